@@ -471,6 +471,16 @@ char* StrTruncateBytes(char* text, int n) {
     return text;
 }
 
+bool IsUtf8CharSet() { return CharSetGetKind() == kCharSetUTF8; }
+
+int TextWidthForBytes(const char* text, int n) {
+    if (!text) return 0;
+    int width = 0;
+    for (int used = 0, length; (length = CharSetStepLen(text + used)) != 0 && used + length <= n; used += length)
+        width += g_current->IsWideChar(text + used) ? 2 : 1;
+    return width;
+}
+
 char* StrToLowerChars(char* text) {
     if (!text) return nullptr;
     for (char* p = text; int length = CharSetStepLen(p); p += length)

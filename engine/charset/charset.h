@@ -126,4 +126,10 @@ int StrDisplayWidth(const char* text);
 char* StrTruncateWidth(char* text, int columns);
 char* StrTruncateBytes(char* text, int n);
 char* StrToLowerChars(char* text);
+
+// True when the current set is UTF-8 (kind 5); the text code then draws through wide strings.
+bool IsUtf8CharSet();
+// Display width (1 or 2 a character) of the whole characters that end within the first n bytes
+// of the text; the walk stops at the terminator or a byte that starts no valid character.
+int TextWidthForBytes(const char* text, int n);
 char* StrCopyLower(char* destination, const char* source);

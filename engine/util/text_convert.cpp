@@ -263,6 +263,12 @@ bool Utf8DecodeToWide(std::u16string& out, const char* text) {
     return Utf8DecodeToWide(out, std::string_view(text));
 }
 
+std::u16string Utf8ToWide(const char* text) {
+    std::u16string out;
+    if (!Utf8DecodeToWide(out, text)) out.clear();
+    return out;
+}
+
 bool WideToUtf8(std::string& out, std::u16string_view text) {
     out.clear();
     out.reserve(text.size() * 3);

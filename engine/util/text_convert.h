@@ -43,6 +43,8 @@ bool WideToUtf8System(std::string& out, const char16_t* text);
 // when strict conversion is on).
 bool Utf8DecodeToWide(std::u16string& out, std::string_view text);
 bool Utf8DecodeToWide(std::u16string& out, const char* text);
+// The decoded text, or an empty one when the text is null or not valid UTF-8.
+std::u16string Utf8ToWide(const char* text);
 bool WideToUtf8(std::string& out, std::u16string_view text);
 bool WideToUtf8(std::string& out, const char16_t* text);
 

@@ -303,6 +303,21 @@ TEST(CharSetText, WidthAndTruncation) {
     EXPECT_STREQ(StrCopyLower(lower, "XY\xA4Z"), "xy\xA4Z");
 }
 
+TEST(CharSetText, WidthForBytesCountsWholeCharactersOnly) {
+    ScopedCharSet big5(kCharSetBig5);
+    EXPECT_FALSE(IsUtf8CharSet());
+    EXPECT_EQ(TextWidthForBytes("\xA4\x40" "ab", 1), 0);  // the wide character ends at byte 2
+    EXPECT_EQ(TextWidthForBytes("\xA4\x40" "ab", 2), 2);
+    EXPECT_EQ(TextWidthForBytes("\xA4\x40" "ab", 3), 3);
+    EXPECT_EQ(TextWidthForBytes("\xA4\x40" "ab", 99), 4);
+    EXPECT_EQ(TextWidthForBytes(nullptr, 3), 0);
+    ScopedCharSet utf8(kCharSetUTF8);
+    EXPECT_TRUE(IsUtf8CharSet());
+    EXPECT_EQ(TextWidthForBytes("a\xE4\xB8\xAD", 3), 1);
+    EXPECT_EQ(TextWidthForBytes("a\xE4\xB8\xAD", 4), 3);
+    EXPECT_EQ(TextWidthForBytes("a\xFF" "b", 3), 1);  // an invalid byte ends the walk
+}
+
 // Every walker on every set over short texts in exactly sized buffers: under AddressSanitizer
 // a read past the terminator fails the test.
 TEST(CharSetText, WalkersStayInsideTruncatedTexts) {

@@ -159,6 +159,12 @@ TEST(TextConvert, InvalidInputStrictAndLenient) {
     EXPECT_EQ(narrow, "a\xEF\xBF\xBD" "b");
 }
 
+TEST(TextConvert, Utf8ToWideIsEmptyOnFailure) {
+    EXPECT_EQ(Utf8ToWide("a\xE4\xB8\xAD"), u"a\u4E2D");
+    EXPECT_EQ(Utf8ToWide("a\xC3\x28"), u"");
+    EXPECT_EQ(Utf8ToWide(nullptr), u"");
+}
+
 TEST(TextConvert, OwnDecoderStopsAtFirstInvalidSequence) {
     struct Case {
         const char* text;
