@@ -1,0 +1,51 @@
+// How the world calls the libraries above it (the shell, the stage proc, progression and social
+// features): one abstract interface per neighbour, registered by its owner at run time
+// (Set...Link(this) in its constructor, Set...Link(nullptr) in its destructor). A null link means
+// that owner does not exist now ("no stage proc"): the world skips the step and answers the
+// neutral value. Later world code adds the members it calls, each in the one interface here.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// The game window and proc manager.
+class ShellLink {
+public:
+    virtual ~ShellLink() = default;
+    // Writes the proc kind the proc manager switches to after the current tick.
+    virtual void SetPendingProcKind(int kind) = 0;
+};
+
+// The in-game proc and the window updaters it carries.
+class StageLink {
+public:
+    virtual ~StageLink() = default;
+    // Sends a request that the world builds itself: the stage proc wraps the body into its
+    // outgoing message with that id.
+    virtual void SendRequest(uint16_t messageId, std::span<const uint8_t> body) = 0;
+};
+
+// Progression and activity features.
+class ProgressionLink {
+public:
+    virtual ~ProgressionLink() = default;
+};
+
+// Social, housing and commerce features.
+class SocialLink {
+public:
+    virtual ~SocialLink() = default;
+};
+
+void SetShellLink(ShellLink* link);
+ShellLink* GetShellLink();
+void SetStageLink(StageLink* link);
+StageLink* GetStageLink();
+void SetProgressionLink(ProgressionLink* link);
+ProgressionLink* GetProgressionLink();
+void SetSocialLink(SocialLink* link);
+SocialLink* GetSocialLink();
+
+// The world's calls through the links: each does nothing and answers false without its owner.
+bool WorldSetPendingProcKind(int kind);
+bool WorldSendRequest(uint16_t messageId, std::span<const uint8_t> body);

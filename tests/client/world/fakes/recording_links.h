@@ -1,0 +1,46 @@
+// Recording stand-ins for the owners of the world's upward links: each registers itself while it
+// lives and records the calls it sees. They are also the contract the real owners implement.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "client/world/links/world_links.h"
+
+namespace world_test {
+
+class RecordingShell : public ShellLink {
+public:
+    RecordingShell() { SetShellLink(this); }
+    ~RecordingShell() override { SetShellLink(nullptr); }
+    void SetPendingProcKind(int kind) override { pendingKinds.push_back(kind); }
+    std::vector<int> pendingKinds;
+};
+
+class RecordingStage : public StageLink {
+public:
+    struct Request {
+        uint16_t id;
+        std::vector<uint8_t> body;
+    };
+    RecordingStage() { SetStageLink(this); }
+    ~RecordingStage() override { SetStageLink(nullptr); }
+    void SendRequest(uint16_t messageId, std::span<const uint8_t> body) override {
+        requests.push_back({messageId, std::vector<uint8_t>(body.begin(), body.end())});
+    }
+    std::vector<Request> requests;
+};
+
+class RecordingProgression : public ProgressionLink {
+public:
+    RecordingProgression() { SetProgressionLink(this); }
+    ~RecordingProgression() override { SetProgressionLink(nullptr); }
+};
+
+class RecordingSocial : public SocialLink {
+public:
+    RecordingSocial() { SetSocialLink(this); }
+    ~RecordingSocial() override { SetSocialLink(nullptr); }
+};
+
+}  // namespace world_test
