@@ -1,0 +1,201 @@
+// The load order as one table of rows, the pre- and post-steps around it, the stop request,
+// the release and the table registry.
+#include "client/data/loader/master_loader.h"
+
+#include <strings.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "client/data/loader/table_spec.h"
+#include "client/data/strings/string_tables.h"
+#include "client/data/table/data_log.h"
+#include "client/data/tables/stage_tables.h"
+
+namespace {
+
+std::atomic<bool> g_stopRequested{false};
+std::unique_ptr<CStaticString> g_textStore;
+std::vector<LoadTraceEntry> g_trace;
+
+using F = StepPolicy;
+constexpr bool kStop = true;
+constexpr bool kNoStop = false;
+
+// Steps whose work has not been built yet carry a null function and are skipped.
+const LoadStepRow kLoadOrder[] = {
+    {"1", "Stage", LoadStageTable, F::FailsLoad, kStop},
+    {"2", "Magic", nullptr, F::FailsLoad, kStop},
+    {"3", "Npc", nullptr, F::FailsLoad, kStop},
+    {"4", "Item", nullptr, F::FailsLoad, kStop},
+    {"5", "Pet", nullptr, F::FailsLoad, kStop},
+    {"6", "petattrib", nullptr, F::FailsLoad, kStop},
+    {"7", "Quest", nullptr, F::FailsLoad, kStop},
+    {"8", "PrepareQuestSteps", nullptr, F::NoResult, kNoStop},
+    {"9", "Skill", nullptr, F::FailsLoad, kStop},
+    {"10", "Shop", nullptr, F::FailsLoad, kNoStop},
+    {"10", "Make", nullptr, F::FailsLoad, kStop},
+    {"11", "Adv", nullptr, F::FailsLoad, kStop},
+    {"12", "Itemset", nullptr, F::FailsLoad, kStop},
+    {"13", "Treasuremap", LoadTreasuremapTable, F::FailsLoad, kStop},
+    {"14", "Jeweleffect", nullptr, F::FailsLoad, kStop},
+    {"15", "investitem", nullptr, F::FailsLoad, kStop},
+    {"16", "Achievement", nullptr, F::FailsLoad, kStop},
+    {"17", "Collection", nullptr, F::FailsLoad, kStop},
+    {"18", "Drop", nullptr, F::FailsLoad, kStop},
+    {"19", "Mat", nullptr, F::FailsLoad, kStop},
+    {"20", "Doll", nullptr, F::FailsLoad, kStop},
+    {"21", "Petaspect", nullptr, F::FailsLoad, kStop},
+    {"22", "Petskill", nullptr, F::FailsLoad, kStop},
+    {"23", "PetaspectKindIndex", nullptr, F::NoResult, kNoStop},
+    {"24", "Gcontrib", nullptr, F::FailsLoad, kStop},
+    {"25", "Word", LoadWordTable, F::FailsLoad, kStop},
+    {"26", "Furniture", nullptr, F::FailsLoad, kStop},
+    {"27", "Exchange", nullptr, F::FailsLoad, kStop},
+    {"28", "CatchPet", nullptr, F::FailsLoad, kStop},
+    {"29", "Petstar", nullptr, F::FailsLoad, kStop},
+    {"30", "LoadFuseFile", nullptr, F::FailsLoad, kNoStop},
+    {"30", "CustomAdv", nullptr, F::FailsLoad, kStop},
+    {"31", "Crown", nullptr, F::FailsLoad, kStop},
+    {"32", "Prestige", nullptr, F::FailsLoad, kStop},
+    {"33", "PrintPrestigeTable", nullptr, F::NoResult, kNoStop},
+    {"33", "CheckArrowItemFlags", nullptr, F::FailsLoad, kNoStop},
+    {"33", "Crops", nullptr, F::FailsLoad, kStop},
+    {"34", "JumpMap", nullptr, F::FailsLoad, kStop},
+    {"35", "JumpMapClass", nullptr, F::FailsLoad, kStop},
+    {"36", "LoginGift", nullptr, F::FailsLoad, kStop},
+    {"37", "OnlineGift", nullptr, F::FailsLoad, kStop},
+    {"38", "Clothesrule", nullptr, F::FailsLoad, kStop},
+    {"39", "LoadMallLayout", nullptr, F::ResultIgnored, kNoStop},
+    {"40", "LoadStarCardInfo", nullptr, F::ResultIgnored, kNoStop},
+    {"40", "LoadStarExchange", nullptr, F::ResultIgnored, kNoStop},
+    {"41", "Roulette", nullptr, F::FailsLoad, kStop},
+    {"42", "CheckRoulettePrizes", nullptr, F::NoResult, kNoStop},
+    {"42", "Class", nullptr, F::FailsLoad, kStop},
+    {"43", "LoadCharDefTables", nullptr, F::NoResult, kNoStop},
+    {"44", "Theme", LoadThemeTable, F::FailsLoad, kNoStop},
+    {"44", "ActivityURL", nullptr, F::FailsLoad, kStop},
+    {"45", "ExchangeGroup", nullptr, F::FailsLoad, kStop},
+    {"46", "LoadActBoard", nullptr, F::NoResult, kNoStop},
+    {"47", "LoadBattlePassData", nullptr, F::FailsLoad, kNoStop},
+    {"48", "RewardCond::LoadAll", nullptr, F::ResultIgnored, kNoStop},
+    {"49", "WorldBoss::Load", nullptr, F::FailsLoad, kNoStop},
+};
+
+const TableSpec* const kAllTables[] = {
+    &kStageTable,
+    &kTreasuremapTable,
+    &kWordTable,
+    &kThemeTable,
+};
+
+// Post-steps: null while not built.
+struct PostStep {
+    const char* work;
+    bool (*run)();
+};
+const PostStep kPostSteps[] = {
+    {"BuildAchievementTypes", nullptr},
+    {"CheckLoadedTables", nullptr},
+};
+
+void ReportFailure(const char* step, const char* work) {
+    const std::string& note = LoadFailureNote();
+    std::fprintf(stderr, "LoadXmlDefine: step %s %s failed: %s\n", step, work, note.empty() ? "unknown" : note.c_str());
+}
+
+void PrepareStores() {
+    // The item-kind rules' one-time set-up runs here once the item tables exist.
+    g_textStore = std::make_unique<CStaticString>();
+    g_textStore->AddBlock();
+    for (const TableSpec* spec : kAllTables) spec->store->Allocate(static_cast<size_t>(spec->max));
+    ClearStageMappings();
+}
+
+}  // namespace
+
+bool IsLoadStopRequested() { return g_stopRequested.load(std::memory_order_relaxed); }
+void RequestLoadStop() { g_stopRequested.store(true, std::memory_order_relaxed); }
+
+CStaticString& DataTextStore() {
+    if (!g_textStore) {
+        g_textStore = std::make_unique<CStaticString>();
+        g_textStore->AddBlock();
+    }
+    return *g_textStore;
+}
+
+std::span<const LoadStepRow> LoadOrder() { return kLoadOrder; }
+
+const char* StepResultName(StepResult result) {
+    switch (result) {
+        case StepResult::Ok: return "ok";
+        case StepResult::Failed: return "failed";
+        default: return "skipped";
+    }
+}
+
+const std::vector<LoadTraceEntry>& LastLoadTrace() { return g_trace; }
+
+bool LoadXmlDefine(const char* systemFile) {
+    FreeXmlDefine();
+    g_trace.clear();
+    PrepareStores();
+    DataLog("Load XML Define:\n");
+    for (const LoadStepRow& row : kLoadOrder) {
+        StepResult result = StepResult::Skipped;
+        if (row.run) {
+            ClearLoadFailureNote();
+            bool ok = row.run(systemFile);
+            result = ok || row.policy == StepPolicy::NoResult ? StepResult::Ok : StepResult::Failed;
+        }
+        g_trace.push_back({row.step, row.work, result});
+        if (result == StepResult::Failed && row.policy == StepPolicy::FailsLoad) {
+            ReportFailure(row.step, row.work);
+            return false;
+        }
+        if (row.stopTest && IsLoadStopRequested()) return true;
+    }
+    for (const PostStep& post : kPostSteps) {
+        StepResult result = StepResult::Skipped;
+        if (post.run) {
+            ClearLoadFailureNote();
+            result = post.run() ? StepResult::Ok : StepResult::Failed;
+        }
+        g_trace.push_back({"post", post.work, result});
+        if (result == StepResult::Failed) {
+            ReportFailure("post", post.work);
+            return false;
+        }
+    }
+    return true;
+}
+
+void FreeXmlDefine() {
+    for (const TableSpec* spec : kAllTables) {
+        spec->store->Release();
+        if (spec->release) spec->release();
+    }
+    g_textStore.reset();
+}
+
+std::span<const TableSpec* const> AllTableSpecs() { return kAllTables; }
+
+const TableSpec* FindTableSpec(const char* name) {
+    if (!name) return nullptr;
+    for (const TableSpec* spec : kAllTables)
+        if (strcasecmp(spec->name, name) == 0) return spec;
+    return nullptr;
+}
+
+bool DescribeTableRecord(const char* table, std::span<const long long> keys, std::string& out) {
+    const TableSpec* spec = FindTableSpec(table);
+    if (!spec || keys.size() != 1) return false;
+    long long key = keys[0];
+    if (key < INT32_MIN || key > INT32_MAX) return false;
+    const void* record = GetTableRecord(*spec, static_cast<int>(key), spec->lowest);
+    if (!record) return false;
+    DescribeRecord(*spec, record, static_cast<int>(key), out);
+    return true;
+}

@@ -1,0 +1,56 @@
+// The master data loader: every table named by the system define file loaded once at start-up
+// in a fixed order of steps, the text store of the records, the stop request, the release, and
+// the trace of the steps run.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+class CStaticString;
+struct TableSpec;
+
+// True when every step succeeded or a stop was requested; false when a step that fails the load
+// failed (one line "LoadXmlDefine: step <n> <work> failed: <file or check>" goes to stderr).
+bool LoadXmlDefine(const char* systemFile);
+void FreeXmlDefine();
+
+// The stop request: set by the game window's close request, never cleared.
+bool IsLoadStopRequested();
+void RequestLoadStop();
+
+// The text store of the data records (valid between LoadXmlDefine and FreeXmlDefine).
+CStaticString& DataTextStore();
+
+// The load order: one row per step and sub-step.
+enum class StepPolicy : uint8_t {
+    FailsLoad,      // a false result fails the load
+    ResultIgnored,  // the result is recorded and ignored
+    NoResult,       // the work has no result
+};
+struct LoadStepRow {
+    const char* step;                     // "1" .. "49"
+    const char* work;                     // the table's name text, or the function's name
+    bool (*run)(const char* systemFile);  // null: not built yet, skipped
+    StepPolicy policy;
+    bool stopTest;                        // the stop test follows this row
+};
+std::span<const LoadStepRow> LoadOrder();
+
+enum class StepResult : uint8_t { Ok, Failed, Skipped };
+const char* StepResultName(StepResult result);  // "ok", "failed", "skipped"
+struct LoadTraceEntry {
+    std::string step;  // the row's step, or "post"
+    std::string work;
+    StepResult result;
+};
+// The rows run by the last LoadXmlDefine, in order, then the two post-steps.
+const std::vector<LoadTraceEntry>& LastLoadTrace();
+
+// Every described table (the tools list them).
+std::span<const TableSpec* const> AllTableSpecs();
+const TableSpec* FindTableSpec(const char* name);  // by name text, any letter case
+
+// A record through its getter by name (any letter case) and keys, printed as "<field> = <value>"
+// lines; false when the table is unknown, the keys do not fit or the getter answers null.
+bool DescribeTableRecord(const char* table, std::span<const long long> keys, std::string& out);

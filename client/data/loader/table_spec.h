@@ -1,0 +1,170 @@
+// The declarative table mechanism: a data table is described once (its name, tag, entry count,
+// sheet base, fields and hooks) and read by one generic record reader; its records live in one
+// id-indexed store and are reached through one generic getter. A record struct and its field
+// list come from the same X-macro list, so a field cannot be declared in one and missed in the
+// other.
+//
+// A field list is a macro taking (X, R) and calling X(R, kind, member, name, count, first, p1,
+// p2) once per field:
+//   kind   Int, UInt, Int64 (numbers), Flags (a flag set named by name), Text (p1 = byte limit,
+//          stored through the data text store), Sheet (p1 = column, p2 = byte limit, the sheet
+//          text of the table's sheet base + id);
+//   name   the attribute name, or with count > 1 a numbered pattern ("pt%d", "area%02d") whose
+//          numbers run from first;
+//   count  1 for one value, else the array length.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "client/data/table/table_file.h"
+
+enum class FieldKind : uint8_t { Int, UInt, Int64, Flags, Text, Sheet };
+
+template <FieldKind K>
+struct FieldScalar;
+template <>
+struct FieldScalar<FieldKind::Int> { using type = int32_t; };
+template <>
+struct FieldScalar<FieldKind::UInt> { using type = uint32_t; };
+template <>
+struct FieldScalar<FieldKind::Int64> { using type = int64_t; };
+template <>
+struct FieldScalar<FieldKind::Flags> { using type = uint32_t; };
+template <>
+struct FieldScalar<FieldKind::Text> { using type = const char*; };
+template <>
+struct FieldScalar<FieldKind::Sheet> { using type = const char*; };
+
+template <FieldKind K, int N>
+struct FieldStorage { using type = typename FieldScalar<K>::type[N]; };
+template <FieldKind K>
+struct FieldStorage<K, 1> { using type = typename FieldScalar<K>::type; };
+template <FieldKind K, int N>
+using FieldType = typename FieldStorage<K, N>::type;
+
+struct FieldDesc {
+    const char* name;
+    FieldKind kind;
+    uint16_t count;
+    uint16_t first;
+    uint32_t offset;
+    int32_t p1;
+    int32_t p2;
+};
+
+// The two expansions of a field list: members of the record struct, and its descriptions.
+#define VR_FIELD_MEMBER(R, kind, member, name, count, first, p1, p2) FieldType<FieldKind::kind, count> member;
+#define VR_FIELD_DESC(R, kind, member, name, count, first, p1, p2) \
+    FieldDesc{name, FieldKind::kind, count, first, static_cast<uint32_t>(offsetof(R, member)), p1, p2},
+
+// Owner of one table's records: an array of entries indexed by slot (the id unless the table
+// places its records otherwise), the highest slot stored and the number of records.
+class RecordStoreBase {
+public:
+    virtual ~RecordStoreBase() = default;
+    virtual void Allocate(size_t entries) = 0;  // zero-filled; frees what was there
+    virtual void Release() = 0;                 // every record, then the array
+    virtual void* NewRecord() const = 0;        // zero-initialised
+    virtual void DeleteRecord(void* record) const = 0;
+    // Takes the record; a record already in the slot is freed at once. A slot outside the
+    // array frees the record.
+    virtual void Place(size_t slot, void* record) = 0;
+    virtual const void* At(size_t slot) const = 0;
+    virtual size_t Entries() const = 0;
+    int Highest() const { return highest_; }
+    size_t Count() const { return count_; }
+
+protected:
+    int highest_ = 0;
+    size_t count_ = 0;
+};
+
+template <class T>
+class RecordStore final : public RecordStoreBase {
+    static_assert(std::is_standard_layout_v<T>, "records are described by offsets");
+
+public:
+    RecordStore() = default;
+    ~RecordStore() override { Release(); }
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    void Allocate(size_t entries) override {
+        Release();
+        slots_.assign(entries, nullptr);
+    }
+    void Release() override {
+        for (T* p : slots_) delete p;
+        slots_.clear();
+        slots_.shrink_to_fit();
+        highest_ = 0;
+        count_ = 0;
+    }
+    void* NewRecord() const override { return new T{}; }
+    void DeleteRecord(void* record) const override { delete static_cast<T*>(record); }
+    void Place(size_t slot, void* record) override {
+        T* r = static_cast<T*>(record);
+        if (slot >= slots_.size()) {
+            delete r;
+            return;
+        }
+        if (slots_[slot])
+            delete slots_[slot];
+        else
+            ++count_;
+        slots_[slot] = r;
+        if (static_cast<int>(slot) > highest_) highest_ = static_cast<int>(slot);
+    }
+    const void* At(size_t slot) const override { return slot < slots_.size() ? slots_[slot] : nullptr; }
+    size_t Entries() const override { return slots_.size(); }
+
+    // The array (index = slot), null while not allocated.
+    T* const* Array() const { return slots_.empty() ? nullptr : slots_.data(); }
+    const T* Get(size_t slot) const { return slot < slots_.size() ? slots_[slot] : nullptr; }
+    T* GetMutable(size_t slot) const { return slot < slots_.size() ? slots_[slot] : nullptr; }
+
+private:
+    std::vector<T*> slots_;
+};
+
+struct TableSpec {
+    const char* name;        // the getter's table text ("Stage")
+    const char* tag;         // the record element and define-file element ("stage")
+    int max;                 // entries; ids 0..max-1 are stored
+    int lowest;              // lowest id the getter accepts
+    int64_t sheetBase;       // 0: the table has no sheet texts
+    std::span<const FieldDesc> fields;
+    RecordStoreBase* store;
+    // Derived fields, after the described fields were read (null: none).
+    void (*afterRead)(void* record, int id, pugi::xml_node node, CTableFile& file) = nullptr;
+    // What the table owns beside its records, freed by the release (null: nothing).
+    void (*release)() = nullptr;
+    // Derived fields printed after the described ones by the tools ("name = value" lines).
+    void (*describe)(const void* record, int id, std::string& out) = nullptr;
+};
+
+// Shared rules of the record readers: "id" required (signed; negative ids and ids at or above
+// max are skipped), a zero-initialised record, present attributes read by their kind (texts cut
+// into the data text store, absent texts the shared empty text, sheet texts from the sheet
+// table), the after-read hook, then the record placed at its id, replacing (and freeing) any
+// earlier one. The result is not looked at by the drivers.
+bool ReadTableRecord(const TableSpec& spec, pugi::xml_node node, CTableFile& file);
+
+// The getter rule: ids taken unsigned; outside lowest..max-1 the text "Get %s Data Error,
+// ID:%d >= MAX:%d" goes to the diagnostic sink and the result is null.
+const void* GetTableRecord(const TableSpec& spec, int id, int lowest);
+template <class T>
+const T* GetRecordAs(const TableSpec& spec, int id) {
+    return static_cast<const T*>(GetTableRecord(spec, id, spec.lowest));
+}
+
+// The attribute name of element i of a field (the pattern filled in for numbered fields).
+std::string FieldAttributeName(const FieldDesc& field, int i);
+// "<field> = <value>" lines in description order, then the table's derived fields.
+void DescribeRecord(const TableSpec& spec, const void* record, int id, std::string& out);

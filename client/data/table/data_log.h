@@ -1,0 +1,33 @@
+// Where the data loaders' texts go: one diagnostic sink for the load log and the getters'
+// failure texts (DebugPrint by default, so silent unless VEYRUN_DEBUG is set; tools and tests
+// replace it), the note of what made a load step fail, and the stream that the loaders' few
+// standard-output texts are written to.
+#pragma once
+#include <string>
+
+#include "engine/util/format_checked.h"
+
+using DataLogSink = void (*)(const char* text);
+
+// Null restores the default sink.
+void SetDataLogSink(DataLogSink sink);
+// True when a text handed to the sink would be shown; texts are formatted only then.
+bool DataLogEnabled();
+void DataLogText(const char* text);
+
+template <class... Args>
+void DataLog(const char* format, const Args&... args) {
+    if (!DataLogEnabled()) return;
+    DataLogText(FormatCheckedString(format, args...).c_str());
+}
+
+// The file that could not be opened or the check that failed, for the one line a failed
+// load writes to stderr. Cleared before each load step.
+void SetLoadFailureNote(const std::string& note);
+const std::string& LoadFailureNote();
+void ClearLoadFailureNote();
+
+// The loaders' standard-output texts (progress texts some loaders print); tools that answer
+// on stdout send them to stderr.
+void SetDataStdoutToStderr(bool toStderr);
+void DataPrintStdout(const char* text);

@@ -1,0 +1,184 @@
+// datatool: loads a game folder as the client does (archives in the client's order, the define
+// file's character set, the string tables, every data table) and answers on stdout:
+//   datatool <command> [--language N] [--system PATH] [--log] <game folder> [arguments]
+//   check                    the load's counts, steps and tables, then "load ok" or "load failed"
+//   show <table> <key...>    one record through its getter, "<field> = <value>" lines
+//   msg <id>                 a message text
+//   sheet <id> <column> [limit]   a sheet text (limit 4096 by default)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/data/loader/game_folder.h"
+#include "client/data/loader/master_loader.h"
+#include "client/data/loader/table_spec.h"
+#include "client/data/strings/language.h"
+#include "client/data/strings/string_tables.h"
+#include "client/data/table/data_log.h"
+#include "engine/config/xml_parse.h"
+#include "engine/core/engine.h"
+#include "engine/core/file_api.h"
+#include "engine/pak/pak.h"
+
+namespace {
+
+int Usage() {
+    std::fputs(
+        "usage: datatool <check|show|msg|sheet> [--language N] [--system PATH] [--log] <game folder> [arguments]\n"
+        "  show <table> <key...> | msg <id> | sheet <id> <column> [limit]\n",
+        stderr);
+    return 2;
+}
+
+void LogToStderr(const char* text) { std::fputs(text, stderr); }
+
+bool ParseNumber(const char* text, long long* out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end) return false;
+    *out = v;
+    return true;
+}
+
+void Write(const char* bytes) { std::fwrite(bytes, 1, std::strlen(bytes), stdout); }
+
+struct Options {
+    std::string command;
+    int language = 1;
+    std::string system = "setting\\system_global.xml";
+    bool log = false;
+    std::string folder;
+    std::vector<std::string> arguments;
+};
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    if (argc < 2) return false;
+    o.command = argv[1];
+    int i = 2;
+    for (; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--language" && i + 1 < argc) {
+            long long v;
+            if (!ParseNumber(argv[++i], &v) || v < 1 || v > 4) return false;
+            o.language = static_cast<int>(v);
+        } else if (a == "--system" && i + 1 < argc) {
+            o.system = argv[++i];
+        } else if (a == "--log") {
+            o.log = true;
+        } else if (a.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) return false;
+    o.folder = argv[i++];
+    for (; i < argc; ++i) o.arguments.emplace_back(argv[i]);
+    return true;
+}
+
+// The client's loads: strings first (a failure ends the load, as the start-up does), then the
+// data tables.
+struct LoadOutcome {
+    bool strings = false;
+    bool tables = false;
+};
+
+LoadOutcome LoadAll(const Options& o) {
+    LoadOutcome r;
+    r.strings = LoadStringTables(o.system.c_str(), GetTextCodePageKind());
+    if (r.strings) r.tables = LoadXmlDefine(o.system.c_str());
+    return r;
+}
+
+int Check(const Options& o) {
+    LoadOutcome r = LoadAll(o);
+    if (!r.strings) {
+        Write("strings failed\nload failed\n");
+        return 1;
+    }
+    std::printf("strings %zu %zu\n", MessageTextCount(), SheetTextCount());
+    for (const LoadTraceEntry& e : LastLoadTrace())
+        std::printf("step %s %s %s\n", e.step.c_str(), e.work.c_str(), StepResultName(e.result));
+    for (const TableSpec* spec : AllTableSpecs())
+        std::printf("table %s %zu %d\n", spec->name, spec->store->Count(), spec->store->Highest());
+    Write(r.tables ? "load ok\n" : "load failed\n");
+    return r.tables ? 0 : 1;
+}
+
+int Show(const Options& o) {
+    if (o.arguments.size() < 2) return Usage();
+    std::vector<long long> keys;
+    for (size_t i = 1; i < o.arguments.size(); ++i) {
+        long long v;
+        if (!ParseNumber(o.arguments[i].c_str(), &v)) return Usage();
+        keys.push_back(v);
+    }
+    if (!FindTableSpec(o.arguments[0].c_str())) {
+        std::fprintf(stderr, "unknown table %s\n", o.arguments[0].c_str());
+        return 2;
+    }
+    LoadAll(o);
+    std::string out;
+    if (!DescribeTableRecord(o.arguments[0].c_str(), keys, out)) {
+        std::fputs("no record\n", stderr);
+        return 1;
+    }
+    Write(out.c_str());
+    return 0;
+}
+
+int Msg(const Options& o) {
+    long long id;
+    if (o.arguments.size() != 1 || !ParseNumber(o.arguments[0].c_str(), &id)) return Usage();
+    LoadAll(o);
+    Write(GetMsgString(id));
+    Write("\n");
+    return 0;
+}
+
+int Sheet(const Options& o) {
+    long long id, column, limit = 4096;
+    if (o.arguments.size() < 2 || o.arguments.size() > 3 || !ParseNumber(o.arguments[0].c_str(), &id) ||
+        !ParseNumber(o.arguments[1].c_str(), &column) ||
+        (o.arguments.size() == 3 && !ParseNumber(o.arguments[2].c_str(), &limit)))
+        return Usage();
+    if (column < INT32_MIN || column > INT32_MAX || limit < INT32_MIN || limit > INT32_MAX) return Usage();
+    LoadAll(o);
+    Write(GetSheetString(id, static_cast<int>(column), static_cast<int>(limit)));
+    Write("\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, o)) return Usage();
+    if (o.command != "check" && o.command != "show" && o.command != "msg" && o.command != "sheet") return Usage();
+    if (!SetCurrentFolder(o.folder.c_str())) {
+        std::fprintf(stderr, "cannot enter %s\n", o.folder.c_str());
+        return 2;
+    }
+    if (o.log) SetDataLogSink(LogToStderr);
+    if (o.command != "check") SetDataStdoutToStderr(true);
+    EngineInit();
+    PakInit();
+    MountGameArchives();
+    CreateStringArena();
+    SetLanguage(o.language);
+    ApplySystemCharset(o.system.c_str());
+    int rc = o.command == "check" ? Check(o) : o.command == "show" ? Show(o) : o.command == "msg" ? Msg(o) : Sheet(o);
+    std::fflush(stdout);
+    FreeXmlDefine();
+    FreeStringTables();
+    PakUnmountAllPaks();
+    PakShutdown();
+    EngineShutdown();
+    return rc;
+}
