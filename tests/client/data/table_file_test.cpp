@@ -119,7 +119,9 @@ TEST(TableFile, FlagSets) {
             ASSERT_TRUE(OpenText(file, xml));
             uint32_t word = 77;
             EXPECT_EQ(file.ReadFlagSet(FirstRecord(file), "flag", &word), c.ok) << xml;
-            if (c.ok) EXPECT_EQ(word, c.word) << xml;
+            if (c.ok) {
+                EXPECT_EQ(word, c.word) << xml;
+            }
         }
     }
 }

@@ -223,7 +223,9 @@ TEST(LoadOrder, RowsFollowTheStepTable) {
     std::string previous;
     for (const LoadStepRow& row : LoadOrder()) {
         steps.insert(row.step);
-        if (row.step != previous && !previous.empty()) EXPECT_EQ(std::atoi(row.step), std::atoi(previous.c_str()) + 1);
+        if (row.step != previous && !previous.empty()) {
+            EXPECT_EQ(std::atoi(row.step), std::atoi(previous.c_str()) + 1);
+        }
         previous = row.step;
     }
     EXPECT_EQ(steps.size(), 49u);

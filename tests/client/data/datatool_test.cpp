@@ -1,0 +1,137 @@
+// datatool end to end over a game folder written by a Python script (UTF-8 files with Chinese
+// texts, one table inside data1.pak); expected bytes come from Python's cp950 codec.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::RunTool;
+using testing_support::TempDir;
+
+const char* kMakeGame = R"PY(
+import os, sys, zipfile
+root = sys.argv[1]
+def w(path, text):
+    p = os.path.join(root, *path.split('/'))
+    os.makedirs(os.path.dirname(p), exist_ok=True)
+    open(p, 'w', encoding='utf-8').write(text)
+name = '\u9ec3\u91d1\u6d77\u5cb8\u7684\u6c99\u7058\u8207\u9ad8\u5927\u6a39\u6797\u5c71'  # 13 characters, 26 bytes
+music = 'm' + '\u9f8d' * 20  # 41 bytes in cp950
+hello = '\u4f60\u597d\uff0c\u4e16\u754c'
+w('setting/system_global.xml',
+  '<root><charset charset="5"/>'
+  '<string><load>setting\\big5\\msg.xml</load><sheet>setting\\big5\\sheet.xml</sheet></string>'
+  '<stage load="setting\\stage.xml"/><treasuremap load="setting\\tm.xml"/><word load="setting\\word.xml"/>'
+  '<theme load="setting\\theme.xml"/></root>')
+w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/></root>' % hello)
+w('setting/eng/msg.xml', '<root><string id="100" text="Hello, world"/></root>')
+w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/></root>' % name)
+w('setting/eng/sheet.xml', '<root><sheetstring id="1290000001" text1="Golden coast"/></root>')
+w('setting/stage.xml', '<root><stage id="1" music1="%s" light="3" mapping="1 2"/><stage id="7"/></root>' % music)
+w('setting/word.xml', '<root><word id="4" word3="33"/></root>')
+w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
+with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
+    z.writestr('setting/tm.xml', '<root><treasuremap id="9" drop="5"/></root>')
+def h(b): return b.hex()
+print(h(name.encode('cp950')[:24]))
+print(h(music.encode('cp950')[:31]))
+print(h(hello.encode('cp950')))
+)PY";
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result Datatool(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(VEYRUN_BINARY_DIR) + "/tools/datatool/datatool");
+    Result r;
+    r.status = RunTool(args, &r.out);
+    return r;
+}
+
+class DatatoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing_support::HaveTool("python3")) GTEST_SKIP();
+        ASSERT_TRUE(std::filesystem::exists(std::string(VEYRUN_BINARY_DIR) + "/tools/datatool/datatool"))
+            << "build the datatool target";
+        std::string out;
+        ASSERT_EQ(RunTool({"python3", "-c", kMakeGame, dir_.path()}, &out), 0);
+        size_t a = out.find('\n'), b = out.find('\n', a + 1);
+        name_ = Unhex(out.substr(0, a));
+        music_ = Unhex(out.substr(a + 1, b - a - 1));
+        hello_ = Unhex(out.substr(b + 1));
+    }
+    TempDir dir_;
+    std::string name_, music_, hello_;
+};
+
+TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
+    Result r = Datatool({"check", dir_.path()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("strings 2 1\nstep 1 Stage ok\nstep 2 Magic skipped\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make skipped\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nstep 44 Theme ok\nstep 44 ActivityURL skipped\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes skipped\nstep post CheckLoadedTables skipped\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\nload ok\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(DatatoolTest, ShowMsgAndSheetAnswerInCp950) {
+    Result r = Datatool({"show", dir_.path(), "stage", "1"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("name = " + name_ + "\nflag = 0\nmap = \nbrush = \nmsg = \nsmap = \nmusic1 = " + music_ + "\n", 0),
+              0u);
+    EXPECT_NE(r.out.find("\nlight = 3\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nmapping = 1 2\n"), std::string::npos);
+    r = Datatool({"show", dir_.path(), "TreasureMap", "9"});
+    EXPECT_NE(r.out.find("\ndrop = 5\n"), std::string::npos);
+    r = Datatool({"msg", dir_.path(), "100"});
+    EXPECT_EQ(r.out, hello_ + "\n");
+    r = Datatool({"sheet", dir_.path(), "1290000001", "1"});
+    EXPECT_EQ(r.out, "two\n");
+    r = Datatool({"sheet", dir_.path(), "1290000001", "0", "4"});
+    EXPECT_EQ(r.out, name_.substr(0, 4) + "\n");
+    r = Datatool({"show", dir_.path(), "stage", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(DatatoolTest, LanguageFourReadsTheEnglishFiles) {
+    Result r = Datatool({"msg", "--language", "4", dir_.path(), "100"});
+    EXPECT_EQ(r.out, "Hello, world\n");
+    r = Datatool({"show", "--language", "4", dir_.path(), "stage", "1"});
+    EXPECT_EQ(r.out.rfind("name = Golden coast\n", 0), 0u);
+}
+
+TEST_F(DatatoolTest, MissingTableFileFailsTheCheckAndIsNamed) {
+    std::filesystem::remove(dir_ / "setting/word.xml");
+    std::string err = dir_ / "err.txt";
+    // stderr is read back through a shell-free redirect: python runs datatool.
+    std::string out;
+    int status = RunTool({"python3", "-c",
+                          "import subprocess,sys; p=subprocess.run(sys.argv[1:],capture_output=True);"
+                          "sys.stdout.write(p.stdout.decode('latin-1')+'|'+p.stderr.decode('latin-1')+'|'+str(p.returncode))",
+                          std::string(VEYRUN_BINARY_DIR) + "/tools/datatool/datatool", "check", dir_.path()},
+                         &out);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(out.find("step 25 Word failed\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("load failed\n|"), std::string::npos) << out;
+    EXPECT_NE(out.find("|LoadXmlDefine: step 25 Word failed: setting\\word.xml\n|1"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Fuzz target: bytes as a data table file under each target code-page kind, every record read
+// through every table description, and every CTableFile read over the records.
+// fuzz-link: client_data
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "client/data/loader/master_loader.h"
+#include "client/data/loader/table_spec.h"
+#include "client/data/strings/string_tables.h"
+#include "client/data/table/table_file.h"
+
+namespace {
+
+void ReadEverything(CTableFile& file) {
+    pugi::xml_node root = file.Root();
+    int seen = 0;
+    for (pugi::xml_node node : root.children()) {
+        if (++seen > 64) break;
+        char text[16];
+        int32_t i32;
+        uint32_t u32;
+        int64_t i64;
+        for (pugi::xml_attribute a : node.attributes()) {
+            file.ReadInt(node, a.name(), &i32, true);
+            file.ReadUInt(node, a.name(), &u32, true);
+            file.ReadInt64(node, a.name(), &i64, true);
+            file.ReadString(node, a.name(), text, sizeof text, true);
+            file.ReadStringN(node, a.name(), text, 3, false);
+            file.ReadIntList(node, a.name(), [](int, int) {}, true);
+            file.ReadStringList(node, a.name(), [](const char*, int) {}, true);
+            file.ReadFlagSet(node, a.name(), &u32);
+            file.LookupDefine(a.value(), &i32);
+        }
+        file.ReadFlagSet(node, "flag", &u32);
+        file.ReadInt(node, "id", &i32, true);
+    }
+    for (const TableSpec* spec : AllTableSpecs())
+        for (pugi::xml_node node : root.children(file.ResolveAlias(spec->tag))) ReadTableRecord(*spec, node, file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 16) return 0;
+    for (const TableSpec* spec : AllTableSpecs()) spec->store->Allocate(static_cast<size_t>(spec->max));
+    for (int target : {0, 2, 3, 4, 5, 6, 1}) {
+        CTableFile file;
+        if (file.OpenBuffer(data, size, target, 0)) ReadEverything(file);
+    }
+    for (const TableSpec* spec : AllTableSpecs())
+        for (int id : {-1, 0, 1, spec->max - 1, spec->max}) GetTableRecord(*spec, id, spec->lowest);
+    FreeXmlDefine();
+    return 0;
+}
