@@ -90,10 +90,18 @@ void ReadField(void* record, const FieldDesc& f, int i, pugi::xml_attribute a, c
 
 std::string FieldAttributeName(const FieldDesc& field, int i) {
     if (field.count <= 1) return field.name;
-    char name[96];
-    // The pattern is one of the descriptions' own constants, never a text from data.
-    std::snprintf(name, sizeof name, field.name, field.first + i);
-    return name;
+    // A numbered pattern holds one "%d" or "%0Nd"; it is filled here rather than through the
+    // printf family.
+    std::string pattern = field.name;
+    size_t at = pattern.find('%');
+    if (at == std::string::npos) return pattern;
+    size_t end = at + 1;
+    size_t width = 0;
+    bool zero = end < pattern.size() && pattern[end] == '0';
+    while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') width = width * 10 + (pattern[end++] - '0');
+    std::string number = std::to_string(field.first + i);
+    if (number.size() < width) number.insert(0, width - number.size(), zero ? '0' : ' ');
+    return pattern.substr(0, at) + number + pattern.substr(end < pattern.size() ? end + 1 : end);
 }
 
 bool ReadTableRecord(const TableSpec& spec, pugi::xml_node node, CTableFile& file) {
