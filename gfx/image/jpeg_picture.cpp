@@ -1,0 +1,195 @@
+// Whole JPEG pictures from memory into the output kinds, and RGB565 pictures written as JPEG.
+#include "gfx/image/jpeg_picture.h"
+
+#include <cstring>
+
+#include "gfx/image/jpeg_common.h"
+#include "gfx/image/output_file.h"
+
+using namespace jpeg_detail;
+
+namespace {
+
+// The one whole-picture decompressor, open between JpegReadInfo and JpegDecodePixels.
+struct PictureDecoder {
+    jpeg_decompress_struct cinfo;
+    JumpErrorManager err;
+    bool open = false;
+};
+
+PictureDecoder& Picture() {
+    static PictureDecoder decoder;
+    return decoder;
+}
+
+int g_quality = 75;
+
+void ReleasePicture() {
+    PictureDecoder& p = Picture();
+    if (p.open) jpeg_destroy_decompress(&p.cinfo);
+    p.open = false;
+}
+
+// Reads the header of the picture in memory; only plain C objects live in this frame, since
+// libjpeg's error exit jumps back into it.
+int ReadHeaderGuarded(PictureDecoder& p, const void* data, size_t size) {
+    std::memset(&p.cinfo, 0, sizeof(p.cinfo));
+    p.cinfo.err = InitJumpErrors(&p.err);
+    if (setjmp(p.err.jump)) {
+        jpeg_destroy_decompress(&p.cinfo);
+        p.open = false;
+        return 0;
+    }
+    jpeg_create_decompress(&p.cinfo);
+    p.open = true;
+    InstallMarkerSkippers(&p.cinfo);
+    jpeg_mem_src(&p.cinfo, static_cast<const unsigned char*>(data), static_cast<unsigned long>(size));
+    if (jpeg_read_header(&p.cinfo, TRUE) != JPEG_HEADER_OK) {
+        ReleasePicture();
+        return 0;
+    }
+    // Pictures of other than 1 or 3 components (CMYK, YCCK) have no output here.
+    if (p.cinfo.num_components != 1 && p.cinfo.num_components != 3) {
+        ReleasePicture();
+        return 0;
+    }
+    ApplyDecodeOptions(&p.cinfo);
+    return 1;
+}
+
+// The colour space libjpeg-turbo can write the kind in directly, or JCS_UNKNOWN.
+J_COLOR_SPACE DirectSpace(const jpeg_decompress_struct& c, int kind) {
+    if (c.quantize_colors) return JCS_UNKNOWN;
+    bool plain = c.out_color_space == JCS_RGB || (c.out_color_space == JCS_GRAYSCALE && c.num_components == 1);
+    if (!plain) return JCS_UNKNOWN;
+    if (kind == 0 && c.dither_mode == JDITHER_NONE) return JCS_RGB565;
+    if (kind == 4) return JCS_EXT_BGR;
+    if (kind == 5) return JCS_EXT_BGRA;
+    return JCS_UNKNOWN;
+}
+
+// Converts one row of libjpeg output (RGB, grey or colour-map indexes) into the kind.
+void ConvertRow(const jpeg_decompress_struct& c, const uint8_t* in, uint8_t* out, int width, int kind) {
+    int comps = c.out_color_components;
+    int step = BytesPerPixel(kind);
+    for (int x = 0; x < width; ++x, out += step) {
+        int r, g, b;
+        if (c.quantize_colors) {
+            int i = in[x];
+            r = c.colormap[0][i];
+            g = comps >= 3 ? c.colormap[1][i] : r;
+            b = comps >= 3 ? c.colormap[2][i] : r;
+        } else if (comps >= 3) {
+            r = in[3 * x];
+            g = in[3 * x + 1];
+            b = in[3 * x + 2];
+        } else {
+            r = g = b = in[x];
+        }
+        StorePixel(out, kind, r, g, b);
+    }
+}
+
+// Decodes every row; plain C objects only in this frame (see ReadHeaderGuarded).
+int DecodeGuarded(PictureDecoder& p, uint8_t* dest, size_t stride, int kind, uint8_t* rowBuffer,
+                  J_COLOR_SPACE direct) {
+    if (setjmp(p.err.jump)) {
+        jpeg_destroy_decompress(&p.cinfo);
+        p.open = false;
+        return 0;
+    }
+    jpeg_decompress_struct& c = p.cinfo;
+    if (direct != JCS_UNKNOWN) c.out_color_space = direct;
+    else if (!c.quantize_colors && c.out_color_space != JCS_GRAYSCALE) c.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&c);
+    while (c.output_scanline < c.output_height) {
+        uint8_t* out = dest + static_cast<size_t>(c.output_scanline) * stride;
+        JSAMPROW row = direct != JCS_UNKNOWN ? out : rowBuffer;
+        if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
+        if (direct == JCS_UNKNOWN) ConvertRow(c, rowBuffer, out, static_cast<int>(c.output_width), kind);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    p.open = false;
+    return 1;
+}
+
+// RGB565 -> the 8-bit value written for a 5-bit field: the nearest integer to x * 255 / 31.
+constexpr uint8_t kExpand5[32] = {0,   8,   16,  25,  33,  41,  49,  58,  66,  74,  82,  90,  99,  107, 115, 123,
+                                  132, 140, 148, 156, 165, 173, 181, 189, 197, 206, 214, 222, 230, 239, 247, 255};
+
+struct PictureEncoder {
+    jpeg_compress_struct cinfo;
+    JumpErrorManager err;
+};
+
+int WriteGuarded(PictureEncoder& e, FILE* file, int width, int height, const uint8_t* pixels, uint8_t* row) {
+    std::memset(&e.cinfo, 0, sizeof(e.cinfo));
+    e.cinfo.err = InitJumpErrors(&e.err);
+    if (setjmp(e.err.jump)) {
+        jpeg_destroy_compress(&e.cinfo);
+        return 0;
+    }
+    jpeg_create_compress(&e.cinfo);
+    jpeg_stdio_dest(&e.cinfo, file);
+    e.cinfo.image_width = static_cast<JDIMENSION>(width);
+    e.cinfo.image_height = static_cast<JDIMENSION>(height);
+    e.cinfo.input_components = 3;
+    e.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&e.cinfo);
+    if (g_quality >= 0) jpeg_set_quality(&e.cinfo, g_quality, TRUE);
+    jpeg_start_compress(&e.cinfo, TRUE);
+    size_t stride = static_cast<size_t>(width) * 2;
+    while (e.cinfo.next_scanline < e.cinfo.image_height) {
+        const uint8_t* in = pixels + static_cast<size_t>(e.cinfo.next_scanline) * stride;
+        for (int x = 0; x < width; ++x) {
+            unsigned v = in[2 * x] | in[2 * x + 1] << 8;
+            row[3 * x] = kExpand5[v >> 11];
+            row[3 * x + 1] = static_cast<uint8_t>(((v >> 5) & 63) * 4);
+            row[3 * x + 2] = kExpand5[v & 31];
+        }
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&e.cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&e.cinfo);
+    jpeg_destroy_compress(&e.cinfo);
+    return 1;
+}
+
+}  // namespace
+
+int JpegReadInfo(const void* data, size_t size, int* width, int* height) {
+    ReleasePicture();
+    if (!data || size == 0 || size > 0xFFFFFFFFu) return 0;
+    PictureDecoder& p = Picture();
+    if (!ReadHeaderGuarded(p, data, size)) return 0;
+    if (width) *width = static_cast<int>(p.cinfo.image_width);
+    if (height) *height = static_cast<int>(p.cinfo.image_height);
+    return 1;
+}
+
+int JpegDecodePixels(void* destination, int rowLength, int kind) {
+    PictureDecoder& p = Picture();
+    if (!p.open) return 0;
+    if (!destination || kind < 0 || kind > 5 || rowLength < 0 ||
+        static_cast<JDIMENSION>(rowLength) < p.cinfo.image_width) {
+        ReleasePicture();
+        return 0;
+    }
+    J_COLOR_SPACE direct = DirectSpace(p.cinfo, kind);
+    size_t stride = static_cast<size_t>(rowLength) * static_cast<size_t>(BytesPerPixel(kind));
+    std::vector<uint8_t> rowBuffer(static_cast<size_t>(p.cinfo.image_width) * 4 + 16);
+    return DecodeGuarded(p, static_cast<uint8_t*>(destination), stride, kind, rowBuffer.data(), direct);
+}
+
+void SetJpegQuality(int quality) { g_quality = quality; }
+
+int JpegWriteFile(const char* fileName, int width, int height, const void* pixels) {
+    if (!pixels || width <= 0 || height <= 0 || width > 65500 || height > 65500) return 0;
+    PictureOutputFile out(fileName);
+    if (!out.file()) return 0;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    PictureEncoder encoder;
+    if (!WriteGuarded(encoder, out.file(), width, height, static_cast<const uint8_t*>(pixels), row.data())) return 0;
+    return out.Commit() ? 1 : 0;
+}
