@@ -1,6 +1,9 @@
 // Whole JPEG pictures from memory into the output kinds, and RGB565 pictures written as JPEG.
 #include "gfx/image/jpeg_picture.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/image/jpeg_common.h"
@@ -57,15 +60,60 @@ int ReadHeaderGuarded(PictureDecoder& p, const void* data, size_t size) {
     return 1;
 }
 
-// The colour space libjpeg-turbo can write the kind in directly, or JCS_UNKNOWN.
-J_COLOR_SPACE DirectSpace(const jpeg_decompress_struct& c, int kind) {
-    if (c.quantize_colors) return JCS_UNKNOWN;
-    bool plain = c.out_color_space == JCS_RGB || (c.out_color_space == JCS_GRAYSCALE && c.num_components == 1);
-    if (!plain) return JCS_UNKNOWN;
-    if (kind == 0 && c.dither_mode == JDITHER_NONE) return JCS_RGB565;
-    if (kind == 4) return JCS_EXT_BGR;
-    if (kind == 5) return JCS_EXT_BGRA;
-    return JCS_UNKNOWN;
+// How the rows reach the kind: written directly by libjpeg-turbo (24- and 32-bit kinds), as
+// RGBX rows converted here (16-bit kinds), or through the general conversion (quantised
+// colours, grey output of a colour picture).
+struct OutputPlan {
+    J_COLOR_SPACE space;
+    bool direct;
+    bool rgbx;
+};
+
+OutputPlan PlanOutput(const jpeg_decompress_struct& c, int kind) {
+    bool plain = !c.quantize_colors &&
+                 (c.out_color_space == JCS_RGB || (c.out_color_space == JCS_GRAYSCALE && c.num_components == 1));
+    if (!plain) return {c.out_color_space, false, false};
+    if (kind == 4) return {JCS_EXT_BGR, true, false};
+    if (kind == 5) return {JCS_EXT_BGRA, true, false};
+    return {JCS_EXT_RGBX, false, true};
+}
+
+// RGBX rows into a 16-bit kind.
+template <int Kind>
+void ConvertRgbx(const uint8_t* in, uint8_t* out, int width) {
+    for (int x = 0; x < width; ++x) {
+        uint16_t v = PackPixel16(Kind, in[4 * x], in[4 * x + 1], in[4 * x + 2]);
+        std::memcpy(out + 2 * x, &v, 2);
+    }
+}
+
+// Kind 0, four pixels at a time: each 32-bit lane r | g << 8 | b << 16 becomes its RGB565 value.
+void ConvertRgbxTo565(const uint8_t* in, uint8_t* out, int width) {
+    const __m128i maskR = _mm_set1_epi32(0xF8), maskG = _mm_set1_epi32(0x7E0), maskB = _mm_set1_epi32(0x1F);
+    const __m128i bias = _mm_set1_epi32(0x8000), flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x + 16));
+        auto pack = [&](__m128i p) {
+            __m128i v = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, maskR), 8),
+                                     _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 5), maskG),
+                                                  _mm_and_si128(_mm_srli_epi32(p, 19), maskB)));
+            return _mm_sub_epi32(v, bias);  // into the signed 16-bit range, so the pack is exact
+        };
+        __m128i packed = _mm_xor_si128(_mm_packs_epi32(pack(a), pack(b)), flip);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), packed);
+    }
+    ConvertRgbx<0>(in + 4 * x, out + 2 * x, width - x);
+}
+
+void ConvertRgbxRow(const uint8_t* in, uint8_t* out, int width, int kind) {
+    switch (kind) {
+        case 0: ConvertRgbxTo565(in, out, width); break;
+        case 1: ConvertRgbx<1>(in, out, width); break;
+        case 2: ConvertRgbx<2>(in, out, width); break;
+        default: ConvertRgbx<3>(in, out, width); break;
+    }
 }
 
 // Converts one row of libjpeg output (RGB, grey or colour-map indexes) into the kind.
@@ -90,23 +138,34 @@ void ConvertRow(const jpeg_decompress_struct& c, const uint8_t* in, uint8_t* out
     }
 }
 
+constexpr int kRowsPerRead = 16;
+
 // Decodes every row; plain C objects only in this frame (see ReadHeaderGuarded).
-int DecodeGuarded(PictureDecoder& p, uint8_t* dest, size_t stride, int kind, uint8_t* rowBuffer,
-                  J_COLOR_SPACE direct) {
+int DecodeGuarded(PictureDecoder& p, uint8_t* dest, size_t stride, int kind, uint8_t* rowBuffer, size_t rowBytes,
+                  OutputPlan plan) {
     if (setjmp(p.err.jump)) {
         jpeg_destroy_decompress(&p.cinfo);
         p.open = false;
         return 0;
     }
     jpeg_decompress_struct& c = p.cinfo;
-    if (direct != JCS_UNKNOWN) c.out_color_space = direct;
-    else if (!c.quantize_colors && c.out_color_space != JCS_GRAYSCALE) c.out_color_space = JCS_RGB;
+    c.out_color_space = plan.space;
     jpeg_start_decompress(&c);
+    int width = static_cast<int>(c.output_width);
     while (c.output_scanline < c.output_height) {
-        uint8_t* out = dest + static_cast<size_t>(c.output_scanline) * stride;
-        JSAMPROW row = direct != JCS_UNKNOWN ? out : rowBuffer;
-        if (jpeg_read_scanlines(&c, &row, 1) != 1) break;
-        if (direct == JCS_UNKNOWN) ConvertRow(c, rowBuffer, out, static_cast<int>(c.output_width), kind);
+        JDIMENSION first = c.output_scanline;
+        JSAMPROW rows[kRowsPerRead];
+        for (int i = 0; i < kRowsPerRead; ++i)
+            rows[i] = plan.direct ? dest + static_cast<size_t>(std::min(first + i, c.output_height - 1)) * stride
+                                  : rowBuffer + static_cast<size_t>(i) * rowBytes;
+        JDIMENSION got = jpeg_read_scanlines(&c, rows, kRowsPerRead);
+        if (got == 0) break;
+        if (plan.direct) continue;
+        for (JDIMENSION i = 0; i < got; ++i) {
+            uint8_t* out = dest + static_cast<size_t>(first + i) * stride;
+            if (plan.rgbx) ConvertRgbxRow(rows[i], out, width, kind);
+            else ConvertRow(c, rows[i], out, width, kind);
+        }
     }
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
@@ -176,10 +235,11 @@ int JpegDecodePixels(void* destination, int rowLength, int kind) {
         ReleasePicture();
         return 0;
     }
-    J_COLOR_SPACE direct = DirectSpace(p.cinfo, kind);
+    OutputPlan plan = PlanOutput(p.cinfo, kind);
     size_t stride = static_cast<size_t>(rowLength) * static_cast<size_t>(BytesPerPixel(kind));
-    std::vector<uint8_t> rowBuffer(static_cast<size_t>(p.cinfo.image_width) * 4 + 16);
-    return DecodeGuarded(p, static_cast<uint8_t*>(destination), stride, kind, rowBuffer.data(), direct);
+    size_t rowBytes = static_cast<size_t>(p.cinfo.image_width) * 4 + 16;
+    std::vector<uint8_t> rowBuffer(plan.direct ? 0 : rowBytes * kRowsPerRead);
+    return DecodeGuarded(p, static_cast<uint8_t*>(destination), stride, kind, rowBuffer.data(), rowBytes, plan);
 }
 
 void SetJpegQuality(int quality) { g_quality = quality; }

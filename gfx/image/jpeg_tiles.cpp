@@ -738,19 +738,18 @@ int JpegBuildTileIndex(const void* data, size_t size, std::vector<uint8_t>* inde
     if (!index) return 0;
     TilePicture pic;
     if (!OpenPicture(data, size, &pic)) return 0;
-    std::vector<uint8_t> out(static_cast<size_t>(pic.entriesPerRow) * static_cast<size_t>(pic.down) *
-                             kJpegTileEntrySize);
+    // Grown as the decoder gets on: a header may promise far more tiles than the data holds.
+    std::vector<uint8_t> out;
     BitState s;
     s.restartsToGo = pic.restartInterval;
     alignas(16) int16_t blocks[10][64];
     bool pairs = pic.tileW == 8;
-    size_t n = 0;
     for (int row = 0; row < pic.down; ++row) {
         for (int col = 0; col < pic.mcusAcross; ++col) {
             if (col < pic.across && (!pairs || (col & 1) == 0)) {
                 if (s.pos > 0xFFFFFF) return 0;  // beyond what an entry can hold
-                StoreEntry(s, out.data() + n * kJpegTileEntrySize);
-                ++n;
+                out.resize(out.size() + kJpegTileEntrySize);
+                StoreEntry(s, out.data() + out.size() - kJpegTileEntrySize);
             }
             if (row == pic.down - 1 && col >= pic.across - 1) break;
             if (!DecodeMcu(pic, s, blocks)) return 0;
