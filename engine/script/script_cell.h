@@ -19,6 +19,9 @@ constexpr uint32_t kScriptMaxStringLength = 1u << 20;
 // String store. Tokens start at 1; a token is valid from New until Free.
 uint32_t ScriptStringNew(const char* text, size_t length);
 uint32_t ScriptStringNew(const char* text);  // null gives the empty text
+// A new string with the text of another one; the text of a followed by the text of b.
+uint32_t ScriptStringCopy(uint32_t token);
+uint32_t ScriptStringJoin(const char* a, size_t la, const char* b, size_t lb);
 void ScriptStringFree(uint32_t token);
 const char* ScriptStringText(uint32_t token);
 uint32_t ScriptStringLength(uint32_t token);

@@ -2,11 +2,9 @@
 // Dispatch is a table of label addresses indexed by the opcode word; the stack, the frame base
 // and the code position stay in locals and are written back before anything outside can look
 // at the instance (natives, waits, starts, faults).
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "engine/script/script_instance.h"
 #include "engine/script/script_opcodes.h"
@@ -40,6 +38,22 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 inline int32_t FloatToInt(float f) {
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
+}
+
+// Decimal text of a 32-bit integer (what "%d" gives); returns its length.
+size_t DecimalText(int32_t v, char* out) {
+    char digits[12];
+    size_t n = 0;
+    uint32_t m = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m);
+    size_t k = 0;
+    if (v < 0) out[k++] = '-';
+    while (n) out[k++] = digits[--n];
+    out[k] = 0;
+    return k;
 }
 
 inline void FreeIfText(const ScriptCell& c) {
@@ -157,190 +171,264 @@ bool FunctionRunningByName(const char* name) {
 int ScriptExecute(CScript* s) {
     ScriptVm& vm = Vm();
     CScriptFile* file = s->file;
-    const uint8_t* const image = file->Image();
-    const uint32_t size = file->ImageSize();
-    const uint32_t lastWord = size - 4;
+    ScriptCode& code = *file->Code();
+    const uint32_t lastWord = file->ImageSize() - 4;
     ScriptCell* const globals = file->Globals();
     const uint32_t globalCount = static_cast<uint32_t>(file->GetGlobalCount());
     int32_t* const shared = vm.shared.data();
 
-    uint32_t ip = s->ip;
+    // The instruction running is *pc, at position ((pc - base) * 4) | phase of the image.
+    const ScriptInsn* const code0 = code.Table(0);
+    const ScriptInsn* base = code0;
+    uint32_t phase = 0;
+    const ScriptInsn* pc = code0;
+    uint32_t ip = s->ip;  // a position being entered (jumps, returns, the start of the step)
     ScriptCell* cells = s->cells;
     int32_t len = s->stackLength;
     int32_t cap = s->capacity;
     int32_t fb = s->frameBase;
-    uint32_t op;
-    uint32_t operands = 0;  // position of the running opcode's first operand
+    int64_t budget = vm.budget;
     const char* fault = nullptr;
+    uint32_t faultAt = 0;
 
-#define SAVE()                 \
-    do {                       \
-        s->ip = ip;            \
-        s->stackLength = len;  \
-        s->frameBase = fb;     \
+#define IP_AT(p) ((static_cast<uint32_t>((p) - base) << 2) | phase)
+// Position after the running opcode's operands.
+#define IP_NEXT() (IP_AT(pc) + 4u + 4u * kScriptHandlerWords[pc->handler])
+#define SAVE_AT(position)     \
+    do {                      \
+        s->ip = (position);   \
+        s->stackLength = len; \
+        s->frameBase = fb;    \
+        vm.budget = budget;   \
     } while (0)
-#define LOAD()                      \
-    do {                            \
-        cells = s->cells;           \
-        len = s->stackLength;       \
-        cap = s->capacity;          \
-        fb = s->frameBase;          \
+#define SAVE() SAVE_AT(IP_NEXT())
+#define LOAD()                \
+    do {                      \
+        cells = s->cells;     \
+        len = s->stackLength; \
+        cap = s->capacity;    \
+        fb = s->frameBase;    \
+        budget = vm.budget;   \
     } while (0)
-#define FAULT(what)    \
-    do {               \
-        fault = (what); \
-        goto on_fault; \
+#define FAULT(what)          \
+    do {                     \
+        fault = (what);      \
+        faultAt = IP_NEXT(); \
+        goto on_fault;       \
     } while (0)
-#define PUSH(v, k)                                                      \
-    do {                                                                \
-        if (__builtin_expect(len + 2 >= cap, 0)) {                      \
-            SAVE();                                                     \
-            if (!s->Reserve(2)) {                                       \
+#define PUSH(v, k)                                                                    \
+    do {                                                                              \
+        if (__builtin_expect(len + 2 >= cap, 0)) {                                    \
+            SAVE();                                                                   \
+            if (!s->Reserve(2)) {                                                     \
                 if ((k) == kScriptKindString) ScriptStringFree(static_cast<uint32_t>(v)); \
-                FAULT("stack overflow");                                \
-            }                                                           \
-            LOAD();                                                     \
-        }                                                               \
-        cells[len].value = (v);                                         \
-        cells[len].kind = (k);                                          \
-        ++len;                                                          \
+                FAULT("stack overflow");                                              \
+            }                                                                         \
+            LOAD();                                                                   \
+        }                                                                             \
+        cells[len].value = (v);                                                       \
+        cells[len].kind = (k);                                                        \
+        ++len;                                                                        \
     } while (0)
-#define POP(c)                   \
-    do {                         \
-        if (__builtin_expect(len > 0, 1)) { \
-            c = cells[--len];    \
-            s->lastPoppedKind = c.kind; \
-        } else {                 \
-            c.value = 0;         \
-            c.kind = kScriptKindNumber; \
-        }                        \
+#define POP(c)                                  \
+    do {                                        \
+        if (__builtin_expect(len > 0, 1)) {     \
+            c = cells[--len];                   \
+            s->lastPoppedKind = c.kind;         \
+        } else {                                \
+            c.value = 0;                        \
+            c.kind = kScriptKindNumber;         \
+        }                                       \
     } while (0)
-#define OPERANDS(n)                                  \
-    do {                                             \
-        operands = ip;                               \
-        ip += 4u * (n);                              \
-        if (__builtin_expect(ip > size, 0)) FAULT("operand outside the code"); \
+#define DISPATCH() goto* kLabels[pc->handler]
+// Falls through to the instruction `words` code words further on.
+#define NEXT(words)     \
+    do {                \
+        pc += (words);  \
+        DISPATCH();     \
     } while (0)
-#define ARG(i) static_cast<int32_t>(Word(image + operands + 4 * (i)))
+// Continues at a position computed at run time.
+#define JUMP(position)  \
+    do {                \
+        ip = (position); \
+        goto enter;     \
+    } while (0)
+// Continues at a target resolved at load (word-aligned table).
+#define JUMP_TO(index)        \
+    do {                      \
+        pc = code0 + (index); \
+        DISPATCH();           \
+    } while (0)
 // Control transfers (jumps, calls, returns, natives, starts) spend the budget; when it is used
 // up the opcode is not run: the step yields in front of it and runs it in a later step.
-#define TRANSFER()                                                   \
-    do {                                                             \
-        if (__builtin_expect(--vm.budget < 0, 0)) {                  \
-            vm.budget = 0;                                           \
-            ip -= 4;                                                 \
-            SAVE();                                                  \
-            return kScriptYield;                                     \
-        }                                                            \
+#define TRANSFER()                                \
+    do {                                          \
+        if (__builtin_expect(--budget < 0, 0)) {  \
+            budget = 0;                           \
+            SAVE_AT(IP_AT(pc));                   \
+            return kScriptYield;                  \
+        }                                         \
     } while (0)
-#define NEXT()                                                  \
-    do {                                                        \
-        if (__builtin_expect(ip > lastWord, 0)) goto bad_ip;    \
-        op = Word(image + ip);                                  \
-        ip += 4;                                                \
-        if (__builtin_expect(op >= static_cast<uint32_t>(kOpCount), 0)) goto bad_op;   \
-        goto* kLabels[op];                                      \
-    } while (0)
-#define LOCAL(idx, k)                                                       \
-    int64_t idx = static_cast<int64_t>(fb) + (k);                           \
+#define LOCAL(idx, k)                                             \
+    int64_t idx = static_cast<int64_t>(fb) + (k);                 \
     if (static_cast<uint64_t>(idx) >= static_cast<uint64_t>(len)) FAULT("local index outside the frame")
-#define GLOBAL(idx, k)                                                   \
-    int64_t idx = (k);                                                   \
+#define GLOBAL(idx, k)                 \
+    int64_t idx = (k);                 \
     if (static_cast<uint64_t>(idx) >= globalCount) FAULT("global index outside the file")
-#define BINARY(expr)                   \
-    {                                  \
+#define BINARY(expr)                                                                          \
+    {                                                                                         \
         if (__builtin_expect(len >= 2 && (cells[len - 1].kind | cells[len - 2].kind) == 0, 1)) { \
-            /* Two numbers: the result replaces the left operand in place. */ \
-            const int32_t x = cells[len - 2].value; \
-            const int32_t y = cells[len - 1].value; \
-            (void)x;                   \
-            (void)y;                   \
-            cells[len - 2].value = (expr); \
-            --len;                     \
-            s->lastPoppedKind = kScriptKindNumber; \
-            NEXT();                    \
-        }                              \
-        ScriptCell b, a;               \
-        POP(b);                        \
-        POP(a);                        \
-        FreeIfText(b);                 \
-        FreeIfText(a);                 \
-        const int32_t x = a.value;     \
-        const int32_t y = b.value;     \
-        (void)x;                       \
-        (void)y;                       \
-        PUSH((expr), kScriptKindNumber); \
-        NEXT();                        \
+            /* Two numbers: the result replaces the left operand in place. */                 \
+            const int32_t x = cells[len - 2].value;                                           \
+            const int32_t y = cells[len - 1].value;                                           \
+            (void)x;                                                                          \
+            (void)y;                                                                          \
+            cells[len - 2].value = (expr);                                                    \
+            --len;                                                                            \
+            s->lastPoppedKind = kScriptKindNumber;                                            \
+            NEXT(1);                                                                          \
+        }                                                                                     \
+        ScriptCell b, a;                                                                      \
+        POP(b);                                                                               \
+        POP(a);                                                                               \
+        FreeIfText(b);                                                                        \
+        FreeIfText(a);                                                                        \
+        const int32_t x = a.value;                                                            \
+        const int32_t y = b.value;                                                            \
+        (void)x;                                                                              \
+        (void)y;                                                                              \
+        PUSH((expr), kScriptKindNumber);                                                      \
+        NEXT(1);                                                                              \
     }
-#define FBINARY(expr)                   \
-    {                                   \
-        ScriptCell b, a;                \
-        POP(b);                         \
-        POP(a);                         \
-        FreeIfText(b);                  \
-        FreeIfText(a);                  \
-        const float x = AsFloat(a.value); \
-        const float y = AsFloat(b.value); \
-        PUSH((expr), kScriptKindNumber); \
-        NEXT();                         \
-    }
-#define TEXTCOMPARE(cond)                 \
+#define FBINARY(expr)                     \
     {                                     \
         ScriptCell b, a;                  \
         POP(b);                           \
         POP(a);                           \
-        const int c = CompareTexts(a, b); \
         FreeIfText(b);                    \
         FreeIfText(a);                    \
-        PUSH((cond) ? 1 : 0, kScriptKindNumber); \
-        NEXT();                           \
+        const float x = AsFloat(a.value); \
+        const float y = AsFloat(b.value); \
+        PUSH((expr), kScriptKindNumber);  \
+        NEXT(1);                          \
     }
-#define PUSH_COPY(cellExpr)                                                             \
-    do {                                                                                \
-        const ScriptCell src = (cellExpr);                                              \
-        if (src.kind == kScriptKindString) {                                            \
-            uint32_t t = ScriptStringNew(ScriptStringText(static_cast<uint32_t>(src.value)), \
-                                         ScriptStringLength(static_cast<uint32_t>(src.value))); \
-            PUSH(static_cast<int32_t>(t), kScriptKindString);                           \
-        } else {                                                                        \
-            PUSH(src.value, kScriptKindNumber);                                         \
-        }                                                                               \
+#define TEXTCOMPARE(cond)                        \
+    {                                            \
+        ScriptCell b, a;                         \
+        POP(b);                                  \
+        POP(a);                                  \
+        const int c = CompareTexts(a, b);        \
+        FreeIfText(b);                           \
+        FreeIfText(a);                           \
+        PUSH((cond) ? 1 : 0, kScriptKindNumber); \
+        NEXT(1);                                 \
+    }
+#define PUSH_COPY(cellExpr)                                                              \
+    do {                                                                                 \
+        const ScriptCell src = (cellExpr);                                               \
+        if (src.kind == kScriptKindString) {                                             \
+            uint32_t t = ScriptStringCopy(static_cast<uint32_t>(src.value));             \
+            PUSH(static_cast<int32_t>(t), kScriptKindString);                            \
+        } else {                                                                         \
+            PUSH(src.value, kScriptKindNumber);                                          \
+        }                                                                                \
     } while (0)
 // Store rule: the target's old string is freed; the target takes the popped cell.
-#define STORE(target, c)                 \
-    do {                                 \
-        ScriptCell& t_ = (target);       \
-        FreeIfText(t_);                  \
-        t_.value = (c).value;            \
+#define STORE(target, c)                                                                 \
+    do {                                                                                 \
+        ScriptCell& t_ = (target);                                                       \
+        FreeIfText(t_);                                                                  \
+        t_.value = (c).value;                                                            \
         t_.kind = (c).kind == kScriptKindString ? kScriptKindString : kScriptKindNumber; \
     } while (0)
-#define BUMP(target, delta)                                                          \
-    do {                                                                             \
-        ScriptCell& t_ = (target);                                                   \
+#define BUMP(target, delta)                                                                       \
+    do {                                                                                          \
+        ScriptCell& t_ = (target);                                                                \
         if (t_.kind != kScriptKindString) t_.value = Wrap(static_cast<int64_t>(t_.value) + (delta)); \
     } while (0)
+// Fused PUSHL a; PUSHI b; <compare>; JZ c. The fast path needs what the plain opcodes would
+// find: budget for the jump, a number in a valid local and room for two pushes without growing
+// the stack; anything else runs the sequence opcode by opcode.
+#define LCMPI_JZ(cond)                                                                          \
+    {                                                                                           \
+        const int64_t i = static_cast<int64_t>(fb) + pc->a;                                     \
+        if (__builtin_expect(budget > 0 && static_cast<uint64_t>(i) < static_cast<uint64_t>(len) && \
+                                 cells[i].kind != kScriptKindString && len + 3 < cap, 1)) {     \
+            const int32_t x = cells[i].value;                                                   \
+            const int32_t y = pc->b;                                                            \
+            s->lastPoppedKind = kScriptKindNumber;                                              \
+            --budget;                                                                           \
+            if (!(cond)) JUMP_TO(pc->c);                                                        \
+            NEXT(7);                                                                            \
+        }                                                                                       \
+        goto op_PUSHL;                                                                          \
+    }
+// Fused PUSHL a; PUSHL b; ADD|SUB; POPL c.
+#define LLOP_POPL(expr)                                                                         \
+    {                                                                                           \
+        const int64_t i = static_cast<int64_t>(fb) + pc->a;                                     \
+        const int64_t j = static_cast<int64_t>(fb) + pc->b;                                     \
+        const int64_t t = static_cast<int64_t>(fb) + pc->c;                                     \
+        const uint64_t n = static_cast<uint64_t>(len);                                          \
+        if (__builtin_expect(static_cast<uint64_t>(i) < n && static_cast<uint64_t>(j) < n &&    \
+                                 static_cast<uint64_t>(t) < n && len + 3 < cap &&               \
+                                 cells[i].kind != kScriptKindString && cells[j].kind != kScriptKindString, 1)) { \
+            const int32_t x = cells[i].value;                                                   \
+            const int32_t y = cells[j].value;                                                   \
+            FreeIfText(cells[t]);                                                               \
+            cells[t].value = (expr);                                                            \
+            cells[t].kind = kScriptKindNumber;                                                  \
+            s->lastPoppedKind = kScriptKindNumber;                                              \
+            NEXT(7);                                                                            \
+        }                                                                                       \
+        goto op_PUSHL;                                                                          \
+    }
+// Fused PUSHL a; PUSHI b; ADD|SUB.
+#define LOPI(expr)                                                                              \
+    {                                                                                           \
+        const int64_t i = static_cast<int64_t>(fb) + pc->a;                                     \
+        if (__builtin_expect(static_cast<uint64_t>(i) < static_cast<uint64_t>(len) &&           \
+                                 cells[i].kind != kScriptKindString && len + 3 < cap, 1)) {     \
+            const int32_t x = cells[i].value;                                                   \
+            const int32_t y = pc->b;                                                            \
+            cells[len].value = (expr);                                                          \
+            cells[len].kind = kScriptKindNumber;                                                \
+            ++len;                                                                              \
+            s->lastPoppedKind = kScriptKindNumber;                                              \
+            NEXT(5);                                                                            \
+        }                                                                                       \
+        goto op_PUSHL;                                                                          \
+    }
 
-    static const void* const kLabels[kOpCount] = {
+    static const void* const kLabels[kHandlerCount] = {
 #define KIBRA_LABEL(name, number, operands) &&op_##name,
         KIBRA_OPCODES(KIBRA_LABEL)
 #undef KIBRA_LABEL
+#define KIBRA_EXTRA_LABEL(name, words) &&op_##name,
+        KIBRA_EXTRA_HANDLERS(KIBRA_EXTRA_LABEL)
+#undef KIBRA_EXTRA_LABEL
     };
 
-    NEXT();
+enter:
+    if (__builtin_expect(ip > lastWord, 0)) goto bad_ip;
+    phase = ip & 3u;
+    base = phase ? code.Table(phase) : code0;
+    pc = base + (ip >> 2);
+    DISPATCH();
 
 op_NOP:
 op_NOP65:
 op_NOP67:
 op_NOP68:
-    NEXT();
+    NEXT(1);
 
 op_RETV:
 op_RET: {
     TRANSFER();
-    OPERANDS(1);
-    const int32_t n = ARG(0);
+    const bool withValue = pc->handler == kOpRETV;
+    const int32_t n = pc->a;
     ScriptCell v{0, kScriptKindNumber};
-    if (op == static_cast<uint32_t>(kOpRETV)) POP(v);
+    if (withValue) POP(v);
     while (len > 0 && static_cast<int64_t>(len) > static_cast<int64_t>(fb) + 1) {
         ScriptCell c;
         POP(c);
@@ -357,18 +445,16 @@ op_RET: {
         POP(c);
         FreeIfText(c);
     }
-    if (op == static_cast<uint32_t>(kOpRETV)) PUSH(v.value, v.kind == kScriptKindString ? kScriptKindString : kScriptKindNumber);
+    if (withValue) PUSH(v.value, v.kind == kScriptKindString ? kScriptKindString : kScriptKindNumber);
     if (r == 0) {
         SAVE();
         return kScriptFinished;
     }
-    ip = r;
-    NEXT();
+    JUMP(r);
 }
 
 op_LOCALS: {
-    OPERANDS(1);
-    const int32_t n = ARG(0);
+    const int32_t n = pc->a;
     if (n > 0) {
         if (static_cast<int64_t>(len) + n + 1 >= cap) {
             SAVE();
@@ -378,110 +464,98 @@ op_LOCALS: {
         std::memset(cells + len, 0, static_cast<size_t>(n) * sizeof(ScriptCell));
         len += n;
     }
-    NEXT();
+    NEXT(2);
 }
 
-op_CALL: {
+op_CALL:
+op_CALL_F: {
     TRANSFER();
-    OPERANDS(1);
-    const uint32_t target = static_cast<uint32_t>(ARG(0));
-    PUSH(static_cast<int32_t>(ip), kScriptKindNumber);
+    PUSH(static_cast<int32_t>(IP_AT(pc) + 8), kScriptKindNumber);
     PUSH(fb, kScriptKindNumber);
     fb = len - 1;
-    ip = target;
-    NEXT();
+    if (pc->handler == kHCALL_F) JUMP_TO(pc->c);
+    JUMP(static_cast<uint32_t>(pc->a));
 }
 
 op_CALLN: {
     TRANSFER();
-    OPERANDS(2);
-    const int32_t index = ARG(0);
-    const uint32_t packed = static_cast<uint32_t>(ARG(1));
     SAVE();
-    const int r = CallNative(s, index, packed);
+    const int r = CallNative(s, pc->a, static_cast<uint32_t>(pc->b));
     LOAD();
     if (r != kScriptContinue) return kScriptYield;
-    NEXT();
+    NEXT(3);
 }
 
 op_PUSHI:
-    OPERANDS(1);
-    PUSH(ARG(0), kScriptKindNumber);
-    NEXT();
+    PUSH(pc->a, kScriptKindNumber);
+    NEXT(2);
 
 op_PUSHS: {
-    OPERANDS(1);
-    const char* text = file->GetString(ARG(0));
+    const char* text = file->GetString(pc->a);
     if (!text) FAULT("string index outside the file");
-    PUSH(static_cast<int32_t>(ScriptStringNew(text)), kScriptKindString);
-    NEXT();
+    PUSH(static_cast<int32_t>(ScriptStringNew(text, code.StringLength(pc->a))), kScriptKindString);
+    NEXT(2);
 }
 
 op_PUSHL: {
-    OPERANDS(1);
-    LOCAL(i, ARG(0));
+    LOCAL(i, pc->a);
     PUSH_COPY(cells[i]);
-    NEXT();
+    NEXT(2);
 }
 
 op_PUSHG: {
-    OPERANDS(1);
-    GLOBAL(i, ARG(0));
+    GLOBAL(i, pc->a);
     PUSH_COPY(globals[i]);
-    NEXT();
+    NEXT(2);
 }
 
 op_PUSHX: {
-    OPERANDS(1);
-    const uint32_t k = static_cast<uint32_t>(ARG(0));
+    const uint32_t k = static_cast<uint32_t>(pc->a);
     if (k < kScriptSharedVariables) PUSH(shared[k], kScriptKindNumber);
-    NEXT();
+    NEXT(2);
 }
 
 op_POPL: {
-    OPERANDS(1);
     ScriptCell c;
     POP(c);
-    const int64_t i = static_cast<int64_t>(fb) + ARG(0);
+    const int64_t i = static_cast<int64_t>(fb) + pc->a;
     if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(len)) {
         FreeIfText(c);
         FAULT("local index outside the frame");
     }
     STORE(cells[i], c);
-    NEXT();
+    NEXT(2);
 }
 
 op_POPG: {
-    OPERANDS(1);
     ScriptCell c;
     POP(c);
-    const int64_t i = ARG(0);
+    const int64_t i = pc->a;
     if (static_cast<uint64_t>(i) >= globalCount) {
         FreeIfText(c);
         FAULT("global index outside the file");
     }
     STORE(globals[i], c);
-    NEXT();
+    NEXT(2);
 }
 
 op_POPX: {
-    OPERANDS(1);
     ScriptCell c;
     POP(c);
-    const uint32_t k = static_cast<uint32_t>(ARG(0));
+    const uint32_t k = static_cast<uint32_t>(pc->a);
     if (c.kind == kScriptKindString) {
         FreeIfText(c);
         c.value = 0;
     }
     if (k < kScriptSharedVariables) shared[k] = c.value;
-    NEXT();
+    NEXT(2);
 }
 
 op_POP: {
     ScriptCell c;
     POP(c);
     FreeIfText(c);
-    NEXT();
+    NEXT(1);
 }
 
 op_ADD:
@@ -572,16 +646,12 @@ op_SCAT: {
         t = static_cast<uint32_t>(a.value);  // nothing to append: a is the result
         a.kind = kScriptKindNumber;
     } else {
-        std::string joined;
-        joined.reserve(static_cast<size_t>(la) + lb);
-        joined.append(ta, la);
-        joined.append(tb, lb);
-        t = ScriptStringNew(joined.data(), joined.size());
+        t = ScriptStringJoin(ta, la, tb, lb);
     }
     FreeIfText(a);
     FreeIfText(b);
     PUSH(static_cast<int32_t>(t), kScriptKindString);
-    NEXT();
+    NEXT(1);
 }
 
 op_NEG: {
@@ -589,109 +659,106 @@ op_NEG: {
     POP(a);
     FreeIfText(a);
     PUSH(Wrap(-static_cast<int64_t>(a.value)), kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 op_FNEG: {
     ScriptCell a;
     POP(a);
     FreeIfText(a);
     PUSH(static_cast<int32_t>(static_cast<uint32_t>(a.value) ^ 0x80000000u), kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 op_NOT: {
     ScriptCell a;
     POP(a);
     FreeIfText(a);
     PUSH(~a.value, kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 op_LNOT: {
     ScriptCell a;
     POP(a);
     FreeIfText(a);
     PUSH(a.value == 0 ? 1 : 0, kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 
 op_INCL: {
-    OPERANDS(1);
-    LOCAL(i, ARG(0));
+    LOCAL(i, pc->a);
     BUMP(cells[i], 1);
-    NEXT();
+    NEXT(2);
 }
 op_DECL: {
-    OPERANDS(1);
-    LOCAL(i, ARG(0));
+    LOCAL(i, pc->a);
     BUMP(cells[i], -1);
-    NEXT();
+    NEXT(2);
 }
 op_INCG: {
-    OPERANDS(1);
-    GLOBAL(i, ARG(0));
+    GLOBAL(i, pc->a);
     BUMP(globals[i], 1);
-    NEXT();
+    NEXT(2);
 }
 op_DECG: {
-    OPERANDS(1);
-    GLOBAL(i, ARG(0));
+    GLOBAL(i, pc->a);
     BUMP(globals[i], -1);
-    NEXT();
+    NEXT(2);
 }
 op_INCX: {
-    OPERANDS(1);
-    const uint32_t k = static_cast<uint32_t>(ARG(0));
+    const uint32_t k = static_cast<uint32_t>(pc->a);
     if (k < kScriptSharedVariables) shared[k] = Wrap(static_cast<int64_t>(shared[k]) + 1);
-    NEXT();
+    NEXT(2);
 }
 op_DECX: {
-    OPERANDS(1);
-    const uint32_t k = static_cast<uint32_t>(ARG(0));
+    const uint32_t k = static_cast<uint32_t>(pc->a);
     if (k < kScriptSharedVariables) shared[k] = Wrap(static_cast<int64_t>(shared[k]) - 1);
-    NEXT();
+    NEXT(2);
 }
 
 op_JMP:
     TRANSFER();
-    OPERANDS(1);
-    ip = static_cast<uint32_t>(ARG(0));
-    NEXT();
-
-op_JNZ: {
+    JUMP(static_cast<uint32_t>(pc->a));
+op_JMP_F:
     TRANSFER();
-    OPERANDS(1);
+    JUMP_TO(pc->c);
+
+op_JNZ:
+op_JNZ_F: {
+    TRANSFER();
     ScriptCell a;
     POP(a);
     FreeIfText(a);
     if (a.value != 0) {
-        ip = static_cast<uint32_t>(ARG(0));
+        if (pc->handler == kHJNZ_F) JUMP_TO(pc->c);
+        JUMP(static_cast<uint32_t>(pc->a));
     }
-    NEXT();
+    NEXT(2);
 }
 
-op_JZ: {
+op_JZ:
+op_JZ_F: {
     TRANSFER();
-    OPERANDS(1);
     ScriptCell a;
     POP(a);
     FreeIfText(a);
     if (a.value == 0) {
-        ip = static_cast<uint32_t>(ARG(0));
+        if (pc->handler == kHJZ_F) JUMP_TO(pc->c);
+        JUMP(static_cast<uint32_t>(pc->a));
     }
-    NEXT();
+    NEXT(2);
 }
 
-op_CASE: {
+op_CASE:
+op_CASE_F: {
     TRANSFER();
-    OPERANDS(2);
     ScriptCell a;
     POP(a);
     FreeIfText(a);
-    if (a.value == ARG(0)) {
-        ip = static_cast<uint32_t>(ARG(1));
-    } else {
-        PUSH(a.value, kScriptKindNumber);
+    if (a.value == pc->a) {
+        if (pc->handler == kHCASE_F) JUMP_TO(pc->c);
+        JUMP(static_cast<uint32_t>(pc->b));
     }
-    NEXT();
+    PUSH(a.value, kScriptKindNumber);
+    NEXT(3);
 }
 
 op_WAIT: {
@@ -703,7 +770,7 @@ op_WAIT: {
     const int r = WaitOn(s, kScriptBuiltinWaitTicks);
     LOAD();
     if (r != kScriptContinue) return kScriptYield;
-    NEXT();
+    NEXT(1);
 }
 
 op_WAITRUN: {
@@ -719,7 +786,7 @@ op_WAITRUN: {
     const int r = WaitOn(s, kScriptBuiltinWaitWhileRunning);
     LOAD();
     if (r != kScriptContinue) return kScriptYield;
-    NEXT();
+    NEXT(1);
 }
 
 op_ISRUN: {
@@ -729,7 +796,7 @@ op_ISRUN: {
     const bool running = FunctionRunningByName(TextOf(name, length));
     FreeIfText(name);
     PUSH(running ? 1 : 0, kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 
 op_START: {
@@ -737,7 +804,7 @@ op_START: {
     SAVE();
     StartFromScript(s);
     LOAD();
-    NEXT();
+    NEXT(1);
 }
 
 op_ITOF: {
@@ -745,23 +812,23 @@ op_ITOF: {
     POP(a);
     FreeIfText(a);
     PUSH(FromFloat(static_cast<float>(a.value)), kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 op_ITOS: {
     ScriptCell a;
     POP(a);
     FreeIfText(a);
     char buffer[16];
-    int n = std::snprintf(buffer, sizeof buffer, "%" PRId32, a.value);
-    PUSH(static_cast<int32_t>(ScriptStringNew(buffer, static_cast<size_t>(n))), kScriptKindString);
-    NEXT();
+    const size_t n = DecimalText(a.value, buffer);
+    PUSH(static_cast<int32_t>(ScriptStringNew(buffer, n)), kScriptKindString);
+    NEXT(1);
 }
 op_FTOI: {
     ScriptCell a;
     POP(a);
     FreeIfText(a);
     PUSH(FloatToInt(AsFloat(a.value)), kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 op_FTOS: {
     ScriptCell a;
@@ -772,7 +839,7 @@ op_FTOS: {
     if (n < 0) n = 0;
     if (n >= static_cast<int>(sizeof buffer)) n = sizeof buffer - 1;
     PUSH(static_cast<int32_t>(ScriptStringNew(buffer, static_cast<size_t>(n))), kScriptKindString);
-    NEXT();
+    NEXT(1);
 }
 op_STOI:
 op_STOF: {
@@ -780,66 +847,60 @@ op_STOF: {
     POP(a);
     FreeIfText(a);
     PUSH(0, kScriptKindNumber);
-    NEXT();
+    NEXT(1);
 }
 
 op_PUSHLA: {
-    OPERANDS(1);
     ScriptCell i;
     POP(i);
     FreeIfText(i);
-    LOCAL(idx, static_cast<int64_t>(ARG(0)) + i.value);
+    LOCAL(idx, static_cast<int64_t>(pc->a) + i.value);
     PUSH_COPY(cells[idx]);
-    NEXT();
+    NEXT(2);
 }
 op_PUSHGA: {
-    OPERANDS(1);
     ScriptCell i;
     POP(i);
     FreeIfText(i);
-    GLOBAL(idx, static_cast<int64_t>(ARG(0)) + i.value);
+    GLOBAL(idx, static_cast<int64_t>(pc->a) + i.value);
     PUSH_COPY(globals[idx]);
-    NEXT();
+    NEXT(2);
 }
 op_PUSHXA: {
-    OPERANDS(1);
     ScriptCell i;
     POP(i);
     FreeIfText(i);
-    const int64_t k = static_cast<int64_t>(ARG(0)) + i.value;
+    const int64_t k = static_cast<int64_t>(pc->a) + i.value;
     if (k >= 0 && k < kScriptSharedVariables) PUSH(shared[k], kScriptKindNumber);
-    NEXT();
+    NEXT(2);
 }
 op_POPLA: {
-    OPERANDS(1);
     ScriptCell i, c;
     POP(i);
     FreeIfText(i);
     POP(c);
-    const int64_t idx = static_cast<int64_t>(fb) + ARG(0) + i.value;
+    const int64_t idx = static_cast<int64_t>(fb) + pc->a + i.value;
     if (static_cast<uint64_t>(idx) >= static_cast<uint64_t>(len)) {
         FreeIfText(c);
         FAULT("local index outside the frame");
     }
     STORE(cells[idx], c);
-    NEXT();
+    NEXT(2);
 }
 op_POPGA: {
-    OPERANDS(1);
     ScriptCell i, c;
     POP(i);
     FreeIfText(i);
     POP(c);
-    const int64_t idx = static_cast<int64_t>(ARG(0)) + i.value;
+    const int64_t idx = static_cast<int64_t>(pc->a) + i.value;
     if (static_cast<uint64_t>(idx) >= globalCount) {
         FreeIfText(c);
         FAULT("global index outside the file");
     }
     STORE(globals[idx], c);
-    NEXT();
+    NEXT(2);
 }
 op_POPXA: {
-    OPERANDS(1);
     ScriptCell i, c;
     POP(i);
     FreeIfText(i);
@@ -848,63 +909,109 @@ op_POPXA: {
         FreeIfText(c);
         c.value = 0;
     }
-    const int64_t k = static_cast<int64_t>(ARG(0)) + i.value;
+    const int64_t k = static_cast<int64_t>(pc->a) + i.value;
     if (k >= 0 && k < kScriptSharedVariables) shared[k] = c.value;
-    NEXT();
+    NEXT(2);
 }
 op_INCLA:
 op_DECLA: {
-    OPERANDS(1);
     ScriptCell i;
     POP(i);
     FreeIfText(i);
-    LOCAL(idx, static_cast<int64_t>(ARG(0)) + i.value);
-    BUMP(cells[idx], op == static_cast<uint32_t>(kOpINCLA) ? 1 : -1);
-    NEXT();
+    LOCAL(idx, static_cast<int64_t>(pc->a) + i.value);
+    BUMP(cells[idx], pc->handler == kOpINCLA ? 1 : -1);
+    NEXT(2);
 }
 op_INCGA:
 op_DECGA: {
-    OPERANDS(1);
     ScriptCell i;
     POP(i);
     FreeIfText(i);
-    GLOBAL(idx, static_cast<int64_t>(ARG(0)) + i.value);
-    BUMP(globals[idx], op == static_cast<uint32_t>(kOpINCGA) ? 1 : -1);
-    NEXT();
+    GLOBAL(idx, static_cast<int64_t>(pc->a) + i.value);
+    BUMP(globals[idx], pc->handler == kOpINCGA ? 1 : -1);
+    NEXT(2);
 }
 op_INCXA:
 op_DECXA: {
-    OPERANDS(1);
     ScriptCell i;
     POP(i);
     FreeIfText(i);
-    const int64_t k = static_cast<int64_t>(ARG(0)) + i.value;
+    const int64_t k = static_cast<int64_t>(pc->a) + i.value;
     if (k >= 0 && k < kScriptSharedVariables)
-        shared[k] = Wrap(static_cast<int64_t>(shared[k]) + (op == static_cast<uint32_t>(kOpINCXA) ? 1 : -1));
-    NEXT();
+        shared[k] = Wrap(static_cast<int64_t>(shared[k]) + (pc->handler == kOpINCXA ? 1 : -1));
+    NEXT(2);
 }
 
-bad_op:
+op_LCMPI_JZ_LT:
+    LCMPI_JZ(x < y)
+op_LCMPI_JZ_LE:
+    LCMPI_JZ(x <= y)
+op_LCMPI_JZ_GT:
+    LCMPI_JZ(x > y)
+op_LCMPI_JZ_GE:
+    LCMPI_JZ(x >= y)
+op_LCMPI_JZ_EQ:
+    LCMPI_JZ(x == y)
+op_LCMPI_JZ_NE:
+    LCMPI_JZ(x != y)
+op_LLOP_POPL_ADD:
+    LLOP_POPL(Wrap(static_cast<int64_t>(x) + y))
+op_LLOP_POPL_SUB:
+    LLOP_POPL(Wrap(static_cast<int64_t>(x) - y))
+op_LOPI_ADD:
+    LOPI(Wrap(static_cast<int64_t>(x) + y))
+op_LOPI_SUB:
+    LOPI(Wrap(static_cast<int64_t>(x) - y))
+
+op_INCL_JMP: {
+    const int64_t i = static_cast<int64_t>(fb) + pc->a;
+    if (__builtin_expect(budget > 0 && static_cast<uint64_t>(i) < static_cast<uint64_t>(len), 1)) {
+        BUMP(cells[i], 1);
+        --budget;
+        JUMP_TO(pc->c);
+    }
+    goto op_INCL;
+}
+
+op_BADOPERAND: {
+    // The operand words run past the image. Control transfers spend their budget first.
+    const uint32_t op = static_cast<uint32_t>(pc->b);
+    if (op == kOpRETV || op == kOpRET || op == kOpCALL || op == kOpCALLN || op == kOpJMP || op == kOpJNZ ||
+        op == kOpJZ || op == kOpCASE)
+        TRANSFER();
+    fault = "operand outside the code";
+    faultAt = IP_AT(pc) + 4u + 4u * kScriptHandlerWords[op];
+    goto on_fault;
+}
+
+op_BADOP:
     // An unknown opcode word is consumed and the step yields.
-    SAVE();
+    SAVE_AT(IP_AT(pc) + 4);
     return kScriptYield;
 
+op_END:
+    ip = IP_AT(pc);
 bad_ip:
     fault = "code position outside the file";
+    faultAt = ip;
 
 on_fault:
-    SAVE();
-    return ScriptFault(s, fault, ip);
+    SAVE_AT(faultAt);
+    return ScriptFault(s, fault, faultAt);
 
+#undef IP_AT
+#undef IP_NEXT
+#undef SAVE_AT
 #undef SAVE
 #undef LOAD
 #undef FAULT
 #undef PUSH
 #undef POP
-#undef OPERANDS
-#undef ARG
-#undef TRANSFER
+#undef DISPATCH
 #undef NEXT
+#undef JUMP
+#undef JUMP_TO
+#undef TRANSFER
 #undef LOCAL
 #undef GLOBAL
 #undef BINARY
@@ -913,4 +1020,7 @@ on_fault:
 #undef PUSH_COPY
 #undef STORE
 #undef BUMP
+#undef LCMPI_JZ
+#undef LLOP_POPL
+#undef LOPI
 }

@@ -94,6 +94,7 @@ void CScriptFile::Clear() {
     functions_.clear();
     strings_.clear();
     index_.reset();
+    code_.reset();
 }
 
 int CScriptFile::Load(const char* fileName) {
@@ -172,6 +173,7 @@ int CScriptFile::Parse(std::unique_ptr<uint8_t[]> image, uint32_t size) {
     globalCount_ = static_cast<int32_t>(cells);
     index_ = std::make_unique<CStringHashTable>(10000);
     for (const ScriptFunction& f : functions_) index_->InsertData(f.name, &f);
+    code_ = std::make_unique<ScriptCode>(image_.get(), imageSize_, strings_);
     return 1;
 }
 

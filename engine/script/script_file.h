@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/script/script_cell.h"
+#include "engine/script/script_code.h"
 
 // Function-name index: a fixed number of buckets, each a list of {owned key, data} in insertion order.
 class CStringHashTable {
@@ -76,6 +77,8 @@ public:
     int32_t GetStringCount() const { return static_cast<int32_t>(strings_.size()); }
     const uint8_t* Image() const { return image_.get(); }
     uint32_t ImageSize() const { return imageSize_; }
+    // The code decoded for execution (built with the file).
+    ScriptCode* Code() const { return code_.get(); }
     ScriptCell* Globals() { return globals_.get(); }
     const ScriptCell* Globals() const { return globals_.get(); }
 
@@ -99,6 +102,7 @@ private:
     int32_t globalCount_ = 0;
     std::string name_;
     std::unique_ptr<CStringHashTable> index_;
+    std::unique_ptr<ScriptCode> code_;
 };
 
 // Reads a whole file into bytes (the archive layer's open, size, read and close). False when it

@@ -29,12 +29,13 @@ StringStore& Store() {
 char g_emptyText[1] = {0};
 }  // namespace
 
-uint32_t ScriptStringNew(const char* text, size_t length) {
+namespace {
+// A new entry with room for length bytes and the NUL; the caller writes the text.
+uint32_t Allocate(size_t length, char*& text) {
     StringStore& s = Store();
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (!copy) std::abort();
-    if (length) std::memcpy(copy, text, length);
-    copy[length] = 0;
+    text = static_cast<char*>(std::malloc(length + 1));
+    if (!text) std::abort();
+    text[length] = 0;
     uint32_t token;
     if (s.freeHead) {
         token = s.freeHead;
@@ -43,9 +44,36 @@ uint32_t ScriptStringNew(const char* text, size_t length) {
         token = static_cast<uint32_t>(s.entries.size());
         s.entries.push_back({});
     }
-    s.entries[token] = {copy, static_cast<uint32_t>(length), 0};
+    s.entries[token] = {text, static_cast<uint32_t>(length), 0};
     ++s.live;
     return token;
+}
+}  // namespace
+
+uint32_t ScriptStringNew(const char* text, size_t length) {
+    char* copy;
+    uint32_t token = Allocate(length, copy);
+    if (length) std::memcpy(copy, text, length);
+    return token;
+}
+
+uint32_t ScriptStringJoin(const char* a, size_t la, const char* b, size_t lb) {
+    char* joined;
+    uint32_t token = Allocate(la + lb, joined);
+    if (la) std::memcpy(joined, a, la);
+    if (lb) std::memcpy(joined + la, b, lb);
+    return token;
+}
+
+uint32_t ScriptStringCopy(uint32_t token) {
+    StringStore& s = Store();
+    if (token >= s.entries.size() || !s.entries[token].text) return ScriptStringNew("", 0);
+    const uint32_t length = s.entries[token].length;
+    char* copy;
+    uint32_t t = Allocate(length, copy);
+    // Allocate may grow the entries: read the source again.
+    std::memcpy(copy, s.entries[token].text, length);
+    return t;
 }
 
 uint32_t ScriptStringNew(const char* text) {
