@@ -1,23 +1,42 @@
-// The string store behind string cells: texts on the heap, addressed by 32-bit tokens.
+// The string store behind string cells, addressed by 32-bit tokens. Entries live in blocks that
+// never move, so a text's address stays valid until its token is freed; short texts are kept
+// inside their entry, longer ones on the heap.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/script/script_cell.h"
 
 namespace {
 struct StringEntry {
-    char* text;  // null when the entry is free
+    char* text;  // null when the entry is free; small or a heap block
     uint32_t length;
     uint32_t nextFree;
+    char small[16];
 };
+static_assert(sizeof(StringEntry) == 32);
+
+constexpr uint32_t kBlockShift = 10;
+constexpr uint32_t kBlockSize = 1u << kBlockShift;
 
 struct StringStore {
-    std::vector<StringEntry> entries{StringEntry{nullptr, 0, 0}};  // token 0 is never handed out
+    std::vector<std::unique_ptr<StringEntry[]>> blocks;
+    uint32_t count = 1;  // tokens handed out so far; token 0 never is
     uint32_t freeHead = 0;
     size_t live = 0;
+    StringEntry& At(uint32_t token) { return blocks[token >> kBlockShift][token & (kBlockSize - 1)]; }
+    // The entry of a live token, or null.
+    StringEntry* Find(uint32_t token) {
+        if (token == 0 || token >= count) return nullptr;
+        StringEntry& e = At(token);
+        return e.text ? &e : nullptr;
+    }
     ~StringStore() {
-        for (auto& e : entries) std::free(e.text);
+        for (uint32_t t = 1; t < count; ++t) {
+            StringEntry& e = At(t);
+            if (e.text && e.text != e.small) std::free(e.text);
+        }
     }
 };
 
@@ -27,24 +46,29 @@ StringStore& Store() {
 }
 
 char g_emptyText[1] = {0};
-}  // namespace
 
-namespace {
 // A new entry with room for length bytes and the NUL; the caller writes the text.
 uint32_t Allocate(size_t length, char*& text) {
     StringStore& s = Store();
-    text = static_cast<char*>(std::malloc(length + 1));
-    if (!text) std::abort();
-    text[length] = 0;
     uint32_t token;
     if (s.freeHead) {
         token = s.freeHead;
-        s.freeHead = s.entries[token].nextFree;
+        s.freeHead = s.At(token).nextFree;
     } else {
-        token = static_cast<uint32_t>(s.entries.size());
-        s.entries.push_back({});
+        if (s.count >= s.blocks.size() * kBlockSize) s.blocks.push_back(std::make_unique<StringEntry[]>(kBlockSize));
+        token = s.count++;
     }
-    s.entries[token] = {text, static_cast<uint32_t>(length), 0};
+    StringEntry& e = s.At(token);
+    if (length < sizeof e.small) {
+        text = e.small;
+    } else {
+        text = static_cast<char*>(std::malloc(length + 1));
+        if (!text) std::abort();
+    }
+    text[length] = 0;
+    e.text = text;
+    e.length = static_cast<uint32_t>(length);
+    e.nextFree = 0;
     ++s.live;
     return token;
 }
@@ -66,14 +90,9 @@ uint32_t ScriptStringJoin(const char* a, size_t la, const char* b, size_t lb) {
 }
 
 uint32_t ScriptStringCopy(uint32_t token) {
-    StringStore& s = Store();
-    if (token >= s.entries.size() || !s.entries[token].text) return ScriptStringNew("", 0);
-    const uint32_t length = s.entries[token].length;
-    char* copy;
-    uint32_t t = Allocate(length, copy);
-    // Allocate may grow the entries: read the source again.
-    std::memcpy(copy, s.entries[token].text, length);
-    return t;
+    const StringEntry* e = Store().Find(token);
+    if (!e) return ScriptStringNew("", 0);
+    return ScriptStringNew(e->text, e->length);
 }
 
 uint32_t ScriptStringNew(const char* text) {
@@ -83,23 +102,24 @@ uint32_t ScriptStringNew(const char* text) {
 
 void ScriptStringFree(uint32_t token) {
     StringStore& s = Store();
-    if (token == 0 || token >= s.entries.size() || !s.entries[token].text) return;
-    std::free(s.entries[token].text);
-    s.entries[token] = {nullptr, 0, s.freeHead};
+    StringEntry* e = s.Find(token);
+    if (!e) return;
+    if (e->text != e->small) std::free(e->text);
+    e->text = nullptr;
+    e->length = 0;
+    e->nextFree = s.freeHead;
     s.freeHead = token;
     --s.live;
 }
 
 const char* ScriptStringText(uint32_t token) {
-    StringStore& s = Store();
-    if (token >= s.entries.size() || !s.entries[token].text) return g_emptyText;
-    return s.entries[token].text;
+    const StringEntry* e = Store().Find(token);
+    return e ? e->text : g_emptyText;
 }
 
 uint32_t ScriptStringLength(uint32_t token) {
-    StringStore& s = Store();
-    if (token >= s.entries.size() || !s.entries[token].text) return 0;
-    return s.entries[token].length;
+    const StringEntry* e = Store().Find(token);
+    return e ? e->length : 0;
 }
 
 size_t ScriptStringLiveCount() { return Store().live; }
