@@ -85,7 +85,15 @@ void ApplyPositioned(CSoundSource* src, bool recalc) {
 
 bool IsAsciiLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
+std::deque<SoundEffectPlay>& EffectPlays() {
+    static std::deque<SoundEffectPlay> plays;
+    return plays;
+}
+
 int PlayCommon(const char* name, int volume, bool loop, bool positioned, float x, float y, float z, int mode) {
+    auto& plays = EffectPlays();
+    plays.push_back({name ? name : "", volume, positioned, x, y, z});
+    if (plays.size() > 64) plays.pop_front();
     if (!GetXAudio2() || !SoundAppIsForeground() || s.effectVolume == 0) return 0;
     // Without the listener a positioned play is played unpositioned.
     if (!s.listener) positioned = false;
@@ -297,6 +305,9 @@ int SoundPlayEffect3D(const char* name, int volume, float x, float y, float z, i
 int SoundPlayEffect3DLoop(const char* name, int volume, float x, float y, float z, int mode) {
     return PlayCommon(name, volume, true, true, x, y, z, mode);
 }
+
+const std::deque<SoundEffectPlay>& SoundRecentEffectPlays() { return EffectPlays(); }
+void SoundClearEffectPlays() { EffectPlays().clear(); }
 
 CSoundSource* SoundGetSource(int id) {
     int slot = id & 0xFFFF;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -112,6 +113,15 @@ int SoundSetMetersPerUnit(float scale);
 bool SoundMakeFileName(const char* name, std::string* fullName, int* kind);
 
 // Inspection (tests and the debug console).
+// The last effect plays asked for (up to 64, oldest first), whether or not a sound could be played.
+struct SoundEffectPlay {
+    std::string name;
+    int volume = 0;
+    bool positioned = false;
+    float x = 0, y = 0, z = 0;
+};
+const std::deque<SoundEffectPlay>& SoundRecentEffectPlays();
+void SoundClearEffectPlays();
 CAudioStream* SoundGetMusicStream();
 CAudioStream* SoundGetVoiceStream();
 CSoundBuffer* SoundGetCachedBuffer(int index);

@@ -1,0 +1,409 @@
+// The map object base: movement, timers, flags, children and commands.
+#include "client/world/objects/sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "client/world/objects/sprite_manager.h"
+#include "engine/timing/engine_math.h"
+#include "engine/util/client_utils.h"
+#include "platform/sound/dxsound.h"
+
+namespace {
+
+int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t Clamp32(double v) { return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+// Walks over children nest at most this deep, whatever the lists hold (the attach rule already
+// keeps real chains within kMaxChildDepth).
+int g_walkDepth = 0;
+struct WalkGuard {
+    bool ok;
+    WalkGuard() : ok(++g_walkDepth <= kMaxChildDepth + 1) {}
+    ~WalkGuard() { --g_walkDepth; }
+};
+
+}  // namespace
+
+int DirectionIndex(int32_t facing, int count) {
+    if (count <= 0) return 0;
+    const uint32_t angle = (static_cast<uint32_t>(facing) >> 16) & 0xFF;
+    if ((count & (count - 1)) == 0 && count <= 256) {
+        int log2n = 0;
+        while ((1 << log2n) < count) ++log2n;
+        const uint32_t f = (static_cast<uint32_t>(facing) + 0x800000u / static_cast<uint32_t>(count)) & 0xFF0000u;
+        return static_cast<int>((f >> 16) >> (8 - log2n));
+    }
+    return static_cast<int>(((angle * static_cast<uint32_t>(count) + 128) / 256) % static_cast<uint32_t>(count));
+}
+
+bool CSprite::IsKindOf(ClassCode code) const {
+    return ((classCode ^ code) & 0x80000000u) == 0 && CBaseClass::IsKindOf(code);
+}
+
+CSprite* CSprite::Resolve(ObjectHandle h) const { return manager ? manager->GetObject(h) : nullptr; }
+
+void CSprite::Draw() {}
+void CSprite::DrawOffset(int, int) {}
+bool CSprite::HitTest(int, int) { return false; }
+CSprite* CSprite::TestOverlap(CSprite*) { return nullptr; }
+int CSprite::GetFrameOffsetY() { return 0; }
+int CSprite::ReloadThing() { return 0; }
+int CSprite::SetAction(const char*, int, int, int) { return 0; }
+
+void CSprite::PlaySound(const char* name, int volume) {
+    if (name && *name) SoundPlayEffect(name, volume, 0);
+}
+
+void CSprite::GetScreenPos(int* sx, int* sy) {
+    if (sx) *sx = x >> 16;
+    if (sy) *sy = (y >> 16) - (z >> 16);
+}
+
+void CSprite::DoCommand(int code) {
+    switch (code) {
+    case 1: SetAction("Wait", 0, 1, 0); break;
+    case 2:
+        updateFlags = 0;
+        FadeOutAndRemove(32, 0, 16);
+        break;
+    case 3: updateFlags = kUpdateRemove; break;
+    case 4: spriteFlags &= ~static_cast<uint32_t>(kSpriteShadow); break;
+    case 5: SetAction("Wait2", 0, 1, 0); break;
+    default: break;
+    }
+}
+
+void CSprite::ModifyFlags(uint32_t add, uint32_t remove) {
+    WalkGuard guard;
+    if (!guard.ok) return;
+    const uint32_t old = spriteFlags;
+    spriteFlags = (spriteFlags | add) & ~remove;
+    if (((old ^ spriteFlags) & kSpriteHidden) && room) {
+        if (spriteFlags & kSpriteHidden)
+            room->RemoveDraw(this);
+        else
+            room->AddDraw(this);
+    }
+    for (const Child& c : std::vector<Child>(children))
+        if (c.flags & kLinkFlags)
+            if (CSprite* s = Resolve(c.handle)) s->ModifyFlags(add, remove);
+}
+
+void CSprite::SetOpacity(int level) {
+    WalkGuard guard;
+    if (!guard.ok) return;
+    opacity = level;
+    if (level != 32)
+        spriteFlags |= kSpriteTranslucent;
+    else
+        spriteFlags &= ~static_cast<uint32_t>(kSpriteTranslucent);
+    for (const Child& c : std::vector<Child>(children))
+        if (c.flags & kLinkFlags)
+            if (CSprite* s = Resolve(c.handle)) s->SetOpacity(level);
+}
+
+void CSprite::StartFadeDelayed(int from, int to, int ticks, int delay) {
+    updateFlags |= kUpdateFading;
+    fadeFrom = from, fadeTo = to, fadeDelay = delay;
+    fadeTicks = ticks == 0 ? 1 : ticks;
+    fadeCount = 0;
+    SetOpacity(from);
+}
+
+void CSprite::FadeOutAndRemoveDelayed(int from, int to, int ticks, int delay) {
+    const int64_t end = int64_t{ticks} + delay;
+    if ((updateFlags & kUpdateLife) && lifeTicks > end) lifeTicks = static_cast<int32_t>(end);
+    StartFadeDelayed(from, to, ticks, delay);
+    updateFlags |= kUpdateRemove;
+}
+
+void CSprite::SetLifeTime(int ticks) {
+    updateFlags |= kUpdateRemove | kUpdateLife;
+    lifeTicks = ticks;
+}
+
+void CSprite::StartScaleTo(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t stepX, int32_t stepY,
+                           int delay) {
+    scaleX = fromX, scaleY = fromY;
+    if (toX == fromX && toY == fromY) return;
+    updateFlags |= kUpdateScaling;
+    scaleTargetX = toX, scaleTargetY = toY, scaleStepX = stepX, scaleStepY = stepY, scaleDelay = delay;
+}
+
+void CSprite::ScaleTo(int32_t toX, int32_t toY, int32_t stepX, int32_t stepY) {
+    StartScaleTo(scaleX, scaleY, toX, toY, stepX, stepY, 0);
+}
+
+void CSprite::SetClipRect(int cx, int cy, int w, int h, bool relative) {
+    clipX = cx, clipY = cy, clipW = w, clipH = h;
+    clipRelative = relative ? 1 : 0;
+}
+
+void CSprite::SetLayer(int32_t value) {
+    WalkGuard guard;
+    if (!guard.ok) return;
+    layerValue = value;
+    for (const Child& c : std::vector<Child>(children))
+        if (CSprite* s = Resolve(c.handle)) s->SetLayer(value);
+}
+
+void CSprite::SetPosition(int32_t nx, int32_t ny) {
+    WalkGuard guard;
+    const int32_t dx = Sub(nx, x), dy = Sub(ny, y);
+    x = nx, y = ny;
+    if (!guard.ok) return;
+    for (const Child& c : std::vector<Child>(children))
+        if (CSprite* s = Resolve(c.handle)) s->SetPosition(Add(s->x, dx), Add(s->y, dy));
+}
+
+void CSprite::SetPositionXYZ(int32_t nx, int32_t ny, int32_t nz) {
+    WalkGuard guard;
+    const int32_t dx = Sub(nx, x), dy = Sub(ny, y), dz = Sub(nz, z);
+    x = nx, y = ny, z = nz;
+    if (!guard.ok) return;
+    for (const Child& c : std::vector<Child>(children))
+        if (CSprite* s = Resolve(c.handle)) s->SetPositionXYZ(Add(s->x, dx), Add(s->y, dy), Add(s->z, dz));
+}
+
+void CSprite::SetDirection(int32_t angle) {
+    WalkGuard guard;
+    if (!guard.ok) return;
+    facing = angle;
+    for (const Child& c : std::vector<Child>(children))
+        if (c.flags & kLinkDirection)
+            if (CSprite* s = Resolve(c.handle)) s->SetDirection(angle);
+}
+
+bool CSprite::MoveTo(int32_t tx, int32_t ty, int32_t speed) {
+    if (tx == x && ty == y) return false;
+    updateFlags |= kUpdateMoving;
+    moveTargetX = tx, moveTargetY = ty;
+    facing = GetDirection256(x >> 16, y >> 16, tx >> 16, ty >> 16);
+    const double dx = static_cast<double>(tx) - x, dy = static_cast<double>(ty) - y, len = std::sqrt(dx * dx + dy * dy);
+    vx = Clamp32(dx / len * speed);
+    vy = Clamp32(dy / len * speed);
+    return true;
+}
+
+bool CSprite::SetPosAndMoveTo(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed) {
+    SetPosition(x0, y0);
+    return MoveTo(x1, y1, speed);
+}
+
+void CSprite::SetVelocityAngle(int angle, int32_t speed) {
+    vx = Clamp32(Cos256(angle) * speed);
+    vy = Clamp32(Sin256(angle) * speed);
+    UpdateStepCount();
+}
+
+void CSprite::SetVelocityAngles(int angle, int pitch, int32_t speed) {
+    vx = Clamp32(Cos256(angle) * speed);
+    vy = Clamp32(Sin256(angle) * speed);
+    vz = Clamp32(Sin256(pitch) * speed);
+    UpdateStepCount();
+}
+
+void CSprite::SetVelocity3DAngles(int angle, int pitch, int32_t speed) {
+    vx = Clamp32(Cos256(angle) * Cos256(pitch) * speed);
+    vy = Clamp32(Sin256(angle) * Cos256(pitch) * speed);
+    vz = Clamp32(Sin256(pitch) * speed);
+    UpdateStepCount();
+}
+
+void CSprite::SetVelocityToward(int32_t tx, int32_t ty, int32_t speed) {
+    const double dx = static_cast<double>(tx) - x, dy = static_cast<double>(ty) - y, len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) return;
+    vx = Clamp32(dx / len * speed);
+    vy = Clamp32(dy / len * speed);
+    UpdateStepCount();
+}
+
+void CSprite::SetVelocityToward3D(int32_t tx, int32_t ty, int32_t tz, int32_t speed) {
+    const double dx = static_cast<double>(tx) - x, dy = static_cast<double>(ty) - y, dz = static_cast<double>(tz) - z;
+    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (len == 0) return;
+    vx = Clamp32(dx / len * speed);
+    vy = Clamp32(dy / len * speed);
+    vz = Clamp32(dz / len * speed);
+    UpdateStepCount();
+}
+
+void CSprite::UpdateStepCount() {
+    const int64_t r = size1, b = std::max(std::llabs(int64_t{vx}), std::llabs(int64_t{vy}));
+    if (r > 0 && 2 * r < b) {
+        int64_t steps = (b + 2 * r - 1) / (2 * r);
+        if (steps > kMaxStepsPerTick) {
+            TraceRecord("SpriteStepsCapped", nullptr, static_cast<int32_t>(std::min<int64_t>(steps, INT32_MAX)));
+            steps = kMaxStepsPerTick;
+        }
+        stepsPerTick = static_cast<int32_t>(steps);
+        vx = static_cast<int32_t>(vx / steps);
+        vy = static_cast<int32_t>(vy / steps);
+        vz = static_cast<int32_t>(vz / steps);
+    } else {
+        stepsPerTick = 1;
+    }
+}
+
+void CSprite::MoveChildren(int32_t dx, int32_t dy, int32_t dz) {
+    WalkGuard guard;
+    if (!guard.ok) return;
+    for (const Child& c : std::vector<Child>(children))
+        if (c.flags & kLinkMove)
+            if (CSprite* s = Resolve(c.handle)) s->SetPositionXYZ(Add(s->x, dx), Add(s->y, dy), Add(s->z, dz));
+}
+
+void CSprite::ApplyVelocity() {
+    const int steps = std::clamp(stepsPerTick, 1, kMaxStepsPerTick);
+    for (int i = 0; i < steps; ++i) {
+        y = Add(y, vy), x = Add(x, vx), z = Add(z, vz);
+        MoveChildren(vx, vy, vz);
+    }
+}
+
+void CSprite::ApplyGravity() {
+    if (z > 0) {
+        vz = Sub(vz, gravity);
+    } else {
+        z = 0;
+        vz = 0;
+    }
+}
+
+void CSprite::ApplyFriction() {
+    const double len = std::sqrt(static_cast<double>(vx) * vx + static_cast<double>(vy) * vy + static_cast<double>(vz) * vz);
+    for (int32_t* v : {&vx, &vy, &vz}) {
+        const int32_t old = *v;
+        const double cut = len == 0 ? (friction > 0 ? 1.0 : -1.0) : static_cast<double>(friction) * old / len;
+        int32_t next = Clamp32(static_cast<double>(old) - std::trunc(cut));
+        if ((old > 0 && next < 0) || (old < 0 && next > 0)) next = 0;  // no reversal
+        *v = next;
+    }
+}
+
+void CSprite::MoveToStep() {
+    auto axis = [](int32_t pos, int32_t target, int32_t& v) {
+        if (pos == target) {
+            v = 0;
+            return;
+        }
+        const int64_t remaining = int64_t{target} - pos, next = int64_t{pos} + v;
+        if ((remaining > 0 && next > target) || (remaining < 0 && next < target)) v = static_cast<int32_t>(remaining);
+    };
+    axis(x, moveTargetX, vx);
+    axis(y, moveTargetY, vy);
+    if (vx == 0 && vy == 0) {
+        friction = 0;
+        updateFlags &= ~static_cast<uint32_t>(kUpdateMoving);
+    }
+}
+
+void CSprite::ScaleStep() {
+    if (scaleDelay > 0) {
+        --scaleDelay;
+        return;
+    }
+    auto axis = [](int32_t& scale, int32_t target, int32_t& step) {
+        if (step == 0) return;
+        const int64_t next = int64_t{scale} + step;
+        if ((step > 0 && next >= target) || (step < 0 && next <= target)) {
+            scale = target;
+            step = 0;
+        } else {
+            scale = static_cast<int32_t>(next);
+        }
+    };
+    axis(scaleX, scaleTargetX, scaleStepX);
+    axis(scaleY, scaleTargetY, scaleStepY);
+    if (scaleStepX == 0 && scaleStepY == 0) updateFlags &= ~static_cast<uint32_t>(kUpdateScaling);
+}
+
+void CSprite::FadeStep() {
+    if (fadeDelay > 0) {
+        --fadeDelay;
+        return;
+    }
+    ++fadeCount;
+    const int ticks = fadeTicks == 0 ? 1 : fadeTicks;
+    SetOpacity(static_cast<int>(fadeFrom + (int64_t{fadeTo} - fadeFrom) * fadeCount / ticks));
+    if (fadeCount >= fadeTicks) updateFlags &= ~static_cast<uint32_t>(kUpdateFading);
+}
+
+void CSprite::Update() {
+    ApplyVelocity();
+    if (gravity != 0) ApplyGravity();
+    if (friction != 0) ApplyFriction();
+    // The animation step follows here once objects carry their definitions.
+    if (updateFlags & kUpdateMoving) MoveToStep();
+    if (updateFlags & kUpdateScaling) ScaleStep();
+    if (updateFlags & kUpdateFading) FadeStep();
+    if (updateFlags & kUpdateLife) {
+        if (--lifeTicks <= 0) updateFlags = kUpdateRemove;
+    }
+}
+
+int CSprite::ParentDepth() const {
+    int depth = 0;
+    for (const CSprite* p = Resolve(parent); p && depth <= kMaxChildDepth + 1; p = p->Resolve(p->parent)) ++depth;
+    return depth;
+}
+
+int CSprite::SubtreeHeight(int limit) const {
+    // Longest chain of children below (0 without children); stops counting past `limit`.
+    std::unordered_map<const CSprite*, int> memo;
+    auto height = [&](auto&& self, const CSprite* s, int depth) -> int {
+        if (depth > limit) return limit + 1;
+        if (auto f = memo.find(s); f != memo.end()) return f->second;
+        int h = 0;
+        for (const Child& c : s->children)
+            if (const CSprite* k = Resolve(c.handle)) h = std::max(h, 1 + self(self, k, depth + 1));
+        memo[s] = h;
+        return h;
+    };
+    return height(height, this, 0);
+}
+
+CSprite* CSprite::AttachChild(ObjectHandle childHandle, uint32_t flags) {
+    CSprite* child = Resolve(childHandle);
+    if (!child) return nullptr;
+    // Refuse a cycle: this object reachable from the child through children (or the child itself).
+    std::unordered_set<const CSprite*> seen;
+    std::vector<const CSprite*> todo{child};
+    while (!todo.empty()) {
+        const CSprite* s = todo.back();
+        todo.pop_back();
+        if (s == this) {
+            TraceRecord("AttachChildCycle", nullptr, static_cast<int32_t>(childHandle));
+            return nullptr;
+        }
+        if (!seen.insert(s).second) continue;
+        for (const Child& c : s->children)
+            if (const CSprite* k = Resolve(c.handle)) todo.push_back(k);
+    }
+    if (ParentDepth() + 1 + child->SubtreeHeight(kMaxChildDepth) > kMaxChildDepth) {
+        TraceRecord("AttachChildDepth", nullptr, static_cast<int32_t>(childHandle));
+        return nullptr;
+    }
+    child->parent = handle;
+    child->SetLayer(layerValue);
+    children.push_back({childHandle, flags});
+    return child;
+}
+
+void CSprite::DetachChild(ObjectHandle childHandle) {
+    const auto it = std::find_if(children.begin(), children.end(), [&](const Child& c) { return c.handle == childHandle; });
+    if (it != children.end()) children.erase(it);
+    if (CSprite* child = Resolve(childHandle)) child->parent = 0;
+}
+
+void CSprite::SetChildLinkFlags(uint32_t add, uint32_t remove) {
+    CSprite* p = Resolve(parent);
+    if (!p) return;
+    for (Child& c : p->children)
+        if (c.handle == handle) c.flags = (c.flags | add) & ~remove;
+}

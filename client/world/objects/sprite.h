@@ -1,0 +1,175 @@
+// The base of every map object: class code, handle, 16.16 position with velocity, gravity and
+// friction, facing, opacity, scale and clip, timers that fade, scale, move or remove it, and
+// children that follow it by handle. Created, owned, updated and drawn by the sprite manager.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "client/ui/wnd/base_class.h"
+#include "client/world/objects/room.h"
+
+class CSpriteManager;
+struct ThingObject;
+struct ThingFrameEntry;
+struct ShapeHandle;
+
+using ObjectHandle = uint32_t;
+
+// Sprite flags.
+enum SpriteFlag : uint32_t {
+    kSpriteAlpha = 0x1,
+    kSpriteTranslucent = 0x2,
+    kSpriteAdditive = 0x4,
+    kSpriteSubtractive = 0x8,
+    kSpriteTinted = 0x40,
+    kSpriteRemap = 0x1000,
+    kSpritePaletteShift = 0x2000,
+    kSpriteHidden = 0x10000,
+    kSpriteRandomFrame = 0x20000,
+    kSpriteDepthScenery = 0x40000,
+    kSpriteDepthScenery2 = 0x80000,
+    kSpriteNoUpdate = 0x100000,
+    kSpritePickable = 0x200000,
+    kSpriteShadow = 0x400000,
+    kSpriteMirrored = 0x800000,
+    kSpriteHiddenView = 0x2000000,
+    kSpritePaused = 0x4000000,
+    kSpriteLightOnly = 0x8000000,
+};
+
+// Update flags.
+enum UpdateFlag : uint32_t {
+    kUpdateMoving = 0x1,
+    kUpdateScaling = 0x2,
+    kUpdateFading = 0x4,
+    kUpdateLife = 0x8,
+    kUpdateRemove = 0x80000000,
+};
+
+// Child link flags.
+enum ChildLinkFlag : uint32_t {
+    kLinkMove = 0x1,
+    kLinkDelete = 0x2,
+    kLinkAction = 0x4,
+    kLinkDirection = 0x8,
+    kLinkFlags = 0x10,
+};
+
+// Chains of parents deeper than this are refused by AttachChild, so walks over children stay bounded.
+constexpr int kMaxChildDepth = 256;
+// Sub-steps of one tick's movement at most.
+constexpr int kMaxStepsPerTick = 256;
+
+// The image of a frame with `count` directions for a facing (bits 16..23): for a power of two
+// the sector formula, else the nearest of `count` sectors; 0 for a count of 0.
+int DirectionIndex(int32_t facing, int count);
+
+class CSprite : public CBaseClass, public CRoomCell {
+public:
+    struct Child {
+        ObjectHandle handle;
+        uint32_t flags;
+    };
+
+    CSprite() = default;
+    ~CSprite() override = default;
+
+    // The virtual operations, in slot order after the destructor.
+    bool IsKindOf(ClassCode code) const override;
+    virtual void Draw();
+    virtual void Update();
+    virtual bool HitTest(int x, int y);
+    virtual CSprite* TestOverlap(CSprite* other);
+    virtual void DoCommand(int code);
+    virtual void PlaySound(const char* name, int volume);
+    virtual void OnCreated() {}
+    virtual void OnRemoved() {}
+    virtual void GetScreenPos(int* x, int* y);
+    virtual void DrawOffset(int dx, int dy);
+    virtual int ReloadThing();
+    virtual void SetPosition(int32_t x, int32_t y);
+    virtual int GetFrameOffsetY();
+
+    // Animation (needs the object's definition; without one nothing starts).
+    int SetAction(const char* name, int force, int play, int frameTimeOverride);
+
+    // Appearance.
+    void ModifyFlags(uint32_t add, uint32_t remove);
+    void SetOpacity(int level);
+    void StartFade(int from, int to, int ticks) { StartFadeDelayed(from, to, ticks, 0); }
+    void StartFadeDelayed(int from, int to, int ticks, int delay);
+    void FadeOutAndRemove(int from, int to, int ticks) { FadeOutAndRemoveDelayed(from, to, ticks, 0); }
+    void FadeOutAndRemoveDelayed(int from, int to, int ticks, int delay);
+    void SetLifeTime(int ticks);
+    void StartScaleTo(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t stepX, int32_t stepY,
+                      int delay);
+    void ScaleTo(int32_t toX, int32_t toY, int32_t stepX, int32_t stepY);
+    void SetClipRect(int x, int y, int w, int h, bool relative);
+    void SetLayer(int32_t value);
+
+    // Movement.
+    void SetPositionXYZ(int32_t x, int32_t y, int32_t z);
+    void SetDirection(int32_t angle);
+    bool MoveTo(int32_t x, int32_t y, int32_t speed);
+    bool SetPosAndMoveTo(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t speed);
+    void SetVelocityAngle(int angle, int32_t speed);
+    void SetVelocityAngles(int angle, int pitch, int32_t speed);
+    void SetVelocity3DAngles(int angle, int pitch, int32_t speed);
+    void SetVelocityToward(int32_t x, int32_t y, int32_t speed);
+    void SetVelocityToward3D(int32_t x, int32_t y, int32_t z, int32_t speed);
+    void UpdateStepCount();
+    void ApplyVelocity();
+    void ApplyGravity();
+    void ApplyFriction();
+    void MoveChildren(int32_t dx, int32_t dy, int32_t dz);
+
+    // Children.
+    CSprite* AttachChild(ObjectHandle child, uint32_t flags);
+    void DetachChild(ObjectHandle child);
+    void SetChildLinkFlags(uint32_t add, uint32_t remove);
+
+    // The manager's resolution of a handle (null when stale or without a manager).
+    CSprite* Resolve(ObjectHandle h) const;
+
+    CSpriteManager* manager = nullptr;
+    int32_t objectId = 0;
+    uint32_t spriteFlags = 0;
+    ObjectHandle handle = 0;
+    ObjectHandle parent = 0;
+    int32_t x = 0, y = 0, z = 0;
+    int32_t vx = 0, vy = 0, vz = 0;
+    int32_t drawLayer = 0;
+    int32_t gravity = 0;
+    int32_t friction = 0;
+    int32_t facing = 0;
+    int32_t size1 = 0, size2 = 0, size3 = 0;
+    int32_t stepsPerTick = 1;
+    int32_t scaleX = 0x10000, scaleY = 0x10000;
+    int32_t opacity = 16;
+    int32_t tintColour = 0;
+    uint8_t clipRelative = 0;
+    int32_t clipX = 0, clipY = 0, clipW = 0, clipH = 0;
+    const ThingObject* thing = nullptr;
+    const ThingFrameEntry* currentFrame = nullptr;
+    ShapeHandle* currentShape = nullptr;
+    ShapeHandle* idleShape = nullptr;
+    int32_t frameTimeLeft = 0;
+    char actionName[16] = {};
+    int32_t frameTimeOverride = 0;
+    uint32_t updateFlags = 0;
+    int32_t moveTargetX = 0, moveTargetY = 0;
+    int32_t fadeFrom = 0, fadeTo = 0, fadeDelay = 0, fadeTicks = 0, fadeCount = 0;
+    int32_t lifeTicks = 0;
+    int32_t scaleTargetX = 0, scaleTargetY = 0, scaleStepX = 0, scaleStepY = 0, scaleDelay = 0;
+    int32_t layerValue = -1;
+    int32_t scriptValues[5] = {};
+    std::vector<Child> children;
+
+private:
+    // Depth of the chain of parents above this object (bounded by the attach rule).
+    int ParentDepth() const;
+    int SubtreeHeight(int limit) const;
+    void MoveToStep();
+    void ScaleStep();
+    void FadeStep();
+};

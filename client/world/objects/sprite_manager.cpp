@@ -1,0 +1,280 @@
+// The sprite manager: slots and handles, the class table, creation, deletion and the walks.
+#include "client/world/objects/sprite_manager.h"
+
+#include <algorithm>
+
+#include "engine/util/client_utils.h"
+#include "gfx/render/render_state.h"
+
+namespace {
+
+struct ClassRow {
+    ClassCode code;
+    SpriteFactory make;
+};
+
+std::vector<ClassRow>& ClassTable() {
+    static std::vector<ClassRow> table;
+    return table;
+}
+
+ClassCode MaskClassCode(ClassCode code) { return (code & 0x80000000u) ? code & 0x8003FFFFu : code & 0x8000FFFFu; }
+
+constexpr ClassCode kEffectClass = 0x802;
+constexpr int kMaxDeleteDepth = kMaxChildDepth + 8;
+
+}  // namespace
+
+void RegisterSpriteClass(ClassCode maskedCode, SpriteFactory factory) {
+    auto& t = ClassTable();
+    const auto it = std::find_if(t.begin(), t.end(), [&](const ClassRow& r) { return r.code == maskedCode; });
+    if (it != t.end())
+        it->make = factory;
+    else
+        t.push_back({maskedCode, factory});
+}
+
+CSpriteManager::CSpriteManager() {
+    ambientLevel = 8;
+    CLight::drawLayer = 3964;
+    freeHead_.next = freeHead_.prev = kEnd;
+    usedHead_.next = usedHead_.prev = kEnd;
+    nodes_.resize(1);
+    objects_.resize(1);
+}
+
+CSpriteManager::~CSpriteManager() { DeleteAll(); }
+
+bool CSpriteManager::Init() {
+    if (highest_ == 0) FreeSlot(AllocSlot());
+    SetDrawLevel(32);
+    return true;
+}
+
+void CSpriteManager::Unlink(int32_t i) {
+    SlotNode& n = Node(i);
+    Node(n.prev).next = n.next;
+    if (n.next != kEnd) Node(n.next).prev = n.prev;
+    n.prev = n.next = kEnd;
+}
+
+void CSpriteManager::PushFront(int32_t head, int32_t i) {
+    SlotNode& h = Node(head);
+    SlotNode& n = Node(i);
+    n.prev = head;
+    n.next = h.next;
+    if (h.next != kEnd) Node(h.next).prev = i;
+    h.next = i;
+}
+
+bool CSpriteManager::Grow() {
+    const int add = std::min(kSlotGrowth, kMaxSlots - highest_);
+    if (add <= 0) return false;
+    const size_t size = static_cast<size_t>(highest_ + add + 1);
+    objects_.resize(size);
+    nodes_.resize(size);
+    for (int s = highest_ + 1; s <= highest_ + add; ++s) {
+        nodes_[static_cast<size_t>(s)] = SlotNode{kEnd, kEnd, false};
+        PushFront(kFreeHead, s);
+    }
+    highest_ += add;
+    freeCount_ = add;
+    return true;
+}
+
+int CSpriteManager::AllocSlot() {
+    if (freeHead_.next == kEnd && !Grow()) return 0;
+    const int32_t slot = freeHead_.next;
+    Unlink(slot);
+    PushFront(kUsedHead, slot);
+    nodes_[static_cast<size_t>(slot)].used = true;
+    --freeCount_;
+    return slot;
+}
+
+void CSpriteManager::FreeSlot(int slot) {
+    if (slot <= 0 || slot > highest_ || !nodes_[static_cast<size_t>(slot)].used) return;
+    Unlink(slot);
+    PushFront(kFreeHead, slot);
+    nodes_[static_cast<size_t>(slot)].used = false;
+    ++freeCount_;
+}
+
+CSprite* CSpriteManager::GetObject(ObjectHandle handle) const {
+    const uint32_t slot = handle & 0xFFFF;
+    if (slot == 0 || slot > static_cast<uint32_t>(highest_)) return nullptr;
+    CSprite* o = objects_[slot].get();
+    return o && o->handle == handle ? o : nullptr;
+}
+
+ObjectHandle CSpriteManager::FindHandleByServerId(uint32_t serverId) const {
+    const auto it = serverIds_.find(serverId);
+    return it == serverIds_.end() ? 0 : it->second;
+}
+
+void CSpriteManager::RegisterServerId(uint32_t serverId, ObjectHandle handle) { serverIds_[serverId] = handle; }
+
+void CSpriteManager::ForgetServerId(uint32_t serverId, ObjectHandle handle) {
+    if (serverId == 0) return;
+    const auto it = serverIds_.find(serverId);
+    if (it != serverIds_.end() && it->second == handle) serverIds_.erase(it);
+}
+
+std::unique_ptr<CSprite> CSpriteManager::CreateByClass(ClassCode code) {
+    const ClassCode masked = MaskClassCode(code);
+    if (masked == kEffectClass && freeCount_ < 512 && highest_ > 4096) return nullptr;
+    std::unique_ptr<CSprite> o;
+    for (const ClassRow& r : ClassTable())
+        if (r.code == masked) o = r.make();
+    if (!o) o = std::make_unique<CSprite>();
+    o->classCode = masked;
+    return o;
+}
+
+CSprite* CSpriteManager::CreateBareObject(ClassCode code, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
+                                          uint32_t linkFlags, uint32_t spriteFlags) {
+    std::unique_ptr<CSprite> made = CreateByClass(code);
+    if (!made) return nullptr;
+    const int slot = AllocSlot();
+    if (slot == 0) {
+        TraceRecord("SpriteTableFull");
+        return nullptr;
+    }
+    CSprite* o = made.get();
+    objects_[static_cast<size_t>(slot)] = std::move(made);
+    const uint16_t serial = serial_;
+    serial_ = serial_ == 0xFFFF ? 1 : static_cast<uint16_t>(serial_ + 1);
+    o->manager = this;
+    o->handle = static_cast<ObjectHandle>(slot) | static_cast<ObjectHandle>(serial) << 16;
+    o->parent = parentHandle;
+    o->spriteFlags = spriteFlags;
+    CSprite* parent = GetObject(parentHandle);
+    if (parent) {
+        x = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(parent->x));
+        y = static_cast<int32_t>(static_cast<uint32_t>(y) + static_cast<uint32_t>(parent->y));
+        z = static_cast<int32_t>(static_cast<uint32_t>(z) + static_cast<uint32_t>(parent->z));
+    }
+    o->x = x, o->y = y, o->z = z;
+    if (parent) {
+        if (!parent->AttachChild(o->handle, linkFlags | kLinkMove | kLinkDelete)) o->parent = 0;
+        if (linkFlags & kLinkFlags) o->ModifyFlags(parent->spriteFlags | spriteFlags, 0);
+        if (linkFlags & kLinkDirection) o->SetDirection(parent->facing);
+    }
+    o->OnCreated();
+    if (!(o->spriteFlags & kSpriteHidden)) AddDraw(o);
+    if (!(o->spriteFlags & kSpriteNoUpdate)) AddUpdate(o);
+    if (o->spriteFlags & kSpritePickable) AddList4(o);
+    if (o->IsKindOf(0x102) || o->IsKindOf(0x80000002)) AddChar(o);
+    o->room = this;
+    return o;
+}
+
+void CSpriteManager::DeleteObject(ObjectHandle handle) { DeleteObjectAt(handle, 0); }
+
+void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
+    CSprite* o = GetObject(handle);
+    if (!o) return;
+    if (depth > kMaxDeleteDepth) {
+        o->updateFlags = kUpdateRemove;  // a chain this deep is finished by later update passes
+        return;
+    }
+    const size_t slot = handle & 0xFFFF;
+    if (o->IsKindOf(2)) o->LeaveRoom();
+    FreeSlot(static_cast<int>(slot));
+    std::vector<ObjectHandle> doomed;
+    for (const CSprite::Child& c : o->children)
+        if (c.flags & kLinkDelete) doomed.push_back(c.handle);
+    for (ObjectHandle h : doomed) DeleteObjectAt(h, depth + 1);
+    o->OnRemoved();
+    if (CSprite* p = GetObject(o->parent)) p->DetachChild(handle);
+    if (handle == mainPlayer) mainPlayer = 0;
+    std::unique_ptr<CSprite> gone = std::move(objects_[slot]);
+    gone.reset();
+}
+
+std::unique_ptr<CSprite> CSpriteManager::DeleteAllExcept(CSprite* kept) {
+    std::unique_ptr<CSprite> keptOwner;
+    for (int s = 1; s <= highest_; ++s) {
+        std::unique_ptr<CSprite>& entry = objects_[static_cast<size_t>(s)];
+        if (!entry) continue;
+        if (entry.get() == kept)
+            keptOwner = std::move(entry);
+        else
+            entry.reset();
+        nodes_[static_cast<size_t>(s)].used = false;
+    }
+    freeCount_ = highest_;
+    if (keptOwner) {
+        RemoveUpdate(keptOwner.get());
+        RemoveDraw(keptOwner.get());
+        RemoveList4(keptOwner.get());
+    }
+    while (usedHead_.next != kEnd) {
+        const int32_t s = usedHead_.next;
+        Unlink(s);
+        PushFront(kFreeHead, s);
+    }
+    mainPlayer = 0;
+    serverIds_.clear();
+    return keptOwner;
+}
+
+void CSpriteManager::UpdateAll() {
+    int collected = 0;
+    for (CRoomCell* c = updateList.head; c; c = c->updateLinks.next) {
+        auto* o = static_cast<CSprite*>(c);
+        o->Update();
+        if ((o->updateFlags & 0x8000000Cu) == kUpdateRemove && collected < kDeletionListSize)
+            deletion_[static_cast<size_t>(collected++)] = o->handle;
+    }
+    for (int i = 0; i < collected; ++i) DeleteObject(deletion_[static_cast<size_t>(i)]);
+}
+
+void CSpriteManager::DrawAll() {
+    for (CRoomCell* c = drawList.head; c; c = c->drawLinks.next) {
+        auto* o = static_cast<CSprite*>(c);
+        if (IsLayerVisible(o->layerValue)) o->Draw();
+    }
+}
+
+void CSpriteManager::DrawAllOffset(int dx, int dy) {
+    for (CRoomCell* c = drawList.head; c; c = c->drawLinks.next) {
+        auto* o = static_cast<CSprite*>(c);
+        if (IsLayerVisible(o->layerValue)) o->DrawOffset(dx, dy);
+    }
+}
+
+void CSpriteManager::ReloadAll() {
+    for (int s = 1; s <= highest_; ++s)
+        if (CSprite* o = objects_[static_cast<size_t>(s)].get()) o->ReloadThing();
+}
+
+bool CSpriteManager::IsLayerVisible(int32_t layer) const {
+    if (layer == -1) return true;
+    const bool odd = (layer & 1) != 0;
+    if (spaceValue == 0) return layer == 0 || odd;
+    if (odd) return int64_t{layer} != int64_t{spaceValue} + 1;
+    return layer == spaceValue;
+}
+
+CSprite* CSpriteManager::PickAt(int x, int y) {
+    pickCount_ = 0;
+    for (CRoomCell* c = list4.head; c && pickCount_ < kMaxPicks; c = c->list4Links.next) {
+        auto* o = static_cast<CSprite*>(c);
+        if (IsLayerVisible(o->layerValue) && o->HitTest(x, y)) picks_[pickCount_++] = o->handle;
+    }
+    return pickCount_ ? GetObject(picks_[0]) : nullptr;
+}
+
+CSprite* CSpriteManager::GetPickResult(int i) const {
+    return i >= 0 && i < pickCount_ ? GetObject(picks_[i]) : nullptr;
+}
+
+CSprite* CSpriteManager::FindOverlapping(CSprite* o) {
+    if (!o || !IsLayerVisible(o->layerValue)) return nullptr;
+    for (CRoomCell* c = charList.head; c; c = c->charLinks.next) {
+        auto* other = static_cast<CSprite*>(c);
+        if (other != o && o->TestOverlap(other)) return other;
+    }
+    return nullptr;
+}

@@ -1,0 +1,100 @@
+// The owner of every map object: the object table with its slots and handles, the server id map,
+// the class table, creation and (deferred) deletion, the per-tick update and per-frame draw walks,
+// picking and overlap queries. Its bases are the object lists, the light map and the remap tables.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "client/world/light/light.h"
+#include "client/world/objects/room.h"
+#include "client/world/objects/sprite.h"
+#include "client/world/remap/shape_table.h"
+
+// Makes the object of one class; rows for the classes of later world code are added with
+// RegisterSpriteClass. Codes without a row make a plain CSprite.
+using SpriteFactory = std::unique_ptr<CSprite> (*)();
+void RegisterSpriteClass(ClassCode maskedCode, SpriteFactory factory);
+
+class CSpriteManager : public CRoom, public CLight, public ShapeTable {
+public:
+    static constexpr int kSlotGrowth = 1024;
+    static constexpr int kMaxSlots = 65535;  // the 16-bit slot part of a handle
+    static constexpr int kDeletionListSize = 5120;
+    static constexpr int kMaxPicks = 4;
+
+    CSpriteManager();
+    ~CSpriteManager() override;
+
+    bool Init();
+
+    // Slots: 0 when the table is full (65,535 slots in use).
+    int AllocSlot();
+    void FreeSlot(int slot);
+
+    CSprite* GetObject(ObjectHandle handle) const;
+    ObjectHandle FindHandleByServerId(uint32_t serverId) const;
+    // The registration a server object makes when it learns its id (replaces an earlier entry).
+    void RegisterServerId(uint32_t serverId, ObjectHandle handle);
+    // Erases the entry only while it still holds `handle`; id 0 erases nothing.
+    void ForgetServerId(uint32_t serverId, ObjectHandle handle);
+
+    // A new object of the class for the masked code, not yet in the table (null for an effect
+    // while fewer than 512 slots are free in a table of more than 4096).
+    virtual std::unique_ptr<CSprite> CreateByClass(ClassCode code);
+    // An object without an OBJECT definition: slot, handle, position (relative to the parent when
+    // it resolves), attachment with link flags | 3, flag and facing inheritance, OnCreated and the
+    // lists. Null when the class is refused or no slot is free.
+    CSprite* CreateBareObject(ClassCode code, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
+                              uint32_t linkFlags, uint32_t spriteFlags = 0);
+
+    void DeleteObject(ObjectHandle handle);
+    void DeleteAll() { DeleteAllExcept(nullptr); }
+    // Destroys every object but `kept`, which loses its slot and handle and is handed back.
+    std::unique_ptr<CSprite> DeleteAllExcept(CSprite* kept);
+
+    void UpdateAll();
+    void DrawAll();
+    void DrawAllOffset(int dx, int dy);
+    void ReloadAll();
+
+    bool IsLayerVisible(int32_t layer) const;
+    CSprite* PickAt(int x, int y);
+    int GetPickCount() const { return pickCount_; }
+    // Pick result i resolved now (null once that object is gone).
+    CSprite* GetPickResult(int i) const;
+    CSprite* FindOverlapping(CSprite* o);
+
+    int HighestSlot() const { return highest_; }
+    int FreeSlotCount() const { return freeCount_; }
+    uint16_t NextSerial() const { return serial_; }
+    void SetNextSerial(uint16_t serial) { serial_ = serial == 0 ? 1 : serial; }
+
+    ObjectHandle mainPlayer = 0;
+    int32_t spaceValue = -1;
+
+private:
+    struct SlotNode {
+        int32_t prev = 0, next = 0;
+        bool used = false;
+    };
+    static constexpr int32_t kFreeHead = -1, kUsedHead = -2, kEnd = -3;
+    SlotNode& Node(int32_t i) { return i == kFreeHead ? freeHead_ : i == kUsedHead ? usedHead_ : nodes_[static_cast<size_t>(i)]; }
+    void Unlink(int32_t i);
+    void PushFront(int32_t head, int32_t i);
+    bool Grow();
+    void DeleteObjectAt(ObjectHandle handle, int depth);
+
+    uint16_t serial_ = 1;
+    std::vector<std::unique_ptr<CSprite>> objects_;
+    int32_t freeCount_ = 0;
+    int32_t pickCount_ = 0;
+    ObjectHandle picks_[kMaxPicks] = {};
+    SlotNode freeHead_, usedHead_;
+    std::vector<SlotNode> nodes_;
+    int32_t highest_ = 0;
+    std::map<uint32_t, ObjectHandle> serverIds_;
+    std::array<ObjectHandle, kDeletionListSize> deletion_{};
+};

@@ -1,0 +1,105 @@
+// Fuzz target: random operation sequences on the sprite manager: creations with parents and link
+// flags, attachments (to itself and its descendants too), flags, fades, scales, life times,
+// movement, commands, deletions, update passes, draws, DeleteAll and DeleteAllExcept.
+// fuzz-link: client_world
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "client/world/objects/sprite_manager.h"
+#include "engine/core/byte_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ByteReader r(data, size);
+    auto manager = std::make_unique<CSpriteManager>();
+    manager->Init();
+    std::vector<ObjectHandle> handles;
+    std::unique_ptr<CSprite> kept;
+    auto any = [&](uint8_t b) -> ObjectHandle {
+        if (handles.empty()) return 0;
+        return handles[b % handles.size()] ^ (b >= 250 ? 0x10000u : 0u);  // now and then a stale serial
+    };
+    while (r.remaining() >= 4 && handles.size() < 5000) {
+        const uint8_t op = r.next8(), a = r.next8(), b = r.next8(), c = r.next8();
+        CSprite* s = manager->GetObject(any(a));
+        const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b) << 24 | static_cast<uint32_t>(c) << 8);
+        switch (op % 20) {
+        case 0:
+        case 1: {
+            const ClassCode codes[] = {0x2, 0x102, 0x802, 0x80000202, 0x1102, 0x3};
+            if (CSprite* n = manager->CreateBareObject(codes[b % 6], b & 1 ? any(a) : 0, v, v >> 3, c, c, static_cast<uint32_t>(b) << 16))
+                handles.push_back(n->handle);
+            break;
+        }
+        case 2:
+            if (s) s->AttachChild(any(b), c);
+            break;
+        case 3:
+            if (s) s->ModifyFlags(static_cast<uint32_t>(b) << 16, static_cast<uint32_t>(c) << 16);
+            break;
+        case 4:
+            if (s) s->StartFadeDelayed(b % 40, c % 40, static_cast<int8_t>(b), c % 5);
+            break;
+        case 5:
+            if (s) s->FadeOutAndRemoveDelayed(32, 0, c % 30, b % 4);
+            break;
+        case 6:
+            if (s) s->StartScaleTo(v, -v, v >> 4, v >> 2, static_cast<int8_t>(b) << 8, c << 8, b % 3);
+            break;
+        case 7:
+            if (s) s->SetLifeTime(static_cast<int8_t>(b));
+            break;
+        case 8:
+            if (s) s->DoCommand(b % 7);
+            break;
+        case 9:
+            if (s) {
+                s->size1 = c;
+                s->SetVelocityAngle(b, v);
+            }
+            break;
+        case 10:
+            if (s) s->MoveTo(v, v ^ 0x55550000, c << 12);
+            break;
+        case 11:
+            if (s) s->SetPositionXYZ(v, -v, b);
+            break;
+        case 12:
+            if (s) {
+                s->gravity = static_cast<int8_t>(b) << 8;
+                s->friction = static_cast<int8_t>(c) << 4;
+            }
+            break;
+        case 13:
+            manager->DeleteObject(any(a));
+            break;
+        case 14:
+        case 15:
+            manager->UpdateAll();
+            break;
+        case 16:
+            manager->DrawAll();
+            manager->PickAt(b, c);
+            manager->FindOverlapping(s);
+            break;
+        case 17:
+            if (s) s->SetLayer(static_cast<int8_t>(b));
+            if (s) s->SetChildLinkFlags(b, c);
+            manager->spaceValue = static_cast<int8_t>(c);
+            break;
+        case 18:
+            if (s) s->DetachChild(any(b));
+            break;
+        case 19:
+            if (b & 1)
+                manager->DeleteAll();
+            else
+                kept = manager->DeleteAllExcept(s);
+            break;
+        }
+    }
+    manager.reset();
+    kept.reset();
+    return 0;
+}
