@@ -41,6 +41,7 @@ CSpriteManager::CSpriteManager() {
     usedHead_.next = usedHead_.prev = kEnd;
     nodes_.resize(1);
     objects_.resize(1);
+    slotHandles_.resize(1);
 }
 
 CSpriteManager::~CSpriteManager() { DeleteAll(); }
@@ -72,6 +73,7 @@ bool CSpriteManager::Grow() {
     if (add <= 0) return false;
     const size_t size = static_cast<size_t>(highest_ + add + 1);
     objects_.resize(size);
+    slotHandles_.resize(size);
     nodes_.resize(size);
     for (int s = highest_ + 1; s <= highest_ + add; ++s) {
         nodes_[static_cast<size_t>(s)] = SlotNode{kEnd, kEnd, false};
@@ -98,13 +100,6 @@ void CSpriteManager::FreeSlot(int slot) {
     PushFront(kFreeHead, slot);
     nodes_[static_cast<size_t>(slot)].used = false;
     ++freeCount_;
-}
-
-CSprite* CSpriteManager::GetObject(ObjectHandle handle) const {
-    const uint32_t slot = handle & 0xFFFF;
-    if (slot == 0 || slot > static_cast<uint32_t>(highest_)) return nullptr;
-    CSprite* o = objects_[slot].get();
-    return o && o->handle == handle ? o : nullptr;
 }
 
 ObjectHandle CSpriteManager::FindHandleByServerId(uint32_t serverId) const {
@@ -146,6 +141,7 @@ CSprite* CSpriteManager::CreateBareObject(ClassCode code, ObjectHandle parentHan
     serial_ = serial_ == 0xFFFF ? 1 : static_cast<uint16_t>(serial_ + 1);
     o->manager = this;
     o->handle = static_cast<ObjectHandle>(slot) | static_cast<ObjectHandle>(serial) << 16;
+    slotHandles_[static_cast<size_t>(slot)] = o->handle;
     o->parent = parentHandle;
     o->spriteFlags = spriteFlags;
     CSprite* parent = GetObject(parentHandle);
@@ -188,6 +184,7 @@ void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
     o->OnRemoved();
     if (CSprite* p = GetObject(o->parent)) p->DetachChild(handle);
     if (handle == mainPlayer) mainPlayer = 0;
+    slotHandles_[slot] = 0;
     std::unique_ptr<CSprite> gone = std::move(objects_[slot]);
     gone.reset();
 }
@@ -195,6 +192,7 @@ void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
 std::unique_ptr<CSprite> CSpriteManager::DeleteAllExcept(CSprite* kept) {
     std::unique_ptr<CSprite> keptOwner;
     for (int s = 1; s <= highest_; ++s) {
+        slotHandles_[static_cast<size_t>(s)] = 0;
         std::unique_ptr<CSprite>& entry = objects_[static_cast<size_t>(s)];
         if (!entry) continue;
         if (entry.get() == kept)
@@ -208,6 +206,9 @@ std::unique_ptr<CSprite> CSpriteManager::DeleteAllExcept(CSprite* kept) {
         RemoveUpdate(keptOwner.get());
         RemoveDraw(keptOwner.get());
         RemoveList4(keptOwner.get());
+        // Outside every list of the manager it no longer names the manager as its room, so it
+        // may outlive the manager.
+        if (keptOwner->listMask == 0) keptOwner->room = nullptr;
     }
     while (usedHead_.next != kEnd) {
         const int32_t s = usedHead_.next;

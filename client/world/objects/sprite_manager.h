@@ -34,7 +34,11 @@ public:
     int AllocSlot();
     void FreeSlot(int slot);
 
-    CSprite* GetObject(ObjectHandle handle) const;
+    CSprite* GetObject(ObjectHandle handle) const {
+        const uint32_t slot = handle & 0xFFFF;
+        if (slot == 0 || slot > static_cast<uint32_t>(highest_) || slotHandles_[slot] != handle) return nullptr;
+        return objects_[slot].get();
+    }
     ObjectHandle FindHandleByServerId(uint32_t serverId) const;
     // The registration a server object makes when it learns its id (replaces an earlier entry).
     void RegisterServerId(uint32_t serverId, ObjectHandle handle);
@@ -89,6 +93,8 @@ private:
 
     uint16_t serial_ = 1;
     std::vector<std::unique_ptr<CSprite>> objects_;
+    // The handle each slot's object carries (0 when empty), so a lookup touches only the table.
+    std::vector<ObjectHandle> slotHandles_;
     int32_t freeCount_ = 0;
     int32_t pickCount_ = 0;
     ObjectHandle picks_[kMaxPicks] = {};

@@ -156,6 +156,24 @@ TEST_F(Manager, DeleteAllExceptHandsBackTheKeptObject) {
     EXPECT_NE(Make(), nullptr);
 }
 
+TEST(ManagerLifetime, AKeptObjectMayOutliveTheManager) {
+    std::unique_ptr<CSprite> kept;
+    {
+        CSpriteManager m;
+        m.Init();
+        CSprite* s = m.CreateBareObject(2, 0, 0, 0, 0, 0, kSpritePickable);
+        kept = m.DeleteAllExcept(s);
+        ASSERT_EQ(kept.get(), s);
+        EXPECT_EQ(kept->room, nullptr);
+        CSprite* c = m.CreateBareObject(0x102, 0, 0, 0, 0, 0);
+        std::unique_ptr<CSprite> character = m.DeleteAllExcept(c);
+        EXPECT_EQ(character->room, &m);  // still in the character list
+        kept.swap(character);
+        character.reset();
+    }
+    EXPECT_EQ(kept->room, nullptr);  // the manager's lists let it go
+}
+
 // Random creations, deletions (directly and through the remove flag during the update pass),
 // lookups and server ids against a std::map model.
 TEST_F(Manager, RandomOperationsMatchAModel) {
