@@ -200,8 +200,9 @@ TEST_F(Sprites, AttachmentsThatWouldLoopOrNestTooDeepAreRefused) {
     EXPECT_EQ(last->AttachChild(extra->handle, 0), nullptr);
     a->SetPosition(1 << 16, 0);  // walks every level without running away
     EXPECT_EQ(last->x, 1 << 16);
+    const ObjectHandle deepest = last->handle;
     m.DeleteObject(a->handle);
-    EXPECT_EQ(m.GetObject(last->handle), nullptr);  // linked with 0x2 all the way down
+    EXPECT_EQ(m.GetObject(deepest), nullptr);  // linked with 0x2 all the way down
 }
 
 TEST_F(Sprites, SoundsOfObjectsAreUnpositionedEffectPlays) {
