@@ -84,6 +84,8 @@ bool ValidateShapeFrame(const ShapeFrame& f, bool needAlpha) {
     if (indexed && !records) return false;
     const uint64_t size = f.size;
     if (static_cast<uint64_t>(f.rowTable) + 4ull * static_cast<uint64_t>(f.height) > size) return false;
+    if (f.pixelMemory && !records) return false;
+    const uint64_t pixelSize = f.pixelMemory ? f.pixelSize : size;
     const int bpp = indexed ? 1 : 2;
     const int64_t alphaDistance = static_cast<int64_t>(f.alphaBase) - static_cast<int64_t>(f.pixelBase);
     const bool checkAlpha = needAlpha || f.hasAlpha;
@@ -105,11 +107,12 @@ bool ValidateShapeFrame(const ShapeFrame& f, bool needAlpha) {
                 off += 4 + 2ull * count;
             }
             const uint64_t bytes = static_cast<uint64_t>(bpp) * count;
-            if (pixels + bytes > size) return false;
+            const uint64_t limit = records ? pixelSize : size;
+            if (pixels + bytes > limit) return false;
             if (checkAlpha) {
                 if (!f.hasAlpha) return false;
                 const int64_t a = static_cast<int64_t>(pixels) + alphaDistance;
-                if (a < 0 || static_cast<uint64_t>(a) + bytes > size) return false;
+                if (a < 0 || static_cast<uint64_t>(a) + bytes > limit) return false;
             }
         }
     }

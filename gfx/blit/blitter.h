@@ -28,7 +28,19 @@ struct ShapeFrame {
     bool chainStop = false;                 // drawing stops after this frame
     PaletteRecord* paletteRecord = nullptr; // 8-bit frames: the record `palette` belongs to, or null
     uint8_t maskColours = 0;                // 8-bit frames: leading palette entries of the mask group
+    uint32_t depthBlock = 0;                // offset of the depth block's 24-byte head, 0 = none
+    // Frames whose pixels live outside their frame memory (a wrapped bitmap): run records' pixel
+    // offsets and the alpha plane count from here, and `pixelSize` bytes are readable. Null: from
+    // `data`. Only run-record frames use it; inline runs always hold their pixels.
+    const uint8_t* pixelMemory = nullptr;
+    uint32_t pixelSize = 0;
 };
+
+// Where run records' pixel offsets count from: the one place the blitters, the frame check, the
+// recolour copies and the hit test take it.
+inline const uint8_t* FramePixelBase(const ShapeFrame& frame) {
+    return frame.pixelMemory ? frame.pixelMemory : frame.data;
+}
 
 constexpr int32_t kRunRecords = 1;
 constexpr int32_t kFormatIndexed = 768;

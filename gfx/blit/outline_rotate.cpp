@@ -25,7 +25,7 @@ void ForEachRun(const ShapeFrame* f, int r, Run run) {
         if (count == 0) return;
         const int a = static_cast<int16_t>(Load16(f->data + off + 2)) - f->xOffset;
         const uint32_t pixels = records ? Load32(f->data + off + 4) : off + 4;
-        run(a, a + count, f->data + pixels);
+        run(a, a + count, (records ? FramePixelBase(*f) : f->data) + pixels);
         off = records ? off + 8 : off + 4 + 2u * static_cast<uint32_t>(count);
     }
 }

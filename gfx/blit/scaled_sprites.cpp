@@ -93,7 +93,7 @@ void WalkScaled(int x, int y, const ShapeFrame* f, int32_t scaleX, int32_t scale
                 while (first < end && map[first] >= c1) ++first;
             }
             if (first >= end) continue;
-            s.src = f->data + pixels;
+            s.src = (records ? FramePixelBase(*f) : f->data) + pixels;
             s.srcOffset = pixels;
             s.c0 = c0;
             s.first = first;

@@ -174,6 +174,7 @@ bool CoordOk(int64_t v) { return v > -kCoordLimit && v < kCoordLimit; }
 void CopyRuns(const ShapeFrame* f, int frameColumn0, int ay) {
     CopyRunsArgs a;
     a.data = f->data;
+    a.pixels = FramePixelBase(*f);
     a.rowTable = f->data + f->rowTable;
     a.target = g_blit.target;
     a.rowOffsets = g_blit.rowOffsets;
@@ -209,6 +210,7 @@ void WalkRuns(int x, int y, const ShapeFrame* f, int depth, uint32_t p1, uint32_
     const bool records = f->runLayout == kRunRecords;
     // Locals: the row routines write through pointers the compiler cannot tell from the state.
     const uint8_t* const data = f->data;
+    const uint8_t* const pixelBase = records ? FramePixelBase(*f) : data;
     const int xOffset = f->xOffset, firstColumn = g_blit.firstColumn, endColumn = g_blit.endColumn;
     const int endRow = g_blit.endRow;
     uint16_t* const target = g_blit.target;
@@ -227,7 +229,7 @@ void WalkRuns(int x, int y, const ShapeFrame* f, int depth, uint32_t p1, uint32_
             off = run.next;
             const int first = std::max(run.c0, firstColumn), end = std::min(run.c0 + run.count, endColumn);
             if (first >= end) continue;
-            s.src = data + run.pixels;
+            s.src = pixelBase + run.pixels;
             s.srcOffset = run.pixels;
             s.c0 = run.c0;
             s.first = first + s.frameColumn0;
@@ -270,7 +272,7 @@ void SpriteEntry(const DrawCommand& cmd) {
             break;
         case SpriteEffect::MaskBlend: {
             const auto* m = static_cast<const ShapeFrame*>(cmd.paramPtr);
-            if (!m || !m->data || m->size < f->size) return;
+            if (!m || !m->data || m->size < f->size || m->pixelMemory || f->pixelMemory) return;
             g_blit.maskFrame = m;
             break;
         }

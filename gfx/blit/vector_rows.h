@@ -420,6 +420,7 @@ VEYRUN_VECTOR_INLINE void CopyRun(uint16_t* dst, const uint8_t* src, int n) {
 // What the plain copy of a 16-bit run-length frame needs, read once per command.
 struct CopyRunsArgs {
     const uint8_t* data;
+    const uint8_t* pixels;    // where run records' pixel offsets count from
     const uint8_t* rowTable;  // the frame's row offsets
     uint16_t* target;
     const int32_t* rowOffsets;  // target row offsets in bytes
@@ -447,7 +448,7 @@ VEYRUN_VECTOR_INLINE void CopyRunsOf(const CopyRunsArgs& a) {
             const int c0 = static_cast<int16_t>(static_cast<uint16_t>(h >> 16)) - a.xOffset;
             const uint8_t* src;
             if constexpr (kRecords) {
-                src = data + Load32(data + off + 4);
+                src = a.pixels + Load32(data + off + 4);
                 off += 8;
             } else {
                 src = data + off + 4;

@@ -45,12 +45,23 @@ const ShapeFrame* RecolouredCopy(const ShapeFrame* f, Convert convert) {
     auto* data = static_cast<uint8_t*>(AllocFramePool(f->size));
     if (!copy || !data) return nullptr;
     std::memcpy(data, f->data, f->size);
+    // Pixels outside the frame memory (a wrapped bitmap) are copied beside it.
+    uint8_t* pixels = nullptr;
+    if (f->pixelMemory) {
+        pixels = static_cast<uint8_t*>(AllocFramePool(f->pixelSize));
+        if (!pixels) return nullptr;
+        std::memcpy(pixels, f->pixelMemory, f->pixelSize);
+    }
+    const bool records = f->runLayout == kRunRecords;
+    const uint8_t* from = records ? FramePixelBase(*f) : f->data;
+    uint8_t* to = records && pixels ? pixels : data;
     for (int r = 0; r < f->height; ++r)
         EachRun(*f, r, [&](uint32_t count, uint32_t in) {
-            for (uint32_t i = 0; i < count; ++i) Store16(data + in + 2 * i, convert(Load16(f->data + in + 2 * i)));
+            for (uint32_t i = 0; i < count; ++i) Store16(to + in + 2 * i, convert(Load16(from + in + 2 * i)));
         });
     *copy = *f;
     copy->data = data;
+    copy->pixelMemory = pixels;
     copy->palette = nullptr;
     copy->paletteRecord = nullptr;
     copy->next = nullptr;

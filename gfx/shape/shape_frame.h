@@ -1,0 +1,111 @@
+// Shape frames and shape handles: the "TLHS" file formats, their expansion into the frames the
+// blitters read, the handle record with its load states, the per-handle queries, the hit test,
+// the null shape and wrapped bitmaps.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "gfx/blit/blitter.h"
+
+struct PaletteRecord;
+class CShapeManager;
+struct ShapeHandle;
+struct PackRecord;
+
+// File formats (header 0x0C) and kinds (header 0x08).
+constexpr int32_t kShapeFormatInline = 0;
+constexpr int32_t kShapeFormatRecords = 0x200;
+constexpr int32_t kShapeFormatIndexed = 0x300;
+constexpr int32_t kShapeKindPlain = 2;
+constexpr int32_t kShapeKindAlpha = 4;
+constexpr uint32_t kShapeMagic = 0x53484C54;  // "TLHS"
+constexpr int32_t kShapeMaxSide = 16384;
+
+// Load results (bit codes) and load states.
+enum ShapeLoadResult : int {
+    kShapeLoaded = 1,
+    kShapeBudgetRefused = 2,
+    kShapeFileMissing = 4,
+    kShapeBadFrame = 8,
+    kShapeNoMemory = 32,
+    kShapeNoPalette = 128,
+    kShapeTooLarge = 256,
+};
+enum ShapeLoadState : int16_t {
+    kShapeNotLoaded = 0,
+    kShapeFixedSubstitute = 2,
+    kShapeFailed = 3,
+    kShapeReady = 4,
+};
+
+// Handle flags.
+constexpr uint16_t kShapeComposite = 1;
+constexpr uint16_t kShapePackMember = 4;
+constexpr uint16_t kShapePrivate = 8;  // made by WrapBitmapAsShape, freed by FreeShape
+
+// Where a pack member's bytes are.
+struct PackMemberRecord {
+    const char* packPath = nullptr;  // normalised pack path (the file-byte cache's key)
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    PackRecord* pack = nullptr;
+};
+
+// One part of a composite shape: drawn at the draw point plus (x, y).
+struct CompositePart {
+    int32_t x = 0, y = 0;
+    ShapeHandle* shape = nullptr;
+    uint32_t user = 0;  // not read by the drawing code
+};
+struct CompositeParts {
+    uint32_t count = 0;
+    const CompositePart* parts = nullptr;
+};
+
+struct ShapeHandle {
+    ShapeFrame* frame = nullptr;            // first loaded frame (or the null shape's), or null
+    const CompositeParts* parts = nullptr;  // composite handles (flag kShapeComposite)
+    uint16_t flags = 0;
+    int16_t state = kShapeNotLoaded;
+    uint32_t memorySize = 0;  // bytes reserved for the loaded chain
+    CShapeManager* owner = nullptr;
+    const char* name = "";    // normalised name
+    PackMemberRecord member;  // pack members only
+};
+
+// The size of a frame chain's memory image (descriptors included), or 0 when the bytes are not
+// a well-formed chain head (magic, format, sizes, next offsets, depth block, palette). Computed
+// in 64 bits; `bytes` counts from the frame to the end of the data.
+uint64_t FrameMemorySize(const uint8_t* frame, size_t bytes);
+// Checks every row, run and pixel of the chain against the bytes and the header totals.
+bool CheckShapeChain(const uint8_t* frame, size_t bytes);
+// Expands a checked chain into `destination` (FrameMemorySize bytes, 8-aligned) in the blitters'
+// pixel format (g_blit.is555). `shared` is the pack palette of a 0x300 pack member, or null.
+// Returns the first frame; null when a frame fails its check after expansion (nothing is kept
+// then: palette records made here are freed).
+ShapeFrame* ExpandShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
+                             PaletteRecord* shared);
+
+// Loads the handle's frames when its state is below 2 and applies the failure rule; the load
+// result, or 0 when nothing was to be done.
+int EnsureShapeLoaded(ShapeHandle* handle);
+int GetShapeWidth(ShapeHandle* handle);
+int GetShapeHeight(ShapeHandle* handle);
+int GetShapeOffsetX(ShapeHandle* handle);
+int GetShapeOffsetY(ShapeHandle* handle);
+const uint8_t* GetShapeDepthBlock(ShapeHandle* handle);
+int GetShapeMaskColorCount(ShapeHandle* handle);
+PaletteRecord* GetShapePalette(ShapeHandle* handle);
+int HitTestShape(ShapeHandle* handle, int x, int y);
+
+ShapeHandle* GetNullShape();
+void SetShapeSubstitute(ShapeHandle* handle, int state);
+ShapeFrame* NewEmptyFrame();
+// A private handle (state 4) showing a 16-bit bitmap in place; the pixels must outlive it.
+ShapeHandle* WrapBitmapAsShape(const uint16_t* pixels, int width, int height, int xOffset, int yOffset,
+                               int pitchBytes);
+void FreeShape(ShapeHandle* handle);
+
+// Gives back the palette records a loaded chain holds (the pack palette reference of a 0x300
+// pack member, its own records otherwise).
+void ReleaseShapePalettes(ShapeHandle* handle);

@@ -1,0 +1,453 @@
+// shapetool: shape files from PNG pictures, shape packs, listings, pictures of loaded shapes and
+// unpacking, over the client's own shape code.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/byte_reader.h"
+#include "engine/core/engine.h"
+#include "engine/core/file_api.h"
+#include "engine/core/path.h"
+#include "engine/pak/pak.h"
+#include "engine/timing/engine_math.h"
+#include "gfx/blit/row_routines.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+#include "gfx/shape/shape_cache.h"
+#include "tools/shapetool/png_io.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: shapetool <command> ...\n"
+    "  encode [--format 0|0x200|0x300] [--hotspot X,Y] [--chain-stop N] [--mask-colours N] OUT.SHP FRAME.png...\n"
+    "  pack OUT.pak NAME=FILE.SHP...\n"
+    "  list FILE\n"
+    "  decode [--member NAME] [--background RRGGBB] IN OUT.png\n"
+    "  unpack PACK FOLDER\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "shapetool: %s\n", message.c_str());
+    return 1;
+}
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Writes through a temporary file beside the target, renamed into place.
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ParseInt(const std::string& text, long long* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (*end) return false;
+    *out = v;
+    return true;
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v), b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t To565(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3);
+}
+
+struct EncodeOptions {
+    int format = -1;  // -1: by the picture
+    int hotX = 0, hotY = 0;
+    int chainStop = -1;
+    int maskColours = 0;
+};
+
+struct Run {
+    int row, column, count;
+};
+
+// Runs of stored pixels (alpha above 0), at most 65535 pixels each.
+std::vector<Run> FindRuns(const Picture& p) {
+    std::vector<Run> runs;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width;) {
+            const size_t at = static_cast<size_t>(y) * p.width + x;
+            if (p.rgba[4 * at + 3] == 0) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < p.width && p.rgba[4 * (static_cast<size_t>(y) * p.width + e) + 3] != 0 && e - x < 65535) ++e;
+            runs.push_back({y, x, e - x});
+            x = e;
+        }
+    return runs;
+}
+
+bool PartialAlpha(const Picture& p) {
+    for (size_t i = 3; i < p.rgba.size(); i += 4)
+        if (p.rgba[i] != 0 && p.rgba[i] != 255) return true;
+    return false;
+}
+
+// One frame in format 0x200 or 0x300 (run records); `next` is set later.
+std::vector<uint8_t> EncodeRecords(const Picture& p, int format, const EncodeOptions& o, bool chainStop) {
+    const bool indexed = format == 0x300;
+    const bool alpha = PartialAlpha(p);
+    const std::vector<Run> runs = FindRuns(p);
+    const size_t runTotal = runs.size() + static_cast<size_t>(p.height);  // end records included
+    size_t pixelTotal = 0;
+    for (const Run& r : runs) pixelTotal += static_cast<size_t>(r.count);
+    const int bpp = indexed ? (alpha ? 2 : 1) : (alpha ? 4 : 2);
+    const size_t records = 80 + 4 * static_cast<size_t>(p.height);
+    const size_t palette = records + 8 * runTotal;  // (height + 20 + 2 runs) x 4
+    const size_t pixels = palette + (indexed ? 512 : 0);
+    std::vector<uint8_t> b(pixels + pixelTotal * static_cast<size_t>(bpp), 0);
+    Put32(b, 0x00, 0x53484C54);
+    Put32(b, 0x04, 1);
+    Put32(b, 0x08, alpha ? 4 : 2);
+    Put32(b, 0x0C, static_cast<uint32_t>(format));
+    Put32(b, 0x14, static_cast<uint32_t>(p.width));
+    Put32(b, 0x18, static_cast<uint32_t>(p.height));
+    Put32(b, 0x1C, static_cast<uint32_t>(o.hotX));
+    Put32(b, 0x20, static_cast<uint32_t>(o.hotY));
+    Put32(b, 0x24, static_cast<uint32_t>(runTotal));
+    Put32(b, 0x28, static_cast<uint32_t>(pixelTotal));
+    Put32(b, 0x3C, chainStop ? 1 : 0);
+    if (indexed) {
+        Put32(b, 0x40, 1);
+        b[0x44] = static_cast<uint8_t>(o.maskColours);
+        for (size_t i = 0; i < p.colours.size() && i < 256; ++i)
+            Put16(b, palette + 2 * i, To565(p.colours[i][0], p.colours[i][1], p.colours[i][2]));
+    }
+    size_t record = records, pixel = pixels, next = 0;
+    for (int y = 0; y < p.height; ++y) {
+        Put32(b, 80 + 4 * static_cast<size_t>(y), static_cast<uint32_t>(record));
+        for (; next < runs.size() && runs[next].row == y; ++next) {
+            const Run& r = runs[next];
+            Put16(b, record, static_cast<uint32_t>(r.count));
+            Put16(b, record + 2, static_cast<uint32_t>(r.column));
+            Put32(b, record + 4, static_cast<uint32_t>(pixel));
+            record += 8;
+            for (int i = 0; i < r.count; ++i) {
+                const size_t at = static_cast<size_t>(y) * p.width + r.column + i;
+                const uint8_t* c = &p.rgba[4 * at];
+                if (indexed) {
+                    b[pixel++] = p.index[at];
+                    if (alpha) b[pixel++] = c[3];
+                } else if (alpha) {
+                    b[pixel++] = c[2], b[pixel++] = c[1], b[pixel++] = c[0], b[pixel++] = c[3];
+                } else {
+                    Put16(b, pixel, To565(c[0], c[1], c[2]));
+                    pixel += 2;
+                }
+            }
+        }
+        record += 8;  // the row's end record (zeros)
+    }
+    return b;
+}
+
+std::vector<uint8_t> EncodeInline(const Picture& p, const EncodeOptions& o) {
+    const std::vector<Run> runs = FindRuns(p);
+    size_t size = 36 + 4 * static_cast<size_t>(p.height) + 4 * (runs.size() + static_cast<size_t>(p.height));
+    for (const Run& r : runs) size += 2 * static_cast<size_t>(r.count);
+    std::vector<uint8_t> b(size, 0);
+    Put32(b, 0x00, 0x53484C54);
+    Put32(b, 0x08, 2);
+    Put32(b, 0x14, static_cast<uint32_t>(p.width));
+    Put32(b, 0x18, static_cast<uint32_t>(p.height));
+    Put32(b, 0x1C, static_cast<uint32_t>(o.hotX));
+    Put32(b, 0x20, static_cast<uint32_t>(o.hotY));
+    size_t at = 36 + 4 * static_cast<size_t>(p.height), next = 0;
+    for (int y = 0; y < p.height; ++y) {
+        Put32(b, 36 + 4 * static_cast<size_t>(y), static_cast<uint32_t>(at));
+        for (; next < runs.size() && runs[next].row == y; ++next) {
+            const Run& r = runs[next];
+            Put16(b, at, static_cast<uint32_t>(r.column));
+            Put16(b, at + 2, static_cast<uint32_t>(r.count));
+            at += 4;
+            for (int i = 0; i < r.count; ++i) {
+                const uint8_t* c = &p.rgba[4 * (static_cast<size_t>(y) * p.width + r.column + i)];
+                Put16(b, at, To565(c[0], c[1], c[2]));
+                at += 2;
+            }
+        }
+        Put16(b, at, 0xFFFF);
+        at += 4;
+    }
+    return b;
+}
+
+int Encode(const std::vector<std::string>& args) {
+    EncodeOptions o;
+    size_t i = 0;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+        const std::string& a = args[i];
+        if (i + 1 >= args.size()) return Fail("missing value for " + a);
+        const std::string& v = args[++i];
+        long long n = 0;
+        if (a == "--format") {
+            if (!ParseInt(v, &n) || (n != 0 && n != 0x200 && n != 0x300)) return Fail("bad format " + v);
+            o.format = static_cast<int>(n);
+        } else if (a == "--hotspot") {
+            const size_t comma = v.find(',');
+            long long x, y;
+            if (comma == std::string::npos || !ParseInt(v.substr(0, comma), &x) || !ParseInt(v.substr(comma + 1), &y) ||
+                x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX)
+                return Fail("bad hot-spot " + v);
+            o.hotX = static_cast<int>(x), o.hotY = static_cast<int>(y);
+        } else if (a == "--chain-stop") {
+            if (!ParseInt(v, &n) || n < 0) return Fail("bad chain-stop frame " + v);
+            o.chainStop = static_cast<int>(n);
+        } else if (a == "--mask-colours") {
+            if (!ParseInt(v, &n) || n < 0 || n > 255) return Fail("bad mask colour count " + v);
+            o.maskColours = static_cast<int>(n);
+        } else {
+            return Fail("unknown option " + a);
+        }
+    }
+    if (args.size() - i < 2) return Fail("encode needs OUT.SHP and at least one picture");
+    const std::string out = args[i++];
+    std::vector<std::vector<uint8_t>> frames;
+    for (; i < args.size(); ++i) {
+        Picture p;
+        std::string error;
+        if (!ReadPicture(args[i], &p, &error)) return Fail(error);
+        if (p.width > 16384 || p.height > 16384) return Fail(args[i] + ": larger than 16384 pixels");
+        int format = o.format >= 0 ? o.format : (p.paletted ? 0x300 : 0x200);
+        if (format == 0x300 && !p.paletted) return Fail(args[i] + ": format 0x300 needs a palette picture");
+        if (format == 0) {
+            if (PartialAlpha(p)) return Fail(args[i] + ": format 0 cannot hold partial alpha");
+            frames.push_back(EncodeInline(p, o));
+        } else {
+            frames.push_back(EncodeRecords(p, format, o, o.chainStop == static_cast<int>(frames.size())));
+        }
+    }
+    if (o.format == 0 && frames.size() > 1) return Fail("format 0 holds one frame");
+    std::vector<uint8_t> file;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        if (f + 1 < frames.size()) Put32(frames[f], 0x34, static_cast<uint32_t>(frames[f].size()));
+        file.insert(file.end(), frames[f].begin(), frames[f].end());
+    }
+    if (!WriteBytes(out, file)) return Fail("cannot write " + out);
+    return 0;
+}
+
+// The palette a 0x300 shape file carries in its first frame, or empty.
+std::vector<uint8_t> FramePalette(const std::vector<uint8_t>& shape) {
+    ByteReader r(shape.data(), shape.size());
+    if (!r.has(0, 80) || r.u32(0) != 0x53484C54 || r.u32(0x0C) != 0x300 || r.u32(0x40) == 0) return {};
+    const uint64_t at = (uint64_t{r.u32(0x18)} + 20 + 2ull * r.u32(0x24)) * 4;
+    if (!r.has(at, 512)) return {};
+    const auto b = r.bytes(at, 512);
+    return {b.begin(), b.end()};
+}
+
+int Pack(const std::vector<std::string>& args) {
+    if (args.size() < 2) return Fail("pack needs OUT.pak and at least one NAME=FILE.SHP");
+    ShapePackBuilder builder;
+    std::vector<uint8_t> palette;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const size_t eq = args[i].find('=');
+        if (eq == std::string::npos || eq == 0) return Fail("bad member " + args[i] + " (NAME=FILE.SHP)");
+        const std::string name = args[i].substr(0, eq), path = args[i].substr(eq + 1);
+        std::vector<uint8_t> bytes;
+        if (!ReadBytes(path, &bytes)) return Fail("cannot read " + path);
+        if (bytes.size() > 0x7FFFFFFF) return Fail(path + " is too large");
+        auto* copy = static_cast<uint8_t*>(MemAlloc(bytes.empty() ? 1 : bytes.size()));
+        if (!copy) return Fail("no memory");
+        std::copy(bytes.begin(), bytes.end(), copy);
+        if (!builder.AddEntry(name.c_str(), copy, static_cast<uint32_t>(bytes.size()), true)) {
+            MemFree(copy);
+            return Fail("duplicate member name " + name);
+        }
+        const std::vector<uint8_t> own = FramePalette(bytes);
+        if (i == 1) palette = own;
+        else if (builder.GetType() == 0x300 && own != palette)
+            std::fprintf(stderr, "shapetool: %s: its palette differs from the pack palette\n", name.c_str());
+    }
+    if (builder.GetType() == 0x300) {
+        if (palette.size() != 512) return Fail("the first member of a 0x300 pack has no palette");
+        builder.SetPalette(palette.data());
+    }
+    if (!builder.Save(args[0].c_str())) return Fail("cannot write " + args[0]);
+    return 0;
+}
+
+int List(const std::vector<std::string>& args) {
+    if (args.size() != 1) return Fail("list needs one file");
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(args[0], &bytes)) return Fail("cannot read " + args[0]);
+    ByteReader r(bytes.data(), bytes.size());
+    if (r.has(0, 4) && r.u32(0) == kPackMagic) {
+        PackDirectory dir;
+        if (!ParsePackDirectory(bytes.data(), bytes.size(), &dir)) return Fail("damaged pack " + args[0]);
+        std::printf("pack type 0x%X, %u members\n", static_cast<unsigned>(dir.type), r.u32(8));
+        for (const PackDirectoryEntry& e : dir.entries) std::printf("%s %u %u\n", e.name.c_str(), e.offset, e.size);
+        return 0;
+    }
+    if (!FrameMemorySize(bytes.data(), bytes.size())) return Fail("not a well-formed shape: " + args[0]);
+    size_t at = 0;
+    for (int n = 0;; ++n) {
+        const uint32_t format = r.u32(at + 0x0C);
+        std::printf("frame %d: format 0x%X kind %u size %dx%d hot-spot %d,%d", n, format, r.u32(at + 8), r.s32(at + 0x14),
+                    r.s32(at + 0x18), r.s32(at + 0x1C), r.s32(at + 0x20));
+        if (format == 0) {
+            std::printf(" inline runs\n");
+            break;
+        }
+        std::printf(" runs %u pixels %u chain-stop %d palette %s\n", r.u32(at + 0x24), r.u32(at + 0x28),
+                    r.u32(at + 0x3C) != 0, format == 0x300 && r.u32(at + 0x40) ? "yes" : "no");
+        const uint32_t next = r.u32(at + 0x34);
+        if (!next) break;
+        at += next;
+    }
+    return 0;
+}
+
+int Decode(const std::vector<std::string>& args) {
+    std::string member;
+    uint32_t background = 0;
+    size_t i = 0;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+        if (i + 1 >= args.size()) return Fail("missing value for " + args[i]);
+        if (args[i] == "--member") {
+            member = args[++i];
+        } else if (args[i] == "--background") {
+            const std::string v = args[++i];
+            char* end = nullptr;
+            background = static_cast<uint32_t>(std::strtoul(v.c_str(), &end, 16));
+            if (v.size() != 6 || *end) return Fail("bad background " + v);
+        } else {
+            return Fail("unknown option " + args[i]);
+        }
+    }
+    if (args.size() - i != 2) return Fail("decode needs IN and OUT.png");
+    const std::string in = args[i], out = args[i + 1];
+
+    CShapeManager cache("shapetool");
+    cache.SetCacheSize(0x4000, 0x7FFFFFF8);
+    ShapeHandle* h;
+    if (!member.empty()) {
+        if (!cache.OpenShapePack("", in.c_str()) || cache.packCount() == 0) return Fail("cannot open pack " + in);
+        std::string name;
+        if (!cache.NormaliseName(member.c_str(), &name) || !(h = cache.FindShape(name.c_str())))
+            return Fail("no member " + member + " in " + in);
+    } else {
+        h = cache.GetShape(in.c_str());
+        if (!h) return Fail("name too long: " + in);
+    }
+    const int result = cache.LoadFrames(h);
+    if (result != kShapeLoaded) return Fail("cannot load " + in + " (result " + std::to_string(result) + ")");
+
+    int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const ShapeFrame* f = h->frame; f; f = f->next) {
+        left = std::min(left, f->xOffset), top = std::min(top, f->yOffset);
+        right = std::max(right, f->xOffset + f->width), bottom = std::max(bottom, f->yOffset + f->height);
+    }
+    const int w = right - left, hgt = bottom - top;
+    if (w <= 0 || hgt <= 0) return Fail("the shape is empty");
+    if (w > 2048 || hgt > 1600) return Fail("the shape is larger than 2048 x 1600");
+    if (!StartRenderer()) return Fail("cannot start the renderer");
+    SetScreenSize(w, hgt);
+    SetClipRect(0, 0, w, hgt);
+    const uint16_t fill = To565(background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF);
+    std::vector<uint16_t> canvas(static_cast<size_t>(w) * hgt, fill);
+    RecordFramesAlpha(-left, -top, h->frame, 0);
+    RenderToBuffer(canvas.data(), w * 2);
+
+    std::vector<uint8_t> covered(canvas.size(), 0);
+    for (const ShapeFrame* f = h->frame; f; f = f->next) {
+        const bool records = f->runLayout == kRunRecords;
+        for (int row = 0; row < f->height; ++row) {
+            uint32_t off = blit::Load32(f->data + f->rowTable + 4u * static_cast<uint32_t>(row));
+            for (;;) {
+                const blit::RunHeader run = blit::ReadRun(f->data, off, records, f->xOffset);
+                if (run.count == 0) break;
+                off = run.next;
+                for (int c = run.c0; c < run.c0 + run.count; ++c)
+                    covered[static_cast<size_t>(f->yOffset - top + row) * w + (f->xOffset - left + c)] = 1;
+            }
+        }
+    }
+    std::vector<uint8_t> rgba(canvas.size() * 4);
+    for (size_t p = 0; p < canvas.size(); ++p) {
+        const uint32_t c = canvas[p];
+        const uint32_t r5 = c >> 11, g6 = (c >> 5) & 63, b5 = c & 31;
+        rgba[4 * p] = static_cast<uint8_t>(r5 << 3 | r5 >> 2);
+        rgba[4 * p + 1] = static_cast<uint8_t>(g6 << 2 | g6 >> 4);
+        rgba[4 * p + 2] = static_cast<uint8_t>(b5 << 3 | b5 >> 2);
+        rgba[4 * p + 3] = covered[p] ? 255 : 0;
+    }
+    ShutdownRenderer();
+    if (!WriteRgbaPng(out, w, hgt, rgba)) return Fail("cannot write " + out);
+    return 0;
+}
+
+int Unpack(const std::vector<std::string>& args) {
+    if (args.size() != 2) return Fail("unpack needs PACK and FOLDER");
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(args[0], &bytes)) return Fail("cannot read " + args[0]);
+    PackDirectory dir;
+    if (!ParsePackDirectory(bytes.data(), bytes.size(), &dir)) return Fail("not a shape pack: " + args[0]);
+    int status = 0;
+    for (const PackDirectoryEntry& e : dir.entries) {
+        if (!IsSafePathName(e.name, PathNameKind::RelativePath)) {
+            std::fprintf(stderr, "shapetool: unsafe member name skipped: %s\n", e.name.c_str());
+            continue;
+        }
+        std::string path = args[1] + "/" + e.name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        MakePath(path.c_str());
+        const std::vector<uint8_t> data(bytes.begin() + e.offset, bytes.begin() + e.offset + e.size);
+        if (!WriteBytes(path, data)) {
+            std::fprintf(stderr, "shapetool: cannot write %s\n", path.c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "encode") return Encode(args);
+    if (command == "pack") return Pack(args);
+    if (command == "list") return List(args);
+    if (command == "decode") return Decode(args);
+    if (command == "unpack") return Unpack(args);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
