@@ -1,0 +1,122 @@
+// Pictures made by PIL go through shapetool (encode, pack, decode) and the shape cache, and are
+// drawn with the copy and alpha recorders: the frame buffer equals PIL's composite in RGB565
+// (exactly for binary alpha and palettes; for 8-bit alpha within two steps of a 5-bit field, four
+// of the 6-bit green: the blend takes the alpha to 5 bits and truncates both weighted terms).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx/shape/shape_cache.h"
+#include "tests/gfx/blit/blit_fixture.h"
+#include "tests/gfx/shape/shape_files.h"
+
+using namespace shape_test;
+
+namespace {
+
+constexpr int kW = 23, kH = 17;
+constexpr int kBgR = 40, kBgG = 80, kBgB = 120;
+
+std::string Shapetool() { return std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool"; }
+
+uint16_t To565(int r, int g, int b) { return static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3); }
+
+std::vector<uint16_t> Expected(const std::string& path) {
+    const std::vector<uint8_t> rgb = testing_support::ReadBytes(path);
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) out.push_back(To565(rgb[i], rgb[i + 1], rgb[i + 2]));
+    return out;
+}
+
+// Equal, or (tolerant) within two steps of red and blue and four of green.
+::testing::AssertionResult Close(const std::vector<uint16_t>& actual, const std::vector<uint16_t>& expected,
+                                 bool tolerant, const std::string& name) {
+    if (actual.size() != expected.size()) return ::testing::AssertionFailure() << name << ": size";
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const int a = actual[i], e = expected[i];
+        const bool ok = tolerant ? std::abs((a >> 11) - (e >> 11)) <= 2 && std::abs(((a >> 5) & 63) - ((e >> 5) & 63)) <= 4 &&
+                                       std::abs((a & 31) - (e & 31)) <= 2
+                                 : a == e;
+        if (!ok) {
+            blit_test::WritePng(name + "-actual.png", actual, kW, kH, false);
+            blit_test::WritePng(name + "-expected.png", expected, kW, kH, false);
+            return ::testing::AssertionFailure() << name << ": pixel " << i << " is " << a << ", expected " << e;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct DrawCtx {
+    ShapeHandle* h;
+    bool alpha;
+};
+
+}  // namespace
+
+TEST_F(ShapeTest, PilPicturesRoundTripThroughShapetoolAndTheCache) {
+    const std::string python = PythonWithPil();
+    if (python.empty()) GTEST_SKIP() << "python3 with PIL missing";
+    const std::string folder = Path("shape");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(testing_support::RunTool({python, testing_support::SourceDir() + "/tests/gfx/shape/make_pictures.py", folder,
+                                        std::to_string(kBgR), std::to_string(kBgG), std::to_string(kBgB)}),
+              0);
+    const std::string tool = Shapetool();
+    for (const char* name : {"opaque", "bit1", "alpha8", "pal256"})
+        ASSERT_EQ(testing_support::RunTool({tool, "encode", folder + "/" + name + ".shp", folder + "/" + name + ".png"}), 0)
+            << name;
+    ASSERT_EQ(testing_support::RunTool({tool, "encode", "--chain-stop", "1", folder + "/chain.shp", folder + "/chain0.png",
+                                        folder + "/chain1.png", folder + "/chain2.png"}),
+              0);
+    // Two packs: palette pictures need one of type 0x300.
+    ASSERT_EQ(testing_support::RunTool({tool, "pack", folder + "/all.pak", "p_opaque=" + folder + "/opaque.shp",
+                                        "p_bit1=" + folder + "/bit1.shp", "p_alpha8=" + folder + "/alpha8.shp",
+                                        "p_chain=" + folder + "/chain.shp"}),
+              0);
+    ASSERT_EQ(testing_support::RunTool({tool, "pack", folder + "/pal.pak", "p_pal256=" + folder + "/pal256.shp"}), 0);
+    CShapeManager* cache = GetLocalShapeCache();
+    ASSERT_TRUE(cache->OpenShapePack("", "all.pak"));
+    ASSERT_TRUE(cache->OpenShapePack("", "pal.pak"));
+    const uint16_t background = To565(kBgR, kBgG, kBgB);
+    for (const char* name : {"opaque", "bit1", "alpha8", "pal256", "chain"}) {
+        const bool tolerant = std::string(name) == "alpha8";
+        for (const std::string& shape : {std::string(name), "p_" + std::string(name)}) {
+            ShapeHandle* h = LoadLocalShape(shape.c_str());
+            ASSERT_EQ(h->state, kShapeReady) << shape;
+            for (bool alpha : {false, true}) {
+                if (!alpha && tolerant) continue;  // a plain copy of 8-bit alpha shows no composite
+                DrawCtx ctx{h, alpha};
+                const std::vector<uint16_t> out = Draw(kW, kH, background, [](void* u) {
+                    auto* c = static_cast<DrawCtx*>(u);
+                    if (c->alpha) RecordFramesAlpha(0, 0, c->h->frame, 3);
+                    else RecordFrames(0, 0, c->h->frame, 3);
+                }, &ctx);
+                const std::string expected = folder + "/" + name + (alpha ? ".alpha.rgb" : ".copy.rgb");
+                EXPECT_TRUE(Close(out, Expected(expected), tolerant, Path(shape + (alpha ? "-alpha" : "-copy"))));
+            }
+        }
+        // The tool's picture: the alpha composite over the background where runs cover.
+        const std::string decoded = folder + "/" + name + ".decoded.png";
+        ASSERT_EQ(testing_support::RunTool({tool, "decode", "--background", "285078", folder + "/" + name + ".shp", decoded}), 0);
+        std::string raw;
+        ASSERT_EQ(testing_support::RunTool({python, "-c",
+                                            "import sys\nfrom PIL import Image\n"
+                                            "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGBA').tobytes())",
+                                            decoded},
+                                           &raw),
+                  0);
+        ASSERT_EQ(raw.size(), static_cast<size_t>(kW * kH * 4));
+        std::vector<uint16_t> colours;
+        for (size_t i = 0; i < raw.size(); i += 4)
+            colours.push_back(To565(static_cast<uint8_t>(raw[i]), static_cast<uint8_t>(raw[i + 1]), static_cast<uint8_t>(raw[i + 2])));
+        EXPECT_TRUE(Close(colours, Expected(folder + "/" + name + ".alpha.rgb"), tolerant, Path(std::string(name) + "-decoded")));
+    }
+    std::string listing;
+    ASSERT_EQ(testing_support::RunTool({tool, "list", folder + "/all.pak"}, &listing), 0);
+    EXPECT_NE(listing.find("p_chain "), std::string::npos);
+    ASSERT_EQ(testing_support::RunTool({tool, "unpack", folder + "/all.pak", Path("out")}), 0);
+    EXPECT_EQ(testing_support::ReadBytes(Path("out/p_bit1")), testing_support::ReadBytes(folder + "/bit1.shp"));
+}
