@@ -117,7 +117,9 @@ void ShapeTest::SetUp() {
     ASSERT_EQ(StartRenderer(), 1);
     SetScreenSize(64, 64);
     SetClipRect(0, 0, 64, 64);
+    g_render.frameSkip = g_render.flushSuppress = false;  // a reset in an earlier test
     InitShapeSystem("shape");
+    GetNullShapeCache()->Clear();
     SetNullShapeName("nullshp.shp");
 }
 

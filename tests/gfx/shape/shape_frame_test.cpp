@@ -205,8 +205,9 @@ TEST_F(ShapeTest, MemoryRefusalIsRetriedAtTheNextUse) {
     f.width = 2;
     f.runs = {{0, 0, Px16({1, 2})}};
     const std::string name = Write("mem", EncodeChain({f}));
-    CMemoryLink::SetSystemAllocator([](size_t) -> void* { return nullptr; });
     ShapeHandle* h = GetLocalShape(name.c_str());
+    ASSERT_NE(h, nullptr);
+    CMemoryLink::SetSystemAllocator([](size_t) -> void* { return nullptr; });
     EXPECT_EQ(EnsureShapeLoaded(h), kShapeNoMemory);
     EXPECT_EQ(h->state, kShapeNotLoaded);
     CMemoryLink::SetSystemAllocator(nullptr);
