@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int started = StartBlitter(0);
     if (!started || size < 1) return 0;
     const uint8_t flags = data[0];
-    const int is555 = (flags & 0x81) == 0x81;
+    // RGB555 only for flags 0xFF: rebuilding the tables costs milliseconds.
+    const int is555 = flags == 0xFF;
     if (is555 != g_blit.is555) {
         StopBlitter();
         StartBlitter(is555);
@@ -84,10 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string loose = WriteFuzzInputFile("f.shp", data + 1, size - 1);
     const std::string pack = WriteFuzzInputFile("p.pak", data + 1, size - 1);
     if (loose.empty() || pack.empty()) return 0;
-    const std::string folder = loose.substr(0, loose.rfind('/'));
+    // Inside the input's folder the upper-cased names resolve without searching /tmp.
+    static const bool inside = chdir(loose.substr(0, loose.rfind('/')).c_str()) == 0;
+    if (!inside) return 0;
     FileCacheClear();
     CShapeManager cache("fuzz");
-    cache.SetFolder(folder.c_str());
     cache.SetCacheSize(0x4000, 0x400000);
     DrawEverywhere(cache.LoadShape("f.shp"), flags);
     if (cache.OpenShapePack("", "p.pak")) {
