@@ -1,6 +1,8 @@
 // Fuzz target: bytes as a data table file under each target code-page kind, every record read
 // through every table description, and every CTableFile read over the records.
 // fuzz-link: client_data
+#include <iconv.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,13 +45,24 @@ void ReadEverything(CTableFile& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
-    for (const TableSpec* spec : AllTableSpecs()) spec->store->Allocate(static_cast<size_t>(spec->max));
+    // One open descriptor per code page keeps glibc's converter modules loaded; otherwise each
+    // conversion loads and unloads them again, which dominates the run time.
+    static const bool resident = [] {
+        for (const char* page : {"CP950", "CP936", "CP932", "CP1252", "CP949"}) (void)iconv_open("UTF-16LE", page);
+        return true;
+    }();
+    (void)resident;
+    static const bool allocated = [] {
+        for (const TableSpec* spec : AllTableSpecs()) spec->store->Allocate(static_cast<size_t>(spec->max));
+        return true;
+    }();
+    (void)allocated;
     for (int target : {0, 2, 3, 4, 5, 6, 1}) {
         CTableFile file;
         if (file.OpenBuffer(data, size, target, 0)) ReadEverything(file);
     }
     for (const TableSpec* spec : AllTableSpecs())
         for (int id : {-1, 0, 1, spec->max - 1, spec->max}) GetTableRecord(*spec, id, spec->lowest);
-    FreeXmlDefine();
+    ClearXmlDefineRecords();
     return 0;
 }

@@ -106,7 +106,8 @@ int Check(const Options& o) {
     for (const LoadTraceEntry& e : LastLoadTrace())
         std::printf("step %s %s %s\n", e.step.c_str(), e.work.c_str(), StepResultName(e.result));
     for (const TableSpec* spec : AllTableSpecs())
-        std::printf("table %s %zu %d\n", spec->name, spec->store->Count(), spec->store->Highest());
+        if (!spec->storeOnly) std::printf("table %s %zu %d\n", spec->name, spec->store->Count(), spec->store->Highest());
+    for (const StoreCount& store : AllStoreCounts()) std::printf("store %s %zu\n", store.name, store.count());
     Write(r.tables ? "load ok\n" : "load failed\n");
     return r.tables ? 0 : 1;
 }

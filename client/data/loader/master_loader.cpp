@@ -11,6 +11,9 @@
 #include "client/data/loader/table_spec.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
+#include "client/data/tables/fuse_file.h"
+#include "client/data/tables/item_rules.h"
+#include "client/data/tables/item_tables.h"
 #include "client/data/tables/stage_tables.h"
 
 namespace {
@@ -28,7 +31,7 @@ const LoadStepRow kLoadOrder[] = {
     {"1", "Stage", LoadStageTable, F::FailsLoad, kStop},
     {"2", "Magic", nullptr, F::FailsLoad, kStop},
     {"3", "Npc", nullptr, F::FailsLoad, kStop},
-    {"4", "Item", nullptr, F::FailsLoad, kStop},
+    {"4", "Item", LoadItemTable, F::FailsLoad, kStop},
     {"5", "Pet", nullptr, F::FailsLoad, kStop},
     {"6", "petattrib", nullptr, F::FailsLoad, kStop},
     {"7", "Quest", nullptr, F::FailsLoad, kStop},
@@ -36,11 +39,11 @@ const LoadStepRow kLoadOrder[] = {
     {"9", "Skill", nullptr, F::FailsLoad, kStop},
     {"10", "Shop", nullptr, F::FailsLoad, kNoStop},
     {"10", "Make", nullptr, F::FailsLoad, kStop},
-    {"11", "Adv", nullptr, F::FailsLoad, kStop},
-    {"12", "Itemset", nullptr, F::FailsLoad, kStop},
+    {"11", "Adv", LoadAdvTable, F::FailsLoad, kStop},
+    {"12", "Itemset", LoadItemsetTable, F::FailsLoad, kStop},
     {"13", "Treasuremap", LoadTreasuremapTable, F::FailsLoad, kStop},
-    {"14", "Jeweleffect", nullptr, F::FailsLoad, kStop},
-    {"15", "investitem", nullptr, F::FailsLoad, kStop},
+    {"14", "Jeweleffect", LoadJeweleffectTable, F::FailsLoad, kStop},
+    {"15", "investitem", LoadInvestItemTable, F::FailsLoad, kStop},
     {"16", "Achievement", nullptr, F::FailsLoad, kStop},
     {"17", "Collection", nullptr, F::FailsLoad, kStop},
     {"18", "Drop", nullptr, F::FailsLoad, kStop},
@@ -55,8 +58,8 @@ const LoadStepRow kLoadOrder[] = {
     {"27", "Exchange", nullptr, F::FailsLoad, kStop},
     {"28", "CatchPet", nullptr, F::FailsLoad, kStop},
     {"29", "Petstar", nullptr, F::FailsLoad, kStop},
-    {"30", "LoadFuseFile", nullptr, F::FailsLoad, kNoStop},
-    {"30", "CustomAdv", nullptr, F::FailsLoad, kStop},
+    {"30", "LoadFuseFile", LoadFuseStep, F::FailsLoad, kNoStop},
+    {"30", "CustomAdv", LoadCustomAdvTable, F::FailsLoad, kStop},
     {"31", "Crown", nullptr, F::FailsLoad, kStop},
     {"32", "Prestige", nullptr, F::FailsLoad, kStop},
     {"33", "PrintPrestigeTable", nullptr, F::NoResult, kNoStop},
@@ -85,6 +88,12 @@ const LoadStepRow kLoadOrder[] = {
 
 const TableSpec* const kAllTables[] = {
     &kStageTable,
+    &kItemTable,
+    &kAdvTable,
+    &kItemsetTable,
+    &kJeweleffectTable,
+    &kInvestItemTable,
+    &kCustomAdvTable,
     &kTreasuremapTable,
     &kWordTable,
     &kThemeTable,
@@ -106,11 +115,12 @@ void ReportFailure(const char* step, const char* work) {
 }
 
 void PrepareStores() {
-    // The item-kind rules' one-time set-up runs here once the item tables exist.
+    ItemRule::InitKindTable();
     g_textStore = std::make_unique<CStaticString>();
     g_textStore->AddBlock();
     for (const TableSpec* spec : kAllTables) spec->store->Allocate(static_cast<size_t>(spec->max));
     ClearStageMappings();
+    FreeFuseLists();
 }
 
 }  // namespace
@@ -124,6 +134,15 @@ CStaticString& DataTextStore() {
         g_textStore->AddBlock();
     }
     return *g_textStore;
+}
+
+void ClearXmlDefineRecords() {
+    for (const TableSpec* spec : kAllTables) {
+        spec->store->Clear();
+        if (spec->release) spec->release();
+    }
+    FreeFuseLists();
+    g_textStore.reset();
 }
 
 std::span<const LoadStepRow> LoadOrder() { return kLoadOrder; }
@@ -177,10 +196,24 @@ void FreeXmlDefine() {
         spec->store->Release();
         if (spec->release) spec->release();
     }
+    FreeFuseLists();
     g_textStore.reset();
 }
 
 std::span<const TableSpec* const> AllTableSpecs() { return kAllTables; }
+
+namespace {
+size_t FuseType1Count() { return datas::GetFuseCount(true); }
+size_t FuseOtherCount() { return datas::GetFuseCount(false); }
+size_t InvestItemCount() { return datas::GetInvestItemCount(); }
+const StoreCount kStoreCounts[] = {
+    {"fuse.type1", FuseType1Count},
+    {"fuse.other", FuseOtherCount},
+    {"investitem", InvestItemCount},
+};
+}  // namespace
+
+std::span<const StoreCount> AllStoreCounts() { return kStoreCounts; }
 
 const TableSpec* FindTableSpec(const char* name) {
     if (!name) return nullptr;
@@ -194,7 +227,8 @@ bool DescribeTableRecord(const char* table, std::span<const long long> keys, std
     if (!spec || keys.size() != 1) return false;
     long long key = keys[0];
     if (key < INT32_MIN || key > INT32_MAX) return false;
-    const void* record = GetTableRecord(*spec, static_cast<int>(key), spec->lowest);
+    const void* record = spec->lookup ? spec->lookup(static_cast<int>(key))
+                                      : GetTableRecord(*spec, static_cast<int>(key), spec->lowest);
     if (!record) return false;
     DescribeRecord(*spec, record, static_cast<int>(key), out);
     return true;

@@ -2,6 +2,7 @@
 // in a fixed order of steps, the text store of the records, the stop request, the release, and
 // the trace of the steps run.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,6 +22,9 @@ void RequestLoadStop();
 
 // The text store of the data records (valid between LoadXmlDefine and FreeXmlDefine).
 CStaticString& DataTextStore();
+// Every record, derived store and stored text freed; the arrays stay allocated (for readers
+// that load again and again, such as fuzz targets).
+void ClearXmlDefineRecords();
 
 // The load order: one row per step and sub-step.
 enum class StepPolicy : uint8_t {
@@ -47,7 +51,14 @@ struct LoadTraceEntry {
 // The rows run by the last LoadXmlDefine, in order, then the two post-steps.
 const std::vector<LoadTraceEntry>& LastLoadTrace();
 
-// Every described table (the tools list them).
+// Stores beside the tables, with their entry counts (the tools list them).
+struct StoreCount {
+    const char* name;
+    size_t (*count)();
+};
+std::span<const StoreCount> AllStoreCounts();
+
+// Every described table (the tools list them); those marked storeOnly are among the stores.
 std::span<const TableSpec* const> AllTableSpecs();
 const TableSpec* FindTableSpec(const char* name);  // by name text, any letter case
 

@@ -107,7 +107,7 @@ std::string FieldAttributeName(const FieldDesc& field, int i) {
 bool ReadTableRecord(const TableSpec& spec, pugi::xml_node node, CTableFile& file) {
     int32_t id = 0;
     if (!file.ReadInt(node, "id", &id)) return false;
-    if (id < 0 || id >= spec.max) return false;
+    if (!spec.placement && (id < 0 || id >= spec.max)) return false;
     RecordStoreBase& store = *spec.store;
     void* record = store.NewRecord();
     for (const FieldDesc& f : spec.fields) {
@@ -150,7 +150,12 @@ bool ReadTableRecord(const TableSpec& spec, pugi::xml_node node, CTableFile& fil
         if (file.ReadFlagSet(node, f.name, &word)) FieldAt<uint32_t>(record, f, 0) = word;
     }
     if (spec.afterRead) spec.afterRead(record, id, node, file);
-    store.Place(static_cast<size_t>(id), record);
+    int slot = spec.placement ? spec.placement(record, id) : id;
+    if (slot < 0) {
+        store.DeleteRecord(record);
+        return false;
+    }
+    store.Place(slot, record);
     return true;
 }
 
@@ -160,7 +165,7 @@ const void* GetTableRecord(const TableSpec& spec, int id, int lowest) {
         DataLog("Get %s Data Error, ID:%d >= MAX:%d", spec.name, id, spec.max);
         return nullptr;
     }
-    return spec.store->At(u);
+    return spec.store->At(static_cast<int>(u));
 }
 
 void DescribeRecord(const TableSpec& spec, const void* record, int id, std::string& out) {

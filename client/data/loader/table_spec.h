@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -70,12 +71,13 @@ public:
     virtual ~RecordStoreBase() = default;
     virtual void Allocate(size_t entries) = 0;  // zero-filled; frees what was there
     virtual void Release() = 0;                 // every record, then the array
+    virtual void Clear() = 0;                   // every record; the array stays
     virtual void* NewRecord() const = 0;        // zero-initialised
     virtual void DeleteRecord(void* record) const = 0;
     // Takes the record; a record already in the slot is freed at once. A slot outside the
-    // array frees the record.
-    virtual void Place(size_t slot, void* record) = 0;
-    virtual const void* At(size_t slot) const = 0;
+    // store frees the record.
+    virtual void Place(int slot, void* record) = 0;
+    virtual const void* At(int slot) const = 0;
     virtual size_t Entries() const = 0;
     int Highest() const { return highest_; }
     size_t Count() const { return count_; }
@@ -100,37 +102,89 @@ public:
         slots_.assign(entries, nullptr);
     }
     void Release() override {
-        for (T* p : slots_) delete p;
+        Clear();
         slots_.clear();
         slots_.shrink_to_fit();
+    }
+    // Visits only the slots that were ever filled.
+    void Clear() override {
+        for (int slot : used_) {
+            delete slots_[slot];
+            slots_[slot] = nullptr;
+        }
+        used_.clear();
         highest_ = 0;
         count_ = 0;
     }
     void* NewRecord() const override { return new T{}; }
     void DeleteRecord(void* record) const override { delete static_cast<T*>(record); }
-    void Place(size_t slot, void* record) override {
+    void Place(int slot, void* record) override {
         T* r = static_cast<T*>(record);
-        if (slot >= slots_.size()) {
+        if (slot < 0 || static_cast<size_t>(slot) >= slots_.size()) {
             delete r;
             return;
         }
-        if (slots_[slot])
+        if (slots_[slot]) {
             delete slots_[slot];
-        else
+        } else {
             ++count_;
+            used_.push_back(slot);
+        }
         slots_[slot] = r;
-        if (static_cast<int>(slot) > highest_) highest_ = static_cast<int>(slot);
+        if (slot > highest_) highest_ = slot;
     }
-    const void* At(size_t slot) const override { return slot < slots_.size() ? slots_[slot] : nullptr; }
+    const void* At(int slot) const override { return Get(slot); }
     size_t Entries() const override { return slots_.size(); }
 
     // The array (index = slot), null while not allocated.
     T* const* Array() const { return slots_.empty() ? nullptr : slots_.data(); }
-    const T* Get(size_t slot) const { return slot < slots_.size() ? slots_[slot] : nullptr; }
-    T* GetMutable(size_t slot) const { return slot < slots_.size() ? slots_[slot] : nullptr; }
+    const T* Get(int slot) const { return GetMutable(slot); }
+    T* GetMutable(int slot) const {
+        return slot >= 0 && static_cast<size_t>(slot) < slots_.size() ? slots_[slot] : nullptr;
+    }
 
 private:
     std::vector<T*> slots_;
+    std::vector<int> used_;
+};
+
+// Owner of the records of a table kept by id without an upper bound (an ordered map).
+template <class T>
+class RecordMapStore final : public RecordStoreBase {
+public:
+    RecordMapStore() = default;
+    ~RecordMapStore() override { Release(); }
+    RecordMapStore(const RecordMapStore&) = delete;
+    RecordMapStore& operator=(const RecordMapStore&) = delete;
+
+    void Allocate(size_t) override { Release(); }
+    void Clear() override { Release(); }
+    void Release() override {
+        for (auto& [id, p] : records_) delete p;
+        records_.clear();
+        highest_ = 0;
+        count_ = 0;
+    }
+    void* NewRecord() const override { return new T{}; }
+    void DeleteRecord(void* record) const override { delete static_cast<T*>(record); }
+    void Place(int slot, void* record) override {
+        T*& at = records_[slot];
+        if (at)
+            delete at;
+        else
+            ++count_;
+        at = static_cast<T*>(record);
+        if (slot > highest_) highest_ = slot;
+    }
+    const void* At(int slot) const override { return Get(slot); }
+    size_t Entries() const override { return records_.size(); }
+    const T* Get(int slot) const {
+        auto it = records_.find(slot);
+        return it == records_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<int, T*> records_;
 };
 
 struct TableSpec {
@@ -147,6 +201,13 @@ struct TableSpec {
     void (*release)() = nullptr;
     // Derived fields printed after the described ones by the tools ("name = value" lines).
     void (*describe)(const void* record, int id, std::string& out) = nullptr;
+    // Where a record goes when not at its id (-1 drops it); with a placement the id needs no
+    // range (it only has to be present).
+    int (*placement)(const void* record, int id) = nullptr;
+    // The lookup the tools use instead of the array getter (tables kept in a map).
+    const void* (*lookup)(int id) = nullptr;
+    // Listed by the tools as a store rather than a table.
+    bool storeOnly = false;
 };
 
 // Shared rules of the record readers: "id" required (signed; negative ids and ids at or above

@@ -26,13 +26,19 @@ w('setting/system_global.xml',
   '<root><charset charset="5"/>'
   '<string><load>setting\\big5\\msg.xml</load><sheet>setting\\big5\\sheet.xml</sheet></string>'
   '<stage load="setting\\stage.xml"/><treasuremap load="setting\\tm.xml"/><word load="setting\\word.xml"/>'
-  '<theme load="setting\\theme.xml"/></root>')
+  '<theme load="setting\\theme.xml"/><item load="setting\\item.xml"/><itemset load="setting\\set.xml"/>'
+  '<adv load="setting\\adv.xml"/></root>')
 w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/></root>' % hello)
 w('setting/eng/msg.xml', '<root><string id="100" text="Hello, world"/></root>')
 w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/></root>' % name)
 w('setting/eng/sheet.xml', '<root><sheetstring id="1290000001" text1="Golden coast"/></root>')
 w('setting/stage.xml', '<root><stage id="1" music1="%s" light="3" mapping="1 2"/><stage id="7"/></root>' % music)
 w('setting/word.xml', '<root><word id="4" word3="33"/></root>')
+w('setting/item.xml', '<root><flag __name__="sell" __value__="4"/><item id="12" attack="100" attack_range="20" sell="1" '
+  'delete_time="2024-01-31 23:59:59"/></root>')
+w('setting/set.xml', '<root><itemset id="3" head="12"/></root>')
+w('setting/adv.xml', '<root><adv id="1" adv_type="0" level="3" value="2" hp_to="30" magic="101, 102,103"/></root>')
+w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
 with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
     z.writestr('setting/tm.xml', '<root><treasuremap id="9" drop="5"/></root>')
@@ -80,13 +86,17 @@ protected:
 TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     Result r = Datatool({"check", dir_.path()});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out.rfind("strings 2 1\nstep 1 Stage ok\nstep 2 Magic skipped\n", 0), 0u) << r.out;
+    // The fuse file's progress texts stay on stdout for check and come first.
+    EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nstrings 2 1\nstep 1 Stage ok\nstep 2 Magic skipped\n"
+                          "step 3 Npc skipped\nstep 4 Item ok\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make skipped\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 44 Theme ok\nstep 44 ActivityURL skipped\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes skipped\nstep post CheckLoadedTables skipped\n"),
               std::string::npos);
-    EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\nload ok\n"),
+    EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Item 1 12\ntable Adv 1 1\ntable Itemset 1 3\ntable Jeweleffect 0 0\n"
+                         "table CustomAdv 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
+                         "store fuse.type1 1\nstore fuse.other 0\nstore investitem 0\nload ok\n"),
               std::string::npos)
         << r.out;
 }
@@ -109,6 +119,17 @@ TEST_F(DatatoolTest, ShowMsgAndSheetAnswerInCp950) {
     r = Datatool({"show", dir_.path(), "stage", "2"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
+}
+
+TEST_F(DatatoolTest, ShowItemAndAdv) {
+    Result r = Datatool({"show", dir_.path(), "item", "12"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nflag = 2147483652\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nattack = 80\nattack_range = 120\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\ndelete_time = 2024-01-31 23:59\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nset_id = 3\n"), std::string::npos);
+    r = Datatool({"show", dir_.path(), "adv", "1"});
+    EXPECT_EQ(r.out, "adv_type = 0\nlevel = 3\nvalue = 2\nentry = 1 0 30\nentry = 46 3 101 102 103\n");
 }
 
 TEST_F(DatatoolTest, LanguageFourReadsTheEnglishFiles) {

@@ -34,6 +34,8 @@ class DataLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateStringArena();
+        std::filesystem::create_directories(dir_ / "setting");
+        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/>)"
                   R"(<stage load="st1.xml"><load>st2.xml</load></stage>)"
@@ -132,6 +134,7 @@ TEST_F(DataLoadTest, GetterRangeForEveryDescription) {
     // One record at id 0 and one at MAX - 1 for every described table.
     std::string sys = "<root>";
     for (const TableSpec* spec : AllTableSpecs()) {
+        if (spec->storeOnly || spec->placement) continue;
         std::string file = std::string(spec->tag) + "_all.xml";
         sys += "<" + std::string(spec->tag) + " load=\"" + file + "\"/>";
         WriteFile(dir_ / file, "<root><" + std::string(spec->tag) + " id=\"0\"/><" + spec->tag + " id=\"" +
@@ -144,6 +147,7 @@ TEST_F(DataLoadTest, GetterRangeForEveryDescription) {
     sinkTexts = &texts;
     SetDataLogSink([](const char* t) { sinkTexts->push_back(t); });
     for (const TableSpec* spec : AllTableSpecs()) {
+        if (spec->storeOnly || spec->placement) continue;
         SCOPED_TRACE(spec->name);
         EXPECT_EQ(spec->store->Count(), 2u);
         EXPECT_EQ(spec->store->Highest(), spec->max - 1);
