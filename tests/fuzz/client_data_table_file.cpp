@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     // One open descriptor per code page keeps glibc's converter modules loaded; otherwise each
     // conversion loads and unloads them again, which dominates the run time.
-    static const bool resident = [] {
-        for (const char* page : {"CP950", "CP936", "CP932", "CP1252", "CP949"}) (void)iconv_open("UTF-16LE", page);
-        return true;
-    }();
-    (void)resident;
+    static iconv_t resident[5];
+    if (!resident[0]) {
+        const char* pages[5] = {"CP950", "CP936", "CP932", "CP1252", "CP949"};
+        for (int i = 0; i < 5; ++i) resident[i] = iconv_open("UTF-16LE", pages[i]);
+    }
     static const bool allocated = [] {
         for (const TableSpec* spec : AllTableSpecs()) spec->store->Allocate(static_cast<size_t>(spec->max));
         return true;

@@ -14,6 +14,7 @@
 #include "client/data/tables/fuse_file.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
+#include "client/data/tables/skill_tables.h"
 #include "client/data/tables/stage_tables.h"
 
 namespace {
@@ -36,9 +37,9 @@ const LoadStepRow kLoadOrder[] = {
     {"6", "petattrib", nullptr, F::FailsLoad, kStop},
     {"7", "Quest", nullptr, F::FailsLoad, kStop},
     {"8", "PrepareQuestSteps", nullptr, F::NoResult, kNoStop},
-    {"9", "Skill", nullptr, F::FailsLoad, kStop},
+    {"9", "Skill", LoadSkillTable, F::FailsLoad, kStop},
     {"10", "Shop", nullptr, F::FailsLoad, kNoStop},
-    {"10", "Make", nullptr, F::FailsLoad, kStop},
+    {"10", "Make", LoadMakeTable, F::FailsLoad, kStop},
     {"11", "Adv", LoadAdvTable, F::FailsLoad, kStop},
     {"12", "Itemset", LoadItemsetTable, F::FailsLoad, kStop},
     {"13", "Treasuremap", LoadTreasuremapTable, F::FailsLoad, kStop},
@@ -47,7 +48,7 @@ const LoadStepRow kLoadOrder[] = {
     {"16", "Achievement", nullptr, F::FailsLoad, kStop},
     {"17", "Collection", nullptr, F::FailsLoad, kStop},
     {"18", "Drop", nullptr, F::FailsLoad, kStop},
-    {"19", "Mat", nullptr, F::FailsLoad, kStop},
+    {"19", "Mat", LoadMatTable, F::FailsLoad, kStop},
     {"20", "Doll", nullptr, F::FailsLoad, kStop},
     {"21", "Petaspect", nullptr, F::FailsLoad, kStop},
     {"22", "Petskill", nullptr, F::FailsLoad, kStop},
@@ -94,6 +95,9 @@ const TableSpec* const kAllTables[] = {
     &kJeweleffectTable,
     &kInvestItemTable,
     &kCustomAdvTable,
+    &kSkillTable,
+    &kMakeTable,
+    &kMatTable,
     &kTreasuremapTable,
     &kWordTable,
     &kThemeTable,

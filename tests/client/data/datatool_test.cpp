@@ -89,13 +89,13 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     // The fuse file's progress texts stay on stdout for check and come first.
     EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nstrings 2 1\nstep 1 Stage ok\nstep 2 Magic skipped\n"
                           "step 3 Npc skipped\nstep 4 Item ok\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make skipped\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 44 Theme ok\nstep 44 ActivityURL skipped\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes skipped\nstep post CheckLoadedTables skipped\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Item 1 12\ntable Adv 1 1\ntable Itemset 1 3\ntable Jeweleffect 0 0\n"
-                         "table CustomAdv 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
+                         "table CustomAdv 0 0\ntable Skill 0 0\ntable Make 0 0\ntable Mat 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
                          "store fuse.type1 1\nstore fuse.other 0\nstore investitem 0\nload ok\n"),
               std::string::npos)
         << r.out;
