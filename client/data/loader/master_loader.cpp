@@ -14,6 +14,7 @@
 #include "client/data/tables/fuse_file.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
+#include "client/data/tables/pet_tables.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/data/tables/stage_tables.h"
 
@@ -51,14 +52,14 @@ const LoadStepRow kLoadOrder[] = {
     {"19", "Mat", LoadMatTable, F::FailsLoad, kStop},
     {"20", "Doll", nullptr, F::FailsLoad, kStop},
     {"21", "Petaspect", nullptr, F::FailsLoad, kStop},
-    {"22", "Petskill", nullptr, F::FailsLoad, kStop},
+    {"22", "Petskill", LoadPetskillTable, F::FailsLoad, kStop},
     {"23", "PetaspectKindIndex", nullptr, F::NoResult, kNoStop},
     {"24", "Gcontrib", nullptr, F::FailsLoad, kStop},
     {"25", "Word", LoadWordTable, F::FailsLoad, kStop},
     {"26", "Furniture", nullptr, F::FailsLoad, kStop},
     {"27", "Exchange", nullptr, F::FailsLoad, kStop},
     {"28", "CatchPet", nullptr, F::FailsLoad, kStop},
-    {"29", "Petstar", nullptr, F::FailsLoad, kStop},
+    {"29", "Petstar", LoadPetstarTable, F::FailsLoad, kStop},
     {"30", "LoadFuseFile", LoadFuseStep, F::FailsLoad, kNoStop},
     {"30", "CustomAdv", LoadCustomAdvTable, F::FailsLoad, kStop},
     {"31", "Crown", nullptr, F::FailsLoad, kStop},
@@ -98,6 +99,8 @@ const TableSpec* const kAllTables[] = {
     &kSkillTable,
     &kMakeTable,
     &kMatTable,
+    &kPetskillTable,
+    &kPetstarTable,
     &kTreasuremapTable,
     &kWordTable,
     &kThemeTable,

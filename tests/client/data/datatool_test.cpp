@@ -95,7 +95,7 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes skipped\nstep post CheckLoadedTables skipped\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Item 1 12\ntable Adv 1 1\ntable Itemset 1 3\ntable Jeweleffect 0 0\n"
-                         "table CustomAdv 0 0\ntable Skill 0 0\ntable Make 0 0\ntable Mat 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
+                         "table CustomAdv 0 0\ntable Skill 0 0\ntable Make 0 0\ntable Mat 0 0\ntable Petskill 0 0\ntable Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
                          "store fuse.type1 1\nstore fuse.other 0\nstore investitem 0\nload ok\n"),
               std::string::npos)
         << r.out;
