@@ -45,7 +45,8 @@ inline EOut E(uint32_t in, uint32_t key1, uint32_t key2) {
 }
 
 // Mask of the bits l of w, 2 <= l <= 30, whose neighbours l - 1 and l + 1 equal them and which
-// lie in a stretch of ten or more equal bits.
+// lie in a stretch of ten or more equal bits; bit 31 too when the stretch that reaches it is
+// made of zeros (the first publication cleared the top bit only under a one).
 uint32_t RunMask(uint32_t w) {
     uint32_t mask = 0;
     int start = 0;
@@ -53,11 +54,13 @@ uint32_t RunMask(uint32_t w) {
         uint32_t bit = (w >> start) & 1;
         int end = start;
         while (end + 1 < 32 && ((w >> (end + 1)) & 1) == bit) ++end;
-        if (end - start + 1 >= 10)
+        if (end - start + 1 >= 10) {
             for (int l = start + 1; l < end; ++l) mask |= 1u << l;
+            if (end == 31 && bit == 0) mask |= 1u << 31;
+        }
         start = end + 1;
     }
-    return mask & 0x7FFFFFFCu;
+    return mask & 0xFFFFFFFCu;
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ void MarsFixMultiplicationKeys(uint32_t K[40]) {
         uint32_t j = K[i] & 3;
         uint32_t w = K[i] | 3;
         uint32_t M = RunMask(w);
-        uint32_t p = Rotl(B[j], K[i - 1] & 31);
+        uint32_t p = Rotl(B[j], K[i + 3] & 31);
         K[i] = w ^ (p & M);
     }
 }
@@ -84,10 +87,11 @@ bool MarsSetKey(MarsContext& context, const void* key, size_t length) {
     for (int i = 0; i < 7; ++i) T[i] = kMarsSBox[i];
     for (uint32_t i = 0; i < 39; ++i) T[i + 7] = Rotl(T[i] ^ T[i + 5], 3) ^ k[i % n] ^ i;
     T[46] = n;
-    // Seven stirring passes over the whole array, word 0 last (its previous word is word 46).
+    // Seven stirring passes over the 40 words T[7..46] as a ring, word 7 last (its previous word
+    // is word 46); the seven S-box words T[0..6] are never stirred.
     for (int pass = 0; pass < 7; ++pass) {
-        for (int i = 1; i < 47; ++i) T[i] = Rotl(T[i] + kMarsSBox[T[i - 1] & 511], 9);
-        T[0] = Rotl(T[0] + kMarsSBox[T[46] & 511], 9);
+        for (int i = 8; i < 47; ++i) T[i] = Rotl(T[i] + kMarsSBox[T[i - 1] & 511], 9);
+        T[7] = Rotl(T[7] + kMarsSBox[T[46] & 511], 9);
     }
     for (int i = 0; i < 40; ++i) context.K[(i * 7) % 40] = T[i + 7];
     MarsFixMultiplicationKeys(context.K);

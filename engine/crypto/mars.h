@@ -15,6 +15,6 @@ bool MarsSetKey(MarsContext& context, const void* key, size_t length);
 void MarsEncryptBlock(const MarsContext& context, const uint8_t in[16], uint8_t out[16]);
 void MarsDecryptBlock(const MarsContext& context, const uint8_t in[16], uint8_t out[16]);
 
-// Replaces the run-breaking fix of the multiplication keys K[5], K[7] .. K[35] in place; shared
-// by the key schedule and exposed for tests.
+// The run-breaking fix of the multiplication keys K[5], K[7] .. K[35] in place, as first
+// published: the table word is rotated by the low five bits of K[i + 3]. Exposed for tests.
 void MarsFixMultiplicationKeys(uint32_t K[40]);

@@ -1,6 +1,7 @@
-// RC6 against the vectors of its published description, and MARS: its cipher core and key fix
-// against a published vector (with that vector's key schedule built here), its own key
-// schedule against a separate Python model of it, round trips and key refusal.
+// RC6 against the vectors of its published description, and MARS: its cipher core against a
+// published vector (with that vector's revised key schedule built here), its own first-published
+// key schedule against the published cipher text of that schedule and a separate Python model
+// of it, the key fix, round trips and key refusal.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -49,8 +50,9 @@ TEST(Rc6, MatchesPublishedVectorsFor16To32ByteKeys) {
     }
 }
 
-// The later, revised MARS key schedule (15-word array), used only to check the shared cipher
-// core and the shared multiplication-key fix against the vector published for it.
+// The later, revised MARS key schedule (15-word array) with its own key fix (the table word
+// rotated by K[i - 1], bit 31 never in the mask), used only to check the shared cipher core
+// against the vector published for it.
 void RevisedMarsKeySchedule(const std::vector<uint32_t>& k, uint32_t K[40]) {
     uint32_t T[15] = {};
     size_t n = k.size();
@@ -63,7 +65,18 @@ void RevisedMarsKeySchedule(const std::vector<uint32_t>& k, uint32_t K[40]) {
             for (int i = 0; i < 15; ++i) T[i] = std::rotl(T[i] + kMarsSBox[T[(i + 14) % 15] & 511], 9);
         for (int i = 0; i < 10; ++i) K[10 * j + i] = T[(4 * i) % 15];
     }
-    MarsFixMultiplicationKeys(K);
+    for (int i = 5; i <= 35; i += 2) {
+        uint32_t w = K[i] | 3, mask = 0;
+        for (int l = 2; l <= 30; ++l) {
+            uint32_t bit = (w >> l) & 1;
+            if (((w >> (l - 1)) & 1) != bit || ((w >> (l + 1)) & 1) != bit) continue;
+            int lo = l, hi = l;
+            while (lo > 0 && ((w >> (lo - 1)) & 1) == bit) --lo;
+            while (hi < 31 && ((w >> (hi + 1)) & 1) == bit) ++hi;
+            if (hi - lo + 1 >= 10) mask |= 1u << l;
+        }
+        K[i] = w ^ (std::rotl(kMarsSBox[265 + (K[i] & 3)], int(K[i - 1] & 31)) & mask);
+    }
 }
 
 TEST(Mars, CipherCoreMatchesPublishedVector) {
@@ -97,26 +110,49 @@ TEST(Mars, FirstKeyScheduleRoundTripsAndRefusesOddKeys) {
     EXPECT_FALSE(MarsSetKey(context, key.data(), 160));
 }
 
+// The schedule of MARS's first publication: the revised schedule's known-answer table chains its
+// inputs from cipher texts that this schedule produced, such as the one of the 192-bit zero key
+// and the zero block.
+TEST(Mars, FirstKeyScheduleGivesThePublishedCipherText) {
+    std::vector<uint8_t> key(24, 0);
+    MarsContext context;
+    ASSERT_TRUE(MarsSetKey(context, key.data(), key.size()));
+    uint8_t zero[16] = {}, out[16], back[16];
+    MarsEncryptBlock(context, zero, out);
+    EXPECT_EQ(Hex(out, 16), "93a953a82c10411dd158860838874d95");
+    MarsDecryptBlock(context, out, back);
+    EXPECT_EQ(Hex(back, 16), Hex(zero, 16));
+}
+
 TEST(Mars, FixBreaksLongRunsInMultiplicationKeys) {
-    uint32_t K[40] = {};
-    // K[5]: bits 2..31 zero (a run ending at the top); K[4] gives the rotation (0).
-    K[5] = 0;
-    K[7] = 0xFFFFFFFF;
-    K[6] = 3;
-    MarsFixMultiplicationKeys(K);
-    // Selector 0 picks the first table word; inside-run bits come from it, plus bit 31.
-    // Bit 2 borders bit 1 (set), and bit 31 has no upper neighbour: neither counts.
-    uint32_t pattern0 = kMarsSBox[265];
-    EXPECT_EQ(K[5], 3u ^ (pattern0 & 0x7FFFFFF8u));
-    uint32_t pattern3 = std::rotl(kMarsSBox[268], 3);
-    EXPECT_EQ(K[7], 0xFFFFFFFFu ^ (pattern3 & 0x7FFFFFFCu));
-    // Runs of nine change nothing; a run of ten loses only its ends.
-    uint32_t L[40] = {};
-    L[5] = 0xAAAFF803u;   // ones at bits 11..19 (nine), zeros at 2..10 (nine), then alternating
-    L[7] = 0x555FF803u;   // ones at bits 11..20 (ten)
-    MarsFixMultiplicationKeys(L);
-    EXPECT_EQ(L[5], 0xAAAFF803u);
-    EXPECT_EQ(L[7], 0x555FF803u ^ (kMarsSBox[268] & 0x000FF000u));
+    // Each case: the key word K[5] before the fix, its rotation word K[8], the table word the low
+    // two bits select, and the mask of bits that take the rotated table word.
+    struct Case {
+        uint32_t word, rotationWord;
+        int table;
+        uint32_t mask;
+    } cases[] = {
+        // Zeros from bit 2 to 31: bit 2 borders bit 1 (set); a run of zeros keeps bit 31.
+        {0x00000000u, 0, 0, 0xFFFFFFF8u},
+        // Ones from bit 0 to 31: the top bit ends a run of ones and is cleared.
+        {0xFFFFFFFFu, 3, 3, 0x7FFFFFFCu},
+        // Runs of nine change nothing; a run of ten loses only its ends.
+        {0xAAAFF803u, 0, 3, 0},
+        {0x555FF803u, 0, 3, 0x000FF000u},
+        // Ten zeros at the top (bits 22..31): bits 23..31 take the pattern, rotated by 12.
+        {0x002AAAABu, 12, 3, 0xFF800000u},
+        // Nine zeros at the top: nothing.
+        {0x006AAAABu, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t K[40] = {};
+        K[5] = c.word;
+        K[4] = 0x1F;  // the revised fix's rotation word: never used here
+        K[8] = c.rotationWord;
+        MarsFixMultiplicationKeys(K);
+        uint32_t pattern = std::rotl(kMarsSBox[265 + c.table], int(c.rotationWord & 31));
+        EXPECT_EQ(K[5], (c.word | 3) ^ (pattern & c.mask)) << std::hex << c.word;
+    }
 }
 
 std::string PythonForTests() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
@@ -128,6 +164,7 @@ TEST(Mars, FirstKeyScheduleMatchesSeparatePythonModel) {
     keys.push_back(std::vector<uint8_t>(16, 0));
     keys.push_back(std::vector<uint8_t>(32, 0xFF));
     keys.push_back(std::vector<uint8_t>(156, 0));
+    keys.push_back(std::vector<uint8_t>(24, 0));
     std::string input;
     for (uint32_t word : kMarsSBox) input += FormatWord(word) + " ";
     input += "\n";
