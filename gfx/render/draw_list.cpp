@@ -602,7 +602,7 @@ const uint16_t* RectStart(const uint16_t* pixels, int sx, int sy, int sourcePitc
 void Glyph(int op, int x, int y, const GlyphSet* g, int layer, int index, uint32_t colour, uint16_t effect) {
     if (DrawCommand* c = Plain(op, x, y, g)) {
         c->pitch = static_cast<uint16_t>(index);
-        c->param = op == 14 ? Colour(colour) : colour & 0xFFFF;
+        c->param = Colour(colour);  // every glyph op takes a levelled colour
         c->effect0 = effect;
         InsertDrawCommand(c, static_cast<uint32_t>(layer));
     }

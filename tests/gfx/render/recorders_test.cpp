@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/blit/blitter.h"
+#include "gfx/blit/colour_tables.h"
 #include "gfx/blit/frame_builder.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -256,6 +257,41 @@ TEST_F(Recorders, BitmapRecordersStoreSizePitchAndTheirExtras) {
         EXPECT_EQ(c->depthMode, r.depth ? kZMode : 0);
         EXPECT_EQ(c->depth, r.depth ? kZ : 0);
     }
+}
+
+TEST_F(Recorders, GlyphRecordersStoreTheirColourLevelled) {
+    const GlyphSet glyphs{};
+    struct GlyphRow {
+        const char* name;
+        std::function<void()> record;
+        uint32_t op;
+        uint16_t effect;
+    };
+    const GlyphRow rows[] = {
+        {"RecordGlyph", [&] { RecordGlyph(1, 2, &glyphs, kLayer, 6, 0xFFFF); }, 14, 0},
+        {"RecordGlyph35", [&] { RecordGlyph35(1, 2, &glyphs, kLayer, 6, 0xFFFF); }, 35, 0},
+        {"RecordGlyph41", [&] { RecordGlyph41(1, 2, &glyphs, kLayer, 6, 0xFFFF, 9); }, 41, 9},
+    };
+    for (int level : {kLevel, 16}) {
+        SetDrawLevel(level);
+        for (const GlyphRow& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + " level " + std::to_string(level));
+            ResetDrawList();
+            r.record();
+            const DrawCommand* c = GetLayerCommand(kLayer, 0);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->opcode, r.op);
+            EXPECT_EQ(c->frame, &glyphs);
+            EXPECT_EQ(c->pitch, 6);
+            EXPECT_EQ(c->param, ApplyColourLevel(0xFFFF, level));
+            EXPECT_EQ(c->effect0, r.effect);
+        }
+    }
+    // The fill beside them (op 15) at level 16: 0x7BCF.
+    ResetDrawList();
+    RecordFill(1, 2, 3, 4, kLayer, 0xFFFF);
+    ASSERT_NE(GetLayerCommand(kLayer, 0), nullptr);
+    EXPECT_EQ(GetLayerCommand(kLayer, 0)->param, 0x7BCFu);
 }
 
 TEST_F(Recorders, GlyphBitsAreCopiedIntoThePoolAndDrawn) {
