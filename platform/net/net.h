@@ -22,9 +22,13 @@ void NetPoll(int handle);
 void NetDeleteClosed();
 
 // message: a buffer from malloc beginning with its 16-bit little-endian length L and holding L
-// more bytes. 1: queued (the library owns and frees it) and a frame was offered to the socket.
-// 0: refused, the buffer stays with the caller: the connection refuses sending, the message can
-// never fit a frame, there is no connection, or the socket failed (sending is refused after).
+// more bytes. 1: queued and a frame was offered to the socket; the library owns the buffer and
+// frees it once it is copied into a frame. 0 has two meanings for the buffer:
+// - refused before queueing, the buffer stays with the caller: no such connection, a null
+//   message, the connection refuses sending, or a message that can never fit a frame;
+// - taken by the library, the caller must not free it: the socket failed after the message was
+//   queued (sending is refused from then on; the queued message is freed once copied into a
+//   frame or with the connection), or the queue could not grow (the buffer is freed at once).
 int NetSend(int handle, void* message);
 
 void NetSetHandler(int handle, INetCallback* handler);
