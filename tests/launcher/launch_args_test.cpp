@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -59,9 +60,15 @@ TEST(LaunchArgs, BadInputTable) {
     std::string g = block;
     g[0] = 'g';
     EXPECT_EQ(DecodeLaunchArgs(kTable, g.c_str(), s.ptrs), -1);
-    std::string upper = block;
-    upper[0] = '3';
-    EXPECT_EQ(DecodeLaunchArgs(kTable, upper.c_str(), s.ptrs), 1);
+    // Hexadecimal digits "A" to "F" count as "a" to "f": in the vector, in the cipher text, in both.
+    for (auto [from, to] : {std::pair<size_t, size_t>{1, 33}, {33, block.size()}, {1, block.size()}}) {
+        std::string upper = block;
+        for (size_t i = from; i < to; ++i) upper[i] = static_cast<char>(toupper(static_cast<unsigned char>(upper[i])));
+        ASSERT_NE(upper.substr(from, to - from), block.substr(from, to - from)) << "no digit above 9 to change";
+        Slots u;
+        EXPECT_EQ(DecodeLaunchArgs(kTable, upper.c_str(), u.ptrs), 1) << from;
+        EXPECT_STREQ(u.storage[0], "x");
+    }
     std::string cut = block.substr(0, block.size() - 2);
     EXPECT_EQ(DecodeLaunchArgs(kTable, cut.c_str(), s.ptrs), -1);
     std::string flipped = block;
