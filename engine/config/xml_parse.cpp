@@ -5,6 +5,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -283,14 +284,26 @@ bool CXMLParse::RawText(XmlNode* node, const char* name, int index, const std::s
     return true;
 }
 
-uint64_t CXMLParse::NumberFromText(const std::string& text) const {
+// The C runtime's unsigned conversion at a width of 32 or 64 bits: leading white space, an
+// optional sign, digits; a value past the width saturates to its largest value and a minus sign
+// gives the two's complement of the magnitude.
+uint64_t CXMLParse::NumberFromText(const std::string& text, int bits) const {
     auto d = define_.find(text);
     const std::string& t = d == define_.end() ? text : d->second;  // one step, not again
     int base = t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X') ? 16 : 10;
-    return std::strtoull(t.c_str(), nullptr, base);
+    const uint64_t largest = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    const char* p = t.c_str();
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p == '+' || *p == '-') return 0;  // a second sign: no digits
+    errno = 0;
+    uint64_t v = std::strtoull(p, nullptr, base);
+    if (errno == ERANGE || v > largest) return largest;
+    return negative ? (uint64_t{0} - v) & largest : v;
 }
 
-bool CXMLParse::RawNumber(XmlNode* node, const char* name, int index, uint64_t* out) {
+bool CXMLParse::RawNumber(XmlNode* node, const char* name, int index, uint64_t* out, int bits) {
     if (!XmlIsNode(node) || !name) {
         lastError_ = kXmlBadNode;
         return false;
@@ -299,7 +312,7 @@ bool CXMLParse::RawNumber(XmlNode* node, const char* name, int index, uint64_t* 
     if (node->attributes.count(n)) {
         const std::string* text = nullptr;
         if (!RawText(node, name, index, &text)) return false;
-        *out = NumberFromText(*text);
+        *out = NumberFromText(*text, bits);
         return true;
     }
     auto c = node->children.find(n);
@@ -310,7 +323,7 @@ bool CXMLParse::RawNumber(XmlNode* node, const char* name, int index, uint64_t* 
         return false;
     }
     if (child->hasText && !child->text.empty()) {
-        *out = NumberFromText(child->text);
+        *out = NumberFromText(child->text, bits);
         return true;
     }
     if (child->attributes.empty()) {
@@ -318,7 +331,7 @@ bool CXMLParse::RawNumber(XmlNode* node, const char* name, int index, uint64_t* 
         return false;
     }
     uint64_t v = 0;
-    for (auto& [attrName, values] : child->attributes) v |= NumberFromText(attrName);
+    for (auto& [attrName, values] : child->attributes) v |= NumberFromText(attrName, bits);
     *out = v;
     return true;
 }
@@ -401,7 +414,7 @@ bool CXMLParse::GetAttrWide(XmlNode* node, const char* name, int index, char16_t
 
 bool CXMLParse::GetAttrInt(XmlNode* node, const char* name, int index, int* out) {
     uint64_t v = 0;
-    if (!RawNumber(node, name, index, &v)) return false;
+    if (!RawNumber(node, name, index, &v, 32)) return false;
     if (out) *out = static_cast<int>(static_cast<uint32_t>(v));
     lastError_ = kXmlOk;
     return true;
@@ -436,14 +449,14 @@ int CXMLParse::GetFlags(XmlNode* node, const char* listName, uint64_t* out, int 
         const std::string* name = nullptr;
         if (!RawText(f, "__name__", 1, &name) || name->size() > 63) continue;
         uint64_t value = 0;
-        if (!RawNumber(f, "__value__", 1, &value)) value = 0;
+        if (!RawNumber(f, "__value__", 1, &value, maxFlags)) value = 0;
         flags.push_back({*name, value});
     }
     if (flags.empty()) return -1;
     uint64_t v = 0;
     for (const Flag& f : flags) {
         uint64_t set = 0;
-        if (XmlIsNode(node) && node->attributes.count(Translate(f.name)) && RawNumber(node, f.name.c_str(), 1, &set) && set)
+        if (XmlIsNode(node) && node->attributes.count(Translate(f.name)) && RawNumber(node, f.name.c_str(), 1, &set, maxFlags) && set)
             v |= f.value;
     }
     if (out) *out = v;

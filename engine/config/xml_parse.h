@@ -88,8 +88,8 @@ private:
     std::string Translate(const std::string& name) const;
     XmlNode* NewNode();
     bool RawText(XmlNode* node, const char* name, int index, const std::string** out);
-    bool RawNumber(XmlNode* node, const char* name, int index, uint64_t* out);
-    uint64_t NumberFromText(const std::string& text) const;
+    bool RawNumber(XmlNode* node, const char* name, int index, uint64_t* out, int bits = 64);
+    uint64_t NumberFromText(const std::string& text, int bits) const;
     bool Convert(const std::string& text, std::string& out) const;
     void Include(const std::string& file);
     void Merge(CXMLParse& other);

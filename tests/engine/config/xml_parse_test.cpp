@@ -93,6 +93,43 @@ TEST_F(XmlTest, NodeChainsAndNumbers) {
     EXPECT_EQ(big, 0x123456789LL);
 }
 
+// Numbers are read by the C runtime's unsigned conversion at the width asked for: past the
+// width they saturate, a minus sign gives the two's complement.
+TEST_F(XmlTest, NumbersSaturateAtTheirWidth) {
+    struct Case {
+        const char* text;
+        uint32_t as32;
+        uint64_t as64;
+    } cases[] = {
+        {"4294967295", 0xFFFFFFFFu, 0xFFFFFFFFull},
+        {"4294967296", 0xFFFFFFFFu, 0x100000000ull},
+        {"0x100000000", 0xFFFFFFFFu, 0x100000000ull},
+        {"99999999999999999999", 0xFFFFFFFFu, ~0ull},
+        {"0xFFFFFFFFFFFFFFFFF", 0xFFFFFFFFu, ~0ull},
+        {"-1", 0xFFFFFFFFu, ~0ull},
+        {"-2", 0xFFFFFFFEu, ~1ull},
+        {"-4294967296", 0xFFFFFFFFu, ~0xFFFFFFFFull},
+        {" 12", 12, 12},
+        {"+7", 7, 7},
+        {"--7", 0, 0},
+        {"x", 0, 0},
+        {"BIG", 0xFFFFFFFFu, 0x100000000ull},  // through the define map
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Parse(std::string(R"(<r><DEFINE BIG="4294967296"/><Item v=")") + c.text + R"("><c>)" + c.text +
+                          "</c></Item></r>"));
+        XmlNode* item = xml.FindNode("Item");
+        int v32 = 0;
+        int64_t v64 = 0;
+        for (const char* name : {"v", "c"}) {
+            ASSERT_TRUE(xml.GetAttrInt(item, name, 1, &v32)) << c.text;
+            EXPECT_EQ(static_cast<uint32_t>(v32), c.as32) << c.text << " " << name;
+            ASSERT_TRUE(xml.GetAttrInt64(item, name, 1, &v64)) << c.text;
+            EXPECT_EQ(static_cast<uint64_t>(v64), c.as64) << c.text << " " << name;
+        }
+    }
+}
+
 TEST_F(XmlTest, CharacterDataIsJoinedAndTheLastRunWins) {
     ASSERT_TRUE(Parse("<r><a>  a &amp; b</a><b>line one\nline two &lt;x&gt;</b><c>first<d/>  last</c>"
                       "<e>\n\t </e><f><![CDATA[x<y]]> z</f></r>"));
