@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/pak/zip_archive.h"
+#include "engine/pak/pak.h"
 #include "launcher/patch_paths.h"
 
 namespace {
@@ -54,10 +54,9 @@ bool PatchArchive::ReadEntry(const std::string& name, std::string& out) const {
     if (!handle_ || name.empty()) return false;
     int h = PakOpenEntryIn(handle_, name.c_str(), 0);
     if (h == -1 || h == 0) return false;
-    uint32_t size = PakEntrySize(h);
-    out.assign(size, '\0');
-    bool ok = size == 0 || PakReadEntry(h, out.data(), size) == size;
+    bool ok = PakReadWhole(h, out);
     if (ok) {
+        const auto size = static_cast<uint32_t>(out.size());
         uLong crc = crc32(0, nullptr, 0);
         for (uint32_t done = 0; done < size; done += kChunk)
             crc = crc32(crc, reinterpret_cast<const Bytef*>(out.data()) + done, std::min(kChunk, size - done));

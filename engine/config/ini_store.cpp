@@ -155,28 +155,19 @@ private:
 };
 
 bool LoadFile(const char* name, bool packedOnly, std::string& out) {
-    uint8_t* buf = nullptr;
-    uint32_t n = 0;
     if (packedOnly) {
         int h = PakOpenEntry(name, 0);
-        if (h != -1) {
-            out.resize(PakEntrySize(h));
-            n = out.empty() ? 0 : PakReadEntry(h, out.data(), static_cast<uint32_t>(out.size()));
-            PakCloseEntry(h);
-            if (n == out.size()) return true;
-        }
-        return false;
+        if (h == -1) return false;
+        bool ok = PakReadWhole(h, out);
+        PakCloseEntry(h);
+        return ok;
     }
     int h = PakOpen(name, 0);
     if (h == -1 && !St().includeFolder.empty()) h = PakOpen((St().includeFolder + name).c_str(), 0);
     if (h == -1) return false;
-    uint32_t size = PakGetSize(h);
-    out.resize(size);
-    n = size ? PakRead(h, out.data(), size) : 0;
+    bool ok = PakReadWhole(h, out);
     PakClose(h);
-    (void)buf;
-    out.resize(n);
-    return true;
+    return ok;
 }
 
 void SortDefines() {

@@ -202,26 +202,39 @@ int PaksWrite(PaksOpenFile& f, const void* buffer, uint32_t n) {
 }
 
 // Closes a "PAKS" entry, writing a rewritten entry back. 1, or -1 when memory is short.
-int PaksClose(PaksOpenFile& f) {
+// Writes a rewritten entry back into its archive. A write-back that fails (memory short, or the
+// archive refuses the seek or the write) changes no directory entry, keeps the temporary file with
+// the new bytes and reports -1; the entry stays open so that a later close can try again, unless
+// its archive is being unmounted (the record is then freed and the temporary file stays).
+int PaksClose(PaksOpenFile& f, bool unmounting = false) {
     if (f.tempFd >= 0) {
         PaksArchive& a = P().archives[f.archive];
         std::vector<uint8_t> bytes;
+        bool written = false;
         try {
             bytes.resize(f.size);
+            written = !f.size || (FileSeek(f.tempFd, 0, 0) == 0 && FileRead(f.tempFd, bytes.data(), f.size) == f.size);
         } catch (const std::bad_alloc&) {
+        }
+        uint32_t offset = 0;
+        if (written) {
+            uint32_t oldSize = EntrySize(a, f.entry);
+            if (f.size > oldSize) {
+                int64_t end = FileSeek(a.fd, 0, 2);
+                written = end >= 0 && end <= 0xFFFFFFFF && FileWrite(a.fd, bytes.data(), f.size) == f.size;
+                offset = static_cast<uint32_t>(end);
+            } else {
+                offset = EntryOffset(a, f.entry);
+                written = FileSeek(a.fd, offset, 0) == offset && FileWrite(a.fd, bytes.data(), f.size) == f.size;
+            }
+        }
+        if (!written) {
+            if (!unmounting) return -1;
+            close(f.tempFd);
+            f = PaksOpenFile();
             return -1;
         }
-        if (f.size && (FileSeek(f.tempFd, 0, 0) != 0 || FileRead(f.tempFd, bytes.data(), f.size) != f.size)) return -1;
-        uint32_t oldSize = EntrySize(a, f.entry);
-        if (f.size > oldSize) {
-            int64_t end = FileSeek(a.fd, 0, 2);
-            if (end >= 0 && FileWrite(a.fd, bytes.data(), f.size) == f.size)
-                SetEntry(a, f.entry, f.size, static_cast<uint32_t>(end));
-        } else {
-            uint32_t offset = EntryOffset(a, f.entry);
-            if (FileSeek(a.fd, offset, 0) == offset && FileWrite(a.fd, bytes.data(), f.size) == f.size)
-                SetEntry(a, f.entry, f.size, offset);
-        }
+        SetEntry(a, f.entry, f.size, offset);
         a.flags |= 1;
         close(f.tempFd);
         unlink(TempName(f.tempNumber).c_str());
@@ -277,7 +290,7 @@ void UnmountPaks(int idx) {
     PaksState& ps = P();
     PaksArchive& a = ps.archives[idx];
     for (PaksOpenFile& f : ps.open)
-        if ((f.handle >> 16) && f.archive == idx) PaksClose(f);
+        if ((f.handle >> 16) && f.archive == idx) PaksClose(f, true);
     if (a.flags & 1) {
         uint8_t head[kHeaderSize];
         if (FileSeek(a.fd, 0, 0) == 0 && FileRead(a.fd, head, kHeaderSize) == kHeaderSize) {
@@ -499,28 +512,67 @@ bool PakFileExists(const char* name) {
     return true;
 }
 
+namespace {
+
+template <class Bytes>
+void AppendBytes(void* context, const uint8_t* data, uint32_t n) {
+    auto* out = static_cast<Bytes*>(context);
+    out->insert(out->end(), data, data + n);
+}
+
+// Reads up to want bytes from the handle's position in pieces, so that memory follows the bytes
+// that really arrive; false when fewer arrive.
+template <class Bytes>
+bool ReadPieces(int handle, uint32_t want, Bytes& out) {
+    out.reserve(out.size() + std::min<uint32_t>(want, 1u << 20));
+    uint8_t piece[65536];
+    while (want > 0) {
+        uint32_t got = PakRead(handle, piece, std::min<uint32_t>(want, sizeof piece));
+        if (got == 0) return false;
+        out.insert(out.end(), piece, piece + got);
+        want -= got;
+    }
+    return true;
+}
+
+template <class Bytes>
+bool ReadWholeInto(int handle, Bytes& out) {
+    out.clear();
+    bool ok = PakIsEntryHandle(handle) ? PakReadEntryWhole(handle, AppendBytes<Bytes>, &out)
+                                       : PakSeek(handle, 0, 0) == 0 && ReadPieces(handle, PakGetSize(handle), out);
+    if (!ok) out.clear();
+    return ok;
+}
+
+}  // namespace
+
+bool PakReadWhole(int handle, std::vector<uint8_t>& out) { return ReadWholeInto(handle, out); }
+bool PakReadWhole(int handle, std::string& out) { return ReadWholeInto(handle, out); }
+
 uint32_t LoadFilePart(const char* name, uint32_t offset, int64_t n, uint8_t** bufferOut) {
     if (!bufferOut) return 0;
     *bufferOut = nullptr;
     int h = PakOpen(name, 0);
     if (h == -1) return 0;
-    uint32_t size = PakGetSize(h);
-    uint32_t want = offset >= size ? 0 : size - offset;
-    if (n >= 0 && static_cast<uint64_t>(n) < want) want = static_cast<uint32_t>(n);
-    auto* buf = static_cast<uint8_t*>(MemAlloc(want ? want : 1));
-    if (!buf || (offset && PakSeek(h, offset, 0) != offset)) {
-        MemFree(buf);
-        PakClose(h);
-        return 0;
+    std::vector<uint8_t> bytes;
+    bool ok;
+    if (offset == 0 && n < 0) {
+        ok = PakReadWhole(h, bytes);
+    } else {
+        uint32_t size = PakGetSize(h);
+        uint32_t want = offset >= size ? 0 : size - offset;
+        if (n >= 0 && static_cast<uint64_t>(n) < want) want = static_cast<uint32_t>(n);
+        ok = (!offset || PakSeek(h, offset, 0) == offset) && want > 0;
+        // A short read keeps what arrived, as a read of the layer does.
+        if (ok) ReadPieces(h, want, bytes);
     }
-    uint32_t got = want ? PakRead(h, buf, want) : 0;
     PakClose(h);
-    if (got == 0) {
-        MemFree(buf);
-        return 0;
-    }
+    if (!ok || bytes.empty()) return 0;
+    auto* buf = static_cast<uint8_t*>(MemAlloc(static_cast<uint32_t>(bytes.size())));
+    if (!buf) return 0;
+    std::memcpy(buf, bytes.data(), bytes.size());
     *bufferOut = buf;
-    return got;
+    return static_cast<uint32_t>(bytes.size());
 }
 
 uint32_t LoadWholeFile(const char* name, uint8_t** bufferOut) { return LoadFilePart(name, 0, -1, bufferOut); }

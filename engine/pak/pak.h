@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/pak/zip_archive.h"
 
@@ -38,6 +40,13 @@ int PakFindFirstIn(int archive, const char* pattern, uint32_t filter, char* name
 int PakFindNextIn(int archive, char* nameOut);
 
 bool PakFileExists(const char* name);
+// The one whole-file read of the layer, for every loader: reads an open file (loose file, "PAKS"
+// entry or zip-format entry) from its start into out in pieces, so memory follows the bytes that
+// really arrive. A zip entry's declared size is checked against its packed size and its method's
+// largest expansion before anything is read; the read fails at the first byte beyond the declared
+// size and when fewer arrive. False (out empty) on any failure.
+bool PakReadWhole(int handle, std::vector<uint8_t>& out);
+bool PakReadWhole(int handle, std::string& out);
 // Allocated with MemAlloc (at least one byte); the caller frees it with MemFree. 0 when missing.
 uint32_t LoadWholeFile(const char* name, uint8_t** bufferOut);
 // n = -1 reads to the end.

@@ -268,8 +268,10 @@ bool WalkDirectory(Archive& a, const std::vector<uint8_t>& dir, uint32_t regionE
             Item it;
             it.crc = crc;
             it.method = method;
+            // The slash mode in force at the mount decides how a written-back directory spells
+            // the name, as for names added later.
             it.flags = static_cast<uint16_t>(((gpFlags & 1) ? kItemEncrypted : 0) |
-                                             (raw.find('/') != std::string_view::npos ? kItemSlashNames : 0));
+                                             (S().slashMode ? kItemSlashNames : 0));
             it.packed = packed;
             it.size = size;
             it.dataOffset = static_cast<uint32_t>(data);
@@ -583,15 +585,104 @@ bool CrcMatches(const OpenFile& f, const uint8_t* data, uint32_t n) {
     return static_cast<uint32_t>(crc32(0L, data, n)) == f.crc;
 }
 
+// True when the entry's packed bytes can decode to its declared size: a stored entry holds its
+// bytes as they are, and no real deflate stream expands beyond about 1032:1. Checked before
+// anything is allocated for a whole entry, so a lying directory costs nothing.
+bool DeclaredSizeFits(const OpenFile& f) {
+    const uint32_t header = (f.state & kOpenEncrypted) ? kCryptHeaderSize : 0;
+    if (f.packed < header) return false;
+    const uint64_t data = f.packed - header;
+    return f.method == 8 ? f.size <= data * 1032 + 1024 : f.size <= data;
+}
+
+// Decodes the whole entry from its start and hands the bytes to sink in pieces of at most 32 KB,
+// as they arrive. Fails on a read or inflate error, at the first byte beyond the declared size,
+// when fewer bytes arrive, and (with the CRC check on) on a CRC-32 mismatch. Holds the pak lock.
+bool DecodeStream(OpenFile& f, PakByteSink sink, void* context) {
+    State& st = S();
+    PakLockGuard guard;
+    Archive& a = st.archives[f.archive];
+    if (!a.list || !DeclaredSizeFits(f)) return false;
+    uint32_t offset = f.dataOffset, remaining = f.packed;
+    uint32_t keys[3];
+    const bool enc = f.state & kOpenEncrypted;
+    if (enc) {
+        MakeKeys(keys, a.password);
+        uint8_t header[kCryptHeaderSize];
+        if (!ReadAt(a.fd, offset, header, kCryptHeaderSize)) return false;
+        Decrypt(keys, header, kCryptHeaderSize);
+        offset += kCryptHeaderSize;
+        remaining -= kCryptHeaderSize;
+    }
+    if (FileSeek(a.fd, offset, 0) != offset) return false;
+    uint32_t produced = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    auto deliver = [&](const uint8_t* data, uint32_t n) {
+        if (n > f.size - produced) return false;  // beyond the declared size
+        crc = crc32(crc, data, n);
+        produced += n;
+        sink(context, data, n);
+        return true;
+    };
+    // Reads the next piece of packed bytes into the shared buffer; 0 at their end or on failure.
+    bool readFailed = false;
+    auto next = [&]() -> uint32_t {
+        uint32_t chunk = std::min<uint32_t>(remaining, kSharedBufferSize);
+        if (chunk == 0) return 0;
+        if (FileRead(a.fd, st.shared.data(), chunk) != chunk) {
+            readFailed = true;
+            return 0;
+        }
+        if (enc) Decrypt(keys, st.shared.data(), chunk);
+        remaining -= chunk;
+        return chunk;
+    };
+    bool ok = true;
+    if (f.method == 0) {
+        remaining = f.size;  // a stored entry holds exactly its declared size (checked above)
+        while (ok && produced < f.size) {
+            uint32_t n = next();
+            ok = n > 0 && deliver(st.shared.data(), n);
+        }
+    } else {
+        z_stream zs{};
+        if (inflateInit2(&zs, -15) != Z_OK) return false;
+        std::vector<uint8_t> out(kSharedBufferSize);
+        while (ok) {
+            if (zs.avail_in == 0) {
+                zs.avail_in = next();
+                zs.next_in = st.shared.data();
+                if (zs.avail_in == 0) {
+                    // The packed bytes ended without the stream's end: complete only when the
+                    // declared size has arrived.
+                    ok = !readFailed && produced == f.size;
+                    break;
+                }
+            }
+            zs.next_out = out.data();
+            zs.avail_out = static_cast<uInt>(out.size());
+            int r = inflate(&zs, Z_NO_FLUSH);
+            uint32_t n = static_cast<uint32_t>(out.size() - zs.avail_out);
+            if (n && !deliver(out.data(), n)) ok = false;
+            if (r == Z_STREAM_END) break;
+            if (r != Z_OK && r != Z_BUF_ERROR) ok = false;
+        }
+        inflateEnd(&zs);
+    }
+    if (!ok || produced != f.size) return false;
+    return !st.crcCheck || static_cast<uint32_t>(crc) == f.crc;
+}
+
+void AppendToVector(void* context, const uint8_t* data, uint32_t n) {
+    static_cast<std::vector<uint8_t>*>(context)->insert(static_cast<std::vector<uint8_t>*>(context)->end(), data, data + n);
+}
+
 // Whole-entry buffer for partial reads of deflated (or encrypted) entries.
 bool LoadWhole(OpenFile& f) {
     if (f.hasWhole) return true;
-    // No real stream expands beyond about 1032:1; refuse before allocating for a lying directory.
-    if (f.method == 8 && f.size > static_cast<uint64_t>(f.packed) * 1032 + 1024) return false;
-    if (f.method == 0 && f.size > f.packed) return false;
-    std::vector<uint8_t> buf(f.size);
-    if (f.size && DecodeInto(f, buf.data(), f.size) != f.size) return false;
-    if (S().crcCheck && !CrcMatches(f, buf.data(), f.size)) return false;
+    std::vector<uint8_t> buf;
+    buf.reserve(std::min<uint32_t>(f.size, 1u << 20));
+    if (!DecodeStream(f, AppendToVector, &buf)) return false;
     f.whole = std::move(buf);
     f.hasWhole = true;
     return true;
@@ -650,6 +741,14 @@ uint32_t PakReadEntry(int handle, void* buffer, uint32_t n) {
     if (!ReadAt(a.fd, f.dataOffset + f.pos, out, n)) return 0;
     f.pos += n;
     return n;
+}
+
+bool PakReadEntryWhole(int handle, PakByteSink sink, void* context) {
+    int slot = SlotFromEntryHandle(handle);
+    if (slot < 0 || !sink) return false;
+    OpenFile& f = S().open[slot];
+    if (f.state & kOpenWriting) return false;
+    return DecodeStream(f, sink, context);
 }
 
 int64_t PakSeekEntry(int handle, int64_t distance, int method) {

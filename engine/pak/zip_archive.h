@@ -30,6 +30,13 @@ bool PakArchiveIsOwnVariant(int archive);
 int PakOpenEntry(const char* name, int flag);
 int PakOpenEntryIn(int archive, const char* name, int flag);
 uint32_t PakReadEntry(int handle, void* buffer, uint32_t n);
+// Reads an entry whole from its start, whatever its position, handing the bytes to sink in pieces
+// as they are decoded (so memory follows the real data, never the declared size). The declared
+// size is checked against the packed size and the method's largest expansion first; the read
+// fails at the first byte beyond the declared size, when fewer arrive, and (with the CRC check
+// on) on a CRC-32 mismatch. PakReadWhole (pak.h) is the form that loaders use.
+using PakByteSink = void (*)(void* context, const uint8_t* data, uint32_t n);
+bool PakReadEntryWhole(int handle, PakByteSink sink, void* context);
 int64_t PakSeekEntry(int handle, int64_t distance, int method);
 uint32_t PakEntrySize(int handle);
 uint32_t PakEntryPackedSize(int handle);

@@ -65,15 +65,9 @@ bool ReadScriptFileBytes(const char* fileName, std::vector<uint8_t>& out) {
     if (!fileName || !IsSafePathName(fileName, PathNameKind::RelativePath)) return false;
     int handle = PakOpen(fileName, 0);
     if (handle == -1) return false;
-    uint32_t size = PakGetSize(handle);
-    out.resize(size);
-    uint32_t got = size ? PakRead(handle, out.data(), size) : 0;
+    bool ok = PakReadWhole(handle, out);
     PakClose(handle);
-    if (got != size) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 // ---- CScriptFile ----

@@ -1,5 +1,6 @@
 // Fuzz target: mounting a zip-format archive (plain zip, the own variant, inside a program file)
-// and reading every entry whole, in pieces and after seeks; then the compact rewrite of a copy.
+// and reading every entry whole (through the layer's whole-file read, whatever size the
+// directory declares), in pieces and after seeks; then the compact rewrite of a copy.
 // fuzz-link: engine
 #include <unistd.h>
 
@@ -50,11 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             do names.push_back(name);
             while (PakFindNextEntryIn(archive, name) == 1 && names.size() < 64);
         }
-        std::vector<uint8_t> buf(4096);
+        std::vector<uint8_t> buf(4096), whole;
         for (auto& n : names) {
             int h = PakOpenEntryIn(archive, n.c_str(), 0);
             if (h == -1) continue;
             uint32_t total = PakEntrySize(h);
+            // Any declared size: memory must follow the bytes that really decode.
+            if (PakReadWhole(h, whole) && whole.size() != total) __builtin_trap();
             if (total <= buf.size()) (void)PakReadEntry(h, buf.data(), total);
             PakSeekEntry(h, total / 3, 0);
             (void)PakReadEntry(h, buf.data(), 100);

@@ -234,9 +234,15 @@ int AddFiles(int archive, const std::vector<Input>& inputs, const Options& o) {
 }
 
 int MountWritable(const std::string& path, int& archive) {
+    // Plain zip names use '/'. The mode is set before the writable mount, since the names already
+    // in the archive take the mode in force when it is mounted.
+    archive = PakArchiveMount(path.c_str(), 0);
+    if (!archive) return Fail(path + " is not a readable and writable archive");
+    bool own = PakArchiveIsOwnVariant(archive);
+    PakArchiveUnmount(archive);
+    PakSetSlashMode(!own);
     archive = PakArchiveMount(path.c_str(), 2);
     if (!archive) return Fail(path + " is not a readable and writable archive");
-    PakSetSlashMode(!PakArchiveIsOwnVariant(archive));  // plain zip names use '/'
     return 0;
 }
 
@@ -360,8 +366,8 @@ int Extract(const Options& o) {
     for (auto& it : ListZip(archive)) {
         if (!wanted(it.name)) continue;
         int h = PakOpenEntryIn(archive, it.name.c_str(), 0);
-        std::string bytes(it.size, '\0');
-        bool ok = h != -1 && (it.size == 0 || PakReadEntry(h, bytes.data(), it.size) == it.size);
+        std::string bytes;
+        bool ok = h != -1 && PakReadWhole(h, bytes);
         // The tool checks every CRC, though the layer leaves the check off by default.
         bool crcOk = ok && crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())) == it.crc;
         PakCloseEntry(h);

@@ -126,6 +126,40 @@ TEST_F(PaksTest, RewrittenEntriesGoBackInPlaceOrAtTheEnd) {
     EXPECT_EQ(Get("keep"), "kept");
 }
 
+// A write-back that the archive refuses (here: an archive mounted read-only) is reported, keeps the
+// old directory entry and keeps the new bytes in the temporary file.
+TEST_F(PaksTest, FailedWriteBackIsReportedAndLosesNothing) {
+    struct Case {
+        const char* name;
+        const char* old;  // shorter than the new bytes: appended; longer: written in place
+    } cases[] = {{"grow.txt", "small"}, {"same.txt", "an old text of 24 bytes!"}};
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    const std::string fresh = "eighteen new bytes";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = Paks("ro.pak", {{c.name, c.old}, {"other", "other"}});
+        const std::string before = ReadFile(p);
+        PakInit();
+        int a = PakMount(p.c_str(), 0);
+        ASSERT_NE(a, 0);
+        int h = PakOpen(c.name, 2);
+        ASSERT_NE(h, -1);
+        ASSERT_EQ(PakWrite(h, fresh.data(), 18), 18);
+        EXPECT_EQ(PakClose(h), -1);
+        std::string temp = std::string(PakTempFolder()) + "PAK00001.TMP";
+        EXPECT_EQ(ReadFile(temp).substr(0, 18), fresh) << temp;
+        // Still open: a second close tries again (and fails again); the unmount frees it.
+        EXPECT_EQ(PakClose(h), -1);
+        PakUnmount(a);
+        EXPECT_EQ(ReadFile(temp).substr(0, 18), fresh);
+        EXPECT_EQ(ReadFile(p), before);
+        ASSERT_NE(PakMount(p.c_str(), 0), 0);
+        EXPECT_EQ(Get(c.name), c.old);
+        EXPECT_EQ(Get("other"), "other");
+        PakShutdown();
+    }
+}
+
 TEST_F(PaksTest, LimitsFailCleanly) {
     std::string p = Paks("l.pak", {{"x", "x"}});
     std::vector<int> handles;

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,50 @@ TEST_F(ZipWriteTest, WrittenArchivePassesOutsideChecks) {
     EXPECT_TRUE(Entry("STORED.RAW") == SampleBytes(40000, 7));
     EXPECT_EQ(Entry("sub/dir/x.txt"), "in a folder");
     EXPECT_EQ(Entry("empty.txt"), "");
+}
+
+// The slash mode in force when an archive is mounted spells the names already in it when its
+// directory is written back, as it spells the names added later.
+TEST_F(ZipWriteTest, SlashModeAtTheMountSpellsTheNamesAlreadyThere) {
+    struct Case {
+        const char* stored;  // the name as Python's zipfile writes it
+        bool mode;
+        const char* written;
+    } cases[] = {
+        {"sub/a.txt", false, "SUB\\A.TXT"},
+        {"sub\\a.txt", false, "SUB\\A.TXT"},
+        {"sub/a.txt", true, "SUB/A.TXT"},
+        {"sub\\a.txt", true, "SUB/A.TXT"},
+    };
+    // One run of Python writes the four archives, one lists them after the write-back.
+    std::vector<std::string> args;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        args.push_back(dir / ("mode" + std::to_string(i) + ".zip"));
+        args.push_back(cases[i].stored);
+    }
+    ASSERT_TRUE(Python("import sys, zipfile\n"
+                       "for p, n in zip(sys.argv[1::2], sys.argv[2::2]):\n"
+                       "    with zipfile.ZipFile(p, 'w') as z: z.writestr(n, 'x')",
+                       args));
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.stored) + (c.mode ? " slash mode" : ""));
+        paths.push_back(args[2 * i]);
+        PakSetSlashMode(c.mode);
+        int a = PakMount(paths.back().c_str(), 2);
+        PakSetSlashMode(!c.mode);  // the mode at the mount counts, not the one at the write-back
+        ASSERT_NE(a, 0);
+        ASSERT_TRUE(WriteEntry(a, "added.txt", "y"));
+        ASSERT_EQ(PakUnmount(a), 1);
+        PakSetSlashMode(false);
+    }
+    std::string listing, expected;
+    ASSERT_TRUE(Python("import sys, zipfile\n"
+                       "for p in sys.argv[1:]: print(' '.join(i.filename for i in zipfile.ZipFile(p).infolist()))",
+                       paths, &listing));
+    for (const Case& c : cases) expected += std::string("ADDED.TXT ") + c.written + "\n";
+    EXPECT_EQ(listing, expected);
 }
 
 TEST_F(ZipWriteTest, OwnVariantRoundTrips) {
