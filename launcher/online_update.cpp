@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/path.h"
 #include "launcher/launcher_strings.h"
 #include "launcher/net_view.h"
 #include "launcher/patch_archive.h"
@@ -38,6 +39,22 @@ namespace {
 constexpr const char* kJournal = "install.journal";
 
 std::string Native(std::string_view systemPath) { return ToNativePath(NormalizePath(systemPath)); }
+
+// A path from a description below a folder of ours, as the file layer finds it: each component
+// that exists in any letter case takes the name on disk, the rest keep the case given. One file
+// has one name whatever the case or the separators of the description.
+std::string GamePath(const std::string& folder, std::string_view systemPath) {
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    return ResolvePath(base + Native(systemPath));
+}
+
+// Letter case folded, for telling apart targets that do not exist yet.
+std::string FoldCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return text;
+}
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
     FILE* f = fopen(path.c_str(), "rb");
@@ -464,7 +481,7 @@ std::string COnlineUpdate::GetFileUrl(const PatchFile& file) const {
 }
 
 std::string COnlineUpdate::GetLocalPath(const PatchFile& file) const {
-    return WorkFolder + Native(file.Folder + "\\" + file.Subfolder + "\\" + file.Name);
+    return GamePath(WorkFolder, file.Folder + "\\" + file.Subfolder + "\\" + file.Name);
 }
 
 bool COnlineUpdate::IsDownloaded(const PatchFile& file) {
@@ -552,7 +569,7 @@ bool COnlineUpdate::ReadSource(const PatchFile& file, bool fromArchive, const st
     if (!fromArchive) return ReadWholeFile(GetLocalPath(file), out);
     std::string archive;
     if (file.Kind == 0) archive = GetLocalPath(file);
-    else if (file.Kind == 2) archive = WorkFolder + Native(file.PackageName);
+    else if (file.Kind == 2) archive = GamePath(WorkFolder, file.PackageName);
     else return false;
     auto it = sources_.find(archive);
     if (it == sources_.end()) it = sources_.emplace(archive, PatchArchive::Open(archive, false)).first;
@@ -573,14 +590,14 @@ bool COnlineUpdate::InstallEntry(PatchArchive* target, const PatchFile& file, bo
     std::string entry = EntryName(file);
     if (entry.empty()) return false;
     if (!target && !fromArchive) {
-        std::string path = plainTarget.empty() ? CurrentFolder + "/" + ToNativePath(entry) : plainTarget;
+        std::string path = plainTarget.empty() ? GamePath(CurrentFolder, entry) : plainTarget;
         MakeDirectories(FolderOf(path));
         return ReplaceFileFrom(path, GetLocalPath(file));
     }
     std::string bytes;
     if (!ReadSource(file, fromArchive, entry, bytes)) return false;
     if (target) return target->WriteEntry(entry, bytes);
-    std::string path = plainTarget.empty() ? CurrentFolder + "/" + ToNativePath(entry) : plainTarget;
+    std::string path = plainTarget.empty() ? GamePath(CurrentFolder, entry) : plainTarget;
     MakeDirectories(FolderOf(path));
     return ReplaceFile(path, bytes);
 }
@@ -598,13 +615,19 @@ bool COnlineUpdate::Install(int& code) {
         std::vector<Target> targets;
     };
     std::map<std::string, Group> groups;
+    // Folders and plain targets that differ only in letter case or separators are one target:
+    // the first spelling names the group (and orders it), the disk's spelling names the file.
+    std::map<std::string, std::string> folderSpelling;
+    std::map<std::string, std::string> plainPaths;
     std::error_code ec;
     int64_t backupBytes = 0;
     std::string journalText;
     for (const PatchFile& f : Plan->Files) {
-        Group& g = groups[f.Folder];
+        std::string folderKey = FoldCase(NormalizePath(f.Folder));
+        auto spelling = folderSpelling.emplace(folderKey, f.Folder).first;
+        Group& g = groups[spelling->second];
         if (!f.Folder.empty() && g.archivePath.empty()) {
-            g.archivePath = CurrentFolder + "/" + Native(f.Folder + ".pak");
+            g.archivePath = GamePath(CurrentFolder, f.Folder + ".pak");
             g.exists = fs::exists(g.archivePath, ec);
             if (g.exists) backupBytes += static_cast<int64_t>(fs::file_size(g.archivePath, ec));
             journalText += std::string(g.exists ? "B " : "N ") + g.archivePath + "\n";
@@ -614,10 +637,14 @@ bool COnlineUpdate::Install(int& code) {
         if (f.Folder.empty()) {
             std::string entry = EntryName(f);
             if (entry.empty()) return false;
-            t.path = CurrentFolder + "/" + ToNativePath(entry);
-            bool exists = fs::exists(t.path, ec);
-            if (exists) backupBytes += static_cast<int64_t>(fs::file_size(t.path, ec));
-            journalText += std::string(exists ? "B " : "N ") + t.path + "\n";
+            std::string resolved = GamePath(CurrentFolder, entry);
+            auto [known, added] = plainPaths.emplace(FoldCase(resolved), resolved);
+            t.path = known->second;
+            if (added) {
+                bool exists = fs::exists(t.path, ec);
+                if (exists) backupBytes += static_cast<int64_t>(fs::file_size(t.path, ec));
+                journalText += std::string(exists ? "B " : "N ") + t.path + "\n";
+            }
         }
         g.targets.push_back(t);
     }
@@ -635,11 +662,14 @@ bool COnlineUpdate::Install(int& code) {
         return false;
     }
     std::vector<std::string> backups;
+    std::set<std::string> backedUp;
     bool ok = true;
     for (auto& [folder, g] : groups) {
         if (!ok) break;
         std::unique_ptr<PatchArchive> archive;
         if (!g.archivePath.empty()) {
+            // Folders made by the groups before may have given the path's case since the plan.
+            g.archivePath = ResolvePath(g.archivePath);
             chmod(g.archivePath.c_str(), 0644);
             if (g.exists) {
                 if (!Backup(g.archivePath, true)) {
@@ -653,7 +683,7 @@ bool COnlineUpdate::Install(int& code) {
                 if (IsZipFile(g.archivePath)) MergePckArchive(g.archivePath);
                 // An archive that is there but unreadable is never replaced by an empty one.
                 archive = PatchArchive::Open(g.archivePath, true);
-            } else {
+            } else if (!fs::exists(g.archivePath, ec)) {  // an archive is never created over a file
                 MakeDirectories(FolderOf(g.archivePath));
                 if (PatchArchive::CreateEmpty(g.archivePath, true)) archive = PatchArchive::Open(g.archivePath, true);
             }
@@ -666,20 +696,23 @@ bool COnlineUpdate::Install(int& code) {
         for (const Target& t : g.targets) {
             SetStatus(8, t.file->Name);
             bool fromArchive = t.file->Kind == 2 || Description.Compress;
-            if (!archive && fs::exists(t.path, ec)) {
-                if (!Backup(t.path, false)) {
-                    PatchLog("[ERROR] backup failed file=%s", t.path.c_str());
+            // As for archives: folders made since the plan give the path's case.
+            const std::string path = archive ? std::string() : ResolvePath(t.path);
+            if (!archive && !backedUp.count(path) && fs::exists(path, ec)) {
+                backedUp.insert(path);
+                if (!Backup(path, false)) {
+                    PatchLog("[ERROR] backup failed file=%s", path.c_str());
                     ok = false;
                     break;
                 }
-                backups.push_back(t.path);
+                backups.push_back(path);
             }
-            if (!InstallEntry(archive.get(), *t.file, fromArchive, t.path)) {
+            if (!InstallEntry(archive.get(), *t.file, fromArchive, path)) {
                 PatchLog("[ERROR] install failed file=%s", t.file->Name.c_str());
                 ok = false;
                 break;
             }
-            if (!archive && AfterEntryWritten) AfterEntryWritten(t.path);
+            if (!archive && AfterEntryWritten) AfterEntryWritten(path);
         }
         if (archive) {
             if (ok && !archive->Close()) ok = false;
@@ -713,9 +746,11 @@ bool RestoreInterruptedInstall(const std::string& gameFolder) {
     in.close();
     std::error_code ec;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const std::string& target = it->second;
-        // Only what lies inside the game folder is touched.
-        if (target.compare(0, gameFolder.size() + 1, gameFolder + "/") != 0) continue;
+        // Only what lies inside the game folder is touched, by the name the file layer finds.
+        if (it->second.compare(0, gameFolder.size() + 1, gameFolder + "/") != 0 ||
+            it->second.find("/../") != std::string::npos)
+            continue;
+        const std::string target = ResolvePath(it->second);
         if (it->first == 'B') {
             std::string bck = target + ".bck";
             // A plain file's backup may still be a second link of the untouched target (rename then does
@@ -758,7 +793,7 @@ bool MergePckArchive(const std::string& archivePath) {
 
 void COnlineUpdate::RebuildOversizedPaks() {
     for (const auto& [path, limit] : Description.RebuildPaks) {
-        std::string p = CurrentFolder + "/" + Native(path);
+        std::string p = GamePath(CurrentFolder, path);
         std::error_code ec;
         auto size = fs::file_size(p, ec);
         if (!ec && size > limit) RebuildArchive(p);
@@ -789,7 +824,7 @@ bool VerifySignedProgram(const std::string& path) {
 bool COnlineUpdate::DoExecute() {
     if (Description.Execute.empty()) return true;
     SetStatus(11, "");
-    std::string path = WorkFolder + Native(Description.Execute);
+    std::string path = GamePath(WorkFolder, Description.Execute);
     if (!VerifySignedProgram(path) || !SpawnAndWait(path, true, "")) {
         PatchLog("[ERROR] DoExecute failed file=%s", Description.Execute.c_str());
         return false;
@@ -800,7 +835,7 @@ bool COnlineUpdate::DoExecute() {
 
 bool COnlineUpdate::UpdateLoader(const std::string& loaderUrl) {
     if (loaderUrl.empty() || !IsSafePatchName(loaderUrl, false)) return false;
-    std::string local = CurrentFolder + "/" + Native(loaderUrl);
+    std::string local = GamePath(CurrentFolder, loaderUrl);
     if (!DownloadFile(loaderUrl, local, 0)) return false;
     if (!DownloadFile(loaderUrl + ".sig", local + ".sig", 0)) return false;
     if (!VerifySignedProgram(local)) return false;
@@ -845,7 +880,7 @@ int COnlineUpdate::Run() {
             return 1;
         }
         SetStatus(3, "");
-        std::string descPak = WorkFolder + Native(list.NewVersionUrl + ".pak");
+        std::string descPak = GamePath(WorkFolder, list.NewVersionUrl + ".pak");
         if (!DownloadFile(list.NewVersionUrl + ".pak", descPak, 1)) {
             Failed = true;
             return 0;
@@ -854,7 +889,7 @@ int COnlineUpdate::Run() {
         descFile.Name = list.NewVersionUrl;
         descFile.Kind = 2;
         descFile.PackageName = list.NewVersionUrl + ".pak";
-        std::string descPath = CurrentFolder + "/" + Native(list.NewVersionUrl);
+        std::string descPath = GamePath(CurrentFolder, list.NewVersionUrl);
         bool timeMark = Description.Time_Mark;
         Description.Time_Mark = false;
         bool extracted = InstallEntry(nullptr, descFile, true, descPath);

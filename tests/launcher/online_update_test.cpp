@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
@@ -433,4 +435,151 @@ TEST_F(UpdateTest, StepProgramRunsOnlyWhenSigned) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(ReadFile(game + "/post_ran.txt"), "ran\n");
     EXPECT_FALSE(fs::exists(game + "/update/post.sh"));
+}
+
+namespace {
+std::string SwapCase(std::string text, bool slashes) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        else if (slashes && c == '\\') c = '/';
+    }
+    return text;
+}
+
+// Every file of a game folder as the game sees it: an archive as its entries (upper-case names),
+// a plain file as its bytes; keyed by the names on disk.
+Snapshot GameView(const std::string& folder) {
+    Snapshot s;
+    for (auto& e : fs::recursive_directory_iterator(folder)) {
+        std::string rel = fs::relative(e.path(), folder).generic_string();
+        if (!e.is_regular_file() || rel.rfind("update/", 0) == 0 || rel == "patch.log" || rel == "reg.ini" ||
+            rel == "version.ini")
+            continue;
+        std::string lower = rel;
+        for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".pak") == 0) {
+            auto a = PatchArchive::Open(e.path().string(), false);
+            std::string text = a ? "archive:" : "<not an archive>";
+            std::vector<std::string> names = a ? a->EntryNames() : std::vector<std::string>();
+            for (std::string& n : names) n = SwapCase(SwapCase(n, true), true);  // separators alike
+            std::sort(names.begin(), names.end());
+            for (const std::string& n : names) {
+                std::string bytes;
+                std::string upper = n;
+                for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                text += " " + upper + "=" + (a->ReadEntry(n, bytes) ? bytes : "<unreadable>");
+            }
+            s[rel] = text;
+        } else {
+            s[rel] = ReadFile(e.path().string());
+        }
+    }
+    return s;
+}
+}  // namespace
+
+// Descriptions name files in any letter case with either separator; the installed game has one
+// file per name whatever the spelling: plain files, archive entries, new archives and new folders,
+// and a step that fails after it wrote into an archive leaves exactly the old game.
+TEST_F(UpdateTest, DescriptionsInOtherCasesUpdateTheInstalledFiles) {
+    struct Case {
+        const char* label;
+        bool compress;
+        bool damageData2;
+    } cases[] = {{"plain files", false, false}, {"compressed files", true, false}, {"rolled back", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir root;
+        std::string oldDir = root / "old", newDir = root / "new", serverRoot = root / "server",
+                    gameDir = root / "game";
+        for (const std::string& d : {oldDir + "/config", oldDir + "/docs", newDir + "/config", newDir + "/docs",
+                                     newDir + "/extra"})
+            fs::create_directories(d);
+        WriteFile(oldDir + "/config/client.cfg", "old cfg");
+        WriteFile(oldDir + "/docs/readme.txt", "readme v1");
+        WriteArchive(oldDir + "/data1.pak", {{"a\\one.txt", "one v1"}, {"two.txt", "two"}});
+        WriteArchive(oldDir + "/data2.pak", {{"text\\notice.txt", "notice v1"}});
+        WriteFile(newDir + "/config/client.cfg", "new cfg, longer");
+        WriteFile(newDir + "/docs/readme.txt", "readme v1");
+        WriteFile(newDir + "/extra/added.txt", "added");
+        WriteArchive(newDir + "/data1.pak", {{"a\\one.txt", "one v2"}, {"two.txt", "two"}, {"new.txt", "new"}});
+        WriteArchive(newDir + "/data2.pak", {{"text\\notice.txt", "notice v2"}});
+        WriteArchive(newDir + "/data3.pak", {{"x.txt", "x"}});
+        fs::copy(oldDir, gameDir, fs::copy_options::recursive);
+        PatchStepOptions o;
+        o.OldDir = oldDir;
+        o.NewDir = newDir;
+        o.ServerRoot = serverRoot;
+        o.Version = "1.0.0.2";
+        o.Compress = c.compress;
+        std::string error;
+        ASSERT_TRUE(BuildPatchStep(o, error)) << error;
+        // The description's names in swapped case, "\" as "/" (the server matches any case).
+        {
+            auto desc = PatchArchive::Open(serverRoot + "/desc_1.0.0.2.pak", true);
+            ASSERT_TRUE(desc);
+            std::string text, rewritten;
+            ASSERT_TRUE(desc->ReadEntry("desc_1.0.0.2", text));
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("File = ", 0) == 0) {
+                    // name, folder, subfolder, size: an archive entry's subfolder moves into its name.
+                    std::vector<std::string> f;
+                    std::istringstream fields(line.substr(7));
+                    for (std::string field; std::getline(fields, field, ',');)
+                        f.push_back(field.substr(std::min(field.size(), field.find_first_not_of(' '))));
+                    ASSERT_EQ(f.size(), 4u) << line;
+                    if (!f[1].empty() && !f[2].empty()) {
+                        f[0] = f[2] + "\\" + f[0];
+                        f[2].clear();
+                    }
+                    line = "File = " + SwapCase(f[0], true) + ", " + SwapCase(f[1], true) + ", " +
+                           SwapCase(f[2], true) + ", " + f[3];
+                }
+                rewritten += line + "\n";
+            }
+            ASSERT_NE(rewritten.find("File = CLIENT.CFG, , CONFIG,"), std::string::npos) << rewritten;
+            ASSERT_NE(rewritten.find("File = text/notice.txt, DATA2, ,"), std::string::npos) << rewritten;
+            ASSERT_TRUE(desc->WriteEntry("desc_1.0.0.2", rewritten));
+            ASSERT_TRUE(desc->Close());
+        }
+        if (c.damageData2) WriteFile(gameDir + "/data2.pak", "damaged archive bytes");
+        Snapshot before = GameView(gameDir);
+        // The expected game: the new one, with the files the step creates spelled as described.
+        Snapshot expected;
+        for (auto& [rel, bytes] : GameView(newDir)) {
+            bool isNew = !fs::exists(oldDir + "/" + rel);
+            bool archive = rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".pak") == 0;
+            expected[!isNew ? rel : archive ? SwapCase(rel.substr(0, rel.size() - 4), true) + ".pak" : SwapCase(rel, true)] =
+                bytes;
+        }
+        ASSERT_TRUE(expected.count("EXTRA/ADDED.TXT") && expected.count("DATA3.pak"));
+
+        testing_support::ScopedChdir inGame(gameDir);
+        WriteFile(gameDir + "/reg.ini", "[PROFILE]\nVersion = 1.0.0.1\nGameDir = " + gameDir + "\n");
+        GameProfile p{"Corvanta Global", "update3.ini", "1.0.0.1", gameDir, "0", ""};
+        server = std::make_unique<PatchServer>(serverRoot);
+        UpdateSettings& s = GlobalUpdateSettings();
+        s.PatchHost = "127.0.0.1";
+        s.UpdatePort = server->port();
+        s.StallSeconds = 1;
+        view = std::make_unique<CNetView>();
+        update = std::make_unique<COnlineUpdate>(p, nullptr, view.get());
+        update->NoRetry = true;
+        update->StartThread();
+        update->Join();
+        if (c.damageData2) {
+            EXPECT_EQ(update->StatusCode, 9);
+            EXPECT_EQ(GameView(gameDir), before);
+        } else {
+            EXPECT_TRUE(update->Finished);
+            EXPECT_FALSE(update->Failed);
+            EXPECT_EQ(GameView(gameDir), expected);
+        }
+        EXPECT_FALSE(fs::exists(gameDir + "/install.journal"));
+        update.reset();
+        view.reset();
+        server.reset();
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/core/path.h"
 #include "tests/support/test_support.h"
 
 PatchServer::PatchServer(std::string root) : root_(std::move(root)) {
@@ -16,14 +17,16 @@ PatchServer::PatchServer(std::string root) : root_(std::move(root)) {
         }
         if (req.has_header("Range")) ++ranges_;
         std::string bytes;
-        FILE* f = fopen((root_ + "/" + path).c_str(), "rb");
+        // Like the patch servers the descriptions were written for, paths match in any letter case.
+        const std::string file = ResolvePath(root_ + "/" + path);
+        FILE* f = fopen(file.c_str(), "rb");
         if (!f || fault == ServeFault::NotFound) {
             if (f) fclose(f);
             res.status = 404;
             return;
         }
         fclose(f);
-        bytes = testing_support::ReadFile(root_ + "/" + path);
+        bytes = testing_support::ReadFile(file);
         if (fault == ServeFault::None) {
             res.set_content(bytes, "application/octet-stream");
             return;
