@@ -4,8 +4,11 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "launcher/launcher_settings.h"
 #include "launcher/patch_log.h"
@@ -68,6 +71,24 @@ size_t CNetView::OnHeader(char* data, size_t size, size_t count, void* self) {
     v->lastProgress_ = std::chrono::steady_clock::now();
     size_t n = size * count;
     if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) v->headersDone_ = true;
+    // The validators and the range of the response (a status line starts a new response).
+    std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+        v->etag_.clear();
+        v->lastModified_.clear();
+        v->contentRange_.clear();
+    }
+    size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string name(line.substr(0, colon));
+        for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (name == "etag") v->etag_ = std::string(value.substr(0, 200));
+        else if (name == "last-modified") v->lastModified_ = std::string(value.substr(0, 200));
+        else if (name == "content-range") v->contentRange_ = std::string(value.substr(0, 200));
+    }
     return n;
 }
 
@@ -98,9 +119,14 @@ bool CNetView::Pump(bool untilHeaders) {
     }
 }
 
-bool CNetView::OpenUrl(const std::string& path, int64_t* length, int64_t resumeFrom, bool* resumed) {
+bool CNetView::OpenUrl(const std::string& path, int64_t* length, int64_t resumeFrom, bool* resumed,
+                       const std::string& ifRange, Response* response) {
     if (length) *length = 0;
     if (resumed) *resumed = false;
+    if (response) *response = Response();
+    etag_.clear();
+    lastModified_.clear();
+    contentRange_.clear();
     if (!connected_ || !multi_) return false;
     CloseUrlFile();
     CURL* easy = curl_easy_init();
@@ -126,6 +152,9 @@ bool CNetView::OpenUrl(const std::string& path, int64_t* length, int64_t resumeF
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);  // the reload flag: never a cached copy
     struct curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    // A validator is a quoted text or a date: anything that could end the header line is refused.
+    if (resumeFrom > 0 && !ifRange.empty() && ifRange.find_first_of("\r\n") == std::string::npos)
+        headers = curl_slist_append(headers, ("If-Range: " + ifRange).c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     if (resumeFrom > 0) {
         std::string range = std::to_string(resumeFrom) + "-";
@@ -146,6 +175,15 @@ bool CNetView::OpenUrl(const std::string& path, int64_t* length, int64_t resumeF
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
     if (length) *length = len > 0 ? len : 0;
     if (resumed) *resumed = code == 206;
+    if (response) {
+        response->resumed = code == 206;
+        response->validator = !etag_.empty() ? etag_ : lastModified_;
+        long long first = -1, last = -1, whole = -1;
+        if (code == 206 && sscanf(contentRange_.c_str(), "bytes %lld-%lld/%lld", &first, &last, &whole) == 3) {
+            response->rangeStart = first;
+            response->wholeSize = whole;
+        }
+    }
     return true;
 }
 

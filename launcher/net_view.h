@@ -17,11 +17,20 @@ public:
     CNetView& operator=(const CNetView&) = delete;
 
     bool ConnectSession();
+    // What the server said of an opened URL besides its body.
+    struct Response {
+        bool resumed = false;        // 206: the part from resumeFrom follows
+        std::string validator;       // its ETag, else its Last-Modified; empty when it gave neither
+        int64_t rangeStart = -1;     // of a 206: the first byte and the whole size (Content-Range)
+        int64_t wholeSize = -1;
+    };
     // Opens the URL; *length receives the length of what will be delivered (0 when unknown).
-    // With resumeFrom > 0 a Range request asks for the rest; *resumed tells whether the server
-    // answered with that part (else the whole file follows). False on a failed request, an
-    // HTTP status other than 200/206, or a server that cannot be reached.
-    bool OpenUrl(const std::string& path, int64_t* length, int64_t resumeFrom = 0, bool* resumed = nullptr);
+    // With resumeFrom > 0 a Range request asks for the rest, only while the file is still the one
+    // the validator names (If-Range): the server answers with the part (*resumed) or with the
+    // whole file. False on a failed request, an HTTP status other than 200/206, or a server that
+    // cannot be reached.
+    bool OpenUrl(const std::string& path, int64_t* length, int64_t resumeFrom = 0, bool* resumed = nullptr,
+                 const std::string& ifRange = "", Response* response = nullptr);
     bool CanRead() const { return connected_; }
     // Bytes read, 0 at the end of the body, -1 on a failure (a stall past the time-out, a dropped
     // connection, a cancel). A failure leaves the session unable to read until reconnected.
@@ -42,8 +51,9 @@ private:
 
     void* multi_ = nullptr;
     void* easy_ = nullptr;
-    bool connected_ = false;
+    std::atomic<bool> connected_{false};  // the window asks CanRead while the update thread reads
     bool headersDone_ = false;
+    std::string etag_, lastModified_, contentRange_;
     bool transferDone_ = false;
     int transferResult_ = 0;
     std::string buffer_;

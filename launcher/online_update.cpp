@@ -193,7 +193,13 @@ CDownloadJob::~CDownloadJob() { Join(); }
 
 void CDownloadJob::SetLocalPath(const std::string& path) {
     LocalPath = path;
-    LocalFileName = FileNameOf(path);
+    std::lock_guard<std::mutex> guard(nameLock_);
+    localFileName_ = FileNameOf(path);
+}
+
+std::string CDownloadJob::GetLocalFileName() const {
+    std::lock_guard<std::mutex> guard(nameLock_);
+    return localFileName_;
 }
 
 void CDownloadJob::Join() {
@@ -226,29 +232,72 @@ void CDownloadJob::DownloadThread(CNetView* view) {
     doneSignal_.notify_all();
 }
 
-// Downloads into "<LocalPath>.part", resuming a partial copy with one Range request, and
-// renames it into place only when the announced length has arrived.
+namespace {
+// What a partial download "<file>.part" belongs to, kept beside it in "<file>.part.info": the URL,
+// the expected size (-1 unknown) and the server's validator of the file it was cut from.
+struct PartInfo {
+    std::string url;
+    int64_t size = -1;
+    std::string validator;
+};
+
+bool ReadPartInfo(const std::string& path, PartInfo& info) {
+    std::ifstream in(path);
+    std::string size;
+    if (!std::getline(in, info.url) || !std::getline(in, size) || !std::getline(in, info.validator)) return false;
+    char* end = nullptr;
+    info.size = std::strtoll(size.c_str(), &end, 10);
+    return end && *end == '\0' && !size.empty();
+}
+
+bool WritePartInfo(const std::string& path, const PartInfo& info) {
+    return WriteJournal(path, info.url + "\n" + std::to_string(info.size) + "\n" + info.validator + "\n");
+}
+}  // namespace
+
+// Downloads into "<LocalPath>.part" and renames it into place only when the announced length has
+// arrived and it has the expected size. A partial copy is resumed only when it belongs to this URL
+// and size and the server still has the file it was cut from (If-Range with the validator kept
+// beside it); a server that answers with the whole file starts it again from zero.
 bool CDownloadJob::Transfer(CNetView* view) {
     MakeDirectories(FolderOf(LocalPath));
     Status = 1;
-    std::string part = LocalPath + ".part";
+    const std::string part = LocalPath + ".part", infoPath = part + ".info";
     std::error_code ec;
     int64_t have = fs::exists(part, ec) ? static_cast<int64_t>(fs::file_size(part, ec)) : 0;
     if (ec) have = 0;
+    PartInfo kept;
+    if (have > 0 && (!ReadPartInfo(infoPath, kept) || kept.url != Url || kept.size != ExpectedSize ||
+                     kept.validator.empty() || (ExpectedSize > 0 && have >= ExpectedSize)))
+        have = 0;
+    if (have == 0) {
+        fs::remove(part, ec);
+        fs::remove(infoPath, ec);
+    }
     view->SetCancelFlag(&Cancel);
     int64_t length = 0;
-    bool resumed = false;
-    bool opened = view->OpenUrl(Url, &length, have, &resumed);
-    if (!opened && have > 0) {  // the server refused the range: start again
+    CNetView::Response response;
+    bool opened = view->OpenUrl(Url, &length, have, nullptr, kept.validator, &response);
+    // A refused range, or a part that does not start where ours ends or belongs to another size:
+    // start again.
+    bool badRange = opened && response.resumed &&
+                    (response.rangeStart != have || (ExpectedSize > 0 && response.wholeSize != ExpectedSize));
+    if (have > 0 && (!opened || badRange)) {
+        if (badRange) view->CloseUrlFile();
         fs::remove(part, ec);
+        fs::remove(infoPath, ec);
         have = 0;
-        opened = view->OpenUrl(Url, &length, 0, &resumed);
+        opened = view->OpenUrl(Url, &length, 0, nullptr, "", &response);
     }
     if (!opened) {
         Status = 2;
         return false;
     }
+    const bool resumed = have > 0 && response.resumed;
     if (!resumed) have = 0;
+    // Only a file the server names by a validator can be resumed later.
+    if (!response.validator.empty()) WritePartInfo(infoPath, PartInfo{Url, ExpectedSize, response.validator});
+    else fs::remove(infoPath, ec);
     TotalBytes = have + length;
     if (length < 1) {
         Status = 2;
@@ -292,8 +341,17 @@ bool CDownloadJob::Transfer(CNetView* view) {
     }
     view->CloseUrlFile();
     if (fclose(out) != 0 && Status == 3) Status = 17;
+    if (Status == 3 && ExpectedSize > 0 && BytesDone != ExpectedSize) {
+        // The server's file is not the one the description names: never used, never resumed.
+        PatchLog("[ERROR] size mismatch url=%s bytes=%lld expected=%lld", Url.c_str(),
+                 static_cast<long long>(BytesDone.load()), static_cast<long long>(ExpectedSize));
+        fs::remove(part, ec);
+        fs::remove(infoPath, ec);
+        Status = 18;
+    }
     if (Status == 3 && BytesDone == TotalBytes) {
         if (rename(part.c_str(), LocalPath.c_str()) != 0) Status = 17;
+        fs::remove(infoPath, ec);
     }
     return Status == 3;
 }
@@ -312,6 +370,7 @@ COnlineUpdate::COnlineUpdate(const GameProfile& profile, FinishedCallbackType fi
     CurrentFolder = fs::current_path(ec).string();
     TempFolder = fs::temp_directory_path(ec).string();
     WorkFolder = CurrentFolder + "/update/";
+    latestDescribed_ = Version;
 }
 
 COnlineUpdate::~COnlineUpdate() {
@@ -359,7 +418,7 @@ bool COnlineUpdate::GetJobProgress(int64_t& done, int64_t& total, std::string& f
     if (!job_) return false;
     done = job_->BytesDone;
     total = job_->TotalBytes;
-    fileName = job_->LocalFileName;
+    fileName = job_->GetLocalFileName();
     return true;
 }
 
@@ -369,8 +428,15 @@ void COnlineUpdate::SetJob(std::shared_ptr<CDownloadJob> job) {
 }
 
 std::string COnlineUpdate::GetLatestDescribedVersion() const {
+    std::lock_guard<std::mutex> guard(statusLock_);
+    return latestDescribed_;
+}
+
+void COnlineUpdate::PublishLatestDescribedVersion() {
     const PatchVersion* last = Description.LastVersion();
-    return last ? last->Ver : Version;
+    std::string version = last ? last->Ver : Version;
+    std::lock_guard<std::mutex> guard(statusLock_);
+    latestDescribed_ = std::move(version);
 }
 
 int COnlineUpdate::UpdateThread() {
@@ -470,6 +536,7 @@ bool COnlineUpdate::LoadDescription(const std::string& path) {
             PlanFileCount = Plan->FileCount();
         }
     }
+    PublishLatestDescribedVersion();
     unlink(path.c_str());
     return ok;
 }
@@ -484,12 +551,28 @@ std::string COnlineUpdate::GetLocalPath(const PatchFile& file) const {
     return GamePath(WorkFolder, file.Folder + "\\" + file.Subfolder + "\\" + file.Name);
 }
 
+bool COnlineUpdate::IsArchiveDownload(const PatchFile& file) const {
+    return file.Kind == 1 || (file.Kind == 0 && Description.Compress);
+}
+
+namespace {
+// Every entry of a downloaded archive reads back with its CRC-32.
+bool ArchiveIsIntact(const std::string& path) {
+    auto archive = PatchArchive::Open(path, false);
+    if (!archive) return false;
+    std::string bytes;
+    for (const std::string& name : archive->EntryNames())
+        if (!archive->ReadEntry(name, bytes)) return false;
+    return true;
+}
+}  // namespace
+
 bool COnlineUpdate::IsDownloaded(const PatchFile& file) {
     std::string path = GetLocalPath(file);
     std::error_code ec;
     if (!fs::exists(path, ec)) return false;
     auto length = fs::file_size(path, ec);
-    if (!ec && length != 0 && length == file.Size) {
+    if (!ec && length != 0 && length == file.Size && (!IsArchiveDownload(file) || ArchiveIsIntact(path))) {
         TotalBytes += static_cast<int64_t>(length);
         return true;
     }
@@ -517,6 +600,7 @@ bool COnlineUpdate::DownloadPlan() {
             PatchLog("[DOWNLOAD] [%d/%d] %s start url=%s size=%lu", i + 1, n, f.Name.c_str(), job->Url.c_str(),
                      static_cast<unsigned long>(f.Size));
             job->SetLocalPath(GetLocalPath(f));
+            job->ExpectedSize = f.Size > 0 ? static_cast<int64_t>(f.Size) : -1;
             int64_t base = BytesDone;
             job->Start(0, view_);
             while (!job->WaitDone(10)) {
@@ -538,6 +622,12 @@ bool COnlineUpdate::DownloadPlan() {
                          static_cast<long long>(job->BytesDone.load()));
                 // A partial copy stays as ".part" so that the next run resumes it.
                 SetStatus(status == 2 ? 7 : status == 17 ? 14 : 19, "");
+                ok = false;
+            } else if (IsArchiveDownload(f) && !ArchiveIsIntact(job->LocalPath)) {
+                // Caught here, not at the install: the next run fetches it again.
+                PatchLog("[ERROR] [%d/%d] %s damaged archive", i + 1, n, f.Name.c_str());
+                unlink(job->LocalPath.c_str());
+                SetStatus(19, "");
                 ok = false;
             } else {
                 uint32_t ms = ClockTickCount() - fileStart;
@@ -930,6 +1020,7 @@ int COnlineUpdate::Run() {
                  Speed(BytesDone, ms));
         if (Failed) return 1;
         Version = Plan->Ver;
+        PublishLatestDescribedVersion();
         if (Version < LatestVersion && Version != list.GameVerTrans) continue;
         Finished = true;
         return 1;

@@ -25,7 +25,10 @@ class CDownloadJob {
 public:
     explicit CDownloadJob(int purpose);
     ~CDownloadJob();
+    // Sets LocalPath (read by the job thread, set before Start) and the file name that the window
+    // reads at any time.
     void SetLocalPath(const std::string& path);
+    std::string GetLocalFileName() const;
     // Starts the job thread (waiting for an ended thread to detach); false while one runs.
     bool Start(int argument, CNetView* view);
     // Waits up to the given time for the job to end; true when it has.
@@ -39,7 +42,7 @@ public:
     std::atomic<int64_t> TotalBytes{0};
     std::string Url;
     std::string LocalPath;
-    std::string LocalFileName;
+    int64_t ExpectedSize = -1;  // the plan's size of the file; -1 when unknown
     std::atomic<int32_t> Status{0};
     int32_t Purpose = 0;
 
@@ -49,6 +52,8 @@ private:
     std::thread thread_;
     std::mutex lock_;
     std::condition_variable doneSignal_;
+    mutable std::mutex nameLock_;
+    std::string localFileName_;
 };
 
 class COnlineUpdate {
@@ -64,7 +69,8 @@ public:
     int Run();
     void SetStatus(int code, const std::string& detail);
 
-    // Read by the window at any time.
+    // Read by the window at any time: atomics, and texts copied under one lock (the update thread
+    // publishes them there; the window never reads what the update thread works on).
     std::atomic<bool> Finished{false};
     std::atomic<bool> Failed{false};
     std::atomic<bool> NoRetry{false};
@@ -77,6 +83,8 @@ public:
     std::string GetDetail() const;
     // The current job's bytes, announced length and file name; false between downloads.
     bool GetJobProgress(int64_t& done, int64_t& total, std::string& fileName) const;
+    // The highest version the description names, or the installed version while it names none;
+    // published by the update thread whenever the description or the installed version changes.
     std::string GetLatestDescribedVersion() const;
     int ExitCode() const { return exitCode_; }
 
@@ -93,7 +101,11 @@ public:
     bool UpdateLoader(const std::string& loaderUrl);
     std::string GetFileUrl(const PatchFile& file) const;
     std::string GetLocalPath(const PatchFile& file) const;
+    // A complete copy is there: its size is the plan's and, for an archive, every entry reads
+    // back with its CRC-32; anything else there is deleted.
     bool IsDownloaded(const PatchFile& file);
+    // Downloads that are archives: a package, or any file when the description compresses.
+    bool IsArchiveDownload(const PatchFile& file) const;
 
     std::string GameName, Version, CurrentFolder, GameDir, TempFolder, IniURL, WorkFolder, LoaderVer, LoaderURL;
     CPatchDescription Description;
@@ -111,13 +123,14 @@ private:
     bool WaitJob(CDownloadJob& job);
     void SetJob(std::shared_ptr<CDownloadJob> job);
     bool ReadSource(const PatchFile& file, bool fromArchive, const std::string& entryName, std::string& out);
+    void PublishLatestDescribedVersion();
 
     FinishedCallbackType finished_;
     CNetView* view_;
     std::thread thread_;
     std::mutex runLock_;
     mutable std::mutex statusLock_;
-    std::string statusText_, detail_;
+    std::string statusText_, detail_, latestDescribed_;
     std::shared_ptr<CDownloadJob> job_;
     std::map<std::string, std::unique_ptr<PatchArchive>> sources_;
     int exitCode_ = 0;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree: tools/build.sh <release|asan|fuzz> [targets...]
+# Configures and builds one build tree: tools/build.sh <release|asan|fuzz|tsan> [targets...]
+# tsan without targets builds the launcher and platform tests with ThreadSanitizer and runs the
+# launcher, sound and network tests (the code where threads meet).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-release}"; shift || true
@@ -10,11 +12,22 @@ case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG") ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVEYRUN_SANITIZE=ON -DVEYRUN_BENCH=OFF) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEYRUN_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: tools/build.sh <release|asan|fuzz> [targets...]" >&2; exit 2 ;;
+  tsan)    tsan="-O1 -g1 -fsanitize=thread -fno-omit-frame-pointer"
+           args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$tsan" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$tsan"
+                 -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DVEYRUN_BENCH=OFF) ;;
+  *) echo "usage: tools/build.sh <release|asan|fuzz|tsan> [targets...]" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${args[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$root/build/$kind" -j "$jobs" --target "$@"
+elif [ "$kind" = tsan ]; then
+  cmake --build "$root/build/$kind" -j "$jobs" --target launcher_tests platform_tests
+  # Every launcher test, and the platform tests of the sound and network folders (by suite).
+  suites=$( { "$root/build/tsan/launcher_tests" --gtest_list_tests | grep -v '^ ';
+              grep -rhoE '^TEST(_F|_P)?\( *[A-Za-z0-9_]+' "$root/tests/platform/sound" "$root/tests/platform/net" |
+                sed -E 's/.*\( *//; s/$/./'; } | sed 's/\.$//' | sort -u | paste -sd'|')
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    ctest --test-dir "$root/build/$kind" -R "^([A-Za-z0-9_]+/)?($suites)\." -j "${VEYRUN_TEST_JOBS:-4}" --output-on-failure
 else
   cmake --build "$root/build/$kind" -j "$jobs"
 fi

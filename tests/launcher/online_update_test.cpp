@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
@@ -314,17 +317,98 @@ TEST_F(UpdateTest, CancelEndsWithinTwoSecondsWithStatus12) {
     EXPECT_EQ(update->StatusCode, 12);
 }
 
-TEST_F(UpdateTest, PartialDownloadResumesWithOneRangeRequest) {
+// A download cut short is resumed in the next run only while the server still has the file it was
+// cut from (If-Range with the ETag or Last-Modified kept beside the part); a changed file is
+// fetched whole, a part without what it belongs to is thrown away, and a file whose size is not
+// the description's is refused.
+TEST_F(UpdateTest, CutDownloadsResumeOnlyTheSameFile) {
+    struct Case {
+        const char* label;
+        ServeValidator validator;
+        bool cutFirst;         // a first run that breaks off in the middle of the file
+        const char* stalePart;  // else: a part left without what it belongs to
+        const char* replaced;  // the server's file between the runs (null: unchanged)
+        int rangeRequests;
+        bool succeeds;
+    } cases[] = {
+        {"same file, ETag", ServeValidator::ETag, true, nullptr, nullptr, 1, true},
+        {"changed file, ETag", ServeValidator::ETag, true, nullptr, "README V2, LONGER", 1, true},
+        {"same file, Last-Modified", ServeValidator::LastModified, true, nullptr, nullptr, 1, true},
+        {"changed file, Last-Modified", ServeValidator::LastModified, true, nullptr, "README V2, LONGER", 1, true},
+        {"no validator", ServeValidator::None, true, nullptr, nullptr, 0, true},
+        {"stale part", ServeValidator::ETag, false, "OLDVERSION-OLDO", nullptr, 0, true},
+        {"other size than described", ServeValidator::ETag, false, nullptr, "NEWVERSION-0123456789-NEWVERSION", 0, false},
+    };
     AddStep(trees.v1, trees.v3, "1.0.0.3", false);
+    const std::string served = server_root + "/files/1.0.0.3/docs/readme.txt", original = ReadFile(served);
+    const std::string local = game + "/update/docs/readme.txt";
+    ASSERT_EQ(original, "readme v2, longer");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(served, original);
+        fs::last_write_time(served, fs::file_time_type::clock::now() - std::chrono::hours(2));
+        fs::remove_all(game + "/update");
+        fs::remove(game + "/docs/readme.txt");
+        fs::copy_file(trees.v1 + "/docs/readme.txt", game + "/docs/readme.txt");
+        StartServer();
+        server->SetValidator(c.validator);
+        if (c.cutFirst) {
+            server->SetFault("files/1.0.0.3/docs/readme.txt", ServeFault::Drop);
+            RunUpdate();
+            ASSERT_TRUE(update->Failed);
+            ASSERT_EQ(ReadFile(local + ".part"), original.substr(0, original.size() / 2));
+            server->SetFault("files/1.0.0.3/docs/readme.txt", ServeFault::None);
+        } else if (c.stalePart) {
+            fs::create_directories(game + "/update/docs");
+            WriteFile(local + ".part", c.stalePart);
+        }
+        std::string expected = original;
+        if (c.replaced) {
+            expected = c.replaced;
+            WriteFile(served, expected);
+            fs::last_write_time(served, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        auto written = RunUpdate();
+        EXPECT_EQ(server->RangeRequests(), c.rangeRequests);
+        if (c.succeeds) {
+            EXPECT_FALSE(update->Failed);
+            EXPECT_EQ(written.size(), 1u);
+            EXPECT_EQ(ReadFile(game + "/docs/readme.txt"), expected);
+        } else {
+            EXPECT_TRUE(update->Failed);
+            EXPECT_EQ(update->StatusCode, 19);
+            EXPECT_EQ(ReadFile(game + "/docs/readme.txt"), "readme v1");
+            EXPECT_FALSE(fs::exists(local));
+            EXPECT_FALSE(fs::exists(local + ".part"));
+        }
+        update.reset();
+        view.reset();
+        server.reset();
+        WriteFile(game + "/reg.ini", "[PROFILE]\nVersion = 1.0.0.1\nGameDir = " + game + "\n");
+    }
+}
+
+// A downloaded archive that fails its CRC is refused at once and fetched again by the next run,
+// never accepted by its size alone.
+TEST_F(UpdateTest, DamagedArchiveDownloadIsFetchedAgain) {
+    AddStep(trees.v1, trees.v3, "1.0.0.3", true);
+    const std::string served = server_root + "/files/1.0.0.3/B.TXT.pak";  // names as the archive spells them
+    const std::string good = ReadFile(served);
+    // A byte of the entry's deflated data flipped (the local header and name take 35 bytes).
+    std::string bad = good;
+    ASSERT_GT(bad.size(), 100u);
+    bad[40] = static_cast<char>(bad[40] ^ 0x20);
+    WriteFile(served, bad);
     StartServer();
-    std::string full = ReadFile(server_root + "/files/1.0.0.3/docs/readme.txt");
-    fs::create_directories(game + "/update/docs");
-    WriteFile(game + "/update/docs/readme.txt.part", full.substr(0, 5));
+    RunUpdate();
+    EXPECT_TRUE(update->Failed);
+    EXPECT_EQ(update->StatusCode, 19);
+    EXPECT_FALSE(fs::exists(game + "/update/data2/B.TXT"));
+    WriteFile(served, good);
     auto written = RunUpdate();
     EXPECT_FALSE(update->Failed);
-    ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(server->RangeRequests(), 1);
-    EXPECT_EQ(ReadFile(game + "/docs/readme.txt"), full);
+    EXPECT_EQ(written.size(), 1u);
+    EXPECT_EQ(Entry(game + "/data2.pak", "b.txt"), std::string(5000, 'b'));
 }
 
 TEST_F(UpdateTest, DownloadedProgramsNeedAValidSignature) {
@@ -582,4 +666,65 @@ TEST_F(UpdateTest, DescriptionsInOtherCasesUpdateTheInstalledFiles) {
         view.reset();
         server.reset();
     }
+}
+
+// The window reads the described version while the update thread replaces the description.
+TEST_F(UpdateTest, WindowReadsTheDescribedVersionWhileTheDescriptionIsReplaced) {
+    view = std::make_unique<CNetView>();
+    update = std::make_unique<COnlineUpdate>(profile, nullptr, view.get());
+    std::atomic<bool> done{false};
+    std::set<std::string> seen;
+    std::thread window([&] {
+        while (!done) seen.insert(update->GetLatestDescribedVersion());
+    });
+    char version[32];
+    for (int i = 2; i <= 150; ++i) {
+        snprintf(version, sizeof version, "1.0.0.%03d", i);
+        std::string path = game + "/desc_step";
+        WriteFile(path, std::string("[VERSION]\nVer = ") + version + "\nPath = p\nFile = x.txt, , , 1\n");
+        ASSERT_TRUE(update->LoadDescription(path));
+    }
+    done = true;
+    window.join();
+    EXPECT_EQ(update->GetLatestDescribedVersion(), "1.0.0.150");
+    for (const std::string& v : seen) EXPECT_TRUE(v == "1.0.0.1" || (v.size() == 9 && v.rfind("1.0.0.", 0) == 0)) << v;
+}
+
+// A real two-step update while the window side polls everything it shows, as its timers do.
+TEST_F(UpdateTest, WindowPollsARealUpdate) {
+    AddStep(trees.v1, trees.v2, "1.0.0.2", false);
+    AddStep(trees.v2, trees.v3, "1.0.0.3", true);
+    StartServer();
+    view = std::make_unique<CNetView>();
+    update = std::make_unique<COnlineUpdate>(
+        profile, [](const GameProfile& p) { WriteGameProfile(p, GlobalUpdateSettings()); }, view.get());
+    update->NoRetry = true;
+    update->StartThread();
+    std::set<int> statuses;
+    std::set<std::string> versions, files;
+    while (!update->Finished && !update->Failed) {
+        statuses.insert(update->StatusCode);
+        versions.insert(update->GetLatestDescribedVersion());
+        int64_t done = 0, total = 0;
+        std::string name;
+        if (update->GetJobProgress(done, total, name)) {
+            files.insert(name);
+            EXPECT_LE(done, total > 0 ? total : done);
+        }
+        (void)update->GetStatusText();
+        (void)update->GetDetail();
+        (void)update->PlanFileCount.load();
+        (void)update->FilesDone.load();
+        (void)update->BytesDone.load();
+        (void)update->TotalBytes.load();
+        (void)view->CanRead();
+        std::this_thread::yield();
+    }
+    update->Join();
+    EXPECT_TRUE(update->Finished);
+    EXPECT_FALSE(update->Failed);
+    EXPECT_EQ(update->StatusCode, 6);
+    EXPECT_EQ(update->GetLatestDescribedVersion(), "1.0.0.3");
+    for (const std::string& v : versions) EXPECT_TRUE(v == "1.0.0.1" || v == "1.0.0.2" || v == "1.0.0.3") << v;
+    EXPECT_EQ(GameView(game), GameView(trees.v3));
 }

@@ -1,6 +1,11 @@
 #include "tests/launcher/patch_server.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 
 #include "engine/core/path.h"
 #include "tests/support/test_support.h"
@@ -27,6 +32,25 @@ PatchServer::PatchServer(std::string root) : root_(std::move(root)) {
         }
         fclose(f);
         bytes = testing_support::ReadFile(file);
+        std::string validator;
+        if (validator_ == ServeValidator::ETag) {
+            char tag[32];
+            snprintf(tag, sizeof tag, "\"%016zx\"", std::hash<std::string>{}(bytes));
+            validator = tag;
+            res.set_header("ETag", validator);
+        } else if (validator_ == ServeValidator::LastModified) {
+            struct stat st{};
+            stat(file.c_str(), &st);
+            char date[64];
+            struct tm tm{};
+            gmtime_r(&st.st_mtime, &tm);
+            strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+            validator = date;
+            res.set_header("Last-Modified", validator);
+        }
+        // If-Range: a file that changed is sent whole (200), whatever range was asked for.
+        if (req.has_header("If-Range") && req.get_header_value("If-Range") != validator)
+            const_cast<httplib::Request&>(req).ranges.clear();
         if (fault == ServeFault::None) {
             res.set_content(bytes, "application/octet-stream");
             return;

@@ -1,5 +1,5 @@
 // A local patch server for the update tests: serves a folder under "/zelk-patch/" on an
-// ephemeral port of 127.0.0.1 (cpp-httplib), with faults chosen per file.
+// ephemeral port of 127.0.0.1 (cpp-httplib), with faults chosen per file, ranges and If-Range.
 #pragma once
 #include <httplib.h>
 
@@ -10,6 +10,9 @@
 #include <thread>
 
 enum class ServeFault { None, NotFound, EmptyBody, ShortBody, Drop, Stall };
+// What the server names its files by, for If-Range: an ETag made from the bytes (the default),
+// the file's time as Last-Modified, or nothing.
+enum class ServeValidator { ETag, LastModified, None };
 
 class PatchServer {
 public:
@@ -17,6 +20,7 @@ public:
     ~PatchServer();
     int port() const { return port_; }
     void SetFault(const std::string& path, ServeFault fault);
+    void SetValidator(ServeValidator validator) { validator_ = validator; }
     int RangeRequests() const { return ranges_; }
     int Requests(const std::string& path);
 
@@ -27,6 +31,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> ranges_{0};
+    std::atomic<ServeValidator> validator_{ServeValidator::ETag};
     std::mutex lock_;
     std::map<std::string, ServeFault> faults_;
     std::map<std::string, int> requests_;
