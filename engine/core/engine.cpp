@@ -17,6 +17,7 @@ namespace {
 int g_engineError = 0;
 int g_ticksPerSecond = 1000;
 uint32_t g_randomSeed = 0;
+uint32_t g_crtRandSeed = 1;  // the C runtime starts as if seeded with 1
 EngineLock* g_pakLock = nullptr;
 }  // namespace
 
@@ -50,6 +51,13 @@ uint32_t RandomGetSeed() { return g_randomSeed; }
 int Random() {
     g_randomSeed = g_randomSeed * 214013u + 2531011u;
     return static_cast<int>(g_randomSeed & 0x7FFFFFFFu);
+}
+
+void CrtRandSeed(uint32_t seed) { g_crtRandSeed = seed; }
+
+int CrtRand() {
+    g_crtRandSeed = g_crtRandSeed * 214013u + 2531011u;
+    return static_cast<int>((g_crtRandSeed >> 16) & 0x7FFFu);
 }
 
 int RandomRange(int n) {

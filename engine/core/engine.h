@@ -20,6 +20,10 @@ void RandomSeed(uint32_t seed);
 uint32_t RandomGetSeed();
 int Random();
 int RandomRange(int n);
+// The C runtime's generator (range 0..32767) with a state of its own, for the readers whose
+// design draws from it: seed = seed * 214013 + 2531011; result = (seed >> 16) & 0x7FFF.
+void CrtRandSeed(uint32_t seed);
+int CrtRand();
 // Weights end at the first negative value (or at the end of the list).
 int RandomPickWeighted(std::initializer_list<int> weights);
 int RandomPickWeightedArray(const int* weights, int count);
