@@ -39,6 +39,7 @@ set(VEYRUN_EXTERNAL_client_progression PkgConfig::SQLITE3)
 set(VEYRUN_EXTERNAL_launcher PkgConfig::CURL PkgConfig::SODIUM PkgConfig::SDL2 PkgConfig::SDL2TTF)
 # What only a library's test executable links from outside.
 set(VEYRUN_TEST_EXTERNAL_launcher PkgConfig::HTTPLIB)
+set(VEYRUN_TEST_EXTERNAL_client_world PkgConfig::JSONCPP)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")
 

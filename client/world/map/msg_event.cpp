@@ -11,8 +11,24 @@
 
 namespace {
 
-// The blocks are parsed byte for byte (Latin-1 accepts every byte); only numbers are read.
-constexpr int kBlockCodePageKind = 5;
+// Only numbers are read from the blocks, so their bytes are taken as Latin-1 (every byte is a
+// character) and handed to the reader as UTF-8: a block in any code page parses.
+constexpr int kBlockCodePageKind = 0;
+
+std::string Latin1ToUtf8(const char* text, size_t length) {
+    std::string out;
+    out.reserve(length + length / 8);
+    for (size_t i = 0; i < length; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
 
 // Attributes only: a child element of the same name (a "cond" child of a trigger) is not a count.
 bool AttrInt(CXMLParse& xml, XmlNode* node, const char* name, int* out) {
@@ -56,7 +72,8 @@ bool HeadAccepted(CXMLParse& xml) {
 
 bool ParseBlock(CXMLParse& xml, const char* text, size_t length) {
     if (!text) return false;
-    if (!xml.Parse(text, length, kBlockCodePageKind, kBlockCodePageKind)) return false;
+    std::string utf8 = Latin1ToUtf8(text, length);
+    if (!xml.Parse(utf8.data(), utf8.size(), kBlockCodePageKind, kBlockCodePageKind)) return false;
     return HeadAccepted(xml);
 }
 
