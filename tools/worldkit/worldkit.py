@@ -8,6 +8,9 @@ a readable description. Output is deterministic: the same description gives the 
     worldkit.py stage DESC [DESC ...] -o FOLDER
     worldkit.py minimap DESC -o FILE.png [--scale N]
     worldkit.py example map
+    worldkit.py demo SRC -o FOLDER               (every SRC/*.desc: map/NAME.mpc, its manifest in
+                                                  manifest/, smap/NAME.png, setting/stage.xml and
+                                                  the sheet files under setting/string/)
 
 `map` also writes FILE.mpc.json beside the map: the manifest (see MANIFEST below).
 
@@ -24,7 +27,7 @@ decimal or 0x hexadecimal.
                      byte; optional reserved bytes 4 and 6 of the cell; words after the
                      numbers are a comment)
   [grid]           the cells as text rows from the top of the map down, one character a cell;
-                   every row as long as the first
+                   every row as long as the first (no comment lines in this section)
   [entries]        one entry a line as key=value pairs (missing keys are 0):
                      object x y z flags facing kind record event layermode space light r30
                      (y is counted from the top of the map, as stored)
@@ -180,10 +183,9 @@ class Desc:
                     v = [num(x) for x in nums] + ([0, 0] if len(nums) == 3 else [])
                     self.legend[ch] = {"tile": v[0], "flags": v[1], "layer": v[2], "r4": v[3], "r6": v[4]}
             elif low == "grid":
-                for line in lines:
-                    s = line.rstrip()
-                    if s.strip() and not s.strip().startswith("#"):
-                        self.grid.append(s.strip())
+                for line in lines:  # no comments here: '#' is a common grid character
+                    if line.strip():
+                        self.grid.append(line.strip())
             elif low == "entries":
                 for line in lines:
                     line = strip_comment(line).strip()
@@ -963,6 +965,22 @@ def main(argv):
             if len(args) != 1 or not out or scale < 1:
                 raise DescError("usage: worldkit.py minimap DESC -o FILE.png [--scale N]")
             write_bytes(out, minimap(read_desc(args[0]), scale))
+        elif cmd == "demo":
+            out = opt("-o")
+            if len(args) != 1 or not out:
+                raise DescError("usage: worldkit.py demo SRC -o FOLDER")
+            names = sorted(n for n in os.listdir(args[0]) if n.endswith(".desc"))
+            descs = []
+            for n in names:
+                desc = read_desc(os.path.join(args[0], n))
+                base = n[:-len(".desc")]
+                data, layout = build_map(desc)
+                write_bytes(os.path.join(out, "map", base + ".mpc"), data)
+                write_json(os.path.join(out, "manifest", base + ".mpc.json"), manifest(desc, desc.version(), layout))
+                write_bytes(os.path.join(out, "smap", base + ".png"), minimap(desc, 2))
+                descs.append(desc)
+            for name, text in stage_files(descs).items():
+                write_bytes(os.path.join(out, "setting", name), text.encode("utf-8"))
         elif cmd == "example":
             if args != ["map"]:
                 raise DescError("usage: worldkit.py example map")

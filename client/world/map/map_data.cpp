@@ -12,16 +12,34 @@
 
 namespace {
 
-// The whole file through the pak layer; false when it cannot be opened or read.
-bool ReadWholeMapFile(const char* fileName, std::vector<uint8_t>& out) {
-    if (!fileName) return false;
-    int h = PakOpen(fileName, 0);
-    if (h < 0) return false;
-    uint32_t size = PakGetSize(h);
-    out.resize(size);
-    bool ok = size == 0 || PakRead(h, out.data(), size) == size;
-    PakClose(h);
-    return ok;
+// The whole file through the pak layer.
+class MapFileBytes {
+public:
+    MapFileBytes() = default;
+    ~MapFileBytes() { MemFree(data_); }
+    MapFileBytes(const MapFileBytes&) = delete;
+    MapFileBytes& operator=(const MapFileBytes&) = delete;
+    // False when the file cannot be opened or read.
+    bool Load(const char* fileName) {
+        if (!fileName || !*fileName) return false;
+        size_ = LoadWholeFile(fileName, &data_);
+        return data_ != nullptr;
+    }
+    operator std::span<const uint8_t>() const { return {data_, size_}; }
+
+private:
+    uint8_t* data_ = nullptr;
+    uint32_t size_ = 0;
+};
+
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+inline int32_t Le32s(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
+inline uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32; }
+
+inline MapCell Cell7(uint64_t v) {
+    return MapCell{static_cast<uint16_t>(v), static_cast<uint16_t>(v >> 16), static_cast<uint8_t>(v >> 32),
+                   static_cast<uint8_t>(v >> 40), static_cast<uint8_t>(v >> 48)};
 }
 
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -54,45 +72,45 @@ bool BlockAt(std::span<const uint8_t> file, int32_t offset, std::span<const uint
 }  // namespace
 
 MapEntry MapEntry::FromBytes74(std::span<const uint8_t> bytes) {
-    ByteReader r(bytes);
     MapEntry e;
-    e.objectId = r.s32(0);
-    e.x = r.s32(4);
-    e.y = r.s32(8);
-    e.z = r.s32(12);
-    e.flags = r.s32(16);
-    e.facing = r.u8(20);
-    e.kind = r.u8(21);
-    e.recordId = r.u16(22);
-    e.eventId = r.s32(24);
-    e.layerMode = r.u8(28);
-    e.space = r.u8(29);
-    e.reserved30 = r.s32(30);
-    e.lightId = r.s32(34);
-    auto rest = r.bytes(38, 36);
-    if (r.ok()) std::copy(rest.begin(), rest.end(), e.reserved38.begin());
-    return r.ok() ? e : MapEntry{};
+    if (bytes.size() < kMapEntrySize) return e;
+    const uint8_t* p = bytes.data();
+    e.objectId = Le32s(p);
+    e.x = Le32s(p + 4);
+    e.y = Le32s(p + 8);
+    e.z = Le32s(p + 12);
+    e.flags = Le32s(p + 16);
+    e.facing = p[20];
+    e.kind = p[21];
+    e.recordId = Le16(p + 22);
+    e.eventId = Le32s(p + 24);
+    e.layerMode = p[28];
+    e.space = p[29];
+    e.reserved30 = Le32s(p + 30);
+    e.lightId = Le32s(p + 34);
+    std::copy(p + 38, p + 74, e.reserved38.begin());
+    return e;
 }
 
 MapEntry MapEntry::FromBytes67(std::span<const uint8_t> bytes) {
-    ByteReader r(bytes);
     MapEntry e;
-    e.objectId = r.s32(0);
-    e.x = r.s32(4);
-    e.y = r.s32(8);
-    e.z = r.s32(12);
-    e.flags = r.s32(16);
-    e.facing = r.u8(20);
-    e.kind = r.u8(21);
-    e.recordId = r.u16(22);
-    e.eventId = r.u8(24);
-    e.layerMode = r.u8(25);
-    e.space = r.u8(26);
+    if (bytes.size() < kMapOldEntrySize) return e;
+    const uint8_t* p = bytes.data();
+    e.objectId = Le32s(p);
+    e.x = Le32s(p + 4);
+    e.y = Le32s(p + 8);
+    e.z = Le32s(p + 12);
+    e.flags = Le32s(p + 16);
+    e.facing = p[20];
+    e.kind = p[21];
+    e.recordId = Le16(p + 22);
+    e.eventId = p[24];
+    e.layerMode = p[25];
+    e.space = p[26];
     // The last 40 bytes become offsets 34..73: the light id and the reserved tail.
-    e.lightId = r.s32(27);
-    auto rest = r.bytes(31, 36);
-    if (r.ok()) std::copy(rest.begin(), rest.end(), e.reserved38.begin());
-    return r.ok() ? e : MapEntry{};
+    e.lightId = Le32s(p + 27);
+    std::copy(p + 31, p + 67, e.reserved38.begin());
+    return e;
 }
 
 bool MapFileHeader::Read(std::span<const uint8_t> file, bool withExt) {
@@ -132,17 +150,16 @@ bool MapFileHeader::SizeUsable() const {
 
 void CMapData::Clear() {
     cellSize_ = mapWidth_ = mapHeight_ = columns_ = rows_ = version_ = 0;
-    cells_.clear();
-    cells_.shrink_to_fit();
+    cells_.reset();
     entries_.clear();
     entries_.shrink_to_fit();
     for (auto& p : paths_) std::vector<MapPathNode>().swap(p);
 }
 
 bool CMapData::Load(const char* fileName) {
-    std::vector<uint8_t> bytes;
+    MapFileBytes bytes;
     MapFileHeader h;
-    if (!ReadWholeMapFile(fileName, bytes) || !h.Read(bytes, true) || !h.IsMapVersion() || !h.SizeUsable()) {
+    if (!bytes.Load(fileName) || !h.Read(bytes, true) || !h.IsMapVersion() || !h.SizeUsable()) {
         Clear();
         return false;
     }
@@ -157,26 +174,20 @@ bool CMapData::Load(const char* fileName) {
         Clear();
         return false;
     }
-    std::vector<MapCell> cells(rows * columns);
+    auto cells = std::make_unique_for_overwrite<MapCell[]>(rows * columns);
     for (size_t i = 0; i < rows; ++i) {
-        ByteReader row = r.sub(pos + i * rowBytes, rowBytes);
-        MapCell* out = cells.data() + (rows - 1 - i) * columns;
-        for (size_t c = 0; c < columns; ++c) {
-            size_t o = c * cellBytes;
-            MapCell& cell = out[c];
-            if (cellBytes == 7) {
-                cell.tile = row.u16(o);
-                cell.flags = row.u16(o + 2);
-                cell.reserved0 = row.u8(o + 4);
-                cell.layer = row.u8(o + 5);
-                cell.reserved1 = row.u8(o + 6);
-            } else {
-                cell.tile = row.u8(o);
-                cell.flags = row.u16(o + 1);
-                cell.reserved0 = row.u8(o + 3);
-                cell.layer = row.u8(o + 4);
-                cell.reserved1 = row.u8(o + 5);
-            }
+        // The row's span was checked above; its cells are decoded field by field inside it.
+        std::span<const uint8_t> row = r.bytes(pos + i * rowBytes, rowBytes);
+        MapCell* out = cells.get() + (rows - 1 - i) * columns;
+        const uint8_t* p = row.data();
+        if (cellBytes == 7) {
+            // Eight bytes at a time for all but the row's last cell, which may end the file.
+            size_t c = 0;
+            for (; c + 1 < columns; ++c, p += 7) out[c] = Cell7(Le64(p));
+            out[c] = MapCell{Le16(p), Le16(p + 2), p[4], p[5], p[6]};
+        } else {
+            for (size_t c = 0; c < columns; ++c, p += 6)
+                out[c] = MapCell{p[0], Le16(p + 1), p[3], p[4], p[5]};
         }
     }
     pos += rows * rowBytes;
@@ -266,7 +277,7 @@ void CMapData::CreateEmpty(int width, int height) {
     rows_ = height > 0 ? static_cast<int>((int64_t{height} + 31) / 32) : 0;
     mapWidth_ = columns_ * 32;
     mapHeight_ = rows_ * 32;
-    cells_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), MapCell{});
+    cells_ = std::make_unique<MapCell[]>(static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
 }
 
 const MapPathNode* CMapData::GetPath(int id) const {
@@ -275,9 +286,9 @@ const MapPathNode* CMapData::GetPath(int id) const {
 }
 
 bool CMapData::LoadJumpPoints(int mapId, const char* fileName, std::vector<MapJumpPoint>& list) {
-    std::vector<uint8_t> bytes;
+    MapFileBytes bytes;
     MapFileHeader h;
-    if (!ReadWholeMapFile(fileName, bytes) || !h.Read(bytes, true) || !h.IsMapVersion() || !h.SizeUsable()) return false;
+    if (!bytes.Load(fileName) || !h.Read(bytes, true) || !h.IsMapVersion() || !h.SizeUsable()) return false;
     if (h.version < 0x10003) return true;
     std::vector<MapEntry> entries;
     if (!DecodeEntries(bytes, h, entries)) entries.clear();
@@ -289,12 +300,13 @@ bool CMapData::LoadJumpPoints(int mapId, const char* fileName, std::vector<MapJu
         return false;
     const int64_t mapHeight = int64_t{h.rows} * h.cellWidth;
     std::vector<MapJumpPoint> found;
-    for (const auto& [id, ev] : events.Events()) {
+    for (const auto& item : events.Events()) {
+        const MsgEvent& ev = item.second;
         for (const auto& trigger : ev.triggers) {
             if (trigger.contact != 3) continue;
             for (const auto& action : trigger.actions) {
                 if (action.id != 3) continue;
-                auto entry = std::find_if(entries.begin(), entries.end(), [&](const MapEntry& e) { return e.eventId == ev.id; });
+                auto entry = std::find_if(entries.begin(), entries.end(), [&ev](const MapEntry& e) { return e.eventId == ev.id; });
                 if (entry == entries.end()) continue;
                 MapJumpPoint jp;
                 jp.mapId = mapId;
@@ -329,9 +341,9 @@ bool GetMapFileSize(const char* fileName, int* width, int* height) {
 }
 
 int ReadMapEntries(const char* fileName, MapEntry* buffer, size_t capacity) {
-    std::vector<uint8_t> bytes;
+    MapFileBytes bytes;
     MapFileHeader h;
-    if (!ReadWholeMapFile(fileName, bytes) || !h.Read(bytes, false) || !h.IsMapVersion()) return 0;
+    if (!bytes.Load(fileName) || !h.Read(bytes, false) || !h.IsMapVersion()) return 0;
     std::vector<MapEntry> entries;
     if (!DecodeEntries(bytes, h, entries)) return 0;
     if (!buffer) return static_cast<int>(entries.size());
@@ -343,9 +355,9 @@ int ReadMapEntries(const char* fileName, MapEntry* buffer, size_t capacity) {
 bool GetMapSpawnPoint(const char* fileName, int group, int* x, int* y) {
     if (x) *x = 0;
     if (y) *y = 0;
-    std::vector<uint8_t> bytes;
+    MapFileBytes bytes;
     MapFileHeader h;
-    if (!ReadWholeMapFile(fileName, bytes) || !h.Read(bytes, true) || h.version < 0x10005) return false;
+    if (!bytes.Load(fileName) || !h.Read(bytes, true) || h.version < 0x10005) return false;
     if (h.spawnOffset < 0) return false;
     ByteReader r(bytes);
     r.seek(static_cast<size_t>(h.spawnOffset));
@@ -373,9 +385,9 @@ bool GetMapSpawnPoint(const char* fileName, int group, int* x, int* y) {
 }
 
 bool LoadMapEventBlocks(const char* fileName, CMsgEvent& out) {
-    std::vector<uint8_t> bytes;
+    MapFileBytes bytes;
     MapFileHeader h;
-    if (!ReadWholeMapFile(fileName, bytes) || !h.Read(bytes, true) || !h.IsMapVersion()) return false;
+    if (!bytes.Load(fileName) || !h.Read(bytes, true) || !h.IsMapVersion()) return false;
     CMsgEvent events, texts;
     std::span<const uint8_t> block;
     if (h.version >= 0x10003 && h.eventOffset > 0) {

@@ -3,6 +3,7 @@
 // a map file (size, entries, spawn points, jump points).
 #pragma once
 #include <array>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,12 +21,13 @@ constexpr int32_t kMapMinVersion = 0x500;
 // Positions are 16.16 in 32 bits, so no map side may exceed this many pixels.
 constexpr int64_t kMapMaxPixels = 32767;
 
+// Without member initialisers so that a loaded grid is written once; MapCell{} is all zero.
 struct MapCell {
-    uint16_t tile = 0;    // terrain tile id
-    uint16_t flags = 0;   // bit 0 blocked, bit 1 blocked for walking only
-    uint8_t reserved0 = 0;
-    uint8_t layer = 0;    // layer value of the ground
-    uint8_t reserved1 = 0;
+    uint16_t tile;    // terrain tile id
+    uint16_t flags;   // bit 0 blocked, bit 1 blocked for walking only
+    uint8_t reserved0;
+    uint8_t layer;    // layer value of the ground
+    uint8_t reserved1;
 };
 
 // A placed entry in its 74-byte form, every field kept.
@@ -106,7 +108,7 @@ public:
     int Version() const { return version_; }
 
     // Row 0 is the bottom row; null outside the grid.
-    MapCell* CellRow(int row) { return row >= 0 && row < rows_ ? cells_.data() + static_cast<size_t>(row) * columns_ : nullptr; }
+    MapCell* CellRow(int row) { return row >= 0 && row < rows_ ? cells_.get() + static_cast<size_t>(row) * columns_ : nullptr; }
     const MapCell* CellRow(int row) const { return const_cast<CMapData*>(this)->CellRow(row); }
     MapCell* CellAt(int column, int row) {
         MapCell* r = CellRow(row);
@@ -127,7 +129,7 @@ private:
     int mapWidth_ = 0, mapHeight_ = 0;
     int columns_ = 0, rows_ = 0;
     int version_ = 0;
-    std::vector<MapCell> cells_;
+    std::unique_ptr<MapCell[]> cells_;
     std::vector<MapEntry> entries_;
     // Each slot owns its nodes; node links point into the slot's own vector, which never grows
     // after loading.

@@ -408,4 +408,31 @@ TEST_F(MapFileTest, MinimapIsOneColourPerTerrainWithBlockedCellsDarker) {
     EXPECT_EQ(out, "20 20 True False True\n");
 }
 
+TEST_F(MapFileTest, DemoMapsLoadInTheClientsReader) {
+    ASSERT_EQ(Worldkit({"demo", testing_support::SourceDir() + "/tools/worldkit/demo", "-o", Path("demo")}), 0);
+    std::vector<MapJumpPoint> jumps;
+    for (const char* name : {"town", "field", "default"}) {
+        SCOPED_TRACE(name);
+        std::string file = Path(std::string("demo/map/") + name + ".mpc");
+        Json::Value want = ReadJson(Path(std::string("demo/manifest/") + name + ".mpc.json"));
+        ASSERT_TRUE(want.isObject());
+        Json::Value got = ReaderJson(file.c_str(), want);
+        for (const char* k : {"layout", "spawn_groups", "spawn_seed", "used_terrain"}) want.removeMember(k);
+        want["loaded"] = want["blocks_loaded"] = want["jumps_loaded"] = true;
+        auto diff = JsonDiff(got, want);
+        EXPECT_TRUE(diff.empty()) << diff.size() << " differences, first: " << (diff.empty() ? "" : diff[0]);
+        EXPECT_TRUE(CMapData::LoadJumpPoints(name[0], file.c_str(), jumps));
+    }
+    // The town and the field are joined both ways.
+    ASSERT_EQ(jumps.size(), 2u);
+    EXPECT_EQ(jumps[0].mapId, 't');
+    EXPECT_EQ(jumps[0].destination, 2);
+    EXPECT_EQ(jumps[1].mapId, 'f');
+    EXPECT_EQ(jumps[1].destination, 1);
+    std::string stage = testing_support::ReadFile(Path("demo/setting/stage.xml"));
+    for (const char* row : {"<stage id=\"1\" map=\"map\\town.mpc\"", "<stage id=\"2\" map=\"map\\field.mpc\"",
+                            "<stage id=\"500\" map=\"map\\default.mpc\""})
+        EXPECT_NE(stage.find(row), std::string::npos) << row;
+}
+
 }  // namespace
