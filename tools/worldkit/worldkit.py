@@ -7,7 +7,11 @@ a readable description. Output is deterministic: the same description gives the 
     worldkit.py broken MAP KIND -o OUT           (worldkit.py broken --list names the kinds)
     worldkit.py stage DESC [DESC ...] -o FOLDER
     worldkit.py minimap DESC -o FILE.png [--scale N]
-    worldkit.py example map
+    worldkit.py example map|tiles
+    worldkit.py tiles DESC -o FOLDER             (tile set NAME.icn, pen NAME.p00, brushes NAME.bXX)
+    worldkit.py tiles --plan MAP TILESET         (per cell: the base tile's brush tile index and the
+                                                  overlays [tile id, direction mask, mask number,
+                                                  brush tile index], as JSON)
     worldkit.py demo SRC -o FOLDER               (every SRC/*.desc: map/NAME.mpc, its manifest in
                                                   manifest/, smap/NAME.png, setting/stage.xml and
                                                   the sheet files under setting/string/)
@@ -55,6 +59,12 @@ from it), entries (67 bytes for 0x500 and 0x501..0xFFFF, whose count readers ign
 0x10000), event block (0x10003 and later; event_size = 4 + its length), conversation block
 (0x10004 and later), paths (0x10001 and later), spawn groups (0x10005 and later), the
 used-terrain list (u8 ids before 0x10006, u16 from it).
+
+TILE DESCRIPTION (worldkit.py tiles): [tiles] with name, version (3 or 4), tile (width),
+tile_height, seed, layers (tile ids from the lowest layer up), layer_count (default: the
+list's length), masks (pen masks, default 96); [brush ID] with bpp (8 or 16), columns, rows,
+stagger (0|1) and colour (0xRRGGBB, the texture's base colour). Tiles carry index + 1 marker
+dots in their top-left corner.
 
 MANIFEST (FILE.mpc.json): version, columns, rows, cell_size, map_width, map_height, file_size
 (width, height), cells (memory rows from the bottom, each cell [tile, flags, r4, layer, r6]),
@@ -904,6 +914,298 @@ light = 0
 weather = 0
 """
 
+# ---------------------------------------------------------------------------------------------
+# Terrain tile sets: the tile set file, the pen of transition masks and one brush per terrain id,
+# and a model of how a reader picks each cell's overlays.
+
+# The blend rules, tested in this order; the first whose bits are all in the mask gives the number.
+BLEND_RULES = [
+    ((1, 3, 5, 7), 40), ((1, 3, 5), 34), ((3, 5, 7), 41), ((5, 7, 1), 32), ((7, 1, 3), 25),
+    ((1, 3, 6), 4), ((3, 5, 0), 12), ((5, 7, 2), 11), ((7, 1, 4), 3), ((1, 3), 2), ((3, 5), 18),
+    ((5, 7), 16), ((7, 1), 0), ((1, 5), 26), ((3, 7), 24),
+    ((1, 4, 6), 7), ((5, 0, 2), 15), ((3, 0, 6), 23), ((7, 2, 4), 31), ((1, 4), 35), ((1, 6), 36),
+    ((3, 6), 20), ((3, 0), 28), ((5, 0), 44), ((5, 2), 43), ((7, 2), 27), ((7, 4), 19), ((1,), 1),
+    ((3,), 10), ((5,), 17), ((7,), 8),
+    ((0, 2, 4, 6), 33), ((0, 2, 4), 38), ((2, 4, 6), 46), ((4, 6, 0), 45), ((6, 0, 2), 37),
+    ((0, 2), 47), ((2, 4), 29), ((4, 6), 39), ((6, 0), 30), ((2, 6), 22), ((0, 4), 21), ((0,), 14),
+    ((2,), 13), ((6,), 6), ((4,), 5),
+]
+BLEND_NONE = 42
+# Direction bits as (column pair step, row step), rows counted down from the top.
+DIRECTIONS = [(-1, -1), (0, -1), (1, -1), (1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0)]
+
+
+def blend_table():
+    table = []
+    for mask in range(256):
+        number = BLEND_NONE
+        for bits, n in BLEND_RULES:
+            if all(mask & (1 << b) for b in bits):
+                number = n
+                break
+        table.append(number)
+    return table
+
+
+def blend_directions():
+    """Blend number -> the direction bits it stands for (those of its rule)."""
+    out = {BLEND_NONE: ()}
+    for bits, n in BLEND_RULES:
+        out.setdefault(n, bits)
+    return out
+
+
+class TileDesc:
+    def __init__(self, text):
+        self.tiles = {}
+        self.brushes = {}
+        for name, lines in read_sections(text):
+            low = name.lower()
+            if low == "tiles":
+                self.tiles = keyvalues(lines)
+            elif low.startswith("brush "):
+                self.brushes[num(name[6:])] = keyvalues(lines)
+            else:
+                raise DescError("unknown section [%s]" % name)
+        if not self.tiles:
+            raise DescError("a tile description needs a [tiles] section")
+
+    def get(self, key, default):
+        return self.tiles.get(key, default)
+
+
+def mask_alpha(bits, u, v):
+    """Overlay strength 0..31 at (u, v) in 0..1 over a column pair, for the direction bits."""
+    a = 0.0
+    for b in bits:
+        dx, dy = DIRECTIONS[b]
+        tx = u if dx < 0 else (1 - u)
+        ty = v if dy < 0 else (1 - v)
+        if dx == 0:
+            d = ty
+        elif dy == 0:
+            d = tx
+        else:
+            d = max(tx, ty) if False else (tx * tx + ty * ty) ** 0.5
+        a = max(a, 1.0 - min(1.0, d * 2.0))
+    return int(round(a * 31))
+
+
+def pen_bytes(tw, th, count):
+    dirs = blend_directions()
+    out = bytearray(struct.pack("<IIII", 0, 2, (count + 1) // 2, 8)) + bytes(16)
+    masks = bytearray()
+    for k in range(count):
+        number, half = k // 2, k % 2
+        bits = dirs.get(number, ())
+        for y in range(th):
+            for x in range(tw):
+                u = (x + half * tw + 0.5) / (2 * tw)
+                v = (y + 0.5) / th
+                masks.append(mask_alpha(bits, u, v))
+    cols = 2
+    rows = (count + 1) // 2
+    struct.pack_into("<III", out, 4, cols, rows, 8)
+    masks += bytes(tw * th * (cols * rows - count))
+    return bytes(out) + bytes(masks)
+
+
+def rgb565(r, g, b):
+    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+
+
+def brush_bytes(tid, kv, tw, th, seed):
+    bpp = num(kv.get("bpp", 16))
+    cols, rows = num(kv.get("columns", 2)), num(kv.get("rows", 2))
+    stagger = num(kv.get("stagger", 0))
+    colour = num(kv.get("colour", 0x808080))
+    r0, g0, b0 = (colour >> 16) & 255, (colour >> 8) & 255, colour & 255
+    head = bytearray(52)
+    struct.pack_into("<IIIII", head, 4, tid, cols, rows, stagger, bpp)
+    rng = (seed * 1103515245 + tid * 12345) & 0x7FFFFFFF
+
+    def shade(k):
+        f = 0.55 + 0.45 * k / 15.0
+        return (min(255, int(r0 * f)), min(255, int(g0 * f)), min(255, int(b0 * f)))
+    body = bytearray()
+    palette = b""
+    if bpp == 8:
+        # 16 shades of the colour; index 16 + tile is a marker colour per tile.
+        pal = [rgb565(*shade(k)) for k in range(16)]
+        for t in range(240):
+            pal.append(rgb565((t * 53) & 255, (t * 97 + 40) & 255, (t * 29 + 80) & 255))
+        palette = struct.pack("<256H", *pal)
+    for t in range(cols * rows):
+        for y in range(th):
+            for x in range(tw):
+                rng = (rng * 1103515245 + 12345) & 0x7FFFFFFF
+                k = (rng >> 16) % 6 + 5 + ((x // 4 + y // 4) % 2) * 4
+                # A small block in the tile's corner shows the tile's index: t + 1 dots.
+                marker = y < 3 and x < 3 * (t + 1) and x % 3 != 2
+                if bpp == 8:
+                    body.append(16 + t % 240 if marker else k)
+                else:
+                    if marker:
+                        v = rgb565((t * 53) & 255, (t * 97 + 40) & 255, (t * 29 + 80) & 255)
+                    else:
+                        v = rgb565(*shade(k))
+                    body += struct.pack("<H", v)
+    return bytes(head) + palette + bytes(body)
+
+
+def tiles_files(desc):
+    name = desc.get("name", "tiles")
+    version = num(desc.get("version", 4))
+    tw = num(desc.get("tile", 32))
+    th = num(desc.get("tile_height", tw))
+    seed = num(desc.get("seed", 1))
+    layers = [num(x) for x in desc.get("layers", "").split()]
+    count = num(desc.get("layer_count", len(layers)))
+    masks = num(desc.get("masks", 96))
+    head = bytearray(36)
+    head[0:4] = b"ICON"
+    struct.pack_into("<I", head, 8, version)
+    struct.pack_into("<III", head, 16, tw, th, count)
+    listed = bytearray(512 if version == 3 else 1024 if version == 4 else 0)
+    for i, t in enumerate(layers[:len(listed) // 2]):
+        struct.pack_into("<H", listed, i * 2, t)
+    extra = bytes(2 * max(count, 0))
+    files = {name + ".icn": bytes(head) + bytes(listed) + extra, name + ".p00": pen_bytes(tw, th, masks)}
+    for tid in sorted(desc.brushes):
+        files["%s.b%02x" % (name, tid)] = brush_bytes(tid, desc.brushes[tid], tw, th, seed)
+    return files
+
+
+def read_tileset(folder, name):
+    """-> (tile width, height, layer table, brushes {id: (cols, rows, stagger)}, mask count)."""
+    path = os.path.join(folder, name)
+    base = os.path.splitext(path)[0]
+    data = open(path, "rb").read()
+    version, tw, th, n = struct.unpack_from("<I", data, 8)[0], *struct.unpack_from("<iii", data, 16)
+    layers = {}
+    if n > 0 and version in (3, 4):
+        cap = 256 if version == 3 else 512
+        for i in range(min(n, cap)):
+            t = struct.unpack_from("<H", data, 36 + i * 2)[0]
+            if t < 512:
+                layers[t] = i
+    brushes = {}
+    for fn in os.listdir(folder or "."):
+        full = os.path.join(folder, fn)
+        if os.path.splitext(full)[0] == base and re.match(r"^\.b[0-9a-f]{2,}$", os.path.splitext(fn)[1]):
+            b = open(full, "rb").read()
+            brushes[int(os.path.splitext(fn)[1][2:], 16)] = struct.unpack_from("<iii", b, 8)
+    masks = 0
+    if os.path.exists(base + ".p00"):
+        p = open(base + ".p00", "rb").read()
+        masks = struct.unpack_from("<i", p, 4)[0] * struct.unpack_from("<i", p, 8)[0]
+    return tw, th, layers, brushes, masks
+
+
+def read_map_cells(path):
+    d = open(path, "rb").read()
+    cols, rows, version, cell = struct.unpack_from("<iiii", d, 4)
+    off = 64 + (32 if version >= 0x10004 else 0)
+    cb = 7 if version >= 0x10006 else 6
+    grid = []  # from the top
+    for r in range(rows):
+        line = []
+        for c in range(cols):
+            p = off + (r * cols + c) * cb
+            line.append(struct.unpack_from("<H", d, p)[0] if cb == 7 else d[p])
+        grid.append(line)
+    return cols * cell, rows * cell, grid
+
+
+def plan(map_path, tileset_path):
+    map_w, map_h, grid = read_map_cells(map_path)
+    folder, name = os.path.split(tileset_path)
+    tw, th, layers, brushes, masks = read_tileset(folder, name)
+    cols, rows = map_w // tw, map_h // th
+    table = blend_table()
+
+    def tile(c, r):
+        if c < 0 or r < 0 or c >= cols or r >= rows or r >= len(grid) or c >= len(grid[r]):
+            return -1
+        return grid[r][c]
+
+    def layer(t):
+        return layers.get(t, 0)
+
+    def index(t, c, r):
+        w, h, stagger = brushes.get(t, (4, 4, 1)) if 0 <= t < 512 else (4, 4, 1)
+        if stagger == 1:
+            r += (c // w) * (h // 2)
+        return c % w + w * (r % h)
+
+    cells = []
+    for r in range(rows):
+        for c in range(cols):
+            own = tile(c, r)
+            step = -1 if c & 1 else 1
+            base = own
+            other = tile(c + step, r)
+            if other >= 0 and layer(other) < layer(own):
+                base = other
+            over = []  # [id, mask]
+            for d, (dx, dy) in enumerate(DIRECTIONS):
+                n = tile(c + 2 * dx, r + dy)
+                if n < 0:
+                    continue
+                pair = tile(c + 2 * dx + step, r + dy)
+                if pair >= 0 and layer(pair) < layer(n):
+                    n = pair
+                if n == base or layer(n) <= layer(base):
+                    continue
+                hit = [o for o in over if o[0] == n]
+                if hit:
+                    hit[0][1] |= 1 << d
+                    continue
+                at = 0
+                while at < len(over) and layer(over[at][0]) <= layer(n):
+                    at += 1
+                over.insert(at, [n, 1 << d])
+            cells.append({"column": c, "row": r, "tile": own, "index": index(own, c, r),
+                          "overlays": [[o[0], o[1], table[o[1]] * 2 + (c & 1), index(o[0], c, r)] for o in over]})
+    return {"columns": cols, "rows": rows, "blend": table, "masks": masks, "cells": cells}
+
+
+EXAMPLE_TILES = """# An example tile set for the terrain ids of `worldkit.py example map` (1 grass, 2 sand,
+# 3 wall, 4 water): layers from the lowest up, one brush per id.
+[tiles]
+name = example
+version = 4
+tile = 32
+seed = 3
+layers = 4 1 2 3
+masks = 96
+
+[brush 1]
+bpp = 8
+columns = 4
+rows = 4
+stagger = 1
+colour = 0x3C8C2E
+
+[brush 2]
+bpp = 16
+columns = 2
+rows = 2
+colour = 0xD8C078
+
+[brush 3]
+bpp = 16
+columns = 1
+rows = 1
+colour = 0x707070
+
+[brush 4]
+bpp = 8
+columns = 2
+rows = 1
+colour = 0x2E64C8
+"""
+
 
 def main(argv):
     if not argv or argv[0] in ("-h", "--help", "help"):
@@ -981,9 +1283,30 @@ def main(argv):
                 descs.append(desc)
             for name, text in stage_files(descs).items():
                 write_bytes(os.path.join(out, "setting", name), text.encode("utf-8"))
+        elif cmd == "tiles":
+            out = opt("-o")
+            plan_args = None
+            if "--plan" in args:
+                i = args.index("--plan")
+                plan_args = args[i + 1:i + 3]
+                del args[i:i + 3]
+            if plan_args:
+                if len(plan_args) != 2:
+                    raise DescError("usage: worldkit.py tiles --plan MAP TILESET")
+                sys.stdout.write(json.dumps(plan(*plan_args), sort_keys=True) + "\n")
+                return 0
+            if len(args) != 1 or not out:
+                raise DescError("usage: worldkit.py tiles DESC -o FOLDER")
+            with open(args[0], "r", encoding="utf-8") as f:
+                desc = TileDesc(f.read())
+            for name, data in tiles_files(desc).items():
+                write_bytes(os.path.join(out, name), data)
         elif cmd == "example":
+            if args == ["tiles"]:
+                sys.stdout.write(EXAMPLE_TILES)
+                return 0
             if args != ["map"]:
-                raise DescError("usage: worldkit.py example map")
+                raise DescError("usage: worldkit.py example map|tiles")
             sys.stdout.write(EXAMPLE_MAP)
         else:
             raise DescError("unknown command %r (see --help)" % cmd)
