@@ -34,6 +34,7 @@ struct DrawList {
     ListNode* tails[kLayerCount] = {};
     uint64_t occupied[kLayerCount / 64] = {};  // one bit a layer that holds commands
     int flushed = 0;
+    int recorded = 0;  // commands inserted since the last reset
     int dropped = 0;
     bool droppedThisFrame = false;
     size_t held = 0;               // bytes of every block
@@ -150,6 +151,7 @@ void InsertDrawCommand(DrawCommand* cmd, uint32_t layer) {
         g_list.occupied[layer / 64] |= uint64_t{1} << (layer % 64);
     }
     g_list.tails[layer] = node;
+    ++g_list.recorded;
 }
 
 namespace {
@@ -255,6 +257,7 @@ void FlushDrawList() {
 }
 
 void ResetDrawList() {
+    g_list.recorded = 0;
     g_list.current = g_list.first;
     g_list.used = 0;
     for (int word = 0; word < kLayerCount / 64; ++word) {
@@ -269,6 +272,7 @@ void ResetDrawList() {
 }
 
 int GetFlushedCount() { return g_list.flushed; }
+int GetRecordedCount() { return g_list.recorded; }
 
 const DrawCommand* GetLayerCommand(int layer, int index) {
     if (layer < 0 || layer >= kLayerCount || index < 0) return nullptr;

@@ -18,6 +18,8 @@ void PrepareDrawCommand(DrawCommand* cmd, uint32_t opcode);
 void FlushDrawList();
 void ResetDrawList();
 int GetFlushedCount();
+// Commands recorded since the list was last emptied (0 when nothing is recorded).
+int GetRecordedCount();
 // The index-th command recorded into a layer this frame, or null (for the debug overlay and tests).
 const DrawCommand* GetLayerCommand(int layer, int index);
 int GetFramePoolUsed();

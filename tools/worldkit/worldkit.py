@@ -14,7 +14,8 @@ a readable description. Output is deterministic: the same description gives the 
                                                   brush tile index], as JSON)
     worldkit.py demo SRC -o FOLDER               (every SRC/*.desc: map/NAME.mpc, its manifest in
                                                   manifest/, smap/NAME.png, setting/stage.xml and
-                                                  the sheet files under setting/string/)
+                                                  the sheet files under setting/string/; every
+                                                  SRC/*.tiles: its tile set under brush/)
 
 `map` also writes FILE.mpc.json beside the map: the manifest (see MANIFEST below).
 
@@ -1283,6 +1284,10 @@ def main(argv):
                 descs.append(desc)
             for name, text in stage_files(descs).items():
                 write_bytes(os.path.join(out, "setting", name), text.encode("utf-8"))
+            for n in sorted(n for n in os.listdir(args[0]) if n.endswith(".tiles")):
+                with open(os.path.join(args[0], n), "r", encoding="utf-8") as f:
+                    for name, data in tiles_files(TileDesc(f.read())).items():
+                        write_bytes(os.path.join(out, "brush", name), data)
         elif cmd == "tiles":
             out = opt("-o")
             plan_args = None

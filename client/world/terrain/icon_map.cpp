@@ -3,18 +3,43 @@
 #include "client/world/terrain/icon_map.h"
 
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine.h"
+#include "engine/core/file_api.h"
 #include "engine/pak/pak.h"
+#include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 
 namespace {
 
 CIconMap* g_currentTerrain = nullptr;
+int g_cacheMode = 1;
+int g_skippedLogged = 0;
+
+// The check's log: appended to in the working folder; nothing when it cannot be opened.
+void AppendCheckLog(const char* text) {
+    int h = FileOpen("terraincache_check.log", 1);
+    if (h < 0) h = FileCreate("terraincache_check.log", 0);
+    if (h < 0) return;
+    FileSeek(h, 0, 2);
+    FileWrite(h, text, static_cast<uint32_t>(std::strlen(text)));
+    FileClose(h);
+}
+
+struct CheckState {
+    std::vector<uint16_t> a, b;
+    uint32_t frame = 0;
+    long checks = 0, mismatches = 0;
+};
+CheckState& Check() {
+    static CheckState state;
+    return state;
+}
 
 // A whole file through the pak layer (null span when missing).
 class PakBytes {
@@ -158,6 +183,7 @@ CIconMap::CIconMap(int viewWidth, int viewHeight, bool bits15, int mapWidth, int
     BuildBlendTable(blendTable_);
     pen_.SetEmpty(tileWidth_, tileHeight_);
     emptyBrush_.SetEmpty(tileWidth_, tileHeight_);
+    tags_.fill({-1, -1});
     g_currentTerrain = this;
 }
 
@@ -240,6 +266,12 @@ bool CIconMap::Load(const char* tileSetFile, const char* mapFile) {
             brushes_[id] = std::move(brush);
         }
     }
+    // A new tile size changes the slot size: the cache is made again when next used.
+    cacheBlock_.reset();
+    stagingBlock_.reset();
+    cache_ = staging_ = nullptr;
+    cacheTried_ = false;
+    tags_.fill({-1, -1});
     prepared_ = false;
     return true;
 }
@@ -250,6 +282,7 @@ void CIconMap::Prepare() {
     layers_.fill(0);
     for (int i = 0; i < layerListCount_; ++i)
         if (layerList_[i] < kMaxTileIds) layers_[layerList_[i]] = i;
+    tags_.fill({-1, -1});
     prepared_ = true;
     viewX_ = viewY_ = 0;
 }
@@ -353,7 +386,135 @@ void CIconMap::DrawTerrain(int left, int top, int right, int bottom, int layer) 
     for (int row = firstRow, y = top - viewY_ % tileHeight_; y < bottom; ++row, y += tileHeight_) {
         for (int column = firstColumn, x = x0; x < right; ++column, x += tileWidth_) {
             if (TileAt(column, row) < 0) FillRect(x, y, tileWidth_, tileHeight_, 0, layer);
+            else if (CacheUsable() && SlotHolds(column, row))
+                DrawBitmap(x, y, tileWidth_, tileHeight_, SlotPixels(SlotOf(column, row)), layer);
             else DrawCell(column, row, x, y, layer);
         }
+    }
+}
+
+// ---- the terrain cache ------------------------------------------------------------------------------
+
+bool CIconMap::CacheUsable() const { return g_cacheMode != 0 && cache_ && !bypass_ && g_render.level < 0; }
+
+bool CIconMap::AllocCache() {
+    if (cacheTried_) return cache_ != nullptr;
+    cacheTried_ = true;
+    slotPixels_ = size_t(tileWidth_) * size_t(tileHeight_);
+    const size_t slotBytes = slotPixels_ * 2;
+    cacheBlock_.reset(new (std::nothrow) uint8_t[size_t(kCacheSlots) * slotBytes + 16]);
+    stagingBlock_.reset(new (std::nothrow) uint8_t[size_t(64) * slotBytes + 16]);
+    if (!cacheBlock_ || !stagingBlock_) {
+        cacheBlock_.reset();
+        stagingBlock_.reset();
+        return false;
+    }
+    auto align = [](uint8_t* p) {
+        return reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t{15});
+    };
+    cache_ = align(cacheBlock_.get());
+    staging_ = align(stagingBlock_.get());
+    tags_.fill({-1, -1});
+    return true;
+}
+
+void CIconMap::FillCache(int row, const std::vector<int>& columns) {
+    if (!cache_ || columns.empty() || columns.size() > 64) return;
+    int ox = 0, oy = 0, cx = 0, cy = 0, cw = 0, ch = 0;
+    GetDrawOrigin(&ox, &oy);
+    GetClipRect(&cx, &cy, &cw, &ch);
+    const int sw = g_render.screenWidth, sh = g_render.screenHeight;
+    const int count = static_cast<int>(columns.size());
+    SetDrawOrigin(0, 0);
+    SetScreenSize(count * tileWidth_, tileHeight_);
+    SetClipRect(0, 0, count * tileWidth_, tileHeight_);
+    for (int i = 0; i < count; ++i) DrawCell(columns[i], row, i * tileWidth_, 0, 0);
+    RenderToBuffer(staging_, 64 * tileWidth_ * 2);
+    SetScreenSize(sw, sh);
+    SetClipRect(cx, cy, cw, ch);
+    SetDrawOrigin(ox, oy);
+    for (int i = 0; i < count; ++i) {
+        const int slot = SlotOf(columns[i], row);
+        uint16_t* out = SlotPixels(slot);
+        for (int y = 0; y < tileHeight_; ++y)
+            std::memcpy(out + size_t(y) * tileWidth_, staging_ + size_t(y) * 64 * tileWidth_ + size_t(i) * tileWidth_,
+                        size_t(tileWidth_) * 2);
+        tags_[slot] = {columns[i], row};
+    }
+}
+
+void SetTerrainCacheMode(int mode) { g_cacheMode = mode; }
+int GetTerrainCacheMode() { return g_cacheMode; }
+
+void CheckTerrainCacheStart() {
+    CIconMap* t = g_currentTerrain;
+    if (!t || g_cacheMode == 0 || !t->prepared_ || g_render.level >= 0 || GetFrameSkip()) return;
+    if (int recorded = GetRecordedCount(); recorded > 0) {
+        if (g_cacheMode == 2 && g_skippedLogged < 5) {
+            ++g_skippedLogged;
+            char line[128];
+            std::snprintf(line, sizeof line,
+                          "SKIPPED: display list not empty at RenderLoop start (EngineBufferPoint=%d)\n", recorded);
+            AppendCheckLog(line);
+        }
+        return;
+    }
+    const int tw = t->tileWidth_, th = t->tileHeight_;
+    const int visibleColumns = (tw + t->viewX_ % tw + t->viewWidth_ - 1) / tw + 1;
+    const int visibleRows = (th + t->viewY_ % th + t->viewHeight_ - 1) / th;
+    if (visibleColumns > 64 || visibleRows > 31) return;
+    if (!t->AllocCache()) return;
+    const int firstColumn = t->viewX_ / tw, firstRow = t->viewY_ / th;
+    std::vector<int> columns;
+    for (int row = firstRow; row < firstRow + visibleRows + 1 && row < t->rows_; ++row) {
+        columns.clear();
+        for (int c = firstColumn; c < firstColumn + visibleColumns && c < t->columns_; ++c)
+            if (t->TileAt(c, row) >= 0 && !t->SlotHolds(c, row)) columns.push_back(c);
+        if (!columns.empty()) t->FillCache(row, columns);
+    }
+    if (g_cacheMode == 2) CompareTerrainCache(*t);
+}
+
+void CompareTerrainCache(CIconMap& t) {
+    CheckState& s = Check();
+    const int w = g_render.screenWidth, h = g_render.screenHeight;
+    const size_t n = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+    if (s.a.size() != n) {
+        s.a.assign(n, 0);
+        s.b.assign(n, 0);
+    }
+    std::memset(s.a.data(), 0xA5, n * 2);
+    std::memset(s.b.data(), 0xA5, n * 2);
+    ++s.frame;
+    const int offsetX = static_cast<int>(s.frame % 9) - 4, offsetY = static_cast<int>((s.frame / 3) % 7) - 3;
+    int ox = 0, oy = 0;
+    GetDrawOrigin(&ox, &oy);
+    SetDrawOrigin(0, 0);
+    t.bypass_ = true;
+    t.DrawTerrain(offsetX, offsetY, t.viewWidth_, t.viewHeight_, 1);
+    RenderToBuffer(s.a.data(), w * 2);
+    t.bypass_ = false;
+    t.DrawTerrain(offsetX, offsetY, t.viewWidth_, t.viewHeight_, 1);
+    RenderToBuffer(s.b.data(), w * 2);
+    SetDrawOrigin(ox, oy);
+    ++s.checks;
+    size_t first = n;
+    for (size_t i = 0; i < n; ++i)
+        if (s.a[i] != s.b[i]) {
+            first = i;
+            break;
+        }
+    if (first < n) ++s.mismatches;
+    if (first < n || s.checks == 1 || s.checks % 600 == 0) {
+        char line[256];
+        if (first < n) {
+            std::snprintf(line, sizeof line, "MISMATCH frame=%u pos=(%d,%d) offset=(%d,%d) firstDiff=(x=%d,y=%d)\n", s.frame,
+                          t.viewX_, t.viewY_, offsetX, offsetY, static_cast<int>(first % size_t(w)),
+                          static_cast<int>(first / size_t(w)));
+            AppendCheckLog(line);
+        }
+        std::snprintf(line, sizeof line, "terrain cache check: %ld frames compared, %ld mismatching\n", s.checks,
+                      s.mismatches);
+        AppendCheckLog(line);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "client/world/map/map_data.h"
@@ -123,7 +124,25 @@ public:
     static void BuildBlendTable(std::array<int32_t, 256>& table);
     bool Prepared() const { return prepared_; }
 
+    // The terrain cache: 2048 slots of one tile, direct-mapped on (row mod 32, column mod 64).
+    static constexpr int kCacheSlots = 2048;
+    bool CacheUsable() const;
+    bool AllocCache();
+    bool CacheAllocated() const { return cache_ != nullptr; }
+    void FillCache(int row, const std::vector<int>& columns);
+    // Tag of a slot: the column and row whose pixels it holds, or (-1, -1).
+    std::pair<int, int> SlotTag(int slot) const { return tags_[slot]; }
+    static int SlotOf(int column, int row) { return (row & 31) * 64 + (column & 63); }
+
 private:
+    friend void CheckTerrainCacheStart();
+    friend void CompareTerrainCache(CIconMap& terrain);
+    bool SlotHolds(int column, int row) const {
+        const auto& t = tags_[SlotOf(column, row)];
+        return t.first == column && t.second == row;
+    }
+    uint16_t* SlotPixels(int slot) const { return cache_ + size_t(slot) * slotPixels_; }
+
     std::array<int32_t, 256> blendTable_{};
     std::array<TerrainOverlay, 8> overlays_{};
     int overlayCount_ = 0;
@@ -136,7 +155,24 @@ private:
     int gridColumns_ = 0, gridRows_ = 0;
     std::array<int32_t, kMaxTileIds> layers_{};
     bool prepared_ = false;
+    bool bypass_ = false;
+    // Slot memory and the staging strip (64 tiles wide), 16-byte aligned inside their blocks.
+    std::unique_ptr<uint8_t[]> cacheBlock_, stagingBlock_;
+    uint16_t* cache_ = nullptr;
+    uint16_t* staging_ = nullptr;
+    size_t slotPixels_ = 0;
+    bool cacheTried_ = false;
+    std::array<std::pair<int32_t, int32_t>, kCacheSlots> tags_;
 };
+
+// 1 by default; 0 switches the cache off ("noterraincache"); 2 checks it every frame against
+// uncached drawing and logs to "terraincache_check.log" ("terraincachecheck").
+void SetTerrainCacheMode(int mode);
+int GetTerrainCacheMode();
+// At the start of each rendered frame, before anything is recorded: fills the cache slots of
+// the current terrain's view and, in mode 2, runs the check.
+void CheckTerrainCacheStart();
+void CompareTerrainCache(CIconMap& terrain);
 
 // The current terrain (the last one constructed and not yet destroyed), or null.
 CIconMap* GetCurrentTerrain();

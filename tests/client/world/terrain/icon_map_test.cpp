@@ -2,6 +2,7 @@
 // cell's overlays, brush tiles and masks compared with worldkit's plan; the Part's edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -337,6 +338,148 @@ TEST_F(TerrainTest, LayerListIdsAbove511AreIgnored) {
     t.Prepare();
     EXPECT_EQ(t.GetTerrainLayer(1), 1);
     EXPECT_EQ(t.GetTerrainLayer(3), 3);
+}
+
+TEST_F(TerrainTest, DemoMapsLoadWithTheDemoTileSet) {
+    ASSERT_EQ(Worldkit({"demo", testing_support::SourceDir() + "/tools/worldkit/demo", "-o", dir / "demo"}), 0);
+    for (const char* name : {"town", "field", "default"}) {
+        SCOPED_TRACE(name);
+        std::string file = dir / (std::string("demo/map/") + name + ".mpc");
+        CMapData m;
+        ASSERT_TRUE(m.Load(file.c_str()));
+        std::vector<const MapCell*> r;
+        for (int i = 0; i < m.Rows(); ++i) r.push_back(m.CellRow(i));
+        CIconMap t(640, 480, false, m.MapWidth(), m.MapHeight());
+        t.update(m.MapWidth(), m.MapHeight(), r.data(), m.Columns(), m.Rows());
+        ASSERT_TRUE(t.Load((dir / "demo/brush/demo.icn").c_str(), file.c_str()));
+        t.Prepare();
+        EXPECT_EQ(t.Pen().MaskCount(), 96);
+        for (int row = 0; row < t.Rows(); ++row)
+            for (int c = 0; c < t.Columns(); ++c) ASSERT_TRUE(t.HasBrush(t.TileAt(c, row))) << c << "," << row;
+    }
+}
+
+// ---- the terrain cache ---------------------------------------------------------------------------
+
+class TerrainCacheTest : public TerrainTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Open(TerrainDesc("terrain64.desc"), TerrainDesc("terrain64_tiles.desc"), "t64"));
+        chdir_ = std::make_unique<testing_support::ScopedChdir>(dir.path());
+        ASSERT_EQ(StartRenderer(), 1);
+        SetScreenSize(W, H);
+        terrain->SetViewSize(W, H);
+        terrain->Prepare();
+        frame.assign(size_t(W) * H, 0);
+    }
+    void TearDown() override {
+        SetTerrainCacheMode(1);
+        SetDrawLevel(-1);
+        ShutdownRenderer();
+    }
+    // One frame as the game window runs it: the cache start, then the view, then the flush.
+    void RunFrame() {
+        CheckTerrainCacheStart();
+        terrain->DrawTerrain(0, 0, W, H, 1);
+        RenderToBuffer(frame.data(), W * 2);
+    }
+    int FilledSlots() const {
+        int n = 0;
+        for (int i = 0; i < CIconMap::kCacheSlots; ++i) n += terrain->SlotTag(i).first >= 0;
+        return n;
+    }
+    std::string Log() { return testing_support::ReadFile(dir / "terraincache_check.log"); }
+
+    static constexpr int W = 256, H = 192;
+    std::vector<uint16_t> frame;
+    std::unique_ptr<testing_support::ScopedChdir> chdir_;
+};
+
+TEST_F(TerrainCacheTest, CheckModeOverAScriptedCameraPath) {
+    SetTerrainCacheMode(2);
+    int x = 0, y = 0;
+    for (int f = 0; f < 600; ++f) {
+        // Steps, jumps and a view-size change on the way.
+        if (f % 97 == 50) x += 700, y += 300;
+        else x += 5, y += (f / 40) % 2 ? 3 : -2;
+        if (f == 300) {
+            terrain->SetViewSize(224, 160);
+            terrain->Prepare();
+        }
+        terrain->SetView(x % 1800, std::abs(y) % 1300);
+        RunFrame();
+    }
+    std::string log = Log();
+    EXPECT_EQ(log.find("MISMATCH"), std::string::npos) << log.substr(0, 400);
+    EXPECT_NE(log.find("terrain cache check: 1 frames compared, 0 mismatching\n"), std::string::npos);
+    EXPECT_NE(log.find("terrain cache check: 600 frames compared, 0 mismatching\n"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
+    EXPECT_GT(FilledSlots(), 0);
+}
+
+TEST_F(TerrainCacheTest, CachedAndUncachedFramesAreIdentical) {
+    terrain->SetView(333, 217);
+    RunFrame();  // fills the slots
+    ASSERT_GT(FilledSlots(), 40);
+    RunFrame();  // drawn from the slots
+    std::vector<uint16_t> cached = frame;
+    SetTerrainCacheMode(0);
+    RunFrame();
+    EXPECT_EQ(cached, frame);
+}
+
+TEST_F(TerrainCacheTest, ModeZeroAllocatesNothingAndWritesNoLog) {
+    SetTerrainCacheMode(0);
+    terrain->SetView(100, 100);
+    for (int f = 0; f < 3; ++f) RunFrame();
+    EXPECT_FALSE(terrain->CacheAllocated());
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(TerrainCacheTest, RecordedCommandsSkipTheFillAndAreLoggedFiveTimes) {
+    SetTerrainCacheMode(2);
+    for (int f = 0; f < 8; ++f) {
+        FillRect(0, 0, 4, 4, 0xF800, 3);
+        FillRect(0, 0, 4, 4, 0xF800, 3);
+        RunFrame();
+    }
+    std::string log = Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+    EXPECT_NE(log.find("SKIPPED: display list not empty at RenderLoop start (EngineBufferPoint=2)\n"), std::string::npos);
+    EXPECT_EQ(FilledSlots(), 0);
+}
+
+TEST_F(TerrainCacheTest, NoFillAfterSkipFrameDrawing) {
+    SkipFrameDrawing();
+    CheckTerrainCacheStart();
+    EXPECT_EQ(FilledSlots(), 0);
+    RenderToBuffer(frame.data(), W * 2);  // clears the skip
+    RunFrame();
+    EXPECT_GT(FilledSlots(), 0);
+}
+
+TEST_F(TerrainCacheTest, WideViewDrawsButNeverFillsTheCache) {
+    SetScreenSize(2048, 64);
+    terrain->SetViewSize(2048, 64);
+    terrain->Prepare();
+    std::vector<uint16_t> wide(size_t(2048) * 64, 0x1234);
+    CheckTerrainCacheStart();
+    terrain->DrawTerrain(0, 0, 2048, 64, 1);
+    RenderToBuffer(wide.data(), 2048 * 2);
+    EXPECT_EQ(FilledSlots(), 0);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), uint16_t{0x1234}), 0);
+}
+
+TEST_F(TerrainCacheTest, ColourLevelKeepsTheCacheOut) {
+    terrain->SetView(64, 64);
+    RunFrame();
+    ASSERT_TRUE(terrain->CacheUsable());
+    SetDrawLevel(3);
+    EXPECT_FALSE(terrain->CacheUsable());
+    const int before = FilledSlots();
+    terrain->SetView(640, 640);
+    CheckTerrainCacheStart();
+    EXPECT_EQ(FilledSlots(), before);
 }
 
 }  // namespace
