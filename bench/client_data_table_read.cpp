@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "client/data/loader/table_spec.h"
+#include "client/data/loader/table_description.h"
 #include "client/data/table/table_file.h"
 
 namespace {

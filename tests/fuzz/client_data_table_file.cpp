@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/data/loader/master_loader.h"
-#include "client/data/loader/table_spec.h"
+#include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/table_file.h"
 

@@ -14,7 +14,7 @@
 
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
-#include "client/data/loader/table_spec.h"
+#include "client/data/loader/table_description.h"
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"

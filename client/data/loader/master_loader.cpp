@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "client/data/loader/table_spec.h"
+#include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
 #include "client/data/tables/fuse_file.h"

@@ -5,7 +5,7 @@
 
 #include <pugixml.hpp>
 
-#include "client/data/loader/table_spec.h"
+#include "client/data/loader/table_description.h"
 
 #define VR_ITEM_FIELDS(X, R)                                  \
     X(R, UInt, icon, "icon", 1, 0, 0, 0)                      \

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/data/loader/master_loader.h"
-#include "client/data/loader/table_spec.h"
+#include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
 #include "client/data/tables/stage_tables.h"

@@ -1,5 +1,5 @@
 // The generic record reader, getter and record printer over table descriptions.
-#include "client/data/loader/table_spec.h"
+#include "client/data/loader/table_description.h"
 
 #include <cinttypes>
 #include <cstdio>
