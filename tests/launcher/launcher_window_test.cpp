@@ -179,8 +179,7 @@ TEST_F(WindowTest, StartButtonRunsTheClientAndCloses) {
     Mouse(SDL_MOUSEBUTTONDOWN, 20, 470);
     EXPECT_TRUE(window->Closed());
     // A loaded machine (or a sanitizer build) can take seconds to start the shell.
-    for (int i = 0; i < 3000 && !fs::exists("started.txt"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadFile("started.txt"), "started\n");
+    EXPECT_EQ(testing_support::WaitForFileContent("started.txt", "started\n"), "started\n");
 }
 
 TEST_F(WindowTest, SystemReportReachesStartLog) {
@@ -236,10 +235,10 @@ TEST_F(WindowTest, PatchModeUpdatesThenOffersStartAndClosingCancelsQuickly) {
     GlobalUpdateSettings().PatchHost = "127.0.0.1";
     GlobalUpdateSettings().UpdatePort = server.port();
     window->BeginUpdate();
-    for (int i = 0; i < 500 && !window->Commands().Find(kCmdStartGame); ++i) {
+    testing_support::WaitUntil([&] {
         window->Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return window->Commands().Find(kCmdStartGame) != nullptr;
+    });
     ASSERT_NE(window->Commands().Find(kCmdStartGame), nullptr);
     EXPECT_EQ(window->Progress(), 100);
     EXPECT_EQ(window->Commands().Find(kCmdLanguage)->state, kCmdNormal);
@@ -251,11 +250,12 @@ TEST_F(WindowTest, PatchModeUpdatesThenOffersStartAndClosingCancelsQuickly) {
     o2.NewDir = trees.v3;
     o2.Version = "1.0.0.3";
     ASSERT_TRUE(BuildPatchStep(o2, error)) << error;
-    server.SetFault("files/1.0.0.3/" + std::string("b.txt"), ServeFault::Stall);
+    server.SetFault("files/1.0.0.3/B.TXT", ServeFault::Stall);  // the plan names it in capitals
     GlobalUpdateSettings().StallSeconds = 30;
     window->BeginUpdate();
-    for (int i = 0; i < 300 && window->Update()->StatusCode != 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Closed once the stalled file is being served.
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return window->Update()->StatusCode == 5 && server.Requests("files/1.0.0.3/B.TXT") > 0; }));
     auto start = std::chrono::steady_clock::now();
     window->OnDestroy();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

@@ -308,8 +308,10 @@ TEST_F(UpdateTest, CancelEndsWithinTwoSecondsWithStatus12) {
     update = std::make_unique<COnlineUpdate>(profile, nullptr, view.get());
     update->NoRetry = true;
     update->StartThread();
-    for (int i = 0; i < 300 && update->StatusCode != 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Cancelled once the stalled file is being served.
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+        return update->StatusCode == 5 && server->Requests("files/1.0.0.3/docs/readme.txt") > 0;
+    }));
     auto start = std::chrono::steady_clock::now();
     update->Failed = true;
     update->Join();
@@ -492,9 +494,8 @@ TEST_F(UpdateTest, SignedLauncherUpdateRunsTheNewLauncherAndMakesNoStep) {
     EXPECT_TRUE(update->Finished);
     EXPECT_FALSE(update->Failed);
     EXPECT_TRUE(written.empty());
-    for (int i = 0; i < 200 && !fs::exists(game + "/launcher_ran.txt"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ReadFile(game + "/launcher_ran.txt"), "new\n");
+    // The new launcher runs on its own: its file can exist before the shell has written it.
+    EXPECT_EQ(testing_support::WaitForFileContent(game + "/launcher_ran.txt", "new\n"), "new\n");
     EXPECT_EQ(Entry(game + "/data1.pak", "new.txt"), "<missing>");
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -124,6 +125,22 @@ bool HavePythonModule(const std::string& module) {
 std::string SourceDir() {
     const char* env = std::getenv("VEYRUN_SOURCE_DIR");
     return env && *env ? env : VEYRUN_SOURCE_DIR;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string WaitForFileContent(const std::string& path, const std::string& expected,
+                               std::chrono::milliseconds deadline) {
+    std::string seen;
+    WaitUntil([&] { return (seen = ReadFile(path)) == expected; }, deadline);
+    return seen;
 }
 
 }  // namespace testing_support

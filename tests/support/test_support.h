@@ -1,6 +1,8 @@
 // Helpers shared by the test executables: temporary folders, files, running outside tools.
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +43,17 @@ bool HaveTool(const std::string& name);
 // True when python3 can import the module.
 bool HavePythonModule(const std::string& module);
 std::string SourceDir();
+
+// How long a test waits for what another thread or process does: long enough for a sanitizer
+// build on a loaded two-core machine. A passing test never waits it out.
+inline constexpr std::chrono::seconds kWaitDeadline{60};
+
+// Checks `condition` every few milliseconds until it holds (true) or the deadline passes (false).
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kWaitDeadline);
+
+// Waits until the file holds exactly `expected` (a writer in another process may have created it
+// and not yet written it) and returns what it last read.
+std::string WaitForFileContent(const std::string& path, const std::string& expected,
+                               std::chrono::milliseconds deadline = kWaitDeadline);
 
 }  // namespace testing_support

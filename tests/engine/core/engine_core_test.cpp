@@ -7,6 +7,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -106,8 +107,7 @@ TEST(EngineThreads, StartWaitAndCooperativeKill) {
     h = EngineStartThread(WaitForStop, nullptr);
     ASSERT_NE(h, nullptr);
     KillThread(h);  // frees the holder; the thread sees the request and ends by itself
-    for (int i = 0; i < 5000 && g_threadValue != -1; ++i) ClockSleep(1);
-    EXPECT_EQ(g_threadValue, -1);
+    EXPECT_TRUE(testing_support::WaitUntil([] { return g_threadValue == -1; }));
     EXPECT_EQ(EngineStartThread(nullptr, nullptr), nullptr);
 }
 

@@ -231,7 +231,7 @@ public:
     std::vector<uint8_t> Read(size_t n) {
         std::vector<uint8_t> out(n);
         size_t got = 0;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto end = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
         while (got < n && std::chrono::steady_clock::now() < end) {
             pollfd p{conn_, POLLIN, 0};
             if (::poll(&p, 1, 1) <= 0) {

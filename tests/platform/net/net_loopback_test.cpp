@@ -87,12 +87,12 @@ TEST_F(NetLoopback, KeyFrameSwitchesBothDirections) {
 TEST_F(NetLoopback, FrameSplitAcrossReadsWaitsForTheRest) {
     int h = ConnectWithCiphers();
     ASSERT_EQ(peer_->Command("frame split=9 0300aabbcc 0100dd").back(), "ok");
+    ASSERT_TRUE(PollUntil([&] { return NetGetSocket(h)->received() > 0; }));
     for (int i = 0; i < 30; ++i) {
         NetPollAll();
         ::poll(nullptr, 0, 1);
     }
     EXPECT_EQ(rec_.Count("msg "), 0u);
-    EXPECT_GT(NetGetSocket(h)->received(), 0);
     ASSERT_EQ(peer_->Command("rest").back(), "ok");
     ASSERT_EQ(WaitMessages(2), 2u);
     EXPECT_TRUE(rec_.Has("msg 0300aabbcc"));
@@ -165,13 +165,10 @@ TEST_F(NetLoopback, PeerCloseAfterDataDeliversTheDataFirst) {
 TEST_F(NetLoopback, SendingAfterThePeerClosedRaisesNoSigpipe) {
     int h = ConnectWithCiphers();
     ASSERT_EQ(peer_->Command("close").back(), "ok");
-    ::poll(nullptr, 0, 20);
-    // No poll here: the connection stays in the table and sends into the closed socket.
+    // No poll here: the connection stays in the table and sends into the closed socket until
+    // the peer's reset comes back.
     int result = 1;
-    for (int i = 0; i < 200 && result == 1; ++i) {
-        result = NetSend(h, MakeMessage(std::vector<uint8_t>(100, 1)));
-        if (result == 1) ::poll(nullptr, 0, 2);
-    }
+    ts::WaitUntil([&] { return (result = NetSend(h, MakeMessage(std::vector<uint8_t>(100, 1)))) != 1; });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(NetGetSocket(h)->sendRefused());
     void* refused = MakeMessage({1});

@@ -72,9 +72,10 @@ public:
     std::function<void(int)> onReceive;
 };
 
-// Polls every connection until the condition holds or 5 s pass (real time: sockets).
+// Polls every connection until the condition holds or the tests' wait deadline passes (real
+// time: sockets).
 inline bool PollUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
     while (std::chrono::steady_clock::now() < end) {
         NetPollAll();
         if (done()) return true;
@@ -131,10 +132,10 @@ public:
         ssize_t n = write(toPeer_, l.data(), l.size());
         (void)n;
     }
-    // Reads one line (empty after 10 s or at the end). While waiting, the client is polled so
-    // that the peer can make progress when it waits for the client.
+    // Reads one line (empty after the wait deadline or at the end). While waiting, the client is
+    // polled so that the peer can make progress when it waits for the client.
     std::string ReadLine(bool pollClient = false) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto end = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
         for (;;) {
             size_t nl = buffer_.find('\n');
             if (nl != std::string::npos) {

@@ -312,8 +312,7 @@ TEST(SoundEngineDevice, RunsUnderTheDummyDriver) {
     v->SubmitSourceBuffer(b);
     v->Start();
     // The device's thread consumes the voice in real time.
-    for (int i = 0; i < 200 && v->GetState().samplesPlayed == 0; ++i) SDL_Delay(5);
-    EXPECT_GT(v->GetState().samplesPlayed, 0u);
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return v->GetState().samplesPlayed > 0; }));
     v->DestroyVoice();
     SoundEngineShutdown();
     EXPECT_EQ(GetXAudio2(), nullptr);

@@ -73,10 +73,10 @@ protected:
     }
 
     // Presents until the window's area on the screen satisfies the check (the window is
-    // mapped asynchronously), for at most three seconds; returns the last read-back.
+    // mapped asynchronously), for at most the tests' wait deadline; returns the last read-back.
     template <typename Check>
     bool PresentUntil(int w, int h, Check check, std::vector<uint32_t>* seen) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        auto until = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
         do {
             EXPECT_TRUE(VideoPresent());
             SDL_PumpEvents();
