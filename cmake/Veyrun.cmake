@@ -40,6 +40,11 @@ set(VEYRUN_EXTERNAL_launcher PkgConfig::CURL PkgConfig::SODIUM PkgConfig::SDL2 P
 # What only a library's test executable links from outside.
 set(VEYRUN_TEST_EXTERNAL_launcher PkgConfig::HTTPLIB)
 set(VEYRUN_TEST_EXTERNAL_client_world PkgConfig::JSONCPP)
+# Programs and tools a library's tests run: built whenever the test executable is (the
+# sanitizer tree builds no other tool).
+set(VEYRUN_TEST_PROGRAMS_launcher start)
+set(VEYRUN_TEST_PROGRAMS_gfx picturetool shapetool)
+set(VEYRUN_TEST_PROGRAMS_client_data datatool)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")
 
@@ -77,19 +82,24 @@ function(_veyrun_existing out)
 endfunction()
 
 # The two programs: veyrun (client/app/veyrun_main.cpp) and start (launcher/start_main.cpp).
+# Without VEYRUN_TOOLS they are built only when a test needs them (VEYRUN_TEST_PROGRAMS_<lib>).
 function(veyrun_add_programs)
   if(VEYRUN_FUZZ)
     return()
   endif()
+  set(exclude "")
+  if(NOT VEYRUN_TOOLS)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
   if(EXISTS ${CMAKE_SOURCE_DIR}/client/app/veyrun_main.cpp)
-    add_executable(veyrun ${CMAKE_SOURCE_DIR}/client/app/veyrun_main.cpp)
+    add_executable(veyrun ${exclude} ${CMAKE_SOURCE_DIR}/client/app/veyrun_main.cpp)
     _veyrun_existing(libs client_social client_progression client_ui_logic client_stage client_app
                      client_world client_ui client_data gfx platform engine)
     target_link_libraries(veyrun PRIVATE ${libs})
     target_include_directories(veyrun PRIVATE ${CMAKE_SOURCE_DIR})
   endif()
   if(EXISTS ${CMAKE_SOURCE_DIR}/launcher/start_main.cpp)
-    add_executable(start ${CMAKE_SOURCE_DIR}/launcher/start_main.cpp)
+    add_executable(start ${exclude} ${CMAKE_SOURCE_DIR}/launcher/start_main.cpp)
     _veyrun_existing(libs launcher engine)
     target_link_libraries(start PRIVATE ${libs})
     target_include_directories(start PRIVATE ${CMAKE_SOURCE_DIR})
@@ -115,6 +125,10 @@ function(veyrun_add_tests)
     endif()
     add_executable(${lib}_tests ${sources})
     target_link_libraries(${lib}_tests PRIVATE ${lib} test_support GTest::gtest_main ${VEYRUN_TEST_EXTERNAL_${lib}})
+    _veyrun_existing(programs ${VEYRUN_TEST_PROGRAMS_${lib}})
+    if(programs)
+      add_dependencies(${lib}_tests ${programs})
+    endif()
     gtest_discover_tests(${lib}_tests
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 120

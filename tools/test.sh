@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the release build, then the
-# AddressSanitizer + UBSan build (each replays the fuzz corpora as tests too).
+# AddressSanitizer + UBSan build (each replays the fuzz corpora as tests too). Prints the wall
+# time of each stage as it ends, and all of them at the end (also when a stage fails).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/tools/setup.sh"
 jobs="${VEYRUN_JOBS:-$(nproc)}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-for kind in release asan; do
-  echo "== $kind build"
-  "$root/tools/build.sh" "$kind"
-  echo "== $kind tests"
-  ctest --test-dir "$root/build/$kind" -j "$jobs" --output-on-failure --timeout 600
-done
+
+times=()
+report() {
+  [ ${#times[@]} -gt 0 ] || return 0
+  echo "== stage times (wall)"
+  printf '%s\n' "${times[@]}"
+  printf '  %-17s %3d min %02d s\n' total $((SECONDS / 60)) $((SECONDS % 60))
+}
+trap report EXIT
+stage() {  # stage <name> <command...>
+  local name="$1" start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  local took=$((SECONDS - start))
+  times+=("$(printf '  %-17s %3d min %02d s' "$name" $((took / 60)) $((took % 60)))")
+  echo "== $name: $((took / 60)) min $((took % 60)) s"
+}
+run_tests() {
+  ctest --test-dir "$root/build/$1" -j "$jobs" --output-on-failure --timeout 600
+}
+
+stage setup "$root/tools/setup.sh"
+stage "release build" "$root/tools/build.sh" release
+stage "release tests" run_tests release
+stage "sanitizer build" "$root/tools/build.sh" asan
+stage "sanitizer tests" run_tests asan

@@ -56,6 +56,16 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
+namespace {
+// Debian's python3 (tools/packages.txt) carries the modules the tests use and starts at once; a
+// python3 found earlier on PATH (a version manager's shim) can take seconds to start on a busy
+// machine and may lack those modules.
+std::string ToolPath(const std::string& name) {
+    if (name == "python3" && access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
+    return name;
+}
+}  // namespace
+
 int RunTool(const std::vector<std::string>& argv, std::string* out, const std::string& input) {
     if (argv.empty()) return -1;
     int outPipe[2], inPipe[2];
@@ -73,7 +83,8 @@ int RunTool(const std::vector<std::string>& argv, std::string* out, const std::s
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    std::string program = ToolPath(argv[0]);
+    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(inPipe[0]);

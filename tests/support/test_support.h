@@ -37,7 +37,8 @@ std::string ReadFile(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // Runs argv[0] found on PATH (never through a shell) and returns its exit status; stdout is
-// captured into *out when given. -1 when it could not be started.
+// captured into *out when given. -1 when it could not be started. "python3" is Debian's
+// /usr/bin/python3 when there is one.
 int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr, const std::string& input = "");
 bool HaveTool(const std::string& name);
 // True when python3 can import the module.
