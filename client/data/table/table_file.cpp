@@ -74,11 +74,10 @@ bool CTableFile::Open(const char* path, int targetKind, int sourceKind) {
     if (!path) return false;
     int handle = PakOpen(path, 0);
     if (handle == -1) return false;
-    uint32_t size = PakGetSize(handle);
-    std::vector<char> bytes(size);
-    uint32_t got = size ? PakRead(handle, bytes.data(), size) : 0;
+    std::string bytes;
+    bool read = PakReadWhole(handle, bytes);
     PakClose(handle);
-    if (got < size) return false;
+    if (!read) return false;
     return OpenBuffer(bytes.data(), bytes.size(), targetKind, sourceKind);
 }
 

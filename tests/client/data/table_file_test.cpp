@@ -1,6 +1,9 @@
 // The table-file reader: ALIAS, DEFINE, child fallback, numbers, lists, flag sets, sized texts,
 // the list driver's limits, and the code-page conversion checked against Python's codecs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include "client/data/strings/language.h"
 #include "client/data/table/table_file.h"
 #include "engine/charset/charset.h"
+#include "engine/core/engine.h"
+#include "engine/pak/pak.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -276,6 +281,53 @@ TEST(TableFile, DefaultTargetKindIsBig5) {
     CTableFile file;
     ASSERT_TRUE(file.OpenBuffer(raw.data(), raw.size()));
     EXPECT_STREQ(file.ReadRaw(FirstRecord(file), "t"), "\xA4\xA4");
+}
+
+}  // namespace
+
+namespace {
+
+// A table inside an archive whose directory declares far more bytes than the entry holds is
+// refused without reserving what it declares; the same entry with its true size opens.
+const char* kTableZips = R"(
+import sys, zipfile, struct
+folder = sys.argv[1]
+text = b'<table>' + b'<item id="1"/>' * 40 + b'</table>'
+for name, size in (('true', -1), ('lying', 0xFFFFFFF0)):
+    out = '%s/%s.zip' % (folder, name)
+    with zipfile.ZipFile(out, 'w') as z:
+        z.writestr('table.xml', text, compress_type=zipfile.ZIP_DEFLATED)
+    b = bytearray(open(out, 'rb').read())
+    if size >= 0:
+        struct.pack_into('<I', b, b.index(b'PK\x01\x02') + 24, size)
+        struct.pack_into('<I', b, 22, size)
+    open(out, 'wb').write(b)
+)";
+
+TEST(TableFilePython, ArchiveEntryWhoseSizeLiesIsRefused) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP();
+    TempDir dir;
+    ASSERT_EQ(RunTool({"python3", "-c", kTableZips, dir.path()}), 0);
+    // A child opens each table, so the memory the lying entry costs can be read afterwards.
+    for (auto [name, opens] : {std::pair{"true", true}, std::pair{"lying", false}}) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            EngineInit();
+            PakInit();
+            int archive = PakMount((dir.path() + "/" + name + ".zip").c_str(), 0);
+            CTableFile file;
+            bool opened = archive != 0 && file.Open("table.xml", 0, 0);
+            _exit(archive == 0 ? 2 : opened ? 1 : 0);
+        }
+        int status = 0;
+        struct rusage usage{};
+        ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << name;
+        EXPECT_EQ(WEXITSTATUS(status), opens ? 1 : 0) << name;
+        EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "kilobytes, " << name;  // far below 4 GB
+    }
 }
 
 }  // namespace
