@@ -27,7 +27,7 @@ w('setting/system_global.xml',
   '<string><load>setting\\big5\\msg.xml</load><sheet>setting\\big5\\sheet.xml</sheet></string>'
   '<stage load="setting\\stage.xml"/><treasuremap load="setting\\tm.xml"/><word load="setting\\word.xml"/>'
   '<theme load="setting\\theme.xml"/><item load="setting\\item.xml"/><itemset load="setting\\set.xml"/>'
-  '<adv load="setting\\adv.xml"/></root>')
+  '<adv load="setting\\adv.xml"/><investitem load="setting\\invest.xml"/></root>')
 w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/></root>' % hello)
 w('setting/eng/msg.xml', '<root><string id="100" text="Hello, world"/></root>')
 w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/></root>' % name)
@@ -38,6 +38,7 @@ w('setting/item.xml', '<root><flag __name__="sell" __value__="4"/><item id="12" 
   'delete_time="2024-01-31 23:59:59"/></root>')
 w('setting/set.xml', '<root><itemset id="3" head="12"/></root>')
 w('setting/adv.xml', '<root><adv id="1" adv_type="0" level="3" value="2" hp_to="30" magic="101, 102,103"/></root>')
+w('setting/invest.xml', '<root><investitem id="70000" exploit="3" exp="9"/><investitem id="70000" exploit="4" exp="11"/></root>')
 w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
 with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
@@ -96,7 +97,7 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
               std::string::npos);
     EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Item 1 12\ntable Adv 1 1\ntable Itemset 1 3\ntable Jeweleffect 0 0\n"
                          "table CustomAdv 0 0\ntable Skill 0 0\ntable Make 0 0\ntable Mat 0 0\ntable Petskill 0 0\ntable Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
-                         "store fuse.type1 1\nstore fuse.other 0\nstore investitem 0\nload ok\n"),
+                         "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\nload ok\n"),
               std::string::npos)
         << r.out;
 }
@@ -130,6 +131,11 @@ TEST_F(DatatoolTest, ShowItemAndAdv) {
     EXPECT_NE(r.out.find("\nset_id = 3\n"), std::string::npos);
     r = Datatool({"show", dir_.path(), "adv", "1"});
     EXPECT_EQ(r.out, "adv_type = 0\nlevel = 3\nvalue = 2\nentry = 1 0 30\nentry = 46 3 101 102 103\n");
+    r = Datatool({"show", dir_.path(), "investitem", "70000"});  // the later record replaced the first
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "exploit = 4\nexp = 11\n");
+    r = Datatool({"show", dir_.path(), "investitem", "5"});
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(DatatoolTest, LanguageFourReadsTheEnglishFiles) {

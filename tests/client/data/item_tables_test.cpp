@@ -198,6 +198,11 @@ TEST_F(ItemLoadTest, ItemNamesLabelsAndStacks) {
     char small[4];
     EXPECT_TRUE(datas::FormatItemName(2, small, sizeof small, 1));
     EXPECT_STREQ(small, "Fin");
+    SetLanguage(4);
+    std::memset(small, 'x', sizeof small);
+    EXPECT_TRUE(datas::FormatItemName(1, small, sizeof small, 500));  // "500 Gold" cut to the destination
+    EXPECT_EQ(std::string(small, sizeof small), std::string("500\0", 4));
+    SetLanguage(1);
     EXPECT_STREQ(datas::GetAttribNameId(8), "Attack");
     EXPECT_STREQ(datas::GetAttribNameId(2), "");
     EXPECT_STREQ(datas::GetAttribNameId(10), "");  // a label whose text is not loaded
