@@ -11,6 +11,8 @@
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/table_file.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/data/tables/pet_tables.h"
 
 namespace {
 
@@ -63,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const TableSpec* spec : AllTableSpecs())
         for (int id : {-1, 0, 1, spec->max - 1, spec->max}) GetTableRecord(*spec, id, spec->lowest);
+    // The derived stores and lookups over what was read.
+    CheckLoadedTables();
+    BuildPetaspectKindIndex(nullptr);
+    for (int g : {-1, 0, 7, 31, 32}) {
+        datas::GetMagicByGroupLevel(g, 1);
+        datas::GetPetaspectKindCount(g);
+        datas::GetPetattribData(g, 180);
+    }
+    datas::FindMagicByEffect(1);
     ClearXmlDefineRecords();
     return 0;
 }

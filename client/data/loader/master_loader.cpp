@@ -14,6 +14,8 @@
 #include "client/data/tables/fuse_file.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/data/tables/npc_tables.h"
 #include "client/data/tables/pet_tables.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/data/tables/stage_tables.h"
@@ -31,11 +33,11 @@ constexpr bool kNoStop = false;
 // Steps whose work has not been built yet carry a null function and are skipped.
 const LoadStepRow kLoadOrder[] = {
     {"1", "Stage", LoadStageTable, F::FailsLoad, kStop},
-    {"2", "Magic", nullptr, F::FailsLoad, kStop},
-    {"3", "Npc", nullptr, F::FailsLoad, kStop},
+    {"2", "Magic", LoadMagicTable, F::FailsLoad, kStop},
+    {"3", "Npc", LoadNpcTable, F::FailsLoad, kStop},
     {"4", "Item", LoadItemTable, F::FailsLoad, kStop},
-    {"5", "Pet", nullptr, F::FailsLoad, kStop},
-    {"6", "petattrib", nullptr, F::FailsLoad, kStop},
+    {"5", "Pet", LoadPetTable, F::FailsLoad, kStop},
+    {"6", "petattrib", LoadPetattribTable, F::FailsLoad, kStop},
     {"7", "Quest", nullptr, F::FailsLoad, kStop},
     {"8", "PrepareQuestSteps", nullptr, F::NoResult, kNoStop},
     {"9", "Skill", LoadSkillTable, F::FailsLoad, kStop},
@@ -51,9 +53,9 @@ const LoadStepRow kLoadOrder[] = {
     {"18", "Drop", nullptr, F::FailsLoad, kStop},
     {"19", "Mat", LoadMatTable, F::FailsLoad, kStop},
     {"20", "Doll", nullptr, F::FailsLoad, kStop},
-    {"21", "Petaspect", nullptr, F::FailsLoad, kStop},
+    {"21", "Petaspect", LoadPetaspectTable, F::FailsLoad, kStop},
     {"22", "Petskill", LoadPetskillTable, F::FailsLoad, kStop},
-    {"23", "PetaspectKindIndex", nullptr, F::NoResult, kNoStop},
+    {"23", "PetaspectKindIndex", BuildPetaspectKindIndex, F::NoResult, kNoStop},
     {"24", "Gcontrib", nullptr, F::FailsLoad, kStop},
     {"25", "Word", LoadWordTable, F::FailsLoad, kStop},
     {"26", "Furniture", nullptr, F::FailsLoad, kStop},
@@ -90,6 +92,8 @@ const LoadStepRow kLoadOrder[] = {
 
 const TableSpec* const kAllTables[] = {
     &kStageTable,
+    &kMagicTable,
+    &kNpcTable,
     &kItemTable,
     &kAdvTable,
     &kItemsetTable,
@@ -99,6 +103,9 @@ const TableSpec* const kAllTables[] = {
     &kSkillTable,
     &kMakeTable,
     &kMatTable,
+    &kPetTable,
+    &kPetattribTable,
+    &kPetaspectTable,
     &kPetskillTable,
     &kPetstarTable,
     &kTreasuremapTable,
@@ -113,7 +120,7 @@ struct PostStep {
 };
 const PostStep kPostSteps[] = {
     {"BuildAchievementTypes", nullptr},
-    {"CheckLoadedTables", nullptr},
+    {"CheckLoadedTables", CheckLoadedTables},
 };
 
 void ReportFailure(const char* step, const char* work) {
@@ -231,7 +238,17 @@ const TableSpec* FindTableSpec(const char* name) {
 
 bool DescribeTableRecord(const char* table, std::span<const long long> keys, std::string& out) {
     const TableSpec* spec = FindTableSpec(table);
-    if (!spec || keys.size() != 1) return false;
+    if (!spec) return false;
+    for (long long key : keys)
+        if (key < INT32_MIN || key > INT32_MAX) return false;
+    if (spec->lookupPair) {
+        if (keys.size() != 2) return false;
+        const void* record = spec->lookupPair(static_cast<int>(keys[0]), static_cast<int>(keys[1]));
+        if (!record) return false;
+        DescribeRecord(*spec, record, static_cast<int>(keys[1]), out);
+        return true;
+    }
+    if (keys.size() != 1) return false;
     long long key = keys[0];
     if (key < INT32_MIN || key > INT32_MAX) return false;
     const void* record = spec->lookup ? spec->lookup(static_cast<int>(key))

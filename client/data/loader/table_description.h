@@ -206,6 +206,8 @@ struct TableSpec {
     int (*placement)(const void* record, int id) = nullptr;
     // The lookup the tools use instead of the array getter (tables kept in a map).
     const void* (*lookup)(int id) = nullptr;
+    // The lookup the tools use for tables reached by two keys (the only way they are shown).
+    const void* (*lookupPair)(int first, int second) = nullptr;
     // Listed by the tools as a store rather than a table.
     bool storeOnly = false;
 };

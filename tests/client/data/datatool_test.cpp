@@ -27,10 +27,12 @@ w('setting/system_global.xml',
   '<string><load>setting\\big5\\msg.xml</load><sheet>setting\\big5\\sheet.xml</sheet></string>'
   '<stage load="setting\\stage.xml"/><treasuremap load="setting\\tm.xml"/><word load="setting\\word.xml"/>'
   '<theme load="setting\\theme.xml"/><item load="setting\\item.xml"/><itemset load="setting\\set.xml"/>'
-  '<adv load="setting\\adv.xml"/><investitem load="setting\\invest.xml"/></root>')
+  '<adv load="setting\\adv.xml"/><investitem load="setting\\invest.xml"/><npc load="setting\\npc.xml"/>'
+  '<pet load="setting\\pet.xml"/><make load="setting\\make.xml"/><petattrib load="setting\\attrib.xml"/></root>')
 w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/></root>' % hello)
 w('setting/eng/msg.xml', '<root><string id="100" text="Hello, world"/></root>')
-w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/></root>' % name)
+w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/>'
+  '<sheetstring id="1210001234" text1="Kitten"/></root>' % name)
 w('setting/eng/sheet.xml', '<root><sheetstring id="1290000001" text1="Golden coast"/></root>')
 w('setting/stage.xml', '<root><stage id="1" music1="%s" light="3" mapping="1 2"/><stage id="7"/></root>' % music)
 w('setting/word.xml', '<root><word id="4" word3="33"/></root>')
@@ -39,6 +41,11 @@ w('setting/item.xml', '<root><flag __name__="sell" __value__="4"/><item id="12" 
 w('setting/set.xml', '<root><itemset id="3" head="12"/></root>')
 w('setting/adv.xml', '<root><adv id="1" adv_type="0" level="3" value="2" hp_to="30" magic="101, 102,103"/></root>')
 w('setting/invest.xml', '<root><investitem id="70000" exploit="3" exp="9"/><investitem id="70000" exploit="4" exp="11"/></root>')
+w('setting/npc.xml', '<root><npc id="1234" level="40" HP="900" magic_assis2="3" magic_heal1="1" magic_heal2="2" '
+  'magic_combat3="4" drop_id="5"/><npc id="7" magic_combat1="1" magic_combat4="4"/></root>')
+w('setting/pet.xml', '<root><pet id="1234" pic="5" pic2="6" move_speed="11" shadow="18" sound_dead="purr"/></root>')
+w('setting/make.xml', '<root><make id="3" mat1="5" num1="2" mat3="7" num3="1" mat4="8"/></root>')
+w('setting/attrib.xml', '<root><petattrib id="1" kind="23" level="180" attack="30" attack_range="5"/></root>')
 w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
 with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
@@ -88,15 +95,17 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     Result r = Datatool({"check", dir_.path()});
     EXPECT_EQ(r.status, 0) << r.out;
     // The fuse file's progress texts stay on stdout for check and come first.
-    EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nstrings 2 1\nstep 1 Stage ok\nstep 2 Magic skipped\n"
-                          "step 3 Npc skipped\nstep 4 Item ok\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nstrings 2 2\nstep 1 Stage ok\nstep 2 Magic ok\n"
+                          "step 3 Npc ok\nstep 4 Item ok\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 44 Theme ok\nstep 44 ActivityURL skipped\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes skipped\nstep post CheckLoadedTables skipped\n"),
+    EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes skipped\nstep post CheckLoadedTables ok\n"),
               std::string::npos);
-    EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Item 1 12\ntable Adv 1 1\ntable Itemset 1 3\ntable Jeweleffect 0 0\n"
-                         "table CustomAdv 0 0\ntable Skill 0 0\ntable Make 0 0\ntable Mat 0 0\ntable Petskill 0 0\ntable Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
+    EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Magic 0 0\ntable Npc 2 1234\ntable Item 1 12\ntable Adv 1 1\n"
+                         "table Itemset 1 3\ntable Jeweleffect 0 0\ntable CustomAdv 0 0\ntable Skill 0 0\ntable Make 1 3\n"
+                         "table Mat 0 0\ntable Pet 1 1234\ntable petattrib 1 4343\ntable Petaspect 0 0\ntable Petskill 0 0\n"
+                         "table Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
                          "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\nload ok\n"),
               std::string::npos)
         << r.out;
@@ -135,6 +144,33 @@ TEST_F(DatatoolTest, ShowItemAndAdv) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "exploit = 4\nexp = 11\n");
     r = Datatool({"show", dir_.path(), "investitem", "5"});
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(DatatoolTest, ShowNpcMirrorPetMakeAndPetattrib) {
+    // The pet's Npc record: its picture, name and speeds, zeros elsewhere (the level, HP, magic
+    // lists and drop of the Npc table's record are gone).
+    Result r = Datatool({"show", dir_.path(), "npc", "1234"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("pic = 5\nname = Kitten\nlevel = 0\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nHP = 0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nmove_speed = 11\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nshadow = 18\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nmagic_assis2 = 0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nsound_normal = \nsound_attack = \nsound_dead = purr\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\ndrop_id = 0\nassist_count = 0\nheal_count = 0\ncombat_count = 0\n"), std::string::npos);
+    r = Datatool({"show", dir_.path(), "npc", "7"});
+    EXPECT_NE(r.out.find("\nmagic_combat1 = 1\nmagic_combat2 = 0\nmagic_combat3 = 0\nmagic_combat4 = 4\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nassist_count = 0\nheal_count = 0\ncombat_count = 2\n"), std::string::npos);
+    r = Datatool({"show", dir_.path(), "pet", "1234"});
+    EXPECT_NE(r.out.find("\npic_count = 2\n"), std::string::npos) << r.out;
+    r = Datatool({"show", dir_.path(), "make", "3"});
+    EXPECT_NE(r.out.find("\nmat_count = 2\n"), std::string::npos) << r.out;
+    r = Datatool({"show", dir_.path(), "petattrib", "23", "180"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("kind = 23\nlevel = 180\nHP = 0\nMP = 0\nattack = 25\nattack_range = 35\n", 0), 0u) << r.out;
+    r = Datatool({"show", dir_.path(), "petattrib", "24", "0"});
     EXPECT_EQ(r.status, 1);
 }
 
