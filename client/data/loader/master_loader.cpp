@@ -11,6 +11,7 @@
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
+#include "client/data/tables/chardef.h"
 #include "client/data/tables/fuse_file.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
@@ -19,6 +20,7 @@
 #include "client/data/tables/pet_tables.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/data/tables/stage_tables.h"
+#include "client/data/tables/world_tables.h"
 
 namespace {
 
@@ -52,15 +54,15 @@ const LoadStepRow kLoadOrder[] = {
     {"17", "Collection", nullptr, F::FailsLoad, kStop},
     {"18", "Drop", nullptr, F::FailsLoad, kStop},
     {"19", "Mat", LoadMatTable, F::FailsLoad, kStop},
-    {"20", "Doll", nullptr, F::FailsLoad, kStop},
+    {"20", "Doll", LoadDollTable, F::FailsLoad, kStop},
     {"21", "Petaspect", LoadPetaspectTable, F::FailsLoad, kStop},
     {"22", "Petskill", LoadPetskillTable, F::FailsLoad, kStop},
     {"23", "PetaspectKindIndex", BuildPetaspectKindIndex, F::NoResult, kNoStop},
     {"24", "Gcontrib", nullptr, F::FailsLoad, kStop},
     {"25", "Word", LoadWordTable, F::FailsLoad, kStop},
-    {"26", "Furniture", nullptr, F::FailsLoad, kStop},
+    {"26", "Furniture", LoadFurnitureTable, F::FailsLoad, kStop},
     {"27", "Exchange", nullptr, F::FailsLoad, kStop},
-    {"28", "CatchPet", nullptr, F::FailsLoad, kStop},
+    {"28", "CatchPet", LoadCatchPetTable, F::FailsLoad, kStop},
     {"29", "Petstar", LoadPetstarTable, F::FailsLoad, kStop},
     {"30", "LoadFuseFile", LoadFuseStep, F::FailsLoad, kNoStop},
     {"30", "CustomAdv", LoadCustomAdvTable, F::FailsLoad, kStop},
@@ -68,19 +70,19 @@ const LoadStepRow kLoadOrder[] = {
     {"32", "Prestige", nullptr, F::FailsLoad, kStop},
     {"33", "PrintPrestigeTable", nullptr, F::NoResult, kNoStop},
     {"33", "CheckArrowItemFlags", nullptr, F::FailsLoad, kNoStop},
-    {"33", "Crops", nullptr, F::FailsLoad, kStop},
-    {"34", "JumpMap", nullptr, F::FailsLoad, kStop},
-    {"35", "JumpMapClass", nullptr, F::FailsLoad, kStop},
+    {"33", "Crops", LoadCropsTable, F::FailsLoad, kStop},
+    {"34", "JumpMap", LoadJumpMapTable, F::FailsLoad, kStop},
+    {"35", "JumpMapClass", LoadJumpMapClassTable, F::FailsLoad, kStop},
     {"36", "LoginGift", nullptr, F::FailsLoad, kStop},
     {"37", "OnlineGift", nullptr, F::FailsLoad, kStop},
-    {"38", "Clothesrule", nullptr, F::FailsLoad, kStop},
+    {"38", "Clothesrule", LoadClothesruleTable, F::FailsLoad, kStop},
     {"39", "LoadMallLayout", nullptr, F::ResultIgnored, kNoStop},
     {"40", "LoadStarCardInfo", nullptr, F::ResultIgnored, kNoStop},
     {"40", "LoadStarExchange", nullptr, F::ResultIgnored, kNoStop},
     {"41", "Roulette", nullptr, F::FailsLoad, kStop},
     {"42", "CheckRoulettePrizes", nullptr, F::NoResult, kNoStop},
-    {"42", "Class", nullptr, F::FailsLoad, kStop},
-    {"43", "LoadCharDefTables", nullptr, F::NoResult, kNoStop},
+    {"42", "Class", LoadClassTable, F::FailsLoad, kStop},
+    {"43", "LoadCharDefTables", LoadCharDefStep, F::NoResult, kNoStop},
     {"44", "Theme", LoadThemeTable, F::FailsLoad, kNoStop},
     {"44", "ActivityURL", nullptr, F::FailsLoad, kStop},
     {"45", "ExchangeGroup", nullptr, F::FailsLoad, kStop},
@@ -111,6 +113,14 @@ const TableSpec* const kAllTables[] = {
     &kTreasuremapTable,
     &kWordTable,
     &kThemeTable,
+    &kDollTable,
+    &kFurnitureTable,
+    &kCatchPetTable,
+    &kCropsTable,
+    &kJumpMapTable,
+    &kJumpMapClassTable,
+    &kClothesruleTable,
+    &kClassTable,
 };
 
 // Post-steps: null while not built.
@@ -135,6 +145,7 @@ void PrepareStores() {
     for (const TableSpec* spec : kAllTables) spec->store->Allocate(static_cast<size_t>(spec->max));
     ClearStageMappings();
     FreeFuseLists();
+    FreeCharDefTables();
 }
 
 }  // namespace
@@ -156,6 +167,7 @@ void ClearXmlDefineRecords() {
         if (spec->release) spec->release();
     }
     FreeFuseLists();
+    FreeCharDefTables();
     g_textStore.reset();
 }
 
@@ -211,6 +223,7 @@ void FreeXmlDefine() {
         if (spec->release) spec->release();
     }
     FreeFuseLists();
+    FreeCharDefTables();
     g_textStore.reset();
 }
 
@@ -220,11 +233,38 @@ namespace {
 size_t FuseType1Count() { return datas::GetFuseCount(true); }
 size_t FuseOtherCount() { return datas::GetFuseCount(false); }
 size_t InvestItemCount() { return datas::GetInvestItemCount(); }
+template <const char* Name>
+size_t CharDefCount() {
+    return CharDefStoreCount(Name);
+}
+#define VR_CHARDEF_STORE(name) \
+    constexpr char kCharDef_##name[] = #name;
+VR_CHARDEF_STORE(boy_hair)
+VR_CHARDEF_STORE(girl_hair)
+VR_CHARDEF_STORE(hcolor)
+VR_CHARDEF_STORE(scolor)
+VR_CHARDEF_STORE(rides)
+VR_CHARDEF_STORE(head)
+VR_CHARDEF_STORE(right)
+VR_CHARDEF_STORE(left)
+VR_CHARDEF_STORE(body)
+VR_CHARDEF_STORE(feet)
+VR_CHARDEF_STORE(back)
+VR_CHARDEF_STORE(hands)
+VR_CHARDEF_STORE(bubble_groups)
+VR_CHARDEF_STORE(bubble_data)
+#undef VR_CHARDEF_STORE
+#define VR_CHARDEF_ROW(name) {"chardef." #name, CharDefCount<kCharDef_##name>},
 const StoreCount kStoreCounts[] = {
     {"fuse.type1", FuseType1Count},
     {"fuse.other", FuseOtherCount},
     {"investitem", InvestItemCount},
+    VR_CHARDEF_ROW(boy_hair) VR_CHARDEF_ROW(girl_hair) VR_CHARDEF_ROW(hcolor) VR_CHARDEF_ROW(scolor)
+    VR_CHARDEF_ROW(rides) VR_CHARDEF_ROW(head) VR_CHARDEF_ROW(right) VR_CHARDEF_ROW(left) VR_CHARDEF_ROW(body)
+    VR_CHARDEF_ROW(feet) VR_CHARDEF_ROW(back) VR_CHARDEF_ROW(hands) VR_CHARDEF_ROW(bubble_groups)
+    VR_CHARDEF_ROW(bubble_data)
 };
+#undef VR_CHARDEF_ROW
 }  // namespace
 
 std::span<const StoreCount> AllStoreCounts() { return kStoreCounts; }

@@ -28,11 +28,11 @@ w('setting/system_global.xml',
   '<stage load="setting\\stage.xml"/><treasuremap load="setting\\tm.xml"/><word load="setting\\word.xml"/>'
   '<theme load="setting\\theme.xml"/><item load="setting\\item.xml"/><itemset load="setting\\set.xml"/>'
   '<adv load="setting\\adv.xml"/><investitem load="setting\\invest.xml"/><npc load="setting\\npc.xml"/>'
-  '<pet load="setting\\pet.xml"/><make load="setting\\make.xml"/><petattrib load="setting\\attrib.xml"/></root>')
+  '<class load="setting\\class.xml"/><pet load="setting\\pet.xml"/><make load="setting\\make.xml"/><petattrib load="setting\\attrib.xml"/></root>')
 w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/></root>' % hello)
 w('setting/eng/msg.xml', '<root><string id="100" text="Hello, world"/></root>')
 w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/>'
-  '<sheetstring id="1210001234" text1="Kitten"/></root>' % name)
+  '<sheetstring id="1210001234" text1="Kitten"/><sheetstring id="1060000000" text1="Novice" text2="Beginner"/></root>' % name)
 w('setting/eng/sheet.xml', '<root><sheetstring id="1290000001" text1="Golden coast"/></root>')
 w('setting/stage.xml', '<root><stage id="1" music1="%s" light="3" mapping="1 2"/><stage id="7"/></root>' % music)
 w('setting/word.xml', '<root><word id="4" word3="33"/></root>')
@@ -46,6 +46,9 @@ w('setting/npc.xml', '<root><npc id="1234" level="40" HP="900" magic_assis2="3" 
 w('setting/pet.xml', '<root><pet id="1234" pic="5" pic2="6" move_speed="11" shadow="18" sound_dead="purr"/></root>')
 w('setting/make.xml', '<root><make id="3" mat1="5" num1="2" mat3="7" num3="1" mat4="8"/></root>')
 w('setting/attrib.xml', '<root><petattrib id="1" kind="23" level="180" attack="30" attack_range="5"/></root>')
+w('setting/chardef.xml', '<root><bhair><number>1</number><number>2</number></bhair><hcolor/><ride number="7"/>'
+  '<ride number="8"/><head number="4"/><hands number="5"/><hands number="6"/><bubble_group number="3"/></root>')
+w('setting/class.xml', '<root><class id="0"/></root>')
 w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
 with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
@@ -95,7 +98,7 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     Result r = Datatool({"check", dir_.path()});
     EXPECT_EQ(r.status, 0) << r.out;
     // The fuse file's progress texts stay on stdout for check and come first.
-    EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nstrings 2 2\nstep 1 Stage ok\nstep 2 Magic ok\n"
+    EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nstrings 2 3\nstep 1 Stage ok\nstep 2 Magic ok\n"
                           "step 3 Npc ok\nstep 4 Item ok\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
@@ -105,8 +108,14 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Magic 0 0\ntable Npc 2 1234\ntable Item 1 12\ntable Adv 1 1\n"
                          "table Itemset 1 3\ntable Jeweleffect 0 0\ntable CustomAdv 0 0\ntable Skill 0 0\ntable Make 1 3\n"
                          "table Mat 0 0\ntable Pet 1 1234\ntable petattrib 1 4343\ntable Petaspect 0 0\ntable Petskill 0 0\n"
-                         "table Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\n"
-                         "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\nload ok\n"),
+                         "table Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\ntable Doll 0 0\n"
+                         "table Furniture 0 0\ntable CatchPet 0 0\ntable Crops 0 0\ntable JumpMap 0 0\n"
+                         "table JumpMapClass 0 0\ntable Clothesrule 0 0\ntable Class 1 0\n"
+                         "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\n"
+                         "store chardef.boy_hair 2\nstore chardef.girl_hair 0\nstore chardef.hcolor 1\n"
+                         "store chardef.scolor 0\nstore chardef.rides 3\nstore chardef.head 1\nstore chardef.right 0\n"
+                         "store chardef.left 0\nstore chardef.body 0\nstore chardef.feet 0\nstore chardef.back 0\n"
+                         "store chardef.hands 2\nstore chardef.bubble_groups 1\nstore chardef.bubble_data 0\nload ok\n"),
               std::string::npos)
         << r.out;
 }
@@ -172,6 +181,9 @@ TEST_F(DatatoolTest, ShowNpcMirrorPetMakeAndPetattrib) {
     EXPECT_EQ(r.out.rfind("kind = 23\nlevel = 180\nHP = 0\nMP = 0\nattack = 25\nattack_range = 35\n", 0), 0u) << r.out;
     r = Datatool({"show", dir_.path(), "petattrib", "24", "0"});
     EXPECT_EQ(r.status, 1);
+    r = Datatool({"show", dir_.path(), "class", "0"});  // class 0 through the getter that accepts it
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "text1 = Novice\ntext2 = Beginner\ntext3 = \n");
 }
 
 TEST_F(DatatoolTest, LanguageFourReadsTheEnglishFiles) {
