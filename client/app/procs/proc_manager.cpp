@@ -7,7 +7,6 @@
 #include "gfx/render/render_state.h"
 #include "platform/input/dxinput.h"
 #include "platform/net/net.h"
-#include "platform/video/dxvideo.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ bool CProcManager::Process() {
 
 bool CProcManager::Draw() {
     if (proc_) return proc_->Draw();
-    FillRect(0, 0, GetScreenWidth(), GetScreenHeight(), 0, 0);
+    FillRect(0, 0, g_render.screenWidth, g_render.screenHeight, 0, 0);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/script/script.h"
 #include "gfx/font/text_draw.h"
 #include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -127,6 +128,8 @@ TEST_F(ProcManagerTest, SwitchingToTheCurrentKindMakesANewInstanceAfterExit) {
 }
 
 TEST_F(ProcManagerTest, KindsWithoutAProcLeaveNoneAndDrawClearsTheFrame) {
+    SetScreenSize(64, 32);
+    ASSERT_EQ(CreateFramePool(4096), 1);
     for (int kind : {9, 0, -1, 1, 4, 6, 7, 8}) {  // unknown, and kinds nobody registered here
         CProcManager m;
         m.SwitchTo(5);
@@ -141,6 +144,7 @@ TEST_F(ProcManagerTest, KindsWithoutAProcLeaveNoneAndDrawClearsTheFrame) {
         EXPECT_EQ(GetRecordedCount(), 1) << "one fill of the whole frame";
         ResetDrawList();
     }
+    FreeFramePool();
 }
 
 TEST_F(ProcManagerTest, DeletingTheManagerRunsTheProcsExit) {
