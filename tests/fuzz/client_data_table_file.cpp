@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "client/data/loader/master_loader.h"
@@ -13,6 +14,8 @@
 #include "client/data/table/table_file.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/pet_tables.h"
+#include "client/data/tables/quest_tables.h"
+#include "engine/charset/charset.h"
 
 namespace {
 
@@ -74,6 +77,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         datas::GetPetattribData(g, 180);
     }
     datas::FindMagicByEffect(1);
+    // Quest steps: prepared, then rendered with fewer, as many and more values than slots.
+    PrepareQuestSteps();
+    const int32_t values[9] = {1, -2, 3, 2147483647, -2147483647 - 1, 6, 7, 8, 9};
+    char rendered[600], tiny[4];
+    for (int id = 0; id <= datas::GetQuestHighestId(); ++id) {
+        const QuestDefine* q = datas::GetQuestData(id);
+        if (!q) continue;
+        for (int step = 0; step <= 9; ++step) {
+            datas::FormatQuestStep(q, step, values, step, rendered, sizeof rendered);
+            datas::FormatQuestStep(q, step, values, 9, tiny, sizeof tiny);
+        }
+    }
+    // The raw bytes as one step text under a double-byte set and under UTF-8.
+    std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    const int kind = CharSetGetKind();
+    for (int set : {0, 5}) {
+        CharSetSelect(set);
+        PreparedStep prepared;
+        PrepareStepText(text.c_str(), &prepared);
+    }
+    CharSetSelect(kind);
     ClearXmlDefineRecords();
     return 0;
 }

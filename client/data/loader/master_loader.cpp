@@ -18,6 +18,7 @@
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/pet_tables.h"
+#include "client/data/tables/quest_tables.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/data/tables/world_tables.h"
@@ -40,8 +41,8 @@ const LoadStepRow kLoadOrder[] = {
     {"4", "Item", LoadItemTable, F::FailsLoad, kStop},
     {"5", "Pet", LoadPetTable, F::FailsLoad, kStop},
     {"6", "petattrib", LoadPetattribTable, F::FailsLoad, kStop},
-    {"7", "Quest", nullptr, F::FailsLoad, kStop},
-    {"8", "PrepareQuestSteps", nullptr, F::NoResult, kNoStop},
+    {"7", "Quest", LoadQuestTable, F::FailsLoad, kStop},
+    {"8", "PrepareQuestSteps", PrepareQuestStepsStep, F::NoResult, kNoStop},
     {"9", "Skill", LoadSkillTable, F::FailsLoad, kStop},
     {"10", "Shop", nullptr, F::FailsLoad, kNoStop},
     {"10", "Make", LoadMakeTable, F::FailsLoad, kStop},
@@ -113,6 +114,7 @@ const TableSpec* const kAllTables[] = {
     &kTreasuremapTable,
     &kWordTable,
     &kThemeTable,
+    &kQuestTable,
     &kDollTable,
     &kFurnitureTable,
     &kCatchPetTable,

@@ -28,7 +28,7 @@ w('setting/system_global.xml',
   '<stage load="setting\\stage.xml"/><treasuremap load="setting\\tm.xml"/><word load="setting\\word.xml"/>'
   '<theme load="setting\\theme.xml"/><item load="setting\\item.xml"/><itemset load="setting\\set.xml"/>'
   '<adv load="setting\\adv.xml"/><investitem load="setting\\invest.xml"/><npc load="setting\\npc.xml"/>'
-  '<class load="setting\\class.xml"/><pet load="setting\\pet.xml"/><make load="setting\\make.xml"/><petattrib load="setting\\attrib.xml"/></root>')
+  '<quest load="setting\\big5\\quest.xml"/><class load="setting\\class.xml"/><pet load="setting\\pet.xml"/><make load="setting\\make.xml"/><petattrib load="setting\\attrib.xml"/></root>')
 w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/></root>' % hello)
 w('setting/eng/msg.xml', '<root><string id="100" text="Hello, world"/></root>')
 w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/>'
@@ -48,6 +48,8 @@ w('setting/make.xml', '<root><make id="3" mat1="5" num1="2" mat3="7" num3="1" ma
 w('setting/attrib.xml', '<root><petattrib id="1" kind="23" level="180" attack="30" attack_range="5"/></root>')
 w('setting/chardef.xml', '<root><bhair><number>1</number><number>2</number></bhair><hcolor/><ride number="7"/>'
   '<ride number="8"/><head number="4"/><hands number="5"/><hands number="6"/><bubble_group number="3"/></root>')
+w('setting/big5/quest.xml', '<root><quest id="3" pre_quest="12,15,19,20" pre_ach="4" step01="Kill %12% wolves" '
+  'step02="50% off %3% left %%"/></root>')
 w('setting/class.xml', '<root><class id="0"/></root>')
 w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
@@ -108,7 +110,8 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Magic 0 0\ntable Npc 2 1234\ntable Item 1 12\ntable Adv 1 1\n"
                          "table Itemset 1 3\ntable Jeweleffect 0 0\ntable CustomAdv 0 0\ntable Skill 0 0\ntable Make 1 3\n"
                          "table Mat 0 0\ntable Pet 1 1234\ntable petattrib 1 4343\ntable Petaspect 0 0\ntable Petskill 0 0\n"
-                         "table Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\ntable Doll 0 0\n"
+                         "table Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\ntable Quest 1 3\n"
+                         "table Doll 0 0\n"
                          "table Furniture 0 0\ntable CatchPet 0 0\ntable Crops 0 0\ntable JumpMap 0 0\n"
                          "table JumpMapClass 0 0\ntable Clothesrule 0 0\ntable Class 1 0\n"
                          "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\n"
@@ -181,6 +184,14 @@ TEST_F(DatatoolTest, ShowNpcMirrorPetMakeAndPetattrib) {
     EXPECT_EQ(r.out.rfind("kind = 23\nlevel = 180\nHP = 0\nMP = 0\nattack = 25\nattack_range = 35\n", 0), 0u) << r.out;
     r = Datatool({"show", dir_.path(), "petattrib", "24", "0"});
     EXPECT_EQ(r.status, 1);
+    r = Datatool({"show", dir_.path(), "quest", "3"});
+    EXPECT_NE(r.out.find("\nstep01 = Kill %d wolves\nstep02 = 50% off %d left %d\nstep03 = \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nrequired_quest_count = 3\nrequired_quests = 12 15 19\nrequired_ach_count = 1\n"
+                         "required_achs = 4\nstep_count = 2\nstep01_params = 12\nstep02_params = 3 0\n"
+                         "step03_params = \nstep04_params = \nstep05_params = \nstep06_params = \n"
+                         "step07_params = \nstep08_params = \n"),
+              std::string::npos)
+        << r.out;
     r = Datatool({"show", dir_.path(), "class", "0"});  // class 0 through the getter that accepts it
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "text1 = Novice\ntext2 = Beginner\ntext3 = \n");
