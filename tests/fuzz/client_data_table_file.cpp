@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     // The raw bytes as one step text under a double-byte set and under UTF-8.
-    std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    std::string text;
+    if (size > 0) text.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
     const int kind = CharSetGetKind();
     for (int set : {0, 5}) {
         CharSetSelect(set);
