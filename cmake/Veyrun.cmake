@@ -40,6 +40,7 @@ set(VEYRUN_EXTERNAL_launcher PkgConfig::CURL PkgConfig::SODIUM PkgConfig::SDL2 P
 # What only a library's test executable links from outside.
 set(VEYRUN_TEST_EXTERNAL_launcher PkgConfig::HTTPLIB)
 set(VEYRUN_TEST_EXTERNAL_client_world PkgConfig::JSONCPP)
+set(VEYRUN_TEST_EXTERNAL_gfx PkgConfig::JSONCPP)
 # Programs and tools a library's tests run: built whenever the test executable is (the
 # sanitizer tree builds no other tool).
 set(VEYRUN_TEST_PROGRAMS_launcher start)

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+#include <unistd.h>
+
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_api.h"
@@ -18,6 +21,7 @@
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
+#include "gfx/things/things_manager.h"
 #include "tools/shapetool/png_io.h"
 
 namespace {
@@ -28,7 +32,8 @@ const char* kUsage =
     "  pack OUT.pak NAME=FILE.SHP...\n"
     "  list FILE\n"
     "  decode [--member NAME] [--background RRGGBB] IN OUT.png\n"
-    "  unpack PACK FOLDER\n";
+    "  unpack PACK FOLDER\n"
+    "  things [--json] [--root GAMEFOLDER] FILE   (shapes are looked up in GAMEFOLDER\\shape, default .)\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "shapetool: %s\n", message.c_str());
@@ -434,6 +439,147 @@ int Unpack(const std::vector<std::string>& args) {
     return status;
 }
 
+// True when the handle shows the null shape (or is the store's blank handle).
+bool ShowsNull(CThingsManager* store, ShapeHandle* h) {
+    ShapeHandle* null = GetNullShape();
+    return !h || h == store->blank() || !h->frame || (null && h->frame == null->frame);
+}
+
+Json::Value ThingsJson(CThingsManager* store) {
+    Json::Value objects(Json::arrayValue);
+    for (const auto& [id, stored] : store->objects()) {
+        ThingObject* o = FindThingObject(id);
+        if (!o) continue;
+        Json::Value j(Json::objectValue);
+        j["id"] = Json::UInt(o->id);
+        j["class"] = Json::UInt(o->classCode);
+        j["flags"] = Json::UInt(o->flags);
+        j["life"] = Json::Int(o->life);
+        j["space"].append(Json::Int(o->spaceX)), j["space"].append(Json::Int(o->spaceY)),
+            j["space"].append(Json::Int(o->spaceZ));
+        j["zoom"].append(Json::Int(o->zoomX)), j["zoom"].append(Json::Int(o->zoomY));
+        j["color"] = Json::UInt(o->color);
+        j["level"] = Json::Int(o->level);
+        j["misc"] = Json::Int(o->misc);
+        j["child"] = Json::Int(o->child);
+        j["baseBias"].append(Json::UInt(o->baseBias32)), j["baseBias"].append(Json::UInt(o->baseBias16)),
+            j["baseBias"].append(Json::UInt(o->baseBias8));
+        j["maskBias"].append(Json::UInt(o->maskBias32)), j["maskBias"].append(Json::UInt(o->maskBias16)),
+            j["maskBias"].append(Json::UInt(o->maskBias8));
+        j["directory"] = o->directory;
+        j["animations"] = Json::Value(Json::arrayValue);
+        for (ThingAnimation* a = o->animations; a; a = a->next) {
+            Json::Value ja(Json::objectValue);
+            ja["name"] = a->name;
+            ja["packs"] = Json::Value(Json::arrayValue);
+            for (const ThingPackName* p = a->packs; p; p = p->next) ja["packs"].append(p->name);
+            std::vector<ThingFrameEntry*> entries;
+            for (ThingFrameEntry* e = a->first; e && (entries.empty() || e != a->first); e = e->next) entries.push_back(e);
+            ja["entries"] = Json::Value(Json::arrayValue);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                ThingFrameEntry* e = entries[i];
+                Json::Value je(Json::objectValue);
+                je["name"] = e->name;
+                je["frames"] = Json::Int(e->frameCount);
+                je["duration"] = Json::Int(e->duration);
+                je["command"] = Json::Int(e->command);
+                je["sound"] = e->sound;
+                je["script"] = e->script;
+                if (e->next) je["next"] = Json::UInt(e->next == a->first ? 0 : i + 1);
+                else je["next"] = Json::Value(Json::nullValue);
+                je["shapes"] = Json::Value(Json::arrayValue);
+                const int frames = e->frameCount > 0 ? e->frameCount : 1;
+                for (int f = 0; f < frames; ++f) {
+                    ShapeHandle* h = GetThingFrameShape(e, f, true);
+                    Json::Value js(Json::objectValue);
+                    js["index"] = f;
+                    js["name"] = h && h != store->blank() ? h->name : "";
+                    js["state"] = h ? h->state : 0;
+                    js["null"] = ShowsNull(store, h);
+                    je["shapes"].append(js);
+                }
+                ja["entries"].append(je);
+            }
+            j["animations"].append(ja);
+        }
+        objects.append(j);
+    }
+    Json::Value root(Json::objectValue);
+    root["objects"] = objects;
+    return root;
+}
+
+// The same listing as text, one line per object, animation, entry and frame.
+void PrintThings(const Json::Value& root) {
+    int frames = 0, nulls = 0;
+    for (const Json::Value& o : root["objects"]) {
+        std::printf("object %u class %u flags 0x%X life %d space %d,%d,%d zoom %d,%d color 0x%04X level %d misc %d child %d "
+                    "directory \"%s\"\n",
+                    o["id"].asUInt(), o["class"].asUInt(), o["flags"].asUInt(), o["life"].asInt(), o["space"][0].asInt(),
+                    o["space"][1].asInt(), o["space"][2].asInt(), o["zoom"][0].asInt(), o["zoom"][1].asInt(),
+                    o["color"].asUInt(), o["level"].asInt(), o["misc"].asInt(), o["child"].asInt(),
+                    o["directory"].asString().c_str());
+        for (const Json::Value& a : o["animations"]) {
+            std::printf("  animation %s", a["name"].asString().c_str());
+            for (const Json::Value& p : a["packs"]) std::printf(" [%s]", p.asString().c_str());
+            std::printf("\n");
+            for (const Json::Value& e : a["entries"]) {
+                std::printf("    entry %s frames %d duration %d command %d sound \"%s\" script \"%s\" next %s\n",
+                            e["name"].asString().c_str(), e["frames"].asInt(), e["duration"].asInt(), e["command"].asInt(),
+                            e["sound"].asString().c_str(), e["script"].asString().c_str(),
+                            e["next"].isNull() ? "none" : std::to_string(e["next"].asUInt()).c_str());
+                for (const Json::Value& s : e["shapes"]) {
+                    ++frames;
+                    nulls += s["null"].asBool();
+                    std::printf("      %d %s state %d%s\n", s["index"].asInt(),
+                                s["name"].asString().empty() ? "(blank)" : s["name"].asString().c_str(), s["state"].asInt(),
+                                s["null"].asBool() ? " NULL SHAPE" : "");
+                }
+            }
+        }
+    }
+    std::printf("%d objects, %d frames, %d showing the null shape\n", static_cast<int>(root["objects"].size()), frames,
+                nulls);
+}
+
+int Things(const std::vector<std::string>& args) {
+    bool json = false;
+    std::string root;
+    size_t i = 0;
+    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--root" && i + 1 < args.size()) {
+            root = args[++i];
+        } else {
+            return Fail("unknown option " + args[i]);
+        }
+    }
+    if (args.size() - i != 1) return Fail("things needs one definition file");
+    std::string file = args[i];
+    if (!root.empty() && !file.empty() && file[0] != '/') {
+        char here[4096];
+        if (!getcwd(here, sizeof here)) return Fail("cannot read the current folder");
+        file = std::string(here) + "/" + file;
+    }
+    if (!root.empty() && chdir(root.c_str()) != 0) return Fail("cannot enter " + root);
+    InitShapeSystem("shape");
+    SetNullShapeName("nullshp.shp");
+    const int slot = LoadThingsFile(file.c_str());
+    if (slot < 0) return Fail("cannot open " + file);
+    const Json::Value listing = ThingsJson(GetThingsStore(slot));
+    if (json) {
+        Json::StreamWriterBuilder writer;
+        writer["indentation"] = " ";
+        std::printf("%s\n", Json::writeString(writer, listing).c_str());
+    } else {
+        PrintThings(listing);
+    }
+    FreeAllThings();
+    ShutdownShapes();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -448,6 +594,7 @@ int main(int argc, char** argv) {
     if (command == "list") return List(args);
     if (command == "decode") return Decode(args);
     if (command == "unpack") return Unpack(args);
+    if (command == "things") return Things(args);
     std::fputs(kUsage, stderr);
     return 2;
 }
