@@ -426,7 +426,7 @@ ThingFrameEntry* FindThingEntry(ThingObject* object, const char* animation) {
     return nullptr;
 }
 
-ShapeHandle* GetThingFrameShape(ThingFrameEntry* entry, int index, bool load) {
+ShapeHandle* ResolveThingFrameShape(ThingFrameEntry* entry, int index, bool load) {
     return entry && entry->owner ? entry->owner->FrameShape(entry, index, load) : nullptr;
 }
 

@@ -127,7 +127,16 @@ ThingFrameEntry* FindThingEntry(ThingObject* object, const char* animation);
 // count (a single frame takes any index from 0); the store's blank handle while a pack of the
 // animation cannot be opened or when the frame's name is too long. With `load` the frames are
 // loaded now, otherwise on first drawing.
-ShapeHandle* GetThingFrameShape(ThingFrameEntry* entry, int index, bool load);
+ShapeHandle* ResolveThingFrameShape(ThingFrameEntry* entry, int index, bool load);
+inline ShapeHandle* GetThingFrameShape(ThingFrameEntry* entry, int index, bool load) {
+    // A frame resolved before and still loaded (or substituted) is answered at once.
+    if (entry && index >= 0) {
+        ShapeHandle* h = entry->frameCount > 0 ? (index < entry->frameCount && entry->shapes ? entry->shapes[index] : nullptr)
+                                               : entry->shape;
+        if (h && h->state >= kShapeFixedSubstitute) return h;
+    }
+    return ResolveThingFrameShape(entry, index, load);
+}
 // Resolves and loads every frame of the named animation (every animation for null); null when a
 // frame fails, otherwise the last frame's handle (also null when nothing was found).
 ShapeHandle* PreloadThingEntries(ThingObject* object, const char* animation);
