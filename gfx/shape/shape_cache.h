@@ -129,8 +129,8 @@ void StampShapeClock();
 CShapeManager* GetLocalShapeCache();
 CShapeManager* GetNullShapeCache();
 // What ResetShapes and SweepShapeCaches also reach (the object-definition stores and the
-// shape-drawn fonts register here): reset
-// hooks run after the caches were reset, sweep hooks after "LocalShape" was swept.
+// shape-drawn fonts register here): reset hooks run after the caches were reset, sweep hooks
+// after "LocalShape" was swept.
 void AddShapeResetHook(void (*reset)());
 void AddShapeSweepHook(void (*sweep)());
 
