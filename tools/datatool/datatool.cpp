@@ -5,16 +5,21 @@
 //   show <table> <key...>    one record through its getter, "<field> = <value>" lines
 //   msg <id>                 a message text
 //   sheet <id> <column> [limit]   a sheet text (limit 4096 by default)
+//   pm <document file> [size]     a parameterised message's display text for a buffer of size
+//                                 bytes (4096 by default); "null" on stderr and status 1 when
+//                                 the document yields no message
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
+#include "client/data/message/param_message.h"
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
@@ -27,8 +32,8 @@ namespace {
 
 int Usage() {
     std::fputs(
-        "usage: datatool <check|show|msg|sheet> [--language N] [--system PATH] [--log] <game folder> [arguments]\n"
-        "  show <table> <key...> | msg <id> | sheet <id> <column> [limit]\n",
+        "usage: datatool <check|show|msg|sheet|pm> [--language N] [--system PATH] [--log] <game folder> [arguments]\n"
+        "  show <table> <key...> | msg <id> | sheet <id> <column> [limit] | pm <document file> [size]\n",
         stderr);
     return 2;
 }
@@ -156,12 +161,49 @@ int Sheet(const Options& o) {
     return 0;
 }
 
+int Pm(const Options& o) {
+    long long size = 4096;
+    if (o.arguments.empty() || o.arguments.size() > 2 ||
+        (o.arguments.size() == 2 && (!ParseNumber(o.arguments[1].c_str(), &size) || size < 0 || size > (1 << 24))))
+        return Usage();
+    // The document path is the caller's own (relative to where datatool was started).
+    FILE* f = std::fopen(o.arguments[0].c_str(), "rb");
+    if (!f) {
+        std::fprintf(stderr, "cannot read %s\n", o.arguments[0].c_str());
+        return 2;
+    }
+    std::string document;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) document.append(chunk, n);
+    std::fclose(f);
+    LoadAll(o);
+    veyrun::message::CreateParamMessages();
+    const veyrun::message::ParamMessage* message = veyrun::message::ParamMessage::Parse(document.c_str());
+    int rc = 0;
+    if (!message) {
+        std::fputs("null\n", stderr);
+        rc = 1;
+    } else {
+        std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
+        veyrun::message::ParamMessage::BuildText(message, buffer.data(), static_cast<size_t>(size));
+        Write(buffer.data());
+        Write("\n");
+    }
+    veyrun::message::FreeParamMessages();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage();
-    if (o.command != "check" && o.command != "show" && o.command != "msg" && o.command != "sheet") return Usage();
+    if (o.command != "check" && o.command != "show" && o.command != "msg" && o.command != "sheet" &&
+        o.command != "pm")
+        return Usage();
+    // The document file is opened before entering the game folder, so a relative path is the
+    // caller's.
+    if (o.command == "pm" && !o.arguments.empty()) o.arguments[0] = std::filesystem::absolute(o.arguments[0]).string();
     if (!SetCurrentFolder(o.folder.c_str())) {
         std::fprintf(stderr, "cannot enter %s\n", o.folder.c_str());
         return 2;
@@ -174,7 +216,11 @@ int main(int argc, char** argv) {
     CreateStringArena();
     SetLanguage(o.language);
     ApplySystemCharset(o.system.c_str());
-    int rc = o.command == "check" ? Check(o) : o.command == "show" ? Show(o) : o.command == "msg" ? Msg(o) : Sheet(o);
+    int rc = o.command == "check"  ? Check(o)
+             : o.command == "show" ? Show(o)
+             : o.command == "msg"  ? Msg(o)
+             : o.command == "sheet" ? Sheet(o)
+                                    : Pm(o);
     std::fflush(stdout);
     FreeXmlDefine();
     FreeStringTables();
