@@ -42,6 +42,8 @@ bool LoadFixture() {
     Write(root / "item.xml", "<root><item id=\"1\" type=\"1\"/><item id=\"2\" type=\"2\"/></root>");
     Write(root / "stage.xml", "<root><stage id=\"5\"/></root>");
     Write(root / "setting" / "fuse.xml", "<root/>");
+    Write(root / "setting" / "worldboss.xml", "<root/>");
+    Write(root / "setting" / "rewardcondition.xml", "<root/>");
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(root);
     CreateStringArena();

@@ -1,6 +1,7 @@
 // Fuzz target: bytes as the side files that the data loaders read through the engine's XML
-// reader, over an in-memory file set: "setting\fuse.xml" for the fuse lists and
-// "setting\chardef.xml" for the character definitions (the same bytes under each name).
+// reader, over an in-memory file set: the same bytes serve as "setting\fuse.xml",
+// "setting\chardef.xml", the reward activities and schedules, the world bosses, the pet inlay
+// settings and the star cards, each read by its loaders.
 // fuzz-link: client_data
 #include <cstddef>
 #include <cstdint>
@@ -9,15 +10,24 @@
 #include "client/data/table/data_log.h"
 #include "client/data/tables/chardef.h"
 #include "client/data/tables/fuse_file.h"
+#include "client/data/tables/pet_inlay.h"
+#include "client/data/tables/reward_condition.h"
+#include "client/data/tables/star_card.h"
+#include "client/data/tables/world_boss.h"
 #include "engine/config/xml_parse.h"
 
 namespace {
 std::string g_input;
 
 bool InMemory(const char* name, std::string& out) {
-    if (std::string(name) != kFuseFilePath && std::string(name) != kCharDefFilePath) return false;
-    out = g_input;
-    return true;
+    const std::string file(name);
+    for (const char* known : {kFuseFilePath, kCharDefFilePath, kRewardActivityFile, kRewardScheduleFile, kWorldBossFile, kPetInlayFile,
+                              kStarCardFile})
+        if (file == known) {
+            out = g_input;
+            return true;
+        }
+    return false;
 }
 }  // namespace
 
@@ -51,5 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)datas::FindRideIndex(7);
     FreeCharDefTables();
+    // The reward loaders print their progress texts on stdout (sent to stderr above).
+    (void)RewardCond::LoadAll();
+    (void)RewardCond::LoadSchedules();
+    for (int id : {0, 1, 2}) {
+        (void)RewardCond::GetActivity(id);
+        if (const RewardCondition* c = RewardCond::FindCondition(id, 1)) (void)RewardCond::ConditionValue(4, *c);
+    }
+    RewardCond::Release();
+    (void)WorldBoss::Load();
+    WorldBossInfo info;
+    (void)WorldBoss::GetInfo(1, &info);
+    WorldBoss::Release();
+    LoadPetInlaySettings();
+    ReleasePetInlaySettings();
+    LoadStarCardInfo(kStarCardFile);
+    LoadStarExchange(kStarCardFile);
+    ReleaseStarCards();
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
+#include "client/data/tables/pet_inlay.h"
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_api.h"
@@ -113,6 +114,10 @@ int Check(const Options& o) {
     for (const TableSpec* spec : AllTableSpecs())
         if (!spec->storeOnly) std::printf("table %s %zu %d\n", spec->name, spec->store->Count(), spec->store->Highest());
     for (const StoreCount& store : AllStoreCounts()) std::printf("store %s %zu\n", store.name, store.count());
+    // The pet equipment settings are read when their data handler is made, after the load.
+    LoadPetInlaySettings();
+    std::printf("store petinlay.steps %zu\nstore petinlay.effects %zu\n", PetEquipStepCount(), PetSlotEffectTable().size());
+    ReleasePetInlaySettings();
     Write(r.tables ? "load ok\n" : "load failed\n");
     return r.tables ? 0 : 1;
 }
@@ -125,7 +130,7 @@ int Show(const Options& o) {
         if (!ParseNumber(o.arguments[i].c_str(), &v)) return Usage();
         keys.push_back(v);
     }
-    if (!FindTableSpec(o.arguments[0].c_str())) {
+    if (!IsDescribableTable(o.arguments[0].c_str())) {
         std::fprintf(stderr, "unknown table %s\n", o.arguments[0].c_str());
         return 2;
     }

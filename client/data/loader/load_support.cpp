@@ -6,7 +6,7 @@
 #include "engine/core/clock.h"
 #include "engine/util/time_format.h"
 
-int ParseCompactDateTime(const char* text) {
+int64_t CompactDateTimeSeconds(const char* text) {
     if (!text || std::strlen(text) != 10) return 0;
     int v[5];
     for (int i = 0; i < 5; ++i) {
@@ -16,7 +16,13 @@ int ParseCompactDateTime(const char* text) {
     }
     int year = 2000 + v[0], month = v[1], day = v[2], hour = v[3], minute = v[4];
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59) return 0;
-    int64_t when = MakeLocalTime(year, month, day, hour, minute, 0);
+    return MakeLocalTime(year, month, day, hour, minute, 0);
+}
+
+int ParseCompactDateTime(const char* text) {
+    if (!text || std::strlen(text) != 10) return 0;
+    int64_t when = CompactDateTimeSeconds(text);
+    if (when == 0) return 0;
     return ClockWallSeconds() >= when ? 1 : -1;
 }
 

@@ -19,8 +19,11 @@
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/pet_tables.h"
 #include "client/data/tables/quest_tables.h"
+#include "client/data/tables/reward_condition.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/data/tables/stage_tables.h"
+#include "client/data/tables/star_card.h"
+#include "client/data/tables/world_boss.h"
 #include "client/data/tables/world_tables.h"
 
 namespace {
@@ -78,8 +81,8 @@ const LoadStepRow kLoadOrder[] = {
     {"37", "OnlineGift", nullptr, F::FailsLoad, kStop},
     {"38", "Clothesrule", LoadClothesruleTable, F::FailsLoad, kStop},
     {"39", "LoadMallLayout", nullptr, F::ResultIgnored, kNoStop},
-    {"40", "LoadStarCardInfo", nullptr, F::ResultIgnored, kNoStop},
-    {"40", "LoadStarExchange", nullptr, F::ResultIgnored, kNoStop},
+    {"40", "LoadStarCardInfo", LoadStarCardInfoStep, F::ResultIgnored, kNoStop},
+    {"40", "LoadStarExchange", LoadStarExchangeStep, F::ResultIgnored, kNoStop},
     {"41", "Roulette", nullptr, F::FailsLoad, kStop},
     {"42", "CheckRoulettePrizes", nullptr, F::NoResult, kNoStop},
     {"42", "Class", LoadClassTable, F::FailsLoad, kStop},
@@ -89,8 +92,8 @@ const LoadStepRow kLoadOrder[] = {
     {"45", "ExchangeGroup", nullptr, F::FailsLoad, kStop},
     {"46", "LoadActBoard", nullptr, F::NoResult, kNoStop},
     {"47", "LoadBattlePassData", nullptr, F::FailsLoad, kNoStop},
-    {"48", "RewardCond::LoadAll", nullptr, F::ResultIgnored, kNoStop},
-    {"49", "WorldBoss::Load", nullptr, F::FailsLoad, kNoStop},
+    {"48", "RewardCond::LoadAll", RewardCond::LoadStep, F::ResultIgnored, kNoStop},
+    {"49", "WorldBoss::Load", WorldBoss::LoadStep, F::FailsLoad, kNoStop},
 };
 
 const TableSpec* const kAllTables[] = {
@@ -135,6 +138,13 @@ const PostStep kPostSteps[] = {
     {"CheckLoadedTables", CheckLoadedTables},
 };
 
+// What the side-file loaders keep beside the tables.
+void ReleaseSideFiles() {
+    RewardCond::Release();
+    WorldBoss::Release();
+    ReleaseStarCards();
+}
+
 void ReportFailure(const char* step, const char* work) {
     const std::string& note = LoadFailureNote();
     std::fprintf(stderr, "LoadXmlDefine: step %s %s failed: %s\n", step, work, note.empty() ? "unknown" : note.c_str());
@@ -148,6 +158,7 @@ void PrepareStores() {
     ClearStageMappings();
     FreeFuseLists();
     FreeCharDefTables();
+    ReleaseSideFiles();
 }
 
 }  // namespace
@@ -170,6 +181,7 @@ void ClearXmlDefineRecords() {
     }
     FreeFuseLists();
     FreeCharDefTables();
+    ReleaseSideFiles();
     g_textStore.reset();
 }
 
@@ -226,6 +238,7 @@ void FreeXmlDefine() {
     }
     FreeFuseLists();
     FreeCharDefTables();
+    ReleaseSideFiles();
     g_textStore.reset();
 }
 
@@ -256,6 +269,10 @@ VR_CHARDEF_STORE(hands)
 VR_CHARDEF_STORE(bubble_groups)
 VR_CHARDEF_STORE(bubble_data)
 #undef VR_CHARDEF_STORE
+size_t RewardActivityCount() { return RewardCond::ActivityCount(); }
+size_t RewardConditionCount() { return RewardCond::ConditionCount(); }
+size_t WorldBossCount() { return WorldBoss::Count(); }
+size_t StarCardInfoCount() { return StarCardInfoTable().size(); }
 #define VR_CHARDEF_ROW(name) {"chardef." #name, CharDefCount<kCharDef_##name>},
 const StoreCount kStoreCounts[] = {
     {"fuse.type1", FuseType1Count},
@@ -265,8 +282,35 @@ const StoreCount kStoreCounts[] = {
     VR_CHARDEF_ROW(rides) VR_CHARDEF_ROW(head) VR_CHARDEF_ROW(right) VR_CHARDEF_ROW(left) VR_CHARDEF_ROW(body)
     VR_CHARDEF_ROW(feet) VR_CHARDEF_ROW(back) VR_CHARDEF_ROW(hands) VR_CHARDEF_ROW(bubble_groups)
     VR_CHARDEF_ROW(bubble_data)
+    {"rewardcond.activities", RewardActivityCount},
+    {"rewardcond.conditions", RewardConditionCount},
+    {"worldboss", WorldBossCount},
+    {"starcard.info", StarCardInfoCount},
+    {"starcard.exchanges", StarExchangeCount},
 };
 #undef VR_CHARDEF_ROW
+
+// Records of the side files that the tools show by name, beside the described tables.
+bool DescribeWorldBoss(long long key, std::string& out) {
+    return key >= INT32_MIN && key <= INT32_MAX && WorldBoss::Describe(static_cast<int>(key), out);
+}
+bool DescribeStarCardRecord(long long key, std::string& out) {
+    return key >= INT32_MIN && key <= INT32_MAX && DescribeStarCard(static_cast<int32_t>(key), out);
+}
+struct SideRecord {
+    const char* name;
+    bool (*describe)(long long key, std::string& out);
+};
+const SideRecord kSideRecords[] = {
+    {"worldboss", DescribeWorldBoss},
+    {"starcard", DescribeStarCardRecord},
+};
+const SideRecord* FindSideRecord(const char* name) {
+    if (!name) return nullptr;
+    for (const SideRecord& side : kSideRecords)
+        if (strcasecmp(side.name, name) == 0) return &side;
+    return nullptr;
+}
 }  // namespace
 
 std::span<const StoreCount> AllStoreCounts() { return kStoreCounts; }
@@ -278,7 +322,10 @@ const TableSpec* FindTableSpec(const char* name) {
     return nullptr;
 }
 
+bool IsDescribableTable(const char* name) { return FindTableSpec(name) || FindSideRecord(name); }
+
 bool DescribeTableRecord(const char* table, std::span<const long long> keys, std::string& out) {
+    if (const SideRecord* side = FindSideRecord(table)) return keys.size() == 1 && side->describe(keys[0], out);
     const TableSpec* spec = FindTableSpec(table);
     if (!spec) return false;
     for (long long key : keys)

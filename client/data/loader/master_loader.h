@@ -62,6 +62,9 @@ std::span<const StoreCount> AllStoreCounts();
 std::span<const TableSpec* const> AllTableSpecs();
 const TableSpec* FindTableSpec(const char* name);  // by name text, any letter case
 
+// True for a described table or a side file whose records the tools show ("worldboss",
+// "starcard").
+bool IsDescribableTable(const char* name);
 // A record through its getter by name (any letter case) and keys, printed as "<field> = <value>"
 // lines; false when the table is unknown, the keys do not fit or the getter answers null.
 bool DescribeTableRecord(const char* table, std::span<const long long> keys, std::string& out);

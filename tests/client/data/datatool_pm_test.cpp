@@ -26,6 +26,8 @@ protected:
         WriteFile(dir_ / "game/setting/sheet.xml", R"(<root><sheetstring id="1140000002" text2="Sword"/></root>)");
         WriteFile(dir_ / "game/setting/item.xml", R"(<root><item id="2" type="2"/></root>)");
         WriteFile(dir_ / "game/setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "game/setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "game/setting/rewardcondition.xml", "<root/>");
         WriteFile(dir_ / "doc.json",
                   R"({"header": "pm", "type": 2, "contentId": 7, "params": [{"index": 0, "type": 1, "value": "ITEMNAME$_ID$2/+3"}]})");
         WriteFile(dir_ / "bad.json", R"({"header": "pm", "type": 2, "contentId": "7"})");

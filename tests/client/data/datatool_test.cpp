@@ -52,6 +52,8 @@ w('setting/big5/quest.xml', '<root><quest id="3" pre_quest="12,15,19,20" pre_ach
   'step02="50% off %3% left %%"/></root>')
 w('setting/class.xml', '<root><class id="0"/></root>')
 w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
+w('setting/worldboss.xml', '<root/>')
+w('setting/rewardcondition.xml', '<root/>')
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
 with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
     z.writestr('setting/tm.xml', '<root><treasuremap id="9" drop="5"/></root>')
@@ -118,7 +120,9 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
                          "store chardef.boy_hair 2\nstore chardef.girl_hair 0\nstore chardef.hcolor 1\n"
                          "store chardef.scolor 0\nstore chardef.rides 3\nstore chardef.head 1\nstore chardef.right 0\n"
                          "store chardef.left 0\nstore chardef.body 0\nstore chardef.feet 0\nstore chardef.back 0\n"
-                         "store chardef.hands 2\nstore chardef.bubble_groups 1\nstore chardef.bubble_data 0\nload ok\n"),
+                         "store chardef.hands 2\nstore chardef.bubble_groups 1\nstore chardef.bubble_data 0\n"
+                         "store rewardcond.activities 0\nstore rewardcond.conditions 0\nstore worldboss 0\nstore starcard.info 0\n"
+                         "store starcard.exchanges 0\nstore petinlay.steps 0\nstore petinlay.effects 0\nload ok\n"),
               std::string::npos)
         << r.out;
 }

@@ -58,6 +58,8 @@ protected:
                   R"(<root><fuse item_id="2" fuse_id="0" type="1" value="40"/><fuse item_id="2" fuse_id="1" type="2"/>)"
                   R"(<fuse item_id="3" fuse_id="2" type="3" value="8"/><fuse item_id="4" fuse_id="20000" type="7" value="9"/>)"
                   R"(<fuse item_id="5" fuse_id="3"/><fuse fuse_id="4" type="1"/></root>)");
+        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
     }
     void TearDown() override {
         FreeXmlDefine();

@@ -46,6 +46,8 @@ protected:
         WriteFile(dir_ / "stage.xml", R"(<root><stage id="5"/></root>)");
         std::filesystem::create_directories(dir_ / "setting");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
         // Only the strings, Item and Stage matter here (both tables load before any step that
         // needs a fixed file).
         testing::internal::CaptureStdout();

@@ -22,6 +22,8 @@ TEST(PetTables, PetskillPetstarAndLevels) {
     CreateStringArena();
     std::filesystem::create_directories(dir / "setting");
     WriteFile(dir / "setting/fuse.xml", "<root/>");
+    WriteFile(dir / "setting/worldboss.xml", "<root/>");
+    WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
     WriteFile(dir / "sys.xml", R"(<root><string sheet="sheet.xml"/><petskill load="skill.xml"/><petstar load="star.xml"/></root>)");
     WriteFile(dir / "sheet.xml", R"(<root><sheetstring id="1230000512" text1="Fire breath"/></root>)");
     WriteFile(dir / "skill.xml", R"(<root><petskill id="512" magic_type="3" magic_lv1="11" magic_lv26="126"/><petskill id="513"/></root>)");

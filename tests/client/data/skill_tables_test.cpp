@@ -21,6 +21,8 @@ TEST(SkillTables, SkillMakeMatFieldsAndLookups) {
     CreateStringArena();
     std::filesystem::create_directories(dir / "setting");
     WriteFile(dir / "setting/fuse.xml", "<root/>");
+    WriteFile(dir / "setting/worldboss.xml", "<root/>");
+    WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
     WriteFile(dir / "sys.xml",
               R"(<root><string sheet="sheet.xml"/><skill load="skill.xml"/><make load="make.xml"/><mat load="mat.xml"/></root>)");
     WriteFile(dir / "sheet.xml", R"(<root><sheetstring id="1280000036" text1="Smithing skill" text2="Makes things"/>)"

@@ -36,6 +36,8 @@ protected:
         CreateStringArena();
         std::filesystem::create_directories(dir_ / "setting");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/>)"
                   R"(<stage load="st1.xml"><load>st2.xml</load></stage>)"

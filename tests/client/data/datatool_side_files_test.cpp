@@ -1,0 +1,72 @@
+// datatool over a game folder with side files: world bosses and star cards shown by key, the
+// side files' store counts in the check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+class DatatoolSideFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(tool_)) << "build the datatool target";
+        std::filesystem::create_directories(dir_ / "setting");
+        WriteFile(dir_ / "setting/system_global.xml", "<root><string/></root>");
+        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "setting/rewardcondition.xml",
+                  R"(<root><rewardcondition id="1" type="1" param1="0" btnicon="1" start_time="2401010000" end_time="9912310000"/></root>)");
+        WriteFile(dir_ / "setting/rewardcondition_schedule.xml",
+                  R"(<root><RewardCondition_Schedule index="1" id="1" item1="5" count1="1"/>)"
+                  R"(<RewardCondition_Schedule index="2" id="1" item1="5" count1="1"/></root>)");
+        WriteFile(dir_ / "setting/worldboss.xml",
+                  R"(<root><worldboss id="5" spawn_time="12:30" coord_3="8,9" bgm_file="boss.ogg" display="2"/></root>)");
+        WriteFile(dir_ / "setting/pet_inlay.xml",
+                  R"(<root><PetEquip RewardNum="1" RequireLevel="10"/><PetEquip RewardNum="2" RequireLevel="20"/>)"
+                  R"(<SlotEffect EffectID="1" SlotAttrib="3" SlotEffectAttrib1="70" SlotEffectValue1="5"/></root>)");
+        WriteFile(dir_ / "setting/star_client.xml",
+                  R"(<root><cardInfo rank="3" name="12" level="5" prop1="4" value1="40" prop2="6" value2="-1" turn="2" upgrade="3"/>)"
+                  R"(<exchange group="1"/><exchange group="2"/><exchange group="2"/></root>)");
+    }
+    int Run(std::vector<std::string> args, std::string* out) {
+        args.insert(args.begin(), tool_);
+        return RunTool(args, out);
+    }
+    TempDir dir_;
+    std::string tool_ = std::string(VEYRUN_BINARY_DIR) + "/tools/datatool/datatool";
+};
+
+TEST_F(DatatoolSideFilesTest, ShowWorldBossAndStarCard) {
+    std::string out;
+    ASSERT_EQ(Run({"show", dir_.path(), "worldboss", "5"}, &out), 0);
+    EXPECT_EQ(out,
+              "id = 5\nmonster_id = -1\nspawn_weekday = -1\nspawn_hour = 12\nspawn_minute = 30\nspawn_second = 0\n"
+              "map_id = -1\ncoord_1_x = 0\ncoord_1_y = 0\ncoord_2_x = 0\ncoord_2_y = 0\ncoord_3_x = 8\ncoord_3_y = 9\n"
+              "alive_time = -1\nlast_hit_reward = -1\ntier3_threshold = -1\ntier3_reward = -1\ntier2_threshold = -1\n"
+              "tier2_reward = -1\ntier1_threshold = -1\ntier1_reward = -1\nparticipation_reward = -1\n"
+              "field_brightness = -1\nbgm_file = boss.ogg\nmap_canTeleport = 0\nbroadcast = 0\nranking = 0\n"
+              "boss_icon = -1\nbroadcast_text = -1\ndisplay = 1\n");
+    ASSERT_EQ(Run({"show", dir_.path(), "starcard", "31205"}, &out), 0);
+    EXPECT_EQ(out, "turn = 2\nupgrade = 3\nproperties = 4:40 6:-1\n");
+    EXPECT_EQ(Run({"show", dir_.path(), "worldboss", "6"}, &out), 1);
+}
+
+TEST_F(DatatoolSideFilesTest, CheckCountsTheSideFiles) {
+    std::string out;
+    ASSERT_EQ(Run({"check", dir_.path()}, &out), 0) << out;
+    EXPECT_NE(out.find("\nstore rewardcond.activities 1\nstore rewardcond.conditions 2\nstore worldboss 1\n"
+                       "store starcard.info 1\nstore starcard.exchanges 3\nstore petinlay.steps 2\nstore petinlay.effects 1\n"
+                       "load ok\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nstep 40 LoadStarCardInfo ok\nstep 40 LoadStarExchange ok\n"), std::string::npos);
+    EXPECT_NE(out.find("\nstep 48 RewardCond::LoadAll ok\nstep 49 WorldBoss::Load ok\n"), std::string::npos);
+}
+
+}  // namespace
