@@ -33,7 +33,7 @@ protected:
         CreateStringArena();
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"><load>msg.xml</load></string><item load="item.xml"/>)"
-                  R"(<stage load="stage.xml"/></root>)");
+                  R"(<stage load="stage.xml"/><npc load="npc.xml"/></root>)");
         WriteFile(dir_ / "msg.xml",
                   R"(<root><string id="100" text="Hello %s and %s"/><string id="300" text="Level %d up"/>)"
                   R"(<string id="301" text="&lt;%s&gt;"/><string id="302" text="Gold"/>)"
@@ -41,7 +41,8 @@ protected:
                   R"(<string id="313" text="%999999999d"/><string id="314" text="100%"/></root>)");
         WriteFile(dir_ / "sheet.xml",
                   R"(<root><sheetstring id="1140000002" text1="Fine " text2="Sword"/>)"
-                  R"(<sheetstring id="1290000005" text1="Harbor"/></root>)");
+                  R"(<sheetstring id="1290000005" text1="Harbor"/><sheetstring id="1200000004" text1="Guard"/></root>)");
+        WriteFile(dir_ / "npc.xml", R"(<root><npc id="4"/></root>)");
         WriteFile(dir_ / "item.xml", R"(<root><item id="2" type="2"/></root>)");
         WriteFile(dir_ / "stage.xml", R"(<root><stage id="5"/></root>)");
         std::filesystem::create_directories(dir_ / "setting");
@@ -105,6 +106,7 @@ cases = [
   ("entry_without_value", pm("[%s]", [{"index": 0, "type": 1}])),
   ("entry_type_3", pm("[%s]", [{"index": 0, "type": 3, "value": "x"}])),
   ("npc_without_record", pm("[%s]", [s(0, "NPC#$_ID$77")])),
+  ("npc_name", pm("[%s]", [s(0, "NPC#$_ID$4")])),
   ("item_plus", pm("%s", [s(0, "ITEMNAME$_ID$2/+7")])),
   ("item_plus_after_text", pm("%s", [s(0, "ITEMNAME$_ID$2/ab+7+1")])),
   ("item_count_0", pm("%s", [s(0, "ITEMNAME$_ID$2")])),
@@ -151,6 +153,7 @@ TEST_F(ParamMessageTest, DocumentsGiveTheirDisplayTexts) {
         {"entry_without_value", "[%s]"},
         {"entry_type_3", "[%s]"},
         {"npc_without_record", "[]"},
+        {"npc_name", "[Guard]"},
         {"item_plus", "Sword+7"},
         {"item_plus_after_text", "Sword+7+1"},
         {"item_count_0", "Fine Sword"},

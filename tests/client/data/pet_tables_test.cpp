@@ -63,6 +63,8 @@ TEST(PetTables, PetPetattribPetaspectAndKindIndex) {
     CreateStringArena();
     std::filesystem::create_directories(dir / "setting");
     WriteFile(dir / "setting/fuse.xml", "<root/>");
+    WriteFile(dir / "setting/worldboss.xml", "<root/>");
+    WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
     WriteFile(dir / "sys.xml", R"(<root><string sheet="sheet.xml"/><pet load="pet.xml"/><petattrib load="attrib.xml"/>)"
                                R"(<petaspect load="aspect.xml"/></root>)");
     WriteFile(dir / "sheet.xml", R"(<root><sheetstring id="1220000002" text1="Mood" text2="a" text3="b" text4="c"/></root>)");

@@ -24,6 +24,8 @@ protected:
         CreateStringArena();
         std::filesystem::create_directories(dir_ / "setting");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/><class load="class.xml"/><clothesrule load="clothes.xml"/>)"
                   R"(<doll load="doll.xml"/><furniture load="furniture.xml"/><crops load="crops.xml"/>)"
