@@ -30,6 +30,8 @@ protected:
         std::filesystem::create_directories(dir_ / "setting/big5");
         std::filesystem::create_directories(dir_ / "setting/eng");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
         WriteFile(dir_ / "sys.xml", R"(<root><string sheet="sheet.xml"/><quest load="setting\big5\quest.xml"/></root>)");
         WriteFile(dir_ / "sheet.xml", "<root/>");
         WriteFile(dir_ / "setting/eng/quest.xml", R"(<root><quest id="5" name="English"/></root>)");
