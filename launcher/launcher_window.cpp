@@ -17,7 +17,9 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/config/profile_writer.h"
 #include "engine/core/clock.h"
+#include "engine/core/lock_file.h"
 #include "launcher/ini_documents.h"
 #include "launcher/launcher_strings.h"
 #include "launcher/patch_log.h"
@@ -79,55 +81,6 @@ std::string Replace1(std::string format, const std::string& value) {
 
 int ReadLauncherIniInt(const std::string& file, const std::string& section, const std::string& key, int fallback) {
     return ReadIniFileInt(file, section.c_str(), key.c_str(), fallback);
-}
-
-void WriteLauncherIniValue(const std::string& file, const std::string& section, const std::string& key,
-                           const std::string& value) {
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-        }
-    }
-    std::string current;
-    int sectionEnd = -1;
-    bool done = false;
-    for (size_t i = 0; i < lines.size() && !done; ++i) {
-        const std::string& line = lines[i];
-        if (!line.empty() && line[0] == '[') {
-            current = line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1);
-            if (strcasecmp(current.c_str(), section.c_str()) == 0) sectionEnd = static_cast<int>(i) + 1;
-            continue;
-        }
-        if (strcasecmp(current.c_str(), section.c_str()) != 0) continue;
-        sectionEnd = static_cast<int>(i) + 1;
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string k = line.substr(0, eq);
-        TrimChar(k, ' ');
-        if (strcasecmp(k.c_str(), key.c_str()) == 0) {
-            lines[i] = key + "=" + value;
-            done = true;
-        }
-    }
-    if (!done) {
-        if (sectionEnd < 0) {
-            lines.push_back("[" + section + "]");
-            lines.push_back(key + "=" + value);
-        } else {
-            lines.insert(lines.begin() + sectionEnd, key + "=" + value);
-        }
-    }
-    std::string tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        for (const std::string& l : lines) out << l << "\n";
-        if (!out) return;  // failures to write are ignored
-    }
-    rename(tmp.c_str(), file.c_str());
 }
 
 std::string DisplayVersion(const std::string& version) {
@@ -196,15 +149,10 @@ void LogSystemInfo() {
 }
 
 bool AcquireLauncherLock() {
-    const char* dir = getenv("XDG_RUNTIME_DIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/corvanta-start-" + std::to_string(getuid()) + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;  // no lock possible: do not keep the user out
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
-    }
-    return true;  // held until the process ends
+    static CLockFile lock;  // held until the process ends
+    std::string folder = GetPrivateRuntimeFolder();
+    if (folder.empty()) return true;  // no lock possible: do not keep the user out
+    return lock.TryLock(folder + "corvanta-start.lock");
 }
 
 // ---------------------------------------------------------------- the window
@@ -298,9 +246,9 @@ bool CLauncherWindow::CheckSteamLanguage() {
     bool steam = ReadLauncherIniInt("steam.ini", "SOURCE", "Steam", 0) == 1;
     if (steam && ReadLauncherIniInt("steam.ini", "DATA", "SelectedLanguage", 0) != 1) {
         if (hooks.languageDialog && hooks.languageDialog())
-            WriteLauncherIniValue("language.ini", "SETTING", "Language", std::to_string(CurrentLanguage % 100));
+            WriteIniFileValue("language.ini", "SETTING", "Language", std::to_string(CurrentLanguage % 100));
         commands_.ResetState(kCmdLanguage, 0);
-        WriteLauncherIniValue("steam.ini", "DATA", "SelectedLanguage", "1");
+        WriteIniFileValue("steam.ini", "DATA", "SelectedLanguage", "1");
     }
     return steam;
 }
@@ -474,7 +422,7 @@ void CLauncherWindow::OnCommand(int state, int index) {
         case kCmdClose: Close(); break;
         case kCmdLanguage:
             if (hooks.languageDialog && hooks.languageDialog())
-                WriteLauncherIniValue("language.ini", "SETTING", "Language", std::to_string(CurrentLanguage % 100));
+                WriteIniFileValue("language.ini", "SETTING", "Language", std::to_string(CurrentLanguage % 100));
             commands_.ResetState(kCmdLanguage, 0);
             break;
         default: break;

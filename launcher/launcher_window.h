@@ -104,11 +104,9 @@ private:
     int dots_ = 0, dotStep_ = 1;
 };
 
-// Reads or writes the launcher's small ini files ("language.ini", "steam.ini"); writes go through
-// a temporary file renamed into place.
+// Reads the launcher's small ini files ("language.ini", "steam.ini"); they are written through the
+// engine's one private-profile writer (WriteIniFileValue).
 int ReadLauncherIniInt(const std::string& file, const std::string& section, const std::string& key, int fallback);
-void WriteLauncherIniValue(const std::string& file, const std::string& section, const std::string& key,
-                           const std::string& value);
 // The version text as the window shows it: a leading "9.1" reads "10.0".
 std::string DisplayVersion(const std::string& version);
 // Opens an address in the system browser through xdg-open (http and https only, no shell).

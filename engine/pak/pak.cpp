@@ -19,6 +19,7 @@
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_api.h"
+#include "engine/core/lock_file.h"
 
 namespace {
 
@@ -123,26 +124,6 @@ bool FindPaks(std::string_view name, int& archive, uint32_t& entry) {
     return false;
 }
 
-std::string DefaultTempFolder() {
-    // A private folder of this user: 0700, owned by us, not a link.
-    std::string root;
-    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-        const char* v = std::getenv(var);
-        struct stat st;
-        if (v && *v && stat(v, &st) == 0 && S_ISDIR(st.st_mode)) {
-            root = v;
-            break;
-        }
-    }
-    if (root.empty()) root = "/tmp";
-    std::string folder = root + "/veyrun-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077))
-        return "";
-    return folder + "/";
-}
-
 std::string TempName(uint32_t number) {
     char name[32];
     std::snprintf(name, sizeof name, "PAK%05lu.TMP", static_cast<unsigned long>(number));
@@ -151,7 +132,7 @@ std::string TempName(uint32_t number) {
 
 int CreateTemp(uint32_t& number) {
     PaksState& ps = P();
-    if (ps.tempFolder.empty()) ps.tempFolder = DefaultTempFolder();
+    if (ps.tempFolder.empty()) ps.tempFolder = GetPrivateRuntimeFolder();
     if (ps.tempFolder.empty()) return -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         number = ps.tempCounter++;
@@ -337,7 +318,7 @@ void PakInit() {
     for (int i = 0; i < kPaksMaxOpen; ++i) ps.open[i].handle = static_cast<uint32_t>(i);
     ps.generation = 1;
     ps.tempCounter = 1;
-    ps.tempFolder = DefaultTempFolder();
+    ps.tempFolder = GetPrivateRuntimeFolder();
 }
 
 int PakMount(const char* fileName, int mode) {
@@ -578,7 +559,7 @@ uint32_t LoadFilePart(const char* name, uint32_t offset, int64_t n, uint8_t** bu
 uint32_t LoadWholeFile(const char* name, uint8_t** bufferOut) { return LoadFilePart(name, 0, -1, bufferOut); }
 
 const char* PakTempFolder() {
-    if (P().tempFolder.empty()) P().tempFolder = DefaultTempFolder();
+    if (P().tempFolder.empty()) P().tempFolder = GetPrivateRuntimeFolder();
     return P().tempFolder.c_str();
 }
 

@@ -1,0 +1,17 @@
+// The one writer of private-profile files ("language.ini", "steam.ini", ...) shared by the
+// client and the launcher, and the whole-file atomic write it is built on.
+#pragma once
+#include <string>
+#include <string_view>
+
+// Writes bytes to path through a temporary file in the same folder and a rename, so the file is
+// either the old one or the whole new one. A new file gets mode 0644 (less the umask), an
+// existing one keeps its mode. False on any failure (the temporary file is removed).
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// Sets key = value in [section] (names compared without regard to letter case, blanks around
+// them ignored): the key's line is replaced; a missing key is added after the section's last
+// key; a missing section is appended with the key. Every other byte of the file stays as it
+// was; added lines end like the file's first line (CR LF when the file has none). The file is
+// created when missing. False when it cannot be written.
+bool WriteIniFileValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value);

@@ -1,0 +1,48 @@
+// The table of the shell's upward reaches: unregistered entries do nothing, registered ones are called.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/app/shell_links.h"
+
+namespace {
+std::string lastText;
+int lastKind = 0;
+}  // namespace
+
+TEST(ShellLinks, UnregisteredEntriesDoNothing) {
+    ResetShellLinks();
+    EXPECT_EQ(GetShellLinks().createStageProc, nullptr);
+    ShellAddSystemMessage("x", 7);
+    EXPECT_EQ(ShellGetClientIdentityDigest(nullptr), ClientIdentityDigest{});
+    ShellRobotDataInstance(false);
+    ShellRobotDataSetOwner(1, "a", "b", 2);
+    EXPECT_FALSE(ShellRobotDataSave(nullptr));
+    EXPECT_FALSE(ShellLoadWordFilter("setting\\system.xml", 0));
+    ShellFreeWordFilter();
+    EXPECT_FALSE(ShellContainsReservedWord("gm"));
+    char text[] = "text";
+    EXPECT_FALSE(ShellFilterBannedWords(text, false, false));
+}
+
+TEST(ShellLinks, RegisteredEntriesAreCalled) {
+    ResetShellLinks();
+    GetShellLinks().addSystemMessage = [](const char* text, int kind) {
+        lastText = text;
+        lastKind = kind;
+    };
+    GetShellLinks().getClientIdentityDigest = [](const char*) {
+        ClientIdentityDigest d{};
+        d[0] = 0xAB;
+        return d;
+    };
+    GetShellLinks().containsReservedWord = [](const char* text) { return std::string(text) == "gm"; };
+    ShellAddSystemMessage("hello", 7);
+    EXPECT_EQ(lastText, "hello");
+    EXPECT_EQ(lastKind, 7);
+    EXPECT_EQ(ShellGetClientIdentityDigest(nullptr)[0], 0xAB);
+    EXPECT_TRUE(ShellContainsReservedWord("gm"));
+    EXPECT_FALSE(ShellContainsReservedWord("player"));
+    ResetShellLinks();
+    EXPECT_FALSE(ShellContainsReservedWord("gm"));
+}
