@@ -1,19 +1,14 @@
-// The shell's reaches into the libraries above it (the game-world proc, chat, auto-play data,
-// word filter). client/app may not include them, so they register these functions at start-up
+// The shell's reaches into the libraries above it (chat, client identity, auto-play data, word
+// filter). client/app may not include them, so they register these functions at start-up
 // (veyrun_main.cpp calls their registration functions); an entry nobody registered does nothing.
+// The game-world proc (kind 1) registers its factory with the proc manager (RegisterProcFactory).
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
-
-class CBaseProc;
-class CProcManager;
 
 using ClientIdentityDigest = std::array<uint8_t, 16>;
 
 struct ShellLinks {
-    // Proc kind 1, the game world (client/stage).
-    std::unique_ptr<CBaseProc> (*createStageProc)(CProcManager* manager) = nullptr;
     // CStageProc::AddSystemMessage (text, message kind): the chat windows that accept the kind.
     void (*addSystemMessage)(const char* text, int kind) = nullptr;
     // GetClientIdentityDigest (extra text or null): the cached 16-byte client identity digest.
@@ -36,11 +31,8 @@ ShellLinks& GetShellLinks();
 // Empties the table (tests).
 void ResetShellLinks();
 
-// The shell's calls, one line each over the table. Unregistered: no proc, nothing added, a zero
+// The shell's calls, one line each over the table. Unregistered: nothing added, a zero
 // digest, nothing saved, nothing loaded, and no word found.
-// CreateStageProc is defined beside the proc manager (its one caller), where CBaseProc is whole:
-//   if (!GetShellLinks().createStageProc) return nullptr; return GetShellLinks().createStageProc(m);
-std::unique_ptr<CBaseProc> CreateStageProc(CProcManager* manager);
 void ShellAddSystemMessage(const char* text, int kind);
 ClientIdentityDigest ShellGetClientIdentityDigest(const char* extra);
 void ShellRobotDataInstance(bool destroy);

@@ -12,7 +12,6 @@ int lastKind = 0;
 
 TEST(ShellLinks, UnregisteredEntriesDoNothing) {
     ResetShellLinks();
-    EXPECT_EQ(GetShellLinks().createStageProc, nullptr);
     ShellAddSystemMessage("x", 7);
     EXPECT_EQ(ShellGetClientIdentityDigest(nullptr), ClientIdentityDigest{});
     ShellRobotDataInstance(false);
