@@ -73,6 +73,8 @@ public:
 
     int HighestSlot() const { return highest_; }
     int FreeSlotCount() const { return freeCount_; }
+    // Slots in use (objects in the table).
+    int GetUsedCount() const { return highest_ - freeCount_; }
     uint16_t NextSerial() const { return serial_; }
     void SetNextSerial(uint16_t serial) { serial_ = serial == 0 ? 1 : serial; }
 
