@@ -2,6 +2,7 @@
 #include "client/app/shell_links.h"
 
 namespace {
+char charsetDigit = '0';
 ShellLinks& Links() {
     static ShellLinks links;
     return links;
@@ -36,3 +37,6 @@ bool ShellContainsReservedWord(const char* text) {
 bool ShellFilterBannedWords(char* text, bool mask, bool keepTokens) {
     return Links().filterBannedWords && Links().filterBannedWords(text, mask, keepTokens);
 }
+
+void SetClientCharsetDigit(char digit) { charsetDigit = digit; }
+char GetClientCharsetDigit() { return charsetDigit; }

@@ -42,3 +42,8 @@ bool ShellLoadWordFilter(const char* systemFile, int mode);
 void ShellFreeWordFilter();
 bool ShellContainsReservedWord(const char* text);
 bool ShellFilterBannedWords(char* text, bool mask, bool keepTokens);
+
+// The character-set digit ('0' + the system file's "charset" value) that the game window stores
+// at start-up; one input of the client identity digest. '0' until set.
+void SetClientCharsetDigit(char digit);
+char GetClientCharsetDigit();

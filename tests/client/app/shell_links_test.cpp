@@ -45,3 +45,10 @@ TEST(ShellLinks, RegisteredEntriesAreCalled) {
     ResetShellLinks();
     EXPECT_FALSE(ShellContainsReservedWord("gm"));
 }
+
+TEST(ShellLinks, CharsetDigitStartsAtZero) {
+    EXPECT_EQ(GetClientCharsetDigit(), '0');
+    SetClientCharsetDigit('2');
+    EXPECT_EQ(GetClientCharsetDigit(), '2');
+    SetClientCharsetDigit('0');
+}

@@ -1,0 +1,48 @@
+// Auto-play settings object and its entries in the shell's table.
+#include "client/progression/robot/robot_data.h"
+
+#include <memory>
+
+#include "client/app/shell_links.h"
+#include "engine/core/path.h"
+
+namespace {
+std::unique_ptr<CRobotData>& Slot() {
+    static std::unique_ptr<CRobotData> instance;
+    return instance;
+}
+}  // namespace
+
+CRobotData* CRobotData::Instance(bool destroy) {
+    if (destroy) {
+        Slot().reset();
+        return nullptr;
+    }
+    if (!Slot()) Slot() = std::make_unique<CRobotData>();
+    return Slot().get();
+}
+
+void CRobotData::SetOwner(int server, const char* acc, const char* name, uint32_t id) {
+    serverId = server;
+    account = acc ? acc : "";
+    charName = name ? name : "";
+    charId = id;
+}
+
+std::string CRobotData::OwnerFileStem() const {
+    if (account.empty() || charName.empty() || !IsSafePathName(account, PathNameKind::SingleComponent) ||
+        !IsSafePathName(charName, PathNameKind::SingleComponent))
+        return "";
+    return std::to_string(serverId) + "_" + account + "_" + charName;
+}
+
+bool CRobotData::Save(const char*) { return false; }
+
+void RegisterProgressionLinks() {
+    ShellLinks& links = GetShellLinks();
+    links.robotDataInstance = [](bool destroy) { CRobotData::Instance(destroy); };
+    links.robotDataSetOwner = [](int server, const char* acc, const char* name, uint32_t id) {
+        CRobotData::Instance()->SetOwner(server, acc, name, id);
+    };
+    links.robotDataSave = [](const char* file) { return CRobotData::Instance()->Save(file); };
+}
