@@ -1,13 +1,14 @@
 // Fuzz target: bytes as the side files that the data loaders read through the engine's XML
 // reader, over an in-memory file set: the same bytes serve as "setting\fuse.xml",
 // "setting\chardef.xml", the reward activities and schedules, the world bosses, the pet inlay
-// settings and the star cards, each read by its loaders.
+// settings, the star cards and the activity board, each read by its loaders.
 // fuzz-link: client_data
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "client/data/table/data_log.h"
+#include "client/data/tables/achievement_tables.h"
 #include "client/data/tables/chardef.h"
 #include "client/data/tables/fuse_file.h"
 #include "client/data/tables/pet_inlay.h"
@@ -22,7 +23,7 @@ std::string g_input;
 bool InMemory(const char* name, std::string& out) {
     const std::string file(name);
     for (const char* known : {kFuseFilePath, kCharDefFilePath, kRewardActivityFile, kRewardScheduleFile, kWorldBossFile, kPetInlayFile,
-                              kStarCardFile})
+                              kStarCardFile, kActBoardFile})
         if (file == known) {
             out = g_input;
             return true;
@@ -78,5 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadStarCardInfo(kStarCardFile);
     LoadStarExchange(kStarCardFile);
     ReleaseStarCards();
+    LoadActBoard(kActBoardFile);
+    ReleaseActBoard();
     return 0;
 }

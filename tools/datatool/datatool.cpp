@@ -23,6 +23,7 @@
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
+#include "client/data/tables/achievement_tables.h"
 #include "client/data/tables/pet_inlay.h"
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
@@ -114,6 +115,9 @@ int Check(const Options& o) {
     for (const TableSpec* spec : AllTableSpecs())
         if (!spec->storeOnly) std::printf("table %s %zu %d\n", spec->name, spec->store->Count(), spec->store->Highest());
     for (const StoreCount& store : AllStoreCounts()) std::printf("store %s %zu\n", store.name, store.count());
+    for (int type = 0; type < kCollectionTypes; ++type)
+        if (datas::GetCollectionTypeCount(type) > 0)
+            std::printf("store collection.type%d %d\n", type, datas::GetCollectionTypeCount(type));
     // The pet equipment settings are read when their data handler is made, after the load.
     LoadPetInlaySettings();
     std::printf("store petinlay.steps %zu\nstore petinlay.effects %zu\n", PetEquipStepCount(), PetSlotEffectTable().size());

@@ -11,7 +11,9 @@
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
+#include "client/data/tables/achievement_tables.h"
 #include "client/data/tables/chardef.h"
+#include "client/data/tables/drop_tables.h"
 #include "client/data/tables/fuse_file.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
@@ -54,30 +56,30 @@ const LoadStepRow kLoadOrder[] = {
     {"13", "Treasuremap", LoadTreasuremapTable, F::FailsLoad, kStop},
     {"14", "Jeweleffect", LoadJeweleffectTable, F::FailsLoad, kStop},
     {"15", "investitem", LoadInvestItemTable, F::FailsLoad, kStop},
-    {"16", "Achievement", nullptr, F::FailsLoad, kStop},
-    {"17", "Collection", nullptr, F::FailsLoad, kStop},
-    {"18", "Drop", nullptr, F::FailsLoad, kStop},
+    {"16", "Achievement", LoadAchievementTable, F::FailsLoad, kStop},
+    {"17", "Collection", LoadCollectionTable, F::FailsLoad, kStop},
+    {"18", "Drop", LoadDropTable, F::FailsLoad, kStop},
     {"19", "Mat", LoadMatTable, F::FailsLoad, kStop},
     {"20", "Doll", LoadDollTable, F::FailsLoad, kStop},
     {"21", "Petaspect", LoadPetaspectTable, F::FailsLoad, kStop},
     {"22", "Petskill", LoadPetskillTable, F::FailsLoad, kStop},
     {"23", "PetaspectKindIndex", BuildPetaspectKindIndex, F::NoResult, kNoStop},
-    {"24", "Gcontrib", nullptr, F::FailsLoad, kStop},
+    {"24", "Gcontrib", LoadGcontribTable, F::FailsLoad, kStop},
     {"25", "Word", LoadWordTable, F::FailsLoad, kStop},
     {"26", "Furniture", LoadFurnitureTable, F::FailsLoad, kStop},
-    {"27", "Exchange", nullptr, F::FailsLoad, kStop},
+    {"27", "Exchange", LoadExchangeTable, F::FailsLoad, kStop},
     {"28", "CatchPet", LoadCatchPetTable, F::FailsLoad, kStop},
     {"29", "Petstar", LoadPetstarTable, F::FailsLoad, kStop},
     {"30", "LoadFuseFile", LoadFuseStep, F::FailsLoad, kNoStop},
     {"30", "CustomAdv", LoadCustomAdvTable, F::FailsLoad, kStop},
-    {"31", "Crown", nullptr, F::FailsLoad, kStop},
+    {"31", "Crown", LoadCrownTable, F::FailsLoad, kStop},
     {"32", "Prestige", nullptr, F::FailsLoad, kStop},
     {"33", "PrintPrestigeTable", nullptr, F::NoResult, kNoStop},
     {"33", "CheckArrowItemFlags", nullptr, F::FailsLoad, kNoStop},
     {"33", "Crops", LoadCropsTable, F::FailsLoad, kStop},
     {"34", "JumpMap", LoadJumpMapTable, F::FailsLoad, kStop},
     {"35", "JumpMapClass", LoadJumpMapClassTable, F::FailsLoad, kStop},
-    {"36", "LoginGift", nullptr, F::FailsLoad, kStop},
+    {"36", "LoginGift", LoadLoginGiftTable, F::FailsLoad, kStop},
     {"37", "OnlineGift", nullptr, F::FailsLoad, kStop},
     {"38", "Clothesrule", LoadClothesruleTable, F::FailsLoad, kStop},
     {"39", "LoadMallLayout", nullptr, F::ResultIgnored, kNoStop},
@@ -88,9 +90,9 @@ const LoadStepRow kLoadOrder[] = {
     {"42", "Class", LoadClassTable, F::FailsLoad, kStop},
     {"43", "LoadCharDefTables", LoadCharDefStep, F::NoResult, kNoStop},
     {"44", "Theme", LoadThemeTable, F::FailsLoad, kNoStop},
-    {"44", "ActivityURL", nullptr, F::FailsLoad, kStop},
-    {"45", "ExchangeGroup", nullptr, F::FailsLoad, kStop},
-    {"46", "LoadActBoard", nullptr, F::NoResult, kNoStop},
+    {"44", "ActivityURL", LoadActivityURLTable, F::FailsLoad, kStop},
+    {"45", "ExchangeGroup", LoadExchangeGroupTable, F::FailsLoad, kStop},
+    {"46", "LoadActBoard", LoadActBoardStep, F::NoResult, kNoStop},
     {"47", "LoadBattlePassData", nullptr, F::FailsLoad, kNoStop},
     {"48", "RewardCond::LoadAll", RewardCond::LoadStep, F::ResultIgnored, kNoStop},
     {"49", "WorldBoss::Load", WorldBoss::LoadStep, F::FailsLoad, kNoStop},
@@ -126,7 +128,21 @@ const TableSpec* const kAllTables[] = {
     &kJumpMapClassTable,
     &kClothesruleTable,
     &kClassTable,
+    &kAchievementTable,
+    &kCollectionTable,
+    &kDropTable,
+    &kGcontribTable,
+    &kExchangeTable,
+    &kCrownTable,
+    &kLoginGiftTable,
+    &kActivityURLTable,
+    &kExchangeGroupTable,
 };
+
+bool BuildAchievementTypesStep() {
+    BuildAchievementTypes();
+    return true;
+}
 
 // Post-steps: null while not built.
 struct PostStep {
@@ -134,7 +150,7 @@ struct PostStep {
     bool (*run)();
 };
 const PostStep kPostSteps[] = {
-    {"BuildAchievementTypes", nullptr},
+    {"BuildAchievementTypes", BuildAchievementTypesStep},
     {"CheckLoadedTables", CheckLoadedTables},
 };
 
@@ -143,6 +159,7 @@ void ReleaseSideFiles() {
     RewardCond::Release();
     WorldBoss::Release();
     ReleaseStarCards();
+    ReleaseActBoard();
 }
 
 void ReportFailure(const char* step, const char* work) {
@@ -273,6 +290,8 @@ size_t RewardActivityCount() { return RewardCond::ActivityCount(); }
 size_t RewardConditionCount() { return RewardCond::ConditionCount(); }
 size_t WorldBossCount() { return WorldBoss::Count(); }
 size_t StarCardInfoCount() { return StarCardInfoTable().size(); }
+size_t AchievementMainTypeCount() { return static_cast<size_t>(datas::GetAchievementMainTypeCount()); }
+size_t ActBoardCount() { return ActBoard().size(); }
 #define VR_CHARDEF_ROW(name) {"chardef." #name, CharDefCount<kCharDef_##name>},
 const StoreCount kStoreCounts[] = {
     {"fuse.type1", FuseType1Count},
@@ -287,6 +306,8 @@ const StoreCount kStoreCounts[] = {
     {"worldboss", WorldBossCount},
     {"starcard.info", StarCardInfoCount},
     {"starcard.exchanges", StarExchangeCount},
+    {"achievement.main_types", AchievementMainTypeCount},
+    {"actboard", ActBoardCount},
 };
 #undef VR_CHARDEF_ROW
 

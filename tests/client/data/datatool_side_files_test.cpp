@@ -1,5 +1,6 @@
-// datatool over a game folder with side files: world bosses and star cards shown by key, the
-// side files' store counts in the check.
+// datatool over a game folder with side files and progression tables: world bosses and star
+// cards shown by key, the side files' store counts in the check, a Drop record's sums and the
+// achievement types.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,19 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(tool_)) << "build the datatool target";
         std::filesystem::create_directories(dir_ / "setting");
-        WriteFile(dir_ / "setting/system_global.xml", "<root><string/></root>");
+        WriteFile(dir_ / "setting/system_global.xml",
+                  R"(<root><string><sheet>setting\sheet.xml</sheet></string><drop load="setting\drop.xml"/>)"
+                  R"(<achievement load="setting\ach.xml"/><collection load="setting\cltn.xml"/></root>)");
+        WriteFile(dir_ / "setting/sheet.xml",
+                  R"(<root><sheetstring id="1010000001" text1="A" text2="x"/><sheetstring id="1010000002" text1="B" text2="y"/>)"
+                  R"(<sheetstring id="1010000003" text1="A" text2="z"/></root>)");
+        WriteFile(dir_ / "setting/drop.xml",
+                  R"(<root><drop id="4" money="100" money_range="30" item1="11" count1="1" prob1="10" item2="12" count2="2")"
+                  R"( prob2="20" item3="13" adv_prob1="10" adv_prob2="20" adv_prob4="5"/></root>)");
+        WriteFile(dir_ / "setting/ach.xml",
+                  R"(<root><achievement id="1" visible="1"/><achievement id="2" visible="1"/><achievement id="3" visible="1"/></root>)");
+        WriteFile(dir_ / "setting/cltn.xml",
+                  R"(<root><collection id="1" type="3" level="1"/><collection id="2" type="3" level="2"/><collection id="3" type="0" level="1"/></root>)");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
         WriteFile(dir_ / "setting/rewardcondition.xml",
                   R"(<root><rewardcondition id="1" type="1" param1="0" btnicon="1" start_time="2401010000" end_time="9912310000"/></root>)");
@@ -61,12 +74,30 @@ TEST_F(DatatoolSideFilesTest, CheckCountsTheSideFiles) {
     std::string out;
     ASSERT_EQ(Run({"check", dir_.path()}, &out), 0) << out;
     EXPECT_NE(out.find("\nstore rewardcond.activities 1\nstore rewardcond.conditions 2\nstore worldboss 1\n"
-                       "store starcard.info 1\nstore starcard.exchanges 3\nstore petinlay.steps 2\nstore petinlay.effects 1\n"
+                       "store starcard.info 1\nstore starcard.exchanges 3\nstore achievement.main_types 2\nstore actboard 0\n"
+                       "store collection.type0 1\nstore collection.type3 2\n"
+                       "store petinlay.steps 2\nstore petinlay.effects 1\n"
                        "load ok\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("\nstep 40 LoadStarCardInfo ok\nstep 40 LoadStarExchange ok\n"), std::string::npos);
     EXPECT_NE(out.find("\nstep 48 RewardCond::LoadAll ok\nstep 49 WorldBoss::Load ok\n"), std::string::npos);
+}
+
+TEST_F(DatatoolSideFilesTest, ShowDropAndAchievement) {
+    std::string out;
+    ASSERT_EQ(Run({"show", dir_.path(), "drop", "4"}, &out), 0);
+    EXPECT_EQ(out.rfind("money_low = 70\nmoney_high = 130\nnum = 0\nfactor = 0\nprob_sum = 30\nitem1 = 11\nitem2 = 12\n"
+                        "item3 = 13\nitem4 = 0\n",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find("\nitem_count = 2\nadv_factor = 0\nadv_prob1 = 10\nadv_prob2 = 30\nadv_prob3 = 30\nadv_prob4 = 35\n"
+                       "adv_prob5 = 35\nadv_count = 5\nname = \n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"show", dir_.path(), "achievement", "3"}, &out), 0);
+    EXPECT_EQ(out.rfind("id = 3\nmain_type = 0\nsub_type = 1\nmain_type_text = A\nsub_type_text = z\n", 0), 0u) << out;
 }
 
 }  // namespace

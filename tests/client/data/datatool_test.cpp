@@ -106,8 +106,8 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
                           "step 3 Npc ok\nstep 4 Item ok\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\nstep 44 Theme ok\nstep 44 ActivityURL skipped\n"), std::string::npos);
-    EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes skipped\nstep post CheckLoadedTables ok\n"),
+    EXPECT_NE(r.out.find("\nstep 44 Theme ok\nstep 44 ActivityURL ok\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes ok\nstep post CheckLoadedTables ok\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("\ntable Stage 2 7\ntable Magic 0 0\ntable Npc 2 1234\ntable Item 1 12\ntable Adv 1 1\n"
                          "table Itemset 1 3\ntable Jeweleffect 0 0\ntable CustomAdv 0 0\ntable Skill 0 0\ntable Make 1 3\n"
@@ -115,14 +115,17 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
                          "table Petstar 0 0\ntable Treasuremap 1 9\ntable Word 1 4\ntable Theme 1 2\ntable Quest 1 3\n"
                          "table Doll 0 0\n"
                          "table Furniture 0 0\ntable CatchPet 0 0\ntable Crops 0 0\ntable JumpMap 0 0\n"
-                         "table JumpMapClass 0 0\ntable Clothesrule 0 0\ntable Class 1 0\n"
+                         "table JumpMapClass 0 0\ntable Clothesrule 0 0\ntable Class 1 0\ntable Achievement 0 0\n"
+                         "table Collection 0 0\ntable Drop 0 0\ntable Gcontrib 0 0\ntable Exchange 0 0\ntable Crown 0 0\n"
+                         "table LoginGift 0 0\ntable ActivityURL 0 0\ntable ExchangeGroup 0 0\n"
                          "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\n"
                          "store chardef.boy_hair 2\nstore chardef.girl_hair 0\nstore chardef.hcolor 1\n"
                          "store chardef.scolor 0\nstore chardef.rides 3\nstore chardef.head 1\nstore chardef.right 0\n"
                          "store chardef.left 0\nstore chardef.body 0\nstore chardef.feet 0\nstore chardef.back 0\n"
                          "store chardef.hands 2\nstore chardef.bubble_groups 1\nstore chardef.bubble_data 0\n"
                          "store rewardcond.activities 0\nstore rewardcond.conditions 0\nstore worldboss 0\nstore starcard.info 0\n"
-                         "store starcard.exchanges 0\nstore petinlay.steps 0\nstore petinlay.effects 0\nload ok\n"),
+                         "store starcard.exchanges 0\nstore achievement.main_types 0\nstore actboard 0\nstore petinlay.steps 0\n"
+                         "store petinlay.effects 0\nload ok\n"),
               std::string::npos)
         << r.out;
 }
