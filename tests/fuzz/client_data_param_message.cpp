@@ -43,6 +43,7 @@ bool LoadFixture() {
     Write(root / "stage.xml", "<root><stage id=\"5\"/></root>");
     Write(root / "setting" / "fuse.xml", "<root/>");
     Write(root / "setting" / "worldboss.xml", "<root/>");
+    Write(root / "setting" / "shop.xml", "<root/>");
     Write(root / "setting" / "rewardcondition.xml", "<root/>");
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(root);

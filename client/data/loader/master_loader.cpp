@@ -22,9 +22,11 @@
 #include "client/data/tables/pet_tables.h"
 #include "client/data/tables/quest_tables.h"
 #include "client/data/tables/reward_condition.h"
+#include "client/data/tables/shop_tables.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/data/tables/star_card.h"
+#include "client/data/tables/table_checks.h"
 #include "client/data/tables/world_boss.h"
 #include "client/data/tables/world_tables.h"
 
@@ -49,7 +51,7 @@ const LoadStepRow kLoadOrder[] = {
     {"7", "Quest", LoadQuestTable, F::FailsLoad, kStop},
     {"8", "PrepareQuestSteps", PrepareQuestStepsStep, F::NoResult, kNoStop},
     {"9", "Skill", LoadSkillTable, F::FailsLoad, kStop},
-    {"10", "Shop", nullptr, F::FailsLoad, kNoStop},
+    {"10", "Shop", LoadShopStep, F::FailsLoad, kNoStop},
     {"10", "Make", LoadMakeTable, F::FailsLoad, kStop},
     {"11", "Adv", LoadAdvTable, F::FailsLoad, kStop},
     {"12", "Itemset", LoadItemsetTable, F::FailsLoad, kStop},
@@ -73,20 +75,20 @@ const LoadStepRow kLoadOrder[] = {
     {"30", "LoadFuseFile", LoadFuseStep, F::FailsLoad, kNoStop},
     {"30", "CustomAdv", LoadCustomAdvTable, F::FailsLoad, kStop},
     {"31", "Crown", LoadCrownTable, F::FailsLoad, kStop},
-    {"32", "Prestige", nullptr, F::FailsLoad, kStop},
-    {"33", "PrintPrestigeTable", nullptr, F::NoResult, kNoStop},
-    {"33", "CheckArrowItemFlags", nullptr, F::FailsLoad, kNoStop},
+    {"32", "Prestige", LoadPrestigeTable, F::FailsLoad, kStop},
+    {"33", "PrintPrestigeTable", PrintPrestigeTableStep, F::NoResult, kNoStop},
+    {"33", "CheckArrowItemFlags", CheckArrowItemFlagsStep, F::FailsLoad, kNoStop},
     {"33", "Crops", LoadCropsTable, F::FailsLoad, kStop},
     {"34", "JumpMap", LoadJumpMapTable, F::FailsLoad, kStop},
     {"35", "JumpMapClass", LoadJumpMapClassTable, F::FailsLoad, kStop},
     {"36", "LoginGift", LoadLoginGiftTable, F::FailsLoad, kStop},
-    {"37", "OnlineGift", nullptr, F::FailsLoad, kStop},
+    {"37", "OnlineGift", LoadOnlineGiftTable, F::FailsLoad, kStop},
     {"38", "Clothesrule", LoadClothesruleTable, F::FailsLoad, kStop},
     {"39", "LoadMallLayout", nullptr, F::ResultIgnored, kNoStop},
     {"40", "LoadStarCardInfo", LoadStarCardInfoStep, F::ResultIgnored, kNoStop},
     {"40", "LoadStarExchange", LoadStarExchangeStep, F::ResultIgnored, kNoStop},
-    {"41", "Roulette", nullptr, F::FailsLoad, kStop},
-    {"42", "CheckRoulettePrizes", nullptr, F::NoResult, kNoStop},
+    {"41", "Roulette", LoadRouletteTable, F::FailsLoad, kStop},
+    {"42", "CheckRoulettePrizes", CheckRoulettePrizesStep, F::NoResult, kNoStop},
     {"42", "Class", LoadClassTable, F::FailsLoad, kStop},
     {"43", "LoadCharDefTables", LoadCharDefStep, F::NoResult, kNoStop},
     {"44", "Theme", LoadThemeTable, F::FailsLoad, kNoStop},
@@ -137,6 +139,10 @@ const TableSpec* const kAllTables[] = {
     &kLoginGiftTable,
     &kActivityURLTable,
     &kExchangeGroupTable,
+    &kShopTable,
+    &kPrestigeTable,
+    &kOnlineGiftTable,
+    &kRouletteTable,
 };
 
 bool BuildAchievementTypesStep() {

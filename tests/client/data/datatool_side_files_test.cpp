@@ -33,6 +33,7 @@ protected:
         WriteFile(dir_ / "setting/cltn.xml",
                   R"(<root><collection id="1" type="3" level="1"/><collection id="2" type="3" level="2"/><collection id="3" type="0" level="1"/></root>)");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "setting/shop.xml", "<root/>");
         WriteFile(dir_ / "setting/rewardcondition.xml",
                   R"(<root><rewardcondition id="1" type="1" param1="0" btnicon="1" start_time="2401010000" end_time="9912310000"/></root>)");
         WriteFile(dir_ / "setting/rewardcondition_schedule.xml",
@@ -98,6 +99,20 @@ TEST_F(DatatoolSideFilesTest, ShowDropAndAchievement) {
         << out;
     ASSERT_EQ(Run({"show", dir_.path(), "achievement", "3"}, &out), 0);
     EXPECT_EQ(out.rfind("id = 3\nmain_type = 0\nsub_type = 1\nmain_type_text = A\nsub_type_text = z\n", 0), 0u) << out;
+}
+
+TEST_F(DatatoolSideFilesTest, ArrowItemWithoutTheLeftHandFlagFailsTheLoad) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP();
+    WriteFile(dir_ / "setting/system_global.xml", R"(<root><string/><item load="setting\item.xml"/></root>)");
+    WriteFile(dir_ / "setting/item.xml", R"(<root><item id="3" type="26"/></root>)");
+    std::string out;
+    ASSERT_EQ(RunTool({"python3", "-c",
+                       "import subprocess,sys; p=subprocess.run(sys.argv[1:],capture_output=True);"
+                       "sys.stdout.write(p.stderr.decode('utf-8')+'|'+str(p.returncode))",
+                       tool_, "check", dir_.path()},
+                      &out),
+              0);
+    EXPECT_EQ(out, "LoadXmlDefine: step 33 CheckArrowItemFlags failed: Item(ID:3) 箭矢類道具必須有左手裝備旗標\n|1");
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ w('setting/big5/quest.xml', '<root><quest id="3" pre_quest="12,15,19,20" pre_ach
 w('setting/class.xml', '<root><class id="0"/></root>')
 w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/worldboss.xml', '<root/>')
+w('setting/shop.xml', '<root/>')
 w('setting/rewardcondition.xml', '<root/>')
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
 with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
@@ -102,9 +103,11 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     Result r = Datatool({"check", dir_.path()});
     EXPECT_EQ(r.status, 0) << r.out;
     // The fuse file's progress texts stay on stdout for check and come first.
-    EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nstrings 2 3\nstep 1 Stage ok\nstep 2 Magic ok\n"
+    EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nPrestigeData load failed! i:1 \nPrestigeData load failed! i:2 \n"
+                          "PrestigeData load failed! i:3 \nPrestigeData load failed! i:4 \nPrestigeData load failed! i:5 \n"
+                          "strings 2 3\nstep 1 Stage ok\nstep 2 Magic ok\n"
                           "step 3 Npc ok\nstep 4 Item ok\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("\nstep 10 Shop skipped\nstep 10 Make ok\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nstep 10 Shop ok\nstep 10 Make ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 44 Theme ok\nstep 44 ActivityURL ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep post BuildAchievementTypes ok\nstep post CheckLoadedTables ok\n"),
@@ -117,7 +120,8 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
                          "table Furniture 0 0\ntable CatchPet 0 0\ntable Crops 0 0\ntable JumpMap 0 0\n"
                          "table JumpMapClass 0 0\ntable Clothesrule 0 0\ntable Class 1 0\ntable Achievement 0 0\n"
                          "table Collection 0 0\ntable Drop 0 0\ntable Gcontrib 0 0\ntable Exchange 0 0\ntable Crown 0 0\n"
-                         "table LoginGift 0 0\ntable ActivityURL 0 0\ntable ExchangeGroup 0 0\n"
+                         "table LoginGift 0 0\ntable ActivityURL 0 0\ntable ExchangeGroup 0 0\ntable Shop 0 0\n"
+                         "table Prestige 0 0\ntable OnlineGift 0 0\ntable Roulette 0 0\n"
                          "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\n"
                          "store chardef.boy_hair 2\nstore chardef.girl_hair 0\nstore chardef.hcolor 1\n"
                          "store chardef.scolor 0\nstore chardef.rides 3\nstore chardef.head 1\nstore chardef.right 0\n"

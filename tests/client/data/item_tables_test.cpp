@@ -59,6 +59,7 @@ protected:
                   R"(<fuse item_id="3" fuse_id="2" type="3" value="8"/><fuse item_id="4" fuse_id="20000" type="7" value="9"/>)"
                   R"(<fuse item_id="5" fuse_id="3"/><fuse fuse_id="4" type="1"/></root>)");
         WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/shop.xml", "<root/>");
         WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
     }
     void TearDown() override {
@@ -130,7 +131,8 @@ TEST_F(ItemLoadTest, InvestItemsAndFuseLists) {
     EXPECT_EQ(datas::GetFuseEntry(false, 20000), nullptr);  // a fuse id beyond the array: map only
     EXPECT_EQ(datas::GetFuseCount(true), 1u);
     EXPECT_EQ(datas::GetFuseCount(false), 3u);
-    EXPECT_EQ(stdout_, "> File:\\setting\\fuse.xml\n  > done.\n");
+    EXPECT_EQ(stdout_, "> File:\\setting\\fuse.xml\n  > done.\nPrestigeData load failed! i:1 \nPrestigeData load failed! i:2 \n"
+                       "PrestigeData load failed! i:3 \nPrestigeData load failed! i:4 \nPrestigeData load failed! i:5 \n");
     std::filesystem::remove(dir_ / "setting/fuse.xml");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadAll());

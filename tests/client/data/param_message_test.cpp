@@ -48,6 +48,7 @@ protected:
         std::filesystem::create_directories(dir_ / "setting");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
         WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/shop.xml", "<root/>");
         WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
         // Only the strings, Item and Stage matter here (both tables load before any step that
         // needs a fixed file).

@@ -23,6 +23,7 @@ TEST(PetTables, PetskillPetstarAndLevels) {
     std::filesystem::create_directories(dir / "setting");
     WriteFile(dir / "setting/fuse.xml", "<root/>");
     WriteFile(dir / "setting/worldboss.xml", "<root/>");
+    WriteFile(dir / "setting/shop.xml", "<root/>");
     WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
     WriteFile(dir / "sys.xml", R"(<root><string sheet="sheet.xml"/><petskill load="skill.xml"/><petstar load="star.xml"/></root>)");
     WriteFile(dir / "sheet.xml", R"(<root><sheetstring id="1230000512" text1="Fire breath"/></root>)");
@@ -64,6 +65,7 @@ TEST(PetTables, PetPetattribPetaspectAndKindIndex) {
     std::filesystem::create_directories(dir / "setting");
     WriteFile(dir / "setting/fuse.xml", "<root/>");
     WriteFile(dir / "setting/worldboss.xml", "<root/>");
+    WriteFile(dir / "setting/shop.xml", "<root/>");
     WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
     WriteFile(dir / "sys.xml", R"(<root><string sheet="sheet.xml"/><pet load="pet.xml"/><petattrib load="attrib.xml"/>)"
                                R"(<petaspect load="aspect.xml"/></root>)");

@@ -31,6 +31,7 @@ protected:
         std::filesystem::create_directories(dir_ / "setting/eng");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
         WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/shop.xml", "<root/>");
         WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
         WriteFile(dir_ / "sys.xml", R"(<root><string sheet="sheet.xml"/><quest load="setting\big5\quest.xml"/></root>)");
         WriteFile(dir_ / "sheet.xml", "<root/>");

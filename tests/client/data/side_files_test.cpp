@@ -256,6 +256,10 @@ TEST_F(SideFileTest, RewardTimesAgreeWithMktime) {
     EXPECT_EQ(RewardCond::ParseTime(""), 0);
 }
 
+const std::string kLoadPrints =
+    "> File:\\setting\\fuse.xml\n  > done.\nPrestigeData load failed! i:1 \nPrestigeData load failed! i:2 \n"
+    "PrestigeData load failed! i:3 \nPrestigeData load failed! i:4 \nPrestigeData load failed! i:5 \n";
+
 // World bosses through the master loader (the Stage table holds map 3 with parallel copies).
 class WorldBossTest : public SideFileTest {
 protected:
@@ -265,6 +269,7 @@ protected:
         WriteFile(dir_ / "sys.xml", "<root><string/><stage load=\"stage.xml\"/></root>");
         Write("stage.xml", "<stage id=\"2\"/><stage id=\"3\" max_parallel=\"2\"/>");
         Write("setting/fuse.xml", "");
+        Write("setting/shop.xml", "");
         Write("setting/rewardcondition.xml", "");
     }
     void TearDown() override {
@@ -279,8 +284,8 @@ protected:
         bool ok = LoadXmlDefine("sys.xml");
         *out = testing::internal::GetCapturedStdout();
         err_ = testing::internal::GetCapturedStderr();
-        // The fuse file's progress texts come first.
-        const std::string fuse = "> File:\\setting\\fuse.xml\n  > done.\n";
+        // The fuse file's progress texts and the Prestige print come first.
+        const std::string fuse = kLoadPrints;
         EXPECT_EQ(out->rfind(fuse, 0), 0u) << *out;
         if (out->rfind(fuse, 0) == 0) out->erase(0, fuse.size());
         return ok;
@@ -362,7 +367,7 @@ TEST_F(WorldBossTest, MissingFileFailsTheLoadSilently) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadXmlDefine("sys.xml"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "> File:\\setting\\fuse.xml\n  > done.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), kLoadPrints);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "LoadXmlDefine: step 49 WorldBoss::Load failed: setting\\worldboss.xml\n");
 }
 

@@ -22,6 +22,7 @@ TEST(SkillTables, SkillMakeMatFieldsAndLookups) {
     std::filesystem::create_directories(dir / "setting");
     WriteFile(dir / "setting/fuse.xml", "<root/>");
     WriteFile(dir / "setting/worldboss.xml", "<root/>");
+    WriteFile(dir / "setting/shop.xml", "<root/>");
     WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
     WriteFile(dir / "sys.xml",
               R"(<root><string sheet="sheet.xml"/><skill load="skill.xml"/><make load="make.xml"/><mat load="mat.xml"/></root>)");

@@ -37,6 +37,7 @@ protected:
         std::filesystem::create_directories(dir_ / "setting");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
         WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "setting/shop.xml", "<root/>");
         WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/>)"

@@ -1,0 +1,93 @@
+// The Shop, OnlineGift, Roulette and Prestige tables: shop item lists from the one shop file,
+// gifts for minutes online, roulette events and prestige ranks.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "client/data/loader/table_description.h"
+
+inline constexpr const char* kShopFile = "setting\\shop.xml";
+constexpr int kShopMaxItems = 1024;
+
+#define VR_SHOP_FIELDS(X, R) X(R, Int, item_count, "item_count", 1, 0, 0, 0)
+
+#define VR_ONLINEGIFT_FIELDS(X, R)                      \
+    X(R, Int, OnlineMinute, "OnlineMinute", 1, 0, 0, 0) \
+    X(R, Int, gift_count, "gift_count", 1, 0, 0, 0)     \
+    X(R, Int, item, "item%d", 3, 1, 0, 0)               \
+    X(R, Int, num, "num%d", 3, 1, 0, 0)
+
+#define VR_ROULETTE_FIELDS(X, R)                            \
+    X(R, Int, id, "id", 1, 0, 0, 0)                         \
+    X(R, Sheet, name, "name", 1, 0, 0, 24)                  \
+    X(R, Text, start_time, "start_time", 1, 0, 10, 0)       \
+    X(R, Text, end_time, "end_time", 1, 0, 10, 0)           \
+    X(R, Int, npc_icon, "npc_icon", 1, 0, 0, 0)             \
+    X(R, Int, board_icon, "board_icon", 1, 0, 0, 0)         \
+    X(R, Int, token_id, "token_id", 1, 0, 0, 0)             \
+    X(R, Int, expense_count, "expense_count", 1, 0, 0, 0)   \
+    X(R, Int, free_max, "free_max", 1, 0, 0, 0)             \
+    X(R, Int, free_countdown, "free_countdown", 1, 0, 0, 0) \
+    X(R, Int, prizes_id, "prizes_id", 1, 0, 0, 0)
+
+#define VR_PRESTIGE_FIELDS(X, R)                                                                                  \
+    X(R, Int, id, "id", 1, 0, 0, 0) X(R, Int, prestige_value, "prestige_value", 1, 0, 0, 0)                        \
+    X(R, Int, HP, "HP", 1, 0, 0, 0) X(R, Int, hp_def, "hp_def", 1, 0, 0, 0) X(R, Int, MP, "MP", 1, 0, 0, 0)        \
+    X(R, Int, SP, "SP", 1, 0, 0, 0) X(R, Int, mp_def, "mp_def", 1, 0, 0, 0) X(R, Int, attack, "attack", 1, 0, 0, 0) \
+    X(R, Int, defend, "defend", 1, 0, 0, 0) X(R, Int, magic_attack, "magic_attack", 1, 0, 0, 0)                    \
+    X(R, Int, magic_defend, "magic_defend", 1, 0, 0, 0) X(R, Int, hit, "hit", 1, 0, 0, 0)                          \
+    X(R, Int, dodge, "dodge", 1, 0, 0, 0) X(R, Int, lightning_resist, "lightning_resist", 1, 0, 0, 0)              \
+    X(R, Int, fire_resist, "fire_resist", 1, 0, 0, 0) X(R, Int, ice_resist, "ice_resist", 1, 0, 0, 0)              \
+    X(R, Int, acid_resist, "acid_resist", 1, 0, 0, 0) X(R, Int, con_resist, "con_resist", 1, 0, 0, 0)              \
+    X(R, Int, spr_resist, "spr_resist", 1, 0, 0, 0) X(R, Int, critical, "critical", 1, 0, 0, 0)                    \
+    X(R, Int, move_speed, "move_speed", 1, 0, 0, 0) X(R, Int, attack_speed, "attack_speed", 1, 0, 0, 0)            \
+    X(R, Int, weight, "weight", 1, 0, 0, 0) X(R, Int, phsical_damage, "phsical_damage", 1, 0, 0, 0)                \
+    X(R, Int, magic_damage, "magic_damage", 1, 0, 0, 0) X(R, Int, phsical_offset, "phsical_offset", 1, 0, 0, 0)    \
+    X(R, Int, magic_offset, "magic_offset", 1, 0, 0, 0) X(R, Int, phsical_hit, "phsical_hit", 1, 0, 0, 0)          \
+    X(R, Int, phsical_rebound, "phsical_rebound", 1, 0, 0, 0)                                                     \
+    X(R, Int, magic_rebound, "magic_rebound", 1, 0, 0, 0) X(R, Int, phsical_evade, "phsical_evade", 1, 0, 0, 0)    \
+    X(R, Int, double_exp, "double_exp", 1, 0, 0, 0) X(R, Int, double_skillexp, "double_skillexp", 1, 0, 0, 0)      \
+    X(R, Int, double_drop, "double_drop", 1, 0, 0, 0) X(R, Int, gather_speed, "gather_speed", 1, 0, 0, 0)          \
+    X(R, Int, make_speed, "make_speed", 1, 0, 0, 0) X(R, Sheet, name, "name", 1, 0, 0, 64)
+
+struct ShopDefine {
+    VR_SHOP_FIELDS(VR_FIELD_MEMBER, ShopDefine)
+    std::vector<int32_t> items;  // item_count ids, owned by the record
+};
+struct OnlineGiftDefine {
+    VR_ONLINEGIFT_FIELDS(VR_FIELD_MEMBER, OnlineGiftDefine)
+};
+struct RouletteDefine {
+    VR_ROULETTE_FIELDS(VR_FIELD_MEMBER, RouletteDefine)
+};
+struct PrestigeDefine {
+    VR_PRESTIGE_FIELDS(VR_FIELD_MEMBER, PrestigeDefine)
+};
+// The Mall table is never loaded: its getter always answers null.
+struct MallDefine;
+
+extern const TableSpec kShopTable;
+extern const TableSpec kOnlineGiftTable;
+extern const TableSpec kRouletteTable;
+extern const TableSpec kPrestigeTable;
+
+bool LoadShopFile(const char* path);
+bool LoadShopStep(const char* systemFile);
+bool LoadOnlineGiftTable(const char* systemFile);
+bool LoadRouletteTable(const char* systemFile);
+bool LoadPrestigeTable(const char* systemFile);
+bool ReadShopRecord(pugi::xml_node node, CTableFile& file);
+bool ReadOnlineGiftRecord(pugi::xml_node node, CTableFile& file);
+bool ReadRouletteRecord(pugi::xml_node node, CTableFile& file);
+bool ReadPrestigeRecord(pugi::xml_node node, CTableFile& file);
+
+namespace datas {
+const ShopDefine* GetShopData(int id);
+const OnlineGiftDefine* GetOnlineGiftData(int id);
+const RouletteDefine* GetRouletteData(int id);
+const PrestigeDefine* GetPrestigeData(int id);
+const MallDefine* GetMallData(int id);
+int GetRouletteHighestId();
+}  // namespace datas
