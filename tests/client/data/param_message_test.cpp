@@ -33,7 +33,7 @@ protected:
         CreateStringArena();
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"><load>msg.xml</load></string><item load="item.xml"/>)"
-                  R"(<stage load="stage.xml"/><npc load="npc.xml"/></root>)");
+                  R"(<stage load="stage.xml"/><npc load="npc.xml"/><drop load="drop.xml"/><achievement load="ach.xml"/></root>)");
         WriteFile(dir_ / "msg.xml",
                   R"(<root><string id="100" text="Hello %s and %s"/><string id="300" text="Level %d up"/>)"
                   R"(<string id="301" text="&lt;%s&gt;"/><string id="302" text="Gold"/>)"
@@ -41,7 +41,10 @@ protected:
                   R"(<string id="313" text="%999999999d"/><string id="314" text="100%"/></root>)");
         WriteFile(dir_ / "sheet.xml",
                   R"(<root><sheetstring id="1140000002" text1="Fine " text2="Sword"/>)"
-                  R"(<sheetstring id="1290000005" text1="Harbor"/><sheetstring id="1200000004" text1="Guard"/></root>)");
+                  R"(<sheetstring id="1290000005" text1="Harbor"/><sheetstring id="1200000004" text1="Guard"/>)"
+                  R"(<sheetstring id="1100000006" text1="Chest"/><sheetstring id="1010000008" text1="Main" text2="Sub" text3="Explorer"/></root>)");
+        WriteFile(dir_ / "drop.xml", R"(<root><drop id="6"/></root>)");
+        WriteFile(dir_ / "ach.xml", R"(<root><achievement id="8"/></root>)");
         WriteFile(dir_ / "npc.xml", R"(<root><npc id="4"/></root>)");
         WriteFile(dir_ / "item.xml", R"(<root><item id="2" type="2"/></root>)");
         WriteFile(dir_ / "stage.xml", R"(<root><stage id="5"/></root>)");
@@ -108,6 +111,7 @@ cases = [
   ("entry_type_3", pm("[%s]", [{"index": 0, "type": 3, "value": "x"}])),
   ("npc_without_record", pm("[%s]", [s(0, "NPC#$_ID$77")])),
   ("npc_name", pm("[%s]", [s(0, "NPC#$_ID$4")])),
+  ("drop_and_achievement", pm("%s/%s", [s(0, "DROP#$_ID$6"), s(1, "ACHIEVEMENT#$_ID$8")])),
   ("item_plus", pm("%s", [s(0, "ITEMNAME$_ID$2/+7")])),
   ("item_plus_after_text", pm("%s", [s(0, "ITEMNAME$_ID$2/ab+7+1")])),
   ("item_count_0", pm("%s", [s(0, "ITEMNAME$_ID$2")])),
@@ -155,6 +159,7 @@ TEST_F(ParamMessageTest, DocumentsGiveTheirDisplayTexts) {
         {"entry_type_3", "[%s]"},
         {"npc_without_record", "[]"},
         {"npc_name", "[Guard]"},
+        {"drop_and_achievement", "Chest/Explorer"},
         {"item_plus", "Sword+7"},
         {"item_plus_after_text", "Sword+7+1"},
         {"item_count_0", "Fine Sword"},
