@@ -90,10 +90,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     return false;
 }
 
-bool WriteIniFileValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
-    std::string text;
-    bool exists = false;
-    if (!ReadWholeFile(path, text, exists)) return false;
+std::string SetIniTextValue(std::string text, std::string_view section, std::string_view key, std::string_view value) {
     std::vector<Line> lines = SplitLines(text);
     std::string eol = "\r\n";
     if (!lines.empty() && lines[0].next > lines[0].end) eol = text.substr(lines[0].end, lines[0].next - lines[0].end);
@@ -117,7 +114,7 @@ bool WriteIniFileValue(const std::string& path, std::string_view section, std::s
         insertAt = line.next;
         if (SameName(Trim(body.substr(0, eq)), key)) {
             text.replace(line.begin, line.end - line.begin, entry);
-            return WriteFileAtomic(path, text);
+            return text;
         }
     }
     if (insertAt != std::string::npos) {
@@ -129,5 +126,12 @@ bool WriteIniFileValue(const std::string& path, std::string_view section, std::s
         if (!text.empty() && text.back() != '\n') text += eol;
         text += "[" + std::string(section) + "]" + eol + entry + eol;
     }
-    return WriteFileAtomic(path, text);
+    return text;
+}
+
+bool WriteIniFileValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
+    std::string text;
+    bool exists = false;
+    if (!ReadWholeFile(path, text, exists)) return false;
+    return WriteFileAtomic(path, SetIniTextValue(std::move(text), section, key, value));
 }

@@ -15,3 +15,5 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // was; added lines end like the file's first line (CR LF when the file has none). The file is
 // created when missing. False when it cannot be written.
 bool WriteIniFileValue(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
+// The same change on the file's bytes in memory.
+std::string SetIniTextValue(std::string text, std::string_view section, std::string_view key, std::string_view value);
