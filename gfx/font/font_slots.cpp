@@ -9,7 +9,10 @@
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
+#include "gfx/font/windows_font.h"
 #include "gfx/render/draw_list.h"
+#include "gfx/shape/shape_cache.h"
+#include "gfx/shape/shape_draw.h"
 
 namespace {
 
@@ -157,6 +160,31 @@ int GlyphFromTable(const FontRenderer& r, long index) {
     return TableEntry(r.indexTable, static_cast<size_t>(index));
 }
 
+// Kinds 8 and 32: the system font of a part with its cell count; a font size of 0 (the define
+// file gives none) takes the cell height.
+void MakeSystemFont(FontPart& p, int cells) {
+    int size = p.fontSize > 0 ? p.fontSize : p.cellHeight;
+    CWindowsFont* font = p.kind == kFontKindSystem
+                             ? CreateSystemFont(p.cellWidth, p.cellHeight, size, p.charSet, p.flags, p.file, cells)
+                             : CreatePrivateFont(p.cellWidth, p.cellHeight, size, p.charSet, p.flags, p.file, p.face, cells);
+    p.systemFont.reset(font, [](CWindowsFont* f) { DestroySystemFont(f); });
+}
+
+// Kind 1: the shapes folder + file + code in three digits, codes 0-254, from "LocalShape".
+void LoadFontShapes(FontSlot& s) {
+    for (int c = 0; c < 255; ++c) {
+        std::string name = FormatCheckedString("%s%s%03d", State().shapeFolder, s.half.file, c);
+        s.shapes[c] = LoadLocalShape(name.c_str());
+    }
+    s.shapes[255] = nullptr;
+}
+
+void DrawSystemGlyph(CWindowsFont* font, int code, int x, int y, int layer, int colour) {
+    if (!font) return;
+    RenderFontGlyph(font, code, colour);
+    if (ShapeHandle* shape = GetFontGlyphShape(font)) DrawShapeTinted(x, y, shape, layer, static_cast<uint32_t>(colour));
+}
+
 std::string ReadText(XmlNode* node, const char* name, bool* present) {
     char buffer[64] = {};
     *present = XmlGetAttrString(node, name, 1, buffer, sizeof(buffer)) == 0;
@@ -220,9 +248,9 @@ void FullWideFontRenderer::DrawGlyph(int code, int x, int y, int layer, int colo
             RecordBitmapGlyph(*this, GlyphFromTable(*this, GlyphFileTableIndex(code, true, glyphCount)), x, y, layer, colour,
                               secondColour);
             break;
-        default:
-            // Shape fonts and system fonts draw through the shape drawing calls.
-            break;
+        case kFontKindSystem:
+        case kFontKindPrivate: DrawSystemGlyph(systemFont, code, x, y, layer, colour); break;
+        default: break;
     }
 }
 
@@ -234,6 +262,11 @@ void HalfWideFontRenderer::DrawGlyph(int code, int x, int y, int layer, int colo
             RecordBitmapGlyph(*this, GlyphFromTable(*this, GlyphFileTableIndex(code, false, glyphCount)), x, y, layer, colour,
                               secondColour);
             break;
+        case kFontKindShapes:
+            if (shapes && shapes[code & 0xFF]) DrawShape(x, y, shapes[code & 0xFF], layer);
+            break;
+        case kFontKindSystem:
+        case kFontKindPrivate: DrawSystemGlyph(systemFont, code, x, y, layer, colour); break;
         default: break;
     }
 }
@@ -343,11 +376,20 @@ int CreateFonts() {
     FontState& st = State();
     for (FontSlot& s : st.slots) {
         if (!s.defined) continue;
-        // System fonts (kinds 8 and 32) and shape fonts (kind 1) are made by their own layers.
-        if (s.full.kind == kFontKindRaw) LoadRawFont(s.full, true, s.indexFile);
+        if (s.full.kind == kFontKindSystem || s.full.kind == kFontKindPrivate) MakeSystemFont(s.full, 300);
+        else if (s.full.kind == kFontKindRaw) LoadRawFont(s.full, true, s.indexFile);
         else if (s.full.kind == kFontKindGlyphFile && !LoadGlyphFont(s.full)) return 0;
-        if (s.half.kind == kFontKindRaw) LoadRawFont(s.half, false, nullptr);
+        if (s.half.kind == kFontKindSystem || s.half.kind == kFontKindPrivate) MakeSystemFont(s.half, 60);
+        else if (s.half.kind == kFontKindRaw) LoadRawFont(s.half, false, nullptr);
         else if (s.half.kind == kFontKindGlyphFile && !LoadGlyphFont(s.half)) return 0;
+        else if (s.half.kind == kFontKindShapes) {
+            static const bool hooked = [] {
+                AddShapeResetHook(ReloadFontShapes);
+                return true;
+            }();
+            (void)hooked;
+            LoadFontShapes(s);
+        }
     }
     st.current = -1;
     SelectFontSlot(1);
@@ -406,6 +448,8 @@ void SelectFontSlot(int slot) {
         half.glyphCount = h.glyphCount;
         half.glyphs = &h.glyphs;
         if (h.flags & 1) half.flags |= 2;
+    } else if (h.kind == kFontKindShapes) {
+        half.shapes = s.shapes;
     } else if (h.kind == kFontKindSystem || h.kind == kFontKindPrivate) {
         half.systemFont = h.systemFont.get();
     }
@@ -512,6 +556,11 @@ void SetFontShapeFolder(const char* folder) {
     std::memcpy(out, folder, n);
     if (out[n - 1] != '\\') out[n++] = '\\';
     out[n] = 0;
+}
+
+void ReloadFontShapes() {
+    for (FontSlot& s : State().slots)
+        if (s.defined && s.half.kind == kFontKindShapes) LoadFontShapes(s);
 }
 
 void SetFontErrorCallback(FontErrorCallback callback) { State().errorCallback = callback; }

@@ -25,6 +25,7 @@ enum FontKind {
 };
 
 class CWindowsFont;
+struct ShapeHandle;
 
 struct FontPart {
     int32_t kind = 0;
@@ -46,6 +47,7 @@ struct FontPart {
 struct FontSlot {
     FontPart full, half;
     char indexFile[32] = {};
+    ShapeHandle* shapes[256] = {};  // a kind-1 half-width part's shapes by code (255 never filled)
     bool defined = false;
 };
 
@@ -63,6 +65,7 @@ public:
     size_t indexEntries = 0;
     const GlyphSet* glyphs = nullptr;
     CWindowsFont* systemFont = nullptr;
+    ShapeHandle* const* shapes = nullptr;  // half-width kind 1
 };
 
 class FullWideFontRenderer : public FontRenderer {
@@ -113,6 +116,8 @@ void SetFontSize(int slot, int part, int fontSize, int charSet, int flags);
 void SetFontIndexFile(int slot, int part, const char* file);
 const uint8_t* GetFontData(int slot, int part);
 void SetFontShapeFolder(const char* folder);
+// Loads the 255 shapes of every kind-1 half-width part again (the shape system's reset runs it).
+void ReloadFontShapes();
 
 // The Big5 index table of the full-width renderer (19000 entries).
 int Big5SequenceNumber(int code);  // code: lead byte low, trail byte high; -1 when not Big5

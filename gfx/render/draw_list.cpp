@@ -37,6 +37,7 @@ struct DrawList {
     int recorded = 0;  // commands inserted since the last reset
     int dropped = 0;
     bool droppedThisFrame = false;
+    uint32_t frame = 0;  // advanced each time the list is emptied
     size_t held = 0;               // bytes of every block
     size_t limit = SIZE_MAX;       // beyond it a new block is refused like a refusing heap
 };
@@ -257,6 +258,7 @@ void FlushDrawList() {
 }
 
 void ResetDrawList() {
+    ++g_list.frame;
     g_list.recorded = 0;
     g_list.current = g_list.first;
     g_list.used = 0;
@@ -272,6 +274,7 @@ void ResetDrawList() {
 }
 
 int GetFlushedCount() { return g_list.flushed; }
+uint32_t GetDrawListFrame() { return g_list.frame; }
 int GetRecordedCount() { return g_list.recorded; }
 
 const DrawCommand* GetLayerCommand(int layer, int index) {

@@ -17,6 +17,9 @@ void InsertDrawCommand(DrawCommand* cmd, uint32_t layer);
 void PrepareDrawCommand(DrawCommand* cmd, uint32_t opcode);
 void FlushDrawList();
 void ResetDrawList();
+// Counts the times the list was emptied: what was recorded under an earlier value is gone, so
+// memory that commands point at may be reused only once the value has moved on.
+uint32_t GetDrawListFrame();
 int GetFlushedCount();
 // Commands recorded since the list was last emptied (0 when nothing is recorded).
 int GetRecordedCount();
