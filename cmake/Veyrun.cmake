@@ -44,7 +44,7 @@ set(VEYRUN_TEST_EXTERNAL_gfx PkgConfig::JSONCPP)
 # Programs and tools a library's tests run: built whenever the test executable is (the
 # sanitizer tree builds no other tool).
 set(VEYRUN_TEST_PROGRAMS_launcher start)
-set(VEYRUN_TEST_PROGRAMS_gfx picturetool shapetool)
+set(VEYRUN_TEST_PROGRAMS_gfx picturetool shapetool fonttool)
 set(VEYRUN_TEST_PROGRAMS_client_data datatool)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")

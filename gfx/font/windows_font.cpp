@@ -251,6 +251,7 @@ const std::string& CWindowsFont::faceName() const { return faces_->family; }
 const std::string& CWindowsFont::faceFile() const { return faces_->file; }
 int CWindowsFont::boxHeight() const { return faces_->ascender + faces_->descender; }
 int CWindowsFont::ascender() const { return faces_->ascender; }
+bool CWindowsFont::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(faces_->main->face, cp) != 0; }
 
 bool CWindowsFont::AddCells(int count) {
     const size_t cellPixels = static_cast<size_t>(cellWidth_) * static_cast<size_t>(cellHeight_);

@@ -35,6 +35,8 @@ public:
     // The box height h (ascender + descender of the size's metrics) and the ascender.
     int boxHeight() const;
     int ascender() const;
+    // True when the font's own face has a glyph for the code point.
+    bool HasGlyph(char32_t codePoint) const;
 
     // The coverage (0-255) of a text of code points in a box (h / 2 x h when narrow, else h x h)
     // stretched into width x height by area averaging; false when nothing can be rendered.
