@@ -1,5 +1,6 @@
 // Fuzz target: rich-text drawing, boxes, limits and every measuring call on arbitrary bytes, in
-// each character set, over a bitmap font.
+// each character set, over a bitmap font's metrics (slot 1) or system fonts (slot 2), whose
+// cells are rendered for every code met.
 // fuzz-link: gfx
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetClipRect(0, 0, 64, 32);
         SetFontMetrics(1, kFontPartHalf, 6, 12, 0, 0);
         SetFontMetrics(1, kFontPartFull, 12, 12, 0, 0);
+        for (int part : {kFontPartHalf, kFontPartFull}) {
+            SetFontFile(2, part, "");
+            SetFontKind(2, part, kFontKindSystem);
+            SetFontMetrics(2, part, part == kFontPartHalf ? 5 : 10, 10, 0, 0);
+        }
         CreateFonts();
         return true;
     }();
@@ -25,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const char* sets[] = {"big5", "gb2312", "sjis", "ksc5601", "latin1", "utf8"};
     CharSetSelectByName(sets[data[0] % 6]);
+    SelectFontSlot(data[0] & 2 ? 2 : 1);
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const char* t = text.c_str();
     int limit = static_cast<int>(data[0] >> 3);
@@ -43,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetTextWidthN(t, static_cast<int>(text.size()) - limit);
     TextBytesInWidth(t, limit * 7);
     GetTextEndColor(t, 0x1234);
-    ResetDrawList();
+    static uint16_t frame[64 * 32];
+    RenderToBuffer(frame, 64 * 2);
     return 0;
 }
