@@ -122,7 +122,7 @@ TEST_F(FontScreens, ShapeFont) {
 }
 
 TEST_F(FontScreens, RawGlyphFiles) {
-    std::string wqy = FcFile("sans-serif:lang=zh-tw"), dejavu = FcFile("DejaVu Sans:lang=en");
+    std::string wqy = FcFile("WenQuanYi Micro Hei"), dejavu = FcFile("DejaVu Sans:lang=en");
     Run({Tool("fonttool"), "rawfont", "--big5-index", "big5.idx", wqy, "15", "16", "16", "full.fnt"});
     Run({Tool("fonttool"), "rawfont", "--half", dejavu, "15", "8", "16", "half.fnt"});
     std::vector<uint16_t> frame = Screen(
@@ -133,7 +133,7 @@ TEST_F(FontScreens, RawGlyphFiles) {
 }
 
 TEST_F(FontScreens, GlyphFontFiles) {
-    std::string wqy = FcFile("sans-serif:lang=zh-tw"), dejavu = FcFile("DejaVu Sans:lang=en");
+    std::string wqy = FcFile("WenQuanYi Micro Hei"), dejavu = FcFile("DejaVu Sans:lang=en");
     Run({Tool("fonttool"), "glyphfont", "--codepage", "950", wqy, "14", "full.fnt"});
     Run({Tool("fonttool"), "glyphfont", "--half", "--outline", "--codepage", "950", dejavu, "14", "half.fnt"});
     std::vector<uint16_t> frame =
@@ -153,7 +153,7 @@ TEST_F(FontScreens, SystemFonts) {
 
 TEST_F(FontScreens, PrivateFontFiles) {
     testing_support::WriteFile("half.ttf", testing_support::ReadFile(FcFile("DejaVu Sans Mono:lang=en")));
-    testing_support::WriteFile("full.ttc", testing_support::ReadFile(FcFile("sans-serif:lang=zh-tw")));
+    testing_support::WriteFile("full.ttc", testing_support::ReadFile(FcFile("WenQuanYi Micro Hei")));
     std::vector<uint16_t> frame = Screen(
         "<font id=\"2\" englishfont=\"half.ttf\" englishface=\"DejaVu Sans Mono\" englishtype=\"32\""
         " englishwidth=\"8\" englishheight=\"16\" englishfontsize=\"14\" chinesefont=\"full.ttc\""
@@ -164,7 +164,7 @@ TEST_F(FontScreens, PrivateFontFiles) {
 }
 
 TEST_F(FontScreens, FonttoolFilesFollowTheirRules) {
-    std::string wqy = FcFile("sans-serif:lang=zh-tw");
+    std::string wqy = FcFile("WenQuanYi Micro Hei");
     Run({Tool("fonttool"), "rawfont", "--big5-index", "big5.idx", wqy, "12", "12", "12", "raw.fnt"});
     std::vector<uint8_t> index = testing_support::ReadBytes("big5.idx");
     ASSERT_EQ(index.size(), 2u * kBig5IndexEntries);
