@@ -73,7 +73,7 @@ TEST_F(ShapeFont, HalfWidthPartDrawsShapesByCode) {
     for (const Drawn& n : Recorded(4)) EXPECT_NE(n.width, 4);  // the null shape, if anything
     Write("fnt067", Glyph(4));
     ResetShapes();
-    ResetDrawList();
+    RenderToBuffer(nullptr, 0);  // the frame the reset skipped
     DrawText("CA", 0, 0, 4, 0xFFFF, 0);
     d = Recorded(4);
     ASSERT_EQ(d.size(), 2u);

@@ -259,6 +259,7 @@ TEST_F(SystemFont, PrivateFontFilesThroughThePakLayer) {
 
 TEST_F(SystemFont, SlotsDrawTintedCells) {
     ASSERT_EQ(StartRenderer(), 1);
+    g_render.frameSkip = g_render.flushSuppress = false;  // a shape reset in an earlier test
     SetScreenSize(200, 40);
     SetClipRect(0, 0, 200, 40);
     ResetFonts();
