@@ -21,3 +21,12 @@ std::string ProgramFolder();
 // Protocol constants the frame header uses; the design leaves their values open.
 constexpr uint32_t kDefaultFrameLengthMask = 0x6A3D;
 constexpr uint32_t kDefaultFrameChecksumSeed = 0x2B1F;
+
+// Keys of the login conversation; the servers hold the same values (tools/loginserver reads
+// the same keys.ini with the same defaults).
+// Login-password key: its 16 characters are the 16 Blowfish key bytes.
+constexpr const char kDefaultLoginPasswordKey[] = "4F1C9A27E85B03D6";
+// Adapter-list key: 32 printable characters, the Blowfish key of the login requests' adapter data.
+constexpr const char kDefaultAdapterListKey[] = "kV7#pQ2@xL9!mZ4$wR8%tN3^bH6&cJ1*";
+// Member-site token key: 32 hexadecimal characters kept as text.
+constexpr const char kDefaultMemberTokenKey[] = "9E2B6C41D07F835AA1C4E96F2B0D7358";
