@@ -102,6 +102,8 @@ TEST(SendPacket, ThousandMessagesLeaveNothingBehind) {
         }
         CSendPacket tooLong(1, 64990);  // never fits a frame: refused, freed here
         EXPECT_EQ(tooLong.Send(h), 0);
+        NetClose(h);
+        NetDeleteClosed();
     }
     NetCleanup();
 }
