@@ -53,8 +53,9 @@ bool AdapterQualifies(const NetAdapter& adapter);
 // "%02x" x 6 of the first six bytes; the empty text for fewer than 6 bytes or a short buffer.
 bool MacToText(const uint8_t* bytes, size_t count, char* out, size_t size);
 
-// This machine (system_facts.cpp).
+// This machine (system_facts.cpp). The adapters' list may be given when the caller has read it.
 DeviceFacts ReadDeviceFacts();
+DeviceFacts ReadDeviceFacts(const std::vector<NetAdapter>& adapters);
 std::vector<NetAdapter> ReadNetAdapters();
 void BuildDeviceFingerprint(char* buffer, size_t size);
 int CollectAdapterRecords(void* destination, size_t size);

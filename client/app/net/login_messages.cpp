@@ -522,15 +522,15 @@ void EncipherLoginPassword(uint8_t* body, size_t bodyLength) {
 }
 
 void GatherLoginDeviceData(LoginCommon& common) {
-    BuildDeviceFingerprint(common.fingerprint, sizeof common.fingerprint);
+    // One reading of the adapters serves the fingerprint's MAC and the records.
+    const std::vector<NetAdapter> adapters = ReadNetAdapters();
+    BuildDeviceFingerprintFromFacts(ReadDeviceFacts(adapters), common.fingerprint, sizeof common.fingerprint);
     common.adapterData.clear();
-    int n = CollectAdapterRecords(nullptr, 0);
+    int n = CollectAdapterRecordsFrom(adapters, nullptr, 0);
     if (n <= 0) return;
     common.adapterData.assign(size_t(n), 0);
-    int written = CollectAdapterRecords(common.adapterData.data(), common.adapterData.size());
-    // Adapters that appeared between the two calls are left out; ones that went away shrink it.
-    if (written <= 0) common.adapterData.clear();
-    else if (size_t(written) < common.adapterData.size()) common.adapterData.resize(size_t(written));
+    if (CollectAdapterRecordsFrom(adapters, common.adapterData.data(), common.adapterData.size()) != n)
+        common.adapterData.clear();
 }
 
 CSendPacket BuildAccountLogin(const LoginCommon& common, const char* account, const char* password) {

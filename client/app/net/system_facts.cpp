@@ -145,14 +145,18 @@ std::vector<NetAdapter> ReadNetAdapters() {
     return adapters;
 }
 
-DeviceFacts ReadDeviceFacts() {
+DeviceFacts ReadDeviceFacts() { return ReadDeviceFacts(ReadNetAdapters()); }
+
+DeviceFacts ReadDeviceFacts(const std::vector<NetAdapter>& adapters) {
     DeviceFacts f;
-    PickMacAddress(f.mac);
+    PickMacAddressFrom(adapters, f.mac);
     struct statvfs vfs{};
     if (statvfs("/", &vfs) == 0) f.volumeSerial = uint32_t(vfs.f_fsid & 0xFFFFFFFFu);
     long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0) f.ramBytes = uint64_t(pages) * uint64_t(pageSize);
-    f.cpuBrand = CpuidBrandString();
+    // Each CPUID traps to the hypervisor in a virtual machine; the processor does not change.
+    static const std::string brand = CpuidBrandString();
+    f.cpuBrand = brand;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     if (cores > 0) f.cores = uint32_t(cores);
     ReadDesktopSize(f.screenWidth, f.screenHeight);
