@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e->code == 0 && (e->port == 0 || size < 32)) __builtin_trap();
     } else if (const auto* p = std::get_if<PictureNoticeMessage>(&out)) {
         CheckText(p->name);
-        if (p->name[0] == '.' && p->name[1] == '.') __builtin_trap();
+        // The name becomes a file name under the picture folder.
+        if (!std::strcmp(p->name, "..") || !std::strcmp(p->name, ".") || std::strchr(p->name, '/') ||
+            std::strchr(p->name, '\\'))
+            __builtin_trap();
     }
     return 0;
 }
