@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/app/net/login_messages.h"
+#include "engine/core/path.h"
 
 namespace {
 template <size_t N>
@@ -47,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e->code == 0 && (e->port == 0 || size < 32)) __builtin_trap();
     } else if (const auto* p = std::get_if<PictureNoticeMessage>(&out)) {
         CheckText(p->name);
-        // The name becomes a file name under the picture folder.
-        if (!std::strcmp(p->name, "..") || !std::strcmp(p->name, ".") || std::strchr(p->name, '/') ||
-            std::strchr(p->name, '\\'))
-            __builtin_trap();
+        // The name becomes a file name under the picture folder: one component by the path
+        // layer's own rule (a double-byte character's trail byte may be a backslash).
+        if (p->name[0] && !IsSafePathName(p->name, PathNameKind::SingleComponent)) __builtin_trap();
     }
     return 0;
 }
