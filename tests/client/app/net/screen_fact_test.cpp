@@ -2,11 +2,15 @@
 // screen of a known size.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "client/app/net/device_fingerprint.h"
-// The private Xvfb of the video tests (one copy of it; this executable does not link theirs).
+// The private Xvfb of the video tests and their leak rules for the system libraries SDL's X11
+// driver loads (one copy of each; this executable does not link theirs).
+#include "tests/platform/video/system_leaks.cpp"
 #include "tests/platform/video/xvfb_screen.cpp"
 
 namespace {
@@ -33,7 +37,11 @@ TEST(ScreenFact, DesktopOfThePrivateXvfb) {
     if (!xvfb.Start(1234, 567)) GTEST_SKIP() << "Xvfb could not be started";
     ScopedEnv display("DISPLAY", xvfb.display());
     ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    // Video is up while the game window exists; SDL's X11 driver keeps D-Bus memory to the end.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     DeviceFacts f = ReadDeviceFacts({});
+    PinSystemGraphicsLibraries();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(f.screenWidth, 1234);
     EXPECT_EQ(f.screenHeight, 567);
     EXPECT_NE(BuildFingerprintText(f).find(";SCREEN=1234x567;"), std::string::npos);
