@@ -8,10 +8,17 @@
 #include <string>
 
 #include "client/app/net/device_fingerprint.h"
-// The private Xvfb of the video tests and their leak rules for the system libraries SDL's X11
-// driver loads (one copy of each; this executable does not link theirs).
-#include "tests/platform/video/system_leaks.cpp"
+// The private Xvfb of the video tests (one copy of it; this executable does not link theirs).
 #include "tests/platform/video/xvfb_screen.cpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VEYRUN_LSAN_IGNORE_BEGIN() __lsan_disable()
+#define VEYRUN_LSAN_IGNORE_END() __lsan_enable()
+#else
+#define VEYRUN_LSAN_IGNORE_BEGIN()
+#define VEYRUN_LSAN_IGNORE_END()
+#endif
 
 namespace {
 
@@ -37,11 +44,16 @@ TEST(ScreenFact, DesktopOfThePrivateXvfb) {
     if (!xvfb.Start(1234, 567)) GTEST_SKIP() << "Xvfb could not be started";
     ScopedEnv display("DISPLAY", xvfb.display());
     ScopedEnv driver("SDL_VIDEODRIVER", "x11");
-    // Video is up while the game window exists; SDL's X11 driver keeps D-Bus memory to the end.
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // Video is up while the game window exists. SDL's X11 driver opens D-Bus, which keeps its
+    // memory to the end of the process: not a leak of ours.
+    VEYRUN_LSAN_IGNORE_BEGIN();
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    VEYRUN_LSAN_IGNORE_END();
+    ASSERT_TRUE(up) << SDL_GetError();
     DeviceFacts f = ReadDeviceFacts({});
-    PinSystemGraphicsLibraries();
+    VEYRUN_LSAN_IGNORE_BEGIN();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    VEYRUN_LSAN_IGNORE_END();
     EXPECT_EQ(f.screenWidth, 1234);
     EXPECT_EQ(f.screenHeight, 567);
     EXPECT_NE(BuildFingerprintText(f).find(";SCREEN=1234x567;"), std::string::npos);
