@@ -46,6 +46,7 @@ set(VEYRUN_TEST_EXTERNAL_gfx PkgConfig::JSONCPP)
 set(VEYRUN_TEST_PROGRAMS_launcher start)
 set(VEYRUN_TEST_PROGRAMS_gfx picturetool shapetool fonttool)
 set(VEYRUN_TEST_PROGRAMS_client_data datatool)
+set(VEYRUN_TEST_PROGRAMS_client_world shapetool)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")
 

@@ -2,14 +2,21 @@
 #include "client/world/objects/sprite.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "client/world/objects/sprite_manager.h"
+#include "engine/script/script.h"
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
+#include "gfx/render/render_state.h"
+#include "gfx/shape/shape_draw.h"
+#include "gfx/things/things_manager.h"
 #include "platform/sound/dxsound.h"
 
 namespace {
@@ -47,13 +54,254 @@ bool CSprite::IsKindOf(ClassCode code) const {
 
 CSprite* CSprite::Resolve(ObjectHandle h) const { return manager ? manager->GetObject(h) : nullptr; }
 
-void CSprite::Draw() {}
-void CSprite::DrawOffset(int, int) {}
 bool CSprite::HitTest(int, int) { return false; }
 CSprite* CSprite::TestOverlap(CSprite*) { return nullptr; }
-int CSprite::GetFrameOffsetY() { return 0; }
-int CSprite::ReloadThing() { return 0; }
-int CSprite::SetAction(const char*, int, int, int) { return 0; }
+
+// ---- Animation
+
+namespace {
+
+bool SameName(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+// Frame commands may start actions whose first frames start actions again; this bounds the
+// nesting of such starts (data can make them call each other for ever).
+int g_actionDepth = 0;
+constexpr int kMaxActionDepth = 8;
+// Steps along a chain of frame nodes at most (a chain may loop into its middle).
+constexpr int kMaxChainSteps = 65536;
+
+}  // namespace
+
+void CSprite::ShowFrame(ThingFrameEntry* node) {
+    currentFrame = node;
+    currentShape = GetThingFrameShape(node, 0, false);
+    frameTimeLeft = frameTimeOverride ? frameTimeOverride : node->duration;
+}
+
+void CSprite::RunFrame(const ThingFrameEntry* node) {
+    const ObjectHandle self = handle;
+    if (node->sound && *node->sound) PlaySound(node->sound, 100);
+    if (node->command) DoCommand(node->command);
+    // The script instance keeps the handle as its owner value, never the object's address.
+    if (node->script && *node->script && Resolve(self) == this)
+        ScriptStart(reinterpret_cast<void*>(static_cast<uintptr_t>(self)), node->script);
+}
+
+int CSprite::SetAction(const char* name, int force, int play, int override) {
+    if (!thing || !name) return 0;
+    if (!force && SameName(actionName, name)) return 0;
+    ThingFrameEntry* first = FindThingEntry(thing, name);
+    if (!first) return 0;
+    ShapeHandle* shape = GetThingFrameShape(first, 0, false);
+    if (!shape) return 0;
+    if (g_actionDepth >= kMaxActionDepth) {
+        TraceRecord("SpriteActionNesting", nullptr, static_cast<int32_t>(handle));
+        return 0;
+    }
+    ++g_actionDepth;
+    char copy[sizeof actionName];
+    std::snprintf(copy, sizeof copy, "%s", name);  // the name may live in a child's or our own buffer
+    frameTimeOverride = override;
+    ThingFrameEntry* wait = FindThingEntry(thing, "wait");
+    idleShape = wait ? GetThingFrameShape(wait, 0, false) : nullptr;
+    ShowFrame(first);
+    currentShape = shape;
+    std::memcpy(actionName, copy, sizeof actionName);
+    if (play) RunFrame(first);
+    {
+        WalkGuard guard;
+        if (guard.ok)
+            for (const Child& c : std::vector<Child>(children))
+                if (c.flags & kLinkAction)
+                    if (CSprite* s = Resolve(c.handle)) s->SetAction(copy, 0, play, 0);
+    }
+    --g_actionDepth;
+    return 1;
+}
+
+void CSprite::StepAnimation() {
+    if ((spriteFlags & kSpritePaused) || !currentFrame) return;
+    if (frameTimeLeft > 0) --frameTimeLeft;
+    if (frameTimeLeft >= 1) return;
+    ThingFrameEntry* next = currentFrame->next;
+    if (!next) return;  // the end of a chain: the last frame stays
+    ShowFrame(next);
+    RunFrame(next);
+}
+
+int CSprite::SetActionFrame(int frameNumber) {
+    ThingFrameEntry* node = currentFrame;
+    if (!node) return 0;
+    const ThingFrameEntry* start = node;
+    for (int steps = 0; node && steps < kMaxChainSteps; ++steps) {
+        if (node->position == frameNumber) {
+            ShowFrame(node);
+            return 1;
+        }
+        node = node->next;
+        if (node == start || (node && node->position == start->position)) break;
+    }
+    return 0;
+}
+
+int CSprite::CountActionFrames() {
+    ThingFrameEntry* first = thing ? FindThingEntry(thing, actionName) : nullptr;
+    if (!first) return 0;
+    int count = 1;
+    for (ThingFrameEntry* e = first->next; e && e != first && e->position != first->position && count < kMaxChainSteps;
+         e = e->next)
+        ++count;
+    return count;
+}
+
+void CSprite::JumpToStep(int frameNumber) {
+    ThingFrameEntry* first = thing ? FindThingEntry(thing, actionName) : nullptr;
+    if (!first) return;
+    ThingFrameEntry* node = first;
+    if (first->position != frameNumber) {
+        int steps = 0;
+        for (ThingFrameEntry* e = first->next; e && steps < kMaxChainSteps; e = e->next, ++steps) {
+            node = e;
+            if (e->position == first->position) break;
+        }
+    }
+    ShowFrame(node);
+}
+
+void CSprite::SetFrameDelay(int ticks) {
+    WalkGuard guard;
+    if (!guard.ok) return;
+    if (frameTimeLeft > ticks) frameTimeLeft = ticks;
+    frameTimeOverride = ticks;
+    for (const Child& c : std::vector<Child>(children))
+        if (c.flags & kLinkAction)
+            if (CSprite* s = Resolve(c.handle)) s->SetFrameDelay(ticks);
+}
+
+int CSprite::ChangeThing(int32_t id, bool takeFlags) {
+    ThingObject* def = FindThingObject(static_cast<uint32_t>(id));
+    if (!def) return 0;
+    objectId = id;
+    size1 = def->spaceX, size2 = def->spaceY, size3 = def->spaceZ;
+    if (def->zoomX) scaleX = def->zoomX;
+    if (def->zoomY) scaleY = def->zoomY;
+    if (takeFlags) spriteFlags |= def->flags;
+    thing = def;
+    char action[sizeof actionName];
+    std::snprintf(action, sizeof action, "%s", actionName[0] ? actionName : "Wait");
+    SetAction(action, 1, 1, 0);
+    return 1;
+}
+
+int CSprite::ReloadThing() {
+    if (objectId <= 0) return 0;
+    ThingObject* def = FindThingObject(static_cast<uint32_t>(objectId));
+    if (!def) return 0;
+    thing = def;
+    spriteFlags = def->flags;
+    size1 = def->spaceX, size2 = def->spaceY, size3 = def->spaceZ;
+    SetAction("Wait", 1, 1, 0);
+    return 1;
+}
+
+ShapeHandle* CSprite::GetCurrentShape() {
+    if (currentFrame && currentFrame->frameCount > 1)
+        return GetThingFrameShape(currentFrame, DirectionIndex(facing, currentFrame->frameCount), false);
+    return currentShape;
+}
+
+ShapeHandle* CSprite::GetDrawShape() {
+    ShapeHandle* s = GetCurrentShape();
+    EnsureShapeLoaded(s);
+    currentShape = s;
+    return s;
+}
+
+int CSprite::GetFrameOffsetY() { return currentShape ? GetShapeOffsetY(currentShape) : 0; }
+int CSprite::GetFrameWidth() { return GetShapeWidth(GetDrawShape()); }
+int CSprite::GetFrameHeight() { return GetShapeHeight(GetDrawShape()); }
+
+// ---- Drawing
+
+namespace {
+
+struct DrawArgs {
+    int x, y;
+    ShapeHandle* shape;
+    int layer;
+    int32_t sx, sy;
+    int opacity;
+};
+using DrawCall = void (*)(const DrawArgs&);
+
+// The call for the sprite flags: the first row whose flags are all set, plain or scaled.
+struct DrawRow {
+    uint32_t flags;
+    bool levelFromOpacity;  // with 0x2 the draw level is the opacity around the call
+    DrawCall plain, scaled;
+};
+#define VEYRUN_DRAW(call, ...) [](const DrawArgs& a) { call(a.x, a.y, a.shape, a.layer __VA_ARGS__); }
+const DrawRow kDrawRows[] = {
+    {kSpriteAdditive, true, VEYRUN_DRAW(DrawShapeAdditive), VEYRUN_DRAW(DrawShapeAdditiveScaled, , a.sx, a.sy)},
+    {kSpriteSubtractive, true, VEYRUN_DRAW(DrawShapeSubtractive), VEYRUN_DRAW(DrawShapeSubtractiveScaled, , a.sx, a.sy)},
+    {kSpriteAlpha | kSpriteTranslucent, false, VEYRUN_DRAW(DrawShapeAlphaTranslucent, , a.opacity),
+     VEYRUN_DRAW(DrawShapeAlphaTranslucentScaled, , a.sx, a.sy, a.opacity)},
+    {kSpriteAlpha, false, VEYRUN_DRAW(DrawShapeAlpha), VEYRUN_DRAW(DrawShapeAlphaScaled, , a.sx, a.sy)},
+    {kSpriteTranslucent, false, VEYRUN_DRAW(DrawShapeTranslucent, , a.opacity),
+     VEYRUN_DRAW(DrawShapeTranslucentScaled, , a.sx, a.sy, a.opacity)},
+    {kSpriteMirrored, false, VEYRUN_DRAW(DrawShapeScaled, , -a.sx, a.sy), VEYRUN_DRAW(DrawShapeScaled, , -a.sx, a.sy)},
+    {0, false, VEYRUN_DRAW(DrawShape), VEYRUN_DRAW(DrawShapeScaled, , a.sx, a.sy)},
+};
+#undef VEYRUN_DRAW
+
+// Whether the frame's box at the point touches the screen (scaled frames always count).
+bool TouchesScreen(ShapeHandle* shape, int sx, int sy, bool scaled) {
+    if (scaled) return true;
+    const int left = sx + GetShapeOffsetX(shape), top = sy + GetShapeOffsetY(shape);
+    return left < g_render.screenWidth && top < g_render.screenHeight && left + GetShapeWidth(shape) > 0 &&
+           top + GetShapeHeight(shape) > 0;
+}
+
+}  // namespace
+
+void CSprite::DrawAt(int sx, int sy, int clipDx, int clipDy, bool paletteShift) {
+    ShapeHandle* shape = GetCurrentShape();
+    if (!shape) return;
+    const bool scaled = scaleX != 0x10000 || scaleY != 0x10000;
+    if (!TouchesScreen(shape, sx, sy, scaled)) return;
+    const bool clip = clipW != 0;
+    if (clip) {
+        PushClipRect();
+        ::SetClipRect(clipX + clipDx, clipY + clipDy, clipW, clipH);
+    }
+    const PaletteShiftChannel oldShift[2] = {g_render.shift[0], g_render.shift[1]};
+    if (paletteShift && thing) {
+        SetPaletteShift(0, static_cast<int32_t>(thing->baseBias32), thing->baseBias16, thing->baseBias8);
+        SetPaletteShift(1, static_cast<int32_t>(thing->maskBias32), thing->maskBias16, thing->maskBias8);
+    }
+    const DrawRow* row = kDrawRows;
+    while ((spriteFlags & row->flags) != row->flags) ++row;
+    const bool level = row->levelFromOpacity && (spriteFlags & kSpriteTranslucent);
+    const int oldLevel = g_render.level;
+    if (level) SetDrawLevel(opacity);
+    const DrawArgs args{sx, sy, shape, drawLayer, scaleX, scaleY, opacity};
+    (scaled ? row->scaled : row->plain)(args);
+    if (level) SetDrawLevel(oldLevel);
+    if (paletteShift && thing) g_render.shift[0] = oldShift[0], g_render.shift[1] = oldShift[1];
+    if (clip) PopClipRect();
+}
+
+void CSprite::Draw() { DrawAt(x >> 16, (y >> 16) - (z >> 16), 0, 0, false); }
+
+void CSprite::DrawOffset(int dx, int dy) {
+    const bool relative = clipRelative != 0;
+    DrawAt((x >> 16) + dx, (y >> 16) - (z >> 16) + dy, relative ? dx : 0, relative ? dy : 0,
+           (spriteFlags & kSpritePaletteShift) != 0);
+}
 
 void CSprite::PlaySound(const char* name, int volume) {
     if (name && *name) SoundPlayEffect(name, volume, 0);
@@ -338,7 +586,7 @@ void CSprite::Update() {
     ApplyVelocity();
     if (gravity != 0) ApplyGravity();
     if (friction != 0) ApplyFriction();
-    // The animation step follows here once objects carry their definitions.
+    StepAnimation();
     if (updateFlags & kUpdateMoving) MoveToStep();
     if (updateFlags & kUpdateScaling) ScaleStep();
     if (updateFlags & kUpdateFading) FadeStep();

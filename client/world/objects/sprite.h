@@ -92,6 +92,18 @@ public:
 
     // Animation (needs the object's definition; without one nothing starts).
     int SetAction(const char* name, int force, int play, int frameTimeOverride);
+    void StepAnimation();
+    int SetActionFrame(int frameNumber);
+    int CountActionFrames();
+    void JumpToStep(int frameNumber);
+    // Per object: caps the frame time left and sets this object's frame time override for the
+    // current action (the shared definition is never written); children linked with 0x4 follow.
+    void SetFrameDelay(int ticks);
+    int ChangeThing(int32_t objectId, bool takeFlags);
+    ShapeHandle* GetCurrentShape();
+    ShapeHandle* GetDrawShape();
+    int GetFrameWidth();
+    int GetFrameHeight();
 
     // Appearance.
     void ModifyFlags(uint32_t add, uint32_t remove);
@@ -149,8 +161,8 @@ public:
     int32_t tintColour = 0;
     uint8_t clipRelative = 0;
     int32_t clipX = 0, clipY = 0, clipW = 0, clipH = 0;
-    const ThingObject* thing = nullptr;
-    const ThingFrameEntry* currentFrame = nullptr;
+    ThingObject* thing = nullptr;
+    ThingFrameEntry* currentFrame = nullptr;
     ShapeHandle* currentShape = nullptr;
     ShapeHandle* idleShape = nullptr;
     int32_t frameTimeLeft = 0;
@@ -165,7 +177,16 @@ public:
     int32_t scriptValues[5] = {};
     std::vector<Child> children;
 
+protected:
+    // Records the current shape at a screen point with the flag table's call; the clip
+    // rectangle, when set, is offset by (clipDx, clipDy).
+    void DrawAt(int sx, int sy, int clipDx, int clipDy, bool paletteShift);
+
 private:
+    // Shows a frame node: current frame and shape, frame time (or the override).
+    void ShowFrame(ThingFrameEntry* node);
+    // A frame node's sound, command and script.
+    void RunFrame(const ThingFrameEntry* node);
     // Depth of the chain of parents above this object (bounded by the attach rule).
     int ParentDepth() const;
     int SubtreeHeight(int limit) const;

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 
+#include <cstring>
+
+#include "engine/core/engine.h"
 #include "engine/util/client_utils.h"
+#include "gfx/things/things_manager.h"
 #include "gfx/render/render_state.h"
 
 namespace {
@@ -21,6 +25,23 @@ std::vector<ClassRow>& ClassTable() {
 ClassCode MaskClassCode(ClassCode code) { return (code & 0x80000000u) ? code & 0x8003FFFFu : code & 0x8000FFFFu; }
 
 constexpr ClassCode kEffectClass = 0x802;
+constexpr size_t kMaxLinkedObjects = 8;
+
+SharedShapes& Shared() {
+    static SharedShapes shapes;
+    return shapes;
+}
+
+// Fills `table` from OBJECT first.. until an id without definition, "wait" entry or image.
+void LoadSharedGroup(SharedShape* table, int count, int first) {
+    for (int i = 0; i < count; ++i) {
+        ThingObject* def = FindThingObject(static_cast<uint32_t>(first + i));
+        ThingFrameEntry* wait = FindThingEntry(def, "wait");
+        ShapeHandle* shape = wait ? GetThingFrameShape(wait, 0, true) : nullptr;
+        if (!shape) return;
+        table[i] = {def, shape};
+    }
+}
 constexpr int kMaxDeleteDepth = kMaxChildDepth + 8;
 
 }  // namespace
@@ -46,9 +67,20 @@ CSpriteManager::CSpriteManager() {
 
 CSpriteManager::~CSpriteManager() { DeleteAll(); }
 
+const SharedShapes& GetSharedShapes() { return Shared(); }
+void ResetSharedShapes() { Shared() = SharedShapes(); }
+
 bool CSpriteManager::Init() {
     if (highest_ == 0) FreeSlot(AllocSlot());
     SetDrawLevel(32);
+    SharedShapes& shared = Shared();
+    if (!shared.loaded) {
+        shared.loaded = true;
+        LoadSharedGroup(shared.backdrops, 3, 60);
+        LoadSharedGroup(shared.digits, 30, 30);
+        LoadSharedGroup(shared.marks, 10, 90);
+        LoadSharedGroup(shared.extra, 10, 706);
+    }
     return true;
 }
 
@@ -126,9 +158,7 @@ std::unique_ptr<CSprite> CSpriteManager::CreateByClass(ClassCode code) {
     return o;
 }
 
-CSprite* CSpriteManager::CreateBareObject(ClassCode code, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
-                                          uint32_t linkFlags, uint32_t spriteFlags) {
-    std::unique_ptr<CSprite> made = CreateByClass(code);
+CSprite* CSpriteManager::Admit(std::unique_ptr<CSprite> made) {
     if (!made) return nullptr;
     const int slot = AllocSlot();
     if (slot == 0) {
@@ -142,8 +172,12 @@ CSprite* CSpriteManager::CreateBareObject(ClassCode code, ObjectHandle parentHan
     o->manager = this;
     o->handle = static_cast<ObjectHandle>(slot) | static_cast<ObjectHandle>(serial) << 16;
     slotHandles_[static_cast<size_t>(slot)] = o->handle;
+    return o;
+}
+
+CSprite* CSpriteManager::PlaceUnder(CSprite* o, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
+                                    uint32_t linkFlags) {
     o->parent = parentHandle;
-    o->spriteFlags = spriteFlags;
     CSprite* parent = GetObject(parentHandle);
     if (parent) {
         x = static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(parent->x));
@@ -151,17 +185,83 @@ CSprite* CSpriteManager::CreateBareObject(ClassCode code, ObjectHandle parentHan
         z = static_cast<int32_t>(static_cast<uint32_t>(z) + static_cast<uint32_t>(parent->z));
     }
     o->x = x, o->y = y, o->z = z;
-    if (parent) {
-        if (!parent->AttachChild(o->handle, linkFlags | kLinkMove | kLinkDelete)) o->parent = 0;
-        if (linkFlags & kLinkFlags) o->ModifyFlags(parent->spriteFlags | spriteFlags, 0);
-        if (linkFlags & kLinkDirection) o->SetDirection(parent->facing);
-    }
-    o->OnCreated();
+    if (parent && !parent->AttachChild(o->handle, linkFlags | kLinkMove | kLinkDelete)) o->parent = 0;
+    return parent;
+}
+
+void CSpriteManager::EnterLists(CSprite* o) {
     if (!(o->spriteFlags & kSpriteHidden)) AddDraw(o);
     if (!(o->spriteFlags & kSpriteNoUpdate)) AddUpdate(o);
     if (o->spriteFlags & kSpritePickable) AddList4(o);
     if (o->IsKindOf(0x102) || o->IsKindOf(0x80000002)) AddChar(o);
     o->room = this;
+}
+
+CSprite* CSpriteManager::CreateBareObject(ClassCode code, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
+                                          uint32_t linkFlags, uint32_t spriteFlags) {
+    CSprite* o = Admit(CreateByClass(code));
+    if (!o) return nullptr;
+    o->spriteFlags = spriteFlags;
+    if (CSprite* parent = PlaceUnder(o, parentHandle, x, y, z, linkFlags)) {
+        if (linkFlags & kLinkFlags) o->ModifyFlags(parent->spriteFlags | spriteFlags, 0);
+        if (linkFlags & kLinkDirection) o->SetDirection(parent->facing);
+    }
+    o->OnCreated();
+    EnterLists(o);
+    return o;
+}
+
+CSprite* CSpriteManager::CreateObject(int32_t objectId, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
+                                      uint32_t linkFlags) {
+    std::vector<int32_t> chain;
+    return CreateObjectChain(objectId, parentHandle, x, y, z, linkFlags, chain);
+}
+
+CSprite* CSpriteManager::CreateObjectChain(int32_t objectId, ObjectHandle parentHandle, int32_t x, int32_t y,
+                                           int32_t z, uint32_t linkFlags, std::vector<int32_t>& chain) {
+    ThingObject* def = FindThingObject(static_cast<uint32_t>(objectId));
+    if (!def) return nullptr;
+    CSprite* o = Admit(CreateByClass(def->classCode));
+    if (!o) return nullptr;
+    o->objectId = objectId;
+    CSprite* parent = nullptr;
+    o->size1 = def->spaceX, o->size2 = def->spaceY, o->size3 = def->spaceZ;
+    o->spriteFlags = def->flags;
+    if (def->zoomX) o->scaleX = def->zoomX;
+    if (def->zoomY) o->scaleY = def->zoomY;
+    o->thing = def;
+    parent = PlaceUnder(o, parentHandle, x, y, z, linkFlags);
+    if (parent) {
+        if (linkFlags & kLinkFlags) o->ModifyFlags(parent->spriteFlags | def->flags, 0);
+        if (linkFlags & kLinkAction) {
+            char action[sizeof parent->actionName];
+            std::memcpy(action, parent->actionName, sizeof action);
+            o->SetAction(action, 0, 1, 0);
+            if (CSprite* p = GetObject(parentHandle); p && p->currentFrame) o->SetActionFrame(p->currentFrame->position);
+        } else {
+            o->SetAction("Wait", 0, 1, 0);
+        }
+        if (linkFlags & kLinkDirection)
+            if (CSprite* p = GetObject(parentHandle)) o->SetDirection(p->facing);
+    } else {
+        o->SetAction("Wait", 0, 1, 0);
+        if (o->spriteFlags & kSpriteRandomFrame) {
+            const int frames = o->CountActionFrames();
+            if (frames > 0) o->SetActionFrame(static_cast<int>(static_cast<unsigned>(Random()) % static_cast<unsigned>(frames)));
+        }
+    }
+    o->OnCreated();
+    EnterLists(o);
+    // A link back into the chain (or a chain deeper than 8) would create objects for ever.
+    chain.push_back(objectId);
+    const int32_t linked = def->child;
+    if (linked != 0) {
+        if (chain.size() >= kMaxLinkedObjects || std::find(chain.begin(), chain.end(), linked) != chain.end())
+            TraceRecord("SpriteLinkedObjectStopped", nullptr, linked);
+        else
+            CreateObjectChain(linked, o->handle, 0, 0, 0, 0, chain);
+    }
+    chain.pop_back();
     return o;
 }
 

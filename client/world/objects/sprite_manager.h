@@ -13,6 +13,25 @@
 #include "client/world/objects/sprite.h"
 #include "client/world/remap/shape_table.h"
 
+// The shared shapes of the floating numbers: the "wait" entry's first image of OBJECT 60..62
+// (miss picture, number backdrops), 30..59 (three rows of digits), 90..99 and 706..715, loaded
+// once by the first CSpriteManager::Init; a group stops at its first id without definition,
+// "wait" entry or image.
+struct SharedShape {
+    ThingObject* thing = nullptr;
+    ShapeHandle* shape = nullptr;
+};
+struct SharedShapes {
+    bool loaded = false;
+    SharedShape backdrops[3];  // 60..62
+    SharedShape digits[30];    // 30..59
+    SharedShape marks[10];     // 90..99
+    SharedShape extra[10];     // 706..715
+};
+const SharedShapes& GetSharedShapes();
+// Forgets the shared shapes so the next Init loads them again (tests; stores reloaded).
+void ResetSharedShapes();
+
 // Makes the object of one class; rows for the classes of later world code are added with
 // RegisterSpriteClass. Codes without a row make a plain CSprite.
 using SpriteFactory = std::unique_ptr<CSprite> (*)();
@@ -54,6 +73,13 @@ public:
     CSprite* CreateBareObject(ClassCode code, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
                               uint32_t linkFlags, uint32_t spriteFlags = 0);
 
+    // An object from its OBJECT definition: class, slot, place (relative to the parent when it
+    // resolves), sizes, flags, scale, attachment, first action, OnCreated, lists, and the linked
+    // OBJECT id as a child (a link back into the chain, or deeper than 8, makes no child). Null
+    // for an unknown id, a refused class or a full table.
+    CSprite* CreateObject(int32_t objectId, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
+                          uint32_t linkFlags);
+
     void DeleteObject(ObjectHandle handle);
     void DeleteAll() { DeleteAllExcept(nullptr); }
     // Destroys every object but `kept`, which loses its slot and handle and is handed back.
@@ -91,6 +117,14 @@ private:
     void Unlink(int32_t i);
     void PushFront(int32_t head, int32_t i);
     bool Grow();
+    // Gives the new object a slot, the next serial and its handle; null when no slot is free.
+    CSprite* Admit(std::unique_ptr<CSprite> made);
+    // Parent-relative position and the attachment with link flags | 3 (the object's parent
+    // handle is cleared when the attachment is refused).
+    CSprite* PlaceUnder(CSprite* o, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z, uint32_t linkFlags);
+    void EnterLists(CSprite* o);
+    CSprite* CreateObjectChain(int32_t objectId, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
+                               uint32_t linkFlags, std::vector<int32_t>& chain);
     void DeleteObjectAt(ObjectHandle handle, int depth);
 
     uint16_t serial_ = 1;

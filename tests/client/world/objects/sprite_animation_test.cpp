@@ -1,0 +1,326 @@
+// Map objects made from OBJECT definitions: creation with sizes, flags and scale, animation steps
+// with frame sounds and commands, the walks over rings and chains, the per-object frame delay,
+// directions, linked objects and their limits, the draw-call table and the shared shapes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/world/objects/sprite_manager.h"
+#include "engine/config/ini_store.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+#include "gfx/things/things_manager.h"
+#include "platform/sound/dxsound.h"
+#include "tests/client/world/fixtures/object_files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr int32_t kPx = 0x10000;
+
+const char* kDefinitions = R"(
+[OBJECT]
+Sequence = 500
+SPACE = 8 4 2
+ZoomX = 2
+Flags = 0x200000
+Directory = obj
+Sprite = Wait W0 #2 W1 #1 $tick W2 #3
+Sprite = Walk R0 #1 R1 SCROVER
+Sprite = Turn D00* #1
+Sprite = Vanish R0 @3
+[OBJECT]
+Sequence = 501
+Directory = obj
+Child = 502
+Sprite = wait W0
+[OBJECT]
+Sequence = 502
+Directory = obj
+Sprite = wait W1
+[OBJECT]
+Sequence = 503
+Directory = obj
+Child = 503
+Sprite = wait W2
+[OBJECT]
+Sequence = 504
+Directory = obj
+Child = 505
+Sprite = wait W0
+[OBJECT]
+Sequence = 505
+Directory = obj
+Child = 504
+Sprite = wait W1
+[OBJECT]
+Sequence = 60
+Directory = obj
+Sprite = wait W0
+[OBJECT]
+Sequence = 61
+Directory = obj
+Sprite = wait W1
+[OBJECT]
+Sequence = 30
+Directory = obj
+Sprite = wait W2
+)";
+
+class SpriteObjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!world_test::HaveFixturePictures()) GTEST_SKIP() << "python3 with PIL missing";
+        chdir_ = std::make_unique<testing_support::ScopedChdir>(dir_.path());
+        ASSERT_EQ(StartRenderer(), 1);
+        SetScreenSize(320, 240);
+        SetClipRect(0, 0, 320, 240);
+        InitShapeSystem("shape");
+        SetNullShapeName("nullshp.shp");
+        std::vector<world_test::FixtureShape> shapes = {
+            {"obj\\W0", 2, 2, 0xFF0000}, {"obj\\W1", 3, 2, 0x00FF00}, {"obj\\W2", 4, 2, 0x0000FF},
+            {"obj\\R0", 5, 2, 0xFFFF00}, {"obj\\R1", 6, 2, 0x00FFFF}};
+        for (int d = 0; d < 8; ++d) shapes.push_back({"obj\\D0" + std::to_string(d), 10 + d, 3, 0x808080});
+        ASSERT_TRUE(world_test::MakeFixtureShapes(dir_.path(), shapes));
+        ASSERT_EQ(world_test::LoadFixtureDefinitions(dir_ / "objects.def", kDefinitions), 0);
+        ResetSharedShapes();
+        ASSERT_TRUE(m.Init());
+        SoundClearEffectPlays();
+    }
+    void TearDown() override {
+        m.DeleteAll();
+        FreeAllThings();
+        IniClose();
+        ResetSharedShapes();
+        ShutdownShapes();
+        SetNullShapeName("");
+        ResetDrawList();
+        ShutdownRenderer();
+        chdir_.reset();
+    }
+    int Live() const { return m.HighestSlot() - m.FreeSlotCount(); }
+    static std::string Shape(CSprite* o) {
+        ShapeHandle* s = o->GetCurrentShape();
+        return s ? s->name : "";
+    }
+
+    testing_support::TempDir dir_;
+    std::unique_ptr<testing_support::ScopedChdir> chdir_;
+    CSpriteManager m;
+};
+
+}  // namespace
+
+TEST_F(SpriteObjects, CreateObjectTakesTheDefinition) {
+    CSprite* o = m.CreateObject(500, 0, 10 * kPx, 20 * kPx, 0, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->handle, 0x10400u);
+    EXPECT_EQ(o->objectId, 500);
+    EXPECT_EQ(o->size1, 8 * kPx);
+    EXPECT_EQ(o->size2, 4 * kPx);
+    EXPECT_EQ(o->size3, 2 * kPx);
+    EXPECT_EQ(o->scaleX, 2 * kPx);
+    EXPECT_EQ(o->scaleY, kPx);  // ZoomY not given
+    EXPECT_EQ(o->spriteFlags, 0x200000u);
+    EXPECT_NE(o->listMask & 4, 0);
+    EXPECT_STREQ(o->actionName, "Wait");
+    EXPECT_EQ(o->frameTimeLeft, 2);
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\W0.SHP");
+    ASSERT_NE(o->idleShape, nullptr);
+    EXPECT_STREQ(o->idleShape->name, "SHAPE\\OBJ\\W0.SHP");
+    EXPECT_EQ(m.CreateObject(4242, 0, 0, 0, 0, 0), nullptr);
+}
+
+TEST_F(SpriteObjects, AnimationStepsThroughTheRingWithItsSounds) {
+    CSprite* o = m.CreateObject(500, 0, 0, 0, 0, 0);
+    // Durations 2, 1, 3, then the ring starts again.
+    const char* expected[] = {"W0", "W1", "W2", "W2", "W2", "W0", "W0", "W1"};
+    for (const char* name : expected) {
+        m.UpdateAll();
+        EXPECT_EQ(Shape(o), std::string("SHAPE\\OBJ\\") + name + ".SHP");
+    }
+    ASSERT_EQ(SoundRecentEffectPlays().size(), 2u);
+    EXPECT_EQ(SoundRecentEffectPlays()[0].name, "tick");
+    EXPECT_EQ(SoundRecentEffectPlays()[0].volume, 100);
+
+    EXPECT_EQ(o->SetAction("wait", 0, 1, 0), 0);  // already in Wait
+    EXPECT_EQ(o->SetAction("wait", 1, 1, 0), 1);
+    EXPECT_EQ(o->SetAction("Fly", 1, 1, 0), 0);
+    EXPECT_STREQ(o->actionName, "wait");
+    // A chain ends on its last frame.
+    ASSERT_EQ(o->SetAction("Walk", 0, 1, 0), 1);
+    for (int i = 0; i < 5; ++i) m.UpdateAll();
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\R1.SHP");
+    o->spriteFlags |= kSpritePaused;
+    o->SetAction("Wait", 1, 0, 0);
+    for (int i = 0; i < 5; ++i) m.UpdateAll();
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\W0.SHP");
+}
+
+TEST_F(SpriteObjects, WalksOverRingsAndChainsReturn) {
+    CSprite* o = m.CreateObject(500, 0, 0, 0, 0, 0);
+    EXPECT_EQ(o->CountActionFrames(), 3);
+    EXPECT_EQ(o->SetActionFrame(2), 1);
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\W2.SHP");
+    EXPECT_EQ(o->frameTimeLeft, 3);
+    EXPECT_EQ(o->SetActionFrame(7), 0);  // came back to the start
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\W2.SHP");
+    o->JumpToStep(1);  // a ring: back to its first frame
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\W0.SHP");
+    o->SetAction("Walk", 1, 0, 0);
+    EXPECT_EQ(o->CountActionFrames(), 2);
+    o->JumpToStep(5);  // a chain: its last frame
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\R1.SHP");
+    EXPECT_EQ(o->SetActionFrame(0), 0);  // the chain ends before frame 0 comes again
+}
+
+TEST_F(SpriteObjects, FrameDelayIsPerObject) {
+    CSprite* a = m.CreateObject(500, 0, 0, 0, 0, 0);
+    CSprite* b = m.CreateObject(500, 0, 0, 0, 0, 0);
+    a->SetFrameDelay(1);
+    EXPECT_EQ(a->frameTimeLeft, 1);
+    m.UpdateAll();
+    EXPECT_EQ(Shape(a), "SHAPE\\OBJ\\W1.SHP");
+    EXPECT_EQ(Shape(b), "SHAPE\\OBJ\\W0.SHP");
+    m.UpdateAll();
+    EXPECT_EQ(Shape(a), "SHAPE\\OBJ\\W2.SHP");
+    EXPECT_EQ(Shape(b), "SHAPE\\OBJ\\W1.SHP");
+    m.UpdateAll();
+    EXPECT_EQ(Shape(a), "SHAPE\\OBJ\\W0.SHP");  // one tick each
+    EXPECT_EQ(Shape(b), "SHAPE\\OBJ\\W2.SHP");  // the definition's three
+    EXPECT_EQ(FindThingEntry(FindThingObject(500), "WAIT")->duration, 2);
+    a->SetAction("Walk", 0, 0, 0);  // a new action drops the override
+    EXPECT_EQ(a->frameTimeOverride, 0);
+}
+
+TEST_F(SpriteObjects, DirectionsPickTheFrameImage) {
+    CSprite* o = m.CreateObject(500, 0, 0, 0, 0, 0);
+    ASSERT_EQ(o->SetAction("turn", 0, 0, 0), 1);
+    o->SetDirection(0x0F0000);
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\D00.SHP");
+    o->SetDirection(0x110000);
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\D01.SHP");
+    EXPECT_EQ(o->GetFrameWidth(), 11);
+    EXPECT_EQ(o->GetDrawShape()->state, kShapeReady);
+}
+
+TEST_F(SpriteObjects, FrameCommandRemovesAfterThePass) {
+    CSprite* o = m.CreateObject(500, 0, 0, 0, 0, 0);
+    const ObjectHandle h = o->handle;
+    ASSERT_EQ(o->SetAction("Vanish", 0, 1, 0), 1);  // its first frame's command 3
+    EXPECT_EQ(o->updateFlags, kUpdateRemove);
+    m.UpdateAll();
+    EXPECT_EQ(m.GetObject(h), nullptr);
+}
+
+TEST_F(SpriteObjects, LinkedObjectsFollowAndStopAtLoops) {
+    CSprite* parent = m.CreateObject(501, 0, 7 * kPx, 9 * kPx, 0, 0);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_EQ(parent->children.size(), 1u);
+    CSprite* child = m.GetObject(parent->children[0].handle);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->objectId, 502);
+    EXPECT_EQ(child->x, 7 * kPx);
+    EXPECT_EQ(child->y, 9 * kPx);
+    EXPECT_EQ(parent->children[0].flags, 3u);
+    const ObjectHandle childHandle = child->handle;
+    m.DeleteObject(parent->handle);
+    EXPECT_EQ(m.GetObject(childHandle), nullptr);
+    EXPECT_EQ(Live(), 0);
+
+    ASSERT_NE(m.CreateObject(503, 0, 0, 0, 0, 0), nullptr);  // links to itself
+    EXPECT_EQ(Live(), 1);
+    ASSERT_NE(m.CreateObject(504, 0, 0, 0, 0, 0), nullptr);  // 504 and 505 link to each other
+    EXPECT_EQ(Live(), 3);
+}
+
+TEST_F(SpriteObjects, ChildrenTakeTheParentsActionAndFlags) {
+    CSprite* parent = m.CreateObject(500, 0, 0, 0, 0, 0);
+    parent->SetAction("Walk", 0, 0, 0);
+    parent->SetActionFrame(1);
+    CSprite* child = m.CreateObject(500, parent->handle, 0, 0, 0, kLinkAction | kLinkFlags | kLinkDirection);
+    ASSERT_NE(child, nullptr);
+    EXPECT_STREQ(child->actionName, "Walk");
+    EXPECT_EQ(Shape(child), "SHAPE\\OBJ\\R1.SHP");
+    parent->SetAction("Wait", 0, 0, 0);
+    EXPECT_STREQ(child->actionName, "Wait");
+    parent->SetFrameDelay(1);
+    EXPECT_EQ(child->frameTimeOverride, 1);
+}
+
+TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
+    CSprite* o = m.CreateObject(500, 0, 50 * kPx, 60 * kPx, 5 * kPx, 0);
+    o->drawLayer = 7;
+    struct Case {
+        uint32_t flags;
+        int32_t scale;
+        uint32_t op;
+        int32_t recordedScaleX;
+        int level;
+    };
+    const Case cases[] = {
+        {0, kPx, 0, kPx, 32},
+        {0, 2 * kPx, 1, 2 * kPx, 32},
+        {kSpriteAdditive, kPx, 4, kPx, 32},
+        {kSpriteAdditive, 2 * kPx, 5, 2 * kPx, 32},
+        {kSpriteAdditive | kSpriteTranslucent, kPx, 4, kPx, 12},
+        {kSpriteSubtractive, kPx, 6, kPx, 32},
+        {kSpriteSubtractive | kSpriteAdditive, 2 * kPx, 5, 2 * kPx, 32},
+        {kSpriteAlpha, kPx, 0, kPx, 32},
+        {kSpriteAlpha, 2 * kPx, 1, 2 * kPx, 32},
+        {kSpriteAlpha | kSpriteTranslucent, kPx, 8, kPx, 32},
+        {kSpriteTranslucent, 2 * kPx, 9, 2 * kPx, 32},
+        {kSpriteMirrored, kPx, 1, -kPx, 32},
+        {kSpriteMirrored, 2 * kPx, 1, -2 * kPx, 32},
+    };
+    for (const Case& c : cases) {
+        o->spriteFlags = c.flags;
+        o->opacity = 12;
+        o->scaleX = o->scaleY = c.scale;
+        o->Draw();
+        const DrawCommand* cmd = GetLayerCommand(7, 0);
+        ASSERT_NE(cmd, nullptr) << std::hex << c.flags;
+        EXPECT_EQ(cmd->opcode & 0xFF, c.op) << std::hex << c.flags << " " << c.scale;
+        EXPECT_EQ(cmd->scaleX, c.recordedScaleX) << std::hex << c.flags;
+        EXPECT_EQ(cmd->x, 50);
+        EXPECT_EQ(cmd->y, 55);  // y − z
+        EXPECT_EQ(cmd->level, c.level == 32 ? g_render.level : c.level) << std::hex << c.flags;
+        EXPECT_EQ(cmd->frame, o->GetCurrentShape()->frame);
+        EXPECT_EQ(GetLayerCommand(7, 1), nullptr);
+        ResetDrawList();
+    }
+    // A clip rectangle around the draw, the render state's own restored after it.
+    o->spriteFlags = 0;
+    o->scaleX = o->scaleY = kPx;
+    o->SetClipRect(10, 20, 30, 40, true);
+    o->DrawOffset(3, 4);
+    const DrawCommand* cmd = GetLayerCommand(7, 0);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->x, 53);
+    EXPECT_EQ(cmd->y, 59);
+    EXPECT_EQ(cmd->clipLeft, 13);
+    EXPECT_EQ(cmd->clipTop, 24);
+    EXPECT_EQ(cmd->clipRight, 43);
+    EXPECT_EQ(cmd->clipBottom, 64);
+    EXPECT_EQ(g_render.clipW, 320);
+    ResetDrawList();
+    // Off the screen nothing is recorded.
+    o->SetClipRect(0, 0, 0, 0, false);
+    o->SetPositionXYZ(-100 * kPx, 60 * kPx, 0);
+    o->Draw();
+    EXPECT_EQ(GetLayerCommand(7, 0), nullptr);
+}
+
+TEST_F(SpriteObjects, SharedShapesStopAtTheFirstMissingDefinition) {
+    const SharedShapes& s = GetSharedShapes();
+    ASSERT_TRUE(s.loaded);
+    ASSERT_NE(s.backdrops[0].shape, nullptr);
+    EXPECT_STREQ(s.backdrops[1].shape->name, "SHAPE\\OBJ\\W1.SHP");
+    EXPECT_EQ(s.backdrops[1].shape->state, kShapeReady);
+    EXPECT_EQ(s.backdrops[2].shape, nullptr);
+    EXPECT_NE(s.digits[0].shape, nullptr);
+    EXPECT_EQ(s.digits[1].shape, nullptr);
+    EXPECT_EQ(s.marks[0].thing, nullptr);
+}
