@@ -1,29 +1,85 @@
 // The sprite manager's walks and lookups beside plain containers in the same run:
-// UpdateAll + DrawAll over 5,000 moving objects beside a std::vector loop calling the same two
+// UpdateAll + DrawAll (recording) over 5,000 moving objects made from an OBJECT definition whose
+// four-frame ring animates them, beside a std::vector loop calling the same two
 // virtual operations on the same objects (the cost of the intrusive lists and the deferred
 // deletion), and GetObject on random live handles beside indexing a plain array.
 // bench-link: client_world
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "client/world/objects/sprite_manager.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+#include "gfx/things/things_manager.h"
 
 namespace {
 
 constexpr int kObjects = 5000;
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A 16 x 16 "TLHS" frame (format 0x200) with one run per row.
+std::vector<uint8_t> Frame() {
+    constexpr int w = 16, h = 16;
+    const size_t records = 80 + 4 * h, at = records + 16 * h;
+    std::vector<uint8_t> b(at + static_cast<size_t>(w * h) * 2, 0x44);
+    std::fill(b.begin(), b.begin() + static_cast<ptrdiff_t>(at), 0);
+    Put32(b, 0, 0x53484C54), Put32(b, 4, 1), Put32(b, 8, 2), Put32(b, 12, 0x200);
+    Put32(b, 0x14, w), Put32(b, 0x18, h), Put32(b, 0x24, 2 * h), Put32(b, 0x28, w * h);
+    for (int y = 0; y < h; ++y) {
+        Put32(b, 80 + 4 * static_cast<size_t>(y), static_cast<uint32_t>(records + 16 * y));
+        Put32(b, records + 16 * static_cast<size_t>(y), w);
+        Put32(b, records + 16 * static_cast<size_t>(y) + 4, static_cast<uint32_t>(at + 2 * w * y));
+    }
+    return b;
+}
+
+// A folder with the frames and the definition, loaded.
+void LoadDefinition() {
+    char dir[] = "/tmp/veyrunbenchXXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    std::filesystem::create_directories("shape/walker");
+    const std::vector<uint8_t> frame = Frame();
+    for (int i = 0; i < 4; ++i) {
+        FILE* f = std::fopen(("shape/walker/a" + std::to_string(i) + ".shp").c_str(), "wb");
+        if (!f || std::fwrite(frame.data(), 1, frame.size(), f) != frame.size()) std::abort();
+        std::fclose(f);
+    }
+    FILE* f = std::fopen("walker.def", "w");
+    if (!f) std::abort();
+    std::fputs("[OBJECT]\nSequence = 1\nDirectory = walker\nSprite = Wait A0 #1 A1 #2 A2 #1 A3 #3\n", f);
+    std::fclose(f);
+    StartRenderer();
+    SetScreenSize(1280, 720);
+    SetClipRect(0, 0, 1280, 720);
+    InitShapeSystem("shape");
+    if (LoadThingsFile("walker.def") < 0 || !PreloadThingById(1, nullptr)) std::abort();
+}
 
 struct Scene {
     CSpriteManager manager;
     std::vector<CSprite*> objects;
     std::vector<ObjectHandle> handles;
     Scene() {
+        LoadDefinition();
         manager.Init();
         std::mt19937 rng(1);
         for (int i = 0; i < kObjects; ++i) {
-            CSprite* s = manager.CreateBareObject(2, 0, static_cast<int32_t>(rng() % 2000) << 16,
-                                                  static_cast<int32_t>(rng() % 2000) << 16, 0, 0);
+            CSprite* s = manager.CreateObject(1, 0, static_cast<int32_t>(rng() % 1200) << 16,
+                                              static_cast<int32_t>(rng() % 700) << 16, 0, 0);
+            if (!s) std::abort();
+            s->drawLayer = static_cast<int32_t>(rng() % 4096);
             s->SetVelocityAngle(static_cast<int>(rng() % 256), 0x18000);
             objects.push_back(s);
             handles.push_back(s->handle);
@@ -41,6 +97,7 @@ void BM_ManagerUpdateDraw(benchmark::State& state) {
     for (auto _ : state) {
         s.manager.UpdateAll();
         s.manager.DrawAll();
+        ResetDrawList();
     }
 }
 BENCHMARK(BM_ManagerUpdateDraw)->Unit(benchmark::kMicrosecond);
@@ -51,6 +108,7 @@ void BM_VectorUpdateDraw(benchmark::State& state) {
         for (CSprite* o : s.objects) o->Update();
         for (CSprite* o : s.objects)
             if (s.manager.IsLayerVisible(o->layerValue)) o->Draw();
+        ResetDrawList();
         benchmark::ClobberMemory();
     }
 }

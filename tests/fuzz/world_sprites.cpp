@@ -1,6 +1,8 @@
 // Fuzz target: random operation sequences on the sprite manager: creations with parents and link
 // flags, attachments (to itself and its descendants too), flags, fades, scales, life times,
-// movement, commands, deletions, update passes, draws, DeleteAll and DeleteAllExcept.
+// movement, commands, deletions, update passes, draws, DeleteAll and DeleteAllExcept; objects
+// made from a few OBJECT definitions (linked to themselves and to each other, rings, chains,
+// direction frames, frame commands) with actions, frames, frame delays and definition changes.
 // fuzz-link: client_world
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,32 @@
 
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/byte_reader.h"
+#include "gfx/things/things_manager.h"
+#include "tests/fuzz/fuzz_input_file.h"
+
+namespace {
+
+const char kDefinitions[] =
+    "[OBJECT]\nSequence = 1\nFlags = 0x220000\nSPACE = 1 1 1\n"
+    "Sprite = Wait A0 #2 A1 @1 A2 $s !f\nSprite = Walk B0 @5 B1 SCROVER\nSprite = Wait2 C00* #0 @2\n"
+    "Sprite = Run D0 @3\n"
+    "[OBJECT]\nSequence = 2\nChild = 2\nProcess = 0x102\nSprite = wait E0 E1 #1 @4\n"
+    "[OBJECT]\nSequence = 3\nChild = 4\nProcess = 0x802\nZoomX = -1.5\nSprite = wait F0\n"
+    "[OBJECT]\nSequence = 4\nChild = 3\nFlags = 0x800004\nSprite = wait G0*** @1\n";
+
+void LoadDefinitions() {
+    static const bool loaded = [] {
+        const std::string path = WriteFuzzInputFile("objects.def", reinterpret_cast<const uint8_t*>(kDefinitions),
+                                                    sizeof kDefinitions - 1);
+        return !path.empty() && LoadThingsFile(path.c_str()) >= 0;
+    }();
+    (void)loaded;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    LoadDefinitions();
     ByteReader r(data, size);
     auto manager = std::make_unique<CSpriteManager>();
     manager->Init();
@@ -24,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = r.next8(), a = r.next8(), b = r.next8(), c = r.next8();
         CSprite* s = manager->GetObject(any(a));
         const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b) << 24 | static_cast<uint32_t>(c) << 8);
-        switch (op % 20) {
+        switch (op % 26) {
         case 0:
         case 1: {
             const ClassCode codes[] = {0x2, 0x102, 0x802, 0x80000202, 0x1102, 0x3};
@@ -96,6 +122,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 manager->DeleteAll();
             else
                 kept = manager->DeleteAllExcept(s);
+            break;
+        case 20:
+        case 21:
+            if (CSprite* n = manager->CreateObject(b % 6, c & 1 ? any(a) : 0, v, v >> 2, c, c))
+                handles.push_back(n->handle);
+            break;
+        case 22: {
+            const char* actions[] = {"Wait", "walk", "WAIT2", "Run", "none", ""};
+            if (s) s->SetAction(actions[b % 6], c & 1, c & 2, static_cast<int8_t>(c) >> 2);
+            break;
+        }
+        case 23:
+            if (s) {
+                s->SetActionFrame(b % 10);
+                s->JumpToStep(c % 10);
+                s->CountActionFrames();
+                s->SetDirection(v);
+                s->GetDrawShape();
+            }
+            break;
+        case 24:
+            if (s) s->SetFrameDelay(static_cast<int8_t>(b));
+            break;
+        case 25:
+            if (s) {
+                if (b & 1) s->ChangeThing(c % 6, b & 2);
+                else s->ReloadThing();
+                s->DrawOffset(static_cast<int8_t>(b), static_cast<int8_t>(c));
+            }
             break;
         }
     }
