@@ -9,6 +9,7 @@
 
 #include "client/world/objects/sprite_manager.h"
 #include "engine/config/ini_store.h"
+#include "engine/script/script.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/things/things_manager.h"
@@ -67,6 +68,10 @@ Sprite = wait W1
 Sequence = 30
 Directory = obj
 Sprite = wait W2
+[OBJECT]
+Sequence = 506
+Directory = obj
+Sprite = wait W0 #1 !hit
 )";
 
 class SpriteObjects : public ::testing::Test {
@@ -323,4 +328,33 @@ TEST_F(SpriteObjects, SharedShapesStopAtTheFirstMissingDefinition) {
     EXPECT_NE(s.digits[0].shape, nullptr);
     EXPECT_EQ(s.digits[1].shape, nullptr);
     EXPECT_EQ(s.marks[0].thing, nullptr);
+}
+
+// A frame's script runs as an instance whose owner value is the object's handle; a native turns
+// it back into the object.
+TEST_F(SpriteObjects, FrameScriptsRunWithTheObjectsHandle) {
+    static void* owner;
+    static int calls;
+    owner = nullptr, calls = 0;
+    std::string bytes;
+    ASSERT_EQ(testing_support::RunTool({"python3", testing_support::SourceDir() + "/tools/kibra-asm/kibra_asm.py", "-"},
+                                       &bytes, "func hit 0\n CALLN 1, 0, 0\n RET 0\n"),
+              0);
+    ScriptInit();
+    ScriptResetNatives();
+    ScriptRegisterNative(1, [](ScriptNativeCall&) {
+        owner = ScriptGetUserData();
+        ++calls;
+    });
+    ASSERT_GE(ScriptLoadMemoryAt(bytes.data(), bytes.size(), "objects.so", -1), 0);
+    CSprite* o = m.CreateObject(506, 0, 0, 0, 0, 0);
+    ASSERT_NE(o, nullptr);
+    ScriptTickAll();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m.GetObject(static_cast<ObjectHandle>(reinterpret_cast<uintptr_t>(owner))), o);
+    m.UpdateAll();  // the ring of one frame shows it again
+    ScriptTickAll();
+    EXPECT_EQ(calls, 2);
+    ScriptShutdown();
+    ScriptResetNatives();
 }
