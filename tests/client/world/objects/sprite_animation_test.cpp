@@ -14,6 +14,7 @@
 #include "gfx/render/render_state.h"
 #include "gfx/things/things_manager.h"
 #include "platform/sound/dxsound.h"
+#include "tests/client/world/fixtures/golden.h"
 #include "tests/client/world/fixtures/object_files.h"
 #include "tests/support/test_support.h"
 
@@ -69,6 +70,10 @@ Sequence = 30
 Directory = obj
 Sprite = wait W2
 [OBJECT]
+Sequence = 507
+Directory = obj
+Sprite = wait G0
+[OBJECT]
 Sequence = 506
 Directory = obj
 Sprite = wait W0 #1 !hit
@@ -87,6 +92,7 @@ protected:
         std::vector<world_test::FixtureShape> shapes = {
             {"obj\\W0", 2, 2, 0xFF0000}, {"obj\\W1", 3, 2, 0x00FF00}, {"obj\\W2", 4, 2, 0x0000FF},
             {"obj\\R0", 5, 2, 0xFFFF00}, {"obj\\R1", 6, 2, 0x00FFFF}};
+        shapes.push_back({"obj\\G0", 8, 6, 0x3366CC, 2, 1});
         for (int d = 0; d < 8; ++d) shapes.push_back({"obj\\D0" + std::to_string(d), 10 + d, 3, 0x808080});
         ASSERT_TRUE(world_test::MakeFixtureShapes(dir_.path(), shapes));
         ASSERT_EQ(world_test::LoadFixtureDefinitions(dir_ / "objects.def", kDefinitions), 0);
@@ -357,4 +363,39 @@ TEST_F(SpriteObjects, FrameScriptsRunWithTheObjectsHandle) {
     EXPECT_EQ(calls, 2);
     ScriptShutdown();
     ScriptResetNatives();
+}
+
+// One object per row of the draw-call table, flushed into a frame buffer.
+TEST_F(SpriteObjects, DrawRowsGoldenPicture) {
+    constexpr int w = 128, h = 24;
+    SetScreenSize(w, h);
+    SetClipRect(0, 0, w, h);
+    struct Row {
+        uint32_t flags;
+        int32_t scale;
+        int opacity;
+    };
+    const Row rows[] = {{0, kPx, 32},
+                        {0, 2 * kPx, 32},
+                        {kSpriteAdditive, kPx, 32},
+                        {kSpriteSubtractive, kPx, 32},
+                        {kSpriteTranslucent, kPx, 12},
+                        {kSpriteMirrored, kPx, 32},
+                        {kSpriteAlpha | kSpriteTranslucent, 2 * kPx, 20},
+                        {kSpriteAdditive | kSpriteTranslucent, kPx, 8}};
+    int i = 0;
+    for (const Row& r : rows) {
+        CSprite* o = m.CreateObject(507, 0, (6 + 15 * i++) * kPx, 8 * kPx, 0, 0);
+        ASSERT_NE(o, nullptr);
+        o->spriteFlags = r.flags;
+        o->scaleX = o->scaleY = r.scale;
+        o->opacity = r.opacity;
+        o->drawLayer = 3;
+    }
+    CSprite* clipped = m.CreateObject(507, 0, 122 * kPx, 8 * kPx, 0, 0);
+    clipped->SetClipRect(120, 0, 3, 24, false);
+    m.DrawAll();
+    std::vector<uint16_t> pixels(static_cast<size_t>(w) * h, 0x8410);
+    RenderToBuffer(pixels.data(), w * 2);
+    EXPECT_TRUE(world_test::MatchesGolden("sprite_draw_rows", pixels, w, h));
 }
