@@ -85,6 +85,7 @@ protected:
         if (!world_test::HaveFixturePictures()) GTEST_SKIP() << "python3 with PIL missing";
         chdir_ = std::make_unique<testing_support::ScopedChdir>(dir_.path());
         ASSERT_EQ(StartRenderer(), 1);
+        g_render.frameSkip = g_render.flushSuppress = false;  // left by an earlier test's reset
         SetScreenSize(320, 240);
         SetClipRect(0, 0, 320, 240);
         InitShapeSystem("shape");
@@ -108,6 +109,8 @@ protected:
         ShutdownShapes();
         SetNullShapeName("");
         ResetDrawList();
+        // Freeing the stores skipped this frame's drawing; the next test starts a fresh one.
+        g_render.frameSkip = g_render.flushSuppress = false;
         ShutdownRenderer();
         chdir_.reset();
     }
