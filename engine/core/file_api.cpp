@@ -75,6 +75,12 @@ int FileCreate(const char* name, uint32_t attributes) {
     return fd;
 }
 
+int FileCreateNew(const char* name) {
+    if (!name || !*name) return -1;
+    std::string path = Resolved(name);
+    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
 int FileClose(int handle) {
     if (handle < 0) return -1;
     return close(handle) == 0 ? 0 : -1;

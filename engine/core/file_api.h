@@ -13,6 +13,9 @@ constexpr size_t kMaxPath = 260;
 
 int FileOpen(const char* name, int mode);
 int FileCreate(const char* name, uint32_t attributes);
+// Creates the file only when no file of that name exists (-1 otherwise): a name taken this way
+// is this caller's even when other processes pick names in the same folder.
+int FileCreateNew(const char* name);
 int FileClose(int handle);
 uint32_t FileRead(int handle, void* buffer, uint32_t n);
 uint32_t FileWrite(int handle, const void* buffer, uint32_t n);

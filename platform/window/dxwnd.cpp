@@ -85,6 +85,18 @@ void ResetDxDevices() { g_devices = DefaultDevices(); }
 
 CDXWnd* GetDXWnd() { return g_window; }
 
+void ShowSystemCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+bool SetWindowIconFromFile(const char* bmpPath) {
+    CDXWnd* w = g_window;
+    if (!w || !w->window() || !bmpPath) return false;
+    SDL_Surface* icon = SDL_LoadBMP(bmpPath);
+    if (!icon) return false;
+    SDL_SetWindowIcon(w->window(), icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
 bool IsForegroundProcess() {
     CDXWnd* w = g_window;
     return w && w->window() && (SDL_GetWindowFlags(w->window()) & SDL_WINDOW_INPUT_FOCUS);

@@ -113,6 +113,11 @@ private:
     void DestroyWindow();
 };
 
+// Shows or hides the system mouse cursor over the window.
+void ShowSystemCursor(bool show);
+// Sets the window's icon from a BMP file; false (and nothing changed) when it cannot be read.
+bool SetWindowIconFromFile(const char* bmpPath);
+
 // The one window (null when none exists).
 CDXWnd* GetDXWnd();
 // True when this program's window has the input focus.

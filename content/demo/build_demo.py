@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Builds the demo game folder from content/demo: copies the text files, makes the generated
+files (music with sox, the null shape with shapetool, the colour remap table, the terrain brush
+and the logo script with kibra-asm) and packs them with paktool into the archives a game folder
+holds: data1.pak ("PAKS": settings, strings, server.xml), data2.pak (shapes, fonts, scripts),
+music.pak (music and sounds). language.ini, veyrun.ini and the window icon stay loose.
+
+    build_demo.py --out GAME --paktool P --shapetool S [--worldkit W] [--kibra-asm K]
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def png(width, height, rgb):
+    """A truecolour PNG of one colour."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def bmp(width, height, rgb):
+    """A 24-bit BMP of one colour with a lighter border (the window icon)."""
+    row = bytearray()
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            edge = x in (0, width - 1) or y in (0, height - 1)
+            r, g, b = (255, 255, 255) if edge else rgb
+            row += bytes((b, g, r))
+        row += b"\0" * ((4 - len(row) % 4) % 4)
+        rows.append(bytes(row))
+    pixels = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+def run(args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--paktool", required=True)
+    ap.add_argument("--shapetool", required=True)
+    ap.add_argument("--worldkit", default=os.path.join(HERE, "..", "..", "tools", "worldkit", "worldkit.py"))
+    ap.add_argument("--kibra-asm", default=os.path.join(HERE, "..", "..", "tools", "kibra-asm", "kibra_asm.py"))
+    o = ap.parse_args()
+
+    game = os.path.abspath(o.out)
+    with tempfile.TemporaryDirectory() as work:
+        stage = {name: os.path.join(work, name) for name in ("data1", "data2", "music")}
+        # data1: settings, strings and server.xml, as they are in the source tree.
+        shutil.copytree(os.path.join(HERE, "setting"), os.path.join(stage["data1"], "setting"))
+        shutil.copy(os.path.join(HERE, "server.xml"), os.path.join(stage["data1"], "server.xml"))
+        # One identity block of the colour remap table.
+        write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
+
+        # data2: the null shape, the logo script and the terrain brush.
+        nullpng = os.path.join(work, "nullshp.png")
+        write(nullpng, png(8, 8, (255, 0, 255)))
+        os.makedirs(os.path.join(stage["data2"], "shape"), exist_ok=True)
+        run([o.shapetool, "encode", os.path.join(stage["data2"], "shape", "nullshp.shp"), nullpng])
+        os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
+        run([sys.executable, o.kibra_asm, "-o", os.path.join(stage["data2"], "script", "logo.so"),
+             os.path.join(HERE, "script", "logo.kasm")])
+        tiles = os.path.join(work, "tiles")
+        run([sys.executable, o.worldkit, "demo", os.path.join(os.path.dirname(o.worldkit), "demo"), "-o", tiles])
+        shutil.copytree(os.path.join(tiles, "brush"), os.path.join(stage["data2"], "brush"))
+        shutil.copy(os.path.join(tiles, "brush", "demo.b01"), os.path.join(stage["data2"], "brush", "brush.b5a"))
+
+        # music: the login theme and the first field's music, a second of tone each.
+        os.makedirs(os.path.join(stage["music"], "music"), exist_ok=True)
+        for name, freq in (("39.ogg", 440), ("01.ogg", 330)):
+            run(["sox", "-n", "-r", "22050", "-c", "1", os.path.join(stage["music"], "music", name),
+                 "synth", "1", "sine", str(freq), "vol", "0.3"])
+
+        if os.path.isdir(game):
+            shutil.rmtree(game)
+        os.makedirs(game)
+        run([o.paktool, "create", "--paks", "--root", stage["data1"], os.path.join(game, "data1.pak"), stage["data1"]])
+        run([o.paktool, "create", "--root", stage["data2"], os.path.join(game, "data2.pak"), stage["data2"]])
+        run([o.paktool, "create", "--root", stage["music"], os.path.join(game, "music.pak"), stage["music"]])
+    for name in ("language.ini", "veyrun.ini"):
+        shutil.copy(os.path.join(HERE, name), os.path.join(game, name))
+    write(os.path.join(game, "veyrun.bmp"), bmp(32, 32, (40, 90, 160)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

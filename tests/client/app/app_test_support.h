@@ -1,0 +1,77 @@
+// Shared pieces of the shell tests: a copy of the demo game folder in a temporary folder, and the
+// client's start-up and shut-down run in this process as the program entry runs them.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "client/app/gameWnd.h"
+#include "client/data/loader/game_folder.h"
+#include "client/data/strings/string_tables.h"
+#include "engine/core/clock.h"
+#include "engine/core/engine.h"
+#include "engine/pak/pak.h"
+#include "engine/timing/frame_pacing.h"
+#include "platform/video/dxvideo.h"
+#include "platform/window/dxerror.h"
+#include "platform/window/dxwnd_devices.h"
+#include "tests/support/test_support.h"
+
+namespace app_test {
+
+inline std::string DemoGameFolder() { return std::string(VEYRUN_BINARY_DIR) + "/demo/game"; }
+
+// The demo game folder copied into a fresh temporary folder (the test's working folder).
+class DemoCopy {
+public:
+    DemoCopy() {
+        std::filesystem::copy(DemoGameFolder(), dir_.path(), std::filesystem::copy_options::recursive);
+    }
+    const std::string& path() const { return dir_.path(); }
+    std::string operator/(const std::string& name) const { return dir_ / name; }
+
+private:
+    testing_support::TempDir dir_;
+};
+
+// Start-up and shut-down of the client in this process, the program entry's steps 4 to 19
+// without the instance slot and the box.
+class InProcessClient {
+public:
+    explicit InProcessClient(const std::string& folder) : cd_(folder) {
+        ClearDxErrorText();
+        SetEngineError(0);
+        EngineInit();
+        PakInit();
+        MountGameArchives();
+        CreateStringArena();
+        FramePacingReset();
+        ResetDxDevices();
+        wnd = std::make_unique<CGameWnd>();
+        wnd->soundMode_ = 0;  // sound devices are not what these tests look at
+    }
+    ~InProcessClient() { Finish(); }
+    bool Start() {
+        if (!wnd->RegisterGameWindow(nullptr, "_VEYRUNONL_", "", nullptr, 101)) return false;
+        wnd->Show(5);
+        return wnd->OnInit(0, 0, 16, 12);
+    }
+    void Finish() {
+        if (!wnd) return;
+        wnd->OnExit();
+        wnd.reset();
+        FreeStringTables();
+        PakShutdown();
+        PakUnmountAllPaks();
+        EngineShutdown();
+        ResetDxDevices();
+    }
+    std::unique_ptr<CGameWnd> wnd;
+
+private:
+    testing_support::ScopedChdir cd_;
+};
+
+}  // namespace app_test
