@@ -10,6 +10,7 @@
 #include "client/app/shell_services.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
+#include "client/world/links/world_links.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/config/ini_store.h"
 #include "engine/config/xml_parse.h"
@@ -40,6 +41,16 @@ constexpr uint32_t kEFail = 0x80004005;
 
 void WriteStepError(int line, const char* tag) { FormatDxError(kEFail, kSourceName, line, tag); }
 
+// How the world reaches the shell: a proc request (the scripts' native) becomes the proc
+// manager's pending kind.
+class GameWndShellLink : public ShellLink {
+public:
+    void SetPendingProcKind(int kind) override {
+        if (CProcManager* manager = GetProcManager()) manager->pendingKind_ = kind;
+    }
+};
+GameWndShellLink g_shellLink;
+
 }  // namespace
 
 const int kCommandKeys[kCommandKeyCount] = {41, 29, 157, 56,  184, 42, 54, 210, 48, 31, 16, 33,
@@ -52,7 +63,10 @@ CGameWnd* GetGameWnd() { return g_gameWnd; }
 void SetStartupStepFault(int step) { g_stepFault = step; }
 
 CGameWnd::CGameWnd() {
-    if (!g_gameWnd) g_gameWnd = this;
+    if (!g_gameWnd) {
+        g_gameWnd = this;
+        SetShellLink(&g_shellLink);
+    }
     LoadSystemSettings();
     if (debug_) switchScreen_ = 1;
     SetFullScreenSwitchAllowed(switchScreen_ != 0);
@@ -64,7 +78,10 @@ CGameWnd::~CGameWnd() {
     procManager_.reset();
     wndManager_.reset();
     DeletePadControl();
-    if (g_gameWnd == this) g_gameWnd = nullptr;
+    if (g_gameWnd == this) {
+        g_gameWnd = nullptr;
+        SetShellLink(nullptr);
+    }
     serverNames_.clear();
     serverTips_.clear();
     serverList_.clear();

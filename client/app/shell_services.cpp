@@ -15,12 +15,12 @@ bool ShellInitRouteCache() { return true; }
 // The object footprint file is not built yet.
 bool ShellLoadObjectFootprints() { return true; }
 void ShellClearObjectFootprints() {}
-void ShellReadStablesFile(CSpriteManager&, const char*) {}
+void ShellReadStablesFile(CSpriteManager& sprites, const char* file) { sprites.ReadStablesFile(file); }
 void ShellResetPathBuffers() {}
 void ShellFreePathBuffers() {}
 bool ShellLoadScripts(const char*) { return true; }
 void ShellLoadCharDef() {}
-int ShellSpritesInUse(const CSpriteManager* sprites) { return sprites ? 65535 - sprites->FreeSlotCount() : 0; }
+int ShellSpritesInUse(const CSpriteManager* sprites) { return sprites ? sprites->HighestSlot() - sprites->FreeSlotCount() : 0; }
 
 bool ShellCreateWindowManager(WndManagerPtr&) { return true; }
 void WndManagerDeleter::operator()(CWndManagerEx*) const {}

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "client/app/procs/proc_manager.h"
 #include "engine/core/clock.h"
 #include "engine/timing/frame_pacing.h"
+#include "gfx/image/png_picture.h"
 #include "gfx/render/render_state.h"
 #include "platform/video/dxvideo.h"
 #include "tests/client/app/app_test_support.h"
@@ -20,6 +23,7 @@ namespace {
 
 std::vector<std::string> g_log;
 int g_switchAtProcess = -1;  // the kind-5 proc asks for kind 2 at this Process call
+bool g_drawGrey = false;     // the procs fill the whole frame grey
 
 class TickProc : public CBaseProc {
 public:
@@ -39,8 +43,7 @@ public:
         return true;
     }
     bool Draw() override {
-        // The game area in grey, so the bars around it show.
-        FillRect(0, 0, GetScreenWidth(), GetScreenHeight(), 0x8410, 1);
+        if (g_drawGrey) FillRect(0, 0, GetScreenWidth(), GetScreenHeight(), 0x8410, 1);
         return true;
     }
 
@@ -71,6 +74,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
         g_log.clear();
         g_switchAtProcess = -1;
+        g_drawGrey = false;
         RegisterProcFactory(5, Make<5>);
         RegisterProcFactory(2, Make<2>);
         SetClockSource(&clock_);
@@ -159,6 +163,107 @@ TEST_F(FrameLoopTest, TheDebugPauseHoldsTheProcsButNotTheDevicesAndAltReleasesIt
     Key(SDL_SCANCODE_GRAVE, true);
     DueUpdate();
     EXPECT_EQ(Processed(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame as RGB565, read back from the video layer's frame buffer.
+std::vector<uint16_t> Frame(int w, int h) {
+    std::vector<uint16_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = GetFramePixel(x, y);
+    return pixels;
+}
+
+// Compares with tests/data/client_app/<name>.png (RGB565 through the PNG codec); a mismatch writes
+// <name>-actual.png beside it, VEYRUN_UPDATE_GOLDEN=1 rewrites the expected picture.
+::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint16_t>& pixels, int w, int h) {
+    const std::string folder = testing_support::SourceDir() + "/tests/data/client_app/";
+    const std::string expectedPath = folder + name + ".png";
+    const char* update = std::getenv("VEYRUN_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::filesystem::create_directories(folder);
+        return SavePngFile(expectedPath.c_str(), pixels.data(), w, h) ? ::testing::AssertionSuccess()
+                                                                       : ::testing::AssertionFailure() << "write failed";
+    }
+    const std::vector<uint8_t> bytes = testing_support::ReadBytes(expectedPath);
+    int ew = 0, eh = 0;
+    std::vector<uint16_t> expected(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (bytes.empty() || !GetPngInfo(bytes.data(), bytes.size(), &ew, &eh) || ew != w || eh != h ||
+        !DecodePngMemory(expected.data(), bytes.size(), 0))
+        return ::testing::AssertionFailure() << "no expected picture " << expectedPath;
+    if (expected == pixels) return ::testing::AssertionSuccess();
+    SavePngFile((folder + name + "-actual.png").c_str(), pixels.data(), w, h);
+    return ::testing::AssertionFailure() << "frame differs from " << expectedPath;
+}
+
+class RenderTest : public FrameLoopTest {
+protected:
+    void SetUp() override {
+        SetMaxFrameSize(1280, 720);
+        FrameLoopTest::SetUp();
+    }
+    void TearDown() override {
+        FrameLoopTest::TearDown();
+        SetMaxFrameSize(0, 0);
+    }
+};
+
+TEST_F(RenderTest, TheFourBarsAroundTheGameAreaAreBlack) {
+    ASSERT_EQ(GetScreenWidth(), 1280);
+    ASSERT_EQ(GetScreenHeight(), 720);
+    // A grey frame first (the game area is the whole frame), then the bars over what it left.
+    g_drawGrey = true;
+    DueUpdate();
+    wnd_->Render();
+    g_drawGrey = false;
+    wnd_->screenRect_[0] = 32;
+    wnd_->screenRect_[1] = 16;
+    wnd_->screenRect_[2] = 1216;
+    wnd_->screenRect_[3] = 688;
+    DueUpdate();
+    wnd_->Render();
+    const std::vector<uint16_t> frame = Frame(1280, 720);
+    EXPECT_EQ(frame[0], 0);
+    EXPECT_EQ(frame[16 * 1280 + 32], 0x8410);
+    EXPECT_EQ(frame[703 * 1280 + 1247], 0x8410);
+    EXPECT_EQ(frame[704 * 1280 + 1247], 0);
+    EXPECT_TRUE(MatchesGolden("game_area_bars", frame, 1280, 720));
+}
+
+TEST_F(RenderTest, TheDebugOverlayLinesFollowTheirFormats) {
+    wnd_->debugOverlay_ = 1;
+    DueUpdate();
+    wnd_->Render();
+    const std::vector<std::string>& lines = wnd_->LastOverlayLines();
+    ASSERT_GE(lines.size(), 13u);
+    EXPECT_EQ(lines[0], "Width=1280,Height=720");
+    EXPECT_EQ(lines[1].rfind("Display Width=", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("FPS=", 0), 0u);
+    EXPECT_EQ(lines[3], "SPR=   0");
+    EXPECT_EQ(lines[4], "WND=0/4096");
+    EXPECT_EQ(lines[5].rfind("SHP=", 0), 0u);
+    EXPECT_EQ(lines[5].size(), 9u);  // "%5d"
+    EXPECT_EQ(lines[6], "SND= 0");
+    EXPECT_EQ(lines[7], "SHPMEM=0");
+    EXPECT_EQ(lines[8], "Script:0");
+    EXPECT_EQ(lines[9].rfind("ProcRun=", 0), 0u);
+    EXPECT_EQ(lines[10].rfind("ProcRender=", 0), 0u);
+    EXPECT_EQ(lines[11].rfind("Loop=", 0), 0u);
+    EXPECT_EQ(lines[12].rfind("Render=", 0), 0u);
+    EXPECT_EQ(lines.size(), 13u);
+    // Right Shift adds the connection rates before the profiler lines.
+    Key(SDL_SCANCODE_RSHIFT, true);
+    DueUpdate();
+    wnd_->Render();
+    ASSERT_EQ(wnd_->LastOverlayLines().size(), 14u);
+    EXPECT_EQ(wnd_->LastOverlayLines()[9], "SBPS = 0.00, RBPS = 0.00");
+    wnd_->debugOverlay_ = 0;
+    DueUpdate();
+    wnd_->Render();
+    EXPECT_TRUE(wnd_->LastOverlayLines().empty());
 }
 
 }  // namespace
