@@ -297,7 +297,6 @@ bool CGameWnd::LoadSystemObjects(const char* systemFile) {
     systemObjects_.assign(systemObjectNames_.size(), -1);
     for (size_t i = 0; i < systemObjectNames_.size(); ++i) {
         const int handle = ShellLoadThingsFile(systemObjectNames_[i].c_str());
-        if (handle == kThingsNotBuilt) continue;  // object definitions are not built yet
         systemObjects_[i] = handle;
         if (handle == -1) {
             SetEngineError(1);
@@ -314,8 +313,7 @@ void CGameWnd::ReloadSystemObjects() {
         handle = -1;
     }
     for (size_t i = 0; i < systemObjectNames_.size(); ++i) {
-        const int handle = ShellLoadThingsFile(systemObjectNames_[i].c_str());
-        systemObjects_[i] = handle == kThingsNotBuilt ? -1 : handle;
+        systemObjects_[i] = ShellLoadThingsFile(systemObjectNames_[i].c_str());
     }
     ShellRefreshCursorShape();
     ResetDrawList();

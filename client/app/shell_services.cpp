@@ -3,13 +3,13 @@
 #include "client/app/shell_services.h"
 
 #include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
 #include "platform/net/net.h"
 
-// Object definitions are not built yet.
-int ShellLoadThingsFile(const char*) { return kThingsNotBuilt; }
-void ShellFreeThingsFile(int) {}
-void ShellFreeAllThings() {}
-unsigned long ShellThingsMemoryUsed() { return 0; }
+int ShellLoadThingsFile(const char* file) { return LoadThingsFile(file); }
+void ShellFreeThingsFile(int handle) { FreeThings(handle); }
+void ShellFreeAllThings() { FreeAllThings(); }
+unsigned long ShellThingsMemoryUsed() { return static_cast<unsigned long>(ThingsMemoryUsed(-1)); }
 
 bool ShellInitRouteCache() { return true; }
 // The object footprint file is not built yet.

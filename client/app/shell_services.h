@@ -12,9 +12,7 @@
 class CSpriteManager;
 class CWndManagerEx;
 
-// Object definition files: the handle of a loaded file, -1 on failure, kThingsNotBuilt while
-// the object definition store does not exist yet (start-up goes on without them).
-constexpr int kThingsNotBuilt = -2;
+// Object definition files: the store slot of a loaded file, -1 on failure.
 int ShellLoadThingsFile(const char* file);
 void ShellFreeThingsFile(int handle);
 void ShellFreeAllThings();

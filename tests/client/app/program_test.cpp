@@ -160,7 +160,9 @@ TEST_F(ProgramTest, FiveClientsTakeTheSlotsTheSixthEndsSilentlyAndAFreedSlotIsRe
     std::vector<Child> clients;
     for (int i = 0; i < 5; ++i) {
         clients.push_back(StartClient(game_.path(), runtime_.path(), "c" + std::to_string(i)));
-        ASSERT_TRUE(testing_support::WaitUntil([&] { return SlotHeld(LockFile(i)); })) << "slot " << i;
+        const std::string out = clients.back().outPath;
+        ASSERT_TRUE(testing_support::WaitUntil([&] { return ReadFile(out).find("done.") != std::string::npos; }));
+        EXPECT_TRUE(SlotHeld(LockFile(i))) << "slot " << i;
     }
     Child sixth = StartClient(game_.path(), runtime_.path(), "c5");
     EXPECT_EQ(WaitStatus(sixth.pid), 0);
@@ -171,7 +173,10 @@ TEST_F(ProgramTest, FiveClientsTakeTheSlotsTheSixthEndsSilentlyAndAFreedSlotIsRe
     kill(clients[2].pid, SIGKILL);
     EXPECT_EQ(WaitStatus(clients[2].pid), 128 + SIGKILL);
     clients[2] = StartClient(game_.path(), runtime_.path(), "c2b");
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return SlotHeld(LockFile(2)); }));
+    // Probing a lock with flock takes it for a moment, so the new client is left alone until its
+    // start-up has passed the slot (the data tables' progress line).
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return ReadFile(clients[2].outPath).find("done.") != std::string::npos; }))
+        << ReadFile(clients[2].errPath);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(SlotHeld(LockFile(i))) << i;
 
     for (Child& c : clients) kill(c.pid, SIGTERM);

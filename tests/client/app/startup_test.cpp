@@ -139,3 +139,20 @@ TEST_F(StartupTest, SigtermEndsTheLoopThroughTheWindowsClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StartupTest, AnObjectFileThatFailsStopsStartUpWithSysf) {
+    // A loose define file in the game folder is found before the archive's.
+    std::filesystem::create_directories(game_ / "setting");
+    testing_support::WriteFile(game_ / "setting/system_global.xml",
+                               "<root><charset charset=\"5\"/><object load=\"setting\\missing_object.xml\"/></root>");
+    InProcessClient client(game_.path());
+    EXPECT_FALSE(client.Start());
+    EXPECT_EQ(client.wnd->StartupTrace().back(), 12);
+    EXPECT_EQ(GetEngineError(), 1);
+    EXPECT_EQ(GetDxErrorText(), StepText("sysf", 1620));
+    EXPECT_EQ(client.wnd->systemObjectNames_, std::vector<std::string>{"setting\\missing_object.xml"});
+}
+
+}  // namespace
