@@ -175,7 +175,7 @@ struct GameWndSteps {
         w.procManager_->spriteManager_ = w.spriteManager_.get();
         w.procManager_->wndManager_ = w.wndManager_.get();
         ScriptInit();
-        return ShellLoadScripts(w.systemFile_);
+        return ShellLoadScripts(w.systemFile_, w.spriteManager_.get());
     }
     static bool Cursor(CGameWnd& w) {
         ShowSystemCursor(false);

@@ -9,6 +9,7 @@
 
 #include "client/app/gameWnd.h"
 #include "client/data/loader/game_folder.h"
+#include "client/data/message/param_message.h"
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "engine/config/ini_store.h"
@@ -105,7 +106,7 @@ int RunClient(int argc, char** argv) {
     MountGameArchives();
     CreateStringArena();
     RandomSeed(static_cast<uint32_t>(ClockWallSeconds()));
-    // PARAM_MESSAGES_CREATE
+    veyrun::message::CreateParamMessages();
 
     int status = 0;
     {
@@ -126,7 +127,7 @@ int RunClient(int argc, char** argv) {
         ShowStartupError(GetDxErrorText());
     }
     FreeStringTables();
-    // PARAM_MESSAGES_FREE
+    veyrun::message::FreeParamMessages();
     PakShutdown();
     PakUnmountAllPaks();
     EngineShutdown();

@@ -2,37 +2,63 @@
 // keep the design's neutral answer here, so the start-up runs its steps in order without them.
 #include "client/app/shell_services.h"
 
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/soft_cursor.h"
+#include "client/ui/wnd/window_loading.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/world/chardef/char_def.h"
+#include "client/world/image/image_file.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/path/path_buffers.h"
+#include "client/world/route/route_cache.h"
+#include "client/world/script/world_scripts.h"
 #include "gfx/things/things_manager.h"
-#include "platform/net/net.h"
 
 int ShellLoadThingsFile(const char* file) { return LoadThingsFile(file); }
 void ShellFreeThingsFile(int handle) { FreeThings(handle); }
 void ShellFreeAllThings() { FreeAllThings(); }
 unsigned long ShellThingsMemoryUsed() { return static_cast<unsigned long>(ThingsMemoryUsed(-1)); }
 
-bool ShellInitRouteCache() { return true; }
+bool ShellInitRouteCache() { return InitRouteCache(); }
 // The object footprint file is not built yet.
 bool ShellLoadObjectFootprints() { return true; }
 void ShellClearObjectFootprints() {}
 void ShellReadStablesFile(CSpriteManager& sprites, const char* file) { sprites.ReadStablesFile(file); }
-void ShellResetPathBuffers() {}
-void ShellFreePathBuffers() {}
-bool ShellLoadScripts(const char*) { return true; }
-void ShellLoadCharDef() {}
-int ShellSpritesInUse(const CSpriteManager* sprites) { return sprites ? sprites->HighestSlot() - sprites->FreeSlotCount() : 0; }
+void ShellResetPathBuffers() { ResetPathBuffers(); }
+void ShellFreePathBuffers() { FreePathBuffers(); }
+bool ShellLoadScripts(const char* systemFile, CSpriteManager* sprites) { return LoadScripts(systemFile, sprites); }
+void ShellLoadCharDef() { LoadCharDef(); }
+int ShellSpritesInUse(const CSpriteManager* sprites) { return sprites ? sprites->GetUsedCount() : 0; }
 
-bool ShellCreateWindowManager(WndManagerPtr&) { return true; }
-void WndManagerDeleter::operator()(CWndManagerEx*) const {}
-void ShellStartWindowLua(CWndManagerEx*, bool) {}
-void ShellDeleteWindowLua() {}
-void ShellWaitWindowLoading() {}
-void ShellRequestWindowLoadStop() {}
-void ShellShowSoftCursor() {}
-void ShellAnimateCursor() {}
-void ShellDrawSoftCursor() {}
-void ShellRefreshCursorShape() {}
-void ShellFullScreenChanged(bool) {}
+bool ShellCreateWindowManager(WndManagerPtr& out) {
+    out.reset(new CWndManagerEx);
+    return out->Init();
+}
+void WndManagerDeleter::operator()(CWndManagerEx* wnd) const { delete wnd; }
+
+void ShellStartWindowLua(CWndManagerEx* wnd, bool convertChinese) {
+    if (wnd) wnd->convertChinese = convertChinese;
+    InitWindowLua(wnd);
+    SetMsgBoxLayoutIds(10004, 10005, 10006, 10007, 10006, 10007);
+}
+void ShellDeleteWindowLua() { DestroyWindowLua(); }
+void ShellWaitWindowLoading() { WaitWindowLoading(); }
+void ShellRequestWindowLoadStop() { RequestWindowLoadStop(); }
+void ShellShowSoftCursor() {
+    SetCursorShape(1);
+    ShowSoftCursor(true);
+}
+void ShellAnimateCursor() { AnimateCursor(); }
+void ShellDrawSoftCursor() { DrawSoftCursor(); }
+void ShellRefreshCursorShape() { RefreshCursorShape(); }
+void ShellFullScreenChanged(bool fullScreen) {
+    CLuaObj* lua = GetLuaObj();
+    if (!lua) return;
+    lua->SetGlobalBool("GameWndFullScreen", fullScreen);
+    lua->SetGlobalBool("GameWndFullScreenTemp", fullScreen);
+    lua->CallFunction("ResetFullScreenType");
+}
+// No window definitions exist yet, so no window slot is ever used.
 int ShellUsedWindowSlots(const CWndManagerEx*) { return 0; }
 // The embedded browser is not built yet: none is ever shown.
 int ShellBrowserCount() { return 0; }
@@ -43,7 +69,16 @@ void ShellSaveRobotData() {
     ShellRobotDataInstance(true);
 }
 
-bool ShellWritePicture(const char*, const char*, const uint16_t*, int, int) { return false; }
+bool ShellWritePicture(const char* file, const char* type, const uint16_t* pixels, int width, int height) {
+    CImageFile image;
+    if (!image.SetPixels(pixels, width, height, width, height)) return false;
+    const std::string t = type;
+    if (t == "jpg") return image.SaveJpegFile(file, 95);
+    if (t == "png") return image.SavePngFile(file);
+    if (t == "tga") return image.SaveTga(file, true);
+    return false;
+}
+// The game world's connection does not exist yet.
 int ShellGameConnection() { return -1; }
 
 // The pad control and the loading proc's worker are not built yet.

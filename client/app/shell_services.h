@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "client/app/gameWnd.h"
 #include "client/app/shell_links.h"
@@ -25,7 +26,7 @@ void ShellClearObjectFootprints();
 void ShellReadStablesFile(CSpriteManager& sprites, const char* file);
 void ShellResetPathBuffers();
 void ShellFreePathBuffers();
-bool ShellLoadScripts(const char* systemFile);
+bool ShellLoadScripts(const char* systemFile, CSpriteManager* sprites);
 void ShellLoadCharDef();
 int ShellSpritesInUse(const CSpriteManager* sprites);
 

@@ -1,8 +1,5 @@
 // Program entry of the game client: the libraries above the shell register what the shell
-// reaches in them, then the program runs.
+// reaches in them (client/app/shell_links.h, RegisterProcFactory), then the program runs.
 #include "client/app/program.h"
 
-int main(int argc, char** argv) {
-    // REGISTER_UPPER_LIBRARIES
-    return RunClient(argc, argv);
-}
+int main(int argc, char** argv) { return RunClient(argc, argv); }

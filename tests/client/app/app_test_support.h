@@ -9,6 +9,7 @@
 
 #include "client/app/gameWnd.h"
 #include "client/data/loader/game_folder.h"
+#include "client/data/message/param_message.h"
 #include "client/data/strings/string_tables.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
@@ -47,6 +48,7 @@ public:
         PakInit();
         MountGameArchives();
         CreateStringArena();
+        veyrun::message::CreateParamMessages();
         FramePacingReset();
         ResetDxDevices();
         wnd = std::make_unique<CGameWnd>();
@@ -63,6 +65,7 @@ public:
         wnd->OnExit();
         wnd.reset();
         FreeStringTables();
+        veyrun::message::FreeParamMessages();
         PakShutdown();
         PakUnmountAllPaks();
         EngineShutdown();
