@@ -1,5 +1,11 @@
 // Program entry of the game client: the libraries above the shell register what the shell
 // reaches in them (client/app/shell_links.h, RegisterProcFactory), then the program runs.
 #include "client/app/program.h"
+#include "client/progression/robot/robot_data.h"
+#include "client/social/words/word_filter.h"
 
-int main(int argc, char** argv) { return RunClient(argc, argv); }
+int main(int argc, char** argv) {
+    RegisterProgressionLinks();
+    RegisterSocialLinks();
+    return RunClient(argc, argv);
+}

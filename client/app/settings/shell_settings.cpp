@@ -3,6 +3,7 @@
 #include "client/app/settings/shell_settings.h"
 
 #include "client/app/gameWnd.h"
+#include "client/app/shell_links.h"
 #include "client/data/loader/game_folder.h"
 #include "engine/config/xml_parse.h"
 #include "platform/video/dxvideo.h"
@@ -46,6 +47,14 @@ void CGameWnd::ParseCommandLine(int, char**) {}
 bool CGameWnd::LoadCharset(const char* systemFile) {
     if (!ApplySystemCharset(systemFile)) return false;
     textCodePageKind_ = GetTextCodePageKind();
+    // The character-set digit of the client identity: '0' plus the "charset" value.
+    CXMLParse xml;
+    int setting = 0;
+    if (xml.Load(systemFile, GetTextCodePageKind(), 0)) {
+        XmlNode* node = xml.FindNode("charset");
+        if (XmlIsNode(node) && xml.GetAttrInt(node, "charset", 1, &setting))
+            SetClientCharsetDigit(static_cast<char>('0' + setting));
+    }
     return true;
 }
 
