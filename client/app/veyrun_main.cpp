@@ -3,8 +3,10 @@
 #include "client/app/program.h"
 #include "client/progression/robot/robot_data.h"
 #include "client/social/words/word_filter.h"
+#include "client/stage/stage_proc.h"
 
 int main(int argc, char** argv) {
+    RegisterStageLinks();
     RegisterProgressionLinks();
     RegisterSocialLinks();
     return RunClient(argc, argv);

@@ -1,0 +1,145 @@
+// The placeholder game-world proc: created as kind 1 through the proc manager, connects to the
+// game server endpoint and closes in Exit; system messages; the client identity digest.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "client/app/procs/proc_manager.h"
+#include "client/app/settings/shell_settings.h"
+#include "client/app/shell_links.h"
+#include "client/stage/client_identity.h"
+#include "client/stage/stage_proc.h"
+#include "engine/core/keys.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+#include "platform/net/net.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A listening socket on 127.0.0.1, port 0.
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd_, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() {
+        if (peer_ >= 0) close(peer_);
+        close(fd_);
+    }
+    int port() const { return port_; }
+    bool Accept() {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) != 1) return false;
+        peer_ = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        return peer_ >= 0;
+    }
+    // True once the client closed its end.
+    bool PeerClosed() {
+        pollfd p{peer_, POLLIN, 0};
+        if (poll(&p, 1, 0) != 1) return false;
+        char c;
+        return recv(peer_, &c, 1, MSG_DONTWAIT) == 0;
+    }
+
+private:
+    int fd_ = -1, peer_ = -1, port_ = 0;
+};
+
+class StageProcTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(NetStartup());
+        RegisterStageLinks();
+        ClearSystemMessages();
+    }
+    void TearDown() override {
+        RegisterProcFactory(kProcStage, nullptr);
+        ResetShellLinks();
+        NetCleanup();
+    }
+};
+
+}  // namespace
+
+TEST_F(StageProcTest, KindOneConnectsToTheEndpointAndClosesInExit) {
+    Listener server;
+    GameServerEndpoint& endpoint = GetGameServerEndpoint();
+    GameServerEndpoint saved = endpoint;
+    std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
+    endpoint.port = server.port();
+    CProcManager manager;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(manager.SwitchTo(kProcStage));
+    auto* stage = dynamic_cast<CStageProc*>(manager.proc());
+    ASSERT_NE(stage, nullptr);
+    EXPECT_GT(stage->connection, 0);
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        NetPollAll();
+        return stage->connected;
+    }));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return server.Accept(); }));
+    SetScreenSize(64, 32);
+    ASSERT_EQ(CreateFramePool(4096), 1);
+    ResetDrawList();
+    EXPECT_TRUE(manager.Draw());
+    EXPECT_EQ(GetRecordedCount(), 1) << "one black fill of the frame";
+    ResetDrawList();
+    FreeFramePool();
+    manager.SwitchTo(9);  // no proc of that kind: the stage proc's Exit runs
+    EXPECT_EQ(manager.proc(), nullptr);
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        NetPollAll();
+        NetDeleteClosed();
+        return server.PeerClosed();
+    }));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("stage: connecting to 127.0.0.1:" + std::to_string(server.port())), std::string::npos) << out;
+    EXPECT_NE(out.find("stage: connection closed"), std::string::npos) << out;
+    endpoint = saved;
+}
+
+TEST_F(StageProcTest, SystemMessagesAreKeptAndPrinted) {
+    testing::internal::CaptureStdout();
+    ShellAddSystemMessage("Server going down.", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Server going down.\n");
+    ASSERT_EQ(GetSystemMessages().size(), 1u);
+    EXPECT_EQ(GetSystemMessages()[0].text, "Server going down.");
+    EXPECT_EQ(GetSystemMessages()[0].kind, 7);
+}
+
+TEST_F(StageProcTest, IdentityDigestIsTheMd5OfTextDigitAndExtra) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir / "keys.ini", "[KEYS]\nClientIdentityText = ab\n");
+    ASSERT_TRUE(KeysLoadFile(dir / "keys.ini"));
+    SetClientCharsetDigit('c');
+    ResetClientIdentityDigest();
+    // RFC 1321: MD5 ("abc") = 900150983cd24fb0d6963f7d28e17f72.
+    const ClientIdentityDigest abc = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                                      0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+    EXPECT_EQ(ShellGetClientIdentityDigest(nullptr), abc);
+    EXPECT_NE(GetClientIdentityDigest("x"), abc);
+    // The same bytes from text "a", digit 'b' and extra text "c".
+    testing_support::WriteFile(dir / "keys.ini", "[KEYS]\nClientIdentityText = a\n");
+    ASSERT_TRUE(KeysLoadFile(dir / "keys.ini"));
+    SetClientCharsetDigit('b');
+    EXPECT_EQ(GetClientIdentityDigest("c"), abc);
+    KeysLoadFile("");
+    SetClientCharsetDigit('0');
+    ResetClientIdentityDigest();
+    EXPECT_NE(GetClientIdentityDigest(nullptr), abc) << "the built-in text";
+}
