@@ -3,6 +3,7 @@
 //   datatool <command> [--language N] [--system PATH] [--log] <game folder> [arguments]
 //   check                    the load's counts, steps and tables, then "load ok" or "load failed"
 //   show <table> <key...>    one record through its getter, "<field> = <value>" lines
+//   show object <id>         one object footprint record
 //   msg <id>                 a message text
 //   sheet <id> <column> [limit]   a sheet text (limit 4096 by default)
 //   pm <document file> [size]     a parameterised message's display text for a buffer of size
@@ -24,6 +25,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
 #include "client/data/tables/achievement_tables.h"
+#include "client/data/tables/object_env.h"
 #include "client/data/tables/pet_inlay.h"
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
@@ -94,12 +96,18 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 struct LoadOutcome {
     bool strings = false;
     bool tables = false;
+    bool objects = false;
 };
 
 LoadOutcome LoadAll(const Options& o) {
     LoadOutcome r;
     r.strings = LoadStringTables(o.system.c_str(), GetTextCodePageKind());
     if (r.strings) r.tables = LoadXmlDefine(o.system.c_str());
+    // The object footprints follow the data tables, as at start-up.
+    if (r.tables) {
+        r.objects = CObjectEnvData::Load();
+        if (!r.objects) std::fprintf(stderr, "cannot load %s\n", kObjectEnvFile);
+    }
     return r;
 }
 
@@ -122,12 +130,43 @@ int Check(const Options& o) {
     LoadPetInlaySettings();
     std::printf("store petinlay.steps %zu\nstore petinlay.effects %zu\n", PetEquipStepCount(), PetSlotEffectTable().size());
     ReleasePetInlaySettings();
-    Write(r.tables ? "load ok\n" : "load failed\n");
-    return r.tables ? 0 : 1;
+    std::printf("store objects %zu\n", CObjectEnvData::Instance().Count());
+    bool ok = r.tables && r.objects;
+    Write(ok ? "load ok\n" : "load failed\n");
+    return ok ? 0 : 1;
+}
+
+void AppendPoints(std::string& out, const char* field, const std::vector<int16_t>& xs, const std::vector<int16_t>& ys) {
+    out += field;
+    out += " =";
+    for (size_t i = 0; i < xs.size() && i < ys.size(); ++i) out += " " + std::to_string(xs[i]) + "," + std::to_string(ys[i]);
+    out += "\n";
+}
+
+int ShowObject(const Options& o) {
+    long long id;
+    if (o.arguments.size() != 2 || !ParseNumber(o.arguments[1].c_str(), &id) || id < INT32_MIN || id > INT32_MAX)
+        return Usage();
+    LoadAll(o);
+    const ObjectDefine* r = CObjectEnvData::Instance().Find(static_cast<int32_t>(id));
+    if (!r) {
+        std::fputs("no record\n", stderr);
+        return 1;
+    }
+    std::string out = "name = ";
+    out.append(r->name, strnlen(r->name, sizeof r->name));
+    out += "\nkind = " + std::to_string(r->kind) + "\nanchor_x = " + std::to_string(r->anchor_x) +
+           "\nanchor_y = " + std::to_string(r->anchor_y) + "\n";
+    AppendPoints(out, "block", r->block_x, r->block_y);
+    AppendPoints(out, "list2", r->list2_x, r->list2_y);
+    AppendPoints(out, "list3", r->list3_x, r->list3_y);
+    Write(out.c_str());
+    return 0;
 }
 
 int Show(const Options& o) {
     if (o.arguments.size() < 2) return Usage();
+    if (o.arguments[0] == "object") return ShowObject(o);
     std::vector<long long> keys;
     for (size_t i = 1; i < o.arguments.size(); ++i) {
         long long v;
@@ -231,6 +270,7 @@ int main(int argc, char** argv) {
              : o.command == "sheet" ? Sheet(o)
                                     : Pm(o);
     std::fflush(stdout);
+    CObjectEnvData::Instance().Clear();
     FreeXmlDefine();
     FreeStringTables();
     PakUnmountAllPaks();

@@ -44,6 +44,8 @@ protected:
         WriteFile(dir_ / "setting/pet_inlay.xml",
                   R"(<root><PetEquip RewardNum="1" RequireLevel="10"/><PetEquip RewardNum="2" RequireLevel="20"/>)"
                   R"(<SlotEffect EffectID="1" SlotAttrib="3" SlotEffectAttrib1="70" SlotEffectValue1="5"/></root>)");
+        // An object footprint file without records.
+        WriteFile(dir_ / "setting/veyrun.tic", std::string("OBJM\0\0\0\0\0\0\1\0", 12) + std::string(24, '\0'));
         WriteFile(dir_ / "setting/star_client.xml",
                   R"(<root><cardInfo rank="3" name="12" level="5" prop1="4" value1="40" prop2="6" value2="-1" turn="2" upgrade="3"/>)"
                   R"(<exchange group="1"/><exchange group="2"/><exchange group="2"/></root>)");
@@ -77,7 +79,7 @@ TEST_F(DatatoolSideFilesTest, CheckCountsTheSideFiles) {
     EXPECT_NE(out.find("\nstore rewardcond.activities 1\nstore rewardcond.conditions 2\nstore worldboss 1\n"
                        "store starcard.info 1\nstore starcard.exchanges 3\nstore achievement.main_types 2\nstore actboard 0\n"
                        "store collection.type0 1\nstore collection.type3 2\n"
-                       "store petinlay.steps 2\nstore petinlay.effects 1\n"
+                       "store petinlay.steps 2\nstore petinlay.effects 1\nstore objects 0\n"
                        "load ok\n"),
               std::string::npos)
         << out;

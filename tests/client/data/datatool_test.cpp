@@ -55,6 +55,7 @@ w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/worldboss.xml', '<root/>')
 w('setting/shop.xml', '<root/>')
 w('setting/rewardcondition.xml', '<root/>')
+open(os.path.join(root, 'setting', 'veyrun.tic'), 'wb').write(b'OBJM' + bytes(4) + (0x10000).to_bytes(4, 'little') + bytes(20) + bytes(4))
 w('setting/theme.xml', '<root><theme id="2" color_def="0x010203"/></root>')
 with zipfile.ZipFile(os.path.join(root, 'data1.pak'), 'w') as z:
     z.writestr('setting/tm.xml', '<root><treasuremap id="9" drop="5"/></root>')
@@ -129,7 +130,7 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
                          "store chardef.hands 2\nstore chardef.bubble_groups 1\nstore chardef.bubble_data 0\n"
                          "store rewardcond.activities 0\nstore rewardcond.conditions 0\nstore worldboss 0\nstore starcard.info 0\n"
                          "store starcard.exchanges 0\nstore achievement.main_types 0\nstore actboard 0\nstore petinlay.steps 0\n"
-                         "store petinlay.effects 0\nload ok\n"),
+                         "store petinlay.effects 0\nstore objects 0\nload ok\n"),
               std::string::npos)
         << r.out;
 }
@@ -232,3 +233,64 @@ TEST_F(DatatoolTest, MissingTableFileFailsTheCheckAndIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs datatool through Python, with its address space limited to limitBytes when not 0, and
+// answers "stdout|stderr|status".
+std::string DatatoolWithStderr(std::vector<std::string> args, long long limitBytes = 0) {
+    std::vector<std::string> argv = {
+        "python3", "-c",
+        "import resource,subprocess,sys\n"
+        "lim=int(sys.argv[1])\n"
+        "pre=(lambda: resource.setrlimit(resource.RLIMIT_AS,(lim,lim))) if lim else None\n"
+        "p=subprocess.run(sys.argv[2:],capture_output=True,preexec_fn=pre)\n"
+        "sys.stdout.write(p.stdout.decode('latin-1')+'|'+p.stderr.decode('latin-1')+'|'+str(p.returncode))",
+        std::to_string(limitBytes), std::string(VEYRUN_BINARY_DIR) + "/tools/datatool/datatool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out;
+    EXPECT_EQ(RunTool(argv, &out), 0);
+    return out;
+}
+
+const char* kWriteFootprints = R"PY(
+import struct, sys
+def pts(p): return struct.pack('<i', len(p)) + b''.join(struct.pack('<hh', *q) for q in p)
+rec = struct.pack('<i', 77) + b'lamp'.ljust(28, b'\0') + bytes(44 + 4 + 40 + 16) + bytes([6]) + struct.pack('<iii', 0, -8, 30)
+rec += pts([(0, 0), (1, -2)]) + pts([]) + pts([(3, 4)]) + struct.pack('<i', 1) + bytes(5)
+header = b'OBJM' + bytes(4) + struct.pack('<I', 0x20000) + bytes(20)
+big = (header + struct.pack('<i', 0x7FFFFFFF)).ljust(200, b'\0')
+open(sys.argv[1], 'wb').write(big if sys.argv[2] == 'big' else header + struct.pack('<i', 1) + rec)
+)PY";
+
+}  // namespace
+
+TEST_F(DatatoolTest, ShowObjectPrintsTheFootprint) {
+    ASSERT_EQ(RunTool({"python3", "-c", kWriteFootprints, dir_ / "setting/veyrun.tic", "one"}), 0);
+    Result r = Datatool({"show", dir_.path(), "object", "77"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "name = lamp\nkind = 6\nanchor_x = -8\nanchor_y = 30\nblock = 0,0 1,-2\nlist2 =\nlist3 = 3,4\n");
+    EXPECT_EQ(Datatool({"show", dir_.path(), "object", "78"}).status, 1);
+    EXPECT_NE(Datatool({"check", dir_.path()}).out.find("\nstore objects 1\nload ok\n"), std::string::npos);
+}
+
+TEST_F(DatatoolTest, AFailedFootprintLoadFailsTheCheckAndNamesTheFile) {
+    std::filesystem::remove(dir_ / "setting/veyrun.tic");
+    std::string out = DatatoolWithStderr({"check", dir_.path()});
+    EXPECT_NE(out.find("\nstore objects 0\nload failed\n|"), std::string::npos) << out;
+    EXPECT_NE(out.find("setting\\veyrun.tic\n|1"), std::string::npos) << out;
+}
+
+TEST_F(DatatoolTest, AHugeFootprintCountFailsWithoutALargeAllocation) {
+    ASSERT_EQ(RunTool({"python3", "-c", kWriteFootprints, dir_ / "setting/veyrun.tic", "big"}), 0);
+    // 512 MB of address space: far below what 0x7FFFFFFF records would take (AddressSanitizer
+    // reserves its shadow memory up front, so its build runs without the limit).
+#if defined(__SANITIZE_ADDRESS__)
+    const long long limit = 0;
+#else
+    const long long limit = 512LL << 20;
+#endif
+    std::string out = DatatoolWithStderr({"check", dir_.path()}, limit);
+    EXPECT_NE(out.find("\nstore objects 0\nload failed\n|"), std::string::npos) << out;
+    EXPECT_NE(out.find("setting\\veyrun.tic\n|1"), std::string::npos) << out;
+}
