@@ -10,8 +10,11 @@ public:
     virtual ~CWeatherEffect() = default;
     // Sets the effect up; called again whenever the particle count changes.
     virtual void Init(int kind, int variant, int count) = 0;
-    // Per-frame call with the player's position.
+    // One logic tick with the view origin the caller gives (the stage passes the camera's view
+    // origin and 0).
     virtual void SetParams(int x, int y, int z) = 0;
+    // Records the draw commands of the frame; reached through CWeatherControl::Effect().
+    virtual void DrawFrame() {}
 };
 
 using WeatherEffectFactory = std::unique_ptr<CWeatherEffect> (*)();
@@ -34,7 +37,8 @@ public:
     void Start(int kind, int density, int step, int seconds);
     // With fade the count ramps down by 32 a step and the effect stays; otherwise it is deleted.
     void Stop(bool fade);
-    // One update (a logic tick); true when the particle count changed.
+    // One update (a logic tick), handing the view origin and z to the effect's step; true when
+    // the particle count changed.
     bool Update(int x, int y, int z);
 
     CWeatherEffect* Effect() const { return effect_.get(); }
