@@ -23,13 +23,14 @@ public:
     const std::vector<int32_t>& Frames() const { return frames_; }
     ShapeHandle* SecondShape() const { return shape2_; }
 
-private:
-    void StepPetals();
-
+protected:
     std::vector<int32_t> timers_;  // petals only
     std::vector<int32_t> frames_;  // petals only: 1 or 2
     ShapeHandle* shape2_ = nullptr;  // the frame-2 petal sprite
     [[maybe_unused]] int32_t spare_ = 0;  // stays 0
+
+private:
+    void StepPetals();
 };
 
 // Makes weather controllers create CSFEffect (called once at start-up).
