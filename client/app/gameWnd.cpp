@@ -11,6 +11,7 @@
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
 #include "client/world/links/world_links.h"
+#include "client/world/objects/sf_effect.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/config/ini_store.h"
 #include "engine/config/xml_parse.h"
@@ -144,6 +145,7 @@ struct GameWndSteps {
         return true;
     }
     static bool Sprites(CGameWnd& w) {
+        RegisterSFEffect();
         w.spriteManager_ = std::make_unique<CSpriteManager>();
         return w.spriteManager_->Init();
     }
