@@ -18,6 +18,7 @@
 #include "engine/pak/pak.h"
 #include "engine/timing/engine_math.h"
 #include "gfx/blit/row_routines.h"
+#include "gfx/depth/zbuffer.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
@@ -33,7 +34,8 @@ const char* kUsage =
     "  list FILE\n"
     "  decode [--member NAME] [--background RRGGBB] IN OUT.png\n"
     "  unpack PACK FOLDER\n"
-    "  things [--json] [--root GAMEFOLDER] FILE   (shapes are looked up in GAMEFOLDER\\shape, default .)\n";
+    "  things [--json] [--root GAMEFOLDER] FILE   (shapes are looked up in GAMEFOLDER\\shape, default .)\n"
+    "  depth [--per-column] NAME [OUT.png]   (in a game folder: builds and saves the shape's depth data)\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "shapetool: %s\n", message.c_str());
@@ -580,6 +582,42 @@ int Things(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Builds a shape's depth data as the client does (its zdata file is written under the current
+// folder) and writes a picture of the depths: 0x7FFF black, the other values as grey levels.
+int Depth(const std::vector<std::string>& args) {
+    bool perColumn = false;
+    size_t i = 0;
+    if (i < args.size() && args[i] == "--per-column") perColumn = true, ++i;
+    if (args.size() - i < 1 || args.size() - i > 2) return Fail("depth needs NAME and optionally OUT.png");
+    const std::string name = args[i], out = args.size() - i == 2 ? args[i + 1] : "";
+    InitShapeSystem("shape");
+    ShapeHandle* h = LoadLocalShape(name.c_str());
+    if (!h || h->state != kShapeReady) {
+        ShutdownShapes();
+        return Fail("cannot load shape " + name);
+    }
+    CZBuffer depth;
+    const ZShapeData* d = depth.GetDepthData(1, h, perColumn);
+    std::vector<int16_t> grid;
+    const bool ok = d && DecodeDepthRuns(*d, &grid);
+    const int w = ok ? d->width : 0, hgt = ok ? d->height : 0;
+    ShutdownShapes();
+    if (!ok) return Fail("the shape " + name + " gives no depth data");
+    if (out.empty()) return 0;
+    if (w <= 0 || hgt <= 0) return Fail("the shape " + name + " is empty");
+    int lo = INT32_MAX, hi = INT32_MIN;
+    for (int16_t v : grid)
+        if (v != kDepthEmpty) lo = std::min(lo, int{v}), hi = std::max(hi, int{v});
+    std::vector<uint8_t> rgba(grid.size() * 4, 255);
+    for (size_t p = 0; p < grid.size(); ++p) {
+        uint8_t grey = 0;
+        if (grid[p] != kDepthEmpty) grey = static_cast<uint8_t>(hi == lo ? 255 : 64 + 191 * (grid[p] - lo) / (hi - lo));
+        rgba[4 * p] = rgba[4 * p + 1] = rgba[4 * p + 2] = grey;
+    }
+    if (!WriteRgbaPng(out, w, hgt, rgba)) return Fail("cannot write " + out);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -595,6 +633,7 @@ int main(int argc, char** argv) {
     if (command == "decode") return Decode(args);
     if (command == "unpack") return Unpack(args);
     if (command == "things") return Things(args);
+    if (command == "depth") return Depth(args);
     std::fputs(kUsage, stderr);
     return 2;
 }
