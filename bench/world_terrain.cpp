@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,7 +71,8 @@ struct Scene {
         }
         // A 200 x 120 map of blobs.
         const int cols = 200, rowsN = 120;
-        std::vector<uint8_t> m(96 + size_t(cols) * rowsN * 7 + 8);
+        // Cells, the used-terrain list, then an empty path table (its count at the path offset).
+        std::vector<uint8_t> m(96 + size_t(cols) * rowsN * 7 + 8 + 4);
         ByteWriter mw(m.data(), m.size());
         mw.putBytes(0, "MAP", 4);
         mw.put32(4, cols);
@@ -80,12 +82,16 @@ struct Scene {
         mw.put32(20, kTile);
         mw.put32(52, static_cast<uint32_t>(96 + size_t(cols) * rowsN * 7));
         mw.put32(56, 4);
+        mw.put32(68, static_cast<uint32_t>(96 + size_t(cols) * rowsN * 7 + 8));
         for (int r = 0; r < rowsN; ++r)
             for (int c = 0; c < cols; ++c)
                 mw.put16(96 + (size_t(r) * cols + c) * 7, static_cast<uint16_t>(1 + ((c / 5 + r / 4 + (c * r) % 3) % 4)));
         for (int i = 0; i < 4; ++i) mw.put16(96 + size_t(cols) * rowsN * 7 + i * 2, static_cast<uint16_t>(i + 1));
         WriteFile(folder + "m.mpc", m);
-        map.Load((folder + "m.mpc").c_str());
+        if (!map.Load((folder + "m.mpc").c_str()) || map.Columns() != cols) {
+            std::fprintf(stderr, "the bench map does not load\n");
+            std::abort();
+        }
         for (int r = 0; r < map.Rows(); ++r) rows.push_back(map.CellRow(r));
         StartRenderer();
         SetScreenSize(kW, kH);
@@ -126,7 +132,9 @@ void BM_TerrainFrameUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_TerrainFrameUncached)->Unit(benchmark::kMicrosecond);
 
-// The view moves right by one tile each iteration: one new column of cells to fill.
+// The view moves right by one tile each iteration: one new column of 24 cells to fill (on the map
+// loaded above, so the cells exist; once in about 160 moves the view wraps to the map's left edge
+// and refills everything).
 void BM_TerrainFillOneColumn(benchmark::State& state) {
     Scene& s = TheScene();
     SetTerrainCacheMode(1);

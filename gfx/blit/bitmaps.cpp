@@ -1,6 +1,7 @@
 // Plain pixel-array blitters: fills, 50 % fills, surface copies, 16-bit and 256-colour bitmaps
 // (plain, keyed, masked, coverage) and their depth-tested twins, and the perspective plane.
 #include <algorithm>
+#include <cstring>
 
 #include "gfx/blit/blitter.h"
 #include "gfx/blit/row_routines.h"
@@ -106,6 +107,15 @@ void Bitmap16(const DrawCommand& c, Bitmap kind, bool tested) {
     const uint16_t* level = kind == Bitmap::Copy || kind == Bitmap::Keyed ? LevelOf(c) : nullptr;
     const uint32_t key = level ? 0xACAC : c.effect0;
     const int pitch = c.pitch;
+    if (kind == Bitmap::Copy && !level && DepthModeOf(c, tested) == 0) {
+        // A plain copy is a row copy (the terrain cache draws every cell this way).
+        const size_t bytes = 2 * static_cast<size_t>(g_blit.clipRight - g_blit.clipLeft);
+        for (int ty = g_blit.clipTop; ty < g_blit.clipBottom; ++ty)
+            std::memcpy(g_blit.target + g_blit.rowOffsets[ty] / 2 + g_blit.clipLeft,
+                        pixels + static_cast<size_t>(ty - c.y) * pitch + 2 * static_cast<size_t>(g_blit.clipLeft - c.x),
+                        bytes);
+        return;
+    }
     WalkRectMode(DepthModeOf(c, tested), g_blit.clipLeft, g_blit.clipTop, g_blit.clipRight, g_blit.clipBottom, c.x,
                  c.y, static_cast<int16_t>(c.depth), [&](uint16_t& d, int col, int row) {
                      const size_t at = static_cast<size_t>(row) * pitch + 2 * static_cast<size_t>(col);

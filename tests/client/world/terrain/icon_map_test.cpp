@@ -12,6 +12,7 @@
 #include "client/world/terrain/icon_map.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "tests/client/world/fixtures/golden.h"
 #include "tests/client/world/map/map_test_support.h"
 
 using namespace map_test;
@@ -229,6 +230,33 @@ TEST_F(TerrainTest, CellsWithoutOverlaysAreTheirBrushTiles) {
             }
     }
     EXPECT_EQ(mismatching, 0);
+    ShutdownRenderer();
+}
+
+// A view where many cells carry overlays (masked blends of 8- and 16-bit brushes) against a golden
+// picture, drawn uncached and cached.
+TEST_F(TerrainTest, ViewWithOverlaysMatchesTheGoldenPicture) {
+    ASSERT_TRUE(Open(TerrainDesc("terrain64.desc"), TerrainDesc("terrain64_tiles.desc"), "t64"));
+    ASSERT_EQ(StartRenderer(), 1);
+    const int W = 224, H = 160;
+    SetScreenSize(W, H);
+    SetClipRect(0, 0, W, H);
+    terrain->SetViewSize(W, H);
+    terrain->SetView(300, 200);
+    const int vx = terrain->ViewX(), vy = terrain->ViewY();
+    int overlaid = 0;
+    for (int r = vy / 32; r * 32 < vy + H; ++r)
+        for (int c = vx / 32; c * 32 < vx + W; ++c) overlaid += terrain->CollectOverlays(c, r) > 0;
+    EXPECT_GE(overlaid, 8);
+    for (const int mode : {0, 1}) {
+        SetTerrainCacheMode(mode);
+        CheckTerrainCacheStart();
+        terrain->DrawTerrain(0, 0, W, H, 1);
+        std::vector<uint16_t> frame(size_t(W) * H, 0x1234);
+        RenderToBuffer(frame.data(), W * 2);
+        EXPECT_TRUE(world_test::MatchesGolden("terrain_overlays", frame, W, H)) << "cache mode " << mode;
+    }
+    SetTerrainCacheMode(1);
     ShutdownRenderer();
 }
 
