@@ -735,7 +735,7 @@ def damage(data, kind):
         _set32(data, 28, 0x7FFFFFFF)
     elif kind == "entry-offset-outside":
         _set32(data, 24, len(data) + 100)
-    elif kind in ("path-id-1024", "path-id-twice", "point-count-max"):
+    elif kind in ("path-id-1024", "path-id-twice", "point-count-max", "path-point-overflow"):
         p = need("paths")
         if _u32(data, p) < 2:
             raise DescError("%s needs a map with two paths" % kind)
@@ -743,6 +743,8 @@ def damage(data, kind):
             _set32(data, p + 4, 1024)
         elif kind == "point-count-max":
             _set32(data, p + 12, 0x7FFFFFFF)
+        elif kind == "path-point-overflow":
+            _set32(data, p + 12, 0x0AAAAAAB)  # x 24 bytes a point = 2^32 + 8: 8 in 32 bits
         else:
             n0 = _u32(data, p + 12)
             _set32(data, p + 4 + 16 + n0 * 24, _u32(data, p + 4))
@@ -776,7 +778,7 @@ def damage(data, kind):
 DAMAGES = ["short-header", "wrong-magic", "version-4ff", "cell-width-0", "columns-0", "columns-neg1",
            "columns-70000", "rows-beyond-file", "entry-count-neg1", "entry-count-max",
            "entry-offset-outside", "path-id-1024", "path-id-twice", "path-count-max",
-           "point-count-max", "event-length-max", "trigger-count-max", "spawn-group-count-max",
+           "point-count-max", "path-point-overflow", "event-length-max", "trigger-count-max", "spawn-group-count-max",
            "spawn-point-overflow", "truncate-ext", "truncate-cells", "truncate-entries",
            "truncate-events", "truncate-conversations", "truncate-paths", "truncate-spawns",
            "truncate-terrain"]

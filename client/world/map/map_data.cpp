@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine.h"
@@ -12,24 +13,45 @@
 
 namespace {
 
-// The whole file through the pak layer.
+// The whole file through the pak layer, read straight into one buffer: room for the declared size
+// (at most 64 MiB at first, growing only as bytes really arrive), and the read fails when fewer
+// bytes than declared arrive.
 class MapFileBytes {
 public:
-    MapFileBytes() = default;
-    ~MapFileBytes() { MemFree(data_); }
-    MapFileBytes(const MapFileBytes&) = delete;
-    MapFileBytes& operator=(const MapFileBytes&) = delete;
+    static constexpr size_t kFirstRoom = size_t{64} << 20;
     // False when the file cannot be opened or read.
     bool Load(const char* fileName) {
         if (!fileName || !*fileName) return false;
-        size_ = LoadWholeFile(fileName, &data_);
-        return data_ != nullptr;
+        const int handle = PakOpen(fileName, 0);
+        if (handle < 0) return false;
+        const size_t declared = PakGetSize(handle);
+        size_t room = std::min(declared, kFirstRoom), got = 0;
+        data_ = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(room, 1));
+        while (got < declared) {
+            if (got == room) {
+                const size_t more = std::min(declared, room * 2);
+                auto grown = std::make_unique_for_overwrite<uint8_t[]>(more);
+                std::memcpy(grown.get(), data_.get(), got);
+                data_ = std::move(grown);
+                room = more;
+            }
+            const uint32_t n = PakRead(handle, data_.get() + got, static_cast<uint32_t>(room - got));
+            if (n == 0) break;
+            got += n;
+        }
+        PakClose(handle);
+        if (got != declared || declared == 0) {
+            data_.reset();
+            return false;
+        }
+        size_ = got;
+        return true;
     }
-    operator std::span<const uint8_t>() const { return {data_, size_}; }
+    operator std::span<const uint8_t>() const { return {data_.get(), size_}; }
 
 private:
-    uint8_t* data_ = nullptr;
-    uint32_t size_ = 0;
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
 };
 
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -225,6 +225,7 @@ const DamageCase kDamages[] = {
     {"path-id-twice", false, 0, true, 4, true, 1},
     {"path-count-max", false, 0, true, 4, true, 1},
     {"point-count-max", false, 0, true, 4, true, 1},
+    {"path-point-overflow", false, 0, true, 4, true, 1},
     {"event-length-max", true, 4, true, 4, false, 1},
     {"trigger-count-max", true, 4, true, 4, true, 1},
     {"spawn-group-count-max", true, 4, true, 4, true, 1},
