@@ -31,8 +31,12 @@ bool CDynamicZMap::Init(int viewWidth, int viewHeight, int value1, int value2) {
         buffer_.clear();
         stripRows_.clear();
         ringWidth_ = ringHeight_ = 0;
+        rowTable_ = nullptr;
         return false;
     }
+    // The caller's table holds one row pointer per ring row: a table given for another ring height
+    // is let go (the caller hands a new one), so that no Scroll writes past its end.
+    if (h != ringHeight_) rowTable_ = nullptr;
     viewWidth_ = viewWidth, viewHeight_ = viewHeight, value1_ = value1, value2_ = value2;
     ringWidth_ = w, ringHeight_ = h;
     strip1_ = strip2_ = Strip{};
@@ -86,6 +90,8 @@ void CDynamicZMap::Scroll(int x, int y) {
     for (int64_t j = 0; j < H; ++j) rowTable_[j] = At(x, y + j);
 
     if (whole_ || far || dw >= W || dh >= H) {
+        // The far origin (-1000) is not block-aligned: a view within a block of it would keep it.
+        ox_ = BlockFloor(x), oy_ = BlockFloor(y);
         whole_ = false;
         strip1_ = Strip{};
         strip2_ = Strip{ox_, oy_, static_cast<int>(W), static_cast<int>(H)};

@@ -19,7 +19,7 @@ public:
 
     // Sizes the ring (view + one block each way), fills it with 0x7FFF and puts the origin far
     // away, so that the first Scroll reports the whole ring. False for a view size of 0 or above
-    // kMaxViewSide, or when memory runs out.
+    // kMaxViewSide, or when memory runs out. A row table set for another ring height is dropped.
     bool Init(int viewWidth, int viewHeight, int value1, int value2);
     // The caller's table of RingHeight() row pointers, filled by every Scroll: row j points at the
     // depth of view point (x, y + j), followed by the rest of the view row.

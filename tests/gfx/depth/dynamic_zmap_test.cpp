@@ -45,7 +45,9 @@ struct Map {
 }  // namespace
 
 TEST(DynamicZMap, InitAndInvalidateReportTheWholeRingAtTheNextScroll) {
-    for (const auto& pos : {std::pair{5000, 7000}, std::pair{0, 0}, std::pair{311, 20}, std::pair{-40, -70}}) {
+    // Positions far away, near (0, 0), and within a block of the far origin itself.
+    for (const auto& pos : {std::pair{5000, 7000}, std::pair{0, 0}, std::pair{311, 20}, std::pair{-40, -70},
+                            std::pair{-990, -995}}) {
         Map m(1280, 720);
         EXPECT_EQ(m.map.RingWidth(), 1312);
         EXPECT_EQ(m.map.RingHeight(), 752);
@@ -57,6 +59,9 @@ TEST(DynamicZMap, InitAndInvalidateReportTheWholeRingAtTheNextScroll) {
         m.map.ClearStrips();
         m.map.Scroll(pos.first + 1, pos.second);
         EXPECT_EQ(Strip2(m.map), (Rect{0, 0, 0, 0}));
+        m.map.Scroll(ox + 32, oy);  // one block right of the aligned origin
+        EXPECT_EQ(Strip1(m.map), (Rect{ox + 32 + 1312 - 32, oy, 32, 752}));
+        m.map.ClearStrips();
         m.map.Invalidate();
         EXPECT_EQ(m.map.OriginX(), -1000);
         EXPECT_EQ(m.map.OriginY(), -1000);
@@ -114,8 +119,14 @@ TEST(DynamicZMap, InitRefusesBadSizesAndResizes) {
     ASSERT_TRUE(m.Init(64, 48, 3, 4));
     EXPECT_EQ(m.StoredValue1(), 3);
     EXPECT_EQ(m.StoredValue2(), 4);
-    // A larger view after a smaller one, and a view taller than 1088 rows.
+    // A larger view after a smaller one, and a view taller than 1088 rows: the old (short) row
+    // table is not written.
+    std::vector<const int16_t*> small(static_cast<size_t>(m.RingHeight()) + 1, nullptr);
+    m.SetRowTable(small.data());
     ASSERT_TRUE(m.Init(1920, 1200, 0, 0));
+    EXPECT_EQ(small.back(), nullptr);
+    m.Scroll(50, 50);
+    EXPECT_EQ(small.back(), nullptr);
     std::vector<const int16_t*> rows(static_cast<size_t>(m.RingHeight()));
     m.SetRowTable(rows.data());
     m.Scroll(10, 10);
