@@ -141,8 +141,8 @@ void LoadActBoard(const char* path) {
         e.btnicon = ReadOr(node, "btnicon", 0);
         if (e.btnicon < 0) e.btnicon = 0;
         CopyCharsN(e.name, GetSheetString(1020000000LL + e.id, 0, 4096), 24);
-        if (XmlGetAttrString(node, "start_time", 1, e.start_time, sizeof e.start_time) != 0) std::strcpy(e.start_time, "0");
-        if (XmlGetAttrString(node, "end_time", 1, e.end_time, sizeof e.end_time) != 0) std::strcpy(e.end_time, "0");
+        if (XmlGetAttrString(node, "start_time", 1, e.start_time, sizeof e.start_time) != 0) std::snprintf(e.start_time, sizeof e.start_time, "0");
+        if (XmlGetAttrString(node, "end_time", 1, e.end_time, sizeof e.end_time) != 0) std::snprintf(e.end_time, sizeof e.end_time, "0");
         if (!IsOutsideTimeWindow(e.start_time, e.end_time) && e.sort > 0 && e.type > 0) g_actBoard[e.sort] = e;
     }
     XmlClose();

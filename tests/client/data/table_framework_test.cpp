@@ -223,7 +223,9 @@ TEST_F(DataLoadTest, TraceAndLoadLog) {
     EXPECT_EQ(trace[1].work, "Magic");
     EXPECT_EQ(trace[1].result, StepResult::Ok);  // a table without an element loads empty
     for (size_t i = 0; i < LoadOrder().size(); ++i)
-        if (!LoadOrder()[i].run) EXPECT_EQ(trace[i].result, StepResult::Skipped) << trace[i].work;
+        if (!LoadOrder()[i].run) {
+            EXPECT_EQ(trace[i].result, StepResult::Skipped) << trace[i].work;
+        }
     EXPECT_EQ(trace[trace.size() - 2].step, "post");
     EXPECT_EQ(trace.back().work, "CheckLoadedTables");
 }
