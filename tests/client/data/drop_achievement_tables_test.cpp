@@ -20,6 +20,8 @@
 
 namespace {
 
+using testing_support::ScopedTimeZone;
+
 using testing_support::RunTool;
 using testing_support::ScopedChdir;
 using testing_support::TempDir;
@@ -235,28 +237,6 @@ sys.stdout.write(' '.join(map(str, out)))
     EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(checked, levels.size() * 143 * 32);
 }
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST_F(ProgressTablesTest, ActivityBoardWindowsUnderAnInjectedClock) {
     if (!testing_support::HaveTool("python3")) GTEST_SKIP();

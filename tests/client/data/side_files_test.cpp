@@ -21,32 +21,12 @@
 
 namespace {
 
+using testing_support::ScopedTimeZone;
+
 using testing_support::RunTool;
 using testing_support::ScopedChdir;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 std::string g_sinkTexts;
 void CollectSink(const char* text) { g_sinkTexts += text; }

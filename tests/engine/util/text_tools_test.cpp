@@ -16,6 +16,8 @@
 
 namespace {
 
+using testing_support::ScopedTimeZone;
+
 using testing_support::RunTool;
 
 struct WordsCase {
@@ -80,26 +82,6 @@ TEST(CommandWords, NulListsFirstWordAndStringTable) {
     char t2[] = "   ";
     EXPECT_STREQ(TrimTrailingSpaces(t2), "   ");
 }
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
 
 // Every formatter over a set of times, local and UTC, equals Python's strftime.
 TEST(TimeFormatPython, EqualsStrftimeInTwoZones) {
