@@ -1,26 +1,26 @@
 #!/usr/bin/env bash
-# Runs the launcher against a local patch server: builds start and patchtool, makes a demo game
-# at version 1.0.0.1 and a server tree with one step to 1.0.0.2 under build/demo, serves it on
-# 127.0.0.1 with python3's http.server and starts the launcher there (its window when a display
-# is set, else "start --update").
+# Runs the launcher against a local patch server: builds start, patchtool, the client and its demo
+# game folder; makes a demo installation at version 1.0.0.1 from that folder (with the client as
+# the program the launcher's Start button runs, "corvan.dat") and a server tree with one step to
+# 1.0.0.2 under build/demo, serves it on 127.0.0.1 with python3's http.server and starts the
+# launcher there (its window when a display is set: Update, then Start opens the client; else
+# "start --update"). The updated installation is build/demo/game.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-"$root/tools/build.sh" release start patchtool >/dev/null
+"$root/tools/build.sh" release start patchtool veyrun demo >/dev/null
 demo="$root/build/demo"
 rm -rf "$demo"
-mkdir -p "$demo/v1/docs" "$demo/v2/docs" "$demo/www/zelk-patch" "$demo/config"
+mkdir -p "$demo/www/zelk-patch" "$demo/config"
+# Both versions are the client's demo game folder; the step changes its readme.
+cp -r "$root/build/release/demo/game" "$demo/v1"
+mkdir -p "$demo/v1/docs"
+cp -r "$demo/v1" "$demo/v2"
 echo "readme 1.0.0.1" > "$demo/v1/docs/readme.txt"
 echo "readme 1.0.0.2" > "$demo/v2/docs/readme.txt"
-python3 - "$demo" <<'PY'
-import sys, zipfile
-demo = sys.argv[1]
-for version, text in (("v1", "old map"), ("v2", "new map")):
-    with zipfile.ZipFile(f"{demo}/{version}/data1.pak", "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("map\\m1.txt", text)
-PY
 "$root/build/release/tools/patchtool/patchtool" step --old "$demo/v1" --new "$demo/v2" --out "$demo/www/zelk-patch" \
   --version 1.0.0.2 --ver-from 1.0.0.0
 cp -r "$demo/v1" "$demo/game"
+ln -s "$root/build/release/veyrun" "$demo/game/corvan.dat"
 printf '[PROFILE]\nGameName = Corvanta Global\nVersion = 1.0.0.1\nGameDir = %s\n' "$demo/game" > "$demo/game/reg.ini"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export XDG_CONFIG_HOME="$demo/config"
