@@ -137,6 +137,21 @@ function(veyrun_add_tests)
       DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VEYRUN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 300)
   endforeach()
+
+  # Python tools' own tests: tests/tools/<tool>/test_*.py, one CTest test per module
+  # (tools.<tool>.<module>), run with unittest from the module's folder.
+  file(GLOB_RECURSE tool_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/tools/*/test_*.py)
+  if(tool_tests)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  endif()
+  foreach(py ${tool_tests})
+    get_filename_component(dir ${py} DIRECTORY)
+    get_filename_component(tool ${dir} NAME)
+    get_filename_component(module ${py} NAME_WE)
+    add_test(NAME tools.${tool}.${module} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${module}
+             WORKING_DIRECTORY ${dir})
+    set_tests_properties(tools.${tool}.${module} PROPERTIES TIMEOUT 300)
+  endforeach()
 endfunction()
 
 # Fuzz targets: tests/fuzz/<name>.cpp defines LLVMFuzzerTestOneInput and names the library it

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""A local login, character and picture server for the game client, written apart from the
-client's code from the protocol's description (frames, ciphers, the login and character
-messages, the picture messages).
+"""The local test server of the game client (login, character, picture and game ports), written
+apart from the client's code from the protocol's description (frames, ciphers, the login and
+character messages, the picture messages; the game half is game_server.py).
 
   loginserver.py serve [--host H] [--login-port P] [--picture-port P] [--game-port P]
                        [--accounts FILE] [--keys FILE] [--log FILE] [--ports-file FILE]
@@ -9,9 +9,12 @@ messages, the picture messages).
   loginserver.py decode ID HEX     the fields of a client request (login connection) as JSON
   loginserver.py encode ID JSON    a server message (login connection) as hex, from its id on
   loginserver.py defaults          the built-in keys as JSON
+  loginserver.py --samples FOLDER  one sample of every game server message
+  loginserver.py --decode-requests game requests "<out-id> <hex>" from stdin as JSON lines
 
-Ports of 0 (the default) take free ones; once all three listen, one line
-{"login": P1, "picture": P2, "game": P3} goes to stdout (and, whole, to --ports-file).
+Ports of 0 (the default) take free ones; once all listen, one line
+{"login": P1, "picture": P2, "game": P3, "game2": P4} goes to stdout (and, whole, to
+--ports-file).
 """
 import argparse
 import base64
@@ -25,6 +28,9 @@ import sys
 import tempfile
 import threading
 import warnings
+
+import game_messages
+import game_server
 
 # ---------------------------------------------------------------------------------------------
 # Keys: the same names and built-in values as the client's keys.ini defaults.
@@ -725,7 +731,10 @@ class LoginSession:
             if c is None:
                 self.send(encode_char_message(4, {'code': CODE_NO_CHARACTER}))
                 return
-            self.send(encode_char_message(4, {'code': 0, 'enter_value': random.randrange(1, 1 << 31),
+            enter_value = random.randrange(1, 1 << 31)
+            self.server.handover[int(c.get('id', 0))] = enter_value
+            c['enter_value'] = enter_value
+            self.send(encode_char_message(4, {'code': 0, 'enter_value': enter_value,
                                               'address': self.server.opts.host, 'port': self.server.game_port,
                                               'game_value': random.randrange(1, 1 << 31), 'game_byte': 1}))
         elif mid == 7:
@@ -825,18 +834,6 @@ class PictureSession:
         self.conn.send_messages([bytes(buf) + data])
 
 
-class GameSession:
-    def __init__(self, server, conn, number):
-        self.server, self.conn, self.number = server, conn, number
-
-    def run(self):
-        while True:
-            chunk = self.conn.sock.recv(65536)
-            if not chunk:
-                raise EOFError
-            self.server.log.write(server='game', conn=self.number, event='request', id=None, bytes=len(chunk))
-
-
 class Server:
     def __init__(self, opts):
         self.opts = opts
@@ -847,7 +844,11 @@ class Server:
         self.ciphers_off = False
         self.cipher_off_pending = opts.cipher_off
         self.listeners = {}
-        for name, port in (('login', opts.login_port), ('picture', opts.picture_port), ('game', opts.game_port)):
+        self.world = game_server.World(opts.world)
+        self.handover = {}      # character id -> the value message 4 handed over
+        self.pending_far = {}   # character id -> the map of a move to the other game server
+        for name, port in (('login', opts.login_port), ('picture', opts.picture_port), ('game', opts.game_port),
+                           ('game2', opts.game2_port)):
             s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
             s.bind((opts.host, port))
@@ -858,27 +859,43 @@ class Server:
     def ports(self):
         return {name: s.getsockname()[1] for name, s in self.listeners.items()}
 
+    def other_game_port(self, name):
+        return self.listeners['game2' if name == 'game' else 'game'].getsockname()[1]
+
+    def find_character(self, char_id):
+        """(account name, slot record) of a character id, or None."""
+        with self.accounts.lock:
+            for a in self.accounts.by_name.values():
+                for c in a['characters']:
+                    if int(c.get('id', 0)) == char_id and char_id:
+                        return a['account'], c
+        return None
+
     def serve_one(self, kind, sock):
         with self.counter_lock:
             self.counter += 1
             number = self.counter
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.log.write(server=kind, conn=number, event='connect')
+        extra = {'port': kind} if kind == 'game2' else {}
+        if kind == 'game2':
+            kind = 'game'
+        self.log.write(server=kind, conn=number, event='connect', **extra)
         if kind == 'login':
             kinds = (0, 0) if self.ciphers_off else (1, 101)
             session = LoginSession(self, FrameConn(sock, *kinds), number)
         elif kind == 'picture':
             session = PictureSession(self, FrameConn(sock, 0, 0), number)
         else:
-            session = GameSession(self, FrameConn(sock, 0, 0), number)
+            kinds = (0, 0) if self.ciphers_off else (1, 101)
+            session = game_server.GameSession(self, FrameConn(sock, *kinds), number, extra.get('port', 'game'))
         try:
             session.run()
         except BadFrame as e:
-            self.log.write(server=kind, conn=number, event='bad', reason=str(e))
+            self.log.write(server=kind, conn=number, event='bad', reason=str(e), **extra)
         except (EOFError, OSError):
             pass
         finally:
-            self.log.write(server=kind, conn=number, event='close')
+            self.log.write(server=kind, conn=number, event='close', **extra)
             try:
                 sock.close()
             except OSError:
@@ -912,15 +929,38 @@ def int_list(text):
     return [int(x, 0) for x in text.split(',') if x.strip()]
 
 
+def decode_requests(stream, out):
+    """--decode-requests: lines "<out-id> <hex of the queued frame>" -> one JSON object a line;
+    0 when no line has a violation."""
+    status = 0
+    for line in stream:
+        if not line.strip():
+            continue
+        result = game_messages.decode_request_line(line)
+        if result['violations']:
+            status = 1
+        out.write(json.dumps(result, sort_keys=True) + '\n')
+    out.flush()
+    return status
+
+
 def main(argv=None):
     here = os.path.dirname(os.path.abspath(__file__))
+    argv = sys.argv[1:] if argv is None else list(argv)
+    if argv[:1] == ['--samples'] and len(argv) == 2:
+        game_messages.write_samples(argv[1])
+        return 0
+    if argv[:1] == ['--decode-requests'] and len(argv) == 1:
+        return decode_requests(sys.stdin, sys.stdout)
     parser = argparse.ArgumentParser(description='Local login, character and picture server.')
     sub = parser.add_subparsers(dest='command', required=True)
     s = sub.add_parser('serve', help='run the servers')
     s.add_argument('--host', default='127.0.0.1')
     s.add_argument('--login-port', type=int, default=0)
     s.add_argument('--picture-port', type=int, default=0)
-    s.add_argument('--game-port', type=int, default=0)
+    s.add_argument('--game-port', type=int, default=0, help='the game port that message 4 names')
+    s.add_argument('--game2-port', type=int, default=0, help='the second game port, for moves between servers')
+    s.add_argument('--world', default=os.path.join(here, 'world', 'demo.json'), help='the world file')
     s.add_argument('--accounts', default=os.path.join(here, 'demo_accounts.json'))
     s.add_argument('--keys', help='a keys.ini ([KEYS] Name = value)')
     s.add_argument('--log', help='JSON lines, one per event')
@@ -939,6 +979,26 @@ def main(argv=None):
     g.add_argument('--compress', action='store_true', help='LZO-compress every reply frame')
     g.add_argument('--close-after-answer', action='store_true', help='close the connection after a login answer')
     g.add_argument('--withhold', action='store_true', help='answer nothing (the first frame is still sent)')
+    w = s.add_argument_group('game port switches')
+    w.add_argument('--game-first-frame', choices=['key', 'plain', 'lzo'], default='key',
+                   help='first frame of a game connection: a key frame (default), a plain or LZO-compressed message 0')
+    w.add_argument('--game-first-delay', type=float, default=0, metavar='SECONDS',
+                   help='wait this long before the first frame (requests meanwhile are violations)')
+    w.add_argument('--enter-split', action='store_true', help='messages 2 and 26 in separate frames')
+    w.add_argument('--enter-items-first', action='store_true', help='message 26 before message 2')
+    w.add_argument('--enter-early', action='store_true', help='messages 2 and 26 after out-id 2, not after out-id 3')
+    w.add_argument('--enter-delay', type=float, default=0, metavar='SECONDS', help='wait before messages 2 and 26')
+    w.add_argument('--enter-never', action='store_true', help='never send messages 2 and 26')
+    w.add_argument('--self-move', action='store_true', help='answer request 4 with message 5 for the own character')
+    w.add_argument('--walk-interval', type=float, default=3, metavar='SECONDS',
+                   help='the other player walks between its two cells this often (default 3)')
+    w.add_argument('--rejoin-interval', type=float, default=60, metavar='SECONDS',
+                   help='the other player leaves and comes back this often (default 60)')
+    w.add_argument('--warp-after', type=game_server.parse_warp, metavar='SECONDS:MAP[:far]',
+                   help='move the character to MAP (on the other game server with :far) this long after entering')
+    w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
+                   help='close the game connection this long after entering')
+    w.add_argument('--close-after-leave', action='store_true', help='close the game connection after out-id 17')
     d = sub.add_parser('decode', help='fields of a client request as JSON')
     d.add_argument('id', type=int)
     d.add_argument('hex')
@@ -948,6 +1008,8 @@ def main(argv=None):
     e.add_argument('json')
     e.add_argument('--keys')
     k = sub.add_parser('defaults', help='the built-in keys as JSON')
+    parser.epilog = ('loginserver.py --samples FOLDER writes one sample of every game server message; '
+                     'loginserver.py --decode-requests reads "<out-id> <hex>" lines of game requests.')
     args = parser.parse_args(argv)
 
     global KEYS

@@ -1,0 +1,195 @@
+"""The game messages of the local test server: encoder lengths and samples read back field for
+field, the request length rules as one table, and every breach of a request's layout named by
+--decode-requests."""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import game_client as gc
+import game_messages as gm
+
+TOOL = os.path.join(gc.TOOL, 'loginserver.py')
+
+
+def frame(body):
+    return '%d %s' % (struct.unpack_from('<H', body, 0)[0], (struct.pack('<H', len(body)) + body).hex())
+
+
+def decode_lines(lines):
+    p = subprocess.run([sys.executable, TOOL, '--decode-requests'], input='\n'.join(lines) + '\n',
+                       capture_output=True, text=True, timeout=60)
+    return p.returncode, [json.loads(x) for x in p.stdout.splitlines()]
+
+
+def subset(want, got, path=''):
+    """Differences where got does not hold want (lists compared over want's length, the rest zero)."""
+    out = []
+    if isinstance(want, dict):
+        for k, v in want.items():
+            if k == 'truncate':
+                continue
+            if k not in got:
+                out.append(path + k + ' missing')
+            else:
+                out += subset(v, got[k], path + k + '.')
+    elif isinstance(want, list):
+        for i, v in enumerate(want):
+            out += subset(v, got[i] if i < len(got) else None, '%s[%d].' % (path, i))
+        for extra in got[len(want):]:
+            if extra not in (0, None) and not (isinstance(extra, dict) and not any(extra.values())):
+                out.append(path + ' holds more than given')
+    elif isinstance(want, bytes):
+        if want.decode('latin-1') != got:
+            out.append(path)
+    elif want != got:
+        out.append('%s %r != %r' % (path, want, got))
+    return out
+
+
+class ServerMessages(unittest.TestCase):
+    def test_lengths_of_the_parts(self):
+        for mid, length in ((2, 2464), (66, 107), (91, 434), (92, 68), (12, 29), (20, 13), (8, 95), (14, 28),
+                            (16, 22), (0, 4), (4, 6), (5, 24), (7, 7), (22, 7)):
+            with self.subTest(id=mid):
+                self.assertEqual(len(gm.encode_server(mid, {})), length)
+        self.assertEqual(len(gm.encode_server(23, {'text': 'abc'})), 41 + 4)
+        self.assertEqual(len(gm.encode_server(26, {'items': [{'item_id': 1, 'extra': '0102'}]})), 6 + 86 + 2)
+        self.assertEqual(len(gm.encode_server(19, {'records': [{}] * 3})), 7 + 15)
+        self.assertEqual(len(gm.encode_server(29, {'records': [{}] * 2})), 7 + 18)
+        self.assertEqual([len(gm.encode_server(21, {'kind': k})) for k in range(4)], [7, 4, 5, 7])
+
+    def test_fields_at_their_offsets(self):
+        m = gm.encode_server(2, {'character_id': 1001, 'guild_id': 9, 'stats': {'hp_max': 400}, 'name': 'Aster',
+                                 'skills': [{}, {'id': 12, 'in_use': 1}]})
+        self.assertEqual(struct.unpack_from('<HI', m, 0), (2, 0))
+        self.assertEqual(struct.unpack_from('<I', m, 244)[0], 1001)
+        self.assertEqual(struct.unpack_from('<I', m, 2460)[0], 9)
+        self.assertEqual(struct.unpack_from('<I', m, 136 + 4)[0], 400)
+        self.assertEqual(m[18:24], b'Aster\0')
+        self.assertEqual(struct.unpack_from('<H', m, 248 + 14 + 1)[0], 12)
+        self.assertEqual(m[248 + 14 + 13], 1)
+        m = gm.encode_server(12, {'map_id': 2, 'port': 7000, 'host': '127.0.0.1', 'entry_value': 5, 'entry_byte': 1})
+        self.assertEqual(struct.unpack_from('<IH', m, 2), (2, 7000))
+        self.assertEqual(m[8:18], b'127.0.0.1\0')
+        self.assertEqual((struct.unpack_from('<I', m, 24)[0], m[28]), (5, 1))
+
+    def test_samples_read_back_field_for_field(self):
+        folder = tempfile.mkdtemp()
+        p = subprocess.run([sys.executable, TOOL, '--samples', folder], timeout=60)
+        self.assertEqual(p.returncode, 0)
+        for mid in gm.SERVER:
+            for n, obj in enumerate(gm.SAMPLES[mid]):
+                name = '%d.bin' % mid if n == 0 else '%d-%d.bin' % (mid, n)
+                with self.subTest(sample=name):
+                    with open(os.path.join(folder, name), 'rb') as f:
+                        data = f.read()
+                    self.assertEqual(struct.unpack_from('<H', data, 0)[0], mid)
+                    got = gm.decode_server(data)
+                    self.assertEqual(subset(obj, got), [])
+                    tail = gm.SERVER[mid][3]
+                    if tail and tail[0] in ('records', 'items'):
+                        self.assertGreaterEqual(len(got['records' if tail[0] == 'records' else 'items']), 1)
+                    if tail and tail[0] == 'text':
+                        self.assertTrue(got[tail[1]])
+        self.assertTrue(os.path.exists(os.path.join(folder, '21-3.bin')))
+
+    def test_param_texts_are_documents(self):
+        doc = json.loads(gm.decode_server(gm.encode_server(*gm.SAMPLES_FIRST(13)))['text'])
+        self.assertEqual((doc['header'], doc['type']), ('pm', 1))
+
+
+gm.SAMPLES_FIRST = lambda mid: (mid, gm.SAMPLES[mid][0])
+
+# out-id -> (a valid request, its length by the rule).
+LONG = 'x' * 200
+RULES = [
+    (2, gc.enter_stage(1, 2, 3, 4), 35),
+    (3, gc.stage_ready(), 2), (9, gc.stage_loaded(), 2), (17, gc.leave_game(), 2), (313, gc.close_house(), 2),
+    (323, gc.reconnect(), 2),
+    (1, gc.chat('hello'), 5 + 3), (1, gc.chat(LONG), 200 + 3),
+    (14, gc.say('hello'), 8), (14, gc.say(LONG), 160 + 3),
+    (307, gc.req(307, b'hey\0'), 6),
+    (294, gc.channel_chat(4, 'hi'), 2 + 12), (294, gc.channel_chat(5, LONG), 160 + 12),
+    (295, gc.whisper('Wren', 'psst'), 4 + 42),
+    (296, gc.shout(2, 'hello'), 5 + 16), (296, gc.shout(0, LONG), 200 + 16), (296, gc.shout(10, LONG), 160 + 16),
+    (4, gc.move_path([(10, 20), (30, 40)]), 9 + 8), (4, gc.move_path([]), 9),
+    (7, gc.req(7, b'\1'), 3), (11, gc.req(11, b'\2'), 3), (12, gc.req(12, b'\7'), 3),
+    (13, gc.command13(1, 2, 3), 11), (22, gc.req(22, struct.pack('<BI', 4, 0)), 7),
+    (45, gc.req(45, struct.pack('<II', 5, 6)), 10), (46, gc.req(46, struct.pack('<BIQ', 30, 0, 77)), 15),
+    (47, gc.req(47, struct.pack('<BII', 22, 1, 2)), 11), (306, gc.req(306, struct.pack('<IIQ', 300, 0, 77)), 18),
+    (18, gc.req(18, struct.pack('<HI', 1, 2)), 8), (19, gc.req(19, struct.pack('<HI', 20, 1)), 8),
+]
+
+
+class Requests(unittest.TestCase):
+    def test_length_rules(self):
+        lines = []
+        for oid, body, length in RULES:
+            with self.subTest(out_id=oid, length=length):
+                self.assertEqual(len(body), length)
+                got, name, fields, problems, notes = gm.decode_request(body)
+                self.assertEqual((got, problems), (oid, []))
+                self.assertTrue(name)
+                # One byte more and one byte less both break the rule.
+                self.assertTrue(gm.decode_request(body + b'\0')[3], 'longer')
+                self.assertTrue(gm.decode_request(body[:-1])[3], 'shorter')
+            lines.append(frame(body))
+        rc, out = decode_lines(lines)
+        self.assertEqual(rc, 0, [o for o in out if o['violations']])
+        self.assertEqual(len(out), len(RULES))
+
+    def test_fields_by_name(self):
+        rc, out = decode_lines([frame(gc.enter_stage(7, 1001, 65537, 99)), frame(gc.move_path([(1, 2), (600, 400)], 5, 6, 7)),
+                                frame(gc.shout(2, 'hello')), frame(gc.whisper('Wren', 'hi'))])
+        self.assertEqual(rc, 0)
+        self.assertEqual(out[0]['fields'], {'byte18': 0, 'map_enter_value': 7, 'character_id': 1001, 'map_id': 65537,
+                                            'enter_value': 99, 'identity_digest_length': 16})
+        self.assertEqual(out[1]['fields'], {'a': 5, 'b': 6, 'count': 2, 'c': 7, 'points': [[1, 2], [600, 400]]})
+        self.assertEqual((out[2]['fields']['kind'], out[2]['fields']['text_length'], out[2]['fields']['text']),
+                         (2, 6, 'hello'))
+        self.assertEqual((out[3]['name'], out[3]['fields']['name'], out[3]['fields']['text']), ('Whisper', 'Wren', 'hi'))
+
+    def test_each_breach_is_named(self):
+        whisper = bytearray(gc.whisper('Wren', 'hi'))
+        whisper_reserved = bytes(whisper[:3] + b'\1' + whisper[4:])
+        whisper_name = bytes(whisper[:6] + b'W' * 33 + whisper[39:])
+        whisper_after_zero = bytes(whisper[:12] + b'Z' + whisper[13:])
+        shout = bytearray(gc.shout(2, 'hello'))
+        struct.pack_into('<H', shout, 7, 5)
+        cases = [
+            ('byte 18', frame(gc.enter_stage(1, 2, 3, 4, byte18=1)), 'byte18'),
+            ('short', frame(gc.command13(1, 2, 3)[:-1]), 'length 10'),
+            ('long', frame(gc.stage_ready() + b'\0'), 'length 3'),
+            ('text without zero', frame(gc.req(1, b'hello')), 'no zero byte'),
+            ('text shorter than length', frame(gc.req(1, b'hi\0\0')), 'disagrees with its text'),
+            ('reserved', frame(whisper_reserved), 'reserved bytes 2..5'),
+            ('name without zero', frame(whisper_name), 'name at 6 has no zero byte'),
+            ('bytes after a name', frame(whisper_after_zero), 'after its zero byte'),
+            ('shout length field', frame(bytes(shout)), 'length field 5'),
+            ('say over 160', frame(gc.req(14, b'y' * 161 + b'\0')), 'over its limit'),
+            ('points', frame(gc.move_path([(1, 1)]) + b'\0\0\0\0'), '9 + 4 x 1'),
+            ('length word', '3 0300' + '0300', 'length word 3'),
+            ('out-id of the line', '9 0200' + '0300', 'the line names 9'),
+            ('unknown out-id', '511 0200' + 'ff01', 'unknown out-id'),
+            ('channel zero field', frame(gc.req(294, struct.pack('<IBI', 1, 4, 0) + b'a\0')), 'zero at 2 is 1'),
+        ]
+        rc, out = decode_lines([c[1] for c in cases])
+        self.assertEqual(rc, 1)
+        for (what, _, reason), o in zip(cases, out):
+            with self.subTest(case=what):
+                self.assertTrue(any(reason in v for v in o['violations']), o)
+        rc, _ = decode_lines([frame(gc.stage_ready())])
+        self.assertEqual(rc, 0)
+
+    def test_six_byte_item_slot_command_is_a_warning(self):
+        rc, out = decode_lines([frame(gc.req(18, struct.pack('<HI', 1, 2))[:6])])
+        self.assertEqual(rc, 0)
+        self.assertIn('warnings', out[0])
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,294 @@
+"""The game port of the local test server driven by a scripted client: the whole road (login,
+hand-over, entering, walking, chat, map changes on the same and on the second game server,
+leaving) with a clean log, the first-frame forms, the entering options, and every rule of the
+road producing its violation."""
+import socket
+import struct
+import time
+import unittest
+
+import game_client as gc
+
+
+def mid(m):
+    return struct.unpack_from('<H', m, 0)[0]
+
+
+def ids(msgs):
+    return [mid(m) for m in msgs]
+
+
+class Road(unittest.TestCase):
+    def setUp(self):
+        self.server = gc.ServerProcess('--walk-interval', '0.3', '--self-move')
+        self.addCleanup(self.server.stop)
+
+    def enter(self, port, values, hand, map_id=None):
+        g = gc.Conn(port)
+        self.assertEqual(g.first_frame(), 'key')
+        g.send(gc.enter_stage(values['map_enter_value'], values['char_id'],
+                              values['map_id'] if map_id is None else map_id, hand['enter_value']))
+        g.send(gc.stage_ready())
+        got = g.until(26)
+        return g, got
+
+    def test_whole_road(self):
+        s = self.server
+        values, hand = gc.login(s)
+        self.assertEqual((values['char_id'], values['map_id'], hand['code']), (1001, 1, 0))
+        self.assertEqual(hand['port'], s.ports['game'])
+        g, got = self.enter(hand['port'], values, hand)
+        self.assertEqual(ids(got)[:3], [20, 2, 26])
+        self.assertEqual(struct.unpack_from('<I', got[1], 244)[0], 1001)
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'entered' and e.get('map') == 1))
+        # The NPCs, the other player, a static object and the greeting follow.
+        rest = g.until(13, skip=(4, 5, 7, 22))
+        self.assertIn(8, ids(rest))
+        self.assertIn(14, ids(rest))
+
+        g.send(gc.move_path([(400, 400), (656, 464)]))
+        moved = g.until(5, skip=(1, 4, 7, 22))[-1]
+        self.assertEqual(struct.unpack_from('<I', moved, 2)[0], 20001)
+        self.assertEqual(struct.unpack_from('<II', moved, 14), (656, 464))
+        # The other player walks on its own.
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'send' and e.get('id') == 5))
+
+        g.send(gc.say('hello there'))
+        line = g.until(23)[-1]
+        self.assertEqual(struct.unpack_from('<I', line, 2)[0], 20001)
+        self.assertEqual(line[6:12], b'Aster\0')
+        self.assertIn(b'hello there', line[41:])
+
+        g.send(gc.chat('warp 2'))
+        change = g.until(12)[-1]
+        self.assertEqual((struct.unpack_from('<I', change, 2)[0], change[8]), (2, 0))
+        g.send(gc.stage_loaded())
+        again = g.until(26)
+        self.assertIn(2, ids(again))
+        self.assertEqual(struct.unpack_from('<II', [m for m in again if mid(m) == 2][0], 10), (3, 20))
+
+        g.send(gc.chat('warp 1 far'))
+        change = g.until(12)[-1]
+        self.assertEqual(struct.unpack_from('<IH', change, 2), (1, s.ports['game2']))
+        self.assertEqual(change[8:18], b'127.0.0.1\0')
+        g.send(gc.reconnect())
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'request' and e.get('id') == 323))
+        g.close()
+
+        g2, got = self.enter(s.ports['game2'], values, hand, map_id=1)
+        self.assertIn(2, ids(got))
+        self.assertTrue(s.wait_event(lambda e: e.get('port') == 'game2' and e.get('event') == 'entered'))
+        g2.send(gc.close_house(), gc.leave_game())
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'request' and e.get('id') == 17))
+        g2.close()
+        self.assertTrue(s.wait_event(lambda e: e.get('port') == 'game2' and e.get('event') == 'close'))
+        events = s.events()
+        requests = [e['id'] for e in events if e.get('event') == 'request' and e.get('server') == 'game']
+        self.assertEqual(requests[-2:], [313, 17])
+        self.assertEqual([e for e in events if e.get('event') in ('violation', 'bad')], [])
+        for e in events:
+            self.assertNotIn('demo1234', str(e))
+            self.assertNotIn(str(hand['enter_value']), str(e.get('fields', '')) if e.get('server') == 'login' else '')
+
+    def test_chat_kinds(self):
+        s = self.server
+        values, hand = gc.login(s)
+        g, _ = self.enter(hand['port'], values, hand)
+        g.until(13, skip=(1, 4, 5, 7, 22))
+        g.send(gc.say('Elder, good day'))
+        first = g.until(23)[-1]
+        npc = g.until(23)[-1]
+        self.assertEqual(struct.unpack_from('<I', first, 2)[0], 20001)
+        self.assertEqual(npc[6:16], b'NPC#$_ID$1')
+        g.send(gc.channel_chat(4, 'to all'))
+        m = g.until(294)[-1]
+        self.assertEqual((m[6], m[44:51]), (4, b'to all\0'))
+        g.send(gc.whisper('Wren', 'psst'))
+        echo, answer = g.until(295)[-1], g.until(295)[-1]
+        self.assertEqual(struct.unpack_from('<H', echo, 6)[0], 0)
+        self.assertEqual(answer[8:13], b'Wren\0')
+        g.send(gc.whisper('Nobody', 'psst'))
+        self.assertNotEqual(struct.unpack_from('<H', g.until(295)[-1], 6)[0], 0)
+        g.send(gc.shout(2, 'hear me'))
+        m = g.until(296)[-1]
+        self.assertEqual((m[6], m[48:56]), (2, b'hear me\0'))
+        g.send(gc.chat('plain line'))
+        self.assertIn(b'plain line', g.until(23)[-1])
+        g.send(gc.chat('kick'))
+        with self.assertRaises((EOFError, ConnectionError, OSError)):
+            while True:
+                g.next_message()
+        self.assertEqual([e for e in s.events() if e.get('event') in ('violation', 'bad')], [])
+
+
+class Options(unittest.TestCase):
+    def run_entry(self, switches, expect_first, ciphers=True):
+        s = gc.ServerProcess('--walk-interval', '30', *switches)
+        self.addCleanup(s.stop)
+        values, hand = gc.login(s)
+        g = gc.Conn(hand['port'], ciphers=ciphers)
+        first = g.first_frame()
+        self.assertEqual(first if first == 'key' else first[0], expect_first)
+        if first != 'key':
+            self.assertEqual(ids(first[1]), [0])
+        g.send(gc.enter_stage(values['map_enter_value'], values['char_id'], values['map_id'], hand['enter_value']))
+        g.send(gc.stage_ready())
+        return s, g
+
+    def test_first_frame_forms(self):
+        for switches, first in (([], 'key'), (['--game-first-frame', 'plain'], 'plain'),
+                                (['--game-first-frame', 'lzo'], 'lzo')):
+            with self.subTest(first=first):
+                if first == 'lzo' and not gc.have_lzo():
+                    self.skipTest('python3 without lzo')
+                s, g = self.run_entry(switches, first)
+                self.assertEqual(ids(g.until(26))[:3], [20, 2, 26])
+
+    def test_ciphers_off(self):
+        s = gc.ServerProcess('--cipher-off')
+        self.addCleanup(s.stop)
+        c = gc.Conn(s.ports['login'])
+        self.assertEqual(c.first_frame(), 'key')
+        c.send(gc.login_request())  # the answer is 0xFFFF with marker 0, ciphers off from then on
+        self.assertEqual(struct.unpack_from('<H', c.until(0, skip=())[-1], 2)[0], 0xFFFF)
+        c.close()
+        values, hand = gc.login_plain(s)
+        g = gc.Conn(hand['port'], ciphers=False)
+        self.assertEqual(g.first_frame(), 'key')
+        g.send(gc.enter_stage(values['map_enter_value'], values['char_id'], values['map_id'], hand['enter_value']))
+        g.send(gc.stage_ready())
+        self.assertEqual(ids(g.until(26))[:3], [20, 2, 26])
+
+    def test_entering_options(self):
+        s, g = self.run_entry(['--enter-split'], 'key')
+        got = []
+        while 26 not in got:
+            got += ids(g.frames.read_frame())
+        self.assertEqual(got[:3], [20, 2, 26])
+        s, g = self.run_entry(['--enter-items-first'], 'key')
+        self.assertEqual(ids(g.until(2)), [20, 26, 2])
+        s, g = self.run_entry(['--enter-early'], 'key')
+        self.assertEqual(ids(g.until(26))[:2], [2, 26])
+        self.assertEqual(ids(g.until(20))[-1], 20)
+        s, g = self.run_entry(['--enter-never'], 'key')
+        rest = g.until(13)
+        self.assertNotIn(2, ids(rest))
+        self.assertNotIn(26, ids(rest))
+
+    def test_warp_and_kick_switches(self):
+        s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
+        self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)
+        s, g = self.run_entry(['--kick-after', '0.2'], 'key')
+        with self.assertRaises((EOFError, ConnectionError, OSError)):
+            while True:
+                g.next_message()
+
+
+class Violations(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = gc.ServerProcess('--walk-interval', '30')
+        cls.delayed = gc.ServerProcess('--walk-interval', '30', '--game-first-delay', '1')
+        cls.values, cls.hand = gc.login(cls.server)
+        cls.dvalues, cls.dhand = gc.login(cls.delayed)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.delayed.stop()
+
+    def connect(self, server):
+        before = len([e for e in server.events() if e.get('server') == 'game' and e.get('event') == 'connect'])
+        g = gc.Conn(server.ports['game'])
+        e = None
+        end = time.monotonic() + 30
+        while time.monotonic() < end:
+            conns = [e for e in server.events() if e.get('server') == 'game' and e.get('event') == 'connect']
+            if len(conns) > before:
+                e = conns[-1]
+                break
+            time.sleep(0.02)
+        self.assertIsNotNone(e)
+        return g, e['conn']
+
+    def good2(self, **change):
+        v = dict(map_enter_value=self.values['map_enter_value'], char_id=self.values['char_id'],
+                 map_id=self.values['map_id'], enter_value=self.hand['enter_value'])
+        v.update(change)
+        return gc.enter_stage(**v)
+
+    def entered(self, g):
+        self.assertEqual(g.first_frame(), 'key')
+        g.send(self.good2())
+        g.send(gc.stage_ready())
+        g.until(13, skip=(1, 4, 5, 7, 8, 14, 20, 22, 26, 66, 91, 92))
+
+    def test_each_rule(self):
+        def early(g):
+            g.send(gc.stage_ready())
+
+        def three_first(g):
+            self.assertEqual(g.first_frame(), 'key')
+            g.send(gc.stage_ready())
+
+        def between(g):
+            self.assertEqual(g.first_frame(), 'key')
+            g.send(self.good2())
+            g.send(gc.say('too soon'))
+
+        def wrong(**change):
+            def f(g):
+                self.assertEqual(g.first_frame(), 'key')
+                g.send(self.good2(**change))
+            return f
+
+        def near_then_other(g):
+            self.entered(g)
+            g.send(gc.chat('warp 1'))
+            g.until(12)
+            g.send(gc.say('not nine'))
+
+        def after_323(g):
+            self.entered(g)
+            g.send(gc.chat('warp 1 far'))
+            g.until(12)
+            g.send(gc.reconnect())
+            g.send(gc.say('still here'))
+
+        def short(g):
+            self.entered(g)
+            g.send(gc.command13(1, 2, 3)[:-1])
+
+        def no_zero(g):
+            self.entered(g)
+            g.send(gc.req(1, b'no zero'))
+
+        cases = [
+            ('before the first frame', self.delayed, early, 'violation', 'before the first frame'),
+            ('3 before 2', self.server, three_first, 'violation', 'out-id 3 before out-id 2'),
+            ('between 2 and 3', self.server, between, 'violation', 'between out-id 2 and out-id 3'),
+            ('value at 19', self.server, wrong(map_enter_value=77), 'violation', 'value at 19'),
+            ('character id', self.server, wrong(char_id=4242), 'violation', 'unknown character id 4242'),
+            ('map id', self.server, wrong(map_id=2), 'violation', 'map id at 27'),
+            ('hand-over value', self.server, wrong(enter_value=self.hand['enter_value'] ^ 1), 'violation',
+             'value at 31'),
+            ('byte 18', self.server, lambda g: (g.first_frame(), g.send(gc.enter_stage(
+                self.values['map_enter_value'], self.values['char_id'], self.values['map_id'],
+                self.hand['enter_value'], byte18=5))), 'bad', 'byte18'),
+            ('not 9 after a near warp', self.server, near_then_other, 'violation', 'other than out-id 9'),
+            ('old connection after 323', self.server, after_323, 'violation', 'old connection after out-id 323'),
+            ('shorter than its rule', self.server, short, 'bad', 'length 10, its rule is 11'),
+            ('out-id 1 without its zero byte', self.server, no_zero, 'bad', 'no zero byte'),
+        ]
+        for what, server, act, event, reason in cases:
+            with self.subTest(rule=what):
+                g, conn = self.connect(server)
+                act(g)
+                hit = server.wait_event(lambda e: e.get('conn') == conn and e.get('event') == event
+                                        and reason in e.get('reason', ''))
+                self.assertIsNotNone(hit, [e for e in server.events() if e.get('conn') == conn])
+                g.close()
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,556 @@
+"""The game connection's messages for the local test server, written from the protocol's
+description apart from the client's code: one declarative layout per server message (encode and
+decode) and one per client request (decode with its length rule and the checks a request must
+pass). Standard library only.
+
+A layout is a list of fields (offset, kind, name[, fixed]); kinds:
+  u8 u16 u32 i32 u64     little-endian integers
+  tN                     a text in a field of N bytes, zero-terminated inside the field; the
+                         bytes after the zero byte are reserved (zero)
+  bN                     N raw bytes (hex in JSON)
+  zN                     N reserved bytes, zero
+  u8*N u16*N u32*N       N integers in a row (a JSON list)
+  ('sub', layout, size)             a nested record (a JSON object)
+  ('subs', layout, size, count)     count nested records in a row (a JSON list)
+Texts travel as bytes; in JSON they are strings whose code points are the bytes (latin-1), so
+any code page passes through unchanged.
+"""
+import json
+import struct
+
+INT = {'u8': '<B', 'u16': '<H', 'u32': '<I', 'i32': '<i', 'u64': '<Q'}
+
+
+def _b(text):
+    if isinstance(text, (bytes, bytearray)):
+        return bytes(text)
+    return str(text).encode('latin-1')
+
+
+def _s(raw):
+    return raw.decode('latin-1')
+
+
+def _width(kind):
+    if isinstance(kind, tuple):
+        return kind[2] * (kind[3] if kind[0] == 'subs' else 1)
+    if kind in INT:
+        return struct.calcsize(INT[kind])
+    if '*' in kind:
+        k, n = kind.split('*')
+        return struct.calcsize(INT[k]) * int(n)
+    return int(kind[1:])
+
+
+def layout_size(layout):
+    return max((f[0] + _width(f[1]) for f in layout), default=0)
+
+
+def pack_layout(buf, base, layout, obj):
+    for field in layout:
+        off, kind, name = field[0], field[1], field[2]
+        at = base + off
+        v = obj.get(name, field[3] if len(field) > 3 else None)
+        if isinstance(kind, tuple):
+            if kind[0] == 'sub':
+                pack_layout(buf, at, kind[1], v or {})
+            else:
+                for i, rec in enumerate((v or [])[:kind[3]]):
+                    pack_layout(buf, at + i * kind[2], kind[1], rec)
+        elif kind in INT:
+            fmt = INT[kind]
+            n = int(v or 0)
+            if kind != 'i32':
+                n &= (1 << (8 * struct.calcsize(fmt))) - 1
+            struct.pack_into(fmt, buf, at, n)
+        elif '*' in kind:
+            k, n = kind.split('*')
+            vals = (list(v or []) + [0] * int(n))[:int(n)]
+            struct.pack_into('<%d%s' % (int(n), INT[k][1]), buf, at, *[int(x) for x in vals])
+        elif kind[0] == 't':
+            width = int(kind[1:])
+            raw = _b(v or '')[:width - 1]
+            buf[at:at + width] = raw + b'\0' * (width - len(raw))
+        elif kind[0] == 'b':
+            width = int(kind[1:])
+            raw = bytes.fromhex(v) if isinstance(v, str) else bytes(v or b'')
+            raw = raw[:width]
+            buf[at:at + width] = raw + b'\0' * (width - len(raw))
+        # z: reserved, left zero
+
+
+def unpack_layout(data, base, layout, problems=None, where=''):
+    """Fields by name; problems (a list) receives the breaches of texts, reserved and fixed
+    fields."""
+    out = {}
+    for field in layout:
+        off, kind, name = field[0], field[1], field[2]
+        at = base + off
+        if isinstance(kind, tuple):
+            if kind[0] == 'sub':
+                out[name] = unpack_layout(data, at, kind[1], problems, where + name + '.')
+            else:
+                out[name] = [unpack_layout(data, at + i * kind[2], kind[1], problems, '%s%s[%d].' % (where, name, i))
+                             for i in range(kind[3])]
+        elif kind in INT:
+            out[name] = struct.unpack_from(INT[kind], data, at)[0]
+            if len(field) > 3 and problems is not None and out[name] != field[3]:
+                problems.append('%s%s at %d is %d, must be %d' % (where, name, off, out[name], field[3]))
+        elif '*' in kind:
+            k, n = kind.split('*')
+            out[name] = list(struct.unpack_from('<%d%s' % (int(n), INT[k][1]), data, at))
+        elif kind[0] == 't':
+            width = int(kind[1:])
+            raw = bytes(data[at:at + width])
+            z = raw.find(b'\0')
+            out[name] = _s(raw if z < 0 else raw[:z])
+            if problems is not None:
+                if z < 0:
+                    problems.append('%s%s at %d has no zero byte in its %d bytes' % (where, name, off, width))
+                elif raw[z:].strip(b'\0'):
+                    problems.append('%s%s at %d: bytes after its zero byte are not zero' % (where, name, off))
+        elif kind[0] == 'b':
+            out[name] = bytes(data[at:at + int(kind[1:])]).hex()
+        elif kind[0] == 'z':
+            raw = bytes(data[at:at + int(kind[1:])])
+            if problems is not None and raw.strip(b'\0'):
+                problems.append('%sreserved bytes %d..%d are not zero' % (where, off, off + int(kind[1:]) - 1))
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# Server messages.
+
+STAT_BLOCK = [
+    (0, 'u32', 'hp'), (4, 'u32', 'hp_max'), (8, 'u32', 'mp'), (12, 'u32', 'mp_max'), (16, 'u16', 'attr4'),
+    (18, 'u16', 'kept'), (20, 'u32', 'stat1'), (24, 'u32', 'stat1_base'), (28, 'u32', 'stat1_base2'),
+    (32, 'u32', 'stat2'), (36, 'u32', 'stat2_base'), (40, 'u32', 'stat3'), (44, 'u32', 'stat3_base'),
+    (48, 'u32', 'stat4'), (52, 'u32', 'stat4_base'), (56, 'u16', 'stat5'), (58, 'u16', 'stat5_base'),
+    (60, 'u16', 'stat6'), (62, 'u16', 'stat6_base'), (64, 'u16', 'stat7'), (66, 'u16', 'stat7_base'),
+    (68, 'u16', 'stat8'), (70, 'u16', 'stat8_base'), (72, 'u16', 'stat9'), (74, 'u16', 'stat9_base'),
+]
+RESIST_BLOCK = [
+    (0, 'u16', 'res1_base'), (2, 'u16', 'res1'), (4, 'u16', 'res2_base'), (6, 'u16', 'res2'),
+    (8, 'u16', 'res3_base'), (10, 'u16', 'res3'), (12, 'u16', 'res4_base'), (14, 'u16', 'res4'),
+]
+SKILL_ENTRY = [(0, 'u8', 'kind'), (1, 'u16', 'id'), (5, 'u32', 'value'), (9, 'u32', 'value2'), (13, 'u8', 'in_use')]
+QUICK_ENTRY = [(0, 'u8', 'kind'), (1, 'u32', 'value')]
+PLAYER_LOOK = [
+    (0, 'u8', 'body'), (1, 'u8', 'colour'), (2, 'u8', 'hair_colour'), (3, 'u8', 'height'), (4, 'u8', 'hair'),
+    (5, 'u32*8', 'worn'), (37, 'u32', 'slot13'), (41, 'u32', 'slot14'), (45, 'u16', 'crown'),
+]
+CHAR_HEAD = [
+    (2, 'u32', 'server_id'), (6, 'u32', 'state_flags'), (10, 'u32', 'x'), (14, 'u32', 'y'), (18, 'u8', 'facing'),
+    (19, 'u32', 'object'), (23, 'u8', 'relation'), (24, 'u8', 'action_state'), (25, 'u32', 'level'),
+    (29, 'u8', 'kept'), (30, 'u16', 'npc_id'),
+]
+PLACEABLE = [
+    (2, 'u32', 'server_id'), (6, 'u32', 'state_flags'), (10, 'u32', 'x'), (14, 'u32', 'y'), (18, 'u8', 'facing'),
+    (19, 'u32', 'object'), (23, 'u16', 'value_a'), (25, 'u16', 'value_b'), (27, 'u8', 'layer'),
+]
+# The server item record (85 bytes, then extra_length bytes of extra data).
+ITEM_RECORD = [
+    (0, 'u64', 'serial'), (8, 'i32', 'item_id'), (12, 'u32*5', 'attributes'), (32, 'u8', 'container'),
+    (37, 'u16', 'slot'), (39, 'i32', 'count'), (43, 'u8', 'byte43'), (44, 'u16', 'kind43'), (46, 'i32', 'time_limit'),
+    (50, 'u16', 'extra_length'), (57, 'u32', 'flags'), (61, 'u32*5', 'gems'), (81, 'u8', 'gem_count'),
+    (82, 'u8', 'enhance'),
+]
+ITEM_SIZE = 85
+
+# Each: name, fixed part layout, its length (the whole message when there is no tail), tail:
+#   ('text', )                        a zero-terminated text after the fixed part
+#   ('records', count field, layout, size)    count records of a fixed size
+#   ('items', count field)            count {u8 leading byte, item record, extra data}
+#   ('variant', field, {value: layout})       the layout after the field chosen by its value
+SERVER = {
+    0: ('TextIdIgnored', [(2, 'u16', 'text_id')], 4, None),
+    1: ('PlayerAppear', CHAR_HEAD[:4] + [
+        (18, 't33', 'name'), (51, 't33', 'second_name'), (84, 'u8', 'facing'), (85, 'u32', 'shape'),
+        (89, 'u8', 'body'), (90, 'u8', 'hair'), (91, 'u8', 'height'), (92, 'u8', 'hair_colour'), (93, 'u8', 'colour'),
+        (94, 'u8', 'relation'), (95, 'u8', 'action_state'), (96, 'u16', 'attr63'), (98, 'u32*8', 'worn'),
+        (130, 'u32', 'slot13'), (134, 'u32', 'slot14'), (138, 'u16', 'crown'), (140, 'u32', 'slot15'),
+        (144, 'u8', 'work_kind'), (145, 'u8', 'action_text_kind'), (146, 'u8', 'title_kind'),
+        (147, 'u8', 'guild_value'), (148, 'u32', 'guild_id'), (152, 't33', 'guild_name')], 185, ('text', 'title')),
+    2: ('SelfAppear', CHAR_HEAD[:4] + [
+        (18, 't33', 'name'), (51, 't32', 'second_name'), (84, 'u8', 'facing'), (85, 'u32', 'shape'),
+        (89, 'u8', 'body'), (90, 'u8', 'hair'), (91, 'u8', 'height'), (92, 'u8', 'hair_colour'), (93, 'u8', 'colour'),
+        (94, 'u8', 'relation'), (95, 'u8', 'action_state'), (96, 'u16', 'attr63'), (98, 'u8', 'player_byte'),
+        (99, 'u32', 'level'), (103, 'u64', 'exp'), (111, 'u64', 'exp_low'), (119, 'u64', 'exp_high'),
+        (127, 'u8', 'attr51'), (128, 'u32', 'attr49'), (132, 'u32', 'attr50'), (136, ('sub', STAT_BLOCK, 76), 'stats'),
+        (212, 'u32', 'kept_value'), (216, ('sub', RESIST_BLOCK, 16), 'resist'), (236, 'u32', 'attr7'),
+        (240, 'u32', 'attr6'), (244, 'u32', 'character_id'), (248, ('subs', SKILL_ENTRY, 14, 9), 'skills'),
+        (374, 'b378', 'player_data_rest'), (752, 'b1024', 'player_data2'), (1776, 'b132', 'crown_data'),
+        (1904, 'u32', 'crown_id'), (1908, 'u8', 'weapon_set'), (1909, 'b512', 'recipes'),
+        (2421, 'u32', 'return_stage'), (2425, 'u32', 'value64_low'), (2429, 'u32', 'attr52'),
+        (2433, 'u8', 'second_password_set'), (2434, 'u8', 'player_byte2'), (2435, 'u32', 'recorded_stage'),
+        (2439, 'u16', 'recorded_x'), (2441, 'u16', 'recorded_y'), (2443, 'u32', 'kill_board_second'),
+        (2447, 'u32', 'kill_board_first'), (2451, 'u32', 'stage_kind'), (2456, 'u8', 'global_map_flag'),
+        (2460, 'u32', 'guild_id')], 2464, None),
+    4: ('ObjectStop', [(2, 'u32', 'server_id')], 6, None),
+    5: ('ObjectMove', [(2, 'u32', 'server_id'), (6, 'u32', 'start_x'), (10, 'u32', 'start_y'), (14, 'u32', 'end_x'),
+                       (18, 'u32', 'end_y'), (22, 'u16', 'speed')], 24, None),
+    7: ('ObjectLeave', [(2, 'u32', 'server_id'), (6, 'u8', 'mode')], 7, None),
+    8: ('NpcAppear', CHAR_HEAD + [
+        (32, 'u16', 'value_a'), (34, 'u16', 'value_b'), (36, 'u16', 'attr63'), (38, 'u32', 'attr66'),
+        (42, 'u32', 'extra_value'), (46, 'u8', 'extra_byte'), (47, 'u8', 'player_look'),
+        (48, ('sub', PLAYER_LOOK, 47), 'look')], 95, None),
+    12: ('MapChange', [(2, 'u32', 'map_id'), (6, 'u16', 'port'), (8, 't16', 'host'), (24, 'u32', 'entry_value'),
+                       (28, 'u8', 'entry_byte')], 29, None),
+    13: ('SystemMessage', [(2, 'u16', 'code'), (4, 'u8', 'kind')], 7, ('text', 'text')),
+    14: ('StaticObjectAppear', PLACEABLE, 28, None),
+    16: ('ObjectAppear', [(2, 'u32', 'server_id'), (6, 'u32', 'state_flags'), (10, 'u32', 'x'), (14, 'u32', 'y'),
+                          (18, 'u32', 'object')], 22, None),
+    19: ('ObjectAttributes', [(2, 'u32', 'server_id'), (6, 'u8', 'count')], 7,
+         ('records', 'count', [(0, 'u8', 'code'), (1, 'u32', 'value')], 5)),
+    20: ('StageInfo', [(2, 'u32', 'map_value'), (6, 'u8', 'hour'), (7, 'u8', 'effect_kind'), (8, 'u8', 'effect_value'),
+                       (9, 'i32', 'region')], 13, None),
+    21: ('EnvironmentChange', [(2, 'u8', 'kind')], 3, ('variant', 'kind', {
+        0: [(0, 'u32', 'map_value')], 1: [(0, 'u8', 'hour')],
+        2: [(0, 'u8', 'effect_kind'), (1, 'u8', 'effect_value')], 3: [(0, 'i32', 'region')]})),
+    22: ('ObjectTurn', [(2, 'u32', 'server_id'), (6, 'u8', 'facing')], 7, None),
+    23: ('ChatMessage', [(2, 'u32', 'server_id'), (6, 't35', 'name')], 41, ('text', 'text')),
+    26: ('ItemsAdd', [(2, 'u32', 'count')], 6, ('items', 'count')),
+    29: ('ObjectAttributes2', [(2, 'u32', 'server_id'), (6, 'u8', 'count')], 7,
+         ('records', 'count', [(0, 'u8', 'code'), (1, 'u32', 'a'), (5, 'u32', 'b')], 9)),
+    66: ('SelfStats', [(2, ('sub', STAT_BLOCK, 76), 'stats'), (78, ('sub', RESIST_BLOCK, 16), 'resist'),
+                       (98, 'u32', 'attr7'), (102, 'u32', 'attr6'), (106, 'u8', 'player_byte2')], 107, None),
+    91: ('QuickCommandData', [(2, ('subs', QUICK_ENTRY, 9, 48), 'commands')], 434, None),
+    92: ('EmotionList', [(2, 'u8*66', 'emotes')], 68, None),
+    294: ('ChannelChat', [(2, 'u32', 'sender_id'), (6, 'u8', 'kind'), (11, 't33', 'name')], 44, ('text', 'text')),
+    295: ('Whisper', [(6, 'u16', 'status'), (8, 't33', 'sender'), (41, 't33', 'receiver'), (74, 'u8', 'flags')], 76,
+          ('text', 'text')),
+    296: ('Shout', [(2, 'u32', 'sender_id'), (6, 'u8', 'kind'), (9, 't33', 'name'), (42, 'u32', 'value'),
+                    (46, 'u16', 'flags')], 48, ('text', 'text')),
+}
+
+
+class EncodeError(Exception):
+    pass
+
+
+def encode_item(item):
+    extra = bytes.fromhex(item.get('extra', '')) if isinstance(item.get('extra', ''), str) else bytes(item['extra'])
+    rec = dict(item, extra_length=len(extra))
+    buf = bytearray(ITEM_SIZE)
+    pack_layout(buf, 0, ITEM_RECORD, rec)
+    return bytes([int(item.get('lead', 1))]) + bytes(buf) + extra
+
+
+def encode_server(mid, obj):
+    """A server message (from its id on) from a JSON object; "truncate": N cuts the result."""
+    if mid not in SERVER:
+        raise EncodeError('no encoder for server message %d' % mid)
+    name, layout, length, tail = SERVER[mid]
+    obj = dict(obj)
+    if tail and tail[0] in ('records', 'items'):
+        obj.setdefault(tail[1], len(obj.get('records' if tail[0] == 'records' else 'items', [])))
+    buf = bytearray(length)
+    struct.pack_into('<H', buf, 0, mid)
+    pack_layout(buf, 0, layout, obj)
+    data = bytes(buf)
+    if tail:
+        if tail[0] == 'text':
+            data += _b(obj.get(tail[1], '')) + b'\0'
+        elif tail[0] == 'records':
+            for rec in obj.get('records', []):
+                r = bytearray(tail[3])
+                pack_layout(r, 0, tail[2], rec)
+                data += bytes(r)
+        elif tail[0] == 'items':
+            data += b''.join(encode_item(i) for i in obj.get('items', []))
+        elif tail[0] == 'variant':
+            sub = tail[2].get(int(obj.get(tail[1], 0)))
+            if sub is None:
+                raise EncodeError('message %d has no form for %s %s' % (mid, tail[1], obj.get(tail[1])))
+            r = bytearray(layout_size(sub))
+            pack_layout(r, 0, sub, obj)
+            data += bytes(r)
+    if 'truncate' in obj:
+        data = data[:int(obj['truncate'])]
+    return data
+
+
+def decode_server(data):
+    """The fields of a server message (from its id on); raises ValueError when it is short or its
+    tail disagrees with its counts."""
+    data = bytes(data)
+    if len(data) < 2:
+        raise ValueError('no id')
+    (mid,) = struct.unpack_from('<H', data, 0)
+    if mid not in SERVER:
+        raise ValueError('unknown server message %d' % mid)
+    name, layout, length, tail = SERVER[mid]
+    if len(data) < length:
+        raise ValueError('message %d: %d bytes, its fixed part is %d' % (mid, len(data), length))
+    out = {'id': mid, 'message': name}
+    out.update(unpack_layout(data, 0, layout))
+    at = length
+    if tail:
+        if tail[0] == 'text':
+            z = data.find(b'\0', at)
+            if z != len(data) - 1:
+                raise ValueError('message %d: the text does not end with the message' % mid)
+            out[tail[1]] = _s(data[at:z])
+            at = len(data)
+        elif tail[0] == 'records':
+            recs = []
+            for _ in range(out[tail[1]]):
+                if at + tail[3] > len(data):
+                    raise ValueError('message %d: record past the end' % mid)
+                recs.append(unpack_layout(data, at, tail[2]))
+                at += tail[3]
+            out['records'] = recs
+        elif tail[0] == 'items':
+            items = []
+            for _ in range(out[tail[1]]):
+                if at + 1 + ITEM_SIZE > len(data):
+                    raise ValueError('message %d: item record past the end' % mid)
+                item = {'lead': data[at]}
+                item.update(unpack_layout(data, at + 1, ITEM_RECORD))
+                n = item['extra_length']
+                if at + 1 + ITEM_SIZE + n > len(data):
+                    raise ValueError('message %d: extra data past the end' % mid)
+                item['extra'] = data[at + 1 + ITEM_SIZE:at + 1 + ITEM_SIZE + n].hex()
+                items.append(item)
+                at += 1 + ITEM_SIZE + n
+            out['items'] = items
+        elif tail[0] == 'variant':
+            sub = tail[2].get(out[tail[1]])
+            if sub is not None:
+                size = layout_size(sub)
+                if at + size > len(data):
+                    raise ValueError('message %d: short form' % mid)
+                out.update(unpack_layout(data, at, sub))
+                at += size
+        if at != len(data):
+            raise ValueError('message %d: %d bytes after its last field' % (mid, len(data) - at))
+    elif len(data) != length:
+        raise ValueError('message %d: %d bytes, its length is %d' % (mid, len(data), length))
+    return out
+
+
+def param_text(content, params=()):
+    """A parameterised message (JSON, content given as text) as bytes: the texts' bytes pass
+    through unchanged."""
+    doc = {'header': 'pm', 'type': 1, 'content': content}
+    if params:
+        doc['params'] = [{'index': i, 'type': 1, 'value': v} for i, v in enumerate(params)]
+    return json.dumps(doc, ensure_ascii=False, separators=(',', ':')).encode('latin-1', 'replace')
+
+
+# One valid sample of every server message, each variable part with at least one record; further
+# forms of a message as more entries (written as <id>-<n>.bin).
+def _item(serial, item_id, slot, count):
+    return {'serial': serial, 'item_id': item_id, 'container': 1, 'slot': slot, 'count': count}
+
+
+SAMPLES = {
+    0: [{'text_id': 101}],
+    1: [{'server_id': 30001, 'state_flags': 1, 'x': 24, 'y': 12, 'name': 'Wren', 'second_name': 'the Walker',
+         'facing': 64, 'body': 1, 'hair': 4, 'height': 2, 'hair_colour': 6, 'colour': 3, 'relation': 1,
+         'action_state': 8, 'worn': [2001, 2002, 0, 0, 0, 0, 0, 0], 'guild_id': 7, 'guild_name': 'Dawn',
+         'title': 'Traveller'},
+        {'server_id': 30001, 'x': 24, 'y': 12, 'name': 'Wren', 'action_state': 10, 'title_kind': 1,
+         'title': 'Open for trade'}],
+    2: [{'server_id': 20001, 'state_flags': 1, 'x': 10, 'y': 14, 'name': 'Aster', 'second_name': 'of the Dawn',
+         'facing': 128, 'body': 1, 'hair': 3, 'height': 1, 'hair_colour': 4, 'colour': 7, 'relation': 1,
+         'action_state': 8, 'level': 12, 'exp': 1500, 'exp_low': 1000, 'exp_high': 2000, 'attr51': 1,
+         'stats': {'hp': 340, 'hp_max': 400, 'mp': 120, 'mp_max': 150, 'attr4': 3250, 'stat1': 20, 'stat1_base': 18,
+                   'stat1_base2': 19, 'stat2': 15, 'stat2_base': 15, 'stat9': 3, 'stat9_base': 4},
+         'resist': {'res1_base': 5, 'res1': 6}, 'attr7': 100, 'attr6': 40, 'character_id': 1001,
+         'skills': [{'kind': 1, 'id': 11, 'value': 3, 'value2': 0, 'in_use': 1},
+                    {'kind': 2, 'id': 12, 'value': 1, 'value2': 5, 'in_use': 1}],
+         'crown_id': 0, 'weapon_set': 0, 'return_stage': 1, 'recorded_stage': 1, 'recorded_x': 10, 'recorded_y': 14,
+         'stage_kind': 0, 'guild_id': 0}],
+    4: [{'server_id': 30001}],
+    5: [{'server_id': 30001, 'start_x': 784, 'start_y': 400, 'end_x': 976, 'end_y': 400, 'speed': 100}],
+    7: [{'server_id': 30001, 'mode': 1}, {'server_id': 30001, 'mode': 0}],
+    8: [{'server_id': 10001, 'state_flags': 1, 'x': 12, 'y': 15, 'facing': 192, 'object': 5001, 'relation': 0,
+         'action_state': 8, 'level': 30, 'npc_id': 1},
+        {'server_id': 10002, 'state_flags': 1, 'x': 21, 'y': 13, 'facing': 128, 'object': 5002, 'npc_id': 2,
+         'player_look': 1, 'look': {'body': 1, 'colour': 2, 'hair_colour': 3, 'height': 1, 'hair': 5,
+                                    'worn': [2001, 0, 0, 0, 0, 0, 0, 0], 'crown': 0}}],
+    12: [{'map_id': 2, 'port': 0, 'host': '', 'entry_value': 0, 'entry_byte': 0},
+         {'map_id': 1, 'port': 7002, 'host': '127.0.0.1', 'entry_value': 5, 'entry_byte': 1}],
+    13: [{'code': 1, 'kind': 7, 'text': param_text('Welcome to %s.', ['STAGENAME$_ID$1']).decode('latin-1')}],
+    14: [{'server_id': 40001, 'state_flags': 0, 'x': 448, 'y': 624, 'facing': 0, 'object': 6001, 'layer': 1}],
+    16: [{'server_id': 50001, 'state_flags': 0, 'x': 20, 'y': 10, 'object': 6003}],
+    19: [{'server_id': 20001, 'records': [{'code': 0, 'value': 300}, {'code': 29, 'value': 13}]}],
+    20: [{'map_value': 1, 'hour': 12, 'effect_kind': 0, 'effect_value': 0, 'region': -1}],
+    21: [{'kind': 0, 'map_value': 1}, {'kind': 1, 'hour': 13}, {'kind': 2, 'effect_kind': 1, 'effect_value': 2},
+         {'kind': 3, 'region': -1}],
+    22: [{'server_id': 30001, 'facing': 192}],
+    23: [{'server_id': 20001, 'name': 'Aster', 'text': param_text('hello there').decode('latin-1')}],
+    26: [{'items': [_item(0x100000001, 2001, 20, 1), _item(0x100000002, 3001, 21, 5)]}],
+    29: [{'server_id': 20001, 'records': [{'code': 14, 'a': 1, 'b': 0}, {'code': 24, 'a': 1, 'b': (10 << 16) | 14}]}],
+    66: [{'stats': {'hp': 340, 'hp_max': 400, 'mp': 120, 'mp_max': 150, 'attr4': 12, 'stat1': 20, 'stat1_base': 18},
+          'resist': {'res2_base': 3, 'res2': 4}, 'attr7': 100, 'attr6': 41, 'player_byte2': 1}],
+    91: [{'commands': [{'kind': 1, 'value': 11}, {'kind': 1, 'value': 12}]}],
+    92: [{'emotes': [1] * 66}],
+    294: [{'sender_id': 20001, 'kind': 4, 'name': 'Aster', 'text': 'to the channel'}],
+    295: [{'status': 0, 'sender': 'Aster', 'receiver': 'Wren', 'flags': 0, 'text': 'a quiet word'},
+          {'status': 1, 'sender': 'Aster', 'receiver': 'Nobody', 'flags': 0, 'text': 'a quiet word'}],
+    296: [{'sender_id': 20001, 'kind': 2, 'name': 'Aster', 'value': 0, 'flags': 0, 'text': 'hear me'}],
+}
+
+
+def write_samples(folder):
+    import os
+    os.makedirs(folder, exist_ok=True)
+    written = []
+    for mid in sorted(SERVER):
+        for n, obj in enumerate(SAMPLES[mid]):
+            name = '%d.bin' % mid if n == 0 else '%d-%d.bin' % (mid, n)
+            path = os.path.join(folder, name)
+            with open(path + '.tmp', 'wb') as f:
+                f.write(encode_server(mid, obj))
+            os.replace(path + '.tmp', path)
+            written.append(name)
+    return written
+
+
+# ---------------------------------------------------------------------------------------------
+# Client requests.
+
+# Each: name, layout of its fixed fields, rule. Rules:
+#   ('fixed', L)                         exactly L bytes
+#   ('text', offset, limit)              a zero-terminated text at offset; L = offset + n + 1,
+#                                        n at most limit (None: no limit)
+#   ('points', )                         out-id 4: L = 9 + 4 x count
+#   ('shout', )                          out-id 296: text at 15, its length with the zero at 7
+#   ('opaque', )                         any length, logged as bytes
+REQUESTS = {
+    1: ('Chat', [], ('text', 2, None)),
+    2: ('EnterStage', [(2, 'b16', 'identity_digest'), (18, 'u8', 'byte18', 0), (19, 'u32', 'map_enter_value'),
+                       (23, 'u32', 'character_id'), (27, 'u32', 'map_id'), (31, 'u32', 'enter_value')], ('fixed', 35)),
+    3: ('StageReady', [], ('fixed', 2)),
+    4: ('MovePath', [(2, 'u16', 'a'), (4, 'u16', 'b'), (6, 'u8', 'count'), (7, 'u16', 'c')], ('points',)),
+    7: ('Command7', [(2, 'u8', 'value')], ('fixed', 3)),
+    9: ('StageLoaded', [], ('fixed', 2)),
+    11: ('TalkAction', [(2, 'u8', 'action')], ('fixed', 3)),
+    12: ('Command12', [(2, 'u8', 'direction')], ('fixed', 3)),
+    13: ('Command13', [(2, 'u32', 'first_id'), (6, 'u32', 'second_id'), (10, 'u8', 'kind')], ('fixed', 11)),
+    14: ('Say', [], ('text', 2, 160)),
+    15: ('TimingReport', [], ('opaque',)),
+    17: ('LeaveGame', [], ('fixed', 2)),
+    18: ('ItemSlotCommand', [(2, 'u16', 'first'), (4, 'u32', 'second')], ('fixed', 8)),
+    19: ('ItemCommand', [(2, 'u16', 'slot'), (4, 'u32', 'value')], ('fixed', 8)),
+    22: ('NetCommand', [(2, 'u8', 'command'), (3, 'u32', 'value')], ('fixed', 7)),
+    45: ('Command45', [(2, 'u32', 'x'), (6, 'u32', 'y')], ('fixed', 10)),
+    46: ('UseItem', [(2, 'u8', 'slot'), (3, 'u32', 'target'), (7, 'u64', 'serial')], ('fixed', 15)),
+    47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),
+    294: ('ChannelChat', [(2, 'u32', 'zero', 0), (6, 'u8', 'channel'), (7, 'u32', 'conversation')], ('text', 11, 160)),
+    295: ('Whisper', [(2, 'z4', 'reserved'), (6, 't33', 'name'), (39, 'z2', 'reserved2')], ('text', 41, 160)),
+    296: ('Shout', [(2, 'z4', 'reserved'), (6, 'u8', 'kind'), (7, 'u16', 'text_length'), (9, 'z4', 'reserved2'),
+                    (13, 'u16', 'zero', 0)], ('shout',)),
+    306: ('UseItemLarge', [(2, 'u32', 'slot'), (6, 'u32', 'target'), (10, 'u64', 'serial')], ('fixed', 18)),
+    307: ('SpecialChat', [], ('text', 2, 160)),
+    313: ('CloseHouse', [], ('fixed', 2)),
+    323: ('Reconnect', [], ('fixed', 2)),
+}
+SHOUT_LONG_KINDS = (0, 1, 12)
+
+
+def rule_text(out_id):
+    rule = REQUESTS[out_id][2]
+    if rule[0] == 'fixed':
+        return str(rule[1])
+    if rule[0] == 'text':
+        return 'text length + %d' % (rule[1] + 1) if rule[2] is None else \
+            'min(text length, %d) + %d' % (rule[2], rule[1] + 1)
+    if rule[0] == 'points':
+        return '9 + 4 x count'
+    if rule[0] == 'shout':
+        return 'n + 16'
+    return 'any'
+
+
+def decode_request(body):
+    """(out-id, name, fields, problems, notes) of a request body (from its out-id on). problems
+    name every breach of its layout; notes are tolerated deviations (logged as warnings)."""
+    body = bytes(body)
+    problems, notes = [], []
+    if len(body) < 2:
+        return None, None, {}, ['shorter than its out-id'], notes
+    (oid,) = struct.unpack_from('<H', body, 0)
+    if oid not in REQUESTS:
+        return oid, None, {'hex': body.hex()}, ['unknown out-id %d' % oid], notes
+    name, layout, rule = REQUESTS[oid]
+    L = len(body)
+    need = max(layout_size(layout), 2)
+    kind = rule[0]
+    if kind == 'fixed':
+        want = rule[1]
+        if oid == 18 and L == 6:
+            notes.append('out-id 18 in its 6-byte form (the u32 at 4 ends at 8)')
+            body = body + b'\0\0'
+        elif L != want:
+            return oid, name, {}, ['length %d, its rule is %d' % (L, want)], notes
+    elif kind in ('text', 'shout', 'points'):
+        base = rule[1] if kind == 'text' else 15 if kind == 'shout' else 9
+        if L < max(need, base + (1 if kind != 'points' else 0)):
+            return oid, name, {}, ['length %d, shorter than its rule (%s)' % (L, rule_text(oid))], notes
+    fields = unpack_layout(body, 0, layout, problems)
+    if kind in ('text', 'shout'):
+        base = rule[1] if kind == 'text' else 15
+        raw = body[base:]
+        z = raw.find(b'\0')
+        if z < 0:
+            problems.append('the text at %d has no zero byte' % base)
+            text = raw
+        else:
+            text = raw[:z]
+            if z != len(raw) - 1:
+                problems.append('length %d disagrees with its text: rule %s gives %d' % (L, rule_text(oid), base + z + 1))
+        fields['text'] = _s(text)
+        limit = rule[2] if kind == 'text' else (1024 if fields['kind'] in SHOUT_LONG_KINDS else 160)
+        if limit is not None and len(text) > limit:
+            problems.append('text of %d bytes, over its limit of %d' % (len(text), limit))
+        if kind == 'shout' and fields['text_length'] != len(text) + 1:
+            problems.append('length field %d disagrees with its text (%d with the zero byte)'
+                            % (fields['text_length'], len(text) + 1))
+    elif kind == 'points':
+        n = fields['count']
+        if L != 9 + 4 * n:
+            problems.append('length %d, its rule 9 + 4 x %d gives %d' % (L, n, 9 + 4 * n))
+        n = min(n, (L - 9) // 4)
+        fields['points'] = [list(struct.unpack_from('<HH', body, 9 + 4 * i)) for i in range(n)]
+    elif kind == 'opaque':
+        fields['hex'] = body[2:].hex()
+    if oid == 12 and fields['direction'] > 7:
+        problems.append('direction %d is not 0 to 7' % fields['direction'])
+    if oid == 306 and fields['slot'] <= 255:
+        problems.append('bag slot %d goes as out-id 46' % fields['slot'])
+    if oid == 2:
+        fields['identity_digest_length'] = 16
+        del fields['identity_digest']
+    return oid, name, fields, problems, notes
+
+
+def decode_request_line(line):
+    """One line "<out-id> <hex of the queued frame>" -> the JSON object of --decode-requests."""
+    parts = line.split()
+    out = {'id': None, 'name': None, 'fields': {}, 'violations': []}
+    try:
+        line_id = int(parts[0], 0)
+        frame = bytes.fromhex(''.join(parts[1:]))
+    except (ValueError, IndexError):
+        out['violations'].append('line is not "<out-id> <hex>"')
+        return out
+    out['id'] = line_id
+    if len(frame) < 2:
+        out['violations'].append('no length word')
+        return out
+    (word,) = struct.unpack_from('<H', frame, 0)
+    body = frame[2:]
+    if word != len(body):
+        out['violations'].append('length word %d, the body has %d bytes' % (word, len(body)))
+    oid, name, fields, problems, notes = decode_request(body)
+    if oid is not None and oid != line_id:
+        out['violations'].append('out-id %d, the line names %d' % (oid, line_id))
+    out['name'] = name
+    out['fields'] = fields
+    out['violations'] += problems
+    if notes:
+        out['warnings'] = notes
+    return out

@@ -1,0 +1,442 @@
+"""The game half of the local test server: the world file, and one session per game connection
+that walks the client through entering the world, walking, chat, map changes and leaving, and
+logs every request with the breaches of its layout ("bad") and of the road ("violation").
+
+The login half (loginserver.py) owns the listeners, the frame layer, the accounts and the log and
+hands each accepted game connection to a GameSession.
+"""
+import json
+import os
+import select
+import struct
+import threading
+import time
+
+import game_messages as gm
+
+
+class World:
+    """tools/loginserver/world/demo.json or --world FILE: {"maps": [...], "characters": [...]}."""
+
+    def __init__(self, path):
+        with open(path, encoding='utf-8') as f:
+            doc = json.load(f)
+        self.maps = {int(m['id']): m for m in doc.get('maps', [])}
+        self.characters = {(c['account'].lower(), int(c['slot'])): c for c in doc.get('characters', [])}
+
+    def map(self, map_id):
+        stage = int(map_id) & 0xFFFF
+        return self.maps.get(stage) or self.maps.get(min(self.maps)) if self.maps else None
+
+
+def pixel(cell_xy, size):
+    return [cell_xy[0] * size + size // 2, cell_xy[1] * size + size // 2]
+
+
+class Character:
+    """The entering character: its slot record (accounts file) joined with its world entry."""
+
+    def __init__(self, world, account, slot_record):
+        self.slot = slot_record
+        entry = world.characters.get((account.lower(), int(slot_record.get('slot', 0)))) or {}
+        self.char_id = int(slot_record.get('id', 0))
+        self.name = slot_record.get('name', '')
+        self.server_id = int(entry.get('server_id', 100000 + self.char_id % 100000))
+        self.level = int(entry.get('level', slot_record.get('level', 1)))
+        look = entry.get('look') or [slot_record.get('body_form', 0), slot_record.get('hair_style', 0), 0,
+                                     slot_record.get('hair_colour', 0), slot_record.get('face', 0)]
+        self.look = [int(v) for v in look]
+        self.bag = list(entry.get('bag', []))
+        self.map_id = int(slot_record.get('map_id', 0))
+        self.cell = list(entry['cell']) if 'cell' in entry else None
+        self.world = world
+        m = world.map(self.map_id)
+        if self.cell is None and m:
+            self.cell = list(m['spawn'])
+
+    def move_to_map(self, map_id):
+        self.map_id = int(map_id)
+        self.slot['map_id'] = self.map_id
+        m = self.world.map(self.map_id)
+        self.cell = list(m['spawn']) if m else [0, 0]
+
+
+def default_slot(world):
+    """The character of a session whose out-id 2 names no known character."""
+    first = min(world.maps) if world.maps else 1
+    return 'guest', {'slot': 0, 'id': 0, 'name': 'Guest', 'level': 1, 'map_id': first}
+
+
+class GameSession:
+    def __init__(self, server, conn, number, port_name):
+        self.server, self.conn, self.number, self.port_name = server, conn, number, port_name
+        self.opts = server.opts
+        self.world = server.world
+        self.state = 'start'
+        self.char = None
+        self.first_entry = True
+        self.last_oid = None
+        self.other_at = 0
+        self.stop = threading.Event()
+        self.timer = None
+
+    # ----- output
+
+    def log(self, event, **kw):
+        extra = {} if self.port_name == 'game' else {'port': self.port_name}
+        self.server.log.write(server='game', conn=self.number, event=event, **extra, **kw)
+
+    def send(self, messages):
+        """One frame of (id, object) messages."""
+        bodies = [gm.encode_server(mid, obj) for mid, obj in messages]
+        if not bodies:
+            return
+        self.conn.send_messages(bodies)
+        for (mid, _), b in zip(messages, bodies):
+            self.log('send', id=mid, length=len(b))
+
+    def violation(self, oid, reason):
+        self.log('violation', id=oid, reason=reason)
+
+    # ----- what the server says
+
+    def map(self):
+        return self.world.map(self.char.map_id)
+
+    def msg_stage_info(self):
+        m = self.map() or {}
+        weather = m.get('weather', [0, 0])
+        return (20, {'map_value': self.char.map_id, 'hour': m.get('hour', 12), 'effect_kind': weather[0],
+                     'effect_value': weather[1], 'region': -1})
+
+    def msg_self(self):
+        c, s = self.char, self.char.slot
+        hp_max = int(s.get('status1_max', 0)) or 100
+        mp_max = int(s.get('status2_max', 0)) or 50
+        skills = [{'kind': k + 1, 'id': v, 'value': 1, 'in_use': 1}
+                  for k, v in enumerate([x for x in s.get('skills', []) if x][:9])]
+        return (2, {'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
+                    'facing': 128, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
+                    'hair_colour': c.look[3], 'colour': c.look[4], 'relation': 1, 'action_state': 8,
+                    'level': c.level, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
+                    'stats': self.stats(), 'resist': {}, 'attr7': 100, 'attr6': 0, 'character_id': c.char_id,
+                    'skills': skills, 'return_stage': c.map_id & 0xFFFF, 'recorded_stage': c.map_id & 0xFFFF,
+                    'recorded_x': c.cell[0], 'recorded_y': c.cell[1]})
+
+    def stats(self):
+        s = self.char.slot
+        hp_max = int(s.get('status1_max', 0)) or 100
+        mp_max = int(s.get('status2_max', 0)) or 50
+        return {'hp': int(s.get('status1', 0)) or hp_max, 'hp_max': hp_max, 'mp': int(s.get('status2', 0)) or mp_max,
+                'mp_max': mp_max, 'stat1': 10, 'stat1_base': 10, 'stat1_base2': 10}
+
+    def msg_bag(self):
+        items = [{'serial': int(i.get('serial', 0)), 'item_id': int(i['item']), 'container': 1,
+                  'slot': int(i['slot']), 'count': int(i.get('count', 1))} for i in self.char.bag]
+        return (26, {'items': items})
+
+    def msg_other_player(self, p, cell):
+        look = p.get('look', [0, 0, 0, 0, 0])
+        return (1, {'server_id': p['server_id'], 'state_flags': 1, 'x': cell[0], 'y': cell[1], 'name': p['name'],
+                    'facing': 64, 'body': look[0], 'hair': look[1], 'height': look[2], 'hair_colour': look[3],
+                    'colour': look[4], 'relation': 1, 'action_state': 8, 'worn': p.get('worn', []), 'title': ''})
+
+    def msgs_world(self):
+        m = self.map() or {}
+        out = []
+        for n in m.get('npcs', []):
+            out.append((8, {'server_id': n['server_id'], 'state_flags': 1, 'x': n['cell'][0], 'y': n['cell'][1],
+                            'facing': n.get('facing', 0), 'object': n['object'], 'action_state': 8,
+                            'level': n.get('level', 1), 'npc_id': n['npc']}))
+        p = m.get('player')
+        if p:
+            out.append(self.msg_other_player(p, p['cells'][self.other_at]))
+        for o in m.get('objects', []):
+            out.append((14, {'server_id': o['server_id'], 'x': o['x'], 'y': o['y'], 'facing': o.get('facing', 0),
+                             'object': o['object'], 'layer': o.get('layer', 1)}))
+        out.append((13, {'code': 1, 'kind': 7, 'text': gm.param_text(
+            'Welcome to %s, %s.', ['STAGENAME$_ID$%d' % (self.char.map_id & 0xFFFF), self.char.name])}))
+        return out
+
+    def chat(self, server_id, name, text):
+        return (23, {'server_id': server_id, 'name': name, 'text': gm.param_text(text)})
+
+    # ----- the road
+
+    def enter(self, after):
+        """The entering bundle; after is 2 (out-id 2 arrived), 3 (out-id 3) or 9 (out-id 9)."""
+        o = self.opts
+        own = [self.msg_self(), self.msg_bag()]
+        if o.enter_items_first:
+            own.reverse()
+        if after == 2:
+            if o.enter_early:
+                self.send_own(own)
+            return
+        rest = [self.msg_stage_info()]
+        if not o.enter_early or after == 9:
+            if o.enter_delay or o.enter_never or o.enter_split:
+                self.send(rest)
+                rest = []
+                self.send_own(own)
+            else:
+                rest += own
+        rest += [(66, {'stats': self.stats(), 'attr7': 100}),
+                 (91, {'commands': []}), (92, {'emotes': [1] * 66})] + self.msgs_world()
+        self.send(rest)
+        self.state = 'ingame'
+        self.log('entered', map=self.char.map_id)
+        if self.first_entry:
+            self.first_entry = False
+            self.start_timers()
+
+    def send_own(self, own):
+        o = self.opts
+        if o.enter_never:
+            return
+        if o.enter_delay:
+            time.sleep(o.enter_delay)
+        if o.enter_split:
+            for m in own:
+                self.send([m])
+        else:
+            self.send(own)
+
+    def on_enter_request(self, f):
+        """Out-id 2: find the character and check its four values."""
+        srv = self.server
+        found = srv.find_character(f['character_id'])
+        if found is None:
+            self.violation(2, 'unknown character id %d' % f['character_id'])
+            account, slot = default_slot(self.world)
+            self.char = Character(self.world, account, slot)
+            self.state = 'wait3'
+            return
+        account, slot = found
+        self.char = Character(self.world, account, slot)
+        cid = self.char.char_id
+        far = srv.pending_far.pop(cid, None)
+        if far is not None:
+            self.char.move_to_map(far)
+        if f['map_enter_value'] != int(slot.get('map_enter_value', 0)):
+            self.violation(2, 'value at 19 is %d, the slot record holds %d at 68'
+                           % (f['map_enter_value'], int(slot.get('map_enter_value', 0))))
+        if f['map_id'] != self.char.map_id:
+            self.violation(2, 'map id at 27 is %d, expected %d' % (f['map_id'], self.char.map_id))
+        handover = srv.handover.get(cid)
+        if handover is None:
+            self.violation(2, 'no hand-over for character %d (the login was skipped)' % cid)
+        elif f['enter_value'] != handover:
+            self.violation(2, 'value at 31 is %d, message 4 handed over %d' % (f['enter_value'], handover))
+        self.state = 'wait3'
+
+    def handle(self, body):
+        oid, name, fields, problems, notes = gm.decode_request(body)
+        if problems:
+            self.log('bad', id=oid, reason='; '.join(problems), hex=bytes(body).hex())
+        else:
+            self.log('request', id=oid, name=name, fields=fields)
+        for n in notes:
+            self.log('warning', id=oid, reason=n)
+        if name is None or not fields and REQUEST_NEEDS_FIELDS(oid):
+            self.last_oid = oid
+            return
+        previous, self.last_oid = self.last_oid, oid
+        st = self.state
+        if st == 'gone':
+            self.violation(oid, 'request on the old connection after out-id 323')
+        elif st == 'wait2':
+            if oid == 2:
+                self.on_enter_request(fields)
+                self.enter(2)
+            else:
+                self.violation(oid, 'out-id 3 before out-id 2' if oid == 3 else 'request before out-id 2')
+        elif st == 'wait3':
+            if oid == 3:
+                self.enter(3)
+            else:
+                self.violation(oid, 'request between out-id 2 and out-id 3')
+        elif st == 'wait9':
+            if oid == 9:
+                self.enter(9)
+            else:
+                self.violation(oid, 'request other than out-id 9 after message 12 without a host')
+        elif st == 'wait323':
+            if oid == 323:
+                self.state = 'gone'
+            else:
+                self.violation(oid, 'request other than out-id 323 after message 12 with a host')
+        elif st == 'ingame':
+            self.in_game(oid, fields, previous)
+        else:
+            self.violation(oid, 'request in state %s' % st)
+
+    def in_game(self, oid, f, previous):
+        c = self.char
+        if oid in (2, 3, 9, 323):
+            self.violation(oid, 'out-id %d while in the world' % oid)
+        elif oid == 4:
+            m = self.map() or {}
+            if not f['points']:
+                return
+            x, y = f['points'][-1]
+            if not (0 <= x < m.get('width', 0) and 0 <= y < m.get('height', 0)):
+                self.violation(4, 'point (%d, %d) outside the map' % (x, y))
+                return
+            size = m.get('cell', 32)
+            old = pixel(c.cell, size)
+            c.cell = [x // size, y // size]
+            if self.opts.self_move:
+                self.send([(5, {'server_id': c.server_id, 'start_x': old[0], 'start_y': old[1], 'end_x': x,
+                                'end_y': y, 'speed': 100})])
+        elif oid in (1, 14):
+            text = f['text']
+            if not self.command(text):
+                self.say(text)
+        elif oid == 294:
+            if f['channel'] in (4, 5):
+                self.send([(294, {'sender_id': c.server_id, 'kind': f['channel'], 'name': c.name,
+                                  'text': f['text']})])
+        elif oid == 295:
+            p = (self.map() or {}).get('player')
+            if p and f['name'] == p['name']:
+                self.send([(295, {'status': 0, 'sender': c.name, 'receiver': p['name'], 'text': f['text']}),
+                           (295, {'status': 0, 'sender': p['name'], 'receiver': c.name,
+                                  'text': 'I heard you, %s.' % c.name})])
+            else:
+                self.send([(295, {'status': 1, 'sender': c.name, 'receiver': f['name'], 'text': f['text']})])
+        elif oid == 296:
+            self.send([(296, {'sender_id': c.server_id, 'kind': f['kind'], 'name': c.name, 'text': f['text']})])
+        elif oid == 17:
+            if previous != 313:
+                self.violation(17, 'out-id 17 without out-id 313 before it')
+            if self.opts.close_after_leave:
+                raise EOFError
+
+    def say(self, text):
+        c = self.char
+        out = [self.chat(c.server_id, c.name, text)]
+        for n in (self.map() or {}).get('npcs', []):
+            if n.get('name') and text.lower().startswith(n['name'].lower()):
+                out.append(self.chat(n['server_id'], 'NPC#$_ID$%d' % n['npc'], 'Well met, %s.' % c.name))
+                break
+        self.send(out)
+
+    def command(self, text):
+        words = text.lstrip('/').split()
+        if not words or words[0].lower() not in ('warp', 'kick'):
+            return False
+        if words[0].lower() == 'kick':
+            self.kick()
+        elif len(words) >= 2 and words[1].isdigit():
+            self.warp(int(words[1]), len(words) > 2 and words[2].lower() == 'far')
+        else:
+            return False
+        return True
+
+    def warp(self, map_id, far):
+        c = self.char
+        if far:
+            port = self.server.other_game_port(self.port_name)
+            self.send([(12, {'map_id': map_id, 'port': port, 'host': self.opts.host})])
+            self.server.pending_far[c.char_id] = map_id
+            c.slot['map_id'] = map_id
+            self.state = 'wait323'
+        else:
+            c.move_to_map(map_id)
+            self.send([(12, {'map_id': map_id, 'port': 0, 'host': ''})])
+            self.state = 'wait9'
+
+    def kick(self):
+        self.log('kick')
+        self.stop.set()
+        try:
+            import socket
+            self.conn.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    # ----- timers: the other player walks, leaves and comes back; the warp and kick switches
+
+    def start_timers(self):
+        self.timer = threading.Thread(target=self.timers, daemon=True)
+        self.timer.start()
+
+    def timers(self):
+        o = self.opts
+        start = time.monotonic()
+        next_walk = start + o.walk_interval
+        next_rejoin = start + o.rejoin_interval
+        warp = o.warp_after
+        kick_at = start + o.kick_after if o.kick_after else None
+        try:
+            while not self.stop.wait(0.05):
+                now = time.monotonic()
+                if kick_at and now >= kick_at:
+                    self.kick()
+                    return
+                if warp and now >= start + warp[0] and self.state == 'ingame':
+                    self.warp(warp[1], warp[2])
+                    warp = None
+                if self.state != 'ingame':
+                    continue
+                p = (self.map() or {}).get('player')
+                if not p:
+                    continue
+                size = (self.map() or {}).get('cell', 32)
+                if now >= next_rejoin:
+                    next_rejoin = now + o.rejoin_interval
+                    self.send([(7, {'server_id': p['server_id'], 'mode': 1})])
+                    self.send([self.msg_other_player(p, p['cells'][self.other_at])])
+                if now >= next_walk:
+                    next_walk = now + o.walk_interval
+                    a = pixel(p['cells'][self.other_at], size)
+                    self.other_at = 1 - self.other_at
+                    b = pixel(p['cells'][self.other_at], size)
+                    self.send([(5, {'server_id': p['server_id'], 'start_x': a[0], 'start_y': a[1], 'end_x': b[0],
+                                    'end_y': b[1], 'speed': p.get('speed', 100)})])
+                    self.send([(4, {'server_id': p['server_id']}),
+                               (22, {'server_id': p['server_id'], 'facing': 64 if b[0] > a[0] else 192})])
+        except OSError:
+            pass
+
+    # ----- the session
+
+    def run(self):
+        o = self.opts
+        if o.game_first_delay:
+            end = time.monotonic() + o.game_first_delay
+            while True:
+                left = end - time.monotonic()
+                if left <= 0:
+                    break
+                ready, _, _ = select.select([self.conn.sock], [], [], left)
+                if ready:
+                    for body in self.conn.read_frame():
+                        oid = struct.unpack_from('<H', body, 0)[0] if len(body) >= 2 else None
+                        self.violation(oid, 'request before the first frame')
+        first = o.game_first_frame
+        if first == 'key':
+            self.conn.send_key(os.urandom(16))
+        else:
+            self.conn.send_messages([gm.encode_server(0, {'text_id': 0})], compress=(first == 'lzo'))
+            self.log('send', id=0, length=4)
+        self.state = 'wait2'
+        try:
+            while True:
+                for body in self.conn.read_frame():
+                    self.handle(body)
+        finally:
+            self.stop.set()
+
+
+def REQUEST_NEEDS_FIELDS(oid):
+    # Requests without fields (fixed length 2) act even with an empty field set.
+    rule = gm.REQUESTS.get(oid, (None, None, ('fixed', 0)))[2]
+    return not (rule[0] == 'fixed' and rule[1] == 2)
+
+
+def parse_warp(text):
+    """--warp-after SECONDS:MAP[:far]"""
+    parts = text.split(':')
+    return (float(parts[0]), int(parts[1]), len(parts) > 2 and parts[2] == 'far')
