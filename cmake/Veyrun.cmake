@@ -150,7 +150,7 @@ function(veyrun_add_tests)
     get_filename_component(module ${py} NAME_WE)
     add_test(NAME tools.${tool}.${module} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${module}
              WORKING_DIRECTORY ${dir})
-    set_tests_properties(tools.${tool}.${module} PROPERTIES TIMEOUT 300)
+    set_tests_properties(tools.${tool}.${module} PROPERTIES TIMEOUT 300 ENVIRONMENT "VEYRUN_BINARY_DIR=${CMAKE_BINARY_DIR}")
   endforeach()
 endfunction()
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the demo game folder from content/demo: copies the text files, makes the generated
-files (music with sox, the null shape with shapetool, the colour remap table, the terrain brush
-and the logo script with kibra-asm) and packs them with paktool into the archives a game folder
+files (music with sox, the null shape with shapetool, the colour remap table, the terrain brush,
+the demo maps with their Stage rows and names from worldkit, and the logo script with kibra-asm) and packs them with paktool into the archives a game folder
 holds: data1.pak ("PAKS": settings, strings, server.xml), data2.pak (shapes, fonts, scripts),
 music.pak (music and sounds). language.ini, veyrun.ini and the window icon stay loose.
 
@@ -85,6 +85,18 @@ def main():
         tiles = os.path.join(work, "tiles")
         run([sys.executable, o.worldkit, "demo", os.path.join(os.path.dirname(o.worldkit), "demo"), "-o", tiles])
         shutil.copytree(os.path.join(tiles, "brush"), os.path.join(stage["data2"], "brush"))
+        # The demo maps (the town, stage 1; the field, stage 2; the house map) with their Stage rows
+        # and names; the readers' manifests go beside the game folder (the local test server's
+        # checks of its world file read them).
+        shutil.copytree(os.path.join(tiles, "map"), os.path.join(stage["data2"], "map"))
+        shutil.copy(os.path.join(tiles, "setting", "stage.xml"), os.path.join(stage["data1"], "setting", "stage.xml"))
+        for lang in ("big5", "eng"):
+            shutil.copy(os.path.join(tiles, "setting", "string", lang, "stage_sheet.xml"),
+                        os.path.join(stage["data1"], "setting", lang, "stage_sheet.xml"))
+        manifests = os.path.join(os.path.dirname(os.path.abspath(o.out)), "manifest")
+        if os.path.isdir(manifests):
+            shutil.rmtree(manifests)
+        shutil.copytree(os.path.join(tiles, "manifest"), manifests)
         shutil.copy(os.path.join(tiles, "brush", "demo.b01"), os.path.join(stage["data2"], "brush", "brush.b5a"))
 
         # music: the login theme and the first field's music, a second of tone each.

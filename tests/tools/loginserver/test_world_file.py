@@ -1,0 +1,79 @@
+"""The demo world file against the built demo game folder: every map id has a Stage record and
+every NPC and item id a record (datatool show), and every spawn, NPC, player and character cell
+lies inside its map on a walkable cell of the manifest that worldkit wrote for the map. Needs
+the demo folder and datatool of the build tree in VEYRUN_BINARY_DIR (skipped without them)."""
+import json
+import os
+import subprocess
+import unittest
+
+import game_client as gc
+
+BINARY = os.environ.get('VEYRUN_BINARY_DIR', os.path.join(gc.HERE, '..', '..', '..', 'build', 'release'))
+GAME = os.path.join(BINARY, 'demo', 'game')
+MANIFESTS = os.path.join(BINARY, 'demo', 'manifest')
+DATATOOL = os.path.join(BINARY, 'tools', 'datatool', 'datatool')
+WORLD = os.path.join(gc.TOOL, 'world', 'demo.json')
+
+
+def show(table, key):
+    p = subprocess.run([DATATOOL, 'show', GAME, table, str(key)], capture_output=True, timeout=120)
+    return p.returncode, p.stdout.decode('latin-1')
+
+
+@unittest.skipUnless(os.path.isfile(DATATOOL) and os.path.isdir(MANIFESTS), 'no built demo folder and datatool')
+class WorldFile(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(WORLD, encoding='utf-8') as f:
+            cls.world = json.load(f)
+
+    def manifest(self, map_id):
+        rc, out = show('stage', map_id)
+        self.assertEqual(rc, 0, 'no Stage record %d' % map_id)
+        line = [x for x in out.splitlines() if x.startswith('map = ')][0]
+        name = line.split('=', 1)[1].strip().replace('\\', '/').split('/')[-1]
+        with open(os.path.join(MANIFESTS, name + '.json'), encoding='utf-8') as f:
+            return json.load(f)
+
+    def walkable(self, man, cell, what):
+        col, row = cell
+        self.assertTrue(0 <= col < man['columns'] and 0 <= row < man['rows'], '%s %s outside the map' % (what, cell))
+        self.assertEqual(man['cells'][row][col][1] & 3, 0, '%s %s on a blocked cell' % (what, cell))
+
+    def test_maps_and_cells(self):
+        maps = {}
+        for m in self.world['maps']:
+            with self.subTest(map=m['id']):
+                man = self.manifest(m['id'])
+                maps[m['id']] = man
+                self.assertEqual((m['width'], m['height'], m['cell']),
+                                 (man['map_width'], man['map_height'], man['cell_size']))
+                self.walkable(man, m['spawn'], 'spawn')
+                for n in m['npcs']:
+                    self.walkable(man, n['cell'], 'NPC %d' % n['server_id'])
+                for c in m['player']['cells']:
+                    self.walkable(man, c, 'player %s' % m['player']['name'])
+                for o in m['objects']:
+                    self.assertTrue(0 <= o['x'] < m['width'] and 0 <= o['y'] < m['height'], o)
+        accounts = json.load(open(os.path.join(gc.TOOL, 'demo_accounts.json'), encoding='utf-8'))
+        slots = {(a['account'], c['slot']): c for a in accounts['accounts'] for c in a['characters']}
+        for c in self.world['characters']:
+            with self.subTest(character=(c['account'], c['slot'])):
+                stage = slots[(c['account'], c['slot'])]['map_id'] & 0xFFFF
+                self.walkable(maps[stage], c['cell'], 'character')
+
+    def test_records(self):
+        npcs = {n['npc'] for m in self.world['maps'] for n in m['npcs']}
+        items = {i['item'] for c in self.world['characters'] for i in c['bag']}
+        items |= {w for m in self.world['maps'] for w in m['player']['worn'] if w}
+        for table, ids in (('npc', npcs), ('item', items)):
+            for key in sorted(ids):
+                with self.subTest(table=table, id=key):
+                    rc, out = show(table, key)
+                    self.assertEqual(rc, 0)
+                    self.assertIn('name = ', out)
+
+
+if __name__ == '__main__':
+    unittest.main()
