@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Builds the demo game folder from content/demo: copies the text files, makes the generated
 files (music with sox, the null shape with shapetool, the colour remap table, the terrain brush,
-the demo maps with their Stage rows and names from worldkit, and the logo script with kibra-asm) and packs them with paktool into the archives a game folder
-holds: data1.pak ("PAKS": settings, strings, server.xml), data2.pak (shapes, fonts, scripts),
-music.pak (music and sounds). language.ini, veyrun.ini and the window icon stay loose.
+the demo maps with their Stage rows and names from worldkit, and the logo script with kibra-asm)
+and packs them with paktool into the archives a game folder holds: data1.pak ("PAKS": settings,
+strings, server.xml), data2.pak (shapes, maps, fonts, scripts), music.pak (music and sounds).
+The maps' manifests go to manifest/ beside the game folder. language.ini, veyrun.ini and the window icon stay loose.
 
     build_demo.py --out GAME --paktool P --shapetool S [--worldkit W] [--kibra-asm K]
 """
