@@ -8,6 +8,7 @@ hands each accepted game connection to a GameSession.
 import json
 import os
 import select
+import socket
 import struct
 import threading
 import time
@@ -111,8 +112,6 @@ class GameSession:
 
     def msg_self(self):
         c, s = self.char, self.char.slot
-        hp_max = int(s.get('status1_max', 0)) or 100
-        mp_max = int(s.get('status2_max', 0)) or 50
         skills = [{'kind': k + 1, 'id': v, 'value': 1, 'in_use': 1}
                   for k, v in enumerate([x for x in s.get('skills', []) if x][:9])]
         return (2, {'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
@@ -238,7 +237,7 @@ class GameSession:
             self.log('request', id=oid, name=name, fields=fields)
         for n in notes:
             self.log('warning', id=oid, reason=n)
-        if name is None or not fields and REQUEST_NEEDS_FIELDS(oid):
+        if name is None or not fields and request_needs_fields(oid):
             self.last_oid = oid
             return
         previous, self.last_oid = self.last_oid, oid
@@ -329,7 +328,11 @@ class GameSession:
         if words[0].lower() == 'kick':
             self.kick()
         elif len(words) >= 2 and words[1].isdigit():
-            self.warp(int(words[1]), len(words) > 2 and words[2].lower() == 'far')
+            if int(words[1]) & 0xFFFF not in self.world.maps:
+                self.send([(13, {'code': 1, 'kind': 7, 'text': gm.param_text('The test server has no map %s.',
+                                                                             [words[1]])})])
+            else:
+                self.warp(int(words[1]), len(words) > 2 and words[2].lower() == 'far')
         else:
             return False
         return True
@@ -351,7 +354,6 @@ class GameSession:
         self.log('kick')
         self.stop.set()
         try:
-            import socket
             self.conn.sock.shutdown(socket.SHUT_RDWR)
         except OSError:
             pass
@@ -430,7 +432,7 @@ class GameSession:
             self.stop.set()
 
 
-def REQUEST_NEEDS_FIELDS(oid):
+def request_needs_fields(oid):
     # Requests without fields (fixed length 2) act even with an empty field set.
     rule = gm.REQUESTS.get(oid, (None, None, ('fixed', 0)))[2]
     return not (rule[0] == 'fixed' and rule[1] == 2)
