@@ -25,6 +25,7 @@ class Road(unittest.TestCase):
 
     def enter(self, port, values, hand, map_id=None):
         g = gc.Conn(port)
+        self.addCleanup(g.close)
         self.assertEqual(g.first_frame(), 'key')
         g.send(gc.enter_stage(values['map_enter_value'], values['char_id'],
                               values['map_id'] if map_id is None else map_id, hand['enter_value']))
@@ -127,6 +128,7 @@ class Options(unittest.TestCase):
         self.addCleanup(s.stop)
         values, hand = gc.login(s)
         g = gc.Conn(hand['port'], ciphers=ciphers)
+        self.addCleanup(g.close)
         first = g.first_frame()
         self.assertEqual(first if first == 'key' else first[0], expect_first)
         if first != 'key':
@@ -174,6 +176,33 @@ class Options(unittest.TestCase):
         rest = g.until(13)
         self.assertNotIn(2, ids(rest))
         self.assertNotIn(26, ids(rest))
+
+    def test_other_player_leaves_and_comes_back(self):
+        s, g = self.run_entry(['--rejoin-interval', '0.3'], 'key')
+        g.until(13, skip=(1, 4, 5, 7, 22))
+        leave = g.until(7, skip=(4, 5, 22))[-1]
+        self.assertEqual(struct.unpack_from('<IB', leave, 2), (30001, 1))
+        back = g.until(1, skip=(4, 5, 22))[-1]
+        self.assertEqual(back[18:23], b'Wren\0')
+
+    def test_enter_delay_and_close_after_leave(self):
+        s, g = self.run_entry(['--enter-delay', '0.2', '--close-after-leave'], 'key')
+        self.assertEqual(ids(g.until(26))[:3], [20, 2, 26])
+        g.send(gc.close_house(), gc.leave_game())
+        with self.assertRaises((EOFError, ConnectionError, OSError)):
+            while True:
+                g.next_message()
+        self.assertEqual([e for e in s.events() if e.get('event') in ('violation', 'bad')], [])
+
+    def test_walking_off_the_map_and_warping_nowhere(self):
+        s, g = self.run_entry(['--self-move'], 'key')
+        g.until(13, skip=(1, 4, 5, 7, 22))
+        g.send(gc.move_path([(100, 100), (5000, 100)]))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and 'outside the map' in e['reason']))
+        g.send(gc.chat('warp 77'))
+        refusal = g.until(13)[-1]
+        self.assertIn(b'"value":"77"', refusal[7:])
+        self.assertFalse([e for e in s.events() if e.get('event') == 'send' and e.get('id') == 12])
 
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
