@@ -171,4 +171,18 @@ std::string WaitForFileContent(const std::string& path, const std::string& expec
     return seen;
 }
 
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string BuiltTool(const std::string& name) {
+    return std::string(VEYRUN_BINARY_DIR) + "/tools/" + name + "/" + name;
+}
+
 }  // namespace testing_support

@@ -54,9 +54,13 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 // /usr/bin/python3 when there is one.
 int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr, const std::string& input = "");
 bool HaveTool(const std::string& name);
+// A tool of this build tree: <build>/tools/<name>/<name>.
+std::string BuiltTool(const std::string& name);
 // True when python3 can import the module.
 bool HavePythonModule(const std::string& module);
 std::string SourceDir();
+// The bytes as lower-case hex digits, two a byte.
+std::string Hex(const std::string& bytes);
 
 // How long a test waits for what another thread or process does: long enough for a sanitizer
 // build on a loaded two-core machine. A passing test never waits it out.

@@ -1,5 +1,7 @@
 // Character sets: the rules of each set, the allowed-character tables and the strict UTF-8
 // decoder checked against Python's codecs, and the text helpers on whole characters.
+#include "engine/charset/charset.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,30 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/charset/charset.h"
 #include "engine/charset/charset_kinds.h"
+#include "tests/engine/scoped_charset.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using testing_support::RunTool;
 
-// Selects a set for one test and goes back to Big5 afterwards.
-class ScopedCharSet {
-public:
-    explicit ScopedCharSet(int kind) { CharSetSelect(kind); }
-    ~ScopedCharSet() { CharSetSelect(kCharSetBig5); }
-};
+using testing_support::ScopedCharSet;
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using testing_support::Hex;
 
 // Asks Python whether each byte sequence decodes with the codec as exactly one character;
 // returns one '1' or '0' a sequence.

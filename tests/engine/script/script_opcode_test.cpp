@@ -25,7 +25,7 @@ struct OpCase {
 #define D " CALLN 4, 0, 1\n CALLN 1, 1, 0\n"
 #define F " CALLN 5, 1, 0\n"
 
-const OpCase kCases[] = {
+const OpCase kOpCases[] = {
     {"nops", " PUSHI 1\n NOP\n NOP65\n NOP67\n NOP68\n" R D, "1|2"},
     {"retv", " PUSHI 4\n PUSHI 5\n CALL add2\n" R D, "9|2"},
     {"retv_text", " CALL give_text\n" R D, "'xy'|2"},
@@ -41,7 +41,8 @@ const OpCase kCases[] = {
     {"pushs", " PUSHS \"abc\"\n" R, "'abc'"},
     {"pushl_popl", " LOCALS 1\n PUSHI 7\n POPL 1\n PUSHL 1\n" R, "7"},
     {"popl_number_over_text", " LOCALS 1\n PUSHS \"a\"\n POPL 1\n PUSHI 3\n POPL 1\n PUSHL 1\n" R, "3"},
-    {"popl_text_over_text", " LOCALS 1\n PUSHS \"a\"\n POPL 1\n PUSHS \"b\"\n POPL 1\n PUSHL 1\n PUSHL 1\n SCAT\n" R, "'bb'"},
+    {"popl_text_over_text", " LOCALS 1\n PUSHS \"a\"\n POPL 1\n PUSHS \"b\"\n POPL 1\n PUSHL 1\n PUSHL 1\n SCAT\n" R,
+     "'bb'"},
     {"pushg_popg", " PUSHS \"g\"\n POPG 1\n PUSHG 1\n PUSHG 1\n SCAT\n" R " PUSHI 0\n POPG 1\n", "'gg'"},
     {"pushg_extra_cell", " PUSHI 6\n POPG 3\n PUSHG 3\n" R, "6"},
     {"pushx_popx", " PUSHI 9\n POPX 5\n PUSHX 5\n" R, "9"},
@@ -73,28 +74,41 @@ const OpCase kCases[] = {
     {"and_or_xor", " PUSHI 12\n PUSHI 10\n AND\n" R " PUSHI 12\n PUSHI 10\n OR\n" R " PUSHI 12\n PUSHI 10\n XOR\n" R,
      "8|14|6"},
     {"eq_ne", " PUSHI 3\n PUSHI 3\n EQ\n" R " PUSHI 3\n PUSHI 4\n NE\n" R " PUSHI 3\n PUSHI 3\n NE\n" R, "1|1|0"},
-    {"feq_fne_patterns", " PUSHI 0\n PUSHI 0x80000000\n FEQ\n" R " PUSHI 0x7FC00000\n PUSHI 0x7FC00000\n FEQ\n" R
-                         " PUSHI 0\n PUSHI 0x80000000\n FNE\n" R, "0|1|1"},
+    {"feq_fne_patterns",
+     " PUSHI 0\n PUSHI 0x80000000\n FEQ\n" R " PUSHI 0x7FC00000\n PUSHI 0x7FC00000\n FEQ\n" R
+     " PUSHI 0\n PUSHI 0x80000000\n FNE\n" R,
+     "0|1|1"},
     {"seq_empty_number", " PUSHS \"\"\n PUSHI 5\n SEQ\n" R, "1"},
     {"sne", " PUSHS \"a\"\n PUSHS \"b\"\n SNE\n" R " PUSHS \"a\"\n PUSHS \"a\"\n SNE\n" R, "1|0"},
     {"slt_last_letter", " PUSHS \"abc\"\n PUSHS \"abd\"\n SLT\n" R " PUSHS \"abd\"\n PUSHS \"abc\"\n SLT\n" R, "1|0"},
     {"slt_prefix", " PUSHS \"ab\"\n PUSHS \"abc\"\n SLT\n" R, "1"},
     {"sgt_unsigned_bytes", " PUSHS \"\\xff\"\n PUSHS \"a\"\n SGT\n" R, "1"},
-    {"sge_sle", " PUSHS \"b\"\n PUSHS \"b\"\n SGE\n" R " PUSHS \"a\"\n PUSHS \"b\"\n SLE\n" R " PUSHS \"c\"\n PUSHS \"b\"\n SLE\n" R,
+    {"sge_sle",
+     " PUSHS \"b\"\n PUSHS \"b\"\n SGE\n" R " PUSHS \"a\"\n PUSHS \"b\"\n SLE\n" R
+     " PUSHS \"c\"\n PUSHS \"b\"\n SLE\n" R,
      "1|1|0"},
-    {"gt_ge_lt_le_signed", " PUSHI -1\n PUSHI 1\n GT\n" R " PUSHI 2\n PUSHI 2\n GE\n" R " PUSHI -1\n PUSHI 1\n LT\n" R
-                           " PUSHI 3\n PUSHI 2\n LE\n" R, "0|1|1|0"},
-    {"float_compare", " PUSHF 2.5\n PUSHF 1\n FGT\n" R " PUSHF 1\n PUSHF 1\n FGE\n" R " PUSHF -1\n PUSHF 1\n FLT\n" R
-                      " PUSHF 3\n PUSHF 2\n FLE\n" R, "1|1|1|0"},
-    {"float_compare_nan", " PUSHI 0x7FC00000\n PUSHF 1\n FGT\n" R " PUSHI 0x7FC00000\n PUSHF 1\n FLE\n" R
-                          " PUSHF 1\n PUSHI 0x7FC00000\n FGE\n" R " PUSHF 1\n PUSHI 0x7FC00000\n FLT\n" R, "0|0|0|0"},
-    {"lnot_land_lor", " PUSHI 0\n LNOT\n" R " PUSHI 2\n PUSHI 3\n LAND\n" R " PUSHI 2\n PUSHI 0\n LAND\n" R
-                      " PUSHI 0\n PUSHI 0\n LOR\n" R " PUSHI 0\n PUSHI -4\n LOR\n" R, "1|1|0|0|1"},
+    {"gt_ge_lt_le_signed",
+     " PUSHI -1\n PUSHI 1\n GT\n" R " PUSHI 2\n PUSHI 2\n GE\n" R " PUSHI -1\n PUSHI 1\n LT\n" R
+     " PUSHI 3\n PUSHI 2\n LE\n" R,
+     "0|1|1|0"},
+    {"float_compare",
+     " PUSHF 2.5\n PUSHF 1\n FGT\n" R " PUSHF 1\n PUSHF 1\n FGE\n" R " PUSHF -1\n PUSHF 1\n FLT\n" R
+     " PUSHF 3\n PUSHF 2\n FLE\n" R,
+     "1|1|1|0"},
+    {"float_compare_nan",
+     " PUSHI 0x7FC00000\n PUSHF 1\n FGT\n" R " PUSHI 0x7FC00000\n PUSHF 1\n FLE\n" R
+     " PUSHF 1\n PUSHI 0x7FC00000\n FGE\n" R " PUSHF 1\n PUSHI 0x7FC00000\n FLT\n" R,
+     "0|0|0|0"},
+    {"lnot_land_lor",
+     " PUSHI 0\n LNOT\n" R " PUSHI 2\n PUSHI 3\n LAND\n" R " PUSHI 2\n PUSHI 0\n LAND\n" R
+     " PUSHI 0\n PUSHI 0\n LOR\n" R " PUSHI 0\n PUSHI -4\n LOR\n" R,
+     "1|1|0|0|1"},
     {"jmp", " JMP jmp_to\n PUSHI 1\n" R " RET 0\njmp_to:\n PUSHI 2\n" R, "2"},
     {"jz_empty_jumps", " POP\n POP\n JZ jz_to\n PUSHI 0\n" R " RET 0\njz_to:\n PUSHI 1\n" R, "1"},
     {"jnz_empty_stays", " POP\n POP\n JNZ jnz_to\n PUSHI 0\n" R " RET 0\njnz_to:\n PUSHI 1\n" R, "0"},
     {"jnz_jz_values", " PUSHI 5\n JNZ j1\n PUSHI 0\n" R "j1:\n PUSHI 5\n JZ j2\n PUSHI 1\n" R "j2:\n" D, "1|2"},
-    {"shl_sar", " PUSHI 1\n PUSHI 33\n SHL\n" R " PUSHI -8\n PUSHI 1\n SAR\n" R " PUSHI -8\n PUSHI 33\n SAR\n" R, "2|-4|-4"},
+    {"shl_sar", " PUSHI 1\n PUSHI 33\n SHL\n" R " PUSHI -8\n PUSHI 1\n SAR\n" R " PUSHI -8\n PUSHI 33\n SAR\n" R,
+     "2|-4|-4"},
     {"case_match", " PUSHI 5\n CASE 5, case_to\n PUSHI 0\n" R " RET 0\ncase_to:\n" D, "2"},
     {"case_fall_through", " PUSHI 6\n CASE 5, case_no\n" R D " RET 0\ncase_no:\n PUSHI 0\n" R, "6|2"},
     {"wait_zero", " PUSHI 0\n WAIT\n PUSHI 1\n" R D, "1|2"},
@@ -106,14 +120,21 @@ const OpCase kCases[] = {
     {"itos", " PUSHI -3\n ITOS\n" R, "'-3'"},
     {"ftos", " PUSHF 1.5\n FTOS\n" R, "'1.500000'"},
     {"stoi_stof", " PUSHS \"123\"\n STOI\n" R " PUSHS \"1.5\"\n STOF\n" R, "0|0"},
-    {"pushla_popla", " LOCALS 3\n PUSHI 8\n POPL 3\n PUSHI 2\n PUSHLA 1\n" R " PUSHI 9\n PUSHI 1\n POPLA 1\n PUSHL 2\n" R, "8|9"},
+    {"pushla_popla",
+     " LOCALS 3\n PUSHI 8\n POPL 3\n PUSHI 2\n PUSHLA 1\n" R " PUSHI 9\n PUSHI 1\n POPLA 1\n PUSHL 2\n" R, "8|9"},
     {"pushla_arguments", " PUSHI 10\n PUSHI 20\n CALL pick\n" R, "20"},
-    {"incla_decla", " LOCALS 2\n PUSHI 1\n INCLA 1\n PUSHI 1\n INCLA 1\n PUSHI 0\n DECLA 1\n PUSHL 2\n" R " PUSHL 1\n" R, "2|-1"},
+    {"incla_decla",
+     " LOCALS 2\n PUSHI 1\n INCLA 1\n PUSHI 1\n INCLA 1\n PUSHI 0\n DECLA 1\n PUSHL 2\n" R " PUSHL 1\n" R, "2|-1"},
     {"pushga_popga", " PUSHS \"q\"\n PUSHI 2\n POPGA 1\n PUSHI 2\n PUSHGA 1\n" R " PUSHI 0\n POPG 3\n", "'q'"},
-    {"incga_decga", " PUSHI 1\n INCGA 0\n PUSHI 1\n INCGA 0\n PUSHI 1\n DECGA 0\n PUSHG 1\n" R " PUSHI 0\n POPG 1\n", "1"},
-    {"pushxa_popxa", " PUSHI 77\n PUSHI 3\n POPXA 10\n PUSHI 3\n PUSHXA 10\n" R " PUSHI 1\n PUSHI 60\n POPXA 10\n PUSHI 60\n PUSHXA 10\n" D,
+    {"incga_decga", " PUSHI 1\n INCGA 0\n PUSHI 1\n INCGA 0\n PUSHI 1\n DECGA 0\n PUSHG 1\n" R " PUSHI 0\n POPG 1\n",
+     "1"},
+    {"pushxa_popxa",
+     " PUSHI 77\n PUSHI 3\n POPXA 10\n PUSHI 3\n PUSHXA 10\n" R
+     " PUSHI 1\n PUSHI 60\n POPXA 10\n PUSHI 60\n PUSHXA 10\n" D,
      "77|2"},
-    {"incxa_decxa", " PUSHI 1\n INCXA 20\n PUSHI 1\n INCXA 20\n PUSHI 1\n DECXA 20\n PUSHX 21\n" R " PUSHI 100\n INCXA 0\n PUSHI -1\n DECXA 0\n" D,
+    {"incxa_decxa",
+     " PUSHI 1\n INCXA 20\n PUSHI 1\n INCXA 20\n PUSHI 1\n DECXA 20\n PUSHX 21\n" R
+     " PUSHI 100\n INCXA 0\n PUSHI -1\n DECXA 0\n" D,
      "1|2"},
     {"unknown_opcode_yields", " PUSHI 1\n" R " .word 200\n PUSHI 2\n" R, "1"},
 };
@@ -162,7 +183,7 @@ std::string Format(const script_test::Call& c) {
 
 TEST_F(ScriptVmTest, EveryOpcode) {
     std::string source = kHelpers;
-    for (const OpCase& c : kCases) source += std::string("func ") + c.name + " 0\n" + c.code + " RET 0\n";
+    for (const OpCase& c : kOpCases) source += std::string("func ") + c.name + " 0\n" + c.code + " RET 0\n";
     Load(source);
     ScriptRegisterNative(4, [](ScriptNativeCall& c) { c.ReturnInt(ScriptGetStackDepth()); });
     ScriptRegisterNative(5, [](ScriptNativeCall& c) {
@@ -174,7 +195,7 @@ TEST_F(ScriptVmTest, EveryOpcode) {
     ScriptRegisterNative(7, [](ScriptNativeCall& c) { c.ReturnText(nullptr); });
     ScriptRegisterNative(8, [](ScriptNativeCall& c) { c.ReturnText(c.Text(0)); });
     std::vector<bool> seen(90, false);
-    for (const OpCase& c : kCases) {
+    for (const OpCase& c : kOpCases) {
         calls.clear();
         logLines.clear();
         ASSERT_NE(ScriptStart(nullptr, c.name), 0u) << c.name;

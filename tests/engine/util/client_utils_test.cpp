@@ -1,7 +1,9 @@
 // Client utilities: trace ring, name check, word table, text cutting, XML escaping (parsed
 // back through expat), pixel conversions, folder helpers and the weather controller.
-#include <gtest/gtest.h>
+#include "engine/util/client_utils.h"
+
 #include <expat.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -11,17 +13,13 @@
 #include "engine/charset/charset.h"
 #include "engine/core/clock.h"
 #include "engine/core/file_api.h"
-#include "engine/util/client_utils.h"
 #include "engine/util/weather_control.h"
+#include "tests/engine/scoped_charset.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-class ScopedCharSet {
-public:
-    explicit ScopedCharSet(int kind) { CharSetSelect(kind); }
-    ~ScopedCharSet() { CharSetSelect(kCharSetBig5); }
-};
+using testing_support::ScopedCharSet;
 
 TEST(TraceRing, SixtyFifthRecordOverwritesTheFirst) {
     ManualClock clock(5000);

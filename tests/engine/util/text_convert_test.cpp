@@ -1,5 +1,7 @@
 // Code-page conversions checked against Python's codecs, the own UTF-8 decoder and encoder
 // with characters above U+FFFF, and the lenient UTF-8 checks.
+#include "engine/util/text_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,31 +9,16 @@
 #include <vector>
 
 #include "engine/charset/charset.h"
-#include "engine/util/text_convert.h"
+#include "tests/engine/scoped_charset.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using testing_support::RunTool;
 
-class ScopedCharSet {
-public:
-    explicit ScopedCharSet(int kind) { CharSetSelect(kind); }
-    ~ScopedCharSet() {
-        CharSetSelect(kCharSetBig5);
-        SetStrictConversion(false);
-    }
-};
+using testing_support::ScopedCharSet;
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using testing_support::Hex;
 
 // Python: the hex bytes on stdin decoded with one codec and encoded with another, as hex.
 std::string PythonRecode(const std::string& bytes, const std::string& from, const std::string& to) {

@@ -25,14 +25,14 @@ struct Layout {
 constexpr Layout k565{11, 5, 6};
 constexpr Layout k555{10, 5, 5};
 
-class ColourTables : public BlitTest, public ::testing::WithParamInterface<int> {
+class ColourTablesOfFormat : public BlitTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override { StartFormat(GetParam()); }
     const Layout& L() const { return GetParam() ? k555 : k565; }
 };
 
 // Fraction table k scales each channel by k/n: 565 truncates, 555 rounds (half rounds down).
-TEST_P(ColourTables, FractionTablesScaleEveryPixelPerChannel) {
+TEST_P(ColourTablesOfFormat, FractionTablesScaleEveryPixelPerChannel) {
     const int n = kLevelCount;
     const Layout& l = L();
     auto scale = [&](int v, int k) {
@@ -54,7 +54,7 @@ TEST_P(ColourTables, FractionTablesScaleEveryPixelPerChannel) {
 
 // Level k scales each 8-bit-expanded channel by f/255 (f = 255k/n); the green split over the two
 // bytes may lose at most one step against scaling the whole channel, and never gains.
-TEST_P(ColourTables, LevelTablesScaleEveryPixelPerChannel) {
+TEST_P(ColourTablesOfFormat, LevelTablesScaleEveryPixelPerChannel) {
     const int n = kLevelCount;
     const Layout& l = L();
     for (int k = 0; k <= n; ++k) {
@@ -81,7 +81,7 @@ TEST_P(ColourTables, LevelTablesScaleEveryPixelPerChannel) {
 
 // Grey level k writes one grey into all channels; level 0 is black; at level n the grey is within
 // a few steps of the luminance of the pixel, and it never grows with a lower level.
-TEST_P(ColourTables, GreyTablesGiveOneGreyPerPixel) {
+TEST_P(ColourTablesOfFormat, GreyTablesGiveOneGreyPerPixel) {
     const int n = kLevelCount;
     const Layout& l = L();
     for (uint32_t p = 0; p < 65536; ++p) {
@@ -106,7 +106,7 @@ TEST_P(ColourTables, GreyTablesGiveOneGreyPerPixel) {
     }
 }
 
-TEST_P(ColourTables, AlphaTablesPairComplementaryFractions) {
+TEST_P(ColourTablesOfFormat, AlphaTablesPairComplementaryFractions) {
     for (int i = 0; i < 256; ++i) {
         const int k = (i & 31) * kLevelCount / 31;
         EXPECT_EQ(g_colour.alphaPairs[i].src, FractionTable(k));
@@ -115,13 +115,13 @@ TEST_P(ColourTables, AlphaTablesPairComplementaryFractions) {
     }
 }
 
-TEST_P(ColourTables, ApplyColourLevelLeavesOutOfRangeLevelsAlone) {
+TEST_P(ColourTablesOfFormat, ApplyColourLevelLeavesOutOfRangeLevelsAlone) {
     EXPECT_EQ(ApplyColourLevel(0x1234, -1), 0x1234u);
     EXPECT_EQ(ApplyColourLevel(0x1234, kLevelCount), 0x1234u);
     EXPECT_EQ(ApplyColourLevel(0x7FFF, 0), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ColourTables, ::testing::Values(0, 1),
+INSTANTIATE_TEST_SUITE_P(Formats, ColourTablesOfFormat, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "RGB555" : "RGB565"; });
 
 TEST_F(BlitTest, LevelTableWorkedExamples) {
@@ -133,7 +133,7 @@ TEST_F(BlitTest, LevelTableWorkedExamples) {
 
 // Additive: the sum of two pixels, each channel saturating, a carry out of one channel still
 // adding one to the channel above; 555 keeps bit 15 on a red overflow.
-TEST_P(ColourTables, CarryTableSaturatesLikeAChannelModel) {
+TEST_P(ColourTablesOfFormat, CarryTableSaturatesLikeAChannelModel) {
     const bool is555 = GetParam();
     const Layout& l = L();
     std::mt19937 rng(7);

@@ -19,8 +19,6 @@ using namespace shape_test;
 
 namespace {
 
-std::string Shapetool() { return std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool"; }
-
 struct Alpha {
     int w = 0, h = 0;
     std::vector<uint8_t> a;
@@ -56,7 +54,7 @@ TEST_F(ShapeTest, ShapetoolDepthOfPilPicturesDecodesToTheirAlpha) {
     const std::string pics = Path("pics");
     std::filesystem::create_directories(pics);
     ASSERT_EQ(testing_support::RunTool({python, testing_support::SourceDir() + "/tests/gfx/depth/make_depth_pictures.py", pics}), 0);
-    const std::string tool = Shapetool();
+    const std::string tool = testing_support::BuiltTool("shapetool");
     const struct {
         const char* name;
         std::vector<std::string> options;

@@ -26,7 +26,7 @@ int Count(int layer) {
     return n;
 }
 
-const uint16_t g_table[65536] = {};
+const uint16_t g_zeroRemap[65536] = {};
 void NoRun(const RunCallbackInfo&, uint32_t) {}
 
 }  // namespace
@@ -106,14 +106,14 @@ TEST_F(ShapeTest, EveryCallRecordsItsOpOnItsLayer) {
         ROW(79, DrawShapeDisplaced2ScaledZ(1, 2, s, 5, 0x20000, 0x10000, 3, 1, 2, 9)),
         ROW(32, DrawShapeShade(1, 2, s, 5)),
         ROW(82, DrawShapeShadeZ(1, 2, s, 5, 2, 9)),
-        ROW(37, DrawShapeRemapped(1, 2, s, 5, g_table)),
-        ROW(85, DrawShapeRemappedZ(1, 2, s, 5, 2, 9, g_table)),
-        ROW(36, DrawShapeRemappedScaled(1, 2, s, 5, 0x20000, 0x10000, g_table)),
-        ROW(86, DrawShapeRemappedScaledZ(1, 2, s, 5, 0x20000, 0x10000, 2, 9, g_table)),
-        ROW(37 | kOpAlphaFlag, DrawShapeAlphaRemapped(1, 2, s, 5, g_table)),
-        ROW(85 | kOpAlphaFlag, DrawShapeAlphaRemappedZ(1, 2, s, 5, 2, 9, g_table)),
-        ROW(36 | kOpAlphaFlag, DrawShapeAlphaRemappedScaled(1, 2, s, 5, 0x20000, 0x10000, g_table)),
-        ROW(86 | kOpAlphaFlag, DrawShapeAlphaRemappedScaledZ(1, 2, s, 5, 0x20000, 0x10000, 2, 9, g_table)),
+        ROW(37, DrawShapeRemapped(1, 2, s, 5, g_zeroRemap)),
+        ROW(85, DrawShapeRemappedZ(1, 2, s, 5, 2, 9, g_zeroRemap)),
+        ROW(36, DrawShapeRemappedScaled(1, 2, s, 5, 0x20000, 0x10000, g_zeroRemap)),
+        ROW(86, DrawShapeRemappedScaledZ(1, 2, s, 5, 0x20000, 0x10000, 2, 9, g_zeroRemap)),
+        ROW(37 | kOpAlphaFlag, DrawShapeAlphaRemapped(1, 2, s, 5, g_zeroRemap)),
+        ROW(85 | kOpAlphaFlag, DrawShapeAlphaRemappedZ(1, 2, s, 5, 2, 9, g_zeroRemap)),
+        ROW(36 | kOpAlphaFlag, DrawShapeAlphaRemappedScaled(1, 2, s, 5, 0x20000, 0x10000, g_zeroRemap)),
+        ROW(86 | kOpAlphaFlag, DrawShapeAlphaRemappedScaledZ(1, 2, s, 5, 0x20000, 0x10000, 2, 9, g_zeroRemap)),
         ROW(93, DrawShapeCallback(1, 2, s, 5, 7, &NoRun)),
         ROW(90, DrawShapeMasked(1, 2, s, 5, s)),
     };

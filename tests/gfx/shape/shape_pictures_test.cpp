@@ -20,8 +20,6 @@ namespace {
 constexpr int kW = 23, kH = 17;
 constexpr int kBgR = 40, kBgG = 80, kBgB = 120;
 
-std::string Shapetool() { return std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool"; }
-
 uint16_t To565(int r, int g, int b) { return static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3); }
 
 std::vector<uint16_t> Expected(const std::string& path) {
@@ -64,7 +62,7 @@ TEST_F(ShapeTest, PilPicturesRoundTripThroughShapetoolAndTheCache) {
     ASSERT_EQ(testing_support::RunTool({python, testing_support::SourceDir() + "/tests/gfx/shape/make_pictures.py", folder,
                                         std::to_string(kBgR), std::to_string(kBgG), std::to_string(kBgB)}),
               0);
-    const std::string tool = Shapetool();
+    const std::string tool = testing_support::BuiltTool("shapetool");
     for (const char* name : {"opaque", "bit1", "alpha8", "pal256"})
         ASSERT_EQ(testing_support::RunTool({tool, "encode", folder + "/" + name + ".shp", folder + "/" + name + ".png"}), 0)
             << name;

@@ -23,8 +23,6 @@ using namespace shape_test;
 
 namespace {
 
-std::string Shapetool() { return std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool"; }
-
 // A w x 1 frame of one colour.
 std::vector<uint8_t> Solid(int width, uint16_t colour) {
     FileFrame f;
@@ -303,10 +301,11 @@ protected:
         Write("src/r00", Solid(4, 0x3333));
         Write("mon/A02", Solid(5, 0x4444));
         Write("mon/i0", Solid(6, 0x5555));
-        ASSERT_EQ(testing_support::RunTool({Shapetool(), "pack", Path("shape/mon/walk.pak"),
+        ASSERT_EQ(testing_support::RunTool({testing_support::BuiltTool("shapetool"), "pack", Path("shape/mon/walk.pak"),
                                             "A00=" + Path("shape/src/a00.shp"), "a01=" + Path("shape/src/a01.shp")}),
                   0);
-        ASSERT_EQ(testing_support::RunTool({Shapetool(), "pack", Path("shape/mon/run.pak"), "R00=" + Path("shape/src/r00.shp")}),
+        ASSERT_EQ(testing_support::RunTool({testing_support::BuiltTool("shapetool"), "pack", Path("shape/mon/run.pak"),
+                                            "R00=" + Path("shape/src/r00.shp")}),
                   0);
         testing_support::WriteFile(Path("levels.h"), "#define IDLE_TIME 9\n");
         definition_ =
@@ -452,7 +451,10 @@ TEST_F(ThingsFramesTest, ResetShapesForgetsEveryFrameReference) {
 
 TEST_F(ThingsFramesTest, ShapetoolListsTheSameObjectsAsTheStore) {
     std::string out;
-    ASSERT_EQ(testing_support::RunTool({Shapetool(), "things", "--json", "--root", dir_.path(), "mon.def"}, &out), 0);
+    ASSERT_EQ(
+        testing_support::RunTool(
+            {testing_support::BuiltTool("shapetool"), "things", "--json", "--root", dir_.path(), "mon.def"}, &out),
+        0);
     Json::Value root;
     std::string errors;
     Json::CharReaderBuilder builder;
@@ -499,8 +501,11 @@ TEST_F(ThingsFramesTest, ShapetoolListsTheSameObjectsAsTheStore) {
     }
     EXPECT_EQ(o["animations"].size(), n);
 
-    ASSERT_EQ(testing_support::RunTool({Shapetool(), "things", "--root", dir_.path(), "mon.def"}, &out), 0);
+    ASSERT_EQ(testing_support::RunTool(
+                  {testing_support::BuiltTool("shapetool"), "things", "--root", dir_.path(), "mon.def"}, &out),
+              0);
     EXPECT_NE(out.find("SHAPE\\MON\\MISSING.SHP state 3 NULL SHAPE"), std::string::npos) << out;
     EXPECT_NE(out.find("1 objects, 6 frames, 1 showing the null shape"), std::string::npos) << out;
-    EXPECT_NE(testing_support::RunTool({Shapetool(), "things", Path("nothing.def")}, &out), 0);
+    EXPECT_NE(testing_support::RunTool({testing_support::BuiltTool("shapetool"), "things", Path("nothing.def")}, &out),
+              0);
 }
