@@ -8,6 +8,7 @@ character messages, the picture messages; the game half is game_server.py).
                        [--pictures FOLDER] [scenario switches, see --help]
   loginserver.py decode ID HEX     the fields of a client request (login connection) as JSON
   loginserver.py encode ID JSON    a server message (login connection) as hex, from its id on
+  loginserver.py encode --game ID JSON   a server message of the game connection
   loginserver.py defaults          the built-in keys as JSON
   loginserver.py --samples FOLDER  one sample of every game server message
   loginserver.py --decode-requests game requests "<out-id> <hex>" from stdin as JSON lines
@@ -1007,6 +1008,7 @@ def main(argv=None):
     e.add_argument('id', type=int)
     e.add_argument('json')
     e.add_argument('--keys')
+    e.add_argument('--game', action='store_true', help='a message of the game connection')
     k = sub.add_parser('defaults', help='the built-in keys as JSON')
     parser.epilog = ('loginserver.py --samples FOLDER writes one sample of every game server message; '
                      'loginserver.py --decode-requests reads "<out-id> <hex>" lines of game requests.')
@@ -1030,6 +1032,13 @@ def main(argv=None):
         print(json.dumps(fields, sort_keys=True))
         return 0
     if args.command == 'encode':
+        if args.game:
+            try:
+                print(game_messages.encode_server(args.id, json.loads(args.json)).hex())
+            except game_messages.EncodeError as ex:
+                print(json.dumps({'error': str(ex)}))
+                return 1
+            return 0
         print(encode(args.id, json.loads(args.json)).hex())
         return 0
     Server(args).run()

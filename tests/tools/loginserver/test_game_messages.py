@@ -97,6 +97,17 @@ class ServerMessages(unittest.TestCase):
                         self.assertTrue(got[tail[1]])
         self.assertTrue(os.path.exists(os.path.join(folder, '21-3.bin')))
 
+    def test_encode_command(self):
+        p = subprocess.run([sys.executable, TOOL, 'encode', '--game', '12',
+                            json.dumps({'map_id': 2, 'port': 7000, 'host': '127.0.0.1'})],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 0)
+        self.assertEqual(bytes.fromhex(p.stdout.strip()),
+                         gm.encode_server(12, {'map_id': 2, 'port': 7000, 'host': '127.0.0.1'}))
+        p = subprocess.run([sys.executable, TOOL, 'encode', '--game', '511', '{}'], capture_output=True, text=True,
+                           timeout=60)
+        self.assertEqual(p.returncode, 1)
+
     def test_param_texts_are_documents(self):
         doc = json.loads(gm.decode_server(gm.encode_server(*gm.SAMPLES_FIRST(13)))['text'])
         self.assertEqual((doc['header'], doc['type']), ('pm', 1))
