@@ -155,7 +155,7 @@ struct GameWndSteps {
     }
     static bool Windows(CGameWnd& w) { return ShellCreateWindowManager(w.wndManager_); }
     static bool Lua(CGameWnd& w) {
-        ShellStartWindowLua(w.wndManager_.get(), w.convertChinese_ != 0);
+        ShellStartWindowLua(w.wndManager_.get(), w.convertChinese_ != 0, w.debug_ != 0);
         return true;
     }
     static bool Layout(CGameWnd& w) {

@@ -55,6 +55,7 @@ void CGameWnd::Update() {
         const bool paused = debug_ && InputIsDown(commandKeys_, kCmdGrave) && !InputIsDown(commandKeys_, kCmdLeftAlt) &&
                             !InputIsDown(commandKeys_, kCmdRightAlt);
         if (!paused && procManager_) procManager_->Process();
+        ShellEndScriptTick();
     }
     profiler.End(kProcTicks, 0);
     ShellAnimateCursor();

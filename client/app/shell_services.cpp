@@ -3,6 +3,7 @@
 #include "client/app/shell_services.h"
 
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/soft_cursor.h"
 #include "client/ui/wnd/window_loading.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -36,12 +37,14 @@ bool ShellCreateWindowManager(WndManagerPtr& out) {
 }
 void WndManagerDeleter::operator()(CWndManagerEx* wnd) const { delete wnd; }
 
-void ShellStartWindowLua(CWndManagerEx* wnd, bool convertChinese) {
+void ShellStartWindowLua(CWndManagerEx* wnd, bool convertChinese, bool debug) {
     if (wnd) wnd->convertChinese = convertChinese;
+    SetWindowLuaDebug(debug);
     InitWindowLua(wnd);
     SetMsgBoxLayoutIds(10004, 10005, 10006, 10007, 10006, 10007);
 }
 void ShellDeleteWindowLua() { DestroyWindowLua(); }
+void ShellEndScriptTick() { EndScriptTick(); }
 void ShellWaitWindowLoading() { WaitWindowLoading(); }
 void ShellRequestWindowLoadStop() { RequestWindowLoadStop(); }
 void ShellShowSoftCursor() {

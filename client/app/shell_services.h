@@ -32,7 +32,9 @@ int ShellSpritesInUse(const CSpriteManager* sprites);
 
 // UI toolkit and Lua.
 bool ShellCreateWindowManager(WndManagerPtr& out);
-void ShellStartWindowLua(CWndManagerEx* wnd, bool convertChinese);
+void ShellStartWindowLua(CWndManagerEx* wnd, bool convertChinese, bool debug);
+// End of a logic tick: transient script references expire, deferred Lua actions run.
+void ShellEndScriptTick();
 void ShellDeleteWindowLua();
 void ShellWaitWindowLoading();
 void ShellRequestWindowLoadStop();

@@ -33,6 +33,7 @@ CWndBase* CWndManager::FindChild(uint32_t, int) { return nullptr; }
 const ColorSet* CWndManager::GetColorSet(int) { return nullptr; }
 
 void CWndManager::ReloadScripts() {
+    if (DeferWhileLuaRuns([this] { ReloadScripts(); })) return;  // not under a running call
     DestroyWindowLua();
     InitWindowLua(GetLuaWindowManager());
 }

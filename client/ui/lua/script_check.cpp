@@ -1,0 +1,28 @@
+// The script checker behind "wndtool lua".
+#include "client/ui/lua/script_check.h"
+
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/pd_comp.h"
+#include "client/ui/lua/window_library.h"
+
+std::string CheckLuaScript(const std::string& path, const ScriptFileReader& read) {
+    std::string bytes;
+    if (!read || !read(path, bytes)) return "cannot read file";
+    CLuaObj lua;
+    if (!lua.state()) return "cannot create a Lua state";
+    RegisterLuaLibrary(lua.state(), "window", WindowLibraryRows());
+    LuaClassBinding<PDComp>::Register(lua.state());
+    std::string message;
+    if (lua.RunBuffer(bytes.data(), bytes.size(), ("@" + path).c_str(), &message)) return "";
+    return message.empty() ? "failed" : message;
+}
+
+int CheckLuaScripts(const std::vector<std::string>& paths, const ScriptFileReader& read, std::string* out) {
+    int status = 0;
+    for (const std::string& path : paths) {
+        const std::string message = CheckLuaScript(path, read);
+        if (!message.empty()) status = 1;
+        if (out) *out += path + ": " + (message.empty() ? "ok" : message) + "\n";
+    }
+    return status;
+}

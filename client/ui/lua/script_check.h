@@ -1,0 +1,16 @@
+// Checking window scripts in the client's own sandbox (for content authors): each file runs as
+// one chunk, named by its path, in a fresh state built like the client's, with the class
+// "PDComp" registered as the stage proc registers it.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// Reads a whole file; false when it cannot be read.
+using ScriptFileReader = std::function<bool(const std::string& path, std::string& bytes)>;
+
+// "" when the file ran, else Lua's message (or "cannot read file").
+std::string CheckLuaScript(const std::string& path, const ScriptFileReader& read);
+// One line per file, "<file>: ok" or "<file>: <message>", appended to *out; 0 when every file
+// loaded and ran, 1 otherwise (the exit status of "wndtool lua").
+int CheckLuaScripts(const std::vector<std::string>& paths, const ScriptFileReader& read, std::string* out);

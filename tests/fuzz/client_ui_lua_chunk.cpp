@@ -1,0 +1,90 @@
+// Fuzz target: random bytes run as a window script (RunBuffer) in a fresh sandboxed state, with
+// an instruction budget (a count hook) and an allocation cap (a counting allocator) so that
+// endless loops and huge strings end; both exist only here. The first byte picks whether the
+// bytes run as they are or inside a loader call (load with a reader, loadstring).
+// fuzz-link: client_ui
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/pd_comp.h"
+
+namespace {
+
+constexpr int64_t kAllocationCap = 16 << 20;
+constexpr int kHookInterval = 1000;
+constexpr int kHookBudget = 300;  // about 300,000 instructions
+
+struct Budget {
+    lua_Alloc original = nullptr;
+    void* originalData = nullptr;
+    int64_t used = 0;
+    int hooks = 0;
+};
+Budget g_budget;
+
+void* CappedAlloc(void* data, void* block, size_t oldSize, size_t newSize) {
+    auto* budget = static_cast<Budget*>(data);
+    if (newSize > oldSize && budget->used + static_cast<int64_t>(newSize - oldSize) > kAllocationCap) return nullptr;
+    void* result = budget->original(budget->originalData, block, oldSize, newSize);
+    if (result || newSize == 0) budget->used += static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize);
+    return result;
+}
+
+void CountHook(lua_State* L, lua_Debug*) {
+    if (++g_budget.hooks < kHookBudget) return;
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);  // from now on every instruction fails
+    luaL_error(L, "instruction budget spent");
+}
+
+int Quiet(lua_State*) { return 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    CLuaObj lua;
+    lua_State* L = lua.state();
+    if (!L) return 0;
+    g_budget = Budget{};
+    g_budget.original = lua_getallocf(L, &g_budget.originalData);
+    lua_setallocf(L, CappedAlloc, &g_budget);
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
+    lua_register(L, "print", Quiet);
+    PDComp record;
+    LuaClassBinding<PDComp>::Register(L);
+    LuaClassBinding<PDComp>::Push(L, &record, false);
+    lua_setglobal(L, "gPDComp");
+
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    const size_t length = size - 1;
+    switch (data[0] % 3) {
+        case 0:
+            lua.RunBuffer(bytes, length, "fuzz");
+            break;
+        case 1: {  // the bytes as the pieces a reader delivers, split at every 0xFF
+            lua_pushlstring(L, bytes, length);
+            lua_setglobal(L, "INPUT");
+            static const char kLoader[] =
+                "local pieces, start = {}, 1\n"
+                "while true do local at = string.find(INPUT, '\\255', start, true)\n"
+                "  if not at then pieces[#pieces + 1] = string.sub(INPUT, start); break end\n"
+                "  pieces[#pieces + 1] = string.sub(INPUT, start, at - 1); start = at + 1 end\n"
+                "local i = 0\n"
+                "local f = load(function() i = i + 1; return pieces[i] end, 'fuzz')\n"
+                "if f then f() end";
+            lua.RunBuffer(kLoader, sizeof kLoader - 1, "loader");
+            break;
+        }
+        default: {
+            lua_pushlstring(L, bytes, length);
+            lua_setglobal(L, "INPUT");
+            static const char kLoader[] = "local f = loadstring(INPUT) if f then f() end";
+            lua.RunBuffer(kLoader, sizeof kLoader - 1, "loader");
+            break;
+        }
+    }
+    LuaClassBinding<PDComp>::Revoke(L, &record);
+    return 0;
+}
