@@ -63,16 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:
             lua.RunBuffer(bytes, length, "fuzz");
             break;
-        case 1: {  // the bytes as the pieces a reader delivers, split at every 0xFF
+        case 1: {  // the bytes as the fragments a reader delivers, split at every 0xFF
             lua_pushlstring(L, bytes, length);
             lua_setglobal(L, "INPUT");
             static const char kLoader[] =
-                "local pieces, start = {}, 1\n"
+                "local fragments, start = {}, 1\n"
                 "while true do local at = string.find(INPUT, '\\255', start, true)\n"
-                "  if not at then pieces[#pieces + 1] = string.sub(INPUT, start); break end\n"
-                "  pieces[#pieces + 1] = string.sub(INPUT, start, at - 1); start = at + 1 end\n"
+                "  if not at then fragments[#fragments + 1] = string.sub(INPUT, start); break end\n"
+                "  fragments[#fragments + 1] = string.sub(INPUT, start, at - 1); start = at + 1 end\n"
                 "local i = 0\n"
-                "local f = load(function() i = i + 1; return pieces[i] end, 'fuzz')\n"
+                "local f = load(function() i = i + 1; return fragments[i] end, 'fuzz')\n"
                 "if f then f() end";
             lua.RunBuffer(kLoader, sizeof kLoader - 1, "loader");
             break;

@@ -1,4 +1,4 @@
-// The binder's shared pieces: the argument count check, 64-bit values as text, library rows.
+// The binder's shared helpers: the argument count check, 64-bit values as text, library rows.
 #include "client/ui/lua/lua_bind.h"
 
 #include <charconv>

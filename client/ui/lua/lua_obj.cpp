@@ -26,7 +26,6 @@ struct WindowLua {
     CWndManagerEx* windowManager = nullptr;
     bool debug = false;
     std::string scriptFolder;
-    int callDepth = 0;
     bool runningDeferred = false;
     std::deque<std::function<void()>> deferred;
 };
@@ -74,9 +73,9 @@ struct CheckedReader {
     bool binary = false;
 };
 
-const char* ReadPiece(lua_State* L, void* data, size_t* size) {
+const char* ReadFragment(lua_State* L, void* data, size_t* size) {
     auto* reader = static_cast<CheckedReader*>(data);
-    if (reader->binary) {  // the end stays the end: the parser asks again after an empty piece
+    if (reader->binary) {  // the end stays the end: the parser asks again after an empty fragment
         *size = 0;
         return nullptr;
     }
@@ -91,17 +90,17 @@ const char* ReadPiece(lua_State* L, void* data, size_t* size) {
         luaL_error(L, "reader function must return a string");
         return nullptr;
     }
-    lua_replace(L, 3);  // keeps the piece alive while the parser reads it
-    const char* piece = lua_tolstring(L, 3, size);
+    lua_replace(L, 3);  // keeps the fragment alive while the parser reads it
+    const char* fragment = lua_tolstring(L, 3, size);
     if (reader->first && *size > 0) {
         reader->first = false;
-        if (IsBinaryChunk(piece, *size)) {
+        if (IsBinaryChunk(fragment, *size)) {
             reader->binary = true;
             *size = 0;
             return nullptr;
         }
     }
-    return piece;
+    return fragment;
 }
 
 // load (function [, chunk name]).
@@ -109,8 +108,8 @@ int SafeLoad(lua_State* L) {
     CheckedReader reader;
     const char* chunkName = luaL_optstring(L, 2, "=(load)");
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    lua_settop(L, 3);  // slot 3 holds the current piece
-    const int status = lua_load(L, ReadPiece, &reader, chunkName);
+    lua_settop(L, 3);  // slot 3 holds the current fragment
+    const int status = lua_load(L, ReadFragment, &reader, chunkName);
     if (status == 0 && !reader.binary) return 1;
     if (status == 0) {
         lua_pop(L, 1);
@@ -143,16 +142,10 @@ uint32_t LuaTruncToUnsigned(double value) {
 
 // ---- call depth and deferred actions ----
 
-LuaCallScope::LuaCallScope() { ++W().callDepth; }
-LuaCallScope::~LuaCallScope() {
-    if (--W().callDepth == 0) RunDeferredLuaActions();
-}
-int LuaCallDepth() { return W().callDepth; }
-
 bool DeferWhileLuaRuns(std::function<void()> action) {
-    WindowLua& w = W();
-    if (w.callDepth == 0) return false;
-    w.deferred.push_back(std::move(action));
+    if (lua_call_detail::depth == 0) return false;
+    W().deferred.push_back(std::move(action));
+    lua_call_detail::deferredPending = true;
     return true;
 }
 
@@ -160,11 +153,13 @@ void RunDeferredLuaActions() {
     WindowLua& w = W();
     if (w.runningDeferred) return;  // the outer loop goes on with the rest
     w.runningDeferred = true;
-    while (w.callDepth == 0 && !w.deferred.empty()) {
+    while (lua_call_detail::depth == 0 && !w.deferred.empty()) {
         std::function<void()> action = std::move(w.deferred.front());
         w.deferred.pop_front();
+        lua_call_detail::deferredPending = !w.deferred.empty();
         action();
     }
+    lua_call_detail::deferredPending = !w.deferred.empty();
     w.runningDeferred = false;
 }
 
@@ -176,18 +171,20 @@ bool CLua::PushFunction(const char* name) {
     return true;
 }
 
-void CLua::Report(const char* message) {
-    if (!reportErrors) return;
-    char text[1024];
-    FormatChecked(text, sizeof text, "error calling function (%s)", message ? message : "?");
-    DebugPrintMonitorText(text);
-    DebugPrintMonitorText("\n");
+void CLua::ReportAndPop() {
+    if (reportErrors) {
+        const char* message = lua_tostring(state_, -1);
+        char text[1024];
+        FormatChecked(text, sizeof text, "error calling function (%s)", message ? message : "?");
+        DebugPrintMonitorText(text);
+        DebugPrintMonitorText("\n");
+    }
+    lua_pop(state_, 1);
 }
 
 bool CLua::ProtectedCall(int argumentCount, int resultCount) {
     if (lua_pcall(state_, argumentCount, resultCount, 0) == 0) return true;
-    Report(lua_tostring(state_, -1));
-    lua_pop(state_, 1);
+    ReportAndPop();
     return false;
 }
 

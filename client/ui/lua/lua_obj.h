@@ -25,20 +25,26 @@ uint32_t LuaTruncToUnsigned(double value);
 
 // Counts calls from native code into Lua that are running. Actions that would replace or delete
 // the state (re-initialisation, destruction, script reload) wait until the outermost call returns.
+namespace lua_call_detail {
+inline int depth = 0;
+inline bool deferredPending = false;
+}  // namespace lua_call_detail
+void RunDeferredLuaActions();
 class LuaCallScope {
 public:
-    LuaCallScope();
-    ~LuaCallScope();
+    LuaCallScope() { ++lua_call_detail::depth; }
+    ~LuaCallScope() {
+        if (--lua_call_detail::depth == 0 && lua_call_detail::deferredPending) RunDeferredLuaActions();
+    }
     LuaCallScope(const LuaCallScope&) = delete;
     LuaCallScope& operator=(const LuaCallScope&) = delete;
 };
-int LuaCallDepth();
+inline int LuaCallDepth() { return lua_call_detail::depth; }
 // When a call into Lua is running: keeps the action for the moment the outermost call has
 // returned (or the end of the tick) and answers true. Otherwise answers false and the caller
 // acts at once. Actions run in the order they were asked for.
 bool DeferWhileLuaRuns(std::function<void()> action);
 // Runs the kept actions now when no call is running (the end of every logic tick calls it).
-void RunDeferredLuaActions();
 
 class CLua {
 public:
@@ -143,7 +149,7 @@ protected:
 private:
     bool PushFunction(const char* name);
     bool ProtectedCall(int argumentCount, int resultCount);
-    void Report(const char* message);
+    void ReportAndPop();
     template <class T>
     void PushArgument(const T& value);
     template <class R>
@@ -217,7 +223,8 @@ R CLua::CallGlobal(const char* name, const A&... args) {
     }
     (PushArgument(args), ...);
     if constexpr (std::is_void_v<R>) {
-        Call(sizeof...(A));
+        LuaCallScope scope;  // may delete this object when it ends: nothing touches it after the call
+        if (lua_pcall(state_, sizeof...(A), 0, 0) != 0) ReportAndPop();
     } else if constexpr (std::is_same_v<R, bool>) {
         return CallBoolResult(sizeof...(A));
     } else if constexpr (std::is_same_v<R, uint32_t>) {

@@ -117,7 +117,7 @@ TEST_F(WindowLuaTest, LoadsTextChunksButNoBinaryChunk) {
     EXPECT_EQ(lua().GetGlobalInt("B"), 8);
     RunChunk(lua(), "local f, err = loadstring(string.dump(function() end)); BIN_FAILED = (f == nil) and type(err) == 'string'");
     EXPECT_TRUE(lua().GetGlobalBool("BIN_FAILED"));
-    // The reader's first piece starts with ESC: nil and a message, and the reader is not asked again.
+    // The reader's first fragment starts with ESC: nil and a message, and the reader is not asked again.
     RunChunk(lua(), "local calls = 0\n"
                "local f, err = load(function() calls = calls + 1; if calls == 1 then return '\\27Lua' end; return 'X = 1' end)\n"
                "LOAD_FAILED = (f == nil) and type(err) == 'string' and calls == 1");
