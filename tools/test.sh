@@ -25,8 +25,10 @@ stage() {  # stage <name> <command...>
   times+=("$(printf '  %-17s %3d min %02d s' "$name" $((took / 60)) $((took % 60)))")
   echo "== $name: $((took / 60)) min $((took % 60)) s"
 }
+# Twice as many tests as cores: many tests spend most of their time waiting for a child
+# program, a display server or a socket.
 run_tests() {
-  ctest --test-dir "$root/build/$1" -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir "$root/build/$1" -j "$((jobs * 2))" --output-on-failure --timeout 600
 }
 
 stage setup "$root/tools/setup.sh"

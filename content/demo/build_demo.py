@@ -99,6 +99,21 @@ def main():
             shutil.rmtree(manifests)
         shutil.copytree(os.path.join(tiles, "manifest"), manifests)
         shutil.copy(os.path.join(tiles, "brush", "demo.b01"), os.path.join(stage["data2"], "brush", "brush.b5a"))
+        # Each map's mini-map picture as the shape its Stage row names ("smap = smap\town"), and the
+        # same picture as the world map's stage picture (that name followed by "m").
+        descs = os.path.join(os.path.dirname(o.worldkit), "demo")
+        for n in sorted(os.listdir(descs)):
+            if not n.endswith(".desc"):
+                continue
+            with open(os.path.join(descs, n), encoding="utf-8") as f:
+                names = [l.split("=", 1)[1].strip() for l in f if l.split("=", 1)[0].strip() == "smap"]
+            if not names:
+                continue
+            picture = os.path.join(tiles, "smap", n[:-len(".desc")] + ".png")
+            target = os.path.join(stage["data2"], "shape", *names[0].split("\\"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            for suffix in ("", "m"):
+                run([o.shapetool, "encode", target + suffix + ".shp", picture])
 
         # music: the login theme and the first field's music, a second of tone each.
         os.makedirs(os.path.join(stage["music"], "music"), exist_ok=True)

@@ -13,6 +13,7 @@ BINARY = os.environ.get('VEYRUN_BINARY_DIR', os.path.join(gc.HERE, '..', '..', '
 GAME = os.path.join(BINARY, 'demo', 'game')
 MANIFESTS = os.path.join(BINARY, 'demo', 'manifest')
 DATATOOL = os.path.join(BINARY, 'tools', 'datatool', 'datatool')
+PAKTOOL = os.path.join(BINARY, 'tools', 'paktool', 'paktool')
 WORLD = os.path.join(gc.TOOL, 'world', 'demo.json')
 
 
@@ -73,6 +74,20 @@ class WorldFile(unittest.TestCase):
                     rc, out = show(table, key)
                     self.assertEqual(rc, 0)
                     self.assertIn('name = ', out)
+
+    @unittest.skipUnless(os.path.isfile(PAKTOOL), 'no paktool')
+    def test_mini_map_pictures(self):
+        listing = subprocess.run([PAKTOOL, 'list', os.path.join(GAME, 'data2.pak')], capture_output=True,
+                                 timeout=120, check=True).stdout.decode('latin-1')
+        members = {line.split()[-1] for line in listing.splitlines() if line.strip()}
+        for m in self.world['maps']:
+            with self.subTest(map=m['id']):
+                rc, out = show('stage', m['id'])
+                self.assertEqual(rc, 0)
+                name = [x for x in out.splitlines() if x.startswith('smap = ')][0].split('=', 1)[1].strip()
+                self.assertTrue(name)
+                for suffix in ('', 'M'):
+                    self.assertIn('SHAPE\\' + name.upper() + suffix + '.SHP', members)
 
 
 if __name__ == '__main__':
