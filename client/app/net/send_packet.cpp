@@ -56,6 +56,13 @@ bool CSendPacket::Init(int messageId, int bodyLength) {
     return true;
 }
 
+bool CSendPacket::InitGameCommand(int subCommand, int bodyLength, bool flag) {
+    if (bodyLength <= 0) bodyLength = 4;
+    if (!Init(flag ? 16 : 31, bodyLength)) return false;
+    ByteWriter(body, size_t(length), false).put16(2, uint16_t(subCommand));
+    return true;
+}
+
 int CSendPacket::Send(int handle) {
     if (!buffer) return 0;
     CMySocket* socket = NetGetSocket(handle);

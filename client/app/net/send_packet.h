@@ -27,6 +27,9 @@ public:
     // Allocates the zero-filled block of body length + 2 bytes and writes the low 16 bits of
     // the body length as the length word (any earlier block is freed first).
     bool Alloc(int bodyLength);
+    // A game command: out-id 16 when the flag is set, 31 when it is clear, the 16-bit
+    // sub-command at body offset 2; a body length of 0 or less becomes 4.
+    bool InitGameCommand(int subCommand, int bodyLength, bool flag);
 
     bool ok() const { return buffer != nullptr; }
     // Writer over the body (offset 0 is the id); refuses writes past the body.

@@ -1,0 +1,178 @@
+// The index of the game world's requests and the fixed layouts.
+#include "client/stage/net/request_index.h"
+
+#include "client/stage/net/request_writer.h"
+
+namespace {
+constexpr RequestField kNetCommandFields[] = {{2, 1, "command"}, {3, 4, "value"}};
+constexpr RequestField kNetCommand2Fields[] = {{2, 1, "command"}, {3, 4, "first value"}, {7, 4, "second value"}};
+}  // namespace
+
+const RequestLayout kLeaveGameLayout = {17, 2, {}};
+const RequestLayout kNetCommandLayout = {22, 7, kNetCommandFields};
+const RequestLayout kNetCommand2Layout = {47, 11, kNetCommand2Fields};
+
+namespace {
+const RequestIndexRow kRequestIndex[] = {
+    {1, "chat line, or an unrecognised slash command", 0, "SendChat", "chat", false, nullptr},
+    {2, "enter the map with the chosen character", 35, "SendEnterStage", "world entry", false, nullptr},
+    {3, "stage ready", 2, "SendStageReady", "world entry", false, nullptr},
+    {7, "one-byte action of the own character", 0, "SendCommand7", "world actions", false, nullptr},
+    {9, "stage loaded after a map change", 2, "SendStageLoaded", "world entry", false, nullptr},
+    {11, "talk action", 0, "SendTalkAction", "world actions", false, nullptr},
+    {12, "facing direction", 0, "SendCommand12", "world actions", false, nullptr},
+    {13, "object action", 0, "SendCommand13", "world actions", false, nullptr},
+    {14, "speech line", 0, "CStageProc::SendSay", "chat", false, nullptr},
+    {15, "timing report (a protection check, not specified further)", 0, "", "frame", false, nullptr},
+    {16, "game command, sub-command 0: invite a player to a mini game", 0, "CStageProc::SendGameInvite", "party and guild", false, nullptr},
+    {16, "game command, sub-command 1: join a mini game", 0, "CStageProc::SendJoinMiniGame", "party and guild", false, nullptr},
+    {16, "game command, sub-command 2: leave the mini game", 0, "CStageProc::SendLeaveGame", "party and guild", false, nullptr},
+    {16, "game command, sub-command 3: start the mini game", 0, "CStageProc::SendDoStart", "party and guild", false, nullptr},
+    {16, "game command, sub-commands 21 and 34: give up, surrender", 0, "game.giveup01, game.game04surrender", "mini-game windows", false, nullptr},
+    {17, "leave the game world", 2, "CStageProc::LeaveGame", "stage proc", false, &kLeaveGameLayout},
+    {18, "item slot command", 6, "SendItemSlotCommand", "items", false, nullptr},
+    {19, "item command", 8, "SendItemCommand", "items", false, nullptr},
+    {22, "generic command {command, value}", 7, "SendNetCommand", "items", true, &kNetCommandLayout},
+    {23, "invite a player to the party", 0, "SendGroupInvite", "party and guild", false, nullptr},
+    {24, "party command", 0, "SendGroupCommand", "party and guild", false, nullptr},
+    {25, "invite a friend by name", 0, "CStageProc::SendFriendInviteByName", "friends", false, nullptr},
+    {27, "accept a friend invitation", 0, "CStageProc::SendFriendAccept", "friends", false, nullptr},
+    {28, "refuse a friend invitation", 0, "CStageProc::SendFriendCancel", "friends", false, nullptr},
+    {29, "friend list refresh", 0, "CStageProc::OnSocialTimer", "friends", false, nullptr},
+    {30, "remove a friend", 0, "CStageProc::SendFriendRemove", "friends", false, nullptr},
+    {31, "rename a friend group", 0, "CStageProc::SendFriendGroupName", "friends", false, nullptr},
+    {32, "move a friend to a group", 0, "CStageProc::SendFriendGroupChange", "friends", false, nullptr},
+    {33, "remove a friend group", 0, "CStageProc::SendFriendGroupRemove", "friends", false, nullptr},
+    {34, "open the own stall", 0, "CStageProc::SendSaleStartOk", "shops and stalls", false, nullptr},
+    {35, "close the own stall", 0, "CStageProc::SendSaleCloseOk", "shops and stalls", false, nullptr},
+    {36, "look at another player's stall", 0, "CStageProc::SendSaleTradeWnd", "shops and stalls", false, nullptr},
+    {37, "buy from a stall", 0, "CStageProc::SendSaleTradeBuyConfirm", "shops and stalls", false, nullptr},
+    {38, "sell to a stall", 0, "CStageProc::SendSaleTradeSellConfirm", "shops and stalls", false, nullptr},
+    {39, "buy from the NPC shop", 0, "CStageProc::SendNpcSaleBuyConfirm", "shops and stalls", false, nullptr},
+    {40, "sell to the NPC shop", 0, "CStageProc::SendNpcSaleSellConfirm", "shops and stalls", false, nullptr},
+    {43, "invite a player to trade", 0, "CStageProc::SendTradeInvite", "trade", false, nullptr},
+    {44, "accept a trade invitation", 0, "CStageProc::SendTradeInviteOk", "trade", false, nullptr},
+    {45, "target cell", 0, "SendCommand45", "world actions", false, nullptr},
+    {46, "use an item (bag slot 0..255)", 15, "SendUseItem", "items", false, nullptr},
+    {47, "generic command {command, value, value}", 11, "SendNetCommand2", "items", true, &kNetCommand2Layout},
+    {48, "cancel the trade", 0, "CStageProc::SendTradeClose", "trade", false, nullptr},
+    {49, "lock the own trade offer", 0, "CStageProc::SendTradeSetOk", "trade", false, nullptr},
+    {50, "put an item into the trade", 0, "CStageProc::SendTradeDrop", "trade", false, nullptr},
+    {51, "put money into the trade", 0, "CStageProc::SendTradeMoney", "trade", false, nullptr},
+    {52, "conclude the trade", 0, "CStageProc::SendTradeTrade", "trade", false, nullptr},
+    {53, "refuse a trade invitation", 0, "CStageProc::SendTradeReject, CStageProc::OnTradeRequest", "trade", false, nullptr},
+    {54, "start making", 0, "CStageProc::SendMakeStart", "shops and stalls", false, nullptr},
+    {55, "stop making", 0, "CStageProc::SendMakeStop", "shops and stalls", false, nullptr},
+    {56, "bank transfer", 10, "SendBankTransfer", "items", false, nullptr},
+    {57, "drop or split a carried item", 10, "SendCommand57", "items", false, nullptr},
+    {58, "nine-byte selection", 0, "SendCommand58", "world actions", false, nullptr},
+    {59, "repair one item", 0, "CStageProc::SendRepairOne", "shops and stalls", false, nullptr},
+    {60, "repair all items", 0, "CStageProc::SendRepairAll", "shops and stalls", false, nullptr},
+    {61, "rename the summoned pet", 0, "CStageProc::SendPetRename", "world actions", false, nullptr},
+    {62, "pet command", 0, "CStageProc::SendPetCommand", "world actions", false, nullptr},
+    {63, "guild logo", 0, "SendDefaultGuildLogo; CStageProc::UploadGuildLogo", "party and guild", false, nullptr},
+    {64, "second name text", 0, "SendSecondNameChange", "world actions", false, nullptr},
+    {65, "create a guild", 0, "SendCreateGuild", "party and guild", false, nullptr},
+    {66, "invite a player to the guild", 0, "CStageProc::SendGuildInvite", "party and guild", false, nullptr},
+    {67, "guild command", 0, "SendGuildCommand; CStageProc::OnGuildCheck", "party and guild", false, nullptr},
+    {68, "quick-key change", 0, "CStageProc::SendQuickKey", "skill windows", false, nullptr},
+    {69, "captcha answer", 0, "CStageProc::SendAnswerCaptcha", "world actions", false, nullptr},
+    {70, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},
+    {71, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},
+    {72, "delete the second password", 0, "SendSafeVerifyDelete and one further stage-proc member", "second password windows", false, nullptr},
+    {73, "enter the second password", 0, "SendSafeVerify", "second password windows", false, nullptr},
+    {74, "resurrect pets", 0, "CStageProc::SendPetResurrect", "world actions", false, nullptr},
+    {75, "guild contribution", 0, "CStageProc::SendGuildContrib", "party and guild", false, nullptr},
+    {76, "marriage answer", 0, "CStageProc::SendMarryAskCancel", "party and guild", false, nullptr},
+    {77, "named one-byte command", 0, "SendCommand77", "world actions", false, nullptr},
+    {78, "auto-fight check", 0, "SendAutoFightCheck", "world actions", false, nullptr},
+    {79, "ask about an object not in view", 0, "RequestObjectInfo", "world actions", false, nullptr},
+    {80, "view another player's equipment", 0, "CStageProc::SendViewOtherPlayerEquip", "world actions", false, nullptr},
+    {256, "six-byte request of an object owned by the stage proc", 0, "a stage-proc member", "stage proc", false, nullptr},
+    {288, "open a conversation (room or friend)", 0, "CStageProc::SendChatRoomAdd, CStageProc::SendFriendMessage", "chat", false, nullptr},
+    {290, "list the conversation rooms", 0, "CStageProc::SendChatRoomRefresh", "chat", false, nullptr},
+    {292, "join or invite into a conversation", 0, "CStageProc::SendChatRoomJoin, CStageProc::SendMessageInviteOk", "chat", false, nullptr},
+    {293, "leave a conversation or remove a member", 0, "CStageProc::SendChatRoomLeave, CStageProc::SendChatRoomKick, CStageProc::SendMessageClose", "chat", false, nullptr},
+    {294, "line to a channel or conversation", 0, "CStageProc::SendChannelChat, CStageProc::SendChatRoomText, CStageProc::SendMessageText, CStageProc::OnChatSend", "chat", false, nullptr},
+    {295, "whisper", 0, "CStageProc::SendWhisper", "chat", false, nullptr},
+    {296, "shout", 0, "SendShout", "chat", false, nullptr},
+    {297, "hand a room to another member", 0, "CStageProc::SendChatRoomMaster", "chat", false, nullptr},
+    {298, "delete a treasure map", 0, "CStageProc::SendDeleteTreasureMap", "small stage operations", false, nullptr},
+    {299, "buy in the item mall", 0, "CStageProc::SendMallBuy", "item mall", false, nullptr},
+    {300, "give a mall item to another player", 0, "CStageProc::SendMallGive", "item mall", false, nullptr},
+    {301, "the item mall opens", 0, "CStageProc::SendMallOpen", "item mall", false, nullptr},
+    {302, "pick up the own tower", 0, "CStageProc::SendPickupTower", "world actions", false, nullptr},
+    {303, "invest in a totem", 0, "CStageProc::SendTotemInvestConfirm", "shops and stalls", false, nullptr},
+    {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", false, nullptr},
+    {307, "line of speech mode 6", 0, "CStageProc::SendSpecialChat", "chat", false, nullptr},
+    {308, "word prize exchange", 0, "CStageProc::SendWordBuyConfirm", "shops and stalls", false, nullptr},
+    {310, "furnish the own house", 0, "CStageProc::SendFurnishHouse", "house", false, nullptr},
+    {311, "house password", 0, "CStageProc::SendHousePassword", "house", false, nullptr},
+    {312, "leave the house", 0, "CStageProc::SendLeaveHouse", "house", false, nullptr},
+    {313, "close the house", 0, "CStageProc::SendCloseHouse", "house", false, nullptr},
+    {314, "try to enter a house", 0, "game.tryentryhouse, game.trypwenterhouse", "house windows", false, nullptr},
+    {315, "save the furniture", 0, "CStageProc::SendSaveFurniture", "house", false, nullptr},
+    {316, "item use notice", 6, "CStageProc::SendCommand316", "items", false, nullptr},
+    {317, "recycle furniture", 0, "CStageProc::SendFurnitureRecycle", "house", false, nullptr},
+    {318, "purchase-module request", 0, "CStageProc::SendCommand318", "world actions", false, nullptr},
+    {319, "cast a vote", 0, "CStageProc::SendTryCastVote", "house", false, nullptr},
+    {320, "page of vote notes", 0, "CStageProc::SendVoteNoteChangePage", "house", false, nullptr},
+    {321, "visit the sender's house", 0, "CStageProc::SendTryGoToSenderHouse; game.listtrypwenterhouse (CStageProc::SendListedHouseEntryPassword)", "house", false, nullptr},
+    {322, "visit a house of the house ranking", 0, "CStageProc::SendGoToBillboardHouse", "house", false, nullptr},
+    {323, "reconnect after a map change", 2, "CStageProc::OnMapChange", "world entry", false, nullptr},
+    {327, "fuse the items of the fuse window", 0, "game.fuseok", "item windows", false, nullptr},
+    {328, "exchange confirmation", 0, "CStageProc::SendExchangeConfirm", "shops and stalls", false, nullptr},
+    {330, "travel to the daily-event map", 0, "game.gotodailyeventmap", "quest and event windows", false, nullptr},
+    {331, "daily-event data", 0, "game.getdailyeventdata", "quest and event windows", false, nullptr},
+    {332, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
+    {333, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
+    {334, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
+    {335, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
+    {336, "travel to the quiz map", 0, "game.gotoqtmap", "quest and event windows", false, nullptr},
+    {337, "travel to a jump map", 0, "game.gotojumpmap", "quest and event windows", false, nullptr},
+    {338, "join the quiz", 0, "game.QTJoin", "quest and event windows", false, nullptr},
+    {339, "quiz answer", 0, "CStageProc::SendQuizAnswer", "stage proc", false, nullptr},
+    {340, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
+    {341, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
+    {343, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
+    {344, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
+    {345, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
+    {346, "guild-versus-guild material", 0, "CStageProc::SendGvGInfuseMaterial", "party and guild", false, nullptr},
+    {348, "slot setting change", 0, "CStageProc::SendChangeSlotSetting", "small stage operations", false, nullptr},
+    {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", false, nullptr},
+    {350, "pet equipment suit", 0, "game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", false, nullptr},
+    {351, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
+    {352, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
+    {356, "time-limited offer with a count", 0, "CStageProc::SendTimeLimitBuyCount", "world actions", false, nullptr},
+    {357, "time-limited offer", 0, "CStageProc::SendTimeLimitBuy", "world actions", false, nullptr},
+    {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", false, nullptr},
+    {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", false, nullptr},
+    {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},
+    {363, "store purchase authorised", 0, "CStageProc::OnMicroTxnAuthorization", "store purchases", false, nullptr},
+    {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", false, nullptr},
+};
+}  // namespace
+
+std::span<const RequestIndexRow> RequestIndex() { return kRequestIndex; }
+
+bool SendFixedRequest(const RequestLayout& layout, std::initializer_list<uint64_t> values) {
+    if (values.size() != layout.fields.size()) return false;
+    RequestWriter writer(layout.outId, layout.length);
+    const uint64_t* value = values.begin();
+    for (const RequestField& field : layout.fields) {
+        switch (field.width) {
+        case 1: writer.u8(field.offset, uint32_t(*value)); break;
+        case 2: writer.u16(field.offset, uint32_t(*value)); break;
+        case 4: writer.u32(field.offset, uint32_t(*value)); break;
+        case 8: writer.u64(field.offset, *value); break;
+        default: writer.bytes(field.offset, nullptr, SIZE_MAX); break;  // no such width: fails the writer
+        }
+        ++value;
+    }
+    return SendRequest(writer);
+}
+
+void SendNetCommand(int command, uint32_t value) { SendFixedRequest(kNetCommandLayout, {uint32_t(command), value}); }
+void SendNetCommand2(int command, uint32_t first, uint32_t second) {
+    SendFixedRequest(kNetCommand2Layout, {uint32_t(command), first, second});
+}

@@ -1,0 +1,42 @@
+// The index of the game world's requests as data (out-id, request, length, sender, area), the
+// field lists of requests with a fixed layout, and the senders that are one line over a list.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+// One field of a fixed layout: offset in the body, width in bytes (1, 2, 4, 8 as two 32-bit
+// words low first) and what it carries.
+struct RequestField {
+    uint16_t offset;
+    uint8_t width;
+    const char* what;
+};
+struct RequestLayout {
+    uint16_t outId;
+    uint16_t length;  // body length L, the out-id included
+    std::span<const RequestField> fields;
+};
+
+struct RequestIndexRow {
+    uint16_t outId;
+    const char* request;
+    uint16_t length;     // body length when it is fixed, else 0 (computed by the sender)
+    const char* sender;  // empty when no sender is known
+    const char* area;    // the group of requests whose senders build it
+    bool built;          // the sender exists
+    const RequestLayout* layout;  // the field list of a fixed layout, when described
+};
+std::span<const RequestIndexRow> RequestIndex();
+
+extern const RequestLayout kLeaveGameLayout;    // out-id 17, no payload
+extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
+extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
+
+// Builds a request of a fixed layout from one value per field, in the list's order, and sends
+// it; false (nothing sent) when the count of values differs from the list's.
+bool SendFixedRequest(const RequestLayout& layout, std::initializer_list<uint64_t> values);
+
+// Generic commands (no checks).
+void SendNetCommand(int command, uint32_t value);
+void SendNetCommand2(int command, uint32_t first, uint32_t second);

@@ -1,0 +1,88 @@
+// Test support for the game world: a proc manager with the stage proc and a headless window
+// manager, a game server stub on 127.0.0.1 (port 0), the capture sink for requests and recording
+// message handlers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/app/procs/proc_manager.h"
+#include "client/stage/net/message_table.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/wnd/wnd_manager.h"
+
+namespace stage_test {
+
+// A listening socket on 127.0.0.1 with port 0 that accepts one client.
+class GameServerStub {
+public:
+    GameServerStub();
+    ~GameServerStub();
+    GameServerStub(const GameServerStub&) = delete;
+    GameServerStub& operator=(const GameServerStub&) = delete;
+    int port() const { return port_; }
+    bool Accept();          // true once a client was accepted
+    void ClosePeer();       // closes the accepted client's socket
+    bool PeerClosed();      // true once the client closed its end
+
+private:
+    int fd_ = -1, peer_ = -1, port_ = 0;
+};
+
+// The proc manager with a headless window manager. Connected: the stage proc is made through the
+// manager (its Init connects to the stub). Offline: the proc is made directly, without Init, for
+// dispatch tests.
+class StageHarness {
+public:
+    enum Mode { kOffline, kConnected };
+    explicit StageHarness(Mode mode = kOffline);
+    ~StageHarness();
+    StageHarness(const StageHarness&) = delete;
+    StageHarness& operator=(const StageHarness&) = delete;
+
+    CStageProc& stage() { return *stage_; }
+    // Dispatches the bytes through OnReceive from a heap buffer of exactly their size.
+    void Receive(const std::vector<uint8_t>& message, int handle = 1);
+
+    CWndManagerEx wnd;
+    CProcManager manager;
+    std::unique_ptr<GameServerStub> server;
+
+private:
+    std::unique_ptr<CStageProc> owned_;
+    CStageProc* stage_ = nullptr;
+    char savedAddress_[16] = {};
+    int savedPort_ = 0;
+    Mode mode_;
+};
+
+// Requests captured by the sink while a RequestCapture exists: each the frame as queued (the
+// length word, then the body).
+class RequestCapture {
+public:
+    RequestCapture();
+    ~RequestCapture();
+    const std::vector<std::vector<uint8_t>>& frames() const;
+    void clear();
+};
+
+// Recording handlers: every call is appended to Calls() (id and length).
+struct HandlerCall {
+    int id;
+    size_t length;
+};
+std::vector<HandlerCall>& Calls();
+void RecordingHandler(CStageProc& proc, StageMessage message);
+
+// Trace records since `from` (counter value) with their name, data and value.
+struct TraceEvent {
+    std::string name;
+    intptr_t data;
+    int32_t value;
+};
+std::vector<TraceEvent> TracesSince(uint32_t from);
+
+std::string Hex(const std::vector<uint8_t>& bytes);
+
+}  // namespace stage_test
