@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "client/app/settings/shell_settings.h"
+#include "client/app/shell_links.h"
 #include "client/stage/net/game_connection.h"
 #include "client/stage/net/request_writer.h"
 #include "engine/util/client_utils.h"
@@ -80,6 +81,7 @@ StageHarness::~StageHarness() {
     if (mode_ == kConnected) {
         manager.SwitchTo(0);
         RegisterProcFactory(kProcStage, nullptr);
+        ResetShellLinks();
         NetCleanup();
         GameServerEndpoint& endpoint = GetGameServerEndpoint();
         std::memcpy(endpoint.address, savedAddress_, sizeof savedAddress_);

@@ -1,0 +1,103 @@
+// Fuzz target: one message (the id in its first two bytes) dispatched through the stage proc's
+// receive operation into a long-lived proc, rebuilt every few thousand inputs. Besides the
+// list's built handlers, decoders in the handler pattern over the reader's record forms are
+// registered for a few ids (counted records, tail records, names and texts).
+// fuzz-link: client_stage
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "client/app/procs/proc_manager.h"
+#include "client/stage/net/message_table.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/wnd/wnd_manager.h"
+
+namespace {
+
+struct Decoded {
+    uint64_t sum = 0;
+    char name[33] = {};
+    char text[256] = {};
+};
+volatile uint64_t g_sink = 0;
+
+void Apply(const Decoded& d) { g_sink += d.sum + uint8_t(d.name[0]) + uint8_t(d.text[0]); }
+
+void AttributeRecords(CStageProc&, StageMessage message) {
+    DecodeThenApply<Decoded>(
+        message,
+        [](MsgReader& r, Decoded& d) {
+            d.sum = r.u32(2, "object");
+            RecordRange range = r.records(7, r.u8(6, "count"), 5, "records");
+            for (size_t k = 0; k < range.count; ++k) d.sum += r.u8(range.at(k), "code") + r.u32(range.at(k) + 1, "value");
+        },
+        Apply);
+}
+
+void ItemRecords(CStageProc&, StageMessage message) {
+    DecodeThenApply<Decoded>(
+        message,
+        [](MsgReader& r, Decoded& d) {
+            RecordWalk walk = r.walk(6, r.u32(2, "count"), TailRecordLayout{1, 85, 50}, "items");
+            size_t offset = 0, size = 0;
+            while (walk.Next(offset, size)) d.sum += r.u64(offset, "serial") + r.u16(offset + 37, "slot");
+        },
+        Apply);
+}
+
+void MemberEntries(CStageProc&, StageMessage message) {
+    DecodeThenApply<Decoded>(
+        message,
+        [](MsgReader& r, Decoded& d) {
+            RecordWalk walk = r.walk(13, r.u16(11, "count"), TailRecordLayout{0, 40, 38}, "members");
+            size_t offset = 0, size = 0;
+            while (walk.Next(offset, size)) CopyMessageText(d.name, r.name(offset + 1, 33, "name"));
+        },
+        Apply);
+}
+
+void NameAndText(CStageProc&, StageMessage message) {
+    DecodeThenApply<Decoded>(
+        message,
+        [](MsgReader& r, Decoded& d) {
+            d.sum = r.i32(2, "value") + r.u64(6, "wide value");
+            CopyMessageText(d.name, r.name(14, 33, "name"));
+            CopyMessageText(d.text, r.text(47, "text"));
+            d.sum += r.rest(47).size() + r.span(2, r.u8(2, "length"), "span").size();
+        },
+        Apply);
+}
+
+struct Harness {
+    Harness() {
+        RegisterMessageHandler(19, AttributeRecords, 7);
+        RegisterMessageHandler(26, ItemRecords, 6);
+        RegisterMessageHandler(291, MemberEntries, 13);
+        RegisterMessageHandler(23, NameAndText, 41);
+        manager.wndManager_ = &wnd;
+        Rebuild();
+    }
+    void Rebuild() {
+        proc.reset();
+        proc = std::make_unique<CStageProc>(&manager);
+        proc->wndManager_ = &wnd;
+        count = 0;
+    }
+    CWndManagerEx wnd;
+    CProcManager manager;
+    std::unique_ptr<CStageProc> proc;
+    int count = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Harness harness;
+    if (++harness.count > 4096) harness.Rebuild();
+    // A copy of exactly the input's size, so any read past the message is a finding.
+    std::vector<uint8_t> message(data, data + size);
+    harness.proc->OnReceive(1, message.empty() ? nullptr : message.data(), int(message.size()));
+    if (message.empty()) harness.proc->OnReceive(1, data, 0);
+    return 0;
+}
