@@ -1,6 +1,7 @@
 // The prefix sweep: every prefix of every sample, from 0 bytes to the whole sample, dispatched
 // from a heap buffer of exactly its length (the sanitizers catch any read past it). Samples are
-// the dispatcher fuzz corpus; every built row must have one.
+// those the local test server's independent encoder writes (loginserver.py --samples) and the
+// dispatcher fuzz corpus; every built row must have one.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -19,16 +20,27 @@ using namespace stage_test;
 
 namespace {
 
-std::map<std::string, std::vector<uint8_t>> Samples() {
-    std::map<std::string, std::vector<uint8_t>> samples;
-    std::string folder = testing_support::SourceDir() + "/tests/fuzz/corpus/stage_dispatch";
+void ReadFolder(const std::string& folder, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>& out) {
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* e = readdir(dir)) {
             if (e->d_name[0] == '.') continue;
-            samples[e->d_name] = testing_support::ReadBytes(folder + "/" + e->d_name);
+            out[prefix + e->d_name] = testing_support::ReadBytes(folder + "/" + e->d_name);
         }
         closedir(dir);
     }
+}
+
+std::map<std::string, std::vector<uint8_t>> Samples() {
+    static const std::map<std::string, std::vector<uint8_t>> samples = [] {
+        std::map<std::string, std::vector<uint8_t>> all;
+        testing_support::TempDir dir;
+        std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
+        EXPECT_EQ(testing_support::RunTool({"python3", server, "--samples", dir.path()}), 0);
+        ReadFolder(dir.path(), "encoder/", all);
+        EXPECT_FALSE(all.empty()) << "the encoder wrote no sample";
+        ReadFolder(testing_support::SourceDir() + "/tests/fuzz/corpus/stage_dispatch", "corpus/", all);
+        return all;
+    }();
     return samples;
 }
 

@@ -192,6 +192,15 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
               "22 070016000400000000\n"
               "22 070016000104030201\n"
               "47 0b002f0016efbeadde07000000\n");
+    // The local test server's independent request decoder checks every field, the length word
+    // and that no unnamed byte is set.
+    std::string decoded;
+    std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
+    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
+    EXPECT_NE(decoded.find(R"("fields": {"command": 1, "value": 16909060}, "id": 22)"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(R"("fields": {"command": 22, "first": 3735928559, "second": 7}, "id": 47)"), std::string::npos)
+        << decoded;
+    EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
 }
 
 TEST(RequestIndexTable, RowsAreConsistent) {
