@@ -32,7 +32,7 @@ void Attributes(CStageProc&, StageMessage message) {
             RecordRange range = r.records(7, r.u8(6, "count"), 5, "records");
             for (size_t k = 0; k < range.count; ++k) v.sum += r.u8(range.at(k), "code") + r.u32(range.at(k) + 1, "value");
         },
-        [](const Values& v) { g_sink += v.sum; });
+        [](const Values& v) { g_sink = g_sink + v.sum; });
 }
 
 void Events(CStageProc&, StageMessage message) {
@@ -44,7 +44,7 @@ void Events(CStageProc&, StageMessage message) {
             for (size_t k = 0; k < range.count; ++k)
                 v.sum += r.u8(range.at(k), "code") + r.u32(range.at(k) + 1, "a") + r.u32(range.at(k) + 5, "b");
         },
-        [](const Values& v) { g_sink += v.sum; });
+        [](const Values& v) { g_sink = g_sink + v.sum; });
 }
 
 void Move(CStageProc&, StageMessage message) {
@@ -54,7 +54,7 @@ void Move(CStageProc&, StageMessage message) {
             v.sum = r.u32(2, "object") + r.u32(6, "x") + r.u32(10, "y") + r.u32(14, "to x") + r.u32(18, "to y") +
                     r.u16(22, "speed");
         },
-        [](const Values& v) { g_sink += v.sum; });
+        [](const Values& v) { g_sink = g_sink + v.sum; });
 }
 
 std::vector<std::vector<uint8_t>> Recorded() {

@@ -22,7 +22,7 @@ struct Decoded {
 };
 volatile uint64_t g_sink = 0;
 
-void Apply(const Decoded& d) { g_sink += d.sum + uint8_t(d.name[0]) + uint8_t(d.text[0]); }
+void Apply(const Decoded& d) { g_sink = g_sink + d.sum + uint8_t(d.name[0]) + uint8_t(d.text[0]); }
 
 void AttributeRecords(CStageProc&, StageMessage message) {
     DecodeThenApply<Decoded>(
