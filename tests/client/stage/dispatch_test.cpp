@@ -33,7 +33,19 @@ std::vector<uint8_t> Message(int id, size_t length) {
     return bytes;
 }
 
-class DispatchTest : public testing::Test {
+struct DropCase {
+    const char* what;
+    std::vector<uint8_t> message;
+    const char* trace;  // null: no trace
+    intptr_t data;
+    int32_t value;
+    const char* debugLine;  // null: no line
+    int calls;
+};
+
+}  // namespace
+
+class StageDispatchTest : public testing::Test {
 protected:
     void SetUp() override {
         ClearRegisteredMessageHandlers();
@@ -47,19 +59,7 @@ protected:
     uint32_t mark_ = GetTraceRing().Counter();
 };
 
-struct DropCase {
-    const char* what;
-    std::vector<uint8_t> message;
-    const char* trace;  // null: no trace
-    intptr_t data;
-    int32_t value;
-    const char* debugLine;  // null: no line
-    int calls;
-};
-
-}  // namespace
-
-TEST_F(DispatchTest, ChecksInOrderWithTheirTracesAndDebugLines) {
+TEST_F(StageDispatchTest, ChecksInOrderWithTheirTracesAndDebugLines) {
     const StageMessageRow* move = FindStageMessageRow(5);
     ASSERT_NE(move, nullptr);
     ASSERT_EQ(move->minLength, 24);
@@ -103,7 +103,7 @@ TEST_F(DispatchTest, ChecksInOrderWithTheirTracesAndDebugLines) {
     EXPECT_EQ(Calls()[0].length, 40u);
 }
 
-TEST_F(DispatchTest, NullMessageAndMissingWindowManagerAndDestroyingProc) {
+TEST_F(StageDispatchTest, NullMessageAndMissingWindowManagerAndDestroyingProc) {
     ASSERT_TRUE(RegisterMessageHandler(5, RecordingHandler, 24));
     StageHarness harness;
     harness.stage().OnReceive(3, nullptr, 24);
@@ -130,7 +130,7 @@ TEST_F(DispatchTest, NullMessageAndMissingWindowManagerAndDestroyingProc) {
     EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(DispatchTest, RegisteredHandlersFillTheTableWhenTheProcIsMade) {
+TEST_F(StageDispatchTest, RegisteredHandlersFillTheTableWhenTheProcIsMade) {
     ASSERT_TRUE(RegisterMessageHandler(39, RecordingHandler, 10));
     EXPECT_FALSE(RegisterMessageHandler(512, RecordingHandler, 10));
     EXPECT_FALSE(RegisterMessageHandler(-1, RecordingHandler, 10));
@@ -177,7 +177,7 @@ std::vector<uint8_t> ItemMessage(uint32_t count, uint16_t tail, size_t records) 
 }
 }  // namespace
 
-TEST_F(DispatchTest, FailedDecodeIsTracedAndAppliesNothing) {
+TEST_F(StageDispatchTest, FailedDecodeIsTracedAndAppliesNothing) {
     ASSERT_TRUE(RegisterMessageHandler(26, ItemListHandler, 6));
     StageHarness harness;
     g_applied = 0;
@@ -204,7 +204,7 @@ TEST_F(DispatchTest, FailedDecodeIsTracedAndAppliesNothing) {
     EXPECT_EQ(traces[1].value, 7) << "the record after its lead byte";
 }
 
-TEST_F(DispatchTest, CloseOfTheGameConnectionShowsBox165) {
+TEST_F(StageDispatchTest, CloseOfTheGameConnectionShowsBox165) {
     StageHarness harness;
     GameConnectionIndex = 4;
     testing::internal::CaptureStderr();
@@ -223,7 +223,7 @@ TEST_F(DispatchTest, CloseOfTheGameConnectionShowsBox165) {
     EXPECT_EQ(harness.manager.pendingKind_, kProcLogin);
 }
 
-TEST_F(DispatchTest, ErrorOfTheGameConnectionShowsBox166) {
+TEST_F(StageDispatchTest, ErrorOfTheGameConnectionShowsBox166) {
     StageHarness harness;
     GameConnectionIndex = 4;
     testing::internal::CaptureStderr();
@@ -236,7 +236,7 @@ TEST_F(DispatchTest, ErrorOfTheGameConnectionShowsBox166) {
     EXPECT_EQ(harness.manager.pendingKind_, kProcLogin);
 }
 
-TEST_F(DispatchTest, EventsWhileTheReconnectIsPendingAndOnOtherConnections) {
+TEST_F(StageDispatchTest, EventsWhileTheReconnectIsPendingAndOnOtherConnections) {
     struct Case {
         const char* what;
         int handle;
@@ -273,7 +273,7 @@ TEST_F(DispatchTest, EventsWhileTheReconnectIsPendingAndOnOtherConnections) {
     EXPECT_FALSE(harness.stage().reconnectPending);
 }
 
-TEST_F(DispatchTest, OtherMessageBoxAnswersDoNotLeave) {
+TEST_F(StageDispatchTest, OtherMessageBoxAnswersDoNotLeave) {
     StageHarness harness;
     harness.stage().OnMBNotify(100, 0);
     EXPECT_EQ(harness.manager.pendingKind_, -1);

@@ -186,7 +186,8 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
     EXPECT_FALSE(SendFixedRequest(kNetCommandLayout, {1})) << "one value a field";
     std::string lines;
     for (const std::vector<uint8_t>& frame : capture.frames())
-        lines += std::to_string(frame[2] | frame[3] << 8) + " " + Hex(frame) + "\n";
+        lines += std::to_string(frame[2] | frame[3] << 8) + " " +
+                 testing_support::Hex(std::string(frame.begin(), frame.end())) + "\n";
     EXPECT_EQ(lines,
               "17 02001100\n"
               "22 070016000400000000\n"

@@ -83,6 +83,4 @@ struct TraceEvent {
 };
 std::vector<TraceEvent> TracesSince(uint32_t from);
 
-std::string Hex(const std::vector<uint8_t>& bytes);
-
 }  // namespace stage_test
