@@ -14,20 +14,6 @@ void MsgReader::Fail(size_t offset, const char* field) {
     reader_.fail();
 }
 
-bool MsgReader::Check(size_t offset, uint64_t length, const char* field) {
-    if (!ok_) return false;
-    if (length > SIZE_MAX || !reader_.has(offset, size_t(length))) {
-        Fail(offset, field);
-        return false;
-    }
-    return true;
-}
-
-uint8_t MsgReader::u8(size_t offset, const char* field) { return Check(offset, 1, field) ? reader_.u8(offset) : 0; }
-uint16_t MsgReader::u16(size_t offset, const char* field) { return Check(offset, 2, field) ? reader_.u16(offset) : 0; }
-uint32_t MsgReader::u32(size_t offset, const char* field) { return Check(offset, 4, field) ? reader_.u32(offset) : 0; }
-int32_t MsgReader::i32(size_t offset, const char* field) { return Check(offset, 4, field) ? reader_.s32(offset) : 0; }
-uint64_t MsgReader::u64(size_t offset, const char* field) { return Check(offset, 8, field) ? reader_.u64(offset) : 0; }
 
 std::string_view MsgReader::name(size_t offset, size_t width, const char* field) {
     return Check(offset, width, field) ? reader_.fixedText(offset, width) : std::string_view();

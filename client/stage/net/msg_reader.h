@@ -63,11 +63,12 @@ public:
     // The message id (0 for a message shorter than 2 bytes; never fails the reader).
     uint16_t id() const { return message_.size() >= 2 ? uint16_t(message_[0] | message_[1] << 8) : 0; }
 
-    uint8_t u8(size_t offset, const char* field);
-    uint16_t u16(size_t offset, const char* field);
-    uint32_t u32(size_t offset, const char* field);
-    int32_t i32(size_t offset, const char* field);
-    uint64_t u64(size_t offset, const char* field);
+    // The fixed-width reads, inline: a handler makes many of them for every message.
+    uint8_t u8(size_t offset, const char* field) { return Check(offset, 1, field) ? reader_.u8(offset) : 0; }
+    uint16_t u16(size_t offset, const char* field) { return Check(offset, 2, field) ? reader_.u16(offset) : 0; }
+    uint32_t u32(size_t offset, const char* field) { return Check(offset, 4, field) ? reader_.u32(offset) : 0; }
+    int32_t i32(size_t offset, const char* field) { return Check(offset, 4, field) ? reader_.s32(offset) : 0; }
+    uint64_t u64(size_t offset, const char* field) { return Check(offset, 8, field) ? reader_.u64(offset) : 0; }
     // A fixed name field of `width` bytes in the client code page: up to the first zero inside
     // the field, never past the field or the message.
     std::string_view name(size_t offset, size_t width, const char* field = "name");
@@ -89,7 +90,11 @@ public:
 
 private:
     friend class RecordWalk;
-    bool Check(size_t offset, uint64_t length, const char* field);
+    bool Check(size_t offset, uint64_t length, const char* field) {
+        if (ok_ && length <= SIZE_MAX && reader_.has(offset, size_t(length))) return true;
+        if (ok_) Fail(offset, field);
+        return false;
+    }
 
     ByteReader reader_;
     StageMessage message_;
