@@ -2,13 +2,15 @@
 // UpdateAll + DrawAll (recording) over 5,000 moving objects made from an OBJECT definition whose
 // four-frame ring animates them, beside a std::vector loop calling the same two
 // virtual operations on the same objects (the cost of the intrusive lists and the deferred
-// deletion), and GetObject on random live handles beside indexing a plain array.
+// deletion), and GetObject on random live handles beside indexing a plain array (by a random
+// index, and by the slot part of the same handles).
 // bench-link: client_world
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,5 +146,55 @@ void BM_ArrayIndex(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ArrayIndex)->Unit(benchmark::kMillisecond);
+
+// The same handles as GetObject receives, each indexing a plain array of objects by its slot
+// part: what the lookup costs beyond the array read it replaces.
+void BM_ArrayIndexBySlot(benchmark::State& state) {
+    Scene& s = TheScene();
+    const std::vector<uint32_t> picks = RandomPicks();
+    std::vector<CSprite*> bySlot(static_cast<size_t>(s.manager.HighestSlot()) + 1);
+    for (size_t i = 0; i < s.handles.size(); ++i) bySlot[s.handles[i] & 0xFFFF] = s.objects[i];
+    for (auto _ : state) {
+        uintptr_t sum = 0;
+        for (int i = 0; i < kLookups; ++i) sum += reinterpret_cast<uintptr_t>(bySlot[s.handles[picks[i & 0xFFFF]] & 0xFFFF]);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ArrayIndexBySlot)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<int64_t>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return static_cast<double>(v[v.size() / 2]);
+}
+
+// GetObject and both array readings alternated in blocks of 10^6 lookups inside each iteration,
+// reported as the ratio of their medians (steady on a loaded machine, where runs one after the
+// other see different loads).
+void BM_GetObjectSideBySide(benchmark::State& state) {
+    Scene& s = TheScene();
+    const std::vector<uint32_t> picks = RandomPicks();
+    std::vector<CSprite*> bySlot(static_cast<size_t>(s.manager.HighestSlot()) + 1);
+    for (size_t i = 0; i < s.handles.size(); ++i) bySlot[s.handles[i] & 0xFFFF] = s.objects[i];
+    constexpr int kBlock = 1'000'000;
+    std::vector<int64_t> lookup, array, slot;
+    auto timed = [](auto&& body) {
+        const auto t0 = std::chrono::steady_clock::now();
+        uintptr_t sum = 0;
+        for (int i = 0; i < kBlock; ++i) sum += body(i);
+        benchmark::DoNotOptimize(sum);
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        for (int b = 0; b < kLookups / kBlock; ++b) {
+            lookup.push_back(timed([&](int i) { return reinterpret_cast<uintptr_t>(s.manager.GetObject(s.handles[picks[i & 0xFFFF]])); }));
+            array.push_back(timed([&](int i) { return reinterpret_cast<uintptr_t>(s.objects[picks[i & 0xFFFF]]); }));
+            slot.push_back(timed([&](int i) { return reinterpret_cast<uintptr_t>(bySlot[s.handles[picks[i & 0xFFFF]] & 0xFFFF]); }));
+        }
+    }
+    const double l = Median(lookup), a = Median(array), sl = Median(slot);
+    state.counters["x array"] = l / a;
+    state.counters["x array by slot"] = l / sl;
+}
+BENCHMARK(BM_GetObjectSideBySide)->Unit(benchmark::kMillisecond);
 
 }  // namespace

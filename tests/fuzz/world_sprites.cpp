@@ -2,7 +2,8 @@
 // flags, attachments (to itself and its descendants too), flags, fades, scales, life times,
 // movement, commands, deletions, update passes, draws, DeleteAll and DeleteAllExcept; objects
 // made from a few OBJECT definitions (linked to themselves and to each other, rings, chains,
-// direction frames, frame commands) with actions, frames, frame delays and definition changes.
+// direction frames, frame commands) with actions, frames, frame delays and definition changes;
+// the scenery depth pass into a small region.
 // fuzz-link: client_world
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/byte_reader.h"
+#include "gfx/depth/zbuffer.h"
 #include "gfx/things/things_manager.h"
 #include "tests/fuzz/fuzz_input_file.h"
 
@@ -42,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager->Init();
     std::vector<ObjectHandle> handles;
     std::unique_ptr<CSprite> kept;
+    int16_t depth[32][32];
+    int16_t* depthRows[32];
+    for (int i = 0; i < 32; ++i) {
+        depthRows[i] = depth[i];
+        for (int16_t& d : depth[i]) d = kDepthEmpty;
+    }
+    CZBuffer zbuffer;
+    zbuffer.SetTarget(depthRows, 32, 32);
     auto any = [&](uint8_t b) -> ObjectHandle {
         if (handles.empty()) return 0;
         return handles[b % handles.size()] ^ (b >= 250 ? 0x10000u : 0u);  // now and then a stale serial
@@ -106,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 16:
             manager->DrawAll();
+            manager->RenderZ(zbuffer, static_cast<int8_t>(b), static_cast<int8_t>(c), 32, 32, v >> 12);
             manager->PickAt(b, c);
             manager->FindOverlapping(s);
             break;

@@ -2,11 +2,12 @@
 #include "client/world/objects/sprite_manager.h"
 
 #include <algorithm>
-
+#include <climits>
 #include <cstring>
 
 #include "engine/core/engine.h"
 #include "engine/util/client_utils.h"
+#include "gfx/depth/zbuffer.h"
 #include "gfx/things/things_manager.h"
 #include "gfx/render/render_state.h"
 
@@ -62,7 +63,7 @@ CSpriteManager::CSpriteManager() {
     usedHead_.next = usedHead_.prev = kEnd;
     nodes_.resize(1);
     objects_.resize(1);
-    slotHandles_.resize(1);
+    serials_.resize(1);
 }
 
 CSpriteManager::~CSpriteManager() { DeleteAll(); }
@@ -105,7 +106,7 @@ bool CSpriteManager::Grow() {
     if (add <= 0) return false;
     const size_t size = static_cast<size_t>(highest_ + add + 1);
     objects_.resize(size);
-    slotHandles_.resize(size);
+    serials_.resize(size);
     nodes_.resize(size);
     for (int s = highest_ + 1; s <= highest_ + add; ++s) {
         nodes_[static_cast<size_t>(s)] = SlotNode{kEnd, kEnd, false};
@@ -171,7 +172,7 @@ CSprite* CSpriteManager::Admit(std::unique_ptr<CSprite> made) {
     serial_ = serial_ == 0xFFFF ? 1 : static_cast<uint16_t>(serial_ + 1);
     o->manager = this;
     o->handle = static_cast<ObjectHandle>(slot) | static_cast<ObjectHandle>(serial) << 16;
-    slotHandles_[static_cast<size_t>(slot)] = o->handle;
+    serials_[static_cast<size_t>(slot)] = serial;
     return o;
 }
 
@@ -284,7 +285,7 @@ void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
     o->OnRemoved();
     if (CSprite* p = GetObject(o->parent)) p->DetachChild(handle);
     if (handle == mainPlayer) mainPlayer = 0;
-    slotHandles_[slot] = 0;
+    serials_[slot] = 0;
     std::unique_ptr<CSprite> gone = std::move(objects_[slot]);
     gone.reset();
 }
@@ -292,7 +293,7 @@ void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
 std::unique_ptr<CSprite> CSpriteManager::DeleteAllExcept(CSprite* kept) {
     std::unique_ptr<CSprite> keptOwner;
     for (int s = 1; s <= highest_; ++s) {
-        slotHandles_[static_cast<size_t>(s)] = 0;
+        serials_[static_cast<size_t>(s)] = 0;
         std::unique_ptr<CSprite>& entry = objects_[static_cast<size_t>(s)];
         if (!entry) continue;
         if (entry.get() == kept)
@@ -345,6 +346,21 @@ void CSpriteManager::DrawAllOffset(int dx, int dy) {
     }
 }
 
+void CSpriteManager::RenderZ(CZBuffer& target, int viewX, int viewY, int p1, int p2, int stageHeight) {
+    constexpr uint32_t kScenery = kSpriteDepthScenery | kSpriteDepthScenery2;
+    for (CRoomCell* c = drawList.head; c; c = c->drawLinks.next) {
+        auto* o = static_cast<CSprite*>(c);
+        if (!(o->spriteFlags & kScenery) || !IsLayerVisible(o->layerValue)) continue;
+        const int64_t mapX = o->x >> 16, mapY = o->y >> 16, height = o->z >> 16;
+        const int64_t sx = mapX - viewX, sy = int64_t{stageHeight} - mapY - viewY - height - 1;
+        // Far outside the region (and outside int) the object cannot touch it.
+        if (sx < INT32_MIN / 2 || sx > INT32_MAX / 2 || sy < INT32_MIN / 2 || sy > INT32_MAX / 2) continue;
+        target.DrawObjectDepth(static_cast<uint32_t>(o->objectId), o->GetDrawShape(), static_cast<int>(sx),
+                               static_cast<int>(sy), static_cast<int>(mapY), 0, 0, p1, p2,
+                               !(o->spriteFlags & kSpriteDepthScenery), (o->spriteFlags & kSpriteMirrored) != 0);
+    }
+}
+
 void CSpriteManager::ReloadAll() {
     for (int s = 1; s <= highest_; ++s)
         if (CSprite* o = objects_[static_cast<size_t>(s)].get()) o->ReloadThing();
@@ -365,6 +381,11 @@ CSprite* CSpriteManager::PickAt(int x, int y) {
         if (IsLayerVisible(o->layerValue) && o->HitTest(x, y)) picks_[pickCount_++] = o->handle;
     }
     return pickCount_ ? GetObject(picks_[0]) : nullptr;
+}
+
+ObjectHandle CSpriteManager::GetOwnCharacter(std::string* name) const {
+    if (name) name->clear();
+    return GetObject(mainPlayer) ? mainPlayer : 0;
 }
 
 CSprite* CSpriteManager::GetPickResult(int i) const {

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/world/light/light.h"
 #include "client/world/objects/room.h"
 #include "client/world/objects/sprite.h"
 #include "client/world/remap/shape_table.h"
+
+class CZBuffer;
 
 // The shared shapes of the floating numbers: the "wait" entry's first image of OBJECT 60..62
 // (miss picture, number backdrops), 30..59 (three rows of digits), 90..99 and 706..715, loaded
@@ -55,8 +58,10 @@ public:
 
     CSprite* GetObject(ObjectHandle handle) const {
         const uint32_t slot = handle & 0xFFFF;
-        if (slot == 0 || slot > static_cast<uint32_t>(highest_) || slotHandles_[slot] != handle) return nullptr;
-        return objects_[slot].get();
+        if (slot > static_cast<uint32_t>(highest_)) return nullptr;
+        // Slot 0 and empty slots have serial 0 (never a live serial) and no object, so handle 0
+        // and stale handles give null.
+        return serials_[slot] == handle >> 16 ? objects_[slot].get() : nullptr;
     }
     ObjectHandle FindHandleByServerId(uint32_t serverId) const;
     // The registration a server object makes when it learns its id (replaces an earlier entry).
@@ -88,6 +93,13 @@ public:
     void UpdateAll();
     void DrawAll();
     void DrawAllOffset(int dx, int dy);
+    // The depth of the scenery (sprite flags 0x40000 or 0x80000) of the draw list whose layer is
+    // visible: one DrawObjectDepth per object into the target's current region, at screen x =
+    // integer x - viewX and screen y = stageHeight - integer y - viewY - integer z - 1 (map y
+    // counts upward, the region downward), the integer map y as depth, clipped to p1 x p2;
+    // per-column depth when 0x40000 is clear, mirrored with 0x800000. The stage height is the
+    // current map's height in pixels, which the caller (the stage) holds.
+    void RenderZ(CZBuffer& target, int viewX, int viewY, int p1, int p2, int stageHeight);
     void ReloadAll();
 
     bool IsLayerVisible(int32_t layer) const;
@@ -103,6 +115,11 @@ public:
     int GetUsedCount() const { return highest_ - freeCount_; }
     uint16_t NextSerial() const { return serial_; }
     void SetNextSerial(uint16_t serial) { serial_ = serial == 0 ? 1 : serial; }
+
+    // The world's answer to the UI toolkit's question "own character: object handle and name":
+    // the main player's handle while it resolves, else 0 (no own character); `name` gets its name,
+    // empty while map objects carry none (server objects bring names).
+    ObjectHandle GetOwnCharacter(std::string* name) const;
 
     ObjectHandle mainPlayer = 0;
     int32_t spaceValue = -1;
@@ -129,8 +146,9 @@ private:
 
     uint16_t serial_ = 1;
     std::vector<std::unique_ptr<CSprite>> objects_;
-    // The handle each slot's object carries (0 when empty), so a lookup touches only the table.
-    std::vector<ObjectHandle> slotHandles_;
+    // The serial of each slot's handle (0 when empty), so a lookup reads two small tables and
+    // never the object.
+    std::vector<uint16_t> serials_;
     int32_t freeCount_ = 0;
     int32_t pickCount_ = 0;
     ObjectHandle picks_[kMaxPicks] = {};

@@ -3,6 +3,7 @@
 // directions, linked objects and their limits, the draw-call table and the shared shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "engine/config/ini_store.h"
 #include "engine/script/script.h"
+#include "gfx/depth/zbuffer.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/things/things_manager.h"
@@ -77,6 +79,25 @@ Sprite = wait G0
 Sequence = 506
 Directory = obj
 Sprite = wait W0 #1 !hit
+[OBJECT]
+Sequence = 508
+Directory = obj
+Flags = 0x40000
+Sprite = wait G0
+[OBJECT]
+Sequence = 509
+Directory = obj
+Flags = 0x80000
+Sprite = wait G1
+[OBJECT]
+Sequence = 510
+Directory = obj
+Flags = 0x840000
+Sprite = wait G0
+[OBJECT]
+Sequence = 511
+Directory = obj
+Sprite = wait G0
 )";
 
 class SpriteObjects : public ::testing::Test {
@@ -94,6 +115,7 @@ protected:
             {"obj\\W0", 2, 2, 0xFF0000}, {"obj\\W1", 3, 2, 0x00FF00}, {"obj\\W2", 4, 2, 0x0000FF},
             {"obj\\R0", 5, 2, 0xFFFF00}, {"obj\\R1", 6, 2, 0x00FFFF}};
         shapes.push_back({"obj\\G0", 8, 6, 0x3366CC, 2, 1});
+        shapes.push_back({"obj\\G1", 8, 6, 0x996633, 2, 1});
         for (int d = 0; d < 8; ++d) shapes.push_back({"obj\\D0" + std::to_string(d), 10 + d, 3, 0x808080});
         ASSERT_TRUE(world_test::MakeFixtureShapes(dir_.path(), shapes));
         ASSERT_EQ(world_test::LoadFixtureDefinitions(dir_ / "objects.def", kDefinitions), 0);
@@ -325,6 +347,59 @@ TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
     o->SetPositionXYZ(-100 * kPx, 60 * kPx, 0);
     o->Draw();
     EXPECT_EQ(GetLayerCommand(7, 0), nullptr);
+}
+
+// The scenery's depth pass: one record per visible object with 0x40000 or 0x80000 at the
+// region's coordinates (map y upward, region rows downward), per pixel with 0x40000, per column
+// without it, mirrored with 0x800000, clipped to the region size given.
+TEST_F(SpriteObjects, RenderZWritesTheSceneryDepthIntoTheRegion) {
+    // G0 and G1: 8 x 6, hot spot (2, 1): the image spans columns x - 2 .. x + 5 and rows y - 1 ..
+    // y + 4. (Depth files are per shape, so the per-column object has a shape of its own.)
+    constexpr int kW = 60, kH = 40, kStage = 100, kViewX = 4, kViewY = 10;
+    struct Place {
+        int32_t id, x, y, z, layer;
+    };
+    const Place places[] = {
+        {508, 20, 60, 0, -1},  // per pixel: rows from 100 - 60 - 10 - 1 = 29
+        {509, 40, 70, 5, -1},  // per column, lifted by 5
+        {510, 50, 80, 0, -1},  // mirrored, partly beyond the clip width, over a corner of 509
+        {511, 20, 75, 0, -1},  // not scenery
+        {508, 30, 65, 0, 2},   // on a layer that is not visible
+    };
+    m.spaceValue = 0;
+    for (const Place& p : places) {
+        CSprite* o = m.CreateObject(p.id, 0, p.x * kPx, p.y * kPx, p.z * kPx, 0);
+        ASSERT_NE(o, nullptr);
+        o->SetLayer(p.layer);
+    }
+    std::vector<int16_t> depth(static_cast<size_t>(kW) * kH, kDepthEmpty);
+    std::vector<int16_t*> rows;
+    for (int r = 0; r < kH; ++r) rows.push_back(depth.data() + static_cast<size_t>(r) * kW);
+    CZBuffer z;
+    z.SetTarget(rows.data(), kW, kH);
+    m.RenderZ(z, kViewX, kViewY, 45, kH, kStage);
+
+    // The expectation from the rules: an 8 x 6 box whose top-left is (sx - 2, sy - 1), or mirrored
+    // (sx + 1 + 2 - 8, sy - 1); per pixel the map y, per column the map y + (1 - 5) (the base is
+    // minus the y offset, less the row of the column's lowest pixel).
+    std::vector<int16_t> want(depth.size(), kDepthEmpty);
+    auto box = [&](int left, int top, int value, int clipW) {
+        for (int r = top; r < top + 6; ++r)
+            for (int c = left; c < left + 8; ++c)
+                if (r >= 0 && r < kH && c >= 0 && c < clipW) {
+                    int16_t& w = want[static_cast<size_t>(r) * kW + c];
+                    w = std::min<int16_t>(w, static_cast<int16_t>(value));  // the nearer stays
+                }
+    };
+    box(20 - kViewX - 2, kStage - 60 - kViewY - 1 - 1, 60, 45);
+    box(40 - kViewX - 2, kStage - 70 - kViewY - 5 - 1 - 1, 70 + 1 - 5, 45);
+    box(50 - kViewX + 1 + 2 - 8, kStage - 80 - kViewY - 1 - 1, 80, 45);
+    for (int r = 0; r < kH; ++r)
+        for (int c = 0; c < kW; ++c)
+            ASSERT_EQ(depth[static_cast<size_t>(r) * kW + c], want[static_cast<size_t>(r) * kW + c]) << r << "," << c;
+    EXPECT_TRUE(z.Holds(508));
+    EXPECT_TRUE(z.Holds(509));
+    EXPECT_FALSE(z.Holds(511));
 }
 
 TEST_F(SpriteObjects, SharedShapesStopAtTheFirstMissingDefinition) {

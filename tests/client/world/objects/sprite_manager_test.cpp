@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "client/world/objects/sprite_manager.h"
@@ -154,6 +155,21 @@ TEST_F(Manager, DeleteAllExceptHandsBackTheKeptObject) {
     owned.reset();  // leaves the character list (ASan would see a dangling link)
     EXPECT_EQ(m.charList.head, nullptr);
     EXPECT_NE(Make(), nullptr);
+}
+
+TEST_F(Manager, OwnCharacterIsTheMainPlayerWhileItResolves) {
+    std::string name = "stale";
+    EXPECT_EQ(m.GetOwnCharacter(&name), 0u);  // none yet
+    EXPECT_EQ(name, "");
+    CSprite* own = Make();
+    m.mainPlayer = own->handle;
+    EXPECT_EQ(m.GetOwnCharacter(&name), own->handle);
+    EXPECT_EQ(m.GetOwnCharacter(nullptr), own->handle);
+    m.mainPlayer = own->handle + 0x10000;  // a stale handle of the same slot is nobody
+    EXPECT_EQ(m.GetOwnCharacter(&name), 0u);
+    m.mainPlayer = own->handle;
+    m.DeleteObject(own->handle);
+    EXPECT_EQ(m.GetOwnCharacter(&name), 0u);
 }
 
 TEST(ManagerLifetime, AKeptObjectMayOutliveTheManager) {
