@@ -2,10 +2,13 @@
 // recorded into the draw list, beside recording the same 256 commands with DrawShapeAdditive and
 // DrawShape at precomputed positions in the same run; the flush of those commands into a
 // 1280 x 720 frame is timed beside. Counters: "x plain" = weather / plain recording,
-// "x flush" = weather / flush.
+// "x flush" = weather / flush. The side-by-side runs alternate a weather frame and a plain
+// recording inside each iteration and report the ratio of their medians, which stays steady on a
+// loaded machine where the separate runs drift.
 // bench-link: client_world
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -110,11 +113,52 @@ void BM_RainTickAndDraw(benchmark::State& state) { Timed<0, false>(state); }
 void BM_PetalsPlainRecording(benchmark::State& state) { Timed<1, true>(state); }
 void BM_PetalsFlush(benchmark::State& state) { Timed<2, true>(state); }
 void BM_PetalsTickAndDraw(benchmark::State& state) { Timed<0, true>(state); }
+double Median(std::vector<int64_t>& v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return static_cast<double>(v[v.size() / 2]);
+}
+
+template <bool Petals>
+void SideBySide(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.ok) return state.SkipWithError("renderer did not start");
+    BenchEffect& effect = Petals ? s.petals : s.rain;
+    ShapeHandle* shape = Petals ? s.petalShape : s.dropShape;
+    std::vector<int64_t> weather, plain;
+    int64_t view = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        ++view;
+        effect.SetParams(static_cast<int>(view), static_cast<int>(view / 2), 0);
+        effect.DrawFrame();
+        auto t1 = std::chrono::steady_clock::now();
+        weather.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+        ResetDrawList();
+        t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCount; ++i) {
+            if (Petals) DrawShape(s.xs[static_cast<size_t>(i)], s.ys[static_cast<size_t>(i)], shape, kWeatherLayer);
+            else DrawShapeAdditive(s.xs[static_cast<size_t>(i)], s.ys[static_cast<size_t>(i)], shape, kWeatherLayer);
+        }
+        t1 = std::chrono::steady_clock::now();
+        plain.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+        ResetDrawList();
+    }
+    const double w = Median(weather), p = Median(plain);
+    state.counters["weather us"] = w / 1000;
+    state.counters["plain us"] = p / 1000;
+    if (p > 0) state.counters["x plain"] = w / p;
+}
+void BM_RainSideBySide(benchmark::State& state) { SideBySide<false>(state); }
+void BM_PetalsSideBySide(benchmark::State& state) { SideBySide<true>(state); }
+
 BENCHMARK(BM_RainPlainRecording)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RainFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RainTickAndDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PetalsPlainRecording)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PetalsFlush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PetalsTickAndDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RainSideBySide)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PetalsSideBySide)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

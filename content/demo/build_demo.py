@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Builds the demo game folder from content/demo: copies the text files, makes the generated
-files (music with sox, the null shape with shapetool, the colour remap table, the terrain brush,
+files (music with sox, the null shape and the weather sprites with shapetool, the colour remap table, the terrain brush,
 the demo maps with their Stage rows and names from worldkit, and the logo script with kibra-asm)
 and packs them with paktool into the archives a game folder holds: data1.pak ("PAKS": settings,
 strings, server.xml), data2.pak (shapes, maps, fonts, scripts), music.pak (music and sounds).
@@ -33,6 +33,40 @@ def png(width, height, rgb):
     raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png_rgba(rows):
+    """An RGBA PNG from rows of (r, g, b, a) pixels."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    width, height = len(rows[0]), len(rows)
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def weather_sprites():
+    """The weather's particle pictures: name -> rows of RGBA pixels. Rain and snow are drawn
+    additively (dark is faint); petals are drawn plainly with transparent corners."""
+    def drop(width, height, top):
+        rows = []
+        for y in range(height):
+            v = top * (y + 1) // height  # brighter towards the falling end
+            rows.append([(v * 3 // 4, v * 7 // 8, v, 255)] * width)
+        return rows
+
+    def picture(art, colours):
+        return [[colours[c] for c in line] for line in art]
+
+    clear = (0, 0, 0, 0)
+    snow = picture([".oo.", "oOOo", "oOOo", ".oo."],
+                   {".": clear, "o": (120, 120, 130, 255), "O": (230, 230, 240, 255)})
+    petal_open = picture(["..pp.", ".pPPp", "pPPp.", ".pp.."],
+                         {".": clear, "p": (214, 96, 140, 255), "P": (248, 170, 200, 255)})
+    petal_turned = picture(["..p..", ".pPp.", ".pPp.", "..p.."],
+                           {".": clear, "p": (190, 80, 120, 255), "P": (236, 150, 184, 255)})
+    return {"SF_RainDrop1": drop(1, 8, 150), "SF_RainDrop": drop(1, 12, 190), "SF_RainDrop2": drop(2, 16, 220),
+            "SF_SnowBall": snow, "SF_SPetal04": petal_open, "SF_SPetal03": petal_turned}
 
 
 def bmp(width, height, rgb):
@@ -75,11 +109,15 @@ def main():
         # One identity block of the colour remap table.
         write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
 
-        # data2: the null shape, the logo script and the terrain brush.
+        # data2: the null shape, the weather sprites, the logo script and the terrain brush.
         nullpng = os.path.join(work, "nullshp.png")
         write(nullpng, png(8, 8, (255, 0, 255)))
         os.makedirs(os.path.join(stage["data2"], "shape"), exist_ok=True)
         run([o.shapetool, "encode", os.path.join(stage["data2"], "shape", "nullshp.shp"), nullpng])
+        for name, rows in weather_sprites().items():
+            picture = os.path.join(work, name + ".png")
+            write(picture, png_rgba(rows))
+            run([o.shapetool, "encode", os.path.join(stage["data2"], "shape", name + ".shp"), picture])
         os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
         run([sys.executable, o.kibra_asm, "-o", os.path.join(stage["data2"], "script", "logo.so"),
              os.path.join(HERE, "script", "logo.kasm")])

@@ -11,8 +11,10 @@
 
 #include "client/app/procs/proc_manager.h"
 #include "client/app/program.h"
+#include "client/world/objects/sf_effect.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_api.h"
+#include "engine/util/weather_control.h"
 #include "platform/video/dxvideo.h"
 #include "tests/client/app/app_test_support.h"
 
@@ -153,6 +155,17 @@ TEST_F(StartupTest, AnObjectFileThatFailsStopsStartUpWithSysf) {
     EXPECT_EQ(GetEngineError(), 1);
     EXPECT_EQ(GetDxErrorText(), StepText("sysf", 1620));
     EXPECT_EQ(client.wnd->systemObjectNames_, std::vector<std::string>{"setting\\missing_object.xml"});
+}
+
+// The world's weather effect is what weather controllers make once the client has started.
+TEST_F(StartupTest, StartUpRegistersTheWeatherEffect) {
+    SetWeatherEffectFactory(nullptr);
+    InProcessClient client(game_.path());
+    ASSERT_TRUE(client.Start()) << GetDxErrorText();
+    ASSERT_NE(GetWeatherEffectFactory(), nullptr);
+    CWeatherControl weather;
+    weather.Start(5, 1, 0, 0);
+    EXPECT_NE(dynamic_cast<CSFEffect*>(weather.Effect()), nullptr);
 }
 
 }  // namespace
