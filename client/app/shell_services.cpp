@@ -61,8 +61,7 @@ void ShellFullScreenChanged(bool fullScreen) {
     lua->SetGlobalBool("GameWndFullScreenTemp", fullScreen);
     lua->CallFunction("ResetFullScreenType");
 }
-// No window definitions exist yet, so no window slot is ever used.
-int ShellUsedWindowSlots(const CWndManagerEx*) { return 0; }
+int ShellUsedWindowSlots(const CWndManagerEx* wnd) { return wnd ? wnd->UsedSlots() : 0; }
 // The embedded browser is not built yet: none is ever shown.
 int ShellBrowserCount() { return 0; }
 

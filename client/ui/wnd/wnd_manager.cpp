@@ -1,10 +1,17 @@
-// The least window manager: the shell's fields, no windows yet, a recorded message box.
+// The window manager: slots and handles, creation and destruction, z-order, drawing, the
+// pending event queue, reloads and the message box record.
 #include "client/ui/wnd/wnd_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/ui_host.h"
+#include "client/ui/wnd/ui_painter.h"
+#include "client/ui/wnd/window_script.h"
 #include "engine/util/client_utils.h"
+#include "gfx/shape/shape_cache.h"
+#include "platform/video/dxvideo.h"
 
 MsgBoxLayoutIds& GetMsgBoxLayoutIds() {
     static MsgBoxLayoutIds ids;
@@ -15,31 +22,528 @@ void SetMsgBoxLayoutIds(int box, int text, int buttonA1, int buttonA2, int butto
     GetMsgBoxLayoutIds() = {box, text, buttonA1, buttonA2, buttonB1, buttonB2};
 }
 
-CWndManager::~CWndManager() = default;
+namespace {
+
+constexpr int32_t kEscapeIds[] = {
+    12700, 12730, 24300, 3031,  3401,  3407,  3418,  3434,  3455,  3456,  3457,  3458,  3459,  3460,
+    2001,  2470,  12130, 12180, 434,   2301,  293,   3001,  3011,  3081,  2800,  2900,  13401, 2484,
+    2100,  2276,  2279,  2282,  2285,  2288,  2291,  572,   13551, 12400, 2963,  13300, 14200, 14700,
+    14700, 14770, 12630, 12940, 12911, 12920, 12930, 12002, 509,   947,   27001, 556,   12790, 14500,
+    28101, 15001, 25121, 2294,  2297,  24848, 24851, 24869, 24887, 24905, 24923, 24941, 24959, 24977,
+    24995, 25013, 25031, 25049, 25067, 25085, 25103, 17150, 16102, 50010,
+};
+static_assert(sizeof kEscapeIds / sizeof kEscapeIds[0] == 80, "the Escape list holds 80 ids");
+
+bool IsEscapeId(int32_t id) {
+    for (int32_t e : kEscapeIds)
+        if (e == id) return true;
+    return false;
+}
+
+int ScreenDimension(bool width) {
+    int v = 0;
+    if (UiHost* host = GetUiHost()) v = width ? host->ScreenWidth() : host->ScreenHeight();
+    if (v <= 0) v = width ? GetScreenWidth() : GetScreenHeight();
+    if (v <= 0) v = width ? 1280 : 720;
+    return v;
+}
+
+}  // namespace
+
+const int32_t* EscapeWindowIds(int* count) {
+    if (count) *count = static_cast<int>(sizeof kEscapeIds / sizeof kEscapeIds[0]);
+    return kEscapeIds;
+}
+
+CWndManager::CWndManager() : bottom_(std::make_unique<CWndBase>()), top_(std::make_unique<CWndBase>()) {
+    bottom_->manager = this;
+    top_->manager = this;
+    bottom_->next = top_.get();
+    top_->previous = bottom_.get();
+    SetScreenSize(ScreenDimension(true), ScreenDimension(false));
+}
+
+CWndManager::~CWndManager() {
+    ClearTables();
+    parked_.clear();
+    resourceFiles_.clear();
+    navigableWindows.clear();
+}
+
+void CWndManager::SetScreenSize(int width, int height) {
+    moveBounds = {0, 0, width - 1, height - 1};
+    navArea = {2, 2, width - 3, height - 3};
+}
 
 bool CWndManager::Init() {
-    initialised = true;
+    if (!iconShapes) iconShapes = std::make_unique<CShapeManager>("shape");
+    AddBlock();
     return true;
 }
 
-CWndBase* CWndManager::CreateWnd(int, uint32_t, uint32_t, IWndNotify*, int) {
-    TraceRecord("CreateWnd:LoadWindowRes");
+ColorSet* CWndManager::GetColorSet(int colorId) { return &colorSets_[colorId]; }
+
+void* CWndManager::GetIconFirstShape(int) { return nullptr; }
+
+bool CWndManager::GetIconTint(int, int*, int*, int*, int*, int*, int*) { return false; }
+
+int32_t CWndManager::FindFreeId(int32_t id) const {
+    for (int64_t candidate = int64_t{id} + 1; candidate <= int64_t{id} + 3000 && candidate <= INT32_MAX; ++candidate)
+        if (!definitions_.count(static_cast<int32_t>(candidate))) return static_cast<int32_t>(candidate);
+    return 0;
+}
+
+int CWndManager::ListFreeIds(const char* fileName, uint32_t startId, uint32_t count) const {
+    if (!fileName) return -1;
+    FILE* fp = std::fopen(fileName, "w");
+    if (!fp) return -1;
+    int written = 0;
+    for (uint64_t id = startId; id <= uint64_t{startId} + count; ++id) {
+        if (id > INT32_MAX || definitions_.count(static_cast<int32_t>(id))) continue;
+        std::fprintf(fp, "%u\n", static_cast<unsigned>(id));
+        ++written;
+    }
+    std::fclose(fp);
+    return written;
+}
+
+bool CWndManager::FindFreeSlot() {
+    if (nextFreeSlot != 0 && !slots_[nextFreeSlot]) return true;
+    for (int slot = 1; slot <= kWndSlotCount; ++slot) {
+        if (!slots_[slot]) {
+            nextFreeSlot = static_cast<uint16_t>(slot);
+            return true;
+        }
+    }
+    nextFreeSlot = 0;
+    return false;
+}
+
+CWndBase* CWndManager::GetWnd(WndHandle handle) const {
+    if (handle == 0) return nullptr;
+    const uint32_t slot = WndHandleSlot(handle);
+    if (slot > kWndSlotCount) {
+        TraceRecord("GetWnd:slotOutOfRange", reinterpret_cast<const void*>(static_cast<uintptr_t>(handle)),
+                    static_cast<int32_t>(slot));
+        return nullptr;
+    }
+    CWndBase* wnd = slots_[slot];
+    return wnd && wnd->handle == handle ? wnd : nullptr;
+}
+
+CWndBase* CWndManager::CreateByKind(uint32_t kind) {
+    std::unique_ptr<CWndBase> wnd;
+    switch (kind) {
+        case kWndKindBase: wnd = std::make_unique<CWndBase>(); break;
+        case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
+        default: return nullptr;
+    }
+    wnd->classCode = kind;
+    return wnd.release();
+}
+
+CWndBase* CWndManagerEx::CreateByKind(uint32_t kind) { return CWndManager::CreateByKind(kind); }
+
+void CWndManager::Unlink(CWndBase* wnd) {
+    if (!wnd->next || !wnd->previous) return;
+    wnd->previous->next = wnd->next;
+    wnd->next->previous = wnd->previous;
+    wnd->next = wnd->previous = nullptr;
+}
+
+void CWndManager::LinkAbove(CWndBase* wnd, CWndBase* below) {
+    if (wnd == below) return;
+    Unlink(wnd);
+    wnd->previous = below;
+    wnd->next = below->next;
+    below->next->previous = wnd;
+    below->next = wnd;
+}
+
+void CWndManager::LinkBelow(CWndBase* wnd, CWndBase* above) {
+    if (wnd == above) return;
+    Unlink(wnd);
+    wnd->next = above;
+    wnd->previous = above->previous;
+    above->previous->next = wnd;
+    above->previous = wnd;
+}
+
+CWndBase* CWndManager::TopmostNonTooltip() const {
+    for (CWndBase* w = top_->previous; w != bottom_.get(); w = w->previous)
+        if (!w->IsKind(kWndKindTooltip)) return w;
     return nullptr;
 }
 
-void CWndManager::DestroyWnd(uint32_t) {}
-void CWndManager::DestroyAllWindows() {}
-CWndBase* CWndManager::FindChild(uint32_t, int) { return nullptr; }
-const ColorSet* CWndManager::GetColorSet(int) { return nullptr; }
+void CWndManager::LinkNew(CWndBase* wnd) {
+    CWndBase* below = nullptr;
+    if (!(wnd->style & kWndStyleModal) && !wnd->HasModalAncestor()) below = TopmostNonTooltip();
+    if (below)
+        LinkAbove(wnd, below);
+    else
+        LinkBelow(wnd, top_.get());
+}
+
+void CWndManager::AddNavigable(CWndBase* wnd) {
+    navigableWindows[wnd->handle] = wnd;
+    lastNavigableHandle = wnd->handle;
+}
+
+CWndBase* CWndManager::CreateWnd(int defId, WndHandle parentHandle, uint32_t extraStyle, IWndNotify* notify,
+                                 int depth) {
+    const void* parentData = reinterpret_cast<const void*>(static_cast<uintptr_t>(parentHandle));
+    auto found = definitions_.find(defId);
+    if (found == definitions_.end()) {
+        TraceRecord("CreateWnd:LoadWindowRes", parentData, defId);
+        return nullptr;
+    }
+    if (!FindFreeSlot()) {
+        TraceRecord("CreateWnd:tableFull", parentData, defId);
+        return nullptr;
+    }
+    const WndDefinition& def = found->second;
+    std::unique_ptr<CWndBase> wnd(CreateByKind(static_cast<uint32_t>(def.kind)));
+    if (!wnd) return nullptr;
+    wnd->manager = this;
+    if (!wnd->Create(def, parentHandle, extraStyle)) return nullptr;
+    const uint32_t slot = nextFreeSlot;
+    if (slots_[slot]) {
+        // Refused rather than replaced: the window in the slot stays valid.
+        TraceRecord("CreateWnd:slotReuse", reinterpret_cast<const void*>(static_cast<uintptr_t>(slot)), defId);
+        return nullptr;
+    }
+    if (wnd->style & kWndStyleModal) ++modalCount;
+    wnd->handle = MakeWndHandle(slot, nextSerial);
+    if (++nextSerial > kWndSerialMax) nextSerial = 1;
+    CWndBase* w = wnd.release();
+    slots_[slot] = w;
+    const WndHandle handle = w->handle;
+    CWndBase* parent = GetWnd(parentHandle);
+    // The parent is known before linking so that a child of a modal window goes to the top.
+    if (!parent) w->parentHandle = 0;
+    LinkNew(w);
+    --freeSlotCount;
+    nextFreeSlot = 0;
+    for (int s = 1; s <= kWndSlotCount; ++s) {
+        if (!slots_[s]) {
+            nextFreeSlot = static_cast<uint16_t>(s);
+            break;
+        }
+    }
+    if (parent)
+        parent->AddChild(handle);
+    else
+        w->style &= ~kWndStyleChild;
+    const std::vector<int32_t> childIds = def.children;
+    for (auto it = childIds.rbegin(); it != childIds.rend(); ++it) {
+        if (depth + 1 >= kMaxCreateDepth) {
+            TraceRecord("CreateWnd:depth", reinterpret_cast<const void*>(static_cast<uintptr_t>(handle)), *it);
+            continue;
+        }
+        CreateWnd(*it, handle, 0, notify, depth + 1);
+    }
+    // A child's notify may have destroyed this window while the children were created.
+    w = GetWnd(handle);
+    if (!w) return nullptr;
+    w->PostCreate();
+    // Titles of the text kinds arrive with the text controls.
+    w->notify = notify;
+    if (depth == 0) FocusFirst(w);
+    if (IsNavigableWindow(w) && w->visible && w->enabled) AddNavigable(w);
+    return w;
+}
+
+CWndBase* CWndManager::FindInSubtree(CWndBase* parent, int defId, int depth) {
+    if (depth > kMaxCreateDepth * 4) return nullptr;
+    for (WndHandle h : parent->children) {
+        CWndBase* child = GetWnd(h);
+        if (!child) continue;
+        if (child->definitionId == defId) return child;
+        if (CWndBase* found = FindInSubtree(child, defId, depth + 1)) return found;
+    }
+    return nullptr;
+}
+
+CWndBase* CWndManager::FindChild(WndHandle parentHandle, int defId) {
+    if (parentHandle) {
+        CWndBase* parent = GetWnd(parentHandle);
+        return parent ? FindInSubtree(parent, defId, 0) : nullptr;
+    }
+    for (CWndBase* w = top_->previous; w != bottom_.get(); w = w->previous)
+        if (w->definitionId == defId) return w;
+    return nullptr;
+}
+
+CWndBase* CWndManager::CreateChildOf(int parentDefId, int childDefId) {
+    CWndBase* parent = FindChild(0, parentDefId);
+    if (!parent || FindInSubtree(parent, childDefId, 0)) return nullptr;
+    return CreateWnd(childDefId, parent->handle, 0, nullptr, 0);
+}
+
+void CWndManager::DestroyChildOf(int parentDefId, int childDefId) {
+    CWndBase* parent = FindChild(0, parentDefId);
+    if (!parent) return;
+    if (CWndBase* child = FindInSubtree(parent, childDefId, 0)) DestroyWnd(child->handle);
+}
+
+void CWndManager::DisposeWnd(CWndBase* wnd) {
+    if (walkDepth_ > 0)
+        parked_.emplace_back(wnd);
+    else
+        delete wnd;
+}
+
+void CWndManager::DestroyWnd(WndHandle handle) {
+    if (handle == 0 || WndHandleSlot(handle) > kWndSlotCount) return;
+    CWndBase* wnd = GetWnd(handle);
+    if (!wnd || wnd->destroying) return;
+    wnd->destroying = 1;
+    // The game world's item-lock references arrive with the game services.
+    if (wnd->style & kWndStyleModal) --modalCount;
+    StoreLayoutPosition(handle, wnd->left, wnd->top);
+    if (CWndBase* parent = GetWnd(wnd->parentHandle)) parent->RemoveChild(handle);
+    // The whole child list (the design copied at most 1024 handles and left the rest behind).
+    const std::vector<WndHandle> children = wnd->children;
+    for (WndHandle h : children) {
+        CWndBase* child = GetWnd(h);
+        if (child && (child->style & kWndStyleChild)) DestroyWnd(h);
+    }
+    wnd->children.clear();
+    wnd->DestroyTooltipWnds();
+    {
+        WalkGuard guard(this);  // OnDestroy may destroy other windows
+        wnd->OnDestroy();
+        wnd->ReleaseExtra(wnd->appdata);
+    }
+    if (hoverWnd == wnd) hoverWnd = nullptr;
+    // Windows whose notify was this window lose it (the object is going away).
+    if (IWndNotify* asNotify = dynamic_cast<IWndNotify*>(wnd)) {
+        for (int s = 1; s <= kWndSlotCount; ++s) {
+            if (slots_[s] && slots_[s]->notify == asNotify) {
+                slots_[s]->notify = nullptr;
+                slots_[s]->notifyLost = 1;
+            }
+        }
+    }
+    Unlink(wnd);
+    navigableWindows.erase(handle);
+    const uint32_t slot = WndHandleSlot(handle);
+    if (slots_[slot] == wnd) slots_[slot] = nullptr;
+    ++freeSlotCount;
+    wnd->handle = 0;
+    DisposeWnd(wnd);
+    if (captureHandle == handle) captureHandle = 0;
+    if (focusHandle == handle) {
+        FocusNext(nullptr);
+        if (focusHandle == handle) focusHandle = 0;
+    }
+}
+
+void CWndManager::DestroyAllWindows() {
+    std::vector<WndHandle> handles;
+    handles.reserve(kWndSlotCount);
+    for (CWndBase* w = top_->previous; w != bottom_.get() && handles.size() < kWndSlotCount; w = w->previous)
+        handles.push_back(w->handle);
+    for (WndHandle h : handles) DestroyWnd(h);
+}
+
+bool CWndManager::CloseTopPopup(WndHandle* out) {
+    for (CWndBase* w = top_->previous; w != bottom_.get(); w = w->previous) {
+        if (w->style & kWndStylePopup) {
+            DestroyWnd(w->handle);
+            if (out) *out = 0;
+            return true;
+        }
+        if (IsEscapeId(w->definitionId)) {
+            if (out) *out = w->handle;
+            return true;
+        }
+    }
+    return false;
+}
+
+WndHandle CWndManager::TopLevelOf(WndHandle handle) const {
+    WndHandle result = handle;
+    const CWndBase* w = GetWnd(handle);
+    for (int guard = 0; w && guard < kWndSlotCount; ++guard) {
+        result = w->handle;
+        w = GetWnd(w->parentHandle);
+    }
+    return result;
+}
+
+WndHandle CWndManager::GetTopModalWnd() const {
+    if (modalCount <= 0) return 0;
+    for (CWndBase* w = top_->previous; w != bottom_.get(); w = w->previous)
+        if (w->style & kWndStyleModal) return w->handle;
+    return 0;
+}
+
+void CWndManager::BringToFront(WndHandle handle) {
+    CWndBase* w = GetWnd(handle);
+    if (!w) return;
+    Unlink(w);
+    if (CWndBase* below = TopmostNonTooltip())
+        LinkAbove(w, below);
+    else
+        LinkBelow(w, top_.get());
+    const std::vector<WndHandle> children = w->children;
+    for (WndHandle h : children) BringToFront(h);
+}
+
+void CWndManager::InsertAbove(WndHandle handle, WndHandle otherHandle) {
+    CWndBase* w = GetWnd(handle);
+    CWndBase* other = GetWnd(otherHandle);
+    if (!w || !other || w == other) return;
+    const std::vector<WndHandle> children = w->children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) InsertAbove(*it, otherHandle);
+    LinkAbove(w, other);
+}
+
+void CWndManager::InsertBelow(WndHandle handle, WndHandle otherHandle) {
+    CWndBase* w = GetWnd(handle);
+    CWndBase* other = GetWnd(otherHandle);
+    if (!w || !other || w == other) return;
+    LinkBelow(w, other);
+    const std::vector<WndHandle> children = w->children;
+    for (WndHandle h : children) InsertBelow(h, otherHandle);
+}
+
+void CWndManager::SendToBottom(WndHandle handle) {
+    CWndBase* w = GetWnd(handle);
+    if (!w) return;
+    const std::vector<WndHandle> children = w->children;
+    for (WndHandle h : children) SendToBottom(h);
+    LinkAbove(w, bottom_.get());
+}
+
+void CWndManager::SendToTop(WndHandle handle) {
+    CWndBase* w = GetWnd(handle);
+    if (!w) return;
+    LinkBelow(w, top_.get());
+    const std::vector<WndHandle> children = w->children;
+    for (WndHandle h : children) SendToTop(h);
+}
+
+void CWndManager::PlaceBelowGroup(WndHandle handle, const std::set<WndHandle>& group) {
+    if (!GetWnd(handle)) return;
+    for (CWndBase* w = bottom_->next; w != top_.get(); w = w->next) {
+        const WndHandle top = TopLevelOf(w->handle);
+        if (top == handle || group.count(top)) continue;
+        InsertBelow(handle, w->handle);
+        return;
+    }
+    SendToTop(handle);
+}
+
+namespace {
+
+// Draws the visible children of a window depth first; bounded by the window table's size.
+void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int depth) {
+    if (depth > CWndManager::kMaxCreateDepth * 4) return;
+    const std::vector<WndHandle> copy = children;
+    for (WndHandle h : copy) {
+        CWndBase* child = m.GetWnd(h);
+        if (!child || !child->visible) continue;
+        child->Draw();
+        // The child's own Draw may have destroyed it; the object itself is parked.
+        if (!m.GetWnd(h)) continue;
+        if (!child->children.empty()) DrawChildren(m, child->children, depth + 1);
+    }
+}
+
+}  // namespace
+
+void CWndManager::DrawAll() {
+    WalkGuard guard(this);
+    std::vector<WndHandle> order;
+    for (CWndBase* w = bottom_->next; w != top_.get(); w = w->next)
+        if (w->visible && !(w->style & kWndStyleChild)) order.push_back(w->handle);
+    UiPainter& painter = Painter();
+    for (WndHandle h : order) {
+        CWndBase* w = GetWnd(h);
+        if (!w || !w->visible || (w->style & kWndStyleChild)) continue;
+        const bool clip = w->clipWidth > 0;
+        if (clip) {
+            painter.PushClipRect();
+            painter.SetClipRect(w->clipX, w->clipY, w->clipWidth, w->clipHeight);
+        }
+        w->Draw();
+        if (GetWnd(h) && !w->children.empty()) DrawChildren(*this, w->children, 0);
+        if (clip) painter.PopClipRect();
+    }
+}
+
+void CWndManager::PostEvent(WndHandle handle, int event, uint32_t p1, uint32_t p2) {
+    if (pendingEventCount < 0) pendingEventCount = 0;
+    if (pendingEventCount >= kMaxPendingEvents) return;
+    pendingEvents[pendingEventCount++] = {handle, event, p1, p2};
+}
+
+void CWndManager::ClearTables() {
+    for (int slot = 1; slot <= kWndSlotCount; ++slot) {
+        if (CWndBase* w = slots_[slot]) {
+            slots_[slot] = nullptr;
+            Unlink(w);
+            DisposeWnd(w);
+        }
+    }
+    bottom_->next = top_.get();
+    top_->previous = bottom_.get();
+    freeSlotCount = kWndSlotCount;
+    nextFreeSlot = 1;
+    modalCount = 0;
+    hoverWnd = nullptr;
+    navigableWindows.clear();
+    templates_.clear();
+    definitions_.clear();
+    colorSets_.clear();
+    missingTemplates_.clear();
+    duplicateIds_.clear();
+    FreeBlocks();
+}
+
+void CWndManager::ReloadWindows(bool keepOpen) {
+    struct Kept {
+        int32_t id;
+        uint32_t appdata, style;
+        IWndNotify* notify;
+        int32_t left, top;
+    };
+    std::vector<Kept> kept;
+    if (keepOpen) {
+        for (int slot = 1; slot <= kWndSlotCount; ++slot) {
+            const CWndBase* w = slots_[slot];
+            if (!w || w->parentHandle != 0) continue;
+            // A notify that is itself a window (a message box for its buttons, a tooltip for
+            // its owner's) does not outlive the reload, and one that was destroyed already is
+            // gone: such windows are not re-created.
+            if (w->notifyLost || (w->notify && dynamic_cast<CWndBase*>(w->notify))) continue;
+            kept.push_back({w->definitionId, w->appdata, w->style, w->notify, w->left, w->top});
+        }
+    }
+    DestroyAllWindows();
+    ClearTables();
+    AddBlock();
+    const std::vector<std::string> files = resourceFiles_;
+    for (const std::string& file : files) LoadWindowResource(file.c_str(), false);
+    for (const Kept& k : kept) {
+        CWndBase* w = CreateWnd(k.id, 0, k.style, k.notify, 0);
+        if (!w) continue;
+        const WndHandle h = w->handle;
+        w->appdata = k.appdata;
+        w->FireEvent(kWndEvReload, 0, 0);
+        if (CWndBase* again = GetWnd(h)) again->MoveTo(k.left, k.top);
+    }
+}
 
 void CWndManager::ReloadScripts() {
     if (DeferWhileLuaRuns([this] { ReloadScripts(); })) return;  // not under a running call
     DestroyWindowLua();
     InitWindowLua(GetLuaWindowManager());
+    const std::vector<std::string> files = resourceFiles_;
+    for (const std::string& file : files) ReloadResourceScripts(file.c_str());
 }
-
-bool CWndManager::LoadWindowResource(const char*, int) { return false; }
-bool CWndManager::ReloadWindowText(const char*, int) { return false; }
 
 void CWndManager::MessageBox(const char* text, int buttonKind, int userValue, int userValue2, IMBNotify* notify) {
     int count = messageBox_.count + 1;

@@ -1,19 +1,25 @@
-// The window manager as far as the shell and the pre-game procs use it before window definitions
-// exist: the shell's fields, window creation that yields no window, and a message box that keeps
-// what it was asked to show (tests read it) and writes the text to stderr.
+// The window manager: the owner of every window. Windows are created from window definitions
+// by id into a table of 4096 slots and named everywhere else by handles; one intrusive z-order
+// list between two sentinels holds them bottom to top. The manager also owns the tables read
+// from window resource files (templates, window definitions, colour sets), the pending event
+// queue and the message box record.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
-class CWndBase;
-struct ColorSet;
+#include "client/data/strings/string_tables.h"
+#include "client/ui/wnd/wnd_base.h"
+#include "client/ui/wnd/wnd_definition.h"
+#include "client/ui/wnd/wnd_handle.h"
 
-// Receiver of the events of a window and its children (event kinds below).
-class IWndNotify {
-public:
-    virtual ~IWndNotify() = default;
-    virtual void OnWndEvent(CWndBase* wnd, int event, int controlId, uint32_t p1, uint32_t p2) = 0;
-};
+class CShapeManager;
+class CXMLParse;
+struct XmlNode;
 
 // Receiver of a message box's answer: the result (0 to 3, the pressed button) and both user values.
 class IMBNotify {
@@ -22,7 +28,7 @@ public:
     virtual void OnMsgBoxResult(int result, int userValue, int userValue2) = 0;
 };
 
-// Window event kinds.
+// Window event kinds the shell uses by these names.
 enum WndEventKind : int {
     kWndOnCommand = 1,
     kWndOnEditInput = 2,
@@ -44,26 +50,96 @@ struct MsgBoxLayoutIds {
 MsgBoxLayoutIds& GetMsgBoxLayoutIds();
 void SetMsgBoxLayoutIds(int box, int text, int buttonA1, int buttonA2, int buttonB1, int buttonB2);
 
-class CWndManager {
-public:
-    CWndManager() = default;
-    virtual ~CWndManager();
-    CWndManager(const CWndManager&) = delete;
-    CWndManager& operator=(const CWndManager&) = delete;
+// The 80 definition ids that the Escape handling leaves to their owners (CloseTopPopup).
+const int32_t* EscapeWindowIds(int* count);
 
-    // Prepares the manager's tables; false on failure.
+struct PendingWndEvent {
+    WndHandle handle = 0;
+    int event = 0;
+    uint32_t p1 = 0, p2 = 0;
+};
+
+class CWndManager : public CStaticString {
+public:
+    static constexpr int kMaxPendingEvents = 10;
+    // CreateWnd stops creating children below this nesting depth ("CreateWnd:depth").
+    static constexpr int kMaxCreateDepth = 32;
+
+    CWndManager();
+    ~CWndManager() override;
+
+    // Construction and tables.
     bool Init();
-    // No window definitions are loaded yet: traces "CreateWnd:LoadWindowRes" and yields null.
-    CWndBase* CreateWnd(int definitionId, uint32_t parentHandle, uint32_t style, IWndNotify* notify, int userValue);
-    void DestroyWnd(uint32_t handle);
+    ColorSet* GetColorSet(int colorId);
+    // Icon queries of the drag cursor: the icon records come with the icon windows.
+    void* GetIconFirstShape(int iconId);
+    bool GetIconTint(int iconId, int* baseBias, int* baseColor, int* baseRange, int* maskBias, int* maskColor,
+                     int* maskRange);
+    int32_t FindFreeId(int32_t id) const;
+    int ListFreeIds(const char* fileName, uint32_t startId, uint32_t count) const;
+
+    // Slots and handles.
+    bool FindFreeSlot();
+    CWndBase* GetWnd(WndHandle handle) const;
+
+    // Creation and destruction.
+    virtual CWndBase* CreateByKind(uint32_t kind);
+    CWndBase* CreateWnd(int defId, WndHandle parentHandle, uint32_t extraStyle, IWndNotify* notify, int depth = 0);
+    CWndBase* CreateChildOf(int parentDefId, int childDefId);
+    void DestroyChildOf(int parentDefId, int childDefId);
+    void DestroyWnd(WndHandle handle);
     void DestroyAllWindows();
-    CWndBase* FindChild(uint32_t parentHandle, int definitionId);
-    const ColorSet* GetColorSet(int id);
-    // Recreates the Lua state (the window scripts run again once window definitions exist).
+    bool CloseTopPopup(WndHandle* out);
+
+    // Lookup.
+    CWndBase* FindChild(WndHandle parentHandle, int defId);
+    WndHandle TopLevelOf(WndHandle handle) const;
+    WndHandle GetTopModalWnd() const;
+
+    // Z-order.
+    void BringToFront(WndHandle handle);
+    void InsertAbove(WndHandle handle, WndHandle other);
+    void InsertBelow(WndHandle handle, WndHandle other);
+    void SendToBottom(WndHandle handle);
+    void SendToTop(WndHandle handle);
+    void PlaceBelowGroup(WndHandle handle, const std::set<WndHandle>& group);
+
+    // Drawing and the queue.
+    virtual WndHandle ProcessInput() { return 0; }
+    virtual void DrawAll();
+    void PostEvent(WndHandle handle, int event, uint32_t p1, uint32_t p2);
+
+    // Window resource files.
+    bool LoadWindowResource(const char* fileName, bool runScripts);
+    bool ReloadWindowText(const char* fileName);
+    bool ReloadWindowText(const char* fileName, int) { return ReloadWindowText(fileName); }
+    bool ReloadResourceScripts(const char* fileName);
+    // The loader the readers open files with (null: the pak layer). Tests and tools set one.
+    void SetXmlFileLoader(bool (*loader)(const char* name, std::string& out)) { xmlLoader_ = loader; }
+    void ReloadWindows(bool keepOpen);
     void ReloadScripts();
-    // Window definition files cannot be read yet: every file is refused.
-    bool LoadWindowResource(const char* file, int mode);
-    bool ReloadWindowText(const char* file, int mode);
+
+    // Focus (pad navigation fills these in).
+    void FocusFirst(CWndBase*) {}
+    void FocusNext(CWndBase*) {}
+    // Navigable windows.
+    void AddNavigable(CWndBase* wnd);
+    void RemoveNavigable(CWndBase* wnd) { navigableWindows.erase(wnd->handle); }
+
+    // Deferred destruction: while a walk or a notify runs, destroyed window objects are parked
+    // and deleted when the outermost one returns.
+    class WalkGuard {
+    public:
+        explicit WalkGuard(CWndManager* m) : m_(m) { ++m_->walkDepth_; }
+        ~WalkGuard() {
+            if (--m_->walkDepth_ == 0) m_->parked_.clear();
+        }
+        WalkGuard(const WalkGuard&) = delete;
+        WalkGuard& operator=(const WalkGuard&) = delete;
+
+    private:
+        CWndManager* m_;
+    };
 
     // Message box (button kind 0 one button, 1 and 2 two buttons). Headless: the box is recorded
     // and its text written to stderr; AnswerMessageBox gives the player's answer.
@@ -77,24 +153,100 @@ public:
         int count = 0;  // boxes shown so far
     };
     const MessageBoxRecord& LastMessageBox() const { return messageBox_; }
-    // The player pressed button `result` (0 to 3): the notify receives it and the box closes.
     void AnswerMessageBox(int result);
 
     virtual void Update() {}
-    virtual void Draw() {}
+    virtual void Draw() { DrawAll(); }
 
-    bool initialised = false;
+    // Read access for tools and tests.
+    const std::map<int32_t, WndDefinition>& Templates() const { return templates_; }
+    const std::map<int32_t, WndDefinition>& Definitions() const { return definitions_; }
+    const std::map<int32_t, ColorSet>& ColorSets() const { return colorSets_; }
+    const std::vector<std::string>& ResourceFiles() const { return resourceFiles_; }
+    // What the readers met on the way (content checks): window nodes deriving from a template
+    // that did not exist (definition id, template id), and window ids defined again.
+    const std::vector<std::pair<int32_t, int32_t>>& MissingTemplates() const { return missingTemplates_; }
+    const std::vector<int32_t>& DuplicateIds() const { return duplicateIds_; }
+    CWndBase* Bottom() const { return bottom_.get(); }
+    CWndBase* Top() const { return top_.get(); }
+    int UsedSlots() const { return kWndSlotCount - freeSlotCount; }
+    const PendingWndEvent* PendingEvents() const { return pendingEvents; }
 
-private:
+    // Fields, in the order of the design.
+    std::unique_ptr<CShapeManager> iconShapes;
+    uint32_t nextSerial = 1;
+    uint16_t nextFreeSlot = 1;
+    int32_t freeSlotCount = kWndSlotCount;
+    WndHandle captureHandle = 0;
+    WndHandle focusHandle = 0;
+    WndHandle previousFocusHandle = 0;
+    CWndBase* hoverWnd = nullptr;
+    WndHandle alwaysEditHandle = 0;
+    int32_t pendingEventCount = 0;
+    PendingWndEvent pendingEvents[kMaxPendingEvents];
+    struct DragRecord {
+        void* data = nullptr;
+        uint8_t mode = 1;
+        uint8_t idleAtFrameStart = 0;
+    } drag;
+    WndHandle movingHandle = 0;
+    int32_t lastMouseX = 0, lastMouseY = 0;
+    // Move bounds (left, top, right, bottom) and snap distance.
+    WndRect moveBounds;
+    int32_t snapDistance = 8;
+    // Navigation area (pad navigation, LimitMove, tooltip placement).
+    WndRect navArea;
+    uint8_t helpMode = 0;
+    std::map<WndHandle, CWndBase*> navigableWindows;
+    WndHandle hitHandle = 0;
+    int32_t modalCount = 0;
+    WndHandle lastNavigableHandle = 0;
+    bool convertChinese = false;
+
+    // The shell's names for these fields: its screen rectangle is the move bounds, its
+    // window-move limits the navigation area.
+    int& queuedEventCount = pendingEventCount;
+    WndHandle& focusWnd = focusHandle;
+    WndRect& screenRect = moveBounds;
+    WndRect& moveLimits = navArea;
+    // The screen size the bounds and the area were set from.
+    void SetScreenSize(int width, int height);
+
+protected:
+    friend class WalkGuard;
+    // Destroys a window object now or parks it while a walk runs.
+    void DisposeWnd(CWndBase* wnd);
+    void Unlink(CWndBase* wnd);
+    void LinkAbove(CWndBase* wnd, CWndBase* below);
+    void LinkBelow(CWndBase* wnd, CWndBase* above);
+    void LinkNew(CWndBase* wnd);
+    CWndBase* TopmostNonTooltip() const;
+    void ClearTables();
+    CWndBase* FindInSubtree(CWndBase* parent, int defId, int depth);
+
+    // Readers of window resource files.
+    void ReadWindowNode(CXMLParse& xml, XmlNode* node, bool isTemplate);
+    void ReadColorNode(CXMLParse& xml, XmlNode* node);
+    void ReadWindowText(CXMLParse& xml, XmlNode* node);
+    bool OpenResource(CXMLParse& xml, const char* fileName);
+    void CollectScripts(CXMLParse& xml, std::vector<std::string>& scripts);
+
+    std::array<CWndBase*, kWndSlotCount + 1> slots_{};
+    std::unique_ptr<CWndBase> bottom_, top_;
+    std::map<int32_t, WndDefinition> templates_;
+    std::map<int32_t, WndDefinition> definitions_;
+    std::map<int32_t, ColorSet> colorSets_;
+    std::vector<std::string> resourceFiles_;
+    std::vector<std::pair<int32_t, int32_t>> missingTemplates_;
+    std::vector<int32_t> duplicateIds_;
+    bool (*xmlLoader_)(const char* name, std::string& out) = nullptr;
+    int walkDepth_ = 0;
+    std::vector<std::unique_ptr<CWndBase>> parked_;
     MessageBoxRecord messageBox_;
 };
 
+// The window manager of the program: its factory first tries the game kinds (none yet).
 class CWndManagerEx : public CWndManager {
 public:
-    // Fields the shell sets.
-    bool convertChinese = false;
-    WndRect screenRect;
-    WndRect moveLimits;
-    int queuedEventCount = 0;  // each proc's Init sets it to 0
-    uint32_t focusWnd = 0;     // focus window handle
+    CWndBase* CreateByKind(uint32_t kind) override;
 };

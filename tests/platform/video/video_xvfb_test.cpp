@@ -14,9 +14,7 @@
 
 #include "platform/video/bicubic_scaler.h"
 #include "platform/video/dxvideo.h"
-#include "tests/platform/video/xvfb_screen.h"
-
-void PinSystemGraphicsLibraries();
+#include "tests/support/xvfb_screen.h"
 
 namespace {
 

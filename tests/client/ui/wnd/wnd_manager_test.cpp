@@ -1,4 +1,4 @@
-// The least window manager, message box, cursor state and window-loading flags.
+// The message box record, the Lua state's re-creation, cursor state and window-loading flags.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -24,27 +24,7 @@ struct Answer : IMBNotify {
     }
 };
 
-bool TraceHas(const char* name) {
-    const CTraceRing& ring = GetTraceRing();
-    for (uint32_t i = 0; i < CTraceRing::kEntries; ++i)
-        if (ring.At(i).name && std::string(ring.At(i).name) == name) return true;
-    return false;
-}
-
 }  // namespace
-
-TEST(WndManager, YieldsNoWindowsAndRefusesWindowFiles) {
-    CWndManagerEx wnd;
-    EXPECT_TRUE(wnd.Init());
-    EXPECT_EQ(wnd.CreateWnd(100, 0, 0, nullptr, 0), nullptr);
-    EXPECT_TRUE(TraceHas("CreateWnd:LoadWindowRes"));
-    EXPECT_EQ(wnd.FindChild(1, 2), nullptr);
-    EXPECT_EQ(wnd.GetColorSet(102), nullptr);
-    EXPECT_FALSE(wnd.LoadWindowResource("setting\\window.xml", 1));
-    EXPECT_FALSE(wnd.ReloadWindowText("setting\\window.xml", 1));
-    wnd.DestroyWnd(5);
-    wnd.DestroyAllWindows();
-}
 
 TEST(WndManager, ReloadScriptsMakesAFreshLuaState) {
     CWndManagerEx wnd;

@@ -1,7 +1,9 @@
-// LeakSanitizer rules for the platform tests: memory that system libraries keep for the life of
+// LeakSanitizer rules for tests that open real windows: memory that system libraries keep for the life of
 // the process (D-Bus, which SDL's X11 driver opens, and the Mesa GL driver with its LLVM JIT)
 // is not a leak of ours. Matching needs the libraries still loaded at exit, so the tests that
 // use them pin them with PinSystemGraphicsLibraries.
+#include "tests/support/xvfb_screen.h"
+
 #include <dlfcn.h>
 #include <link.h>
 

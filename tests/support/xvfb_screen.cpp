@@ -1,5 +1,5 @@
 // Starting a private Xvfb and reading its screen file.
-#include "tests/platform/video/xvfb_screen.h"
+#include "tests/support/xvfb_screen.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -10,6 +10,10 @@
 
 #include "tests/support/test_support.h"
 
+// Keeps the system graphics libraries loaded until exit, so that the leak rules for what they
+// keep for the life of the process can name them (call before shutting the video layer down).
+void PinSystemGraphicsLibraries();
+
 class XvfbScreen {
 public:
     XvfbScreen() = default;

@@ -1,0 +1,46 @@
+// The production painter: each call is the frame recorder of the same name.
+#include "client/ui/wnd/ui_painter.h"
+
+#include "gfx/font/font_slots.h"
+#include "gfx/font/text_draw.h"
+#include "gfx/render/render_state.h"
+#include "gfx/shape/shape_draw.h"
+
+void UiPainter::FillRect(int x, int y, int w, int h, uint32_t colour, int layer) { ::FillRect(x, y, w, h, colour, layer); }
+void UiPainter::FillRectHalf(int x, int y, int w, int h, uint32_t colour, int layer) {
+    ::FillRectHalf(x, y, w, h, colour, layer);
+}
+void UiPainter::DrawShape(int x, int y, ShapeHandle* shape, int layer) { ::DrawShape(x, y, shape, layer); }
+void UiPainter::DrawBitmap(int x, int y, int w, int h, const uint16_t* pixels, int layer) {
+    ::DrawBitmap(x, y, w, h, pixels, layer);
+}
+void UiPainter::DrawText(const char* text, int x, int y, int layer, int colour, int shadow) {
+    ::DrawText(text, x, y, layer, colour, shadow);
+}
+int UiPainter::DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow) {
+    return ::DrawRichText(text, x, y, layer, colour, shadow);
+}
+void UiPainter::SetClipRect(int x, int y, int w, int h) { ::SetClipRect(x, y, w, h); }
+int UiPainter::PushClipRect() { return ::PushClipRect(); }
+int UiPainter::PopClipRect() { return ::PopClipRect(); }
+void UiPainter::GetFont() { ::GetFont(); }
+void UiPainter::SetFont(int slot) { ::SetFont(slot); }
+void UiPainter::PopFont() { ::PopFont(); }
+void UiPainter::SetPaletteShift(int channel, int32_t shiftWord, uint32_t colour, uint32_t packed) {
+    ::SetPaletteShift(channel, shiftWord, colour, packed);
+}
+void UiPainter::SetDrawLevel(int level) { ::SetDrawLevel(level); }
+void UiPainter::SetColorRemapTable(const uint16_t* table) { ::SetColorRemapTable(table); }
+
+namespace {
+UiPainter g_production;
+UiPainter* g_current = nullptr;
+}  // namespace
+
+UiPainter& Painter() { return g_current ? *g_current : g_production; }
+
+UiPainter* SetUiPainter(UiPainter* painter) {
+    UiPainter* previous = g_current;
+    g_current = painter;
+    return previous;
+}

@@ -1,0 +1,216 @@
+// The base of every window and control (kind 1 itself), the custom window of kind 12 whose
+// content an IWndCustom object draws and handles, and the receiver of window events.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "client/ui/wnd/base_class.h"
+#include "client/ui/wnd/wnd_definition.h"
+#include "client/ui/wnd/wnd_handle.h"
+
+class CWndManager;
+class CWndBase;
+class CIconShape;
+
+// Receiver of the events of a window and its children: the window, the event code, the
+// window's definition id and the two event values. 0 stops the event.
+class IWndNotify {
+public:
+    virtual ~IWndNotify() = default;
+    virtual int OnNotify(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) = 0;
+};
+
+// Window kinds of the base factory.
+enum WndKind : uint32_t {
+    kWndKindBase = 1,
+    kWndKindStatic = 2,
+    kWndKindEdit = 3,
+    kWndKindMultiStatic = 4,
+    kWndKindButton = 5,
+    kWndKindScroll = 6,
+    kWndKindProgress = 7,
+    kWndKindSlider = 8,
+    kWndKindList = 9,
+    kWndKindTooltip = 10,
+    kWndKindMultiEdit = 11,
+    kWndKindCustom = 12,
+    kWndKindMultiStaticEx = 13,
+    kWndKindTree = 14,
+};
+
+// Style bits.
+enum WndStyle : uint32_t {
+    kWndStyleVisible = 0x1,
+    kWndStyleDisabled = 0x2,
+    kWndStyleChild = 0x4,
+    kWndStyleModal = 0x8,
+    kWndStyleTileFill = 0x10,
+    kWndStyleTabStop = 0x20,
+    kWndStyleMoveSelf = 0x40,
+    kWndStyleFrame = 0x80,
+    kWndStyleDragSource = 0x100,
+    kWndStyleDropTarget = 0x200,
+    kWndStylePopup = 0x400,
+    kWndStyleMovable = 0x1000,
+    kWndStyleWheelThrough = 0x4000,
+    kWndStyleNoMouse = 0x8000,
+    kWndStyleRadio1 = 0x100000,
+    kWndStyleRadio2 = 0x200000,
+    kWndStyleRadioFirst = 0x400000,
+    kWndStyleRadioLast = 0x800000,
+};
+
+// Window states.
+enum WndState : int32_t { kWndStateNormal = 0, kWndStateFocus = 1, kWndStateDown = 2, kWndStateDisable = 3 };
+
+class CWndBase : public CBaseClass {
+public:
+    CWndBase() = default;
+    ~CWndBase() override;
+
+    // Plain kind test of windows: a kind of 256 or more equals the stored kind, a smaller one
+    // equals the stored kind's low byte.
+    bool IsKindOf(ClassCode code) const override { return IsKind(code); }
+    bool IsKind(uint32_t kind) const { return kind >= 256 ? classCode == kind : (classCode & 0xFF) == kind; }
+
+    // The virtual slots after the destructor and the kind test, in order.
+    virtual bool Create(const WndDefinition& definition, WndHandle parentHandle, uint32_t extraStyle);
+    virtual void Draw();
+    virtual WndHandle HitTest(int x, int y, int wheel, uint32_t mouseCode);
+    virtual void Process();
+    virtual void Activate() { runState = 2; }
+    virtual void ProcessInactive() {}
+    virtual void PostCreate();
+    virtual void OnDestroy() {}
+    virtual void SetState(int32_t newState);
+    virtual void ReleaseExtra(uint32_t) {}
+    virtual void GetCenter(int* x, int* y) const;
+    virtual bool Navigate(int, int, int) { return false; }
+    virtual void SetTooltipText(const char* text);
+    virtual void AddTooltipLine(const char* text);
+    virtual void AddTooltipLineColor(const char* text, uint32_t colour);
+    virtual void AddTooltipSeparator();
+    virtual void SetTooltipIcon(int iconId, int itemId, int mark1, int mark2);
+    virtual void Resize(int width, int height);
+
+    // Geometry.
+    bool IsPointInside(int x, int y) const;
+    void MoveTo(int x, int y) { Offset(x - left, y - top); }
+    void Offset(int dx, int dy);
+    void LimitMove(int x, int y, const CWndBase* below);
+    void SetClipping(int x, int y, int w, int h);
+    void SetPlane(int depth);
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+
+    // Visibility and state.
+    void Show(bool show);
+    void Enable(bool enable);
+    void ModifyStyle(uint32_t add, uint32_t remove) { style = (style | add) & ~remove; }
+    WndHandle GetAncestor(int n) const;
+    bool HasHiddenAncestor() const;
+    bool HasModalAncestor() const;
+    bool HasBlockedAncestor() const;
+    int32_t GetRunState() const;
+
+    // Colours.
+    void SetBgColor(int colorId);
+    void SetFgColor(int colorId);
+    void SetBgColorRGB(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void FillBackground(int x, int y, int w, int h, int entry);
+
+    // Icons: the icon records arrive with the icon windows; until then every slot stays empty.
+    void SetIcon(int iconId, const void* item);
+    void SetIconSlot(CIconShape** slot, int iconId);
+
+    // Children.
+    void AddChild(WndHandle child);
+    void RemoveChild(WndHandle child);
+    void DestroyChildren();
+
+    // Tooltip windows (opened by the tooltip kind; the handles are kept here).
+    void SetTooltipEnabled(bool enable) { tooltipFlag = enable ? 1 : 0; }
+    void DestroyTooltipWnds();
+
+    // Radio groups among the siblings. The check flag is the button's own (CheckFlag below).
+    int GetRadioIndex() const;
+    void SetRadioIndex(int n);
+    virtual bool GetCheckFlag() const { return false; }
+    virtual void SetCheckFlag(bool) {}
+
+    // Events: the handle is re-resolved before the notify is called (a handler may destroy the
+    // window). 1 when the event went through, 0 when a receiver stopped it.
+    int FireEvent(int event, uint32_t p1, uint32_t p2);
+
+    // Fields, in the order of the design.
+    CWndManager* manager = nullptr;
+    int32_t definitionId = 0;
+    WndHandle handle = 0;
+    WndHandle parentHandle = 0;
+    uint32_t style = 0;
+    int32_t state = kWndStateNormal;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t fillX = 0, fillY = 0, fillWidth = 0, fillHeight = 0;
+    int32_t workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+    int32_t contentOffsetX = 0, contentOffsetY = 0;
+    int32_t runState = 2;
+    int32_t font = 0;
+    ColorSet* fgColors = nullptr;
+    ColorSet* bgColors = nullptr;
+    int32_t dropType = 0;
+    uint32_t dropSet = 0;
+    uint8_t acceptOwnDrops = 0;
+    int32_t tooltipDefId = 0;
+    int32_t tooltipDelay = 0;
+    WndHandle tooltipHandles[4] = {};
+    const char* tooltipText = "";
+    CIconShape* mainIcon = nullptr;
+    CIconShape* framePieces[9] = {};
+    IWndNotify* notify = nullptr;
+    uint32_t appdata = 0;
+    uint8_t visible = 1;
+    uint8_t enabled = 1;
+    uint8_t tooltipFlag = 0;
+    uint8_t backgroundLast = 0;
+    int32_t clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+    std::vector<WndHandle> children;
+    int32_t plane = 4000;
+    uint8_t ownsBackground = 0;
+    CWndBase* next = nullptr;
+    CWndBase* previous = nullptr;
+    std::map<int, const char*> handlers;
+    uint8_t hasOnUpdate = 0;
+    // Set while DestroyWnd runs for this window (a second destroy from a handler is ignored).
+    uint8_t destroying = 0;
+    // Set when the notify object was a window that has been destroyed.
+    uint8_t notifyLost = 0;
+
+private:
+    std::unique_ptr<ColorSet> ownedBackground_;
+};
+
+// Content of a custom window (kind 12): the mini map, the world map, fitting rooms and the like.
+class IWndCustom {
+public:
+    virtual ~IWndCustom() = default;
+    virtual WndHandle OnMouse(WndHandle handle, int x, int y, int wheel, uint32_t mouseCode) = 0;
+    virtual void Draw(int x, int y) = 0;
+    virtual void Process() {}
+    virtual void ProcessInactive() {}
+};
+
+class CWndCustom : public CWndBase {
+public:
+    void Draw() override;
+    WndHandle HitTest(int x, int y, int wheel, uint32_t mouseCode) override;
+    void Process() override;
+    void ProcessInactive() override;
+
+    IWndCustom* content = nullptr;  // not owned
+};
+
+// Navigable windows (pad navigation): kinds 3, 5, 6, 9, 11, 14 by their low byte, or
+// definition ids 510, 521 and 185.
+bool IsNavigableWindow(const CWndBase* wnd);

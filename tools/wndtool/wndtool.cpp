@@ -1,0 +1,305 @@
+// wndtool: window resource files for content authors, read in a game or content folder as the
+// client reads them (loose files of the current folder, then the client's archives that exist
+// there, then archives given with --pak).
+//   wndtool check [options] [FILE...]   findings, one line each: "<file>: <id>: <finding>"
+//   wndtool draw --out FILE.png [--size WxH] [--id N]... [options] [FILE...]
+// Options: --pak FILE (repeatable), --define FILE (default setting\system_global.xml),
+// --charset big5|gb2312|sjis|latin1|ksc5601|utf8.
+// Without FILE arguments the window resource files and then the text-override files of the
+// define file's window lists are read, in start-up order.
+// Status: 0 without findings (warnings aside), 1 with findings, 2 when a file cannot be read or
+// parsed (draw writes no picture then).
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/data/loader/game_folder.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "engine/charset/charset.h"
+#include "engine/charset/charset_kinds.h"
+#include "engine/config/xml_parse.h"
+#include "engine/core/engine.h"
+#include "engine/pak/pak.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+
+namespace {
+
+int Usage() {
+    std::fputs(
+        "usage: wndtool check [--pak FILE]... [--define FILE] [--charset NAME] [FILE...]\n"
+        "       wndtool draw --out FILE.png [--size WxH] [--id N]... [--pak FILE]... [--define FILE]\n"
+        "                    [--charset NAME] [FILE...]\n",
+        stderr);
+    return 2;
+}
+
+struct Options {
+    std::string command;
+    std::vector<std::string> paks;
+    std::string define = "setting\\system_global.xml";
+    std::string charset;
+    std::string out;
+    int width = 1280, height = 720;
+    std::vector<int> ids;
+    std::vector<std::string> files;
+};
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    if (argc < 2) return false;
+    o.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--pak" && hasValue) {
+            o.paks.emplace_back(argv[++i]);
+        } else if (a == "--define" && hasValue) {
+            o.define = argv[++i];
+        } else if (a == "--charset" && hasValue) {
+            o.charset = argv[++i];
+        } else if (a == "--out" && hasValue) {
+            o.out = argv[++i];
+        } else if (a == "--size" && hasValue) {
+            if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 1 || o.height < 1 ||
+                o.width > 2048 || o.height > 1600)
+                return false;
+        } else if (a == "--id" && hasValue) {
+            o.ids.push_back(std::atoi(argv[++i]));
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            return false;
+        } else {
+            o.files.push_back(a);
+        }
+    }
+    return o.command == "check" || (o.command == "draw" && !o.out.empty());
+}
+
+struct FileList {
+    std::vector<std::string> resources, texts;
+};
+
+// The "load" entries of the define file's "window" and "windowtext" nodes.
+FileList ReadWindowLists(const std::string& define) {
+    FileList lists;
+    CXMLParse xml;
+    if (!xml.Load(define.c_str(), GetTextCodePageKind(), 0)) return lists;
+    const auto read = [&](const char* name, std::vector<std::string>& out) {
+        for (XmlNode* node = xml.FindNode(name); XmlIsNode(node); node = xml.NextNode(node)) {
+            char text[64];
+            for (int n = 1; n <= 16; ++n) {
+                if (!xml.ReadAttrString(node, "load", n, text, sizeof text)) break;
+                out.emplace_back(text);
+            }
+        }
+    };
+    read("window", lists.resources);
+    read("windowtext", lists.texts);
+    return lists;
+}
+
+bool SelectCharset(const Options& o) {
+    if (o.charset.empty()) {
+        ApplySystemCharset(o.define.c_str());
+        return true;
+    }
+    if (!CharSetSelectByName(o.charset.c_str())) return false;
+    const int kind = CharSetGetKind();
+    SetTextCodePageKind(kind);
+    return true;
+}
+
+// Loads the files into the manager; false (with a message) when one cannot be parsed.
+bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::string, std::vector<int32_t>>>* perFile) {
+    FileList lists;
+    if (o.files.empty())
+        lists = ReadWindowLists(o.define);
+    else
+        lists.resources = o.files;
+    for (const std::string& file : lists.resources) {
+        std::set<int32_t> before;
+        for (const auto& d : m.Definitions()) before.insert(d.first);
+        const size_t dupBefore = m.DuplicateIds().size();
+        const size_t missBefore = m.MissingTemplates().size();
+        if (!m.LoadWindowResource(file.c_str(), false)) {
+            std::fprintf(stderr, "%s: cannot be read or parsed\n", file.c_str());
+            return false;
+        }
+        if (perFile) {
+            std::vector<int32_t> ids;
+            // Ids this file defined: the new ones and the ones it defined again.
+            for (const auto& d : m.Definitions())
+                if (!before.count(d.first)) ids.push_back(d.first);
+            for (size_t i = dupBefore; i < m.DuplicateIds().size(); ++i) {
+                std::printf("%s: %d: warning: duplicate id\n", file.c_str(), m.DuplicateIds()[i]);
+                ids.push_back(m.DuplicateIds()[i]);
+            }
+            for (size_t i = missBefore; i < m.MissingTemplates().size(); ++i)
+                std::printf("%s: %d: missing template %d\n", file.c_str(), m.MissingTemplates()[i].first,
+                            m.MissingTemplates()[i].second);
+            perFile->emplace_back(file, ids);
+        }
+    }
+    for (const std::string& file : lists.texts) {
+        if (!m.ReloadWindowText(file.c_str())) {
+            std::fprintf(stderr, "%s: cannot be read or parsed\n", file.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int Check(CWndManagerEx& m, const Options& o) {
+    std::vector<std::pair<std::string, std::vector<int32_t>>> perFile;
+    const size_t missingBefore = m.MissingTemplates().size();
+    if (!LoadFiles(m, o, &perFile)) return 2;
+    int findings = static_cast<int>(m.MissingTemplates().size() - missingBefore);
+    const auto& defs = m.Definitions();
+    // The file that defined each id last (the later definition wins).
+    std::map<int32_t, std::string> owner;
+    for (const auto& f : perFile)
+        for (int32_t id : f.second) owner[id] = f.first;
+    for (const auto& [id, def] : defs) {
+        const std::string& file = owner.count(id) ? owner[id] : std::string("(text)");
+        if (def.kind != 0 || true) {
+            std::unique_ptr<CWndBase> probe(m.CreateByKind(static_cast<uint32_t>(def.kind)));
+            if (!probe) {
+                std::printf("%s: %d: unknown kind %d\n", file.c_str(), id, def.kind);
+                ++findings;
+            }
+        }
+        for (int32_t child : def.children) {
+            if (!defs.count(child)) {
+                std::printf("%s: %d: missing child %d\n", file.c_str(), id, child);
+                ++findings;
+            }
+        }
+    }
+    // Cycles through "child": a depth-first walk with colours over the definitions.
+    std::map<int32_t, int> colour;  // 0 new, 1 on the path, 2 done
+    std::set<int32_t> reported;
+    std::vector<std::pair<int32_t, size_t>> stack;
+    for (const auto& entry : defs) {
+        if (colour[entry.first] != 0) continue;
+        stack.push_back({entry.first, 0});
+        colour[entry.first] = 1;
+        while (!stack.empty()) {
+            auto& [id, next] = stack.back();
+            const WndDefinition& def = defs.at(id);
+            if (next < def.children.size()) {
+                const int32_t child = def.children[next++];
+                if (!defs.count(child)) continue;
+                if (colour[child] == 1) {
+                    if (reported.insert(child).second) {
+                        const std::string& file = owner.count(child) ? owner[child] : std::string("(text)");
+                        std::printf("%s: %d: cycle\n", file.c_str(), child);
+                        ++findings;
+                    }
+                } else if (colour[child] == 0) {
+                    colour[child] = 1;
+                    stack.push_back({child, 0});
+                }
+            } else {
+                colour[id] = 2;
+                stack.pop_back();
+            }
+        }
+    }
+    return findings > 0 ? 1 : 0;
+}
+
+bool WritePng(const std::string& path, const std::vector<uint16_t>& pixels, int width, int height) {
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(fp);
+        return false;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // RGB565 expanded by bit replication, as the golden pictures are written.
+            const unsigned p = pixels[static_cast<size_t>(y) * width + x];
+            const unsigned r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            row[x * 3] = static_cast<png_byte>(r << 3 | r >> 2);
+            row[x * 3 + 1] = static_cast<png_byte>(g << 2 | g >> 4);
+            row[x * 3 + 2] = static_cast<png_byte>(b << 3 | b >> 2);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(fp) == 0;
+}
+
+int Draw(CWndManagerEx& m, const Options& o) {
+    if (!LoadFiles(m, o, nullptr)) return 2;
+    std::vector<int> ids = o.ids;
+    if (ids.empty()) {
+        std::set<int32_t> named;
+        for (const auto& d : m.Definitions())
+            for (int32_t c : d.second.children) named.insert(c);
+        for (const auto& d : m.Definitions())
+            if (!named.count(d.first)) ids.push_back(d.first);
+    }
+    StartRenderer();
+    SetScreenSize(o.width, o.height);
+    ResetDrawList();
+    m.SetScreenSize(o.width, o.height);
+    for (int id : ids)
+        if (!m.CreateWnd(id, 0, 0, nullptr, 0)) std::fprintf(stderr, "%d: makes no window\n", id);
+    m.DrawAll();
+    std::vector<uint16_t> pixels(static_cast<size_t>(o.width) * o.height, 0);
+    RenderToBuffer(pixels.data(), o.width * 2);
+    m.DestroyAllWindows();
+    ShutdownRenderer();
+    if (!WritePng(o.out, pixels, o.width, o.height)) {
+        std::fprintf(stderr, "%s: cannot be written\n", o.out.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, o)) return Usage();
+    EngineInit();
+    PakInit();
+    MountGameArchives();
+    for (const std::string& pak : o.paks) {
+        if (PakMount(pak.c_str(), 0) < 0) {
+            std::fprintf(stderr, "%s: cannot be mounted\n", pak.c_str());
+            PakUnmountAllPaks();
+            PakShutdown();
+            EngineShutdown();
+            return 2;
+        }
+    }
+    int rc = 2;
+    if (!SelectCharset(o)) {
+        std::fprintf(stderr, "unknown character set %s\n", o.charset.c_str());
+    } else {
+        CWndManagerEx m;
+        m.Init();
+        rc = o.command == "check" ? Check(m, o) : Draw(m, o);
+    }
+    std::fflush(stdout);
+    PakUnmountAllPaks();
+    PakShutdown();
+    EngineShutdown();
+    return rc;
+}
