@@ -10,6 +10,7 @@
 #include "client/app/shell_services.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/links/world_links.h"
 #include "client/world/objects/sf_effect.h"
 #include "client/world/objects/sprite_manager.h"
@@ -52,6 +53,20 @@ public:
 };
 GameWndShellLink g_shellLink;
 
+// What the UI toolkit reads from the game window.
+class GameWndUiHost : public UiHost {
+public:
+    uint32_t LogicTickCount() const override {
+        const CGameWnd* w = GetGameWnd();
+        return w ? static_cast<uint32_t>(w->logicTicks_) : 0;
+    }
+    bool DebugEnabled() const override {
+        const CGameWnd* w = GetGameWnd();
+        return w && w->debug_ != 0;
+    }
+};
+GameWndUiHost g_uiHost;
+
 }  // namespace
 
 const int kCommandKeys[kCommandKeyCount] = {41, 29, 157, 56,  184, 42, 54, 210, 48, 31, 16, 33,
@@ -67,6 +82,7 @@ CGameWnd::CGameWnd() {
     if (!g_gameWnd) {
         g_gameWnd = this;
         SetShellLink(&g_shellLink);
+        SetUiHost(&g_uiHost);
     }
     LoadSystemSettings();
     if (debug_) switchScreen_ = 1;
@@ -82,6 +98,7 @@ CGameWnd::~CGameWnd() {
     if (g_gameWnd == this) {
         g_gameWnd = nullptr;
         SetShellLink(nullptr);
+        SetUiHost(nullptr);
     }
     serverNames_.clear();
     serverTips_.clear();

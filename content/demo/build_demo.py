@@ -98,6 +98,7 @@ def main():
     ap.add_argument("--shapetool", required=True)
     ap.add_argument("--worldkit", default=os.path.join(HERE, "..", "..", "tools", "worldkit", "worldkit.py"))
     ap.add_argument("--kibra-asm", default=os.path.join(HERE, "..", "..", "tools", "kibra-asm", "kibra_asm.py"))
+    ap.add_argument("--wndtool")
     o = ap.parse_args()
 
     game = os.path.abspath(o.out)
@@ -106,6 +107,9 @@ def main():
         # data1: settings, strings and server.xml, as they are in the source tree.
         shutil.copytree(os.path.join(HERE, "setting"), os.path.join(stage["data1"], "setting"))
         shutil.copy(os.path.join(HERE, "server.xml"), os.path.join(stage["data1"], "server.xml"))
+        # The window files of the define file's window lists must pass the content check.
+        if o.wndtool:
+            subprocess.run([o.wndtool, "check"], check=True, cwd=stage["data1"])
         # One identity block of the colour remap table.
         write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
 

@@ -19,7 +19,18 @@ struct File {
 };
 }  // namespace
 
+// Frames of at most 256 colours (the usual case: a few colours through the light levels) are
+// written with a palette, which keeps the expected pictures small; ReadRgb565Png expands either kind.
 bool WriteRgb565Png(const std::string& path, const std::vector<uint16_t>& pixels, int width, int height) {
+    std::vector<uint16_t> colours;
+    std::vector<int> index(65536, -1);
+    for (uint16_t p : pixels)
+        if (index[p] < 0) {
+            index[p] = static_cast<int>(colours.size());
+            colours.push_back(p);
+            if (colours.size() > 256) break;
+        }
+    const bool palette = colours.size() <= 256;
     File f{std::fopen(path.c_str(), "wb")};
     if (!f.fp) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -30,17 +41,33 @@ bool WriteRgb565Png(const std::string& path, const std::vector<uint16_t>& pixels
     }
     png_init_io(png, f.fp);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    auto expand = [](unsigned p, png_byte* out) {
+        const unsigned r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        out[0] = static_cast<png_byte>(r << 3 | r >> 2);
+        out[1] = static_cast<png_byte>(g << 2 | g >> 4);
+        out[2] = static_cast<png_byte>(b << 3 | b >> 2);
+    };
+    std::vector<png_color> entries(colours.size());
+    if (palette) {
+        for (size_t i = 0; i < colours.size(); ++i) {
+            png_byte c[3];
+            expand(colours[i], c);
+            entries[i] = {c[0], c[1], c[2]};
+        }
+        png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
+    }
     png_write_info(png, info);
     std::vector<png_byte> row(static_cast<size_t>(width) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const unsigned p = pixels[static_cast<size_t>(y) * width + x];
-            const unsigned r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-            row[x * 3] = static_cast<png_byte>(r << 3 | r >> 2);
-            row[x * 3 + 1] = static_cast<png_byte>(g << 2 | g >> 4);
-            row[x * 3 + 2] = static_cast<png_byte>(b << 3 | b >> 2);
+            const uint16_t p = pixels[static_cast<size_t>(y) * width + x];
+            if (palette)
+                row[x] = static_cast<png_byte>(index[p]);
+            else
+                expand(p, &row[x * 3]);
         }
         png_write_row(png, row.data());
     }

@@ -1,4 +1,4 @@
-// Golden pictures of RGB565 frames: 8-bit RGB PNG files whose channels are the RGB565 values
+// Golden pictures of RGB565 frames: 8-bit RGB (or palette) PNG files whose channels are the RGB565 values
 // expanded by bit replication (so exact both ways), compared exactly. One copy for every test
 // executable.
 #pragma once

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -166,12 +167,11 @@ int Check(CWndManagerEx& m, const Options& o) {
         for (int32_t id : f.second) owner[id] = f.first;
     for (const auto& [id, def] : defs) {
         const std::string& file = owner.count(id) ? owner[id] : std::string("(text)");
-        if (def.kind != 0 || true) {
-            std::unique_ptr<CWndBase> probe(m.CreateByKind(static_cast<uint32_t>(def.kind)));
-            if (!probe) {
-                std::printf("%s: %d: unknown kind %d\n", file.c_str(), id, def.kind);
-                ++findings;
-            }
+        // A kind that no factory makes.
+        std::unique_ptr<CWndBase> probe(m.CreateByKind(static_cast<uint32_t>(def.kind)));
+        if (!probe) {
+            std::printf("%s: %d: unknown kind %d\n", file.c_str(), id, def.kind);
+            ++findings;
         }
         for (int32_t child : def.children) {
             if (!defs.count(child)) {

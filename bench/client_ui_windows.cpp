@@ -1,0 +1,178 @@
+// The window manager's hot paths beside references in the same process:
+//   GetWnd of 10^7 handles beside an std::unordered_map<uint32_t, CWndBase*> lookup of the same
+//   handles (aim: at least 3x faster);
+//   DrawAll of 1,000 windows (200 top-level 120 x 60 windows with four 40 x 20 children each,
+//   every second background at half alpha) beside recording the same fills directly through
+//   FillRect and FillRectHalf (aim: the walk adds under 25%);
+//   the same frame recorded and flushed beside a memcpy of the 1280 x 720 frame buffer (aim:
+//   under 4x the copy).
+// Paired cases run both sides in turn and report `ratio`.
+// bench-link: client_ui
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "client/ui/wnd/wnd_manager.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+bool Loader(const char* name, std::string& out) {
+    if (std::strcmp(name, "bench.xml") != 0) return false;
+    out = R"(<root>
+      <window id="1" class="1" style="1" range="0,0,120,60" bcolor="1"><child>3</child><child>3</child><child>3</child><child>3</child></window>
+      <window id="2" class="1" style="1" range="0,0,120,60" bcolor="2"><child>4</child><child>4</child><child>4</child><child>4</child></window>
+      <window id="3" class="1" style="1" range="0,0,40,20" bcolor="1"/>
+      <window id="4" class="1" style="1" range="0,0,40,20" bcolor="2"/>
+      <color id="1" normal="200,100,50,255"/>
+      <color id="2" normal="50,100,200,128"/>
+    </root>)";
+    return true;
+}
+
+struct Scene {
+    CWndManagerEx m;
+    std::vector<WndHandle> handles;
+    struct Fill {
+        int x, y, w, h;
+        uint32_t colour;
+        bool half;
+    };
+    std::vector<Fill> fills;
+    std::vector<uint16_t> frame = std::vector<uint16_t>(static_cast<size_t>(kW) * kH);
+
+    Scene() {
+        StartRenderer();
+        SetScreenSize(kW, kH);
+        m.SetScreenSize(kW, kH);
+        m.SetXmlFileLoader(&Loader);
+        m.Init();
+        m.LoadWindowResource("bench.xml", false);
+        std::mt19937 rng(7);
+        for (int i = 0; i < 200; ++i) {
+            CWndBase* w = m.CreateWnd(i % 2 ? 2 : 1, 0, 0, nullptr, 0);
+            w->MoveTo(static_cast<int>(rng() % (kW - 120)), static_cast<int>(rng() % (kH - 60)));
+            int c = 0;
+            for (WndHandle h : w->children) {
+                CWndBase* child = m.GetWnd(h);
+                child->MoveTo(w->left + (c % 2) * 60 + 10, w->top + (c / 2) * 30 + 5);
+                ++c;
+            }
+        }
+        for (CWndBase* w = m.Bottom()->next; w != m.Top(); w = w->next) {
+            handles.push_back(w->handle);
+            const ColorEntry& e = w->bgColors->entry[0];
+            fills.push_back({w->left, w->top, w->Width(), w->Height(),
+                             static_cast<uint32_t>((e.r >> 3) << 11 | (e.g & 0xFC) << 3 | e.b >> 3), e.a != 255});
+        }
+    }
+    void Direct() {
+        for (const Fill& f : fills) {
+            if (f.half)
+                FillRectHalf(f.x, f.y, f.w, f.h, f.colour, 4000);
+            else
+                FillRect(f.x, f.y, f.w, f.h, f.colour, 4000);
+        }
+    }
+};
+
+Scene& S() {
+    static Scene scene;
+    return scene;
+}
+
+std::vector<uint32_t> Lookups(const Scene& s) {
+    std::mt19937 rng(3);
+    std::vector<uint32_t> keys(1 << 16);
+    for (uint32_t& k : keys) k = s.handles[rng() % s.handles.size()];
+    return keys;
+}
+
+template <typename A, typename B>
+void Paired(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
+    double ta = 0, tb = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (flip) b(); else a();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (flip) a(); else b();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double first = std::chrono::duration<double>(t1 - t0).count();
+        const double second = std::chrono::duration<double>(t2 - t1).count();
+        ta += flip ? second : first;
+        tb += flip ? first : second;
+        flip = !flip;
+        state.SetIterationTime(first + second);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters[std::string(aName) + "_us"] = ta / n * 1e6;
+    state.counters[std::string(bName) + "_us"] = tb / n * 1e6;
+    state.counters["ratio"] = tb > 0 ? ta / tb : 0.0;
+}
+
+void BM_GetWndBesideUnorderedMap(benchmark::State& state) {
+    Scene& s = S();
+    const std::vector<uint32_t> keys = Lookups(s);
+    std::unordered_map<uint32_t, CWndBase*> map;
+    for (WndHandle h : s.handles) map[h] = s.m.GetWnd(h);
+    constexpr int kLookups = 10'000'000;
+    Paired(
+        state,
+        [&] {
+            uintptr_t sum = 0;
+            for (int i = 0; i < kLookups; ++i) sum += reinterpret_cast<uintptr_t>(s.m.GetWnd(keys[i & 0xFFFF]));
+            benchmark::DoNotOptimize(sum);
+        },
+        [&] {
+            uintptr_t sum = 0;
+            for (int i = 0; i < kLookups; ++i) sum += reinterpret_cast<uintptr_t>(map.find(keys[i & 0xFFFF])->second);
+            benchmark::DoNotOptimize(sum);
+        },
+        "getwnd", "unordered_map");
+}
+BENCHMARK(BM_GetWndBesideUnorderedMap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_DrawAllBesideDirectFills(benchmark::State& state) {
+    Scene& s = S();
+    Paired(
+        state,
+        [&] {
+            ResetDrawList();
+            s.m.DrawAll();
+        },
+        [&] {
+            ResetDrawList();
+            s.Direct();
+        },
+        "drawall", "direct");
+}
+BENCHMARK(BM_DrawAllBesideDirectFills)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_FrameBesideMemcpy(benchmark::State& state) {
+    Scene& s = S();
+    std::vector<uint16_t> copy(s.frame.size());
+    Paired(
+        state,
+        [&] {
+            s.m.DrawAll();
+            RenderToBuffer(s.frame.data(), kW * 2);
+        },
+        [&] {
+            std::memcpy(copy.data(), s.frame.data(), s.frame.size() * 2);
+            benchmark::DoNotOptimize(copy.data());
+        },
+        "frame", "memcpy");
+}
+BENCHMARK(BM_FrameBesideMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+

@@ -1,0 +1,145 @@
+// wndtool: content checks (cycles, missing children and templates, unknown kinds, duplicate ids)
+// and pictures of window definitions, read back from the PNG it writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/golden.h"
+#include "tests/support/test_support.h"
+
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+class WndtoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(tool_)) << "build the wndtool target";
+    }
+    std::string File(const std::string& name, const std::string& text) {
+        const std::string path = dir_.path() + "/" + name;
+        WriteFile(path, text);
+        return path;
+    }
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), tool_);
+        Result r;
+        r.status = RunTool(args, &r.out);
+        return r;
+    }
+    TempDir dir_;
+    std::string tool_ = std::string(VEYRUN_BINARY_DIR) + "/tools/wndtool/wndtool";
+};
+
+TEST_F(WndtoolTest, CheckFindsCyclesAndExitsOne) {
+    const std::string self = File("self.xml", R"(<root><window id="5" class="1"><child>5</child></window></root>)");
+    Result r = Run({"check", self});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, self + ": 5: cycle\n");
+    const std::string mutual = File("mutual.xml", R"(<root>
+      <window id="7" class="1"><child>8</child></window>
+      <window id="8" class="1"><child>7</child></window>
+      <window id="9" class="1"><child>7</child></window></root>)");
+    r = Run({"check", mutual});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, mutual + ": 7: cycle\n");
+    const std::string clean = File("clean.xml", R"(<root>
+      <window id="1" class="1"><child>2</child><child>3</child></window>
+      <window id="2" class="1"><child>3</child></window>
+      <window id="3" class="12"/></root>)");
+    r = Run({"check", clean});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(WndtoolTest, CheckFindingsAndWarnings) {
+    const std::string a = File("a.xml", R"(<root>
+      <template id="50" class="1"/>
+      <window id="1" class="1"><child>99</child></window>
+      <window id="2" class="200"/>
+      <window id="3" derive="77"/>
+      <window id="4" derive="50"/></root>)");
+    const std::string b = File("b.xml", R"(<root><window id="4" class="1"/></root>)");
+    Result r = Run({"check", a, b});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, a + ": 3: missing template 77\n" + b + ": 4: warning: duplicate id\n" + a +
+                         ": 1: missing child 99\n" + a + ": 2: unknown kind 200\n" + a + ": 3: unknown kind 0\n");
+    r = Run({"check", b});
+    EXPECT_EQ(r.status, 0);
+    const std::string dup = File("dup.xml", R"(<root><window id="4" class="1"/><window id="4" class="1"/></root>)");
+    r = Run({"check", dup});
+    EXPECT_EQ(r.status, 0) << "warnings alone";
+    EXPECT_EQ(r.out, dup + ": 4: warning: duplicate id\n");
+    EXPECT_EQ(Run({"check", File("bad.xml", "<root><window")}).status, 2);
+    EXPECT_EQ(Run({"check", dir_.path() + "/absent.xml"}).status, 2);
+    EXPECT_EQ(Run({"check", "--charset", "klingon", a}).status, 2);
+    EXPECT_EQ(Run({"frobnicate"}).status, 2);
+}
+
+TEST_F(WndtoolTest, CheckReadsTheWindowListsOfTheDefineFile) {
+    const std::string res = File("res.xml", R"(<root><window id="1" class="1"><child>2</child></window></root>)");
+    const std::string text = File("text.xml", R"(<root><window id="1" title="x"/></root>)");
+    const std::string define = File("define.xml", "<root><window><load>" + res + "</load></window><windowtext><load>" +
+                                                      text + "</load></windowtext></root>");
+    Result r = Run({"check", "--define", define});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, res + ": 1: missing child 2\n");
+    r = Run({"check", "--define", dir_.path() + "/none.xml"});
+    EXPECT_EQ(r.status, 0) << "no define file: no lists";
+}
+
+TEST_F(WndtoolTest, DrawShowsBackgroundsChildrenAndOrder) {
+    const std::string file = File("draw.xml", R"(<root>
+      <window id="1" class="1" style="1" range="10,10,40,30" bcolor="1"><child>3</child></window>
+      <window id="2" class="1" style="1" range="40,20,40,30" bcolor="2"/>
+      <window id="3" class="1" style="1" range="5,6,10,10" bcolor="3"/>
+      <window id="4" class="1" style="1" range="100,10,20,20" bcolor="4"/>
+      <window id="12456" class="1" style="1" range="100,50,20,20" bcolor="1"/>
+      <color id="1" normal="255,0,0"/>
+      <color id="2" normal="0,0,255,255"/>
+      <color id="3" normal="0,255,0"/>
+      <color id="4" normal="255,255,255,0"/>
+    </root>)");
+    const std::string png = dir_.path() + "/out.png";
+    Result r = Run({"draw", "--out", png, "--size", "160x90", file});
+    ASSERT_EQ(r.status, 0);
+    std::vector<uint16_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(testing_support::ReadRgb565Png(png, &px, &w, &h));
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 90);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; };
+    EXPECT_EQ(at(12, 12), 0xF800) << "solid red";
+    EXPECT_EQ(at(15, 16), 0x07E0) << "the child at its parent's position plus its own";
+    EXPECT_EQ(at(14, 16), 0xF800);
+    EXPECT_EQ(at(45, 25), 0x001F) << "the later top-level window lies above the earlier";
+    EXPECT_EQ(at(105, 15), 0) << "alpha 0 draws nothing";
+    EXPECT_EQ(at(105, 55), 0) << "12456 starts hidden";
+    EXPECT_EQ(at(5, 5), 0);
+    // --id chooses the windows and their order; an id that makes no window is only reported.
+    r = Run({"draw", "--out", png, "--size", "160x90", "--id", "2", "--id", "1", "--id", "555", file});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_TRUE(testing_support::ReadRgb565Png(png, &px, &w, &h));
+    EXPECT_EQ(at(45, 25), 0xF800);
+    EXPECT_EQ(at(105, 55), 0);
+    std::filesystem::remove(png);
+    r = Run({"draw", "--out", png, File("bad.xml", "<root")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(png));
+    r = Run({"draw", "--out", png, file});
+    ASSERT_EQ(r.status, 0);
+    ASSERT_TRUE(testing_support::ReadRgb565Png(png, &px, &w, &h));
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+}
+
+}  // namespace
