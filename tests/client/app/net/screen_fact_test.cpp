@@ -8,8 +8,7 @@
 #include <string>
 
 #include "client/app/net/device_fingerprint.h"
-// The private Xvfb of the video tests (one copy of it; this executable does not link theirs).
-#include "tests/platform/video/xvfb_screen.cpp"
+#include "tests/support/xvfb_screen.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
