@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-extern "C" const char* __lsan_default_suppressions() {
+// Weak: an executable that links a library with its own rules (the system font code) keeps those.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
            "leak:_dri.so\n"
            "leak:libGLX_mesa.so\n"

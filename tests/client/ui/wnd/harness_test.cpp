@@ -14,6 +14,15 @@
 #include "tests/support/test_support.h"
 #include "tests/support/xvfb_screen.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VEYRUN_LSAN_IGNORE_BEGIN() __lsan_disable()
+#define VEYRUN_LSAN_IGNORE_END() __lsan_enable()
+#else
+#define VEYRUN_LSAN_IGNORE_BEGIN()
+#define VEYRUN_LSAN_IGNORE_END()
+#endif
+
 using ui_harness::UiHarness;
 
 namespace {
@@ -63,10 +72,17 @@ TEST(UiHarness, SameFrameInARealWindowUnderXvfb) {
     const std::string oldDriver = old ? old : "";
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // What the X11 driver's system libraries keep for the life of the process is not ours.
+    VEYRUN_LSAN_IGNORE_BEGIN();
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    VEYRUN_LSAN_IGNORE_END();
+    ASSERT_TRUE(started) << SDL_GetError();
+    VEYRUN_LSAN_IGNORE_BEGIN();
     SDL_Window* window = SDL_CreateWindow("ui", 0, 0, 1, 1, SDL_WINDOW_BORDERLESS);
+    const bool video = window && VideoStart(window, 320, 240, 16, false, false);
+    VEYRUN_LSAN_IGNORE_END();
     ASSERT_NE(window, nullptr) << SDL_GetError();
-    ASSERT_TRUE(VideoStart(window, 320, 240, 16, false, false));
+    ASSERT_TRUE(video);
     ASSERT_FALSE(IsOutputScaled());
     uint16_t* fb = VideoGetFrameBuffer();
     ASSERT_NE(fb, nullptr);
