@@ -11,7 +11,7 @@ using ui_harness::UiHarness;
 
 namespace {
 
-const char kWindows[] = R"(<root>
+const char kBaseWindows[] = R"(<root>
   <window id="1" class="1" style="1" range="100,50,80,60"/>
   <window id="2" class="1" style="1" range="10,20,30,40"/>
   <window id="3" class="1" style="1" range="0,0,20,10" bcolor="3"/>
@@ -27,7 +27,7 @@ const char kWindows[] = R"(<root>
 
 class WndBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(h.LoadXml("setting\\base.xml", kWindows)); }
+    void SetUp() override { ASSERT_TRUE(h.LoadXml("setting\\base.xml", kBaseWindows)); }
     CWndManagerEx& m() { return h.Wnd(); }
     UiHarness h;
 };

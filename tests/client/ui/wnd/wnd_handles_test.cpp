@@ -17,7 +17,7 @@ namespace {
 
 // Plain windows, a parent with two children, a modal window, a tooltip-kind window (made by the
 // test factory below until the tooltip control exists), a self-nesting and a mutual cycle.
-const char kWindows[] = R"(<root>
+const char kHandleWindows[] = R"(<root>
   <window id="1" class="1" style="1" range="0,0,10,10"/>
   <window id="10" class="1" style="1" range="100,50,80,60" bcolor="1"><child>11</child><child>12</child></window>
   <window id="11" class="1" style="1" range="5,5,10,10"><child>13</child></window>
@@ -50,7 +50,7 @@ public:
 
 class WndHandles : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(h.LoadXml("setting\\test.xml", kWindows)); }
+    void SetUp() override { ASSERT_TRUE(h.LoadXml("setting\\test.xml", kHandleWindows)); }
     CWndManagerEx& m() { return h.Wnd(); }
     // Window definition ids from the top of the z-order down.
     std::vector<int> Order() {

@@ -15,7 +15,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-struct Result {
+struct WndtoolResult {
     int status;
     std::string out;
 };
@@ -30,9 +30,9 @@ protected:
         WriteFile(path, text);
         return path;
     }
-    Result Run(std::vector<std::string> args) {
+    WndtoolResult Run(std::vector<std::string> args) {
         args.insert(args.begin(), tool_);
-        Result r;
+        WndtoolResult r;
         r.status = RunTool(args, &r.out);
         return r;
     }
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(WndtoolTest, CheckFindsCyclesAndExitsOne) {
     const std::string self = File("self.xml", R"(<root><window id="5" class="1"><child>5</child></window></root>)");
-    Result r = Run({"check", self});
+    WndtoolResult r = Run({"check", self});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, self + ": 5: cycle\n");
     const std::string mutual = File("mutual.xml", R"(<root>
@@ -69,7 +69,7 @@ TEST_F(WndtoolTest, CheckFindingsAndWarnings) {
       <window id="3" derive="77"/>
       <window id="4" derive="50"/></root>)");
     const std::string b = File("b.xml", R"(<root><window id="4" class="1"/></root>)");
-    Result r = Run({"check", a, b});
+    WndtoolResult r = Run({"check", a, b});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, a + ": 3: missing template 77\n" + b + ": 4: warning: duplicate id\n" + a +
                          ": 1: missing child 99\n" + a + ": 2: unknown kind 200\n" + a + ": 3: unknown kind 0\n");
@@ -90,7 +90,7 @@ TEST_F(WndtoolTest, CheckReadsTheWindowListsOfTheDefineFile) {
     const std::string text = File("text.xml", R"(<root><window id="1" title="x"/></root>)");
     const std::string define = File("define.xml", "<root><window><load>" + res + "</load></window><windowtext><load>" +
                                                       text + "</load></windowtext></root>");
-    Result r = Run({"check", "--define", define});
+    WndtoolResult r = Run({"check", "--define", define});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, res + ": 1: missing child 2\n");
     r = Run({"check", "--define", dir_.path() + "/none.xml"});
@@ -110,7 +110,7 @@ TEST_F(WndtoolTest, DrawShowsBackgroundsChildrenAndOrder) {
       <color id="4" normal="255,255,255,0"/>
     </root>)");
     const std::string png = dir_.path() + "/out.png";
-    Result r = Run({"draw", "--out", png, "--size", "160x90", file});
+    WndtoolResult r = Run({"draw", "--out", png, "--size", "160x90", file});
     ASSERT_EQ(r.status, 0);
     std::vector<uint16_t> px;
     int w = 0, h = 0;
