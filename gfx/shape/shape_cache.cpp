@@ -216,7 +216,7 @@ int CShapeManager::StoreFrames(ShapeHandle* h, const uint8_t* bytes, size_t size
         if (shared) ReleasePackPalette(pack);
         return kShapeNoMemory;
     }
-    ShapeFrame* first = ExpandShapeFrame(bytes, size, memory, static_cast<size_t>(need), shared);
+    ShapeFrame* first = ExpandCheckedShapeFrame(bytes, size, memory, static_cast<size_t>(need), shared);
     if (!first) {
         // Checked above, so only a frame that fails the blitters' own check lands here; its
         // piece stays carved until its block goes.

@@ -2,6 +2,8 @@
 // queries, the hit test, wrapped bitmaps and the palette records a loaded chain holds.
 #include "gfx/shape/shape_frame.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -190,6 +192,37 @@ PaletteRecord* PaletteFromFile(ByteReader& r, size_t at) {
     return CreatePaletteVariant(nullptr, colours, 256, nullptr);
 }
 
+// Kind-4 pixels (bytes blue, green, red, alpha) to the display's 16-bit colour and a 5-bit
+// alpha word each; eight pixels at a time with SSE2, the rest one by one (the same arithmetic).
+template <bool Is555>
+void ConvertAlphaPixels(const uint8_t* src, uint32_t count, uint8_t* colour, uint8_t* alpha) {
+    uint32_t i = 0;
+    const __m128i bias = _mm_set1_epi32(0x8000), flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i redMask = _mm_set1_epi32(Is555 ? 0x7C00 : 0xF800), greenMask = _mm_set1_epi32(Is555 ? 0x3E0 : 0x7E0);
+    const __m128i blueMask = _mm_set1_epi32(0x1F);
+    auto colours = [&](__m128i v) {
+        const __m128i red = _mm_and_si128(_mm_srli_epi32(v, Is555 ? 9 : 8), redMask);
+        const __m128i green = _mm_and_si128(_mm_srli_epi32(v, Is555 ? 6 : 5), greenMask);
+        const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 3), blueMask);
+        // 0..0xFFFF moved into the signed range, so the signed pack keeps it whole.
+        return _mm_sub_epi32(_mm_or_si128(_mm_or_si128(red, green), blue), bias);
+    };
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16));
+        const __m128i c = _mm_xor_si128(_mm_packs_epi32(colours(a), colours(b)), flip);
+        const __m128i w = _mm_packs_epi32(_mm_srli_epi32(a, 27), _mm_srli_epi32(b, 27));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + 2 * i), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + 2 * i), w);
+    }
+    for (; i < count; ++i) {
+        const uint32_t b = src[4 * i], g = src[4 * i + 1], red = src[4 * i + 2], a = src[4 * i + 3];
+        const uint32_t c = Is555 ? ((red & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3) : ((red & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3);
+        Store16(colour + 2 * i, c);
+        Store16(alpha + 2 * i, a >> 3);
+    }
+}
+
 void ExpandInline(ByteReader& r, const FrameHead& h, uint8_t* data) {
     const bool is555 = g_blit.is555 != 0;
     for (int row = 0; row < h.height; ++row) {
@@ -245,13 +278,8 @@ void ExpandRecords(ByteReader& r, const FrameHead& h, uint8_t* data) {
                 pixel += count;
             } else {
                 if (h.alpha) {
-                    for (uint32_t i = 0; i < count; ++i) {
-                        const uint32_t b = src[4 * i], g = src[4 * i + 1], red = src[4 * i + 2], a = src[4 * i + 3];
-                        const uint32_t c = is555 ? ((red & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3)
-                                                 : ((red & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3);
-                        Store16(dst + 2 * i, c);
-                        Store16(dst + 2 * i + alphaDistance, a >> 3);
-                    }
+                    if (is555) ConvertAlphaPixels<true>(src, count, dst, dst + alphaDistance);
+                    else ConvertAlphaPixels<false>(src, count, dst, dst + alphaDistance);
                 } else if (is555) {
                     for (uint32_t i = 0; i < count; ++i)
                         Store16(dst + 2 * i, To555(static_cast<uint16_t>(src[2 * i] | src[2 * i + 1] << 8)));
@@ -289,14 +317,16 @@ bool CheckShapeChain(const uint8_t* frame, size_t bytes) {
     return true;
 }
 
-ShapeFrame* ExpandShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
-                             PaletteRecord* shared) {
+namespace {
+ShapeFrame* Expand(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
+                   PaletteRecord* shared, bool checkRuns) {
     std::vector<FrameHead> heads;
     uint64_t total;
     if (!destination || !ReadChain(frame, bytes, &heads, &total) || total > destinationSize) return nullptr;
     ByteReader r(frame, bytes);
-    for (const FrameHead& h : heads)
-        if (!CheckRuns(r, h)) return nullptr;
+    if (checkRuns)
+        for (const FrameHead& h : heads)
+            if (!CheckRuns(r, h)) return nullptr;
     std::memset(destination, 0, total);
 
     ShapeFrame* first = nullptr;
@@ -356,6 +386,17 @@ ShapeFrame* ExpandShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destin
         return nullptr;
     }
     return first;
+}
+}  // namespace
+
+ShapeFrame* ExpandShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
+                             PaletteRecord* shared) {
+    return Expand(frame, bytes, destination, destinationSize, shared, true);
+}
+
+ShapeFrame* ExpandCheckedShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
+                                    PaletteRecord* shared) {
+    return Expand(frame, bytes, destination, destinationSize, shared, false);
 }
 
 int EnsureShapeLoaded(ShapeHandle* h) {

@@ -85,6 +85,10 @@ bool CheckShapeChain(const uint8_t* frame, size_t bytes);
 // then: palette records made here are freed).
 ShapeFrame* ExpandShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
                              PaletteRecord* shared);
+// ExpandShapeFrame for bytes that CheckShapeChain has just passed (the loader checks before it
+// reserves memory), without walking every run a second time.
+ShapeFrame* ExpandCheckedShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
+                                    PaletteRecord* shared);
 
 // Loads the handle's frames when its state is below 2 and applies the failure rule; the load
 // result, or 0 when nothing was to be done.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "gfx/blit/blitter.h"
 #include "gfx/render/recolour.h"
@@ -74,6 +75,33 @@ TEST_P(ShapeFrames, PixelsConvertToTheDisplayFormat) {
     ASSERT_NE(GetShapePalette(c), nullptr);
     EXPECT_EQ(GetShapePalette(c)->colours[7], is555 ? 0x7FFF : 0xFFFF);
     for (ShapeHandle* h : {a, b, c}) EXPECT_TRUE(ValidateShapeFrame(*h->frame, h->frame->hasAlpha));
+}
+
+// A long kind-4 run (converted eight pixels at a time, then one by one) gives each pixel the
+// conversion of the file's format: the top bits of red, green and blue, and alpha / 8.
+TEST_P(ShapeFrames, LongAlphaRunsConvertEveryPixel) {
+    const int is555 = GetParam();
+    StopBlitter();
+    ASSERT_EQ(StartBlitter(is555), 1);
+    constexpr int kCount = 29;
+    FileFrame k4;
+    k4.kind = 4, k4.width = kCount;
+    std::vector<uint8_t> bgra;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 4 * kCount; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bgra.push_back(static_cast<uint8_t>(seed >> 16));
+    }
+    k4.runs = {{0, 0, bgra}};
+    ShapeHandle* h = LoadLocalShape(Write("long4", EncodeChain({k4})).c_str());
+    ASSERT_EQ(h->state, kShapeReady);
+    for (int i = 0; i < kCount; ++i) {
+        const uint32_t b = bgra[4 * i], g = bgra[4 * i + 1], r = bgra[4 * i + 2], a = bgra[4 * i + 3];
+        const uint32_t want = is555 ? (r >> 3) << 10 | (g >> 3) << 5 | b >> 3 : (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+        EXPECT_EQ(Pixel(h->frame, 0, i, 2), want) << i;
+        EXPECT_EQ(Alpha(h->frame, i, 2), a >> 3) << i;
+    }
+    EXPECT_TRUE(ValidateShapeFrame(*h->frame, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ShapeFrames, ::testing::Values(0, 1), [](const auto& i) {
