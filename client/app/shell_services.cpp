@@ -2,6 +2,7 @@
 // keep the design's neutral answer here, so the start-up runs its steps in order without them.
 #include "client/app/shell_services.h"
 
+#include "client/data/tables/object_env.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/soft_cursor.h"
@@ -21,9 +22,8 @@ void ShellFreeAllThings() { FreeAllThings(); }
 unsigned long ShellThingsMemoryUsed() { return static_cast<unsigned long>(ThingsMemoryUsed(-1)); }
 
 bool ShellInitRouteCache() { return InitRouteCache(); }
-// The object footprint file is not built yet.
-bool ShellLoadObjectFootprints() { return true; }
-void ShellClearObjectFootprints() {}
+bool ShellLoadObjectFootprints() { return CObjectEnvData::Load(); }
+void ShellClearObjectFootprints() { CObjectEnvData::Instance().Clear(); }
 void ShellReadStablesFile(CSpriteManager& sprites, const char* file) { sprites.ReadStablesFile(file); }
 void ShellResetPathBuffers() { ResetPathBuffers(); }
 void ShellFreePathBuffers() { FreePathBuffers(); }

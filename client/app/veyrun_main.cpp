@@ -1,7 +1,10 @@
 // Program entry of the game client: the libraries above the shell register what the shell
-// reaches in them (client/app/shell_links.h, RegisterProcFactory), then the program runs.
+// reaches in them (client/app/shell_links.h, RegisterProcFactory) and the data loaders they own,
+// then the program runs.
 #include "client/app/program.h"
+#include "client/progression/battle_pass/battle_pass.h"
 #include "client/progression/robot/robot_data.h"
+#include "client/social/mall/mall_layout.h"
 #include "client/social/words/word_filter.h"
 #include "client/stage/stage_proc.h"
 
@@ -9,5 +12,7 @@ int main(int argc, char** argv) {
     RegisterStageLinks();
     RegisterProgressionLinks();
     RegisterSocialLinks();
+    RegisterBattlePassLoader();
+    RegisterMallLayoutLoader();
     return RunClient(argc, argv);
 }

@@ -3,7 +3,7 @@
 files (music with sox, the null shape and the weather sprites with shapetool, the colour remap table, the terrain brush,
 the demo maps with their Stage rows and names from worldkit, and the logo script with kibra-asm)
 and packs them with paktool into the archives a game folder holds: data1.pak ("PAKS": settings,
-strings, server.xml), data2.pak (shapes, maps, fonts, scripts), music.pak (music and sounds).
+strings, object footprints, server.xml), data2.pak (shapes, maps, fonts, scripts), music.pak (music and sounds).
 The maps' manifests go to manifest/ beside the game folder. language.ini, veyrun.ini and the window icon stay loose.
 
     build_demo.py --out GAME --paktool P --shapetool S [--worldkit W] [--kibra-asm K]
@@ -87,6 +87,19 @@ def bmp(width, height, rgb):
     return header + info + pixels
 
 
+def footprints(records):
+    """An object footprint file ("OBJM", version 0x20000): per record its id, name, the fixed
+    fields, the kind, the anchor and the blocked cells relative to the object's cell."""
+    def points(cells):
+        return struct.pack("<i", len(cells)) + b"".join(struct.pack("<hh", x, y) for x, y in cells)
+    out = b"OBJM" + bytes(4) + struct.pack("<I", 0x20000) + bytes(20) + struct.pack("<i", len(records))
+    for oid, name, kind, anchor, cells in records:
+        out += struct.pack("<i", oid) + name.encode("ascii").ljust(28, b"\0") + bytes(44 + 4 + 40 + 16)
+        out += bytes([kind]) + struct.pack("<iii", 0, *anchor) + points(cells) + points([]) + points([])
+        out += struct.pack("<i", 0)
+    return out
+
+
 def run(args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
@@ -112,6 +125,9 @@ def main():
             subprocess.run([o.wndtool, "check"], check=True, cwd=stage["data1"])
         # One identity block of the colour remap table.
         write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
+        # The object footprints: a tree that blocks its cell and a rock that blocks two.
+        write(os.path.join(stage["data1"], "setting", "veyrun.tic"),
+              footprints([(1, "tree", 1, (0, 24), [(0, 0)]), (2, "rock", 1, (8, 12), [(0, 0), (1, 0)])]))
 
         # data2: the null shape, the weather sprites, the logo script and the terrain brush.
         nullpng = os.path.join(work, "nullshp.png")

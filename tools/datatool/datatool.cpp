@@ -27,6 +27,8 @@
 #include "client/data/tables/achievement_tables.h"
 #include "client/data/tables/object_env.h"
 #include "client/data/tables/pet_inlay.h"
+#include "client/progression/battle_pass/battle_pass.h"
+#include "client/social/mall/mall_layout.h"
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_api.h"
@@ -258,6 +260,8 @@ int main(int argc, char** argv) {
     }
     if (o.log) SetDataLogSink(LogToStderr);
     if (o.command != "check") SetDataStdoutToStderr(true);
+    RegisterBattlePassLoader();
+    RegisterMallLayoutLoader();
     EngineInit();
     PakInit();
     MountGameArchives();

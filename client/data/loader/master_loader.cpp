@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "client/data/loader/table_description.h"
@@ -35,12 +36,34 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 std::unique_ptr<CStaticString> g_textStore;
 std::vector<LoadTraceEntry> g_trace;
+std::atomic<BattlePassLoader> g_battlePassLoader{nullptr};
+std::atomic<MallLayoutLoader> g_mallLayoutLoader{nullptr};
+LoadStepHook g_stepHook = nullptr;
+
+constexpr const char* kNoLoader = "no loader registered";
+
+bool LoadMallLayoutStep(const char* systemFile) {
+    MallLayoutLoader loader = g_mallLayoutLoader.load();
+    if (!loader) {
+        SetLoadFailureNote(kNoLoader);
+        return false;
+    }
+    return loader(systemFile);
+}
+
+bool LoadBattlePassStep(const char*) {
+    BattlePassLoader loader = g_battlePassLoader.load();
+    if (!loader) {
+        SetLoadFailureNote(kNoLoader);
+        return false;
+    }
+    return loader();
+}
 
 using F = StepPolicy;
 constexpr bool kStop = true;
 constexpr bool kNoStop = false;
 
-// Steps whose work has not been built yet carry a null function and are skipped.
 const LoadStepRow kLoadOrder[] = {
     {"1", "Stage", LoadStageTable, F::FailsLoad, kStop},
     {"2", "Magic", LoadMagicTable, F::FailsLoad, kStop},
@@ -84,7 +107,7 @@ const LoadStepRow kLoadOrder[] = {
     {"36", "LoginGift", LoadLoginGiftTable, F::FailsLoad, kStop},
     {"37", "OnlineGift", LoadOnlineGiftTable, F::FailsLoad, kStop},
     {"38", "Clothesrule", LoadClothesruleTable, F::FailsLoad, kStop},
-    {"39", "LoadMallLayout", nullptr, F::ResultIgnored, kNoStop},
+    {"39", "LoadMallLayout", LoadMallLayoutStep, F::ResultIgnored, kNoStop},
     {"40", "LoadStarCardInfo", LoadStarCardInfoStep, F::ResultIgnored, kNoStop},
     {"40", "LoadStarExchange", LoadStarExchangeStep, F::ResultIgnored, kNoStop},
     {"41", "Roulette", LoadRouletteTable, F::FailsLoad, kStop},
@@ -95,7 +118,7 @@ const LoadStepRow kLoadOrder[] = {
     {"44", "ActivityURL", LoadActivityURLTable, F::FailsLoad, kStop},
     {"45", "ExchangeGroup", LoadExchangeGroupTable, F::FailsLoad, kStop},
     {"46", "LoadActBoard", LoadActBoardStep, F::NoResult, kNoStop},
-    {"47", "LoadBattlePassData", nullptr, F::FailsLoad, kNoStop},
+    {"47", "LoadBattlePassData", LoadBattlePassStep, F::FailsLoad, kNoStop},
     {"48", "RewardCond::LoadAll", RewardCond::LoadStep, F::ResultIgnored, kNoStop},
     {"49", "WorldBoss::Load", WorldBoss::LoadStep, F::FailsLoad, kNoStop},
 };
@@ -150,7 +173,7 @@ bool BuildAchievementTypesStep() {
     return true;
 }
 
-// Post-steps: null while not built.
+// The steps run after the tables.
 struct PostStep {
     const char* work;
     bool (*run)();
@@ -186,6 +209,9 @@ void PrepareStores() {
 
 }  // namespace
 
+void SetBattlePassLoader(BattlePassLoader loader) { g_battlePassLoader.store(loader); }
+void SetMallLayoutLoader(MallLayoutLoader loader) { g_mallLayoutLoader.store(loader); }
+
 bool IsLoadStopRequested() { return g_stopRequested.load(std::memory_order_relaxed); }
 void RequestLoadStop() { g_stopRequested.store(true, std::memory_order_relaxed); }
 
@@ -209,13 +235,10 @@ void ClearXmlDefineRecords() {
 }
 
 std::span<const LoadStepRow> LoadOrder() { return kLoadOrder; }
+void SetLoadStepHook(LoadStepHook hook) { g_stepHook = hook; }
 
 const char* StepResultName(StepResult result) {
-    switch (result) {
-        case StepResult::Ok: return "ok";
-        case StepResult::Failed: return "failed";
-        default: return "skipped";
-    }
+    return result == StepResult::Ok ? "ok" : "failed";
 }
 
 const std::vector<LoadTraceEntry>& LastLoadTrace() { return g_trace; }
@@ -225,13 +248,12 @@ bool LoadXmlDefine(const char* systemFile) {
     g_trace.clear();
     PrepareStores();
     DataLog("Load XML Define:\n");
-    for (const LoadStepRow& row : kLoadOrder) {
-        StepResult result = StepResult::Skipped;
-        if (row.run) {
-            ClearLoadFailureNote();
-            bool ok = row.run(systemFile);
-            result = ok || row.policy == StepPolicy::NoResult ? StepResult::Ok : StepResult::Failed;
-        }
+    for (size_t i = 0; i < std::size(kLoadOrder); ++i) {
+        const LoadStepRow& row = kLoadOrder[i];
+        if (g_stepHook) g_stepHook(i);
+        ClearLoadFailureNote();
+        bool ok = row.run(systemFile);
+        StepResult result = ok || row.policy == StepPolicy::NoResult ? StepResult::Ok : StepResult::Failed;
         g_trace.push_back({row.step, row.work, result});
         if (result == StepResult::Failed && row.policy == StepPolicy::FailsLoad) {
             ReportFailure(row.step, row.work);
@@ -240,11 +262,8 @@ bool LoadXmlDefine(const char* systemFile) {
         if (row.stopTest && IsLoadStopRequested()) return true;
     }
     for (const PostStep& post : kPostSteps) {
-        StepResult result = StepResult::Skipped;
-        if (post.run) {
-            ClearLoadFailureNote();
-            result = post.run() ? StepResult::Ok : StepResult::Failed;
-        }
+        ClearLoadFailureNote();
+        StepResult result = post.run() ? StepResult::Ok : StepResult::Failed;
         g_trace.push_back({"post", post.work, result});
         if (result == StepResult::Failed) {
             ReportFailure("post", post.work);

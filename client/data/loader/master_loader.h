@@ -26,6 +26,14 @@ CStaticString& DataTextStore();
 // that load again and again, such as fuzz targets).
 void ClearXmlDefineRecords();
 
+// Loaders of the libraries above the data tables, which they register at start-up (this library
+// never includes them). Null unregisters. Without a battle-pass loader its step fails the load
+// ("no loader registered"); without a mall-layout loader its step fails and is ignored.
+using BattlePassLoader = bool (*)();
+using MallLayoutLoader = bool (*)(const char* systemFile);
+void SetBattlePassLoader(BattlePassLoader loader);
+void SetMallLayoutLoader(MallLayoutLoader loader);
+
 // The load order: one row per step and sub-step.
 enum class StepPolicy : uint8_t {
     FailsLoad,      // a false result fails the load
@@ -35,14 +43,18 @@ enum class StepPolicy : uint8_t {
 struct LoadStepRow {
     const char* step;                     // "1" .. "49"
     const char* work;                     // the table's name text, or the function's name
-    bool (*run)(const char* systemFile);  // null: not built yet, skipped
+    bool (*run)(const char* systemFile);
     StepPolicy policy;
     bool stopTest;                        // the stop test follows this row
 };
 std::span<const LoadStepRow> LoadOrder();
+// Called with the row's index in LoadOrder just before each row runs (progress displays and
+// tests); null removes it.
+using LoadStepHook = void (*)(size_t row);
+void SetLoadStepHook(LoadStepHook hook);
 
-enum class StepResult : uint8_t { Ok, Failed, Skipped };
-const char* StepResultName(StepResult result);  // "ok", "failed", "skipped"
+enum class StepResult : uint8_t { Ok, Failed };
+const char* StepResultName(StepResult result);  // "ok", "failed"
 struct LoadTraceEntry {
     std::string step;  // the row's step, or "post"
     std::string work;

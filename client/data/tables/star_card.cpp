@@ -40,9 +40,12 @@ bool XmlReadIntInRange(XmlNode* node, const char* name, int32_t* out, int32_t lo
     return ok;
 }
 
-void LoadStarCardInfo(const char* path) {
+bool LoadStarCardInfo(const char* path) {
     g_cards.clear();
-    if (XmlOpen(path) != 0) return;
+    if (XmlOpen(path) != 0) {
+        SetLoadFailureNote(path);
+        return false;
+    }
     for (XmlNode* node = XmlFindNode("cardInfo"); XmlIsNode(node); node = XmlNextNode(node)) {
         StarCardInfo info{};
         int32_t id = 0;
@@ -71,11 +74,15 @@ void LoadStarCardInfo(const char* path) {
         g_cards[datas::MakeStarCardKey(rank, name, level)] = std::move(info);
     }
     XmlClose();
+    return true;
 }
 
-void LoadStarExchange(const char* path) {
+bool LoadStarExchange(const char* path) {
     g_exchanges.clear();
-    if (XmlOpen(path) != 0) return;
+    if (XmlOpen(path) != 0) {
+        SetLoadFailureNote(path);
+        return false;
+    }
     for (XmlNode* node = XmlFindNode("exchange"); XmlIsNode(node); node = XmlNextNode(node)) {
         int32_t id = 0, group = 0;
         uint8_t rank = 0, name = 0;
@@ -101,6 +108,7 @@ void LoadStarExchange(const char* path) {
         g_exchanges[group].push_back(std::move(entry));
     }
     XmlClose();
+    return true;
 }
 
 int StarCardKeyRank(int32_t key) { return key / 10000; }
@@ -130,11 +138,9 @@ bool DescribeStarCard(int32_t key, std::string& out) {
 }
 
 bool LoadStarCardInfoStep(const char*) {
-    LoadStarCardInfo(kStarCardFile);
-    return true;
+    return LoadStarCardInfo(kStarCardFile);
 }
 
 bool LoadStarExchangeStep(const char*) {
-    LoadStarExchange(kStarCardFile);
-    return true;
+    return LoadStarExchange(kStarCardFile);
 }

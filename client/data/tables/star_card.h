@@ -26,8 +26,9 @@ struct StarExchangeEntry {
 bool XmlReadByteInRange(XmlNode* node, const char* name, uint8_t* out, uint8_t low, uint8_t high);
 bool XmlReadIntInRange(XmlNode* node, const char* name, int32_t* out, int32_t low, int32_t high);
 
-void LoadStarCardInfo(const char* path);
-void LoadStarExchange(const char* path);
+// False when the file cannot be opened.
+bool LoadStarCardInfo(const char* path);
+bool LoadStarExchange(const char* path);
 int StarCardKeyRank(int32_t key);
 const std::map<int32_t, StarCardInfo>& StarCardInfoTable();
 const std::map<int32_t, std::vector<StarExchangeEntry>>& StarExchangeTable();
@@ -40,6 +41,7 @@ namespace datas {
 int32_t MakeStarCardKey(int a, int b, int c);
 }  // namespace datas
 
-// The master loader's steps over the fixed file (their results are not looked at).
+// The master loader's steps over the fixed file: false when it cannot be opened (the load
+// order ignores their results).
 bool LoadStarCardInfoStep(const char* systemFile);
 bool LoadStarExchangeStep(const char* systemFile);

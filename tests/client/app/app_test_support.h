@@ -9,6 +9,7 @@
 
 #include "client/app/gameWnd.h"
 #include "client/data/loader/game_folder.h"
+#include "client/data/loader/master_loader.h"
 #include "client/data/message/param_message.h"
 #include "client/data/strings/string_tables.h"
 #include "engine/core/clock.h"
@@ -42,6 +43,9 @@ private:
 class InProcessClient {
 public:
     explicit InProcessClient(const std::string& folder) : cd_(folder) {
+        // The program entry registers the progression library's battle-pass loader; these tests
+        // link no library above the shell, so a stand-in that accepts the data set takes its place.
+        SetBattlePassLoader([] { return true; });
         ClearDxErrorText();
         SetEngineError(0);
         EngineInit();

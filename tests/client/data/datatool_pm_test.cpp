@@ -27,6 +27,7 @@ protected:
         WriteFile(dir_ / "game/setting/item.xml", R"(<root><item id="2" type="2"/></root>)");
         WriteFile(dir_ / "game/setting/fuse.xml", "<root/>");
         WriteFile(dir_ / "game/setting/worldboss.xml", "<root/>");
+        WriteFile(dir_ / "game/setting/battlepass.xml", "<root/>");
         WriteFile(dir_ / "game/setting/shop.xml", "<root/>");
         WriteFile(dir_ / "game/setting/rewardcondition.xml", "<root/>");
         WriteFile(dir_ / "doc.json",

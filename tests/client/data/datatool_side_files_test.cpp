@@ -33,6 +33,7 @@ protected:
         WriteFile(dir_ / "setting/cltn.xml",
                   R"(<root><collection id="1" type="3" level="1"/><collection id="2" type="3" level="2"/><collection id="3" type="0" level="1"/></root>)");
         WriteFile(dir_ / "setting/fuse.xml", "<root/>");
+        WriteFile(dir_ / "setting/battlepass.xml", "<root/>");
         WriteFile(dir_ / "setting/shop.xml", "<root/>");
         WriteFile(dir_ / "setting/rewardcondition.xml",
                   R"(<root><rewardcondition id="1" type="1" param1="0" btnicon="1" start_time="2401010000" end_time="9912310000"/></root>)");

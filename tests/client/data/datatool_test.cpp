@@ -53,6 +53,7 @@ w('setting/big5/quest.xml', '<root><quest id="3" pre_quest="12,15,19,20" pre_ach
 w('setting/class.xml', '<root><class id="0"/></root>')
 w('setting/fuse.xml', '<root><fuse item_id="5" fuse_id="1" type="1"/></root>')
 w('setting/worldboss.xml', '<root/>')
+w('setting/battlepass.xml', '<root/>')
 w('setting/shop.xml', '<root/>')
 w('setting/rewardcondition.xml', '<root/>')
 open(os.path.join(root, 'setting', 'veyrun.tic'), 'wb').write(b'OBJM' + bytes(4) + (0x10000).to_bytes(4, 'little') + bytes(20) + bytes(4))

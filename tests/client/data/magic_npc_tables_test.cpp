@@ -115,6 +115,13 @@ TEST_F(MagicNpcTest, MagicGroupsAndLookups) {
     EXPECT_TRUE(CheckLoadedTables());
 }
 
+TEST_F(MagicNpcTest, AnEffectJustBelowTheLimitLoads) {
+    magic_ += R"(<magic id="20" magic_effect="268435455"/>)";
+    ASSERT_TRUE(Load());
+    EXPECT_EQ(datas::GetMagicData(20)->magic_effect, 0x0FFFFFFFu);
+    EXPECT_EQ(LastLoadTrace().back().result, StepResult::Ok);
+}
+
 TEST_F(MagicNpcTest, CheckLoadedTablesFailsTheLoadAtTheEffectLimit) {
     magic_ += R"(<magic id="20" magic_effect="268435456"/>)";
     testing::internal::CaptureStderr();

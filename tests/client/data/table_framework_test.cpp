@@ -222,12 +222,16 @@ TEST_F(DataLoadTest, TraceAndLoadLog) {
     EXPECT_EQ(trace[0].result, StepResult::Ok);
     EXPECT_EQ(trace[1].work, "Magic");
     EXPECT_EQ(trace[1].result, StepResult::Ok);  // a table without an element loads empty
-    for (size_t i = 0; i < LoadOrder().size(); ++i)
-        if (!LoadOrder()[i].run) {
-            EXPECT_EQ(trace[i].result, StepResult::Skipped) << trace[i].work;
-        }
+    for (size_t i = 0; i < LoadOrder().size(); ++i) {
+        EXPECT_EQ(trace[i].step, LoadOrder()[i].step);
+        EXPECT_EQ(trace[i].work, LoadOrder()[i].work);
+    }
     EXPECT_EQ(trace[trace.size() - 2].step, "post");
     EXPECT_EQ(trace.back().work, "CheckLoadedTables");
+}
+
+TEST(LoadOrder, NoRowIsWithoutItsWork) {
+    for (const LoadStepRow& row : LoadOrder()) EXPECT_NE(row.run, nullptr) << row.step << " " << row.work;
 }
 
 TEST(LoadOrder, RowsFollowTheStepTable) {
