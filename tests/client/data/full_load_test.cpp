@@ -173,7 +173,11 @@ const char* RowFile(const std::string& work) {
     return nullptr;
 }
 
-class LoadOrderWalk : public ::testing::Test {
+// The rows are walked in four interleaved parts, each its own test, so that each part stays
+// short in a sanitizer build.
+constexpr size_t kWalkParts = 4;
+
+class LoadOrderWalk : public ::testing::TestWithParam<size_t> {
 protected:
     void SetUp() override {
         if (!testing_support::HaveTool("python3")) GTEST_SKIP();
@@ -190,10 +194,10 @@ protected:
 };
 
 // For each row with a file: without that file LoadXmlDefine ends as the row's policy says.
-TEST_F(LoadOrderWalk, AMissingFileEndsTheLoadAsTheRowsPolicySays) {
+TEST_P(LoadOrderWalk, AMissingFileEndsTheLoadAsTheRowsPolicySays) {
     auto rows = LoadOrder();
     int walked = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = GetParam(); i < rows.size(); i += kWalkParts) {
         const LoadStepRow& row = rows[i];
         std::string file = TableFile(row.work);
         if (file.empty() && RowFile(row.work)) file = RowFile(row.work);
@@ -235,14 +239,14 @@ TEST_F(LoadOrderWalk, AMissingFileEndsTheLoadAsTheRowsPolicySays) {
         EXPECT_EQ(status, 0);
         testing_support::WriteFile(path, saved);
     }
-    EXPECT_GE(walked, 50);
+    EXPECT_GE(walked, 10);
 }
 
 // A stop request raised while a row runs: rows with the stop test end the load with true after
 // themselves; the others run their successor first.
-TEST_F(LoadOrderWalk, AStopDuringEachRowEndsTheLoadAfterTheNextStopTest) {
+TEST_P(LoadOrderWalk, AStopDuringEachRowEndsTheLoadAfterTheNextStopTest) {
     auto rows = LoadOrder();
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = GetParam(); i < rows.size(); i += kWalkParts) {
         SCOPED_TRACE(std::string(rows[i].step) + " " + rows[i].work);
         size_t last = i;
         while (!rows[last].stopTest && last + 1 < rows.size()) ++last;
@@ -264,6 +268,8 @@ TEST_F(LoadOrderWalk, AStopDuringEachRowEndsTheLoadAfterTheNextStopTest) {
         EXPECT_EQ(status, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, LoadOrderWalk, ::testing::Range<size_t>(0, kWalkParts));
 
 TEST(LoadLinks, WithoutABattlePassLoaderStep47FailsTheLoad) {
     TempDir dir;
