@@ -1,13 +1,28 @@
 // Reading a generated table of 90,000 records with 80 number fields each through the generic
 // record reader, beside pugixml's own parse of the same bytes (the reference). The paired case
 // times both in turn within each iteration and reports read / parse.
+// The whole load of a full-size data set (UTF-8 files with Chinese texts, Big5 target): a bare
+// iconv pass over all its bytes and pugixml's parse of the converted bytes are the references
+// for the code-page conversion and the record reading; the heap kept after the load is reported
+// per record and as a share of the XML bytes.
 // bench-link: client_data
 #include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
+#include "client/data/strings/string_tables.h"
 #include "client/data/table/table_file.h"
 
 namespace {
@@ -80,5 +95,210 @@ void BM_ReadBesideParsePaired(benchmark::State& state) {
     g_store.Release();
 }
 BENCHMARK(BM_ReadBesideParsePaired)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- The whole load of a full-size data set ----
+
+// Tables at full size, the others with a few records.
+struct FullTable {
+    const char* name;
+    int records;
+};
+constexpr FullTable kFullTables[] = {{"Item", 90000}, {"Npc", 35000}, {"Magic", 25000}, {"Drop", 40000}, {"Exchange", 49999}};
+constexpr int kSmallRecords = 5;
+const char* const kChinese[] = {"\xE9\xBB\x83\xE9\x87\x91", "\xE6\xB5\xB7\xE5\xB2\xB8", "\xE9\xBE\x8D\xE7\x8E\x8B",
+                                "\xE4\xBD\xA0\xE5\xA5\xBD", "\xE5\xB1\xB1\xE6\x9E\x97"};
+
+struct FullSet {
+    std::string folder;
+    std::vector<std::string> files;  // every XML file's bytes
+    size_t xmlBytes = 0;
+    size_t records = 0;
+};
+
+void WriteText(const std::string& path, const std::string& text, FullSet& set) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    set.files.push_back(text);
+    set.xmlBytes += text.size();
+}
+
+// One record element with every described field: numbers, Chinese texts (sheet texts go to the
+// sheet file instead).
+void AppendRecord(std::string& out, const TableSpec& spec, int id, std::string& sheet) {
+    out += "<" + std::string(spec.tag) + " id=\"" + std::to_string(id) + "\"";
+    int sheetColumns = 0;
+    for (const FieldDesc& f : spec.fields) {
+        if (f.kind == FieldKind::Sheet) {
+            if (f.p1 + 1 > sheetColumns) sheetColumns = f.p1 + 1;
+            continue;
+        }
+        if (f.kind == FieldKind::Flags) continue;
+        for (int i = 0; i < f.count; ++i) {
+            char name[64];
+            if (f.count == 1) {
+                std::snprintf(name, sizeof name, "%s", f.name);
+            } else {
+                std::snprintf(name, sizeof name, f.name, f.first + i);
+            }
+            // Types stay 0: the load's checks hold item types to flag rules.
+            std::string value = f.kind == FieldKind::Text      ? std::string(kChinese[(id + i) % 5]) + kChinese[(id + 1) % 5]
+                                : std::string(name) == "type" ? "0"
+                                                               : std::to_string((id * 7 + i * 13) % 1000);
+            out += " " + std::string(name) + "=\"" + value + "\"";
+        }
+    }
+    out += "/>\n";
+    if (spec.sheetBase && sheetColumns) {
+        sheet += "<sheetstring id=\"" + std::to_string(spec.sheetBase + id) + "\"";
+        for (int c = 0; c < sheetColumns; ++c)
+            sheet += " text" + std::to_string(c + 1) + "=\"" + kChinese[(id + c) % 5] + kChinese[c % 5] + "\"";
+        sheet += "/>\n";
+    }
+}
+
+// The generated folder goes away when the benchmark ends.
+struct FolderGuard {
+    std::string folder;
+    ~FolderGuard() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+};
+
+const FullSet& FullDataSet() {
+    static FolderGuard guard;
+    static const FullSet set = [] {
+        FullSet s;
+        std::string pattern = (std::filesystem::temp_directory_path() / "veyrun-bench-data-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        s.folder = pattern;
+        guard.folder = pattern;
+        std::string system = "<root><string><load>setting\\big5\\msg.xml</load><sheet>setting\\big5\\sheet.xml</sheet></string>";
+        std::string sheet = "<root>\n", msg = "<root>\n";
+        for (int id = 1; id <= 20000; ++id)
+            msg += "<string id=\"" + std::to_string(id) + "\" text=\"" + kChinese[id % 5] + kChinese[(id + 2) % 5] + "\"/>\n";
+        for (const TableSpec* spec : AllTableSpecs()) {
+            if (spec->storeOnly || spec->placement || spec->lookupPair) continue;
+            int records = kSmallRecords;
+            for (const FullTable& t : kFullTables)
+                if (std::string(t.name) == spec->name) records = t.records;
+            std::string path = std::string("setting/tables/") + spec->tag + ".xml";
+            system += "<" + std::string(spec->tag) + " load=\"setting\\tables\\" + spec->tag + ".xml\"/>";
+            std::string table = "<root>\n";
+            table.reserve(static_cast<size_t>(records) * 1024);
+            for (int id = 1; id <= records; ++id) AppendRecord(table, *spec, id, sheet);
+            WriteText(s.folder + "/" + path, table + "</root>\n", s);
+            s.records += static_cast<size_t>(records);
+        }
+        WriteText(s.folder + "/setting/system_global.xml", system + "</root>", s);
+        WriteText(s.folder + "/setting/big5/msg.xml", msg + "</root>\n", s);
+        WriteText(s.folder + "/setting/big5/sheet.xml", sheet + "</root>\n", s);
+        for (const char* fixed : {"fuse.xml", "shop.xml", "worldboss.xml", "rewardcondition.xml"})
+            WriteText(s.folder + "/setting/" + fixed, "<root/>", s);
+        return s;
+    }();
+    return set;
+}
+
+struct IconvPass {
+    iconv_t cd = iconv_open("CP950", "UTF-8");
+    ~IconvPass() { iconv_close(cd); }
+    size_t Run(const std::string& in, std::string& out) {
+        out.resize(in.size() * 2 + 16);
+        char* src = const_cast<char*>(in.data());
+        size_t left = in.size();
+        char* dst = out.data();
+        size_t room = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        iconv(cd, &src, &left, &dst, &room);
+        out.resize(out.size() - room);
+        return out.size();
+    }
+};
+
+// The client's load of the set (strings and every table), then the release.
+struct LoadedSet {
+    explicit LoadedSet(const FullSet& set) {
+        char cwd[4096];
+        old = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        if (chdir(set.folder.c_str()) != 0) std::abort();
+        SetBattlePassLoader([] { return true; });
+        CreateStringArena();
+    }
+    ~LoadedSet() {
+        FreeXmlDefine();
+        FreeStringTables();
+        if (chdir(old.c_str()) != 0) std::abort();
+    }
+    bool Load() { return LoadStringTables("setting\\system_global.xml", 2) && LoadXmlDefine("setting\\system_global.xml"); }
+    void Free() {
+        FreeXmlDefine();
+        FreeStringTables();
+        CreateStringArena();
+    }
+    std::string old;
+};
+
+// The thread's CPU time: the cases are split by it, so that other work on a shared machine does
+// not land in one case and not another.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
+
+void BM_FullLoadBesideIconvAndParse(benchmark::State& state) {
+    using Clock = ThreadCpuClock;
+    const FullSet& set = FullDataSet();
+    IconvPass iconvPass;
+    LoadedSet loaded(set);
+    double iconvTime = 0, convertTime = 0, parseTime = 0, loadTime = 0;
+    size_t held = 0;
+    for (auto _ : state) {
+        std::string out;
+        auto t0 = Clock::now();
+        for (const std::string& f : set.files) benchmark::DoNotOptimize(iconvPass.Run(f, out));
+        auto t1 = Clock::now();
+        std::vector<std::string> converted;
+        converted.reserve(set.files.size());
+        for (const std::string& f : set.files) converted.push_back(ConvertCodePage(f.data(), f.size(), 0, 2));
+        auto t2 = Clock::now();
+        for (const std::string& c : converted) {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(doc.load_buffer(c.data(), c.size()));
+        }
+        auto t3 = Clock::now();
+        converted.clear();
+        converted.shrink_to_fit();
+        size_t before = mallinfo2().uordblks;
+        auto t4 = Clock::now();
+        if (!loaded.Load()) state.SkipWithError("the data set did not load");
+        auto t5 = Clock::now();
+        held = mallinfo2().uordblks - before;
+        loaded.Free();
+        iconvTime += std::chrono::duration<double>(t1 - t0).count();
+        convertTime += std::chrono::duration<double>(t2 - t1).count();
+        parseTime += std::chrono::duration<double>(t3 - t2).count();
+        loadTime += std::chrono::duration<double>(t5 - t4).count();
+    }
+    double n = static_cast<double>(state.iterations());
+    double readTime = loadTime - convertTime - parseTime;
+    state.counters["iconv_ms"] = iconvTime * 1000.0 / n;
+    state.counters["convert_ms"] = convertTime * 1000.0 / n;
+    state.counters["parse_ms"] = parseTime * 1000.0 / n;
+    state.counters["load_ms"] = loadTime * 1000.0 / n;
+    state.counters["read_ms"] = readTime * 1000.0 / n;
+    state.counters["convert_per_iconv"] = convertTime / iconvTime;
+    state.counters["read_per_parse"] = readTime / parseTime;
+    state.counters["records"] = static_cast<double>(set.records);
+    state.counters["xml_mb"] = static_cast<double>(set.xmlBytes) / 1e6;
+    state.counters["heap_per_record"] = static_cast<double>(held) / static_cast<double>(set.records);
+    state.counters["heap_share_of_xml"] = static_cast<double>(held) / static_cast<double>(set.xmlBytes);
+}
+BENCHMARK(BM_FullLoadBesideIconvAndParse)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
