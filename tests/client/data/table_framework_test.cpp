@@ -22,7 +22,7 @@ using testing_support::ScopedChdir;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kZhong = "\xE4\xB8\xAD";  // Big5 A4 A4
+const std::string kFrameworkZhong = "\xE4\xB8\xAD";  // Big5 A4 A4
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
@@ -43,11 +43,11 @@ protected:
                   R"(<root><string sheet="sheet.xml"/>)"
                   R"(<stage load="st1.xml"><load>st2.xml</load></stage>)"
                   R"(<treasuremap load="tm.xml"/><word load="word.xml"/><theme load="theme.xml"/></root>)");
-        WriteFile(dir_ / "sheet.xml", "<root><sheetstring id=\"1290000001\" text1=\"" + Repeat(kZhong, 20) +
+        WriteFile(dir_ / "sheet.xml", "<root><sheetstring id=\"1290000001\" text1=\"" + Repeat(kFrameworkZhong, 20) +
                                           "\"/><sheetstring id=\"1300000005\" text1=\"" + Repeat("x", 40) + "\"/></root>");
         WriteFile(dir_ / "st1.xml",
                   "<root><flag __name__=\"indoor\" __value__=\"2\"/><flag __name__=\"pk\" __value__=\"0x100\"/>"
-                  "<stage id=\"1\" indoor=\"1\" pk=\"1\" map=\"m1\" music1=\"a" + Repeat(kZhong, 16) +
+                  "<stage id=\"1\" indoor=\"1\" pk=\"1\" map=\"m1\" music1=\"a" + Repeat(kFrameworkZhong, 16) +
                       "\" light=\"5\" weather=\"-3\" original_domain_id=\"9\" deco=\"d\" mapping=\"3 7 9 11\"/>"
                       "<stage id=\"2\" mapping=\"3,7\t9\" map=\"first\"/>"
                       "<stage id=\"2\" map=\"second\" mapping=\"-1 4 8\"/>"
