@@ -264,8 +264,6 @@ big = (header + struct.pack('<i', 0x7FFFFFFF)).ljust(200, b'\0')
 open(sys.argv[1], 'wb').write(big if sys.argv[2] == 'big' else header + struct.pack('<i', 1) + rec)
 )PY";
 
-}  // namespace
-
 TEST_F(DatatoolTest, ShowObjectPrintsTheFootprint) {
     ASSERT_EQ(RunTool({"python3", "-c", kWriteFootprints, dir_ / "setting/veyrun.tic", "one"}), 0);
     Result r = Datatool({"show", dir_.path(), "object", "77"});
@@ -295,3 +293,5 @@ TEST_F(DatatoolTest, AHugeFootprintCountFailsWithoutALargeAllocation) {
     EXPECT_NE(out.find("\nstore objects 0\nload failed\n|"), std::string::npos) << out;
     EXPECT_NE(out.find("setting\\veyrun.tic\n|1"), std::string::npos) << out;
 }
+
+}  // namespace
