@@ -181,7 +181,7 @@ struct GameWndSteps {
     }
     static bool Options(CGameWnd& w) {
         w.LoadOptionSettings();
-        ShellResetPathBuffers();
+        ShellInitPathBuffers();
         return true;
     }
     static bool Fonts(CGameWnd& w) {

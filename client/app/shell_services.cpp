@@ -25,7 +25,7 @@ bool ShellInitRouteCache() { return InitRouteCache(); }
 bool ShellLoadObjectFootprints() { return CObjectEnvData::Load(); }
 void ShellClearObjectFootprints() { CObjectEnvData::Instance().Clear(); }
 void ShellReadStablesFile(CSpriteManager& sprites, const char* file) { sprites.ReadStablesFile(file); }
-void ShellResetPathBuffers() { ResetPathBuffers(); }
+void ShellInitPathBuffers() { InitPathBuffers(); }
 void ShellFreePathBuffers() { FreePathBuffers(); }
 bool ShellLoadScripts(const char* systemFile, CSpriteManager* sprites) { return LoadScripts(systemFile, sprites); }
 void ShellLoadCharDef() { LoadCharDef(); }

@@ -24,7 +24,7 @@ bool ShellInitRouteCache();
 bool ShellLoadObjectFootprints();
 void ShellClearObjectFootprints();
 void ShellReadStablesFile(CSpriteManager& sprites, const char* file);
-void ShellResetPathBuffers();
+void ShellInitPathBuffers();
 void ShellFreePathBuffers();
 bool ShellLoadScripts(const char* systemFile, CSpriteManager* sprites);
 void ShellLoadCharDef();

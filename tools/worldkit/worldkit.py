@@ -8,6 +8,10 @@ a readable description. Output is deterministic: the same description gives the 
     worldkit.py stage DESC [DESC ...] -o FOLDER
     worldkit.py minimap DESC -o FILE.png [--scale N]
     worldkit.py example map|tiles
+    worldkit.py grid --kind open|random|maze|rooms --size CxR [--density P] --seed S -o FILE.mpc
+                     [--text FILE.txt]            (a walking grid as a map and as the path
+                                                  finder's text grid: "C R" then C x R numbers,
+                                                  row 0 = the map's bottom row first, 1 blocked)
     worldkit.py tiles DESC -o FOLDER             (tile set NAME.icn, pen NAME.p00, brushes NAME.bXX)
     worldkit.py tiles --plan MAP TILESET         (per cell: the base tile's brush tile index and the
                                                   overlays [tile id, direction mask, mask number,
@@ -1210,6 +1214,66 @@ colour = 0x2E64C8
 """
 
 
+# ---------------------------------------------------------------------------------------------
+# Walking grids for the path finders: True = blocked, rows from the bottom of the map up.
+
+def grid_cells(kind, cols, rows, density, seed):
+    import random
+    rnd = random.Random(seed)
+    if kind == "open":
+        return [[False] * cols for _ in range(rows)]
+    if kind == "random":
+        return [[rnd.random() < density for _ in range(cols)] for _ in range(rows)]
+    if kind == "maze":
+        # Depth-first maze on odd cells; walls between.
+        g = [[True] * cols for _ in range(rows)]
+        if cols < 1 or rows < 1:
+            return g
+        g[0][0] = False
+        stack = [(0, 0)]
+        while stack:
+            c, r = stack[-1]
+            nbrs = [(c + dc, r + dr, dc, dr) for dc, dr in ((2, 0), (-2, 0), (0, 2), (0, -2))
+                    if 0 <= c + dc < cols and 0 <= r + dr < rows and g[r + dr][c + dc]]
+            if not nbrs:
+                stack.pop()
+                continue
+            nc, nr, dc, dr = nbrs[rnd.randrange(len(nbrs))]
+            g[r + dr // 2][c + dc // 2] = False
+            g[nr][nc] = False
+            stack.append((nc, nr))
+        return g
+    if kind == "rooms":
+        g = [[True] * cols for _ in range(rows)]
+        centres = []
+        for _ in range(max(2, cols * rows // 400)):
+            w, h = rnd.randint(3, 12), rnd.randint(3, 8)
+            c0, r0 = rnd.randrange(max(1, cols - w)), rnd.randrange(max(1, rows - h))
+            for r in range(r0, min(rows, r0 + h)):
+                for c in range(c0, min(cols, c0 + w)):
+                    g[r][c] = False
+            centres.append((min(cols - 1, c0 + w // 2), min(rows - 1, r0 + h // 2)))
+        for (c0, r0), (c1, r1) in zip(centres, centres[1:]):
+            for c in range(min(c0, c1), max(c0, c1) + 1):
+                g[r0][c] = False
+            for r in range(min(r0, r1), max(r0, r1) + 1):
+                g[r][c1] = False
+        return g
+    raise DescError("unknown grid kind %r (open, random, maze, rooms)" % kind)
+
+
+def grid_desc(cells):
+    rows_top_down = ["".join("#" if b else "." for b in row) for row in reversed(cells)]
+    return Desc("[map]\nversion = 0x10006\n\n[legend]\n. 1 0 0\n# 1 1 0\n\n[grid]\n" +
+                "\n".join(rows_top_down) + "\n")
+
+
+def grid_text(cells):
+    out = ["%d %d" % (len(cells[0]), len(cells))]
+    out += [" ".join("1" if b else "0" for b in row) for row in cells]
+    return "\n".join(out) + "\n"
+
+
 def main(argv):
     if not argv or argv[0] in ("-h", "--help", "help"):
         print(__doc__)
@@ -1290,6 +1354,23 @@ def main(argv):
                 with open(os.path.join(args[0], n), "r", encoding="utf-8") as f:
                     for name, data in tiles_files(TileDesc(f.read())).items():
                         write_bytes(os.path.join(out, "brush", name), data)
+        elif cmd == "grid":
+            out = opt("-o")
+            text_out = opt("--text")
+            kind = opt("--kind", "open")
+            size = opt("--size", "")
+            density = float(opt("--density", "0.25"))
+            seed = num(opt("--seed", "1"))
+            m = re.fullmatch(r"(\d+)x(\d+)", size)
+            if args or not out or not m or not 1 <= int(m.group(1)) <= 500 or not 1 <= int(m.group(2)) <= 500 \
+                    or not 0.0 <= density <= 1.0:
+                raise DescError("usage: worldkit.py grid --kind open|random|maze|rooms --size CxR (1..500) "
+                                "[--density P] --seed S -o FILE.mpc [--text FILE.txt]")
+            cells = grid_cells(kind, int(m.group(1)), int(m.group(2)), density, seed)
+            data, _ = build_map(grid_desc(cells))
+            write_bytes(out, data)
+            if text_out:
+                write_bytes(text_out, grid_text(cells).encode("ascii"))
         elif cmd == "tiles":
             out = opt("-o")
             plan_args = None

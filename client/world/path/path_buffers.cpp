@@ -1,10 +1,46 @@
-// Path-search buffer state; the search itself comes with the path finder.
+// The shared flood buffers and the current stage's cell tests.
 #include "client/world/path/path_buffers.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "client/world/path/check_path.h"
+
 namespace {
-bool ready = false;
+std::unique_ptr<uint16_t[]> floodDistances;
+std::unique_ptr<FloodQueueEntry[]> floodQueue;
+ICheckPath* currentCheckPath = nullptr;
+}  // namespace
+
+void InitPathBuffers() {
+    if (!floodDistances) floodDistances = std::make_unique<uint16_t[]>(kFloodCells);
+    if (!floodQueue) floodQueue = std::make_unique<FloodQueueEntry[]>(kFloodCells);
+    ClearFloodDistances();
 }
 
-void ResetPathBuffers() { ready = true; }
-void FreePathBuffers() { ready = false; }
-bool ArePathBuffersReady() { return ready; }
+void FreePathBuffers() {
+    floodDistances.reset();
+    floodQueue.reset();
+}
+
+bool ArePathBuffersReady() { return floodDistances && floodQueue; }
+
+uint16_t GetFloodDistance(int index) {
+    if (!floodDistances || index < 0 || index >= kFloodCells) return kFloodUnset;
+    return floodDistances[index];
+}
+
+bool SetFloodDistance(int index, uint16_t value) {
+    if (!floodDistances || index < 0 || index >= kFloodCells) return false;
+    floodDistances[index] = value;
+    return true;
+}
+
+void ClearFloodDistances() {
+    if (floodDistances) std::fill(floodDistances.get(), floodDistances.get() + kFloodCells, kFloodUnset);
+}
+
+FloodQueueEntry* FloodQueue() { return floodQueue.get(); }
+
+void SetCurrentCheckPath(ICheckPath* check) { currentCheckPath = check; }
+ICheckPath* CurrentCheckPath() { return currentCheckPath; }

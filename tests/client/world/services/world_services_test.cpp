@@ -55,7 +55,7 @@ TEST(WorldServices, CharDefIsReadOnce) {
 }
 
 TEST(WorldServices, PathBuffersKeepTheirState) {
-    ResetPathBuffers();
+    InitPathBuffers();
     EXPECT_TRUE(ArePathBuffersReady());
     FreePathBuffers();
     EXPECT_FALSE(ArePathBuffersReady());
