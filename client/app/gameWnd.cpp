@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/app/procs/proc_manager.h"
+#include "client/app/settings/steam_api.h"
 #include "client/app/shell_services.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
@@ -20,6 +21,7 @@
 #include "engine/pak/pak.h"
 #include "engine/script/script.h"
 #include "engine/startup/startup_globals.h"
+#include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/render/draw_list.h"
@@ -385,6 +387,7 @@ void CGameWnd::OnExit() {
     WaitLoadingThread();
     ShellSaveRobotData();
     procManager_.reset();
+    if (IsSteamLaunch()) SteamApiShutdown();
     if (commandKeys_ >= 0) InputDestroyDevice(commandKeys_);
     if (functionKeys_ >= 0) InputDestroyDevice(functionKeys_);
     commandKeys_ = functionKeys_ = -1;

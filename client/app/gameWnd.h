@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/settings/server_list.h"
 #include "platform/window/dxwnd.h"
 
 class CSpriteManager;
@@ -20,12 +21,6 @@ struct WndManagerDeleter {
     void operator()(CWndManagerEx* wnd) const;
 };
 using WndManagerPtr = std::unique_ptr<CWndManagerEx, WndManagerDeleter>;
-
-// One entry of the server list ("server.xml").
-struct ServerInfo {
-    int id = 0;
-    std::string name;
-};
 
 // Key devices: slots of the command key device and the function key device.
 constexpr int kCommandKeyCount = 35;
@@ -83,12 +78,16 @@ public:
     bool LoadScreenRect();
     bool LoadOptionSettings();
     bool LoadWindowLayout(const char* systemFile);
+    void SaveSettings();
+    void SetEquipmentCompare(bool on);
     void ParseCommandLine(int argc, char** argv);
     bool LoadCharset(const char* systemFile);
     void SetWindowTitle();
     void DetectWindowsVersion();
     void ReportSteam();
     bool LoadServerList(const char* fileName);
+    ServerInfo FindServerById(int id) const;
+    const ServerInfo* FindServerByIdOrNull(int id) const;
 
     // The path of the overlay lines, for tests: each line's text as it was formatted.
     const std::vector<std::string>& LastOverlayLines() const { return overlayLines_; }
@@ -129,6 +128,11 @@ public:
     uint8_t switchScreen_ = 1;
     int savedServerIndex_ = -1;
     int windowWidth_ = 1280, windowHeight_ = 720;
+    // The option values the settings file held at start-up ("OPTION\Key" -> value): a save
+    // writes them where the Lua global is missing or mistyped, or there is no Lua object.
+    std::map<std::string, int> optionFileValues_;
+    // The window definition and window text files the system define file lists.
+    std::vector<std::string> windowFiles_, windowTextFiles_;
 
 private:
     friend struct GameWndSteps;

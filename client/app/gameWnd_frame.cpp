@@ -181,7 +181,7 @@ bool CGameWnd::SaveScreenshot() {
         struct tm local {};
         localtime_r(&now, &local);
         DrawTextF(2, 2, kOverlayLayer, 0xFFFF, 0x7BEF, "%s(%02d/%02d% 02d:%02d)",
-                  serverList_[static_cast<size_t>(savedServerIndex_)].name.c_str(), local.tm_mon + 1, local.tm_mday,
+                  serverList_[static_cast<size_t>(savedServerIndex_)].name, local.tm_mon + 1, local.tm_mday,
                   local.tm_hour, local.tm_min);
         SetFont(font);
     }

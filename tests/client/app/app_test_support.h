@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/app/gameWnd.h"
+#include "client/app/settings/settings_file.h"
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/message/param_message.h"
@@ -55,6 +56,8 @@ public:
         veyrun::message::CreateParamMessages();
         FramePacingReset();
         ResetDxDevices();
+        // The dummy video driver knows one display mode; these tests keep the settings file's size.
+        SetDisplayModeProbe([](int, int) { return true; });
         wnd = std::make_unique<CGameWnd>();
         wnd->soundMode_ = 0;  // sound devices are not what these tests look at
     }
@@ -74,6 +77,7 @@ public:
         PakUnmountAllPaks();
         EngineShutdown();
         ResetDxDevices();
+        SetDisplayModeProbe(nullptr);
     }
     std::unique_ptr<CGameWnd> wnd;
 

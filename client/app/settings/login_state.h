@@ -1,0 +1,45 @@
+// The login results and choices that outlive the login proc: one process-wide set, written by
+// the login proc and the command line's automatic login, read by the character, relogin and
+// subset procs and the game world.
+#pragma once
+#include <string>
+
+#include "client/app/net/login_messages.h"
+
+struct LoginEndpoint {
+    char address[16] = {};
+    int port = 0;
+};
+
+struct LoginState {
+    int connection = 0;           // login server connection, 0 when none
+    char account[21] = {};        // lower-cased by the login proc
+    char password[33] = {};
+    bool autoLogin = false;       // account and password came from the command line
+    bool webLogin = false;
+    char verificationCode[513] = {};
+    bool remembered = false;
+    std::string token;
+    bool ciphersOff = false;
+    int serverRow = -1;           // chosen row of the server list
+    int serverId = 0;
+    int connectedRow = -1;
+    LoginEndpoint loginEndpoint;
+    LoginEndpoint pictureEndpoint;
+    int channel = 0;
+    bool secondPassword = false;
+    int usableSlots = 0;
+    AccountBlock accountBlock;
+    CharSlotInfo slotInfo[3];
+    char secondNames[3][33] = {};
+    int entryValue[3] = {};
+    int entryByte[3] = {};
+    int enteredSlot = 0;
+    int announcementNumber = 0;
+    std::string announcementText;
+    int storedAnnouncementNumber = 0;
+    std::string versionText = "0.0.0.0";
+    bool agreementShown = false;
+};
+
+LoginState& GetLoginState();
