@@ -16,6 +16,7 @@
 #include "client/app/settings/shell_settings.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "engine/charset/charset.h"
 #include "engine/config/ini_store.h"
 #include "engine/config/profile_writer.h"
 #include "engine/config/xml_parse.h"
@@ -183,10 +184,8 @@ void CGameWnd::LoadSystemSettings() {
     ReadInt("SYSTEM\\Sound", &soundMode_);
     ReadInt("SYSTEM\\Loop", &loopCount_);
     ReadFlag("SYSTEM\\Debug", &debug_);
-    if (IniGetString("SYSTEM\\Capture", 1, text, sizeof text) == 1) {
-        std::memset(captureType_, 0, sizeof captureType_);
-        std::memcpy(captureType_, text, strnlen(text, sizeof captureType_ - 1));
-    }
+    // Only the first three characters count (whole characters of the current set).
+    if (IniGetString("SYSTEM\\Capture", 1, text, sizeof text) == 1) CopyCharsN(captureType_, text, sizeof captureType_ - 1);
     ReadFlag("SYSTEM\\ConvertChinese", &convertChinese_);
     uint8_t cpuDelay = cpuDelay_ != 0;
     ReadFlag("SYSTEM\\CPUDelay", &cpuDelay);

@@ -1,0 +1,80 @@
+// Fuzz target: bytes as "veyrun.ini" through the four settings readers and a save; the saved
+// file read again composes the same text (a save loses nothing that a second save would).
+// fuzz-link: client_app
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "client/app/gameWnd.h"
+#include "client/app/settings/settings_file.h"
+#include "client/app/settings/shell_settings.h"
+#include "client/ui/lua/lua_obj.h"
+#include "engine/core/file_api.h"
+#include "platform/video/dxvideo.h"
+
+namespace {
+
+std::string ReadAll(const char* path) {
+    std::string out;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// Reads the settings file in the game window's four steps.
+void ReadAllSteps(CGameWnd& wnd) {
+    int w = 0, h = 0;
+    wnd.LoadWindowSize(&w, &h);
+    wnd.LoadScreenRect();
+    wnd.LoadOptionSettings();
+}
+
+}  // namespace
+
+// The readers find the file through the base folder "<dir>/n", so that #include names from the
+// input reach nothing on this machine ("<dir>/n../x" does not exist); the save writes
+// "<dir>/veyrun.ini".
+void WriteInput(const std::string& bytes) {
+    if (FILE* f = std::fopen("nveyrun.ini", "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool init = [] {
+        char dir[] = "/tmp/veyrunsettingsXXXXXX";
+        if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+        SetBaseFolder((std::string(dir) + "/n").c_str());
+        SetDisplayModeProbe([](int w, int h) { return w == 1280 && h == 720; });
+        InitWindowLua(nullptr);
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        return true;
+    }();
+    (void)init;
+    SetMaxFrameSize(0, 0);
+    SetQuickKeyLock(false);
+    SetActboardHideDate(0);
+    WriteInput(std::string(reinterpret_cast<const char*>(data), size));
+    std::string saved;
+    {
+        CGameWnd wnd;
+        ReadAllSteps(wnd);
+        wnd.SaveSettings();
+        saved = ReadAll(kSettingsFileName);
+    }
+    WriteInput(saved);
+    InitWindowLua(nullptr);  // a fresh state: the second read sets every global anew
+    CGameWnd again;
+    ReadAllSteps(again);
+    if (ComposeSettingsText(again) != saved) __builtin_trap();
+    return 0;
+}
