@@ -410,6 +410,19 @@ TEST_F(SaveTest, TheWindowTitleIsTheGamesName) {
     EXPECT_TRUE(wnd_->utf8Title_);
 }
 
+TEST_F(SaveTest, TheCaptureTypeOfTheFileChoosesTheScreenshot) {
+    Start("[SYSTEM]\r\nCapture = png\r\n[OPTION]\r\nGameWndSizeWidth = 1280\r\nGameWndSizeHeight = 720\r\n");
+    EXPECT_STREQ(wnd_->captureType_, "png");
+    EXPECT_TRUE(wnd_->SaveScreenshot());
+    EXPECT_EQ(ReadFile(game_ / "cap/cap0000.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    client_.reset();
+    std::filesystem::remove_all(game_ / "cap");
+    Start("[SYSTEM]\r\nCapture = bmpx\r\n[OPTION]\r\nGameWndSizeWidth = 1280\r\nGameWndSizeHeight = 720\r\n");
+    EXPECT_STREQ(wnd_->captureType_, "bmp");
+    EXPECT_FALSE(wnd_->SaveScreenshot());
+    EXPECT_TRUE(!std::filesystem::exists(game_ / "cap") || std::filesystem::is_empty(game_ / "cap"));
+}
+
 // ---- Game area ----
 
 TEST_F(SaveTest, TheGameAreaFollowsTheDesignsCases) {
