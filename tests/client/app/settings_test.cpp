@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -408,6 +409,12 @@ TEST_F(SaveTest, TheWindowTitleIsTheGamesName) {
     wnd_->GetTitle(title, sizeof title);
     EXPECT_STREQ(title, "Corvanta Global");
     EXPECT_TRUE(wnd_->utf8Title_);
+    // Started by Steam (its environment variable set): the title says so.
+    setenv("SteamAppId", "480", 1);
+    wnd_->SetWindowTitle();
+    unsetenv("SteamAppId");
+    wnd_->GetTitle(title, sizeof title);
+    EXPECT_STREQ(title, "Corvanta Global(Steam)");
 }
 
 TEST_F(SaveTest, TheCaptureTypeOfTheFileChoosesTheScreenshot) {
