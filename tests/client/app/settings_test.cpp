@@ -451,7 +451,7 @@ TEST_F(SaveTest, TheGameAreaFollowsTheDesignsCases) {
         {2147483000, 16, 1000, 600, 2147483000, 16, 1280, 720, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.l * 1000000 + c.t);
+        SCOPED_TRACE(std::to_string(c.l) + "," + std::to_string(c.t) + "," + std::to_string(c.w));
         WriteFile(game_ / "veyrun.ini", "[OPTION]\nScreenLeft = " + std::to_string(c.l) + "\nScreenTop = " +
                                             std::to_string(c.t) + "\nScreenWidth = " + std::to_string(c.w) +
                                             "\nScreenHeight = " + std::to_string(c.h) + "\n");

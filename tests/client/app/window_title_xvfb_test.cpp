@@ -33,6 +33,9 @@ int RunUntilStarted(const std::vector<std::string>& args, const std::string& fol
     std::vector<char*> argv;
     for (auto& s : a) argv.push_back(s.data());
     argv.push_back(nullptr);
+    // Leak checks stay off in the child: the X11 and OpenGL libraries keep memory at exit, and
+    // the leak checker cannot run under strace.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
