@@ -194,7 +194,6 @@ void CGameWnd::LoadSystemSettings() {
     if (IniGetString("SYSTEM\\SystemFile", 1, systemFile, sizeof systemFile) == 1 && systemFile[0])
         std::memcpy(systemFile_, systemFile, sizeof systemFile_);
     IniClose();
-    SetWindowLuaDebug(debug_ != 0);
 }
 
 void CGameWnd::LoadWindowSize(int* width, int* height) {
