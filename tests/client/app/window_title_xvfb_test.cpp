@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "tests/client/app/app_test_support.h"
-// The private Xvfb of the video tests; this executable compiles it once (screen_fact_test.cpp).
-#include "tests/platform/video/xvfb_screen.h"
+#include "tests/support/xvfb_screen.h"
 
 namespace {
 
