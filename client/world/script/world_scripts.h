@@ -17,3 +17,8 @@ CSpriteManager* GetScriptSpriteManager();
 
 // Native 15: the script's kind becomes the proc manager's pending kind (through the shell's link).
 constexpr int kNativeSetPendingProc = 15;
+// The map-object natives a logo or cut scene needs: create an object at a position (33), fade its
+// opacity (118), fade it out and remove it (119).
+constexpr int kNativeCreateObjectAt = 33;
+constexpr int kNativeFadeTo = 118;
+constexpr int kNativeFadeOut = 119;
