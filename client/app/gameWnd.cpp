@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/app/procs/loading_proc.h"
+#include "client/app/procs/pad_control.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/app/settings/steam_api.h"
 #include "client/app/shell_services.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/app/gameWnd.h"
+#include "client/app/procs/pre_game_procs.h"
 #include "client/data/loader/game_folder.h"
 #include "client/data/message/param_message.h"
 #include "client/data/strings/language.h"
@@ -108,6 +109,7 @@ int RunClient(int argc, char** argv) {
     RandomSeed(static_cast<uint32_t>(ClockWallSeconds()));
     veyrun::message::CreateParamMessages();
 
+    RegisterPreGameProcs();
     int status = 0;
     {
         auto wnd = std::make_unique<CGameWnd>();

@@ -82,8 +82,3 @@ bool ShellWritePicture(const char* file, const char* type, const uint16_t* pixel
 }
 // The game world's connection does not exist yet.
 int ShellGameConnection() { return -1; }
-
-// The pad control and the loading proc's worker are not built yet.
-void CreatePadControl(int, CWndManagerEx*) {}
-void DeletePadControl() {}
-void WaitLoadingThread() {}

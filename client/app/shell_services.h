@@ -50,11 +50,6 @@ int ShellBrowserCount();
 // auto-play settings saved and their object deleted.
 void ShellSaveRobotData();
 
-// Pre-game services whose own work comes later: they keep the design's defaults.
-void CreatePadControl(int device, CWndManagerEx* wnd);
-void DeletePadControl();
-void WaitLoadingThread();
-
 // Writes a 16-bit RGB565 picture as "jpg" (quality 95), "png" or "tga" (run-length encoded);
 // false for another type or a failed write.
 bool ShellWritePicture(const char* file, const char* type, const uint16_t* pixels, int width, int height);

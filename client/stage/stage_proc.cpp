@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/app/gameWnd.h"
+#include "client/app/procs/pad_control.h"
 #include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
 #include "client/data/strings/string_tables.h"
@@ -33,6 +34,7 @@ CStageProc::CStageProc(CProcManager* manager) : CBaseProc(manager) {
 CStageProc::~CStageProc() { Exit(); }
 
 bool CStageProc::Init() {
+    if (CPadControl* pad = GetPadControl()) pad->SetUiMode(false);  // the pad drives the world now
     if (CGameWnd* wnd = GetGameWnd()) {
         startArgs[0] = wnd->startArgs_[0];
         startArgs[1] = wnd->startArgs_[1];
@@ -57,6 +59,7 @@ void CStageProc::Exit() {
     }
     connection = -1;
     connected = false;
+    if (CPadControl* pad = GetPadControl()) pad->SetUiMode(true);
 }
 
 bool CStageProc::Process() { return true; }

@@ -169,36 +169,6 @@ TEST_F(FrameLoopTest, TheDebugPauseHoldsTheProcsButNotTheDevicesAndAltReleasesIt
 
 namespace {
 
-// The frame as RGB565, read back from the video layer's frame buffer.
-std::vector<uint16_t> Frame(int w, int h) {
-    std::vector<uint16_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = GetFramePixel(x, y);
-    return pixels;
-}
-
-// Compares with tests/data/client_app/<name>.png (RGB565 through the PNG codec); a mismatch writes
-// <name>-actual.png beside it, VEYRUN_UPDATE_GOLDEN=1 rewrites the expected picture.
-::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint16_t>& pixels, int w, int h) {
-    const std::string folder = testing_support::SourceDir() + "/tests/data/client_app/";
-    const std::string expectedPath = folder + name + ".png";
-    const char* update = std::getenv("VEYRUN_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(folder);
-        return SavePngFile(expectedPath.c_str(), pixels.data(), w, h) ? ::testing::AssertionSuccess()
-                                                                       : ::testing::AssertionFailure() << "write failed";
-    }
-    const std::vector<uint8_t> bytes = testing_support::ReadBytes(expectedPath);
-    int ew = 0, eh = 0;
-    std::vector<uint16_t> expected(static_cast<size_t>(w) * static_cast<size_t>(h));
-    if (bytes.empty() || !GetPngInfo(bytes.data(), bytes.size(), &ew, &eh) || ew != w || eh != h ||
-        !DecodePngMemory(expected.data(), bytes.size(), 0))
-        return ::testing::AssertionFailure() << "no expected picture " << expectedPath;
-    if (expected == pixels) return ::testing::AssertionSuccess();
-    SavePngFile((folder + name + "-actual.png").c_str(), pixels.data(), w, h);
-    return ::testing::AssertionFailure() << "frame differs from " << expectedPath;
-}
-
 class RenderTest : public FrameLoopTest {
 protected:
     void SetUp() override {
@@ -225,12 +195,12 @@ TEST_F(RenderTest, TheFourBarsAroundTheGameAreaAreBlack) {
     wnd_->screenRect_[3] = 688;
     DueUpdate();
     wnd_->Render();
-    const std::vector<uint16_t> frame = Frame(1280, 720);
+    const std::vector<uint16_t> frame = app_test::Frame(1280, 720);
     EXPECT_EQ(frame[0], 0);
     EXPECT_EQ(frame[16 * 1280 + 32], 0x8410);
     EXPECT_EQ(frame[703 * 1280 + 1247], 0x8410);
     EXPECT_EQ(frame[704 * 1280 + 1247], 0);
-    EXPECT_TRUE(MatchesGolden("game_area_bars", frame, 1280, 720));
+    EXPECT_TRUE(app_test::MatchesGolden("game_area_bars", frame, 1280, 720));
 }
 
 TEST_F(RenderTest, TheDebugOverlayLinesFollowTheirFormats) {
