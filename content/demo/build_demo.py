@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Builds the demo game folder from content/demo: copies the text files, makes the generated
-files (music with sox, the null shape and the weather sprites with shapetool, the colour remap table, the terrain brush,
-the demo maps with their Stage rows and names from worldkit, and the logo script with kibra-asm)
-and packs them with paktool into the archives a game folder holds: data1.pak ("PAKS": settings,
-strings, object footprints, server.xml), data2.pak (shapes, maps, fonts, scripts), music.pak (music and sounds).
-The maps' manifests go to manifest/ beside the game folder. language.ini, veyrun.ini and the window icon stay loose.
+files (music with sox, the null shape, the weather sprites and the object pictures of pictures.py
+with shapetool, the colour remap table, the terrain brush, the demo maps with their Stage rows
+and names from worldkit, and the logo script with kibra-asm) and packs them with paktool into the
+archives a game folder holds: data1.pak ("PAKS": settings, strings, object footprints,
+server.xml), data2.pak (shapes, maps, fonts, scripts), music.pak (music and sounds). The maps'
+manifests go to manifest/ beside the game folder. language.ini, veyrun.ini and the window icon
+stay loose.
 
     build_demo.py --out GAME --paktool P --shapetool S [--worldkit W] [--kibra-asm K]
 """
@@ -104,6 +106,20 @@ def run(args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
 
+def make_object_pictures(shapetool, work, folder):
+    """Every picture of pictures.py as shape files NAME0, NAME1, ... (one per frame)."""
+    sys.path.insert(0, HERE)
+    import pictures
+    os.makedirs(folder, exist_ok=True)
+    for name, frames, (dx, dy) in pictures.all_pictures().values():
+        for i, frame in enumerate(frames):
+            source = os.path.join(work, "%s%d.png" % (name, i))
+            with open(source, "wb") as f:
+                f.write(frame.png())
+            run([shapetool, "encode", "--hotspot", "%d,%d" % (dx, dy),
+                 os.path.join(folder, "%s%d.shp" % (name, i)), source])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
@@ -138,6 +154,7 @@ def main():
             picture = os.path.join(work, name + ".png")
             write(picture, png_rgba(rows))
             run([o.shapetool, "encode", os.path.join(stage["data2"], "shape", name + ".shp"), picture])
+        make_object_pictures(o.shapetool, work, os.path.join(stage["data2"], "shape", "demo"))
         os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
         run([sys.executable, o.kibra_asm, "-o", os.path.join(stage["data2"], "script", "logo.so"),
              os.path.join(HERE, "script", "logo.kasm")])

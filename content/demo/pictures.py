@@ -1,0 +1,177 @@
+"""The demo's object pictures, drawn in light colours so they show plainly on black: the logo,
+the loading screen's emblem (an animated ring), bar and caption, and the pre-game backdrop (a
+scrolling landscape, two side pillars and two slide-in panels). Plain Python (no imaging
+library): each picture is an RGBA canvas written as a PNG. Each entry gives the frames and the
+draw offset of the shape (its top-left corner relative to the object's position).
+"""
+import math
+import struct
+import zlib
+
+# A 5 x 7 font for the letters the pictures use; each row is five bits, the leftmost first.
+FONT = {
+    "A": (0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11), "D": (0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E),
+    "E": (0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F), "G": (0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F),
+    "I": (0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E), "L": (0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F),
+    "N": (0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11), "O": (0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E),
+    "R": (0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11), "U": (0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E),
+    "V": (0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04), "W": (0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A),
+    "Y": (0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04), " ": (0, 0, 0, 0, 0, 0, 0),
+}
+
+
+class Canvas:
+    def __init__(self, width, height, pixel=None):
+        self.width, self.height = width, height
+        clear = (0, 0, 0, 0)
+        self.rows = [[pixel(x, y) if pixel else clear for x in range(width)] for y in range(height)]
+
+    def put(self, x, y, rgba):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            self.rows[y][x] = rgba
+
+    def fill(self, x0, y0, x1, y1, rgb):
+        for y in range(max(y0, 0), min(y1 + 1, self.height)):
+            for x in range(max(x0, 0), min(x1 + 1, self.width)):
+                self.rows[y][x] = rgb + (255,)
+
+    def frame(self, x0, y0, x1, y1, rgb, width=1):
+        for i in range(width):
+            self.fill(x0 + i, y0 + i, x1 - i, y0 + i, rgb)
+            self.fill(x0 + i, y1 - i, x1 - i, y1 - i, rgb)
+            self.fill(x0 + i, y0 + i, x0 + i, y1 - i, rgb)
+            self.fill(x1 - i, y0 + i, x1 - i, y1 - i, rgb)
+
+    def disc(self, cx, cy, r0, r1, rgb):
+        """Pixels whose centre lies between radius r0 and r1 of (cx, cy)."""
+        for y in range(int(cy - r1) - 1, int(cy + r1) + 2):
+            for x in range(int(cx - r1) - 1, int(cx + r1) + 2):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                if r0 <= d <= r1:
+                    self.put(x, y, rgb + (255,))
+
+    def text(self, x, y, text, scale, rgb):
+        for ch in text:
+            for row, bits in enumerate(FONT[ch]):
+                for col in range(5):
+                    if bits & (0x10 >> col):
+                        self.fill(x + col * scale, y + row * scale, x + col * scale + scale - 1,
+                                  y + row * scale + scale - 1, rgb)
+            x += 6 * scale
+
+    def png(self):
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+        raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in self.rows)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def text_width(text, scale):
+    return (6 * len(text) - 1) * scale
+
+
+def logo():
+    scale = 10
+    w, h = text_width("VEYRUN", scale) + 80, 7 * scale + 64
+    c = Canvas(w, h)
+    c.frame(4, 4, w - 5, h - 5, (214, 226, 255), 3)
+    c.frame(12, 12, w - 13, h - 13, (150, 178, 236))
+    c.text(40, 32, "VEYRUN", scale, (250, 236, 196))
+    return [c], (-(w // 2), -(h // 2))
+
+
+def emblem():
+    """Eight frames of a ring of eight dots with one bright dot going round."""
+    size = 96
+    frames = []
+    for step in range(8):
+        c = Canvas(size, size)
+        c.disc(48, 48, 22, 25, (190, 205, 240))
+        for i in range(8):
+            a = i * math.pi / 4
+            cx, cy = 48 + 36 * math.cos(a), 48 + 36 * math.sin(a)
+            bright = i == step
+            c.disc(cx, cy, 0, 8 if bright else 5, (255, 250, 220) if bright else (170, 190, 235))
+        frames.append(c)
+    # The object stands 12 pixels right of the bar's centre: the ring is centred over the bar.
+    return frames, (-48 - 12, -size - 8)
+
+
+def bar():
+    """A loading bar whose light fill grows in four frames."""
+    w, h = 320, 8
+    frames = []
+    for step in range(4):
+        c = Canvas(w, h)
+        c.frame(0, 0, w - 1, h - 1, (200, 210, 230))
+        c.fill(2, 2, 2 + (w - 5) * (step + 1) // 4, h - 3, (236, 240, 250))
+        frames.append(c)
+    return frames, (-(w // 2), 0)
+
+
+def caption():
+    w = text_width("NOW LOADING", 2)
+    c = Canvas(w, 14)
+    c.text(0, 0, "NOW LOADING", 2, (236, 232, 214))
+    return [c], (-(w // 2), 0)
+
+
+def landscape():
+    """A wide light landscape: pale sky in bands and two rows of hills; it tiles seamlessly."""
+    w, h = 640, 360
+    hill1 = [250 + int(28 * math.sin(2 * math.pi * x / w * 3) + 14 * math.sin(2 * math.pi * x / w * 7)) for x in range(w)]
+    hill2 = [300 + int(18 * math.sin(2 * math.pi * (x + 90) / w * 5)) for x in range(w)]
+
+    def pixel(x, y):
+        if y >= hill2[x]:
+            return (150, 200 - (y - hill2[x]), 140, 255)
+        if y >= hill1[x]:
+            return (190, 222, 176, 255)
+        return (200 + y // 8, 222 + y // 20, 250 - ((y // 24) % 2) * 6, 255)
+
+    return [Canvas(w, h, pixel)], (-w, 0)
+
+
+def pillar(right):
+    """A pale stone pillar 720 pixels high at one side of the screen."""
+    w, h = 120, 720
+
+    def pixel(x, y):
+        edge = w - 1 - x if right else x  # distance from the screen's edge
+        if edge < 6:
+            return (235, 228, 210, 255)
+        if (y // 90) % 2 == 0 and edge > 100:
+            return (0, 0, 0, 0)
+        shade = 200 + (x * 3 + y // 6) % 24
+        return (shade, shade - 8, shade - 24, 255)
+
+    # Picture 1 (right) has its left side at the position, picture 2 (left) its right side;
+    # both are centred on the position's height.
+    return [Canvas(w, h, pixel)], ((0 if right else -w), -(h // 2))
+
+
+def panel(w, right):
+    h = 200
+
+    def pixel(x, y):
+        if x < 3 or y < 3 or x >= w - 3 or y >= h - 3:
+            return (240, 236, 220, 255)
+        return (176 + y // 8, 196 + y // 10, 236, 255)
+
+    return [Canvas(w, h, pixel)], ((0 if right else -w), 40)
+
+
+def all_pictures():
+    """OBJECT id -> (file name stem, frames, draw offset)."""
+    return {
+        700: ("LOGO", *logo()),
+        716: ("RING", *emblem()),
+        720: ("BAR", *bar()),
+        721: ("CAPTION", *caption()),
+        64173: ("SIDER", *pillar(True)),
+        64174: ("SIDEL", *pillar(False)),
+        64175: ("PANELR", *panel(325, True)),
+        64176: ("PANELL", *panel(333, False)),
+        64181: ("LAND", *landscape()),
+    }
