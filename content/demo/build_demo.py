@@ -116,7 +116,8 @@ def make_object_pictures(shapetool, work, folder):
             source = os.path.join(work, "%s%d.png" % (name, i))
             with open(source, "wb") as f:
                 f.write(frame.png())
-            run([shapetool, "encode", "--hotspot", "%d,%d" % (dx, dy),
+            # The hot spot is the picture's point that stands at the object's position.
+            run([shapetool, "encode", "--hotspot", "%d,%d" % (-dx, -dy),
                  os.path.join(folder, "%s%d.shp" % (name, i)), source])
 
 

@@ -26,12 +26,18 @@
 
 namespace {
 
-// Counts the half-second waits of the shut-down; the third one lets a held worker go on.
+bool WaitForDataFlagClear();
+
+// Counts the half-second waits of the shut-down; the third one lets a held worker go on and
+// lasts until the worker has cleared the data flag (as a real half second would).
 class WaitCountingClock : public ManualClock {
 public:
     using ManualClock::ManualClock;
     void SleepMilliseconds(uint32_t ms) override {
-        if (ms == 500 && ++halfSecondWaits == 3) Release();
+        if (ms == 500 && ++halfSecondWaits == 3) {
+            Release();
+            WaitForDataFlagClear();
+        }
         ManualClock::SleepMilliseconds(ms);
     }
     static void Release() {
@@ -55,6 +61,10 @@ template <typename Condition>
 bool WaitFor(Condition condition) {
     for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
+}
+
+bool WaitForDataFlagClear() {
+    return WaitFor([] { return !IsDataLoading(); });
 }
 
 class PreGameProcsTest : public ::testing::Test {

@@ -38,6 +38,7 @@ protected:
         ASSERT_TRUE(client_->Start()) << GetDxErrorText();
         wnd_ = client_->wnd.get();
         sprites_ = wnd_->spriteManager_.get();
+        FrameTimerReset();  // the start-up's own time is not owed to the first frames
         ASSERT_EQ(g_render.screenWidth, 1280);
         ASSERT_EQ(g_render.screenHeight, 720);
     }
@@ -160,8 +161,9 @@ TEST_F(BackdropTest, ASecondSlideOutAfterTheFadeTouchesNothing) {
     backdrop_.SlideOut(sprites_);
     for (int t = 0; t < 29; ++t) Tick();
     ASSERT_NE(Get(s1), nullptr);
-    EXPECT_LT(Get(s1)->x, (1280 - 120) << 16);  // moving out to the right
-    EXPECT_GT(Get(s2)->x, 0);
+    EXPECT_EQ(Get(s1)->x, 1280 << 16);  // slid out to the edges
+    EXPECT_EQ(Get(s2)->x, 0);
+    EXPECT_EQ(Get(s1)->y, 360 << 16);
     Tick();  // the 30-tick fade has ended: both removed
     EXPECT_EQ(Get(s1), nullptr);
     EXPECT_EQ(Get(s2), nullptr);
