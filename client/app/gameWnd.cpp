@@ -95,8 +95,8 @@ CGameWnd::CGameWnd() {
 }
 
 CGameWnd::~CGameWnd() {
+    procManager_.reset();  // first: a proc's Exit deletes its map objects through the sprite manager
     spriteManager_.reset();
-    procManager_.reset();
     wndManager_.reset();
     DeletePadControl();
     if (g_gameWnd == this) {
