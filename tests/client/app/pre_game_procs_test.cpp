@@ -26,7 +26,7 @@
 
 namespace {
 
-bool WaitForDataFlagClear();
+bool ProcsWaitForDataFlagClear();
 
 // Counts the half-second waits of the shut-down; the third one lets a held worker go on and
 // lasts until the worker has cleared the data flag (as a real half second would).
@@ -36,7 +36,7 @@ public:
     void SleepMilliseconds(uint32_t ms) override {
         if (ms == 500 && ++halfSecondWaits == 3) {
             Release();
-            WaitForDataFlagClear();
+            ProcsWaitForDataFlagClear();
         }
         ManualClock::SleepMilliseconds(ms);
     }
@@ -58,13 +58,13 @@ public:
 
 // Waits (in real time, bounded) until the worker has cleared both flags or reached its work.
 template <typename Condition>
-bool WaitFor(Condition condition) {
+bool ProcsWaitFor(Condition condition) {
     for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
 }
 
-bool WaitForDataFlagClear() {
-    return WaitFor([] { return !IsDataLoading(); });
+bool ProcsWaitForDataFlagClear() {
+    return ProcsWaitFor([] { return !IsDataLoading(); });
 }
 
 class PreGameProcsTest : public ::testing::Test {
@@ -102,7 +102,7 @@ protected:
         CLoadingProc* proc = Loading();
         return proc ? wnd_->spriteManager_->GetObject(proc->picture(i)) : nullptr;
     }
-    bool WorkerDone() const { return WaitFor([] { return !IsWindowLoading() && !IsDataLoading(); }); }
+    bool WorkerDone() const { return ProcsWaitFor([] { return !IsWindowLoading() && !IsDataLoading(); }); }
 
     WaitCountingClock clock_{100000};
     app_test::DemoCopy game_;
@@ -197,7 +197,7 @@ TEST_F(PreGameProcsTest, ACloseWhileTheWorkerHoldsTheDataFlagWaitsUntilItIsClear
     Start(kProcLoading);
     Ticks(180);
     // The worker has cleared the window flag and now holds the data flag.
-    ASSERT_TRUE(WaitFor([] { return !IsWindowLoading(); }));
+    ASSERT_TRUE(ProcsWaitFor([] { return !IsWindowLoading(); }));
     EXPECT_TRUE(IsDataLoading());
     wnd_->Close();
     client_->Finish();

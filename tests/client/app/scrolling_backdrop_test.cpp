@@ -17,7 +17,7 @@
 namespace {
 
 // Draws what the pre-game procs draw: black, then the map objects.
-class ObjectsProc : public CBaseProc {
+class BackdropObjectsProc : public CBaseProc {
 public:
     using CBaseProc::CBaseProc;
     bool Draw() override {
@@ -25,14 +25,14 @@ public:
         return true;
     }
 };
-std::unique_ptr<CBaseProc> MakeObjectsProc(CProcManager* m) { return std::make_unique<ObjectsProc>(m); }
+std::unique_ptr<CBaseProc> MakeBackdropObjectsProc(CProcManager* m) { return std::make_unique<BackdropObjectsProc>(m); }
 
 class BackdropTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
         SetMaxFrameSize(1280, 720);
-        RegisterProcFactory(kProcLogo, MakeObjectsProc);
+        RegisterProcFactory(kProcLogo, MakeBackdropObjectsProc);
         SetClockSource(&clock_);
         client_ = std::make_unique<app_test::InProcessClient>(game_.path());
         ASSERT_TRUE(client_->Start()) << GetDxErrorText();

@@ -13,9 +13,9 @@
 namespace {
 
 // A timer owner whose callbacks are indices into a table of test functions.
-class Owner : public CGameTimer {
+class TimerOwner : public CGameTimer {
 public:
-    explicit Owner(int capacity) : CGameTimer(capacity) {}
+    explicit TimerOwner(int capacity) : CGameTimer(capacity) {}
     std::vector<std::function<int(GameTimerValue)>> handlers = {nullptr};
     std::vector<std::string> fired;  // "callback:arg1" per call
     GameTimerValue Handler(std::function<int(GameTimerValue)> f) {
@@ -30,18 +30,18 @@ protected:
     }
 };
 
-int Keep(GameTimerValue) { return 1; }
-int End(GameTimerValue) { return 0; }
+int KeepTimer(GameTimerValue) { return 1; }
+int EndTimer(GameTimerValue) { return 0; }
 
-struct TimerCase {
+struct GameTimerCase {
     const char* name;
-    std::function<void(Owner&)> run;
+    std::function<void(TimerOwner&)> run;
 };
 
-const TimerCase kCases[] = {
+const GameTimerCase kGameTimerCases[] = {
     {"capacity two gives slots 1 and 2, then 0",
-     [](Owner& o) {
-         const auto k = o.Handler(Keep);
+     [](TimerOwner& o) {
+         const auto k = o.Handler(KeepTimer);
          const GameTimerId a = o.AddTimer(5, k), b = o.AddTimer(5, k), c = o.AddTimer(5, k);
          EXPECT_EQ(a & 0xFFFF, 1u);
          EXPECT_EQ(b & 0xFFFF, 2u);
@@ -51,15 +51,15 @@ const TimerCase kCases[] = {
          EXPECT_EQ(o.FreeCount(), 0);
      }},
     {"refusals: period 0 or less, callback 0",
-     [](Owner& o) {
-         EXPECT_EQ(o.AddTimer(0, o.Handler(Keep)), 0u);
+     [](TimerOwner& o) {
+         EXPECT_EQ(o.AddTimer(0, o.Handler(KeepTimer)), 0u);
          EXPECT_EQ(o.AddTimer(-3, 1), 0u);
          EXPECT_EQ(o.AddTimer(3, 0), 0u);
          EXPECT_EQ(o.FreeCount(), 2);
      }},
     {"a removed slot 1 of a full table is taken next",
-     [](Owner& o) {
-         const auto k = o.Handler(Keep);
+     [](TimerOwner& o) {
+         const auto k = o.Handler(KeepTimer);
          const GameTimerId a = o.AddTimer(5, k);
          o.AddTimer(5, k);
          o.RemoveTimer(a);
@@ -69,8 +69,8 @@ const TimerCase kCases[] = {
          EXPECT_TRUE(o.IsTimerActive(c));
      }},
     {"a stale id is neither removed nor active",
-     [](Owner& o) {
-         const auto k = o.Handler(Keep);
+     [](TimerOwner& o) {
+         const auto k = o.Handler(KeepTimer);
          const GameTimerId a = o.AddTimer(5, k);
          o.AddTimer(5, k);
          o.RemoveTimer(a);
@@ -85,24 +85,24 @@ const TimerCase kCases[] = {
          EXPECT_EQ(o.FreeCount(), 0);
      }},
     {"a callback returning 0 fires once",
-     [](Owner& o) {
-         const GameTimerId a = o.AddTimer(2, o.Handler(End), 7);
+     [](TimerOwner& o) {
+         const GameTimerId a = o.AddTimer(2, o.Handler(EndTimer), 7);
          for (int i = 0; i < 10; ++i) o.Tick();
          EXPECT_EQ(o.fired, (std::vector<std::string>{"1:7"}));
          EXPECT_FALSE(o.IsTimerActive(a));
          EXPECT_EQ(o.FreeCount(), 2);
      }},
     {"period 1 fires on every tick, period 3 on every third",
-     [](Owner& o) {
-         const auto k = o.Handler(Keep);
+     [](TimerOwner& o) {
+         const auto k = o.Handler(KeepTimer);
          o.AddTimer(1, k, 1);
          o.AddTimer(3, k, 3);
          for (int i = 0; i < 6; ++i) o.Tick();
          EXPECT_EQ(o.fired, (std::vector<std::string>{"1:1", "1:1", "1:1", "1:3", "1:1", "1:1", "1:1", "1:3"}));
      }},
     {"a timer added to a higher slot during the pass counts down in the same pass",
-     [](Owner& o) {
-         const auto k = o.Handler(Keep);
+     [](TimerOwner& o) {
+         const auto k = o.Handler(KeepTimer);
          const auto adder = o.Handler([&o, k](GameTimerValue) {
              o.AddTimer(1, k, 99);
              return 0;
@@ -112,8 +112,8 @@ const TimerCase kCases[] = {
          EXPECT_EQ(o.fired, (std::vector<std::string>{"2:1", "1:99"}));
      }},
     {"Clear empties the table and restarts at slot 1",
-     [](Owner& o) {
-         const auto k = o.Handler(Keep);
+     [](TimerOwner& o) {
+         const auto k = o.Handler(KeepTimer);
          const GameTimerId a = o.AddTimer(4, k);
          o.AddTimer(4, k);
          o.Clear();
@@ -124,9 +124,9 @@ const TimerCase kCases[] = {
 };
 
 TEST(GameTimer, EdgeCases) {
-    for (const TimerCase& c : kCases) {
+    for (const GameTimerCase& c : kGameTimerCases) {
         SCOPED_TRACE(c.name);
-        Owner o(2);
+        TimerOwner o(2);
         c.run(o);
     }
 }
@@ -134,7 +134,7 @@ TEST(GameTimer, EdgeCases) {
 // Callbacks that change the table during the pass; each runs clean under AddressSanitizer.
 TEST(GameTimer, CallbacksChangingTheTableDuringThePass) {
     {
-        Owner o(4);
+        TimerOwner o(4);
         GameTimerId self = 0;
         self = o.AddTimer(1, o.Handler([&](GameTimerValue) {
             o.RemoveTimer(self);
@@ -147,21 +147,21 @@ TEST(GameTimer, CallbacksChangingTheTableDuringThePass) {
         EXPECT_EQ(o.fired.size(), 1u);
     }
     {
-        Owner o(4);
+        TimerOwner o(4);
         GameTimerId higher = 0;
         o.AddTimer(1, o.Handler([&](GameTimerValue) {
             o.RemoveTimer(higher);
             return 1;
         }));
-        higher = o.AddTimer(1, o.Handler(Keep), 2);
+        higher = o.AddTimer(1, o.Handler(KeepTimer), 2);
         o.Tick();
         EXPECT_EQ(o.fired.size(), 1u);  // the removed higher timer did not fire
         EXPECT_FALSE(o.IsTimerActive(higher));
         EXPECT_EQ(o.FreeCount(), 3);
     }
     {
-        Owner o(4);
-        const auto k = o.Handler(Keep);
+        TimerOwner o(4);
+        const auto k = o.Handler(KeepTimer);
         GameTimerId a = o.AddTimer(1, o.Handler([&](GameTimerValue) {
             o.Clear();
             return 0;  // a clear ended this timer already: no second removal
@@ -188,8 +188,8 @@ TEST(GameTimer, CallbacksChangingTheTableDuringThePass) {
 }
 
 TEST(GameTimer, IdsAreUniqueOverOneSerialCycle) {
-    Owner o(1);
-    const auto k = o.Handler(Keep);
+    TimerOwner o(1);
+    const auto k = o.Handler(KeepTimer);
     std::set<GameTimerId> ids;
     for (int i = 0; i < 65535; ++i) {
         const GameTimerId id = o.AddTimer(1, k);
