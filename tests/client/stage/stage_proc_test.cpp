@@ -1,11 +1,6 @@
 // The placeholder game-world proc: created as kind 1 through the proc manager, connects to the
 // game server endpoint and closes in Exit; system messages; the client identity digest.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -19,46 +14,10 @@
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "platform/net/net.h"
+#include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// A listening socket on 127.0.0.1, port 0.
-class Listener {
-public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(fd_, 4);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~Listener() {
-        if (peer_ >= 0) close(peer_);
-        close(fd_);
-    }
-    int port() const { return port_; }
-    bool Accept() {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 0) != 1) return false;
-        peer_ = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        return peer_ >= 0;
-    }
-    // True once the client closed its end.
-    bool PeerClosed() {
-        pollfd p{peer_, POLLIN, 0};
-        if (poll(&p, 1, 0) != 1) return false;
-        char c;
-        return recv(peer_, &c, 1, MSG_DONTWAIT) == 0;
-    }
-
-private:
-    int fd_ = -1, peer_ = -1, port_ = 0;
-};
 
 class StageProcTest : public testing::Test {
 protected:
@@ -77,7 +36,7 @@ protected:
 }  // namespace
 
 TEST_F(StageProcTest, KindOneConnectsToTheEndpointAndClosesInExit) {
-    Listener server;
+    stage_test::GameServerStub server;
     GameServerEndpoint& endpoint = GetGameServerEndpoint();
     GameServerEndpoint saved = endpoint;
     std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
