@@ -10,6 +10,16 @@
 
 #include "tests/support/test_support.h"
 
+// Display libraries keep allocations for the process; tests that open a display set them aside.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VEYRUN_LSAN_IGNORE_BEGIN() __lsan_disable()
+#define VEYRUN_LSAN_IGNORE_END() __lsan_enable()
+#else
+#define VEYRUN_LSAN_IGNORE_BEGIN()
+#define VEYRUN_LSAN_IGNORE_END()
+#endif
+
 // Keeps the system graphics libraries loaded until exit, so that the leak rules for what they
 // keep for the life of the process can name them (call before shutting the video layer down).
 void PinSystemGraphicsLibraries();

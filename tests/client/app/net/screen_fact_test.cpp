@@ -10,15 +10,6 @@
 #include "client/app/net/device_fingerprint.h"
 #include "tests/support/xvfb_screen.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define VEYRUN_LSAN_IGNORE_BEGIN() __lsan_disable()
-#define VEYRUN_LSAN_IGNORE_END() __lsan_enable()
-#else
-#define VEYRUN_LSAN_IGNORE_BEGIN()
-#define VEYRUN_LSAN_IGNORE_END()
-#endif
-
 namespace {
 
 class ScopedEnv {
