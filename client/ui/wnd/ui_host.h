@@ -14,6 +14,8 @@ public:
     // The game screen size (0 while unknown).
     virtual int ScreenWidth() const { return 0; }
     virtual int ScreenHeight() const { return 0; }
+    // The input-layer handle of the game window's command key device (-1 while none).
+    virtual int CommandKeyDevice() const { return -1; }
 };
 
 void SetUiHost(UiHost* host);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "client/ui/lua/wnd_notify.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -374,10 +376,16 @@ int CWndBase::FireEvent(int event, uint32_t p1, uint32_t p2) {
     if (!manager) return 1;
     CWndManager::WalkGuard guard(manager);
     const WndHandle self = handle;
-    // The game world's item-lock filter and the Lua handler come with input routing.
+    const int id = definitionId;
+    if (UiGameServices* services = GetUiGameServices())
+        if (services->ItemLockFilter(this, event)) return 0;
+    if (CallLuaWndHandler(this, event, id, p1, p2) == 0) return 0;
+    // The handler may have destroyed this window: the object is parked until the outermost walk
+    // returns, but its notify is not called any more.
     if (notify && manager->GetWnd(self) == this) {
-        if (notify->OnNotify(this, event, definitionId, p1, p2) == 0) return 0;
+        if (notify->OnNotify(this, event, id, p1, p2) == 0) return 0;
     }
+    if (event == kWndEvDrop || event == kWndEvDropX) manager->CancelDrag();
     return 1;
 }
 

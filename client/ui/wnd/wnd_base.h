@@ -143,6 +143,11 @@ public:
     // Events: the handle is re-resolved before the notify is called (a handler may destroy the
     // window). 1 when the event went through, 0 when a receiver stopped it.
     int FireEvent(int event, uint32_t p1, uint32_t p2);
+    // The Lua function the definition names for the event; null when none.
+    const char* GetEventHandler(int event) const {
+        auto it = handlers.find(event);
+        return it == handlers.end() ? nullptr : it->second;
+    }
 
     // Fields, in the order of the design.
     CWndManager* manager = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/window_script.h"
@@ -298,7 +299,10 @@ void CWndManager::DestroyWnd(WndHandle handle) {
     CWndBase* wnd = GetWnd(handle);
     if (!wnd || wnd->destroying) return;
     wnd->destroying = 1;
-    // The game world's item-lock references arrive with the game services.
+    if (UiGameServices* services = GetUiGameServices()) services->ItemLockRelease(handle);
+    // The next focus target is looked for while the window still sits among its siblings and
+    // in the z-order (afterwards there would be nothing to start the search from).
+    if (focusHandle == handle) FocusNext();
     if (wnd->style & kWndStyleModal) --modalCount;
     StoreLayoutPosition(handle, wnd->left, wnd->top);
     if (CWndBase* parent = GetWnd(wnd->parentHandle)) parent->RemoveChild(handle);
@@ -333,10 +337,7 @@ void CWndManager::DestroyWnd(WndHandle handle) {
     wnd->handle = 0;
     DisposeWnd(wnd);
     if (captureHandle == handle) captureHandle = 0;
-    if (focusHandle == handle) {
-        FocusNext(nullptr);
-        if (focusHandle == handle) focusHandle = 0;
-    }
+    if (focusHandle == handle) focusHandle = 0;
 }
 
 void CWndManager::DestroyAllWindows() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/data/strings/string_tables.h"
+#include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_definition.h"
 #include "client/ui/wnd/wnd_handle.h"
@@ -104,8 +105,22 @@ public:
     void SendToTop(WndHandle handle);
     void PlaceBelowGroup(WndHandle handle, const std::set<WndHandle>& group);
 
+    // Input routing, once per logic tick: the window that took the mouse, else the window being
+    // moved, else 0 (also after Tab); -1 after a right press cancelled a drag.
+    virtual WndHandle ProcessInput();
+    WndHandle HelpModeTick(uint32_t mouseCode, int x, int y);
+    void MoveWindowTick(int x, int y, uint32_t mouseCode, WndHandle hit);
+    // Moves the window and its children by (*dx, *dy) within the bounds; an edge that would end
+    // closer than `snap` inside a bound jumps to it. The final amounts are written back; true
+    // when a jump happened.
+    static bool MoveClamped(CWndBase& wnd, int* dx, int* dy, const WndRect& bounds, int snap);
+    void SetHelpMode(bool on);
+    void CancelDrag();
+    // Tooltip windows of the hover window (the tooltip kind fills these in).
+    void TooltipTick(CWndBase*) {}
+    void OpenTooltip(CWndBase*) {}
+
     // Drawing and the queue.
-    virtual WndHandle ProcessInput() { return 0; }
     virtual void DrawAll();
     void PostEvent(WndHandle handle, int event, uint32_t p1, uint32_t p2);
 
@@ -119,9 +134,13 @@ public:
     void ReloadWindows(bool keepOpen);
     void ReloadScripts();
 
-    // Focus (pad navigation fills these in).
-    void FocusFirst(CWndBase*) {}
-    void FocusNext(CWndBase*) {}
+    // Focus: the first focus target of a window's subtree, the next Tab stop, the next focus
+    // target when the focus window is being destroyed, the nearest navigable window in a
+    // direction (0 up, 1 down, 2 left, 3 right).
+    bool FocusFirst(CWndBase* wnd);
+    void TabNext();
+    void FocusNext();
+    CWndBase* FindNeighbour(int x, int y, int direction);
     // Navigable windows.
     void AddNavigable(CWndBase* wnd);
     void RemoveNavigable(CWndBase* wnd) { navigableWindows.erase(wnd->handle); }
@@ -184,10 +203,13 @@ public:
     WndHandle alwaysEditHandle = 0;
     int32_t pendingEventCount = 0;
     PendingWndEvent pendingEvents[kMaxPendingEvents];
-    struct DragRecord {
-        void* data = nullptr;
+    // The drag state: the description of the drag in progress (null: none, owned by whoever
+    // started the drag), the drag mode (1: press to pick up, press to drop) and whether a drag
+    // was in progress when the tick began.
+    struct DragState {
+        DragRecord* data = nullptr;
         uint8_t mode = 1;
-        uint8_t idleAtFrameStart = 0;
+        uint8_t activeAtTickStart = 0;
     } drag;
     WndHandle movingHandle = 0;
     int32_t lastMouseX = 0, lastMouseY = 0;

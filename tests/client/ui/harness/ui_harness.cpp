@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/script_refs.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
 #include "gfx/render/draw_list.h"
@@ -130,7 +132,203 @@ std::string RecordingPainter::Text() const {
     return out;
 }
 
+// ---- scripted input ----
+
+void ScriptedInput::GetMousePos(int* x, int* y) {
+    if (x) *x = x_;
+    if (y) *y = y_;
+}
+bool ScriptedInput::MouseIsDown(int button) { return button >= 0 && button < 2 && !cleared_ && down_[button]; }
+bool ScriptedInput::MouseIsPressed(int button) {
+    return button >= 0 && button < 2 && !cleared_ && pressed_[button];
+}
+const int32_t* ScriptedInput::GetEditKeyQueue() {
+    editQueue_ = editKeys_;
+    editQueue_.push_back(0);
+    return editQueue_.data();
+}
+void ScriptedInput::ClearEditKey(int code) {
+    for (int32_t& k : editKeys_)
+        if (k == code) {
+            editKeys_.erase(editKeys_.begin() + (&k - editKeys_.data()));
+            break;
+        }
+}
+void ScriptedInput::SetMousePos(int x, int y) {
+    x_ = x;
+    y_ = y;
+    ++setMousePosCalls_;
+}
+void ScriptedInput::ClearMouseState() {
+    cleared_ = true;
+    ++clearMouseCalls_;
+}
+void ScriptedInput::Press(int button) {
+    if (button < 0 || button > 1) return;
+    down_[button] = true;
+    pressed_[button] = true;
+}
+void ScriptedInput::Release(int button) {
+    if (button < 0 || button > 1) return;
+    down_[button] = false;
+    pressed_[button] = false;
+}
+void ScriptedInput::EndTick() {
+    pressed_[0] = pressed_[1] = false;
+    wheel_ = 0;
+    tab_ = false;
+    cleared_ = false;
+    typed_.clear();
+    editKeys_.clear();
+}
+
+// ---- the Lua event log ----
+
+namespace {
+
+UiHarness* g_harness = nullptr;
+
+int HarnessDestroy(lua_State* L) {
+    if (g_harness) g_harness->Wnd().DestroyWnd(LuaTruncToUnsigned(luaL_checknumber(L, 1)));
+    return 0;
+}
+int HarnessCreate(lua_State* L) {
+    CWndBase* w = nullptr;
+    if (g_harness)
+        w = g_harness->Wnd().CreateWnd(static_cast<int>(luaL_checknumber(L, 1)),
+                                       LuaTruncToUnsigned(luaL_optnumber(L, 2, 0)), 0, nullptr, 0);
+    lua_pushnumber(L, w ? static_cast<int32_t>(w->handle) : 0);
+    return 1;
+}
+int HarnessShow(lua_State* L) {
+    if (g_harness)
+        if (CWndBase* w = g_harness->Wnd().GetWnd(LuaTruncToUnsigned(luaL_checknumber(L, 1))))
+            w->Show(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+const char kEventLogScript[] = R"(
+harness_events = {}
+harness_results = {}
+harness_actions = {}
+local function logger(name)
+  return function(h, id, p1, p2)
+    local log = harness_events
+    log[#log + 1] = {name, h, id, p1, p2}
+    local action = harness_actions[name]
+    if action then action(h, id, p1, p2) end
+    local r = harness_results[name]
+    if r == nil then r = 1 end
+    return r
+  end
+end
+for name in string.gmatch(harness_names, "%S+") do _G["Log" .. name] = logger(name) end
+)";
+
+}  // namespace
+
+void UiHarness::StartEventLog() {
+    if (!luaStarted_) {
+        InitWindowLua(wnd_.get());
+        luaStarted_ = true;
+    }
+    CLuaObj* lua = GetLuaObj();
+    if (!lua || !lua->state()) return;
+    lua_State* L = lua->state();
+    lua_register(L, "harness_destroy", HarnessDestroy);
+    lua_register(L, "harness_create", HarnessCreate);
+    lua_register(L, "harness_show", HarnessShow);
+    std::string names;
+    int count = 0;
+    const WndEventName* table = WndEventNames(&count);
+    for (int i = 0; i < count; ++i) names += std::string(table[i].name) + " ";
+    lua_pushstring(L, names.c_str());
+    lua_setglobal(L, "harness_names");
+    EXPECT_TRUE(RunLua(kEventLogScript));
+}
+
+std::string UiHarness::LogHandlers(bool withUpdate) {
+    std::string out;
+    int count = 0;
+    const WndEventName* table = WndEventNames(&count);
+    for (int i = 0; i < count; ++i) {
+        if (table[i].code == kWndEvNothing || (table[i].code == kWndEvUpdate && !withUpdate)) continue;
+        out += std::string(" ") + table[i].name + "=\"Log" + table[i].name + "\"";
+    }
+    return out;
+}
+
+bool UiHarness::RunLua(const std::string& code) {
+    CLuaObj* lua = GetLuaObj();
+    std::string message;
+    const bool ok = lua && lua->RunBuffer(code.data(), code.size(), "harness", &message);
+    if (!ok) ADD_FAILURE() << "Lua: " << message;
+    return ok;
+}
+
+void UiHarness::SetEventResult(const std::string& eventName, int result) {
+    RunLua("harness_results[\"" + eventName + "\"] = " + std::to_string(result));
+}
+
+void UiHarness::SetEventAction(const std::string& eventName, const std::string& luaCode) {
+    RunLua("harness_actions[\"" + eventName + "\"] = function(h, id, p1, p2) " + luaCode + " end");
+}
+
+std::vector<LoggedEvent> UiHarness::Events() {
+    std::vector<LoggedEvent> out;
+    CLuaObj* lua = GetLuaObj();
+    if (!lua || !lua->state()) return out;
+    lua_State* L = lua->state();
+    lua_getglobal(L, "harness_events");
+    if (lua_istable(L, -1)) {
+        const int n = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, -1, i);
+            LoggedEvent e;
+            for (int f = 1; f <= 5; ++f) {
+                lua_rawgeti(L, -1, f);
+                if (f == 1) {
+                    const char* name = lua_tostring(L, -1);
+                    e.name = name ? name : "";
+                } else {
+                    const uint32_t v = LuaTruncToUnsigned(lua_tonumber(L, -1));
+                    if (f == 2) e.handle = v;
+                    if (f == 3) e.defId = static_cast<int32_t>(v);
+                    if (f == 4) e.p1 = v;
+                    if (f == 5) e.p2 = v;
+                }
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+            out.push_back(e);
+        }
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
+std::string UiHarness::EventNames() {
+    std::string out;
+    for (const LoggedEvent& e : Events()) out += (out.empty() ? "" : " ") + e.name;
+    return out;
+}
+
+void UiHarness::ClearEvents() { RunLua("harness_events = {}"); }
+
+WndHandle UiHarness::Tick(int n) {
+    WndHandle result = 0;
+    for (int i = 0; i < n; ++i) {
+        result = wnd_->ProcessInput();
+        EndScriptTick();
+        input_.EndTick();
+        clock_.AdvanceNanoseconds(1000000000u / 60);
+    }
+    return result;
+}
+
 UiHarness::UiHarness(int width, int height) : width_(width), height_(height) {
+    g_harness = this;
+    SetUiInput(&input_);
     SetClockSource(&clock_);
     StartRenderer();
     ::SetScreenSize(width, height);
@@ -144,7 +342,10 @@ UiHarness::UiHarness(int width, int height) : width_(width), height_(height) {
 }
 
 UiHarness::~UiHarness() {
+    if (luaStarted_) DestroyWindowLua();
     wnd_.reset();
+    SetUiInput(nullptr);
+    if (g_harness == this) g_harness = nullptr;
     SetUiPainter(nullptr);
     ResetDrawList();
     ShutdownRenderer();

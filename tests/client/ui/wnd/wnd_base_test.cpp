@@ -247,6 +247,9 @@ TEST_F(WndBaseTest, OnUpdateFiresWithTheTickCountAndTheLogicTicks) {
             return 1;
         }
     } seen;
+    // The Lua handler the definition names runs first; its 1 lets the notify see the event.
+    h.StartEventLog();
+    h.RunLua("function Tick() return 1 end");
     CWndBase* w = m().CreateWnd(9, 0, 0, &seen, 0);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->hasOnUpdate, 1);
