@@ -290,8 +290,9 @@ WndHandle CWndManager::ProcessInput() {
     for (WndHandle h : t.destroyList) DestroyWnd(h);
     MoveWindowTick(t.x, t.y, t.code, t.hit);
     if (focusHandle != previousFocusHandle) {
-        PostEvent(previousFocusHandle, kWndEvFocus, 0, 0);
-        PostEvent(focusHandle, kWndEvFocus, 1, 0);
+        // A side that is no window takes no place in the queue.
+        if (previousFocusHandle) PostEvent(previousFocusHandle, kWndEvFocus, 0, 0);
+        if (focusHandle) PostEvent(focusHandle, kWndEvFocus, 1, 0);
         previousFocusHandle = focusHandle;
     }
     // Events posted while delivering are appended and delivered in the same pass.
