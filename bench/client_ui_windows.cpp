@@ -5,7 +5,10 @@
 //   every second background at half alpha) beside recording the same fills directly through
 //   FillRect and FillRectHalf (aim: the walk adds under 25%);
 //   the same frame recorded and flushed beside a memcpy of the 1280 x 720 frame buffer (aim:
-//   under 4x the copy).
+//   under 4x the copy);
+//   one tick's ProcessInput over the same windows (the mouse resting over the middle of the
+//   screen, no button) beside a loop calling an empty virtual function on every window (the
+//   walk's floor), and beside the memcpy of the frame buffer (aim: under a quarter of the copy).
 // Paired cases run both sides in turn and report `ratio`.
 // bench-link: client_ui
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -173,6 +177,50 @@ void BM_FrameBesideMemcpy(benchmark::State& state) {
         "frame", "memcpy");
 }
 BENCHMARK(BM_FrameBesideMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The mouse resting over the middle of the screen; no button, wheel or key.
+struct RestingInput : UiInput {
+    void GetMousePos(int* x, int* y) override { *x = kW / 2, *y = kH / 2; }
+    int GetMouseWheel() override { return 0; }
+    bool MouseIsDown(int) override { return false; }
+    bool MouseIsPressed(int) override { return false; }
+    bool TabPressed() override { return false; }
+};
+
+void BM_ProcessInputBesideEmptyVirtual(benchmark::State& state) {
+    Scene& s = S();
+    RestingInput input;
+    UiInput* previous = SetUiInput(&input);
+    std::vector<CWndBase*> windows;
+    for (WndHandle h : s.handles) windows.push_back(s.m.GetWnd(h));
+    Paired(
+        state,
+        [&] { benchmark::DoNotOptimize(s.m.ProcessInput()); },
+        [&] {
+            for (CWndBase* w : windows) w->ProcessInactive();
+            benchmark::ClobberMemory();
+        },
+        "processinput", "empty_virtual");
+    SetUiInput(previous);
+}
+BENCHMARK(BM_ProcessInputBesideEmptyVirtual)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_ProcessInputBesideMemcpy(benchmark::State& state) {
+    Scene& s = S();
+    RestingInput input;
+    UiInput* previous = SetUiInput(&input);
+    std::vector<uint16_t> copy(s.frame.size());
+    Paired(
+        state,
+        [&] { benchmark::DoNotOptimize(s.m.ProcessInput()); },
+        [&] {
+            std::memcpy(copy.data(), s.frame.data(), s.frame.size() * 2);
+            benchmark::DoNotOptimize(copy.data());
+        },
+        "processinput", "memcpy");
+    SetUiInput(previous);
+}
+BENCHMARK(BM_ProcessInputBesideMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // window events and handlers that destroy windows while the walk runs.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "client/ui/lua/script_refs.h"
@@ -308,6 +309,8 @@ struct MoveEdgeCase {
     int expectLeft;
     bool expectPointerSet;
 };
+
+void PrintTo(const MoveEdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class MoveEdgeTest : public InputRoutingTest, public ::testing::WithParamInterface<MoveEdgeCase> {};
 
