@@ -120,16 +120,10 @@ bool CWndManager::FindFreeSlot() {
     return false;
 }
 
-CWndBase* CWndManager::GetWnd(WndHandle handle) const {
-    if (handle == 0) return nullptr;
-    const uint32_t slot = WndHandleSlot(handle);
-    if (slot > kWndSlotCount) {
-        TraceRecord("GetWnd:slotOutOfRange", reinterpret_cast<const void*>(static_cast<uintptr_t>(handle)),
-                    static_cast<int32_t>(slot));
-        return nullptr;
-    }
-    CWndBase* wnd = slots_[slot];
-    return wnd && wnd->handle == handle ? wnd : nullptr;
+CWndBase* CWndManager::SlotOutOfRange(WndHandle handle) const {
+    TraceRecord("GetWnd:slotOutOfRange", reinterpret_cast<const void*>(static_cast<uintptr_t>(handle)),
+                static_cast<int32_t>(WndHandleSlot(handle)));
+    return nullptr;
 }
 
 CWndBase* CWndManager::CreateByKind(uint32_t kind) {

@@ -81,7 +81,13 @@ public:
 
     // Slots and handles.
     bool FindFreeSlot();
-    CWndBase* GetWnd(WndHandle handle) const;
+    // Inline: the input walk and the ancestor tests resolve several handles per window per tick.
+    CWndBase* GetWnd(WndHandle handle) const {
+        const uint32_t slot = WndHandleSlot(handle);
+        if (slot > kWndSlotCount) return SlotOutOfRange(handle);
+        CWndBase* wnd = slots_[slot];  // slot 0 (handle 0) is never used
+        return wnd && wnd->handle == handle ? wnd : nullptr;
+    }
 
     // Creation and destruction.
     virtual CWndBase* CreateByKind(uint32_t kind);
@@ -244,6 +250,7 @@ protected:
     void LinkNew(CWndBase* wnd);
     CWndBase* TopmostNonTooltip() const;
     void ClearTables();
+    CWndBase* SlotOutOfRange(WndHandle handle) const;
     CWndBase* FindInSubtree(CWndBase* parent, int defId, int depth);
 
     // Readers of window resource files.
