@@ -54,6 +54,16 @@ public:
     void SetPendingProcKind(int kind) override {
         if (CProcManager* manager = GetProcManager()) manager->pendingKind_ = kind;
     }
+    int ScreenWidth() override { return GetScreenWidth(); }
+    int ScreenHeight() override { return GetScreenHeight(); }
+    bool DebugEnabled() override {
+        const CGameWnd* w = GetGameWnd();
+        return w && w->debug_ != 0;
+    }
+    int FirstInputDevice() override {
+        const CGameWnd* w = GetGameWnd();
+        return w ? w->commandKeys_ : -1;
+    }
 };
 GameWndShellLink g_shellLink;
 

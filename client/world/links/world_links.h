@@ -14,6 +14,12 @@ public:
     virtual ~ShellLink() = default;
     // Writes the proc kind the proc manager switches to after the current tick.
     virtual void SetPendingProcKind(int kind) = 0;
+    // The game window's screen size (0 while unknown), its [SYSTEM] Debug setting and its first
+    // input device (the command key device; -1 without one).
+    virtual int ScreenWidth() { return 0; }
+    virtual int ScreenHeight() { return 0; }
+    virtual bool DebugEnabled() { return false; }
+    virtual int FirstInputDevice() { return -1; }
 };
 
 // The in-game proc and the window updaters it carries.

@@ -14,7 +14,14 @@ public:
     RecordingShell() { SetShellLink(this); }
     ~RecordingShell() override { SetShellLink(nullptr); }
     void SetPendingProcKind(int kind) override { pendingKinds.push_back(kind); }
+    int ScreenWidth() override { return screenWidth; }
+    int ScreenHeight() override { return screenHeight; }
+    bool DebugEnabled() override { return debug; }
+    int FirstInputDevice() override { return inputDevice; }
     std::vector<int> pendingKinds;
+    int screenWidth = 0, screenHeight = 0;
+    bool debug = false;
+    int inputDevice = -1;
 };
 
 class RecordingStage : public StageLink {
