@@ -5,7 +5,8 @@
 # starts the client `veyrun` in the updated installation build/demo/game. Without a display the
 # launcher updates headless, then the client runs there under SDL's dummy drivers for a few
 # seconds and is ended with SIGTERM like a closed window. The local test server
-# (tools/loginserver) serves the login and game ports meanwhile.
+# (tools/loginserver) serves the login and game ports meanwhile. Arguments are passed on to the
+# client, which then starts directly (under the dummy drivers without a display).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh"
@@ -16,6 +17,15 @@ python3 "$root/tools/loginserver/loginserver.py" serve --login-port 6900 >/dev/n
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true' EXIT
 "$root/tools/patchtool/demo.sh"
+if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # Arguments go to the client, started directly in the updated installation (for example
+  # "-viewstage 1", the map viewer, with Debug = 1 in the [SYSTEM] section of its veyrun.ini).
+  cd "$root/build/demo/game"
+  status=0
+  "$root/build/release/veyrun" "$@" || status=$?
+  echo "run.sh: veyrun ended with status $status"
+  exit "$status"
+fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # The launcher's Start button started the client; the server stays for it until Ctrl-C.
   echo "run.sh: the local test server keeps running for the client; Ctrl-C ends it"

@@ -9,6 +9,7 @@
 
 #include "client/app/gameWnd.h"
 #include "client/app/procs/pre_game_procs.h"
+#include "client/app/viewer/stage_viewer.h"
 #include "client/data/loader/game_folder.h"
 #include "client/data/message/param_message.h"
 #include "client/data/strings/language.h"
@@ -110,6 +111,7 @@ int RunClient(int argc, char** argv) {
     veyrun::message::CreateParamMessages();
 
     RegisterPreGameProcs();
+    RegisterStageViewer();
     int status = 0;
     {
         auto wnd = std::make_unique<CGameWnd>();

@@ -11,15 +11,19 @@
 namespace {
 
 ProcFactory g_factories[kProcKindLast + 1] = {};
+// The debug tools' proc kind (the map viewer), outside the game's kinds.
+ProcFactory g_debugFactory = nullptr;
 CProcManager* g_procManager = nullptr;
 
 }  // namespace
 
 void RegisterProcFactory(int kind, ProcFactory factory) {
     if (kind >= kProcKindFirst && kind <= kProcKindLast) g_factories[kind] = factory;
+    if (kind == kProcDebugTool) g_debugFactory = factory;
 }
 
 ProcFactory GetProcFactory(int kind) {
+    if (kind == kProcDebugTool) return g_debugFactory;
     return kind >= kProcKindFirst && kind <= kProcKindLast ? g_factories[kind] : nullptr;
 }
 

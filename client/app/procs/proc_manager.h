@@ -22,6 +22,8 @@ enum ProcKind : int {
 };
 constexpr int kProcKindFirst = 1;
 constexpr int kProcKindLast = 8;
+// The one debug tool kind beside them (the map viewer); registered like the others.
+constexpr int kProcDebugTool = 100;
 
 class CBaseProc {
 public:

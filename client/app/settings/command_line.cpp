@@ -11,6 +11,7 @@
 #include "client/app/gameWnd.h"
 #include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
+#include "client/app/viewer/stage_viewer.h"
 #include "client/data/strings/language.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/terrain/icon_map.h"
@@ -45,6 +46,14 @@ void TestStage(CGameWnd& w, int argc, char** argv, int* i) {
     const char* n = NextArgument(argc, argv, i);
     w.startArgs_[0] = n ? NumberOr(n, 0) : 0;
     w.startArgs_[1] = 1;
+}
+
+// The map viewer instead of the logo: "-viewstage <stage id>".
+void ViewStage(CGameWnd& w, int argc, char** argv, int* i) {
+    const char* n = NextArgument(argc, argv, i);
+    if (!n) return;
+    w.startProcKind_ = kProcViewStage;
+    SetViewStageId(NumberOr(n, 0));
 }
 
 void CheckMsg(CGameWnd& w, int, char**, int*) {
@@ -115,6 +124,7 @@ const CommandLineOption kOptions[] = {
     {"loginmap", true, LoginMap},
     {"luadir", true, LuaDir},
     {"language", true, Language},
+    {"viewstage", true, ViewStage},
 };
 
 }  // namespace

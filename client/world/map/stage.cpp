@@ -396,8 +396,10 @@ bool CStage::FindFreeCellNear(int* column, int* row, int radius, int placement, 
         *column = ci, *row = ri;
         return true;
     };
-    // Beyond the grid's diagonal no cell is nearer, so the walk stops there.
-    const int64_t limit = std::min<int64_t>(radius, int64_t{Columns()} + Rows() + 2);
+    // No grid cell lies farther than the farthest corner, so the walk stops there.
+    const int64_t lastC = std::max(Columns() - 1, 0), lastR = std::max(Rows() - 1, 0);
+    const int64_t farthest = std::max(std::abs(c), std::abs(c - lastC)) + std::max(std::abs(r), std::abs(r - lastR));
+    const int64_t limit = std::min<int64_t>(radius, farthest);
     for (int64_t d = 1; d <= limit; ++d) {
         for (int64_t j = 0; j < d; ++j)
             if (tryCell(c + j, r + d - j)) return true;
@@ -435,7 +437,7 @@ void CStage::DrawBackground(int x, int y, bool debugAllowed, bool force) {
         DrawCellOverlay(x, y);
         DrawFootprintOverlay(x, y);
     }
-    if (debugAllowed && SlotHeld(kStageDepthOverlaySlot)) DrawDepthOverlay(x, y);
+    if (debugAllowed && SlotHeld(kStageDepthOverlaySlot)) DrawDepthRowOverlay(x, y);
 }
 
 void CStage::DrawCellOverlay(int x, int y) {
@@ -479,7 +481,7 @@ void CStage::DrawFootprintOverlay(int x, int y) {
     }
 }
 
-void CStage::DrawDepthOverlay(int x, int y) {
+void CStage::DrawDepthRowOverlay(int x, int y) {
     if (!depthMap_) return;
     const int rows = std::min<int>(viewHeight_, static_cast<int>(depthRows_.size()));
     for (int j = 0; j < rows; ++j) {

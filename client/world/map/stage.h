@@ -73,6 +73,8 @@ public:
 
     // Terrain, the cell overlay, the house-editing footprint overlay and the depth-row overlay.
     void DrawBackground(int x, int y, bool debugAllowed, bool force);
+    // The depth-row overlay alone (what input slot 4 shows; map tools ask for it directly).
+    void DrawDepthRowOverlay(int x, int y);
 
     // Whoever drives the stage hands it the depth buffer it owns and the sprite manager whose
     // scenery fills the depth strips; without both, exposed strips stay empty (nothing hidden).
@@ -109,7 +111,6 @@ private:
     uint8_t* OccupationByte(int column, int row, uint8_t* bit) const;
     void DrawCellOverlay(int x, int y);
     void DrawFootprintOverlay(int x, int y);
-    void DrawDepthOverlay(int x, int y);
 
     // Fields in the design's order after the bases.
     std::unique_ptr<CIconMap> terrain_;

@@ -40,7 +40,7 @@ def main():
         return q // cs if q >= 0 else -((-q) // cs)  # division toward zero
 
     def find_free(c, r, radius, mask):
-        for d in range(1, min(radius, cols + rows + 2) + 1):
+        for d in range(1, radius + 1):
             order = ([(c + j, r + d - j) for j in range(d)] + [(c + d - k, r - k) for k in range(d)] +
                      [(c - l, r - d + l) for l in range(d)] + [(c - d + m, r + m) for m in range(d)])
             for cc, rr in order:

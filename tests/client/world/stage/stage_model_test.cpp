@@ -78,6 +78,8 @@ TEST_P(StageModelTest, FindFreeCellNearEqualsTheModel) {
         for (int i = 0; i < 300; ++i)
             queries.push_back({Pick(-3, 42), Pick(-3, 32), Pick(0, 6), Pick(0, 3)});
         queries.push_back({20, 15, 200, 3});
+        queries.push_back({-30, -30, 120, 3});
+        queries.push_back({70, 50, 95, 1});
         queries.push_back({-100, -100, 5, 0});
         for (const Query& k : queries) {
             Json::Value row;

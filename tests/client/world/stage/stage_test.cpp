@@ -348,9 +348,12 @@ TEST_F(StageCellTest, FindFreeCellNearSkipsBlockedAndOccupiedCells) {
     c = 0, r = 0;
     ASSERT_TRUE(stage.FindFreeCellNear(&c, &r, 2, 0, 3));
     EXPECT_EQ(std::pair(c, r), std::pair(1, 1));
-    // Radii far beyond the map end at its diagonal.
+    // Far outside the map: a radius short of its nearest cell finds nothing; a huge one ends at
+    // the farthest cell and finds the first open one in the visiting order.
     c = -500, r = -500;
-    EXPECT_FALSE(stage.FindFreeCellNear(&c, &r, 1 << 30, 0, 0xFFFF));
+    EXPECT_FALSE(stage.FindFreeCellNear(&c, &r, 1000, 0, 3));
+    EXPECT_TRUE(stage.FindFreeCellNear(&c, &r, 1 << 30, 0, 3));
+    EXPECT_EQ(std::pair(c, r), std::pair(1, 1));
 }
 
 TEST_F(StageCellTest, ViewFollowsTheCameraAndClampsAtTheMap) {

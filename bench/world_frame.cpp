@@ -1,0 +1,160 @@
+// One in-game frame of the world test scene (the demo town built by worldkit, 1280 x 720,
+// scrolling 4 pixels a frame, terrain cache warm, depth strips redrawn, four lights): the world's
+// recording work alone, recording and flushing together, and beside them the draw list's own
+// flush of the same recorded commands in the same run. The aim: recording costs less than the
+// flush.
+// bench-link: client_world
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/data/loader/table_description.h"
+#include "client/data/loader/master_loader.h"
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/stage_tables.h"
+#include "client/world/links/world_links.h"
+#include "client/world/map/stage.h"
+#include "client/world/map/stage_frame.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/depth/zbuffer.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+class FrameBenchShell : public ShellLink {
+public:
+    void SetPendingProcKind(int) override {}
+    int ScreenWidth() override { return kW; }
+    int ScreenHeight() override { return kH; }
+};
+
+// The source tree: VEYRUN_SOURCE_DIR, else from this file's path (absolute, or relative to the
+// build folder the benchmark lives in).
+std::filesystem::path SourceRoot() {
+    if (const char* env = std::getenv("VEYRUN_SOURCE_DIR")) return env;
+    std::filesystem::path file(__FILE__);
+    if (file.is_relative()) file = std::filesystem::canonical("/proc/self/exe").parent_path() / file;
+    return file.parent_path().parent_path();
+}
+
+struct FrameScene {
+    std::filesystem::path folder;
+    FrameBenchShell shell;
+    CZBuffer depth;
+    std::unique_ptr<CSpriteManager> sprites;
+    std::unique_ptr<CStage> stage;
+    std::vector<uint16_t> frame = std::vector<uint16_t>(size_t(kW) * kH);
+    int x = 200, y = 480;
+    bool ok = false;
+
+    FrameScene() {
+        folder = std::filesystem::temp_directory_path() / ("veyrun-bench-frame-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string command = "python3 '" + (SourceRoot() / "tools/worldkit/worldkit.py").string() + "' demo '" +
+                                    (SourceRoot() / "tools/worldkit/demo").string() + "' -o '" + folder.string() +
+                                    "' >/dev/null";
+        if (std::system(command.c_str()) != 0) return;
+        std::filesystem::current_path(folder);
+        FILE* f = std::fopen("define.xml", "wb");
+        if (!f) return;
+        std::fputs("<root><stage load=\"setting/stage.xml\"/></root>", f);
+        std::fclose(f);
+        CreateStringArena();
+        kStageTable.store->Allocate(static_cast<size_t>(kStageTable.max));
+        if (!LoadStageTable("define.xml")) return;
+        SetShellLink(&shell);
+        if (StartRenderer() != 1) return;
+        SetScreenSize(kW, kH);
+        SetClipRect(0, 0, kW, kH);
+        sprites = std::make_unique<CSpriteManager>();
+        sprites->Init();
+        sprites->SetViewSize(kW, kH);
+        sprites->InitStamps();
+        sprites->ambientLevel = 96;
+        stage = std::make_unique<CStage>();
+        stage->SetDepthSources(&depth, sprites.get());
+        ok = stage->Load(1, 0);
+        // Warm the terrain cache and the depth map.
+        for (int i = 0; i < 4; ++i) Flush();
+    }
+    ~FrameScene() {
+        stage.reset();
+        sprites.reset();
+        SetShellLink(nullptr);
+        std::error_code ignored;
+        std::filesystem::current_path("/", ignored);
+        std::filesystem::remove_all(folder, ignored);
+    }
+    // The in-game frame with four lights around the camera; the camera scrolls 4 pixels a frame
+    // back and forth across the town.
+    void Record() {
+        x += 4;
+        if (x > stage->MapWidth() - 200) x = 200;
+        DrawStageFrame(*stage, nullptr, x, y, {});
+        sprites->Clear();
+        for (int i = 0; i < 4; ++i) sprites->AddLight(200 + 250 * i, 300 + 40 * i, 10 + i, 24);
+        sprites->DrawAll();
+        sprites->Apply(stage->ViewX(), stage->ViewY());
+    }
+    void Flush() {
+        Record();
+        RenderToBuffer(frame.data(), kW * 2);
+    }
+};
+
+FrameScene& Scene() {
+    static FrameScene scene;
+    return scene;
+}
+
+void BM_WorldFrameRecording(benchmark::State& state) {
+    FrameScene& s = Scene();
+    if (!s.ok) {
+        state.SkipWithError("the demo scene did not build (python3 and worldkit needed)");
+        return;
+    }
+    for (auto _ : state) {
+        s.Record();
+        state.PauseTiming();
+        ResetDrawList();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WorldFrameRecording)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldFrameRecordAndFlush(benchmark::State& state) {
+    FrameScene& s = Scene();
+    if (!s.ok) {
+        state.SkipWithError("the demo scene did not build");
+        return;
+    }
+    for (auto _ : state) s.Flush();
+}
+BENCHMARK(BM_WorldFrameRecordAndFlush)->Unit(benchmark::kMicrosecond);
+
+// The reference: the draw list's flush of the same recorded frame.
+void BM_DrawListFlushOfTheFrame(benchmark::State& state) {
+    FrameScene& s = Scene();
+    if (!s.ok) {
+        state.SkipWithError("the demo scene did not build");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Record();
+        state.ResumeTiming();
+        RenderToBuffer(s.frame.data(), kW * 2);
+    }
+}
+BENCHMARK(BM_DrawListFlushOfTheFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The map viewer proc.
+#include "client/app/viewer/stage_viewer.h"
+
+#include <algorithm>
+
+#include "client/app/gameWnd.h"
+#include "client/world/map/stage.h"
+#include "client/world/map/stage_frame.h"
+#include "client/world/objects/room.h"
+#include "client/world/objects/sprite_manager.h"
+#include "client/world/path/check_path.h"
+#include "engine/timing/engine_math.h"
+#include "engine/timing/frame_pacing.h"
+#include "gfx/depth/zbuffer.h"
+#include "platform/input/dxinput.h"
+
+namespace {
+
+int g_viewStageId = 0;
+
+// Key codes of the keys the viewer reads.
+constexpr int kKeyEscape = 0x01, kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
+
+bool Held(int code) { return (InputGetKeyState(code) & 0x80) != 0; }
+
+std::unique_ptr<CBaseProc> MakeStageViewer(CProcManager* manager) { return std::make_unique<CStageViewerProc>(manager); }
+
+}  // namespace
+
+void SetViewStageId(int stageId) { g_viewStageId = stageId; }
+int GetViewStageId() { return g_viewStageId; }
+
+void RegisterStageViewer() { RegisterProcFactory(kProcViewStage, MakeStageViewer); }
+
+CStageViewerProc::CStageViewerProc(CProcManager* manager) : CBaseProc(manager) {}
+
+CStageViewerProc::~CStageViewerProc() { Exit(); }
+
+bool CStageViewerProc::Init() {
+    const int id = g_viewStageId;
+    depth_ = std::make_unique<CZBuffer>();
+    stage_ = std::make_unique<CStage>();
+    stage_->SetDepthSources(depth_.get(), spriteManager_);
+    if (!stage_->Load(id, 0)) {
+        DebugPrint("viewstage: stage %d does not load (no Stage record, or its map or tile set is missing)\n", id);
+        stage_.reset();
+        depth_.reset();
+        if (procManager_) procManager_->pendingKind_ = kProcLogo;
+        return true;
+    }
+    // Entered as the in-game proc enters a stage.
+    RoomManager().Resize(stage_->Columns(), stage_->Rows(), 20, 20, 80, 80);
+    SetCurrentCheckPath(stage_.get());
+    int x = 0, y = 0;
+    if (GetStageSpawnPoint(id, 1, &x, &y) && (x != 0 || y != 0)) {
+        cameraX_ = x, cameraY_ = y;
+    } else {
+        cameraX_ = stage_->MapWidth() / 2, cameraY_ = stage_->MapHeight() / 2;
+    }
+    // The load's time is not owed to the frame pacing (as after the logo's start).
+    FrameTimerReset();
+    DebugPrint("viewstage: stage %d, %d x %d pixels, camera %d,%d\n", id, stage_->MapWidth(), stage_->MapHeight(),
+               cameraX_, cameraY_);
+    return true;
+}
+
+void CStageViewerProc::Exit() {
+    if (stage_ && CurrentCheckPath() == static_cast<ICheckPath*>(stage_.get())) SetCurrentCheckPath(nullptr);
+    stage_.reset();
+    depth_.reset();
+}
+
+bool CStageViewerProc::Process() {
+    if (!stage_) return true;
+    if (Held(kKeyEscape)) {
+        if (CGameWnd* w = GetGameWnd()) w->Close();
+        return true;
+    }
+    const int dx = (Held(kKeyRight) ? kViewerScrollStep : 0) - (Held(kKeyLeft) ? kViewerScrollStep : 0);
+    const int dy = (Held(kKeyUp) ? kViewerScrollStep : 0) - (Held(kKeyDown) ? kViewerScrollStep : 0);
+    // Map y counts upward, so the up arrow raises the camera's y.
+    cameraX_ = std::clamp(cameraX_ + dx, 0, std::max(stage_->MapWidth() - 1, 0));
+    cameraY_ = std::clamp(cameraY_ + dy, 0, std::max(stage_->MapHeight() - 1, 0));
+    if (spriteManager_) spriteManager_->UpdateAll();
+    return true;
+}
+
+bool CStageViewerProc::Draw() {
+    if (!stage_) return true;
+    StageFrameOptions options;
+    const CGameWnd* w = GetGameWnd();
+    options.debugAllowed = w && w->debug_ != 0;
+    DrawStageFrame(*stage_, spriteManager_, cameraX_, cameraY_, options);
+    ++framesDrawn_;
+    return true;
+}

@@ -1,0 +1,48 @@
+// The map viewer: a debug proc that shows a stage of the game data before the in-game proc
+// exists. With the Debug setting on, the start option "-viewstage <stage id>" enters it instead
+// of the logo proc; it loads the stage as the in-game proc enters one, draws each frame in the
+// in-game order, scrolls the camera with the arrow keys, shows the cell overlay while the
+// command key of input slot 6 (right Shift) is held and quits on Escape. A stage that does not
+// load is reported on the debug output and the normal start follows.
+#pragma once
+#include <memory>
+
+#include "client/app/procs/proc_manager.h"
+
+class CStage;
+class CZBuffer;
+
+// A proc kind of its own, outside the kinds of the game.
+constexpr int kProcViewStage = kProcDebugTool;
+// Camera pixels per tick while an arrow key is held.
+constexpr int kViewerScrollStep = 8;
+
+// The stage id the next viewer proc loads ("-viewstage" stores it).
+void SetViewStageId(int stageId);
+int GetViewStageId();
+
+class CStageViewerProc : public CBaseProc {
+public:
+    explicit CStageViewerProc(CProcManager* manager);
+    ~CStageViewerProc() override;
+
+    bool Init() override;
+    void Exit() override;
+    bool Process() override;
+    bool Draw() override;
+
+    bool Loaded() const { return stage_ != nullptr; }
+    int CameraX() const { return cameraX_; }
+    int CameraY() const { return cameraY_; }
+    CStage* stage() const { return stage_.get(); }
+    int FramesDrawn() const { return framesDrawn_; }
+
+private:
+    std::unique_ptr<CZBuffer> depth_;
+    std::unique_ptr<CStage> stage_;
+    int cameraX_ = 0, cameraY_ = 0;
+    int framesDrawn_ = 0;
+};
+
+// Registers the viewer's factory with the proc manager (the program does at start-up).
+void RegisterStageViewer();

@@ -1,0 +1,152 @@
+// The world test scene.
+#include "tests/client/world/scene/world_scene.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "client/data/loader/master_loader.h"
+#include "client/data/loader/table_description.h"
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/stage_tables.h"
+#include "client/data/tables/world_tables.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+#include "platform/input/dxinput.h"
+#include "tests/client/world/fixtures/golden.h"
+#include "tests/client/world/map/map_test_support.h"
+
+namespace world_test {
+
+namespace {
+// The game window's command keys up to slot 6 (right Alt is slot 4, right Shift slot 6).
+constexpr int kSceneCommandKeys[] = {41, 29, 157, 56, 184, 42, 54};
+}  // namespace
+
+std::string DemoWorldSource() { return testing_support::SourceDir() + "/tools/worldkit/demo"; }
+
+WorldScene::WorldScene() = default;
+
+WorldScene::~WorldScene() {
+    stage_.reset();
+    if (sprites_) sprites_->DeleteAll();
+    sprites_.reset();
+    SetDepthRows(nullptr, 0, 0);
+    ResetDrawList();
+    if (tablesLoaded_) {
+        FreeXmlDefine();
+        FreeStringTables();
+    }
+    if (inputStarted_) {
+        InputShutdown();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    ShutdownRenderer();
+    cd_.reset();
+}
+
+bool WorldScene::Build(int width, int height) {
+    width_ = width, height_ = height;
+    shell_.screenWidth = width, shell_.screenHeight = height;
+    cd_ = std::make_unique<testing_support::ScopedChdir>(dir_.path());
+    if (map_test::Worldkit({"demo", DemoWorldSource(), "-o", dir_.path()}) != 0) return false;
+    testing_support::WriteFile(dir_ / "define.xml", R"(<root><stage load="setting/stage.xml"/></root>)");
+    CreateStringArena();
+    for (const TableSpec* spec : {&kStageTable, &kFurnitureTable}) spec->store->Allocate(static_cast<size_t>(spec->max));
+    tablesLoaded_ = true;
+    if (!LoadStageTable("define.xml")) return false;
+    if (StartRenderer() != 1) return false;
+    g_render.frameSkip = g_render.flushSuppress = false;
+    SetScreenSize(width, height);
+    SetClipRect(0, 0, width, height);
+    sprites_ = std::make_unique<CSpriteManager>();
+    if (!sprites_->Init()) return false;
+    sprites_->SetViewSize(width, height);
+    sprites_->ambientLevel = 255;  // unlit unless a test sets a level
+    stage_ = std::make_unique<CStage>();
+    stage_->SetDepthSources(&depth_, sprites_.get());
+    return true;
+}
+
+bool WorldScene::LoadStage(int stageId) {
+    if (!stage_ || !stage_->Load(stageId, 0)) return false;
+    SetCurrentCheckPath(stage_.get());
+    return true;
+}
+
+bool WorldScene::StartInput() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    inputStarted_ = true;
+    window_ = SDL_CreateWindow("", 0, 0, width_, height_, 0);
+    if (!window_ || !InputStart(nullptr, window_, 1)) return false;
+    SetInputViewport(width_, height_, width_, height_);
+    device_ = InputCreateDevice(kInputKeyboard, 0);
+    if (device_ < 0) return false;
+    InputResetDevice(device_);
+    for (int code : kSceneCommandKeys) InputAddKey(device_, code);
+    shell_.inputDevice = device_;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) InputHandleEvent(e);
+    InputUpdate();
+    return true;
+}
+
+void WorldScene::HoldSlot(int slot, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = slot == 4 ? SDL_SCANCODE_RALT : slot == 6 ? SDL_SCANCODE_RSHIFT : SDL_SCANCODE_GRAVE;
+    SDL_PushEvent(&e);
+    SDL_Event got;
+    while (SDL_PollEvent(&got)) InputHandleEvent(got);
+    InputUpdate();
+}
+
+void WorldScene::MoveMouse(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    SDL_Event got;
+    while (SDL_PollEvent(&got)) InputHandleEvent(got);
+    InputUpdate();
+}
+
+void WorldScene::Tick(int count) {
+    for (int i = 0; i < count; ++i) sprites_->UpdateAll();
+}
+
+void WorldScene::Record(int cameraX, int cameraY, const StageFrameOptions& options) {
+    DrawStageFrame(*stage_, sprites_.get(), cameraX, cameraY, options);
+}
+
+std::vector<uint16_t> WorldScene::Frame(int cameraX, int cameraY, const StageFrameOptions& options) {
+    Record(cameraX, cameraY, options);
+    std::vector<uint16_t> pixels(static_cast<size_t>(width_) * height_, 0);
+    RenderToBuffer(pixels.data(), width_ * 2);
+    return pixels;
+}
+
+std::vector<uint16_t> WorldScene::Crop(const std::vector<uint16_t>& frame, int x, int y, int w, int h) const {
+    std::vector<uint16_t> part(static_cast<size_t>(w) * h, 0);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            if (x + c >= 0 && x + c < width_ && y + r >= 0 && y + r < height_)
+                part[static_cast<size_t>(r) * w + c] = frame[static_cast<size_t>(y + r) * width_ + x + c];
+    return part;
+}
+
+::testing::AssertionResult WorldScene::MatchesGoldenPart(const std::string& name, const std::vector<uint16_t>& frame, int x,
+                                                         int y, int w, int h) const {
+    return MatchesGolden(name, Crop(frame, x, y, w, h), w, h);
+}
+
+int WorldScene::ScreenX(int mapX) const { return mapX - stage_->ViewX(); }
+int WorldScene::ScreenY(int mapY) const {
+    return stage_->MapHeight() - mapY - 1 - stage_->ViewY() + stage_->VerticalOffset();
+}
+
+}  // namespace world_test

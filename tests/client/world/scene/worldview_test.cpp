@@ -1,0 +1,75 @@
+// worldview against the world test scene: the demo town at three positions (and with both
+// overlays) rendered by the tool and by the scene, both pictures decoded by Python's PIL.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gfx/image/png_picture.h"
+#include "tests/client/world/scene/world_scene.h"
+
+namespace {
+
+using world_test::WorldScene;
+
+const char* kWorldviewSamePictures = R"PY(
+import sys
+from PIL import Image
+a, b = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+a.load(); b.load()
+if a.size != b.size or a.mode != b.mode or a.tobytes() != b.tobytes():
+    print('differ', a.size, b.size, a.mode, b.mode)
+    sys.exit(1)
+print(a.size[0], a.size[1])
+)PY";
+
+TEST(WorldviewTest, RendersTheDemoTownAsTheSceneDraws) {
+    if (!testing_support::HavePythonModule("PIL")) GTEST_SKIP() << "python3 with PIL missing";
+    WorldScene scene;
+    ASSERT_TRUE(scene.Build());
+    ASSERT_TRUE(scene.LoadStage(1));
+    struct View {
+        int x, y;
+        bool overlay, depth;
+        const char* name;
+    };
+    const View views[] = {{640, 480, false, false, "centre"},
+                          {100, 900, false, false, "north-west corner"},
+                          {1200, 40, true, true, "south-east with overlays"}};
+    for (const View& v : views) {
+        const std::string tool = scene.folder() + "/tool.png", own = scene.folder() + "/scene.png";
+        std::vector<std::string> args = {testing_support::BuiltTool("worldview"), scene.folder() + "/map/town.mpc",
+                                         scene.folder() + "/brush/demo.icn", "--at",
+                                         std::to_string(v.x) + "," + std::to_string(v.y), "-o", tool};
+        if (v.overlay) args.push_back("--overlay");
+        if (v.depth) args.push_back("--depth");
+        ASSERT_EQ(testing_support::RunTool(args), 0) << v.name;
+        StageFrameOptions options;
+        options.forceOverlay = v.overlay;
+        options.depthRows = v.depth;
+        const auto frame = scene.Frame(v.x, v.y, options);
+        ASSERT_EQ(SavePngFile(own.c_str(), frame.data(), scene.width(), scene.height()), 1);
+        std::string out;
+        EXPECT_EQ(testing_support::RunTool({"python3", "-c", kWorldviewSamePictures, tool, own}, &out), 0)
+            << v.name << ": " << out;
+        EXPECT_EQ(out, "1280 720\n") << v.name;
+    }
+}
+
+TEST(WorldviewTest, SizesAndFailures) {
+    WorldScene scene;
+    ASSERT_TRUE(scene.Build());
+    const std::string tool = testing_support::BuiltTool("worldview"), map = scene.folder() + "/map/field.mpc",
+                      tiles = scene.folder() + "/brush/demo.icn", out = scene.folder() + "/v.png";
+    ASSERT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "300,300", "--size", "320x200", "-o", out}), 0);
+    const auto bytes = testing_support::ReadBytes(out);
+    int w = 0, h = 0;
+    ASSERT_EQ(GetPngInfo(bytes.data(), bytes.size(), &w, &h), 1);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(testing_support::RunTool({tool, scene.folder() + "/map/none.mpc", tiles, "--at", "1,1", "-o", out}), 1);
+    EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1;1", "-o", out}), 2);
+    EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "-o", out}), 2);
+    EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1,1", "--size", "0x10", "-o", out}), 2);
+}
+
+}  // namespace
