@@ -13,14 +13,14 @@
 #include "client/app/gameWnd.h"
 #include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
+#include "tests/fuzz/fuzz_input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool init = [] {
-        char dir[] = "/tmp/veyruncmdlineXXXXXX";  // no settings file here
-        if (!mkdtemp(dir) || chdir(dir) != 0) abort();
-        return true;
-    }();
-    (void)init;
+    FuzzFolderScope folder([] {  // a folder without a settings file
+        char dir[] = "/tmp/veyruncmdlineXXXXXX";
+        if (!mkdtemp(dir)) abort();
+        return std::string(dir);
+    });
     if (size == 0) return 0;
     GetLoginState() = LoginState{};
     GetGameServerEndpoint() = GameServerEndpoint{};

@@ -2,11 +2,13 @@
 // second saved file read again composes the same text.
 // fuzz-link: client_app
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "client/app/gameWnd.h"
@@ -15,6 +17,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "engine/core/file_api.h"
 #include "platform/video/dxvideo.h"
+#include "tests/fuzz/fuzz_input_file.h"
 
 namespace {
 
@@ -39,30 +42,32 @@ void ReadAllSteps(CGameWnd& wnd) {
 
 }  // namespace
 
-// The readers find the file through the base folder "<dir>/n", so that #include names from the
-// input reach nothing on this machine ("<dir>/n../x" does not exist); the save writes
-// "<dir>/veyrun.ini".
+// The readers find the file through the base folder "<dir>/n/" (the program's game folder), so
+// that #include names from the input reach no file of this machine by an absolute name; the save
+// writes "<dir>/veyrun.ini" (the current folder), which the next pass copies back as its input.
 void WriteInput(const std::string& bytes) {
-    if (FILE* f = std::fopen("nveyrun.ini", "wb")) {
+    if (FILE* f = std::fopen("n/veyrun.ini", "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool init = [] {
-        char dir[] = "/tmp/veyrunsettingsXXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+    FuzzFolderScope folder([] {
+        // A memory file system where there is one: every save syncs its file, which on a disk
+        // costs more than the whole run.
+        char dir[] = "/dev/shm/veyrunsettingsXXXXXX";
+        if (!mkdtemp(dir) && !mkdtemp(std::strcpy(dir, "/tmp/veyrunsettingsXXXXXX"))) abort();
+        if (mkdir((std::string(dir) + "/n").c_str(), 0700) != 0) abort();
         SetBaseFolder((std::string(dir) + "/n").c_str());
         SetDisplayModeProbe([](int w, int h) { return w == 1280 && h == 720; });
-        InitWindowLua(nullptr);
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-        return true;
-    }();
-    (void)init;
+        return std::string(dir);
+    });
     SetMaxFrameSize(0, 0);
     SetQuickKeyLock(false);
     SetActboardHideDate(0);
+    std::remove(kSettingsFileName);  // nothing of the previous input is read
     WriteInput(std::string(reinterpret_cast<const char*>(data), size));
     // The first save may still change a value the readers trim (a cut text ending in a blank);
     // from then on the file is a fixed point: what a save wrote reads back to the same text.
