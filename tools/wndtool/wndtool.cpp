@@ -3,12 +3,15 @@
 // there, then archives given with --pak).
 //   wndtool check [options] [FILE...]   findings, one line each: "<file>: <id>: <finding>"
 //   wndtool draw --out FILE.png [--size WxH] [--id N]... [options] [FILE...]
+//   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
 // Options: --pak FILE (repeatable), --define FILE (default setting\system_global.xml),
 // --charset big5|gb2312|sjis|latin1|ksc5601|utf8.
 // Without FILE arguments the window resource files and then the text-override files of the
-// define file's window lists are read, in start-up order.
+// define file's window lists are read, in start-up order; lua without SCRIPT arguments checks the
+// files of the "script" nodes of those resource files, in the order the client runs them.
 // Status: 0 without findings (warnings aside), 1 with findings, 2 when a file cannot be read or
-// parsed (draw writes no picture then).
+// parsed (draw writes no picture then). lua: 0 when every script loaded and ran in the client's
+// sandbox, 1 otherwise, 2 when a resource file cannot be read or parsed.
 #include <png.h>
 
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "client/data/loader/game_folder.h"
+#include "client/ui/lua/script_check.h"
+#include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/charset/charset_kinds.h"
@@ -36,7 +41,8 @@ int Usage() {
     std::fputs(
         "usage: wndtool check [--pak FILE]... [--define FILE] [--charset NAME] [FILE...]\n"
         "       wndtool draw --out FILE.png [--size WxH] [--id N]... [--pak FILE]... [--define FILE]\n"
-        "                    [--charset NAME] [FILE...]\n",
+        "                    [--charset NAME] [FILE...]\n"
+        "       wndtool lua [--pak FILE]... [--define FILE] [--charset NAME] [SCRIPT...]\n",
         stderr);
     return 2;
 }
@@ -78,7 +84,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.files.push_back(a);
         }
     }
-    return o.command == "check" || (o.command == "draw" && !o.out.empty());
+    return o.command == "check" || o.command == "lua" || (o.command == "draw" && !o.out.empty());
 }
 
 struct FileList {
@@ -272,6 +278,35 @@ int Draw(CWndManagerEx& m, const Options& o) {
     return 0;
 }
 
+// A whole data file through the pak layer (loose file first, then the mounted archives).
+bool ReadThroughPaks(const std::string& path, std::string& bytes) {
+    const int handle = PakOpen(path.c_str(), 0);
+    if (handle == -1) return false;
+    const bool read = PakReadWhole(handle, bytes);
+    PakClose(handle);
+    return read;
+}
+
+int Lua(CWndManagerEx& m, const Options& o) {
+    std::vector<std::string> scripts = o.files;
+    if (scripts.empty()) {
+        // Nothing registered runs window scripts here: loading records each "script" node's file.
+        ClearUnrunWindowScripts();
+        for (const std::string& file : ReadWindowLists(o.define).resources) {
+            if (!m.LoadWindowResource(file.c_str(), true)) {
+                std::fprintf(stderr, "%s: cannot be read or parsed\n", file.c_str());
+                return 2;
+            }
+        }
+        scripts = UnrunWindowScripts();
+        ClearUnrunWindowScripts();
+    }
+    std::string out;
+    const int status = CheckLuaScripts(scripts, ReadThroughPaks, &out);
+    std::fputs(out.c_str(), stdout);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,7 +330,7 @@ int main(int argc, char** argv) {
     } else {
         CWndManagerEx m;
         m.Init();
-        rc = o.command == "check" ? Check(m, o) : Draw(m, o);
+        rc = o.command == "check" ? Check(m, o) : o.command == "lua" ? Lua(m, o) : Draw(m, o);
     }
     std::fflush(stdout);
     PakUnmountAllPaks();

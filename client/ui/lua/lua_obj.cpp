@@ -10,6 +10,7 @@
 
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/window_library.h"
+#include "client/ui/wnd/ui_host.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
 
@@ -361,7 +362,8 @@ bool InitWindowLua(CWndManagerEx* windowManager) {
     w.windowManager = windowManager;
     w.obj.reset();
     w.obj = std::make_unique<CLuaObj>();
-    w.obj->reportErrors = w.debug;
+    // The [SYSTEM] Debug setting as the game window reports it (or as set by the caller).
+    w.obj->reportErrors = w.debug || UiDebugEnabled();
     if (lua_State* L = w.obj->state()) RegisterLuaLibrary(L, "window", WindowLibraryRows());
     return true;
 }

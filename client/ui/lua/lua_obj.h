@@ -170,7 +170,8 @@ public:
     bool RunBuffer(const char* buffer, size_t length, const char* chunkName, std::string* message = nullptr);
 };
 
-// The [SYSTEM] Debug setting, copied into the report flag of every state InitWindowLua makes.
+// The [SYSTEM] Debug setting, copied into the report flag of every state InitWindowLua makes
+// (which also reads the setting through the registered UiHost: either one turns reports on).
 void SetWindowLuaDebug(bool debug);
 bool GetWindowLuaDebug();
 // Remembers the window manager, replaces the global Lua object by a new one with the report

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "tests/support/test_support.h"
 
@@ -207,6 +208,29 @@ TEST_F(WindowLuaTest, FailedCallsAreReportedOnlyWithTheDebugSettingAndGiveZero) 
               "error calling function (attempt to call a nil value)\n"
               "error calling function (boom %s %n)\n");
     EXPECT_EQ(lua_gettop(lua().state()), 0);
+}
+
+// The game window's Debug setting reaches the report flag through the registered UiHost.
+class LuaObjDebugHost : public UiHost {
+public:
+    bool debug = false;
+    bool DebugEnabled() const override { return debug; }
+};
+
+TEST_F(WindowLuaTest, ReportFlagFollowsTheHostsDebugSetting) {
+    LuaObjDebugHost host;
+    SetUiHost(&host);
+    ASSERT_TRUE(InitWindowLua(nullptr));
+    EXPECT_FALSE(lua().reportErrors);
+    host.debug = true;
+    ASSERT_TRUE(InitWindowLua(nullptr));
+    EXPECT_TRUE(lua().reportErrors);
+    testing::internal::CaptureStderr();
+    lua().CallFunction("Missing");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error calling function (attempt to call a nil value)\n");
+    SetUiHost(nullptr);
+    ASSERT_TRUE(InitWindowLua(nullptr));
+    EXPECT_FALSE(lua().reportErrors) << "nothing registered: off";
 }
 
 TEST_F(WindowLuaTest, LongFailureTextsAreCutAt1023Bytes) {

@@ -5,6 +5,7 @@
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
+#include "tests/client/ui/harness/ui_harness.h"
 
 namespace {
 
@@ -117,4 +118,16 @@ TEST(ScriptRefs, TheProgramsTableExpiresTransientTokensAtTheTicksEnd) {
     EXPECT_EQ(GetScriptRefs().Resolve<int>(t, ScriptRefKind::Text), &b);
     EndScriptTick();
     EXPECT_EQ(GetScriptRefs().Resolve<int>(t, ScriptRefKind::Text), nullptr);
+}
+
+TEST(ScriptRefs, TheHarnessTickEndsTheTickLikeTheGameWindow) {
+    ui_harness::UiHarness h;
+    const uint32_t transient = GetScriptRefs().Issue(&c, ScriptRefKind::ListRecord, ScriptRefLife::Transient);
+    const uint32_t owned = GetScriptRefs().Issue(&c, ScriptRefKind::WindowObject, ScriptRefLife::Owned);
+    h.Frame();
+    EXPECT_EQ(GetScriptRefs().Resolve<int>(transient, ScriptRefKind::ListRecord), &c) << "a frame is no tick";
+    h.Tick();
+    EXPECT_EQ(GetScriptRefs().Resolve<int>(transient, ScriptRefKind::ListRecord), nullptr);
+    EXPECT_EQ(GetScriptRefs().Resolve<int>(owned, ScriptRefKind::WindowObject), &c);
+    EXPECT_TRUE(GetScriptRefs().Revoke(owned));
 }
