@@ -217,6 +217,54 @@ TEST(PathAStar, EqualSumsExpandInOpeningOrder) {
     EXPECT_EQ(a->GetPointX(0), 4);
 }
 
+// One blocked cell between start and goal: the start's first expansion opens three straight
+// neighbours with the same g + h (100 + 3 x 150). The older of equal sums is expanded first, and
+// the goal keeps the parent that opened it first, so the side of the path shows which of the
+// tied neighbours was expanded first: the first opened in direction order 0 (+1, 0), 1 (-1, 0),
+// 2 (0, -1), 3 (0, +1) that can lead on. Expanding the newest first would take the other side.
+struct PathTieCase {
+    const char* name;
+    int sc, sr, gc, gr, blockC, blockR;
+    bool byColumn;  // the path's side shows in its columns (else in its rows)
+    int side, otherSide;
+};
+
+const PathTieCase kPathTieCases[] = {
+    // Ties (3,2) d0, (1,2) d1, (2,1) d2: (3,2) leads on.
+    {"down past the block", 2, 2, 2, 4, 2, 3, true, 3, 1},
+    // Ties (3,4) d0, (1,4) d1, (2,5) d3: (3,4) leads on.
+    {"up past the block", 2, 4, 2, 2, 2, 3, true, 3, 1},
+    // Ties (1,2) d1, (2,1) d2, (2,3) d3: (1,2) leads away, (2,1) leads on.
+    {"right past the block", 2, 2, 4, 2, 3, 2, false, 1, 3},
+    // Ties (5,2) d0, (4,1) d2, (4,3) d3: (5,2) leads away, (4,1) leads on.
+    {"left past the block", 4, 2, 2, 2, 3, 2, false, 1, 3},
+};
+
+TEST(PathAStar, EqualSumsExpandTheOlderFirst) {
+    for (const PathTieCase& t : kPathTieCases) {
+        SCOPED_TRACE(t.name);
+        auto a = std::make_unique<CPathAStar>();
+        TempDir dir;
+        GridCheckPath g(7, 7);
+        g.Block(t.blockC, t.blockR);
+        testing_support::WriteFile(dir / "g.txt", PathGridToText(g));
+        ASSERT_TRUE(ReadPathGridFile(*a, (dir / "g.txt").c_str()));
+        const int n = a->Search(t.sc, t.sr, t.gc, t.gr);
+        ASSERT_GT(n, 2);
+        EXPECT_EQ(a->GetPointX(0), t.gc);
+        EXPECT_EQ(a->GetPointY(0), t.gr);
+        EXPECT_EQ(a->GetPointX(n - 1), t.sc);
+        EXPECT_EQ(a->GetPointY(n - 1), t.sr);
+        bool onSide = false;
+        for (int i = 0; i < n; ++i) {
+            const int v = t.byColumn ? a->GetPointX(i) : a->GetPointY(i);
+            onSide = onSide || v == t.side;
+            EXPECT_NE(v, t.otherSide) << "point " << i;
+        }
+        EXPECT_TRUE(onSide);
+    }
+}
+
 TEST(PathAStar, WrappedSearchNumberMatchesAFreshObject) {
     auto a = std::make_unique<CPathAStar>();
     auto fresh = std::make_unique<CPathAStar>();
