@@ -35,8 +35,9 @@ int BenchNext(int n) {
     return static_cast<int>((benchSeed >> 8) % static_cast<uint32_t>(n));
 }
 
-// kind 0: random obstacles at the density; 1: a maze of corridors (walls every other row and
-// column with random gaps).
+// kind 0: random obstacles at the density; 1: a lattice of corridors (walls every other row and
+// column with random gaps); 2: a perfect maze (depth-first on the odd cells, one corridor
+// between any two cells, so far pairs have long winding paths).
 BenchGrid& MakeBenchGrid(int columns, int rows, int kind, int densityPercent, bool far) {
     static std::vector<std::unique_ptr<BenchGrid>> made;
     auto g = std::make_unique<BenchGrid>();
@@ -46,7 +47,35 @@ BenchGrid& MakeBenchGrid(int columns, int rows, int kind, int densityPercent, bo
             if (kind == 0 && BenchNext(100) < densityPercent) g->grid.Block(c, r);
             if (kind == 1 && (r % 2 == 1 || c % 2 == 1) && !(r % 2 == 1 && c % 2 == 1 ? false : BenchNext(100) < 60))
                 g->grid.Block(c, r);
+            if (kind == 2) g->grid.Block(c, r);
         }
+    if (kind == 2) {
+        // Cells (2i, 2j) are rooms; carving opens the wall cell between two rooms.
+        const int rc = (columns + 1) / 2, rr = (rows + 1) / 2;
+        std::vector<uint8_t> seen(static_cast<size_t>(rc) * rr, 0);
+        std::vector<std::pair<int, int>> stack{{0, 0}};
+        seen[0] = 1;
+        g->grid.Flags(0, 0) = 0;
+        static const int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        while (!stack.empty()) {
+            const auto [x, y] = stack.back();
+            int options[4], n = 0;
+            for (int d = 0; d < 4; ++d) {
+                const int nx = x + dirs[d][0], ny = y + dirs[d][1];
+                if (nx >= 0 && ny >= 0 && nx < rc && ny < rr && !seen[static_cast<size_t>(ny) * rc + nx]) options[n++] = d;
+            }
+            if (n == 0) {
+                stack.pop_back();
+                continue;
+            }
+            const int d = options[BenchNext(n)];
+            const int nx = x + dirs[d][0], ny = y + dirs[d][1];
+            seen[static_cast<size_t>(ny) * rc + nx] = 1;
+            g->grid.Flags(x * 2 + dirs[d][0], y * 2 + dirs[d][1]) = 0;
+            g->grid.Flags(nx * 2, ny * 2) = 0;
+            stack.push_back({nx, ny});
+        }
+    }
     std::string text = std::to_string(columns) + " " + std::to_string(rows) + "\n";
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) text += g->grid.Blocked(c, r, 1) ? "1 " : "0 ";
@@ -139,11 +168,11 @@ long AStarPathCost(const CPathAStar& a, int sc, int sr) {
 
 void BM_Flood(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));  // 0 steps, 1 smoothed, 2 textbook
-    static BenchGrid* grids[3] = {};
-    const int density = static_cast<int>(state.range(1));
-    const int slot = density == 10 ? 0 : density == 25 ? 1 : 2;
-    benchSeed = 5 + density;
-    if (!grids[slot]) grids[slot] = &MakeBenchGrid(300, 200, 0, density, false);
+    static BenchGrid* grids[5] = {};
+    const int map = static_cast<int>(state.range(1));  // 10, 25, 40: random density; 0: lattice; 1: maze
+    const int slot = map == 10 ? 0 : map == 25 ? 1 : map == 40 ? 2 : map == 0 ? 3 : 4;
+    benchSeed = 5 + map;
+    if (!grids[slot]) grids[slot] = &MakeBenchGrid(300, 200, map == 0 ? 1 : map == 1 ? 2 : 0, map, false);
     BenchGrid& g = *grids[slot];
     InitPathBuffers();
     SetCurrentCheckPath(&g.grid);
@@ -159,15 +188,15 @@ void BM_Flood(benchmark::State& state) {
     }
     SetCurrentCheckPath(nullptr);
 }
-BENCHMARK(BM_Flood)->ArgNames({"kind", "density"})->ArgsProduct({{0, 1, 2}, {10, 25, 40}});
+BENCHMARK(BM_Flood)->ArgNames({"kind", "map"})->ArgsProduct({{0, 1, 2}, {10, 25, 40, 0, 1}});
 
 void BM_AStar(benchmark::State& state) {
     const bool textbook = state.range(0) == 1;
-    const int map = static_cast<int>(state.range(1));  // 10, 25, 40: random density; 0: maze
-    static BenchGrid* grids[4] = {};
-    const int slot = map == 10 ? 0 : map == 25 ? 1 : map == 40 ? 2 : 3;
+    const int map = static_cast<int>(state.range(1));  // 10, 25, 40: random density; 0: lattice; 1: maze
+    static BenchGrid* grids[5] = {};
+    const int slot = map == 10 ? 0 : map == 25 ? 1 : map == 40 ? 2 : map == 0 ? 3 : 4;
     benchSeed = 11 + map;
-    if (!grids[slot]) grids[slot] = &MakeBenchGrid(500, 500, map == 0 ? 1 : 0, map, true);
+    if (!grids[slot]) grids[slot] = &MakeBenchGrid(500, 500, map == 0 ? 1 : map == 1 ? 2 : 0, map, true);
     BenchGrid& g = *grids[slot];
     size_t i = 0;
     for (auto _ : state) {
@@ -203,7 +232,7 @@ void BM_AStar(benchmark::State& state) {
     state.counters["unreachable"] = unreachable;
     state.counters["pairs"] = static_cast<double>(g.pairs.size());
 }
-BENCHMARK(BM_AStar)->ArgNames({"textbook", "map"})->ArgsProduct({{0, 1}, {10, 25, 40, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AStar)->ArgNames({"textbook", "map"})->ArgsProduct({{0, 1}, {10, 25, 40, 0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
