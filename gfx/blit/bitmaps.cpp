@@ -5,6 +5,7 @@
 
 #include "gfx/blit/blitter.h"
 #include "gfx/blit/row_routines.h"
+#include "gfx/blit/vector_rows.h"
 
 using blit::Load16;
 
@@ -64,6 +65,34 @@ uint32_t MaskBlend(uint32_t s, uint32_t d, uint8_t a) {
 
 void Fill(const DrawCommand& c, bool half, bool tested) {
     const uint32_t colour = c.param & 0xFFFF;
+    if (DepthModeOf(c, tested) == 0) {
+        // Without a depth test a fill is a row fill (window backgrounds cover whole frames).
+        const int width = g_blit.clipRight - g_blit.clipLeft;
+        if (width <= 0) return;
+        const uint32_t m = g_blit.halfMask & 0xFFFF, cm = colour & m;
+        for (int ty = g_blit.clipTop; ty < g_blit.clipBottom; ++ty) {
+            uint16_t* row = g_blit.target + g_blit.rowOffsets[ty] / 2 + g_blit.clipLeft;
+            if (half) {
+                int i = 0;
+#if defined(VEYRUN_VECTOR_ROWS)
+                if (blit::HalfIsAverage()) {
+                    const __m128i mask = blit::Splat16(m), average = blit::Splat16(cm);
+                    for (; i + 8 <= width; i += 8)
+                        blit::Store8(row + i, _mm_avg_epu16(_mm_and_si128(blit::Load8(row + i), mask), average));
+                }
+#endif
+                for (; i < width; ++i) row[i] = static_cast<uint16_t>(((row[i] & m) + cm) >> 1);
+            } else {
+                int i = 0;
+#if defined(VEYRUN_VECTOR_ROWS)
+                const __m128i solid = blit::Splat16(colour);
+                for (; i + 8 <= width; i += 8) blit::Store8(row + i, solid);
+#endif
+                std::fill(row + i, row + width, static_cast<uint16_t>(colour));
+            }
+        }
+        return;
+    }
     WalkRectMode(DepthModeOf(c, tested), g_blit.clipLeft, g_blit.clipTop, g_blit.clipRight, g_blit.clipBottom, 0, 0,
                  static_cast<int16_t>(c.depth), [&](uint16_t& d, int, int) {
                      d = static_cast<uint16_t>(half ? HalfBlend(d, colour) : colour);
