@@ -1,6 +1,7 @@
 // Fuzz target: random bytes run as a window script (RunBuffer) in a fresh sandboxed state, with
-// an instruction budget (a count hook) and an allocation cap (a counting allocator) so that
-// endless loops and huge strings end; both exist only here. The first byte picks whether the
+// an instruction budget (a count hook) and allocation caps (a counting allocator: live bytes, and
+// all bytes ever allocated, since work done inside library functions such as string.rep passes no
+// count hook) so that endless loops and huge strings end; both exist only here. The first byte picks whether the
 // bytes run as they are or inside a loader call (load with a reader, loadstring).
 // fuzz-link: client_ui
 #include <cstddef>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr int64_t kAllocationCap = 16 << 20;
+constexpr int64_t kAllocationTotalCap = int64_t{32} << 20;
 constexpr int kHookInterval = 1000;
 constexpr int kHookBudget = 300;  // about 300,000 instructions
 
@@ -20,15 +22,21 @@ struct Budget {
     lua_Alloc original = nullptr;
     void* originalData = nullptr;
     int64_t used = 0;
+    int64_t total = 0;  // every growth, freed or not
     int hooks = 0;
 };
 Budget g_budget;
 
 void* CappedAlloc(void* data, void* block, size_t oldSize, size_t newSize) {
     auto* budget = static_cast<Budget*>(data);
-    if (newSize > oldSize && budget->used + static_cast<int64_t>(newSize - oldSize) > kAllocationCap) return nullptr;
+    const int64_t growth = newSize > oldSize ? static_cast<int64_t>(newSize - oldSize) : 0;
+    if (growth > 0 && (budget->used + growth > kAllocationCap || budget->total + growth > kAllocationTotalCap))
+        return nullptr;
     void* result = budget->original(budget->originalData, block, oldSize, newSize);
-    if (result || newSize == 0) budget->used += static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize);
+    if (result || newSize == 0) {
+        budget->used += static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize);
+        budget->total += growth;
+    }
     return result;
 }
 
