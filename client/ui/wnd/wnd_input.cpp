@@ -49,6 +49,21 @@ std::vector<WndHandle> TopDownSnapshot(const CWndManager& m) {
     return order;
 }
 
+// Hidden (or disabled, with `blocked`) itself or by an ancestor; the walk asks for every window
+// every tick, so the parent chain is followed here without further calls.
+template <bool kSelf, bool kBlocked>
+bool UnderHidden(const CWndManager& m, const CWndBase* w) {
+    if (kSelf && !w->visible) return true;
+    WndHandle p = w->parentHandle;
+    for (int guard = 0; p != 0 && guard < kWndSlotCount; ++guard) {
+        const CWndBase* parent = m.GetWnd(p);
+        if (!parent) break;
+        if (!parent->visible || (kBlocked && !parent->enabled)) return true;
+        p = parent->parentHandle;
+    }
+    return false;
+}
+
 bool Accepts(const CWndBase& target, const DragRecord& record) {
     if (target.dropType == -1) return true;
     return static_cast<uint32_t>(target.dropType) == record.type && (target.dropSet & record.set) != 0;
@@ -150,7 +165,7 @@ namespace {
 // The normal walk of one window; returns with t updated.
 void WalkWindow(CWndManager& m, CWndBase* w, InputTick& t) {
     const WndHandle h = w->handle;
-    if (!w->visible || w->HasHiddenAncestor()) {
+    if (UnderHidden<true, false>(m, w)) {
         w->ProcessInactive();
         return;
     }
@@ -163,7 +178,7 @@ void WalkWindow(CWndManager& m, CWndBase* w, InputTick& t) {
     bool tookHere = false;
     if (w->enabled) {
         const bool wheelThrough = (w->style & kWndStyleWheelThrough) && t.wheel != 0 && w->IsPointInside(t.x, t.y);
-        if (!w->HasBlockedAncestor() && !(w->style & kWndStyleNoMouse) && !wheelThrough) {
+        if (!UnderHidden<false, true>(m, w) && !(w->style & kWndStyleNoMouse) && !wheelThrough) {
             const bool dragBefore = m.drag.data != nullptr;
             t.hit = w->HitTest(t.x, t.y, t.wheel, t.code);
             if (m.GetWnd(h) != w) {  // the hit test destroyed the window
