@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include "client/ui/wnd/ui_input.h"
+#include "client/ui/wnd/wnd_manager.h"
 #include "engine/core/clock.h"
 #include "platform/input/dxinput.h"
 
@@ -82,8 +84,33 @@ bool CPadControl::GetStickAngle(float* angle) {
 
 void CPadControl::Update(int) {
     if (device_ < 0 || !wnd_ || !IsUiMode()) return;
-    // Moving focus between windows needs the window manager's focus search, which the game
-    // window never hands over (it creates the pad control without a window manager).
+    // The direction controls (codes 32 stick left, 33 right, 34 up, 35 down, in whichever slots
+    // the device holds them): the focused window under the mouse may handle the move itself (a
+    // list moves its row); otherwise the focus and the mouse go to the nearest navigable window
+    // in that direction.
+    struct Direction {
+        int code, navigateCode, neighbour;
+    };
+    static constexpr Direction kDirections[] = {{32, 1, 2}, {33, 2, 3}, {34, 3, 0}, {35, 4, 1}};
+    const CInputDevice* device = InputGetDevice(device_);
+    if (!device) return;
+    for (const Direction& d : kDirections) {
+        int slot = -1;
+        for (int s = 0; s < device->slotCount && s < kInputMaxSlots && slot < 0; ++s)
+            if (device->codes[s] == d.code) slot = s;
+        if (slot < 0 || !InputIsPressed(device_, slot)) continue;
+        int x = 0, y = 0;
+        Input().GetMousePos(&x, &y);
+        CWndBase* focus = wnd_->GetWnd(wnd_->focusHandle);
+        if (focus && focus->IsPointInside(x, y) && focus->Navigate(d.navigateCode, 0, 0)) return;
+        if (CWndBase* next = wnd_->FindNeighbour(x, y, d.neighbour)) {
+            wnd_->focusHandle = next->handle;
+            int cx = 0, cy = 0;
+            next->GetCenter(&cx, &cy);
+            Input().SetMousePos(cx, cy);
+        }
+        return;
+    }
 }
 
 void CreatePadControl(int device, CWndManagerEx* wnd, const PadBindingTables* bindings) {

@@ -38,8 +38,8 @@ public:
     bool IsUiMode() const;
     // The game world clears the user-interface mode while it runs and sets it when it ends.
     void SetUiMode(bool on) { uiMode_ = on ? 1 : 0; }
-    // Focus movement between windows; nothing without a device, a window manager or outside
-    // the user-interface mode.
+    // Focus movement between windows by the direction buttons; nothing without a device, a
+    // window manager or outside the user-interface mode.
     void Update(int flag);
     void SetFocusWindow(uint32_t window, int unused) {}
 
