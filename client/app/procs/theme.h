@@ -3,12 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "client/ui/wnd/icon_shape.h"  // GetIconColor, SetIconColor: the icon colour the theme sets
+
 class CWndManagerEx;
 
 // Theme ids with a record are 1 to 31; any other id applies nothing.
 void ApplyThemeTo(int themeId, CWndManagerEx* wndManager);
-
-// The icon colour (0: icons draw plainly); icons with the style bit 0x100 are drawn with
-// palette-shift channel 0 set to it.
-uint32_t GetIconColor();
-void SetIconColor(uint32_t colour);

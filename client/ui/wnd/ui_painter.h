@@ -6,6 +6,17 @@
 
 struct ShapeHandle;
 
+// The shape draws of icons and the cursor: each kind is one family of shape calls, drawn with
+// the scaled call of the family when a scale differs from 0x10000 (a negative x scale mirrors).
+enum class UiShapeOp : uint8_t {
+    Plain,        // DrawShape / DrawShapeScaled
+    Alpha,        // DrawShapeAlpha / DrawShapeAlphaScaled (per-pixel alpha honoured)
+    Additive,     // DrawShapeAdditive / DrawShapeAdditiveScaled
+    Translucent,  // DrawShapeTranslucent / DrawShapeTranslucentScaled, param = opacity
+    AltLevel,     // DrawShapeAltLevel / DrawShapeAltLevelScaled (draw-op 24)
+};
+const char* UiShapeOpName(UiShapeOp op);
+
 class UiPainter {
 public:
     virtual ~UiPainter() = default;
@@ -13,6 +24,10 @@ public:
     virtual void FillRectHalf(int x, int y, int w, int h, uint32_t colour, int layer);
     virtual void DrawShape(int x, int y, ShapeHandle* shape, int layer);
     virtual void DrawBitmap(int x, int y, int w, int h, const uint16_t* pixels, int layer);
+    // DrawBitmapWithParams with the byte mask, or DrawBitmap without one.
+    virtual void DrawBitmapMasked(int x, int y, int w, int h, const uint16_t* pixels, int layer, const uint8_t* mask);
+    virtual void DrawShapeOp(UiShapeOp op, int x, int y, ShapeHandle* shape, int layer, int scaleX, int scaleY,
+                             int param);
     virtual void DrawText(const char* text, int x, int y, int layer, int colour, int shadow);
     virtual int DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow);
     virtual void SetClipRect(int x, int y, int w, int h);

@@ -72,7 +72,7 @@ bool CWndBase::Create(const WndDefinition& def, WndHandle parent, uint32_t extra
     font = def.font;
     if (def.icon != 0) SetIcon(def.icon, nullptr);
     if (style & kWndStyleFrame)
-        for (int i = 0; i < 9; ++i) SetIconSlot(&framePieces[i], def.puzzle[i]);
+        for (int i = 0; i < 9; ++i) SetIconSlot(framePieces[i], def.puzzle[i]);
     if (def.tooltip != 0) {
         tooltipDefId = def.tooltip;
         tooltipDelay = def.tooldelay;
@@ -86,13 +86,20 @@ bool CWndBase::Create(const WndDefinition& def, WndHandle parent, uint32_t extra
 }
 
 void CWndBase::Draw() {
-    // The main icon and the frame pieces are drawn by the icon windows once icons exist.
-    FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
+    if (!backgroundLast)
+        FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
+    if (mainIcon)
+        mainIcon->Draw(Sat(int64_t{left} + contentOffsetX), Sat(int64_t{top} + contentOffsetY), plane, Width(),
+                       Height());
+    DrawFrame();
+    if (backgroundLast)
+        FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
 }
 
 WndHandle CWndBase::HitTest(int x, int y, int, uint32_t) { return IsPointInside(x, y) ? handle : 0; }
 
 void CWndBase::Process() {
+    if (mainIcon) mainIcon->Animate();
     if (hasOnUpdate) FireEvent(kWndEvUpdate, ClockTickCount(), UiLogicTickCount());
 }
 
@@ -104,6 +111,7 @@ void CWndBase::PostCreate() {
 void CWndBase::SetState(int32_t newState) {
     if (newState == state) return;
     state = newState;
+    if (mainIcon) mainIcon->SetFrame(newState);
 }
 
 void CWndBase::GetCenter(int* x, int* y) const {
@@ -285,11 +293,20 @@ void CWndBase::FillBackground(int x, int y, int w, int h, int entry) {
         Painter().FillRectHalf(x, y, w, h, colour, plane);
 }
 
-void CWndBase::SetIcon(int iconId, const void*) { SetIconSlot(&mainIcon, iconId); }
+void CWndBase::SetIcon(int iconId, const void*) { SetIconSlot(mainIcon, iconId); }
 
-// Icon records (and CIconShape) come with the icon windows: until then no slot gets an icon.
-void CWndBase::SetIconSlot(CIconShape** slot, int) {
-    if (slot) *slot = nullptr;
+void CWndBase::SetIconSlot(std::unique_ptr<CIconShape>& slot, int iconId) {
+    if (iconId == 0) {
+        slot.reset();
+        return;
+    }
+    if (!slot) slot = std::make_unique<CIconShape>();
+    slot->Init(manager ? manager->GetIconDefinition(iconId) : nullptr);
+}
+
+void CWndBase::SetIconImage(const uint16_t* pixels, int width, int height, const uint8_t* mask) {
+    if (!mainIcon) mainIcon = std::make_unique<CIconShape>();
+    mainIcon->SetBitmap(pixels, width, height, mask);
 }
 
 void CWndBase::AddChild(WndHandle child) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "client/ui/wnd/base_class.h"
+#include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/wnd_definition.h"
 #include "client/ui/wnd/wnd_handle.h"
 
 class CWndManager;
 class CWndBase;
-class CIconShape;
 
 // Receiver of the events of a window and its children: the window, the event code, the
 // window's definition id and the two event values. 0 stops the event.
@@ -121,9 +121,14 @@ public:
     void SetBgColorRGB(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void FillBackground(int x, int y, int w, int h, int entry);
 
-    // Icons: the icon records arrive with the icon windows; until then every slot stays empty.
+    // Icons: id 0 empties the slot; any other id (re)initialises the slot's icon from the
+    // manager's definition of that id (none: an empty icon that draws nothing).
     void SetIcon(int iconId, const void* item);
-    void SetIconSlot(CIconShape** slot, int iconId);
+    void SetIconSlot(std::unique_ptr<CIconShape>& slot, int iconId);
+    // The main icon shows a copy of the pixel block (and the byte mask of the same size).
+    void SetIconImage(const uint16_t* pixels, int width, int height, const uint8_t* mask);
+    // The nine frame pieces of the window rectangle (Draw, after the main icon).
+    void DrawFrame();
 
     // Children.
     void AddChild(WndHandle child);
@@ -171,8 +176,8 @@ public:
     int32_t tooltipDelay = 0;
     WndHandle tooltipHandles[4] = {};
     const char* tooltipText = "";
-    CIconShape* mainIcon = nullptr;
-    CIconShape* framePieces[9] = {};
+    std::unique_ptr<CIconShape> mainIcon;
+    std::unique_ptr<CIconShape> framePieces[9];
     IWndNotify* notify = nullptr;
     uint32_t appdata = 0;
     uint8_t visible = 1;

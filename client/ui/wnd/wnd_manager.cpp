@@ -84,9 +84,28 @@ bool CWndManager::Init() {
 
 ColorSet* CWndManager::GetColorSet(int colorId) { return &colorSets_[colorId]; }
 
-void* CWndManager::GetIconFirstShape(int) { return nullptr; }
+const IconDefinition* CWndManager::GetIconDefinition(int iconId) const {
+    const auto it = iconDefinitions_.find(iconId);
+    return it == iconDefinitions_.end() ? nullptr : &it->second;
+}
 
-bool CWndManager::GetIconTint(int, int*, int*, int*, int*, int*, int*) { return false; }
+ShapeHandle* CWndManager::GetIconFirstShape(int iconId) {
+    const IconDefinition* def = GetIconDefinition(iconId);
+    if (!def || !def->sequences || !def->sequences->first[0]) return nullptr;
+    return def->sequences->first[0]->shape;
+}
+
+bool CWndManager::GetIconTint(int iconId, int* baseBias, int* baseColor, int* baseRange, int* maskBias,
+                              int* maskColor, int* maskRange) {
+    const IconDefinition* def = GetIconDefinition(iconId);
+    if (!def || !(def->attrib & kIconAttribTint)) return false;
+    const auto put = [](int* out, int v) {
+        if (out) *out = v;
+    };
+    put(baseBias, def->baseBias), put(baseColor, def->baseColor), put(baseRange, def->baseRange);
+    put(maskBias, def->maskBias), put(maskColor, def->maskColor), put(maskRange, def->maskRange);
+    return true;
+}
 
 int32_t CWndManager::FindFreeId(int32_t id) const {
     for (int64_t candidate = int64_t{id} + 1; candidate <= int64_t{id} + 3000 && candidate <= INT32_MAX; ++candidate)
@@ -451,6 +470,7 @@ void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int de
 
 void CWndManager::DrawAll() {
     WalkGuard guard(this);
+    RefreshIconDrawSettings();
     std::vector<WndHandle> order;
     for (CWndBase* w = bottom_->next; w != top_.get(); w = w->next)
         if (w->visible && !(w->style & kWndStyleChild)) order.push_back(w->handle);
@@ -493,6 +513,10 @@ void CWndManager::ClearTables() {
     templates_.clear();
     definitions_.clear();
     colorSets_.clear();
+    // Frame sequences go with their definitions (a shared state's sequence once); an icon still
+    // showing one keeps it until the icon lets go.
+    iconDefinitions_.clear();
+    missingIconFrames_.clear();
     missingTemplates_.clear();
     duplicateIds_.clear();
     FreeBlocks();

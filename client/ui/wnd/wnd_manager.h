@@ -14,6 +14,7 @@
 
 #include "client/data/strings/string_tables.h"
 #include "client/ui/wnd/drag_record.h"
+#include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_definition.h"
 #include "client/ui/wnd/wnd_handle.h"
@@ -72,8 +73,11 @@ public:
     // Construction and tables.
     bool Init();
     ColorSet* GetColorSet(int colorId);
-    // Icon queries of the drag cursor: the icon records come with the icon windows.
-    void* GetIconFirstShape(int iconId);
+    // The icon definition of that id, or null.
+    const IconDefinition* GetIconDefinition(int iconId) const;
+    // Icon queries of the drag cursor: the first frame of the icon's normal sequence (null when
+    // the icon does not exist), and its tint values (true only when its attrib has 0x400).
+    ShapeHandle* GetIconFirstShape(int iconId);
     bool GetIconTint(int iconId, int* baseBias, int* baseColor, int* baseRange, int* maskBias, int* maskColor,
                      int* maskRange);
     int32_t FindFreeId(int32_t id) const;
@@ -187,6 +191,9 @@ public:
     const std::map<int32_t, WndDefinition>& Templates() const { return templates_; }
     const std::map<int32_t, WndDefinition>& Definitions() const { return definitions_; }
     const std::map<int32_t, ColorSet>& ColorSets() const { return colorSets_; }
+    const std::map<int32_t, IconDefinition>& IconDefinitions() const { return iconDefinitions_; }
+    // Icon frames whose shape did not load (icon id, shape name as built), for content checks.
+    const std::vector<std::pair<int32_t, std::string>>& MissingIconFrames() const { return missingIconFrames_; }
     const std::vector<std::string>& ResourceFiles() const { return resourceFiles_; }
     // What the readers met on the way (content checks): window nodes deriving from a template
     // that did not exist (definition id, template id), and window ids defined again.
@@ -256,6 +263,7 @@ protected:
     // Readers of window resource files.
     void ReadWindowNode(CXMLParse& xml, XmlNode* node, bool isTemplate);
     void ReadColorNode(CXMLParse& xml, XmlNode* node);
+    void ReadIconNode(CXMLParse& xml, XmlNode* node);
     void ReadWindowText(CXMLParse& xml, XmlNode* node);
     bool OpenResource(CXMLParse& xml, const char* fileName);
     void CollectScripts(CXMLParse& xml, std::vector<std::string>& scripts);
@@ -265,6 +273,8 @@ protected:
     std::map<int32_t, WndDefinition> templates_;
     std::map<int32_t, WndDefinition> definitions_;
     std::map<int32_t, ColorSet> colorSets_;
+    std::map<int32_t, IconDefinition> iconDefinitions_;
+    std::vector<std::pair<int32_t, std::string>> missingIconFrames_;
     std::vector<std::string> resourceFiles_;
     std::vector<std::pair<int32_t, int32_t>> missingTemplates_;
     std::vector<int32_t> duplicateIds_;

@@ -249,7 +249,8 @@ bool CWndManager::LoadWindowResource(const char* fileName, bool runScripts) {
             ReadWindowNode(xml, n, true);
         for (XmlNode* n = xml.FindNode("window"); XmlIsNode(n) && !IsWindowLoadStopRequested(); n = xml.NextNode(n))
             ReadWindowNode(xml, n, false);
-        // Icon nodes are read by the icon windows.
+        for (XmlNode* n = xml.FindNode("icon"); XmlIsNode(n) && !IsWindowLoadStopRequested(); n = xml.NextNode(n))
+            ReadIconNode(xml, n);
         for (XmlNode* n = xml.FindNode("color"); XmlIsNode(n) && !IsWindowLoadStopRequested(); n = xml.NextNode(n))
             ReadColorNode(xml, n);
         if (runScripts) CollectScripts(xml, scripts);

@@ -7,6 +7,7 @@
 
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
+#include "client/ui/wnd/soft_cursor.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
 #include "gfx/render/draw_list.h"
@@ -75,6 +76,20 @@ void RecordingPainter::DrawShape(int x, int y, ShapeHandle* shape, int layer) {
 void RecordingPainter::DrawBitmap(int x, int y, int w, int h, const uint16_t* pixels, int layer) {
     Add("bitmap " + Rect(x, y, w, h) + " layer " + std::to_string(layer));
     UiPainter::DrawBitmap(x, y, w, h, pixels, layer);
+}
+void RecordingPainter::DrawBitmapMasked(int x, int y, int w, int h, const uint16_t* pixels, int layer,
+                                        const uint8_t* mask) {
+    Add(std::string(mask ? "masked bitmap " : "bitmap ") + Rect(x, y, w, h) + " layer " + std::to_string(layer));
+    UiPainter::DrawBitmapMasked(x, y, w, h, pixels, layer, mask);
+}
+void RecordingPainter::DrawShapeOp(UiShapeOp op, int x, int y, ShapeHandle* shape, int layer, int scaleX, int scaleY,
+                                   int param) {
+    char scale[48];
+    std::snprintf(scale, sizeof scale, " scale %X,%X p=%d", static_cast<unsigned>(scaleX), static_cast<unsigned>(scaleY),
+                  param);
+    Add(std::string("shape ") + UiShapeOpName(op) + " at " + std::to_string(x) + "," + std::to_string(y) +
+        (shape ? "" : " null") + scale + " layer " + std::to_string(layer));
+    UiPainter::DrawShapeOp(op, x, y, shape, layer, scaleX, scaleY, param);
 }
 void RecordingPainter::DrawText(const char* text, int x, int y, int layer, int colour, int shadow) {
     Add("text at " + std::to_string(x) + "," + std::to_string(y) + " c=" + Hex(colour) + " s=" + Hex(shadow) + " \"" +
@@ -331,6 +346,8 @@ UiHarness::UiHarness(int width, int height) : width_(width), height_(height) {
     SetUiInput(&input_);
     SetClockSource(&clock_);
     StartRenderer();
+    // Freeing object stores or shape caches in an earlier test may have left this frame skipped.
+    g_render.frameSkip = g_render.flushSuppress = false;
     ::SetScreenSize(width, height);
     ResetDrawList();
     SetUiPainter(&painter_);
@@ -360,6 +377,7 @@ bool UiHarness::LoadXml(const std::string& name, const std::string& text, bool r
 
 void UiHarness::Frame() {
     wnd_->DrawAll();
+    DrawSoftCursor();
     std::fill(pixels_.begin(), pixels_.end(), 0);
     RenderToBuffer(pixels_.data(), width_ * 2);
 }

@@ -25,13 +25,17 @@ void ClearMemoryFiles();
 bool MemoryFileLoader(const char* name, std::string& out);
 
 // Forwards every call to the production painter and records it as a line such as
-// "fill 10,20 100x40 c=F79E layer 4000" or "clip push 0,0 200x120".
+// "fill 10,20 100x40 c=F79E layer 4000", "clip push 0,0 200x120" or
+// "shape alpha at 5,6 scale 10000,10000 p=0 layer 4000" (scales in hexadecimal).
 class RecordingPainter : public UiPainter {
 public:
     void FillRect(int x, int y, int w, int h, uint32_t colour, int layer) override;
     void FillRectHalf(int x, int y, int w, int h, uint32_t colour, int layer) override;
     void DrawShape(int x, int y, ShapeHandle* shape, int layer) override;
     void DrawBitmap(int x, int y, int w, int h, const uint16_t* pixels, int layer) override;
+    void DrawBitmapMasked(int x, int y, int w, int h, const uint16_t* pixels, int layer, const uint8_t* mask) override;
+    void DrawShapeOp(UiShapeOp op, int x, int y, ShapeHandle* shape, int layer, int scaleX, int scaleY,
+                     int param) override;
     void DrawText(const char* text, int x, int y, int layer, int colour, int shadow) override;
     int DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow) override;
     void SetClipRect(int x, int y, int w, int h) override;
@@ -152,7 +156,8 @@ public:
     // Runs Lua text in the global state; false when it failed.
     bool RunLua(const std::string& code);
 
-    // DrawAll, then the recorded frame rendered into the harness's buffer (cleared to black).
+    // DrawAll and the software cursor, then the recorded frame rendered into the harness's
+    // buffer (cleared to black).
     void Frame();
     const std::vector<uint16_t>& Pixels() const { return pixels_; }
     uint16_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }

@@ -77,23 +77,6 @@ TEST(WndManager, MessageBoxLayoutIds) {
     EXPECT_EQ(ids.buttonB2, 10007);
 }
 
-TEST(SoftCursor, KeepsItsState) {
-    ResetSoftCursor();
-    SetCursorShape(3);
-    DrawSoftCursor();
-    EXPECT_EQ(GetSoftCursorState().drawCount, 0u) << "hidden";
-    ShowSoftCursor(true);
-    AnimateCursor();
-    AnimateCursor();
-    DrawSoftCursor();
-    RefreshCursorShape();
-    EXPECT_EQ(GetSoftCursorState().shape, 3);
-    EXPECT_TRUE(GetSoftCursorState().shown);
-    EXPECT_EQ(GetSoftCursorState().animationFrame, 2u);
-    EXPECT_EQ(GetSoftCursorState().drawCount, 1u);
-    EXPECT_EQ(GetSoftCursorState().refreshCount, 1u);
-}
-
 TEST(WindowLoading, WaitSleepsInHalfSecondStepsUntilTheFlagClears) {
     ManualClock clock;
     SetClockSource(&clock);

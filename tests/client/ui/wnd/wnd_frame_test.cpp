@@ -1,0 +1,209 @@
+// The nine-piece frames of windows and the software cursor over them, as golden frames: every
+// piece in its own colour with and without the fill-range tiling, a missing corner, frames
+// whose centre and edges have no shapes, the cursor plain, mirrored and scaled, and each draw
+// mode of one icon.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/ui/wnd/soft_cursor.h"
+#include "engine/config/ini_store.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/ui/harness/ui_harness.h"
+#include "tests/client/ui/wnd/icon_fixture.h"
+
+namespace {
+
+// Corners 16 x 16, top and bottom edges 8 wide, left and right edges 8 high, centre 24 x 20.
+const std::vector<icon_test::IconBox> kFramePieces = {
+    {"frm\\p1.shp", 16, 16, 0xFF0000}, {"frm\\p2.shp", 8, 10, 0x00FFFF}, {"frm\\p3.shp", 16, 16, 0x00FF00},
+    {"frm\\p4.shp", 10, 8, 0xFF8000},  {"frm\\p5.shp", 12, 8, 0x8000FF}, {"frm\\p6.shp", 16, 16, 0x0000FF},
+    {"frm\\p7.shp", 8, 12, 0xFF00FF},  {"frm\\p8.shp", 16, 16, 0xFFFF00}, {"frm\\p9.shp", 24, 20, 0x808080},
+    {"frm\\icon.shp", 6, 4, 0xFFFFFF}, {"shape\\cur\\w0.shp", 7, 9, 0x40C040},
+};
+
+// Icons 1 to 9 are the pieces; 20 a piece without a shape; 21 an icon without frames.
+std::string FramePieceIcons() {
+    std::string xml;
+    for (int i = 1; i <= 9; ++i)
+        xml += "<icon id='" + std::to_string(i) + "' dir='frm' normal='p" + std::to_string(i) + "'/>";
+    return xml + "<icon id='20' dir='frm' normal='gone'/><icon id='21' dir='frm'/>";
+}
+
+std::string FrameWindow(int id, uint32_t style, const std::string& pieces, const std::string& extra = "") {
+    return "<window id='" + std::to_string(id) + "' class='1' style='" + std::to_string(style) +
+           "' range='40,30,200,120' " + pieces + " " + extra + "/>";
+}
+
+std::string Pieces(const int (&ids)[9]) {
+    std::string s;
+    for (int i = 0; i < 9; ++i) s += "puzzle" + std::to_string(i + 1) + "='" + std::to_string(ids[i]) + "' ";
+    return s;
+}
+
+class WndFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
+        ASSERT_TRUE(icon_test::MakeIconBoxes(folder_.dir.path(), kFramePieces));
+        h_ = std::make_unique<ui_harness::UiHarness>(320, 240);
+        ResetSoftCursor();
+    }
+    void TearDown() override {
+        ResetSoftCursor();
+        FreeAllThings();
+        IniClose();
+        h_.reset();
+    }
+    bool Load(const std::string& body) {
+        return h_->LoadXml("frames.xml", "<root>" + FramePieceIcons() + body + "</root>");
+    }
+    CWndBase* Open(int id) { return h_->Wnd().CreateWnd(id, 0, 0, nullptr); }
+
+    icon_test::IconFolder folder_;
+    std::unique_ptr<ui_harness::UiHarness> h_;
+};
+
+constexpr int kAllPieces[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+TEST_F(WndFrameTest, NinePiecesTileInsideTheFrame) {
+    ASSERT_TRUE(Load(FrameWindow(10, 0x81, Pieces(kAllPieces))));
+    ASSERT_NE(Open(10), nullptr);
+    h_->Frame();
+    EXPECT_TRUE(h_->ExpectGolden("frame_nine_pieces"));
+    // Corners at the four corners of the rectangle 40,30 .. 239,149.
+    EXPECT_EQ(h_->At(40, 30), 0xF800);
+    EXPECT_EQ(h_->At(239, 30), 0x07E0);
+    EXPECT_EQ(h_->At(40, 149), 0x001F);
+    EXPECT_EQ(h_->At(239, 149), 0xFFE0);
+    EXPECT_EQ(h_->At(100, 31), 0x07FF) << "top edge";
+    EXPECT_EQ(h_->At(100, 148), 0xF81F) << "bottom edge";
+    EXPECT_EQ(h_->At(41, 80), 0xFC00) << "left edge";
+    EXPECT_EQ(h_->At(238, 80), 0x801F) << "right edge";
+    EXPECT_EQ(h_->At(120, 90), 0x8410) << "centre";
+    EXPECT_EQ(h_->At(39, 90), 0) << "nothing outside";
+}
+
+TEST_F(WndFrameTest, CentreTilesTheFillRangeWithStyle0x10) {
+    ASSERT_TRUE(Load(FrameWindow(10, 0x91, Pieces(kAllPieces), "fillrange='30,25,100,50'")));
+    ASSERT_NE(Open(10), nullptr);
+    h_->Frame();
+    EXPECT_TRUE(h_->ExpectGolden("frame_nine_pieces_fill"));
+    EXPECT_EQ(h_->At(70, 55), 0x8410);
+    EXPECT_EQ(h_->At(169, 104), 0x8410);
+    EXPECT_EQ(h_->At(170, 104), 0) << "right of the fill range";
+    EXPECT_EQ(h_->At(69, 80), 0) << "left of the fill range";
+}
+
+TEST_F(WndFrameTest, AMissingCornerStandsAsHighAsTheCentrePiece) {
+    const int pieces[9] = {1, 2, 0, 4, 5, 6, 7, 8, 9};
+    ASSERT_TRUE(Load(FrameWindow(10, 0x81, Pieces(pieces))));
+    ASSERT_NE(Open(10), nullptr);
+    h_->Frame();
+    EXPECT_TRUE(h_->ExpectGolden("frame_missing_corner"));
+    // The top edge stops 20 pixels (the centre's height) short of the right; the right edge
+    // starts 20 pixels down.
+    EXPECT_EQ(h_->At(219, 31), 0x07FF);
+    EXPECT_NE(h_->At(221, 31), 0x07FF);
+    EXPECT_EQ(h_->At(238, 50), 0x801F);
+    EXPECT_NE(h_->At(238, 48), 0x801F);
+}
+
+TEST_F(WndFrameTest, PiecesWithoutShapesFinishTheFrameAndCornersShow) {
+    // Centre and edges name a missing shape or an icon without frames; the frame still ends.
+    const int pieces[9] = {1, 20, 3, 21, 20, 6, 21, 8, 20};
+    ASSERT_TRUE(Load(FrameWindow(10, 0x81, Pieces(pieces)) + FrameWindow(11, 0x91, Pieces(pieces))));
+    ASSERT_NE(Open(10), nullptr);
+    ASSERT_NE(Open(11), nullptr);
+    h_->Frame();
+    EXPECT_EQ(h_->At(40, 30), 0xF800);
+    EXPECT_EQ(h_->At(239, 149), 0xFFE0);
+    EXPECT_EQ(h_->At(120, 90), 0);
+    EXPECT_EQ(h_->At(100, 31), 0);
+}
+
+TEST_F(WndFrameTest, HugeWindowsDrawOnlyWhatTheScreenShows) {
+    ASSERT_TRUE(Load("<window id='10' class='1' style='0x81' range='-2000000000,-2000000000,2147483647,2147483647' " +
+                     Pieces(kAllPieces) + "/>"));
+    ASSERT_NE(Open(10), nullptr);
+    h_->Frame();
+    EXPECT_EQ(h_->At(160, 120), 0x8410);
+    EXPECT_LT(h_->Log().Lines().size(), 2000u);
+}
+
+TEST_F(WndFrameTest, MainIconDrawsUnderTheFrameAtItsOffset) {
+    ASSERT_TRUE(Load("<icon id='30' dir='frm' normal='icon' pos='20,20'/>" +
+                     FrameWindow(10, 0x81, Pieces(kAllPieces), "icon='30'") + FrameWindow(11, 1, "", "icon='30'")));
+    ASSERT_NE(Open(10), nullptr);
+    h_->Frame();
+    EXPECT_EQ(h_->At(60, 50), 0x8410) << "the centre piece lies over the main icon";
+    h_->Wnd().DestroyAllWindows();
+    ASSERT_NE(Open(11), nullptr);
+    h_->Frame();
+    EXPECT_EQ(h_->At(60, 50), 0xFFFF);
+    EXPECT_EQ(h_->At(65, 53), 0xFFFF);
+    EXPECT_EQ(h_->At(66, 53), 0);
+}
+
+constexpr const char kFrameCursorObjects[] = R"(
+[OBJECT]
+Sequence = 1
+Directory = cur
+Sprite = Wait W0
+)";
+
+int g_frameMouseX = 0, g_frameMouseY = 0;
+
+TEST_F(WndFrameTest, CursorOverAFramedWindow) {
+    ASSERT_TRUE(Load(FrameWindow(10, 0x81, Pieces(kAllPieces))));
+    ASSERT_NE(Open(10), nullptr);
+    testing_support::WriteFile(folder_.dir / "cursor.def", kFrameCursorObjects);
+    ASSERT_GE(LoadThingsFile("cursor.def"), 0);
+    SoftCursorInput input;
+    input.mousePos = [](int* x, int* y) { *x = g_frameMouseX, *y = g_frameMouseY; };
+    input.leftDown = [] { return false; };
+    SetSoftCursorInput(input);
+    SetCursorShape(1);
+    ASSERT_EQ(GetCursorShapeId(), 1);
+    ShowSoftCursor(true);
+    struct Case {
+        const char* golden;
+        bool mirrored;
+        int32_t scale;
+    };
+    const Case cases[] = {
+        {"cursor_over_frame", false, 0x10000},
+        {"cursor_over_frame_mirrored", true, 0x10000},
+        {"cursor_over_frame_scaled", false, 0x18000},
+    };
+    g_frameMouseX = 230, g_frameMouseY = 140;
+    for (const Case& c : cases) {
+        SetCursorMirror(c.mirrored);
+        SetCursorScale(c.scale, c.scale);
+        h_->Frame();
+        EXPECT_TRUE(h_->ExpectGolden(c.golden)) << c.golden;
+    }
+}
+
+TEST_F(WndFrameTest, EachDrawModeOfOneIcon) {
+    // One window per mode in a row, each with the same icon drawn over a grey background.
+    const uint32_t modes[] = {0, 1, 2, 4, 8, 0x10, 0x20, 0x80, 0x100, 0x200, 0x400};
+    std::string xml = "<color id='1' normal='90,90,90'/>";
+    for (size_t i = 0; i < std::size(modes); ++i) {
+        const int id = 40 + static_cast<int>(i);
+        xml += "<icon id='" + std::to_string(id) + "' dir='frm' normal='p9' attrib='" + std::to_string(modes[i]) +
+               "' basebias='1' basecolor='0xF800' baserange='8'/>";
+        xml += "<window id='" + std::to_string(id) + "' class='1' style='1' bcolor='1' range='" +
+               std::to_string(4 + static_cast<int>(i % 6) * 52) + "," + std::to_string(10 + static_cast<int>(i / 6) * 60) +
+               ",48,40' icon='" + std::to_string(id) + "'/>";
+    }
+    ASSERT_TRUE(Load(xml));
+    for (size_t i = 0; i < std::size(modes); ++i) ASSERT_NE(Open(40 + static_cast<int>(i)), nullptr);
+    SetIconColor(0x1234);
+    h_->Frame();
+    SetIconColor(0);
+    EXPECT_TRUE(h_->ExpectGolden("icon_draw_modes"));
+}
+
+}  // namespace
