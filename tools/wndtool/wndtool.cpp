@@ -3,6 +3,9 @@
 // there, then archives given with --pak).
 //   wndtool check [options] [FILE...]   findings, one line each: "<file>: <id>: <finding>"
 //   wndtool draw --out FILE.png [--size WxH] [--id N]... [options] [FILE...]
+//     (windows with their backgrounds, main icons and frames; never the cursor)
+// check reports missing templates and children, unknown kinds, child cycles, icon ids that no
+// "icon" node defines and icon frame shapes that do not load.
 //   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
 // Options: --pak FILE (repeatable), --define FILE (default setting\system_global.xml),
 // --charset big5|gb2312|sjis|latin1|ksc5601|utf8.
@@ -121,8 +124,11 @@ bool SelectCharset(const Options& o) {
     return true;
 }
 
-// Loads the files into the manager; false (with a message) when one cannot be parsed.
-bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::string, std::vector<int32_t>>>* perFile) {
+// Loads the files into the manager; false (with a message) when one cannot be parsed. With
+// perFile, reports what each file's readers met and counts the icon frames that do not load in
+// *frameFindings.
+bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::string, std::vector<int32_t>>>* perFile,
+               int* frameFindings = nullptr) {
     FileList lists;
     if (o.files.empty())
         lists = ReadWindowLists(o.define);
@@ -133,6 +139,7 @@ bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::stri
         for (const auto& d : m.Definitions()) before.insert(d.first);
         const size_t dupBefore = m.DuplicateIds().size();
         const size_t missBefore = m.MissingTemplates().size();
+        const size_t framesBefore = m.MissingIconFrames().size();
         if (!m.LoadWindowResource(file.c_str(), false)) {
             std::fprintf(stderr, "%s: cannot be read or parsed\n", file.c_str());
             return false;
@@ -149,6 +156,11 @@ bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::stri
             for (size_t i = missBefore; i < m.MissingTemplates().size(); ++i)
                 std::printf("%s: %d: missing template %d\n", file.c_str(), m.MissingTemplates()[i].first,
                             m.MissingTemplates()[i].second);
+            for (size_t i = framesBefore; i < m.MissingIconFrames().size(); ++i) {
+                std::printf("%s: icon %d: frame shape %s does not load\n", file.c_str(), m.MissingIconFrames()[i].first,
+                            m.MissingIconFrames()[i].second.c_str());
+                if (frameFindings) ++*frameFindings;
+            }
             perFile->emplace_back(file, ids);
         }
     }
@@ -164,8 +176,9 @@ bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::stri
 int Check(CWndManagerEx& m, const Options& o) {
     std::vector<std::pair<std::string, std::vector<int32_t>>> perFile;
     const size_t missingBefore = m.MissingTemplates().size();
-    if (!LoadFiles(m, o, &perFile)) return 2;
-    int findings = static_cast<int>(m.MissingTemplates().size() - missingBefore);
+    int frameFindings = 0;
+    if (!LoadFiles(m, o, &perFile, &frameFindings)) return 2;
+    int findings = static_cast<int>(m.MissingTemplates().size() - missingBefore) + frameFindings;
     const auto& defs = m.Definitions();
     // The file that defined each id last (the later definition wins).
     std::map<int32_t, std::string> owner;
@@ -178,6 +191,19 @@ int Check(CWndManagerEx& m, const Options& o) {
         if (!probe) {
             std::printf("%s: %d: unknown kind %d\n", file.c_str(), id, def.kind);
             ++findings;
+        }
+        // Icons that no "icon" node defines: the main icon, and the frame pieces when the style
+        // uses them.
+        const auto checkIcon = [&](int iconId, const char* what) {
+            if (iconId == 0 || m.GetIconDefinition(iconId)) return;
+            std::printf("%s: %d: missing icon %d (%s)\n", file.c_str(), id, iconId, what);
+            ++findings;
+        };
+        checkIcon(def.icon, "icon");
+        if (def.style & kWndStyleFrame) {
+            static constexpr const char* kPieces[9] = {"puzzle1", "puzzle2", "puzzle3", "puzzle4", "puzzle5",
+                                                       "puzzle6", "puzzle7", "puzzle8", "puzzle9"};
+            for (int i = 0; i < 9; ++i) checkIcon(def.puzzle[i], kPieces[i]);
         }
         for (int32_t child : def.children) {
             if (!defs.count(child)) {

@@ -1,7 +1,12 @@
 // The headless UI harness.
 #include "tests/client/ui/harness/ui_harness.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cctype>
 #include <cstdio>
 
@@ -12,7 +17,9 @@
 #include "engine/pak/pak.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "platform/video/dxvideo.h"
 #include "tests/support/golden.h"
+#include "tests/support/xvfb_screen.h"
 
 namespace ui_harness {
 
@@ -384,6 +391,73 @@ void UiHarness::Frame() {
 
 ::testing::AssertionResult UiHarness::ExpectGolden(const std::string& name) const {
     return testing_support::MatchesGoldenPng("client/ui", name, pixels_, width_, height_);
+}
+
+UiHarness::XvfbResult UiHarness::ShowOnXvfb(std::string* message) const {
+    std::string ignored;
+    std::string& why = message ? *message : ignored;
+    XvfbScreen server;
+    if (!server.Start(width_ * 2, height_ * 2)) {
+        why = "no X server could be started";
+        return XvfbResult::NoServer;
+    }
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    const std::string oldDriver = old ? old : "";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const auto restoreDriver = [&] { setenv("SDL_VIDEODRIVER", oldDriver.empty() ? "dummy" : oldDriver.c_str(), 1); };
+    // What the X11 driver's system libraries keep for the life of the process is not ours.
+    VEYRUN_LSAN_IGNORE_BEGIN();
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    VEYRUN_LSAN_IGNORE_END();
+    if (!started) {
+        why = std::string("SDL video: ") + SDL_GetError();
+        restoreDriver();
+        return XvfbResult::Differs;
+    }
+    VEYRUN_LSAN_IGNORE_BEGIN();
+    SDL_Window* window = SDL_CreateWindow("ui", 0, 0, 1, 1, SDL_WINDOW_BORDERLESS);
+    const bool video = window && VideoStart(window, width_, height_, 16, false, false);
+    VEYRUN_LSAN_IGNORE_END();
+    XvfbResult result = XvfbResult::Differs;
+    uint16_t* fb = video && !IsOutputScaled() ? VideoGetFrameBuffer() : nullptr;
+    if (!fb) {
+        why = window ? "the video layer did not start unscaled" : std::string("window: ") + SDL_GetError();
+    } else {
+        const int pitch = GetScreenPitch() / 2;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x) fb[static_cast<size_t>(y) * pitch + x] = At(x, y);
+        size_t mismatches = 0;
+        bool equal = false;
+        const auto until = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
+        std::vector<uint32_t> seen;
+        do {
+            VideoPresent();
+            SDL_PumpEvents();
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(window, &wx, &wy);
+            if (server.ReadPixels(wx, wy, width_, height_, &seen)) {
+                mismatches = 0;
+                for (int y = 0; y < height_; ++y)
+                    for (int x = 0; x < width_; ++x) {
+                        const uint32_t c = seen[static_cast<size_t>(y) * width_ + x];
+                        const uint16_t back =
+                            static_cast<uint16_t>(((c >> 19) & 31) << 11 | ((c >> 10) & 63) << 5 | ((c >> 3) & 31));
+                        if (back != At(x, y)) ++mismatches;
+                    }
+                equal = mismatches == 0;
+            }
+            if (!equal) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (!equal && std::chrono::steady_clock::now() < until);
+        result = equal ? XvfbResult::Equal : XvfbResult::Differs;
+        if (!equal) why = std::to_string(mismatches) + " pixels differ";
+    }
+    PinSystemGraphicsLibraries();
+    if (video) VideoShutdown();
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    restoreDriver();
+    return result;
 }
 
 }  // namespace ui_harness

@@ -165,6 +165,11 @@ public:
     int Height() const { return height_; }
     // Compares the last frame with tests/data/client/ui/<name>.png.
     ::testing::AssertionResult ExpectGolden(const std::string& name) const;
+    // Shows the last frame unscaled in a real window on a private Xvfb server through the video
+    // layer and reads the screen back until it equals the frame (or the wait deadline passes).
+    // NoServer when no X server could be started (the caller skips).
+    enum class XvfbResult { Equal, Differs, NoServer };
+    XvfbResult ShowOnXvfb(std::string* message) const;
 
 private:
     int width_, height_;

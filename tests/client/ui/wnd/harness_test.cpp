@@ -3,16 +3,7 @@
 // log, and the same frame shown in a real window under Xvfb through the video layer.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
-#include "platform/video/dxvideo.h"
 #include "tests/client/ui/harness/ui_harness.h"
-#include "tests/support/test_support.h"
-#include "tests/support/xvfb_screen.h"
 
 using ui_harness::UiHarness;
 
@@ -57,57 +48,10 @@ TEST(UiHarness, SameFrameInARealWindowUnderXvfb) {
     UiHarness h(320, 240);
     MakeScreen(h);
     h.Frame();
-    XvfbScreen server;
-    if (!server.Start(640, 480)) GTEST_SKIP() << "no X server could be started";
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    const std::string oldDriver = old ? old : "";
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    // What the X11 driver's system libraries keep for the life of the process is not ours.
-    VEYRUN_LSAN_IGNORE_BEGIN();
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    VEYRUN_LSAN_IGNORE_END();
-    ASSERT_TRUE(started) << SDL_GetError();
-    VEYRUN_LSAN_IGNORE_BEGIN();
-    SDL_Window* window = SDL_CreateWindow("ui", 0, 0, 1, 1, SDL_WINDOW_BORDERLESS);
-    const bool video = window && VideoStart(window, 320, 240, 16, false, false);
-    VEYRUN_LSAN_IGNORE_END();
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    ASSERT_TRUE(video);
-    ASSERT_FALSE(IsOutputScaled());
-    uint16_t* fb = VideoGetFrameBuffer();
-    ASSERT_NE(fb, nullptr);
-    const int pitch = GetScreenPitch() / 2;
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) fb[static_cast<size_t>(y) * pitch + x] = h.At(x, y);
-    size_t mismatches = 0;
-    bool equal = false;
-    const auto until = std::chrono::steady_clock::now() + testing_support::kWaitDeadline;
-    std::vector<uint32_t> seen;
-    do {
-        EXPECT_TRUE(VideoPresent());
-        SDL_PumpEvents();
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(window, &wx, &wy);
-        if (server.ReadPixels(wx, wy, 320, 240, &seen)) {
-            mismatches = 0;
-            for (int y = 0; y < 240; ++y)
-                for (int x = 0; x < 320; ++x) {
-                    const uint32_t c = seen[static_cast<size_t>(y) * 320 + x];
-                    const uint16_t back =
-                        static_cast<uint16_t>(((c >> 19) & 31) << 11 | ((c >> 10) & 63) << 5 | ((c >> 3) & 31));
-                    if (back != h.At(x, y)) ++mismatches;
-                }
-            equal = mismatches == 0;
-        }
-        if (!equal) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (!equal && std::chrono::steady_clock::now() < until);
-    EXPECT_TRUE(equal) << mismatches << " pixels differ";
-    PinSystemGraphicsLibraries();
-    VideoShutdown();
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    setenv("SDL_VIDEODRIVER", oldDriver.empty() ? "dummy" : oldDriver.c_str(), 1);
+    std::string message;
+    const UiHarness::XvfbResult result = h.ShowOnXvfb(&message);
+    if (result == UiHarness::XvfbResult::NoServer) GTEST_SKIP() << message;
+    EXPECT_EQ(result, UiHarness::XvfbResult::Equal) << message;
 }
 
 }  // namespace

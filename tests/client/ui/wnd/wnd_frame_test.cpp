@@ -186,6 +186,25 @@ TEST_F(WndFrameTest, CursorOverAFramedWindow) {
     }
 }
 
+TEST_F(WndFrameTest, CursorOverAFramedWindowInARealWindowUnderXvfb) {
+    ASSERT_TRUE(Load(FrameWindow(10, 0x81, Pieces(kAllPieces))));
+    ASSERT_NE(Open(10), nullptr);
+    testing_support::WriteFile(folder_.dir / "cursor.def", kFrameCursorObjects);
+    ASSERT_GE(LoadThingsFile("cursor.def"), 0);
+    SoftCursorInput input;
+    input.mousePos = [](int* x, int* y) { *x = 230, *y = 140; };
+    input.leftDown = [] { return false; };
+    SetSoftCursorInput(input);
+    SetCursorShape(1);
+    ShowSoftCursor(true);
+    h_->Frame();
+    ASSERT_TRUE(h_->ExpectGolden("cursor_over_frame"));
+    std::string message;
+    const auto result = h_->ShowOnXvfb(&message);
+    if (result == ui_harness::UiHarness::XvfbResult::NoServer) GTEST_SKIP() << message;
+    EXPECT_EQ(result, ui_harness::UiHarness::XvfbResult::Equal) << message;
+}
+
 TEST_F(WndFrameTest, EachDrawModeOfOneIcon) {
     // One window per mode in a row, each with the same icon drawn over a grey background.
     const uint32_t modes[] = {0, 1, 2, 4, 8, 0x10, 0x20, 0x80, 0x100, 0x200, 0x400};

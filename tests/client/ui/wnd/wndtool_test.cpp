@@ -1,11 +1,13 @@
-// wndtool: content checks (cycles, missing children and templates, unknown kinds, duplicate ids)
-// and pictures of window definitions, read back from the PNG it writes.
+// wndtool: content checks (cycles, missing children, templates and icons, unknown kinds,
+// duplicate ids, icon frames that do not load) and pictures of window definitions with their
+// icons and frames, read back from the PNG it writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/client/ui/wnd/icon_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 
@@ -140,6 +142,62 @@ TEST_F(WndtoolTest, DrawShowsBackgroundsChildrenAndOrder) {
     ASSERT_TRUE(testing_support::ReadRgb565Png(png, &px, &w, &h));
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 720);
+}
+
+TEST_F(WndtoolTest, CheckNamesMissingIconsAndFramesThatDoNotLoad) {
+    if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
+    icon_test::IconFolder folder;
+    ASSERT_TRUE(icon_test::MakeIconBoxes(folder.dir.path(), {{"wnd\\a.shp", 4, 4, 0xFF0000}}));
+    const std::string file = File("icons.xml", R"(<root>
+      <window id="1" class="1" icon="5" style="0x80" puzzle2="6" puzzle9="7"/>
+      <window id="2" class="1" icon="8" puzzle3="66"/>
+      <icon id="5" dir="wnd" normal="a gone"/>
+      <icon id="7" dir="wnd" normal="a"/></root>)");
+    WndtoolResult r = Run({"check", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, file + ": icon 5: frame shape wnd\\gone does not load\n" + file + ": 1: missing icon 6 (puzzle2)\n" +
+                         file + ": 2: missing icon 8 (icon)\n");
+}
+
+TEST_F(WndtoolTest, DrawShowsMainIconsAndFramesAndFinishesFramesWithoutShapes) {
+    if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
+    icon_test::IconFolder folder;
+    ASSERT_TRUE(icon_test::MakeIconBoxes(folder.dir.path(), {{"wnd\\corner.shp", 4, 4, 0xFF0000},
+                                                             {"wnd\\edge.shp", 2, 2, 0x00FF00},
+                                                             {"wnd\\main.shp", 5, 3, 0x0000FF}}));
+    // Window 1 has every piece and a main icon; window 2's centre and edges have no shapes
+    // (a missing file, an icon without frames), which must not keep its frame from ending;
+    // window 3 has only the main icon.
+    const std::string file = File("frames.xml", R"(<root>
+      <window id="1" class="1" style="0x81" range="10,10,40,30" icon="3" puzzle1="1" puzzle2="2" puzzle3="1"
+              puzzle4="2" puzzle5="2" puzzle6="1" puzzle7="2" puzzle8="1" puzzle9="2"/>
+      <window id="2" class="1" style="0x91" range="70,10,40,30" puzzle1="1" puzzle2="4" puzzle3="1"
+              puzzle4="5" puzzle5="4" puzzle6="1" puzzle7="5" puzzle8="1" puzzle9="4"/>
+      <window id="3" class="1" style="1" range="120,10,30,30" icon="3"/>
+      <icon id="1" dir="wnd" normal="corner"/>
+      <icon id="2" dir="wnd" normal="edge"/>
+      <icon id="3" dir="wnd" normal="main" pos="5,6"/>
+      <icon id="4" dir="wnd" normal="gone"/>
+      <icon id="5" dir="wnd"/></root>)");
+    const std::string png = dir_.path() + "/frames.png";
+    // The frames must finish: the tool runs under a time limit (timeout's status 124).
+    std::string out;
+    const int status = RunTool({"timeout", "120", tool_, "draw", "--out", png, "--size", "160x60", file}, &out);
+    ASSERT_EQ(status, 0);
+    std::vector<uint16_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(testing_support::ReadRgb565Png(png, &px, &w, &h));
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; };
+    EXPECT_EQ(at(10, 10), 0xF800) << "corner";
+    EXPECT_EQ(at(49, 39), 0xF800) << "corner";
+    EXPECT_EQ(at(20, 10), 0x07E0) << "top edge";
+    EXPECT_EQ(at(25, 25), 0x07E0) << "centre, over the main icon";
+    EXPECT_EQ(at(70, 10), 0xF800) << "corners show without the rest";
+    EXPECT_EQ(at(109, 39), 0xF800);
+    EXPECT_EQ(at(90, 25), 0);
+    EXPECT_EQ(at(125, 16), 0x001F) << "main icon at its offset";
+    EXPECT_EQ(at(129, 18), 0x001F);
+    EXPECT_EQ(at(130, 18), 0);
 }
 
 }  // namespace
