@@ -8,7 +8,9 @@
 //   under 4x the copy);
 //   one tick's ProcessInput over the same windows (the mouse resting over the middle of the
 //   screen, no button) beside a loop calling an empty virtual function on every window (the
-//   walk's floor), and beside the memcpy of the frame buffer (aim: under a quarter of the copy).
+//   walk's floor), and beside the memcpy of the frame buffer (aim: under a quarter of the copy);
+//   DrawAll of 50 framed 120 x 60 windows (nine pieces each, 450 pieces) beside recording the
+//   same pieces at the same places directly with DrawShapeAlpha (aim: under 20% overhead).
 // Paired cases run both sides in turn and report `ratio`.
 // bench-link: client_ui
 #include <benchmark/benchmark.h>
@@ -21,9 +23,12 @@
 #include <vector>
 
 #include "client/ui/wnd/ui_input.h"
+#include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "gfx/shape/shape_draw.h"
+#include "gfx/shape/shape_frame.h"
 
 namespace {
 
@@ -222,5 +227,88 @@ void BM_ProcessInputBesideMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessInputBesideMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-}  // namespace
+// Fifty framed windows: 8 x 8 corners, 104 x 8 and 8 x 44 edges, a 104 x 44 centre, so each
+// frame draws its nine pieces once; the pieces show wrapped bitmaps.
+bool FrameLoader(const char* name, std::string& out) {
+    if (std::strcmp(name, "frames.xml") != 0) return false;
+    out = R"(<root>
+      <window id="1" class="1" style="0x81" range="0,0,120,60" puzzle1="1" puzzle2="1" puzzle3="1" puzzle4="1"
+              puzzle5="1" puzzle6="1" puzzle7="1" puzzle8="1" puzzle9="1"/>
+      <icon id="1"/>
+    </root>)";
+    return true;
+}
 
+// Keeps where each piece was drawn, so the direct side records the same pieces.
+class PieceLog : public UiPainter {
+public:
+    struct Piece {
+        int x, y;
+        ShapeHandle* shape;
+    };
+    void DrawShapeOp(UiShapeOp op, int x, int y, ShapeHandle* shape, int layer, int sx, int sy, int p) override {
+        pieces.push_back({x, y, shape});
+        UiPainter::DrawShapeOp(op, x, y, shape, layer, sx, sy, p);
+    }
+    std::vector<Piece> pieces;
+};
+
+struct FrameScene {
+    CWndManagerEx m;
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(104 * 44, 0x7BEF);
+    std::vector<ShapeHandle*> shapes;
+    std::vector<PieceLog::Piece> pieces;
+
+    FrameScene() {
+        StartRenderer();
+        SetScreenSize(kW, kH);
+        m.SetScreenSize(kW, kH);
+        m.SetXmlFileLoader(&FrameLoader);
+        m.Init();
+        m.LoadWindowResource("frames.xml", false);
+        const int sizes[9][2] = {{8, 8}, {104, 8}, {8, 8}, {8, 44}, {8, 44}, {8, 8}, {104, 8}, {8, 8}, {104, 44}};
+        for (const auto& sz : sizes) shapes.push_back(WrapBitmapAsShape(pixels.data(), sz[0], sz[1], 0, 0, 104 * 2));
+        std::mt19937 rng(11);
+        for (int i = 0; i < 50; ++i) {
+            CWndBase* w = m.CreateWnd(1, 0, 0, nullptr, 0);
+            w->MoveTo(static_cast<int>(rng() % (kW - 120)), static_cast<int>(rng() % (kH - 60)));
+            for (int p = 0; p < 9; ++p) w->framePieces[p]->SetShape(shapes[p]);
+        }
+        PieceLog log;
+        UiPainter* previous = SetUiPainter(&log);
+        ResetDrawList();
+        m.DrawAll();
+        ResetDrawList();
+        SetUiPainter(previous);
+        pieces = log.pieces;
+    }
+    ~FrameScene() {
+        m.DestroyAllWindows();
+        for (ShapeHandle* h : shapes) FreeShape(h);
+    }
+};
+
+FrameScene& F() {
+    static FrameScene scene;
+    return scene;
+}
+
+void BM_FramesBesideDirectShapes(benchmark::State& state) {
+    FrameScene& s = F();
+    if (s.pieces.size() != 450) state.SkipWithError("the frames did not draw 450 pieces");
+    Paired(
+        state,
+        [&] {
+            ResetDrawList();
+            s.m.DrawAll();
+        },
+        [&] {
+            ResetDrawList();
+            for (const PieceLog::Piece& p : s.pieces) DrawShapeAlpha(p.x, p.y, p.shape, 4000);
+        },
+        "frames", "direct");
+    state.counters["pieces"] = static_cast<double>(s.pieces.size());
+}
+BENCHMARK(BM_FramesBesideDirectShapes)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace

@@ -16,6 +16,7 @@ int32_t FrameSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v,
 struct FramePiece {
     CIconShape* icon = nullptr;
     int64_t w = 0, h = 0, xoff = 0, yoff = 0;
+    int64_t shapeXoff = 0, shapeYoff = 0;  // the current frame's own offsets
     // A piece with a shape to draw.
     bool Drawable() const { return icon && (icon->CurrentShape() || icon->pixels); }
 };
@@ -24,9 +25,14 @@ FramePiece PieceOf(const std::unique_ptr<CIconShape>& icon) {
     FramePiece p;
     if (!icon) return p;
     p.icon = icon.get();
-    p.w = icon->GetWidth();
-    p.h = icon->GetHeight();
-    if (icon->pixels) p.w = icon->bitmapWidth, p.h = icon->bitmapHeight;
+    if (icon->pixels) {
+        p.w = icon->bitmapWidth, p.h = icon->bitmapHeight;
+    } else if (ShapeHandle* s = icon->CurrentShape()) {
+        // One load check for the four queries (GetShapeWidth and the like).
+        EnsureShapeLoaded(s);
+        const ShapeFrame* f = (s->flags & kShapeComposite) ? nullptr : s->frame;
+        if (f) p.w = f->width, p.h = f->height, p.shapeXoff = f->xOffset, p.shapeYoff = f->yOffset;
+    }
     p.xoff = icon->xOffset;
     p.yoff = icon->yOffset;
     return p;
@@ -45,11 +51,12 @@ FrameVisible VisibleNow() {
 
 // The tile starts start, start + step, ... below `limit` (exclusive) whose tile can reach the
 // range [lo, hi): tiles wholly outside it draw nothing, so they are skipped without drawing.
-// `reach` covers the piece's offsets and its size. A step below 1 gives the start alone.
+// A tile starting at t covers at most [t - shift, t + shift + step) where shift bounds the
+// piece's offsets. A step below 1 gives the start alone.
 struct TileRun {
     int64_t first = 0, end = 0, step = 1;
 };
-TileRun Tiles(int64_t start, int64_t limit, int64_t step, int64_t lo, int64_t hi, int64_t reach) {
+TileRun Tiles(int64_t start, int64_t limit, int64_t step, int64_t lo, int64_t hi, int64_t shift) {
     TileRun run;
     if (step < 1) {
         run.first = start;
@@ -58,18 +65,27 @@ TileRun Tiles(int64_t start, int64_t limit, int64_t step, int64_t lo, int64_t hi
     }
     run.step = step;
     run.first = start;
-    if (start + reach < lo) run.first = start + (lo - reach - start) / step * step;
-    run.end = std::min(limit, hi + reach);
+    const int64_t reachLow = shift + step;
+    if (start + reachLow < lo) run.first = start + (lo - reachLow - start) / step * step;
+    run.end = std::min(limit, hi + shift);
     return run;
 }
 
-int64_t ShapeReach(const FramePiece& p) {
-    int64_t r = p.w + p.h + (p.xoff < 0 ? -p.xoff : p.xoff) + (p.yoff < 0 ? -p.yoff : p.yoff);
-    if (p.icon && p.icon->CurrentShape()) {
-        const int64_t sx = GetShapeOffsetX(p.icon->CurrentShape()), sy = GetShapeOffsetY(p.icon->CurrentShape());
-        r += (sx < 0 ? -sx : sx) + (sy < 0 ? -sy : sy);
-    }
-    return r + 1;
+int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+
+// Bounds of how far the piece's own offsets (and a stored scale, attrib 4) move its pixels away
+// from the tile start, across and down.
+int64_t ScaleFactor(const FramePiece& p) {
+    if (!p.icon || !(p.icon->attrib & kIconAttribScale)) return 1;
+    return 2 + (std::max(Abs64(p.icon->xScale), Abs64(p.icon->yScale)) >> 16);
+}
+int64_t ShiftX(const FramePiece& p) {
+    const int64_t f = ScaleFactor(p);
+    return (Abs64(p.xoff) + Abs64(p.shapeXoff) + (f > 1 ? p.w : 0)) * f;
+}
+int64_t ShiftY(const FramePiece& p) {
+    const int64_t f = ScaleFactor(p);
+    return (Abs64(p.yoff) + Abs64(p.shapeYoff) + (f > 1 ? p.h : 0)) * f;
 }
 
 void DrawPiece(const FramePiece& p, int64_t x, int64_t y, int plane) {
@@ -82,11 +98,11 @@ void TileArea(const FramePiece& p, int64_t x0, int64_t xNext, int64_t xLimit, in
     if (!p.Drawable()) return;
     const FrameVisible vis = VisibleNow();
     if (vis.right <= vis.left || vis.bottom <= vis.top) return;
-    const int64_t reach = ShapeReach(p);
-    const TileRun rows = Tiles(y0, yLimit, p.h, vis.top, vis.bottom, reach);
+    const TileRun rows = Tiles(y0, yLimit, p.h, vis.top, vis.bottom, ShiftY(p));
+    const int64_t shiftX = ShiftX(p);
     for (int64_t y = rows.first; y < rows.end; y += rows.step) {
         const int64_t start = y == y0 ? x0 : xNext;
-        const TileRun cols = Tiles(start, xLimit, p.w, vis.left, vis.right, reach);
+        const TileRun cols = Tiles(start, xLimit, p.w, vis.left, vis.right, shiftX);
         for (int64_t x = cols.first; x < cols.end; x += cols.step) DrawPiece(p, x, y, plane);
     }
 }
