@@ -245,3 +245,29 @@ TEST_F(IconShapeTest, OwnPixelBlocksAreSharedByCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IconShapeTest, WindowsAnimateTheirMainIconAndTakePixelBlocks) {
+    ASSERT_TRUE(Load("<window id='10' class='1' style='1' range='0,0,50,20' icon='3'/>"
+                     "<icon id='3' dir='wnd' normal='a #2 b'/>"));
+    CWndBase* w = h_->Wnd().CreateWnd(10, 0, 0, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->mainIcon->CurrentNode()->index, 0);
+    w->Process();
+    w->Process();
+    EXPECT_EQ(w->mainIcon->CurrentNode()->index, 1);
+    const std::vector<uint16_t> pixels(4, 0x07E0);
+    w->SetIconImage(pixels.data(), 2, 2, nullptr);
+    EXPECT_EQ(w->mainIcon->CurrentShape(), nullptr);
+    EXPECT_EQ(w->mainIcon->bitmapWidth, 2);
+    w->Process();  // an own pixel block has nothing to animate
+    w->SetIcon(0, nullptr);
+    EXPECT_EQ(w->mainIcon, nullptr);
+    w->SetIconImage(pixels.data(), 2, 2, nullptr);
+    ASSERT_NE(w->mainIcon, nullptr);
+    h_->Frame();
+    EXPECT_EQ(h_->At(1, 1), 0x07E0);
+}
+
+}  // namespace
