@@ -1,20 +1,15 @@
 // The software cursor.
 #include "client/ui/wnd/soft_cursor.h"
 
+#include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "gfx/things/things_manager.h"
-#include "platform/input/dxinput.h"
 
 namespace {
 
 SoftCursorState& C() {
     static SoftCursorState state;
     return state;
-}
-
-SoftCursorInput& Input() {
-    static SoftCursorInput input;
-    return input;
 }
 
 void ShowEntry(ThingFrameEntry* entry) {
@@ -69,19 +64,14 @@ void AnimateCursor() {
     if (c.entry && c.holdCounter > 0) {
         if (c.holdCounter-- == 1 && c.entry->next) ShowEntry(c.entry->next);
     }
-    const SoftCursorInput& in = Input();
-    SetCursorPressed(in.leftDown ? in.leftDown() : MouseIsDown(0));
+    SetCursorPressed(Input().MouseIsDown(0));
 }
 
 void DrawSoftCursor() {
     SoftCursorState& c = C();
     if (!c.shown) return;
     int x = 0, y = 0;
-    const SoftCursorInput& in = Input();
-    if (in.mousePos)
-        in.mousePos(&x, &y);
-    else
-        GetMousePos(&x, &y);
+    Input().GetMousePos(&x, &y);
     UiPainter& painter = Painter();
     const bool tint = c.tintOn != 0;
     if (tint)
@@ -119,10 +109,5 @@ int GetCursorShapeId() { return C().cursorId; }
 bool IsCursorMirrored() { return C().mirrored != 0; }
 bool IsSoftCursorVisible() { return C().shown != 0; }
 
-void SetSoftCursorInput(const SoftCursorInput& input) { Input() = input; }
-
 const SoftCursorState& GetSoftCursorState() { return C(); }
-void ResetSoftCursor() {
-    C() = SoftCursorState{};
-    Input() = SoftCursorInput{};
-}
+void ResetSoftCursor() { C() = SoftCursorState{}; }

@@ -1,7 +1,8 @@
 // The software cursor: the game's own mouse pointer drawn into every frame from a things
 // object's "Wait" and "Down" animations (switching with the left button), optionally tinted,
 // mirrored and scaled, or the picture of what is being dragged instead. Process-wide state with
-// plain functions; the game window animates it once a tick and draws it once a frame.
+// plain functions; the game window animates it once a tick and draws it once a frame. The mouse
+// comes through the toolkit's input seam (ui_input.h).
 #pragma once
 #include <cstdint>
 
@@ -58,14 +59,6 @@ void ShowSoftCursor(bool show);
 int GetCursorShapeId();
 bool IsCursorMirrored();
 bool IsSoftCursorVisible();
-
-// Where the cursor reads the mouse: the position and whether the left button is held. Null
-// functions (the default) read the input layer (GetMousePos, MouseIsDown(0)).
-struct SoftCursorInput {
-    void (*mousePos)(int* x, int* y) = nullptr;
-    bool (*leftDown)() = nullptr;
-};
-void SetSoftCursorInput(const SoftCursorInput& input);
 
 const SoftCursorState& GetSoftCursorState();
 void ResetSoftCursor();  // start values (tests)

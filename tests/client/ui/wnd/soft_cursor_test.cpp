@@ -34,9 +34,6 @@ Directory = cur
 Sprite = Down D0
 )";
 
-int g_cursorMouseX = 0, g_cursorMouseY = 0;
-bool g_cursorLeft = false;
-
 class SoftCursorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,11 +48,6 @@ protected:
         testing_support::WriteFile(folder_.dir / "cursor.def", kCursorObjects);
         ASSERT_GE(LoadThingsFile("cursor.def"), 0);
         ResetSoftCursor();
-        SoftCursorInput input;
-        input.mousePos = [](int* x, int* y) { *x = g_cursorMouseX, *y = g_cursorMouseY; };
-        input.leftDown = [] { return g_cursorLeft; };
-        SetSoftCursorInput(input);
-        g_cursorLeft = false;
     }
     void TearDown() override {
         ResetSoftCursor();
@@ -87,11 +79,11 @@ TEST_F(SoftCursorTest, WaitAnimatesAndTheLeftButtonSwitchesToDown) {
     SetCursorShape(1);
     EXPECT_EQ(GetCursorShapeId(), 1);
     EXPECT_EQ(Shown(5), (std::vector<int>{2, 2, 3, 2, 2}));
-    g_cursorLeft = true;
+    h_->Press();
     AnimateCursor();
     EXPECT_TRUE(GetSoftCursorState().pressed);
     EXPECT_EQ(Shown(6), (std::vector<int>{4, 4, 4, 5, 5, 5})) << "Down stops on its last frame";
-    g_cursorLeft = false;
+    h_->Release();
     AnimateCursor();
     EXPECT_FALSE(GetSoftCursorState().pressed);
     EXPECT_EQ(FrameWidth(), 2) << "Wait from its first entry";
@@ -124,7 +116,7 @@ TEST_F(SoftCursorTest, IdsWithoutObjectOrWaitKeepThePreviousCursor) {
 
 TEST_F(SoftCursorTest, DrawsOnlyWhenShownWithTintMirrorAndScale) {
     SetCursorShape(2);
-    g_cursorMouseX = 50, g_cursorMouseY = 60;
+    h_->Mouse(50, 60);
     EXPECT_TRUE(Drawn().empty());
     ShowSoftCursor(true);
     EXPECT_TRUE(IsSoftCursorVisible());
@@ -145,7 +137,7 @@ TEST_F(SoftCursorTest, TheDragPictureIsDrawnAloneAndClearingItEndsTheTint) {
     SetCursorShape(1);
     ShowSoftCursor(true);
     SetCursorMirror(true);
-    g_cursorMouseX = 40, g_cursorMouseY = 30;
+    h_->Mouse(40, 30);
     ShapeHandle* drag = h_->Wnd().iconShapes->LoadShape("drag.shp");
     SetCursorDragShape(drag);
     SetCursorTint(true, 7, 8, 9, 10, 11, 12);

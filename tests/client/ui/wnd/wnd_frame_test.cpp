@@ -153,17 +153,11 @@ Directory = cur
 Sprite = Wait W0
 )";
 
-int g_frameMouseX = 0, g_frameMouseY = 0;
-
 TEST_F(WndFrameTest, CursorOverAFramedWindow) {
     ASSERT_TRUE(Load(FrameWindow(10, 0x81, Pieces(kAllPieces))));
     ASSERT_NE(Open(10), nullptr);
     testing_support::WriteFile(folder_.dir / "cursor.def", kFrameCursorObjects);
     ASSERT_GE(LoadThingsFile("cursor.def"), 0);
-    SoftCursorInput input;
-    input.mousePos = [](int* x, int* y) { *x = g_frameMouseX, *y = g_frameMouseY; };
-    input.leftDown = [] { return false; };
-    SetSoftCursorInput(input);
     SetCursorShape(1);
     ASSERT_EQ(GetCursorShapeId(), 1);
     ShowSoftCursor(true);
@@ -177,7 +171,7 @@ TEST_F(WndFrameTest, CursorOverAFramedWindow) {
         {"cursor_over_frame_mirrored", true, 0x10000},
         {"cursor_over_frame_scaled", false, 0x18000},
     };
-    g_frameMouseX = 230, g_frameMouseY = 140;
+    h_->Mouse(230, 140);
     for (const Case& c : cases) {
         SetCursorMirror(c.mirrored);
         SetCursorScale(c.scale, c.scale);
@@ -191,10 +185,7 @@ TEST_F(WndFrameTest, CursorOverAFramedWindowInARealWindowUnderXvfb) {
     ASSERT_NE(Open(10), nullptr);
     testing_support::WriteFile(folder_.dir / "cursor.def", kFrameCursorObjects);
     ASSERT_GE(LoadThingsFile("cursor.def"), 0);
-    SoftCursorInput input;
-    input.mousePos = [](int* x, int* y) { *x = 230, *y = 140; };
-    input.leftDown = [] { return false; };
-    SetSoftCursorInput(input);
+    h_->Mouse(230, 140);
     SetCursorShape(1);
     ShowSoftCursor(true);
     h_->Frame();
