@@ -460,12 +460,10 @@ void CStage::DrawCellOverlay(int x, int y) {
 }
 
 void CStage::DrawFootprintOverlay(int x, int y) {
-    const SoftCursorState& cursor = GetSoftCursorState();
-    const ObjectDefine* define = FootprintOf(cursor.shape);
+    const ObjectDefine* define = FootprintOf(GetCursorShapeId());
     const int cs = CellSize();
     if (!define || cs <= 0) return;
-    // The cursor state keeps no mirroring yet: footprints are shown unmirrored.
-    const bool mirrored = false;
+    const bool mirrored = IsCursorMirrored();
     // The cell under the mouse.
     const int64_t mapX = int64_t{GetMouseX()} - x + ViewX();
     const int64_t top = int64_t{GetMouseY()} - y - verticalOffset_ + ViewY();
