@@ -4,9 +4,9 @@
 //   wndtool check [options] [FILE...]   findings, one line each: "<file>: <id>: <finding>"
 //   wndtool draw --out FILE.png [--size WxH] [--id N]... [options] [FILE...]
 //     (windows with their backgrounds, main icons and frames; never the cursor)
+//   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
 // check reports missing templates and children, unknown kinds, child cycles, icon ids that no
 // "icon" node defines and icon frame shapes that do not load.
-//   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
 // Options: --pak FILE (repeatable), --define FILE (default setting\system_global.xml),
 // --charset big5|gb2312|sjis|latin1|ksc5601|utf8.
 // Without FILE arguments the window resource files and then the text-override files of the
