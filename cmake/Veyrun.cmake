@@ -116,7 +116,7 @@ function(veyrun_add_tests)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_library(test_support STATIC ${support})
   target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(test_support PUBLIC GTest::gtest GTest::gmock Threads::Threads PkgConfig::PNG)
+  target_link_libraries(test_support PUBLIC GTest::gtest GTest::gmock Threads::Threads PkgConfig::PNG OpenSSL::Crypto)
   target_compile_definitions(test_support PUBLIC
     VEYRUN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEYRUN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
@@ -149,6 +149,12 @@ function(veyrun_add_tests)
     if(VEYRUN_UNITY_TESTS)
       set_target_properties(${lib}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     endif()
+    # The test files themselves are compiled without optimisation: they are most of the compile
+    # work (2.5 to 3 times less time than -O2, or -O1 with the sanitizers), while the code they
+    # test, the libraries, keeps the tree's optimisation.
+    # A batch's later files count as included ones: gcc then warns of every test fixture in an
+    # anonymous namespace (-Wsubobject-linkage), which is harmless inside one executable.
+    target_compile_options(${lib}_tests PRIVATE -O0 -Wno-subobject-linkage)
     target_link_libraries(${lib}_tests PRIVATE ${lib} test_support GTest::gtest_main ${VEYRUN_TEST_EXTERNAL_${lib}})
     if(TARGET stage_harness AND lib MATCHES "^client_(stage|ui_logic|progression|social)$")
       target_link_libraries(${lib}_tests PRIVATE stage_harness)
@@ -188,6 +194,9 @@ endfunction()
 function(veyrun_add_fuzz_targets)
   file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*.cpp)
   list(FILTER targets EXCLUDE REGEX "replay_main\\.cpp$")
+  if(NOT VEYRUN_FUZZ AND NOT VEYRUN_FUZZ_REPLAY)
+    return()
+  endif()
   if(NOT VEYRUN_FUZZ AND VEYRUN_TESTS AND targets)
     add_library(fuzz_replay_main STATIC ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
   endif()

@@ -15,6 +15,7 @@
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
 #include "tests/gfx/blit/blit_fixture.h"
+#include "tests/support/fixture_cache.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -114,7 +115,8 @@ TEST_F(FontScreens, ShapeFont) {
     for (unsigned char c : chars) {
         char name[16];
         std::snprintf(name, sizeof name, "%03d", c);
-        Run({Tool("shapetool"), "encode", std::string("fnt") + name + ".shp", std::string("g") + name + ".png"});
+        const std::string shp = std::string("fnt") + name + ".shp", png = std::string("g") + name + ".png";
+        ASSERT_EQ(testing_support::RunToolCached({Tool("shapetool"), "encode", shp, png}, shp, {png}), 0) << shp;
     }
     std::vector<uint16_t> frame = Screen(
         "<font id=\"2\" englishfont=\"fnt\" englishtype=\"1\" englishwidth=\"8\" englishheight=\"16\"/>", kLatinTitle,

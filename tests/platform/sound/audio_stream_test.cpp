@@ -131,8 +131,9 @@ TEST(AudioStreamThreads, StartStopAndSwitchWithRunningThreads) {
     testing_support::WriteFile("a.wav", MakeWave(w));
     w.data = Pcm16(Ramp(11025, 5));
     testing_support::WriteFile("b.wav", MakeWave(w));
-    if (testing_support::HaveTool("sox"))
+    if (testing_support::HaveTool("sox")) {
         ASSERT_TRUE(Sox({"-n", "-r", "22050", "-c", "2", "c.ogg", "synth", "0.5", "sine", "440"}));
+    }
 
     SoundEngineUseDevice(true);
     ASSERT_TRUE(SoundInit(nullptr, false, 32));
@@ -143,7 +144,9 @@ TEST(AudioStreamThreads, StartStopAndSwitchWithRunningThreads) {
         wait();
         ASSERT_TRUE(SoundPlayMusic("b.wav", 90, false, false, 0));  // switch at once
         wait();
-        if (testing_support::HaveTool("sox")) ASSERT_TRUE(SoundPlayMusic("c.ogg", 80, true, true, 1));
+        if (testing_support::HaveTool("sox")) {
+            ASSERT_TRUE(SoundPlayMusic("c.ogg", 80, true, true, 1));
+        }
         for (int t = 0; t < 60; ++t) SoundUpdate();  // fading change-over
         wait();
         SoundPauseMusic();

@@ -172,8 +172,12 @@ TEST_F(SoundSystemTest, IdsCarryGenerationsFromOneToFFFFAndNeverZero) {
         ASSERT_NE(id, 0);
         int gen = (id >> 16) & 0xFFFF;
         ASSERT_NE(gen, 0);
-        if (i == 65534) EXPECT_EQ(gen, 65535);
-        if (i == 65535) EXPECT_EQ(gen, 1);  // 65535 + 1 wraps to 1 (0 is skipped)
+        if (i == 65534) {
+            EXPECT_EQ(gen, 65535);
+        }
+        if (i == 65535) {
+            EXPECT_EQ(gen, 1);  // 65535 + 1 wraps to 1 (0 is skipped)
+        }
         SoundFreeSource(id);
         EXPECT_EQ(SoundGetSource(id), nullptr);
         last = id;

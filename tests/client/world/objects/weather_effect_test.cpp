@@ -19,6 +19,7 @@
 #include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_frame.h"
 #include "tests/client/world/fixtures/golden.h"
+#include "tests/support/fixture_cache.h"
 #include "tests/support/test_support.h"
 
 using testing_support::RunTool;
@@ -75,9 +76,10 @@ protected:
         ASSERT_EQ(RunTool(argv), 0);
         const std::string shapetool = std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool";
         std::filesystem::create_directories(dir / "shape");
-        for (const char* n : names)
-            ASSERT_EQ(RunTool({shapetool, "encode", dir / ("shape/" + std::string(n) + ".shp"), dir / (std::string(n) + ".png")}), 0)
-                << n;
+        for (const char* n : names) {
+            const std::string shp = dir / ("shape/" + std::string(n) + ".shp"), png = dir / (std::string(n) + ".png");
+            ASSERT_EQ(testing_support::RunToolCached({shapetool, "encode", shp, png}, shp, {png}), 0) << n;
+        }
         chdir = std::make_unique<testing_support::ScopedChdir>(dir.path());
         InitShapeSystem("shape");
     }

@@ -1,0 +1,79 @@
+// The build tree's fixture cache: files named by the SHA-256 of what made them.
+#include "tests/support/fixture_cache.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "tests/support/test_support.h"
+
+namespace testing_support {
+
+namespace {
+
+std::string Sha256Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+    return Hex(std::string(reinterpret_cast<const char*>(digest), size));
+}
+
+// What identifies a program: its path, size and modification time (a rebuilt tool makes new
+// keys). Programs found on PATH (python3) are named only.
+std::string ProgramIdentity(const std::string& program) {
+    struct stat st {};
+    if (program.find('/') == std::string::npos || ::stat(program.c_str(), &st) != 0) return program;
+    return program + '\x1f' + std::to_string(st.st_size) + '\x1f' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::string CacheFolder() { return std::string(VEYRUN_BINARY_DIR) + "/test-fixture-cache"; }
+
+// Copies `from` over `to` through a unique temporary file in `to`'s folder and a rename, so a
+// reader in another test process sees either no file or the whole file.
+bool CopyWhole(const std::string& from, const std::string& to) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    const std::string temp = to + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, ec)) return false;
+    std::filesystem::rename(temp, to, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int RunToolCached(const std::vector<std::string>& argv, const std::string& output,
+                  const std::vector<std::string>& inputs) {
+    if (argv.empty()) return -1;
+    std::string key = ProgramIdentity(argv[0]);
+    for (size_t i = 1; i < argv.size(); ++i) {
+        std::string part = argv[i] == output ? std::string("\x01output") : argv[i];
+        for (size_t k = 0; k < inputs.size(); ++k)
+            if (argv[i] == inputs[k]) part = "\x01input" + std::to_string(k);
+        key += '\x1e' + part;
+    }
+    for (const std::string& in : inputs) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(in, ec)) return RunTool(argv);  // the tool reports it
+        key += '\x1d' + Sha256Hex(ReadFile(in));
+    }
+    const std::string name = Sha256Hex(key);
+    if (name.empty()) return RunTool(argv);
+    const std::string cached = CacheFolder() + "/" + name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(cached, ec) && CopyWhole(cached, output)) return 0;
+    const int status = RunTool(argv);
+    if (status == 0 && std::filesystem::is_regular_file(output, ec)) {
+        std::filesystem::create_directories(CacheFolder(), ec);
+        CopyWhole(output, cached);  // a failed store only costs the next test the run
+    }
+    return status;
+}
+
+}  // namespace testing_support
