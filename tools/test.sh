@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the release build, then the
-# AddressSanitizer + UBSan build (each replays the fuzz corpora as tests too). Prints the wall
+# AddressSanitizer + UBSan build (which also replays the fuzz corpora). Prints the wall
 # time of each stage as it ends, and all of them at the end (also when a stage fails).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
