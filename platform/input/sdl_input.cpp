@@ -35,6 +35,9 @@ uint32_t FlagOfButton(Uint8 button) {
 void OnKey(const SDL_KeyboardEvent& key, bool down) {
     VirtualKeyInfo k = ScancodeToVirtualKey(key.keysym.scancode);
     if (k.vk == 0) return;
+    // Windows reports Print Screen by its release alone, and the key state reads every Print
+    // Screen message as one press; SDL reports the press too, which would make one press two.
+    if (down && key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) return;
     const uint32_t lParam = KeyMessageLParam(k);
     const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     if (!down) {

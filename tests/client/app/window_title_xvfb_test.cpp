@@ -1,4 +1,5 @@
-// The running program's window title on a private Xvfb, read with xwininfo, and a whole start-up
+// The running program on a private Xvfb: its window title read with xwininfo, Print Screen pressed
+// through the XTEST extension saving numbered JPEG pictures that djpeg reads, and a whole start-up
 // that starts no process (strace follows every child).
 #include <gtest/gtest.h>
 
@@ -7,10 +8,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/client/app/app_test_support.h"
@@ -79,6 +82,51 @@ TEST(WindowTitleXvfbTest, XwininfoShowsTheGamesName) {
                                        });
     EXPECT_EQ(status, 0) << ReadFile(game / "out.txt.err");
     EXPECT_NE(tree.find("\"Corvanta Global\""), std::string::npos) << tree;
+}
+
+// The width and height in the PPM header that djpeg writes for a whole JPEG file; {0, 0} while the
+// file is missing, still being written or not a picture.
+std::pair<int, int> JpegSize(const std::string& path) {
+    std::string ppm;
+    if (testing_support::RunTool({"djpeg", "-pnm", path}, &ppm) != 0) return {0, 0};
+    int w = 0, h = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d", &w, &h) != 2) return {0, 0};
+    return {w, h};
+}
+
+TEST(WindowTitleXvfbTest, PrintScreenSavesNumberedJpegPictures) {
+    if (!testing_support::HaveTool("djpeg")) GTEST_SKIP() << "no djpeg";
+    XvfbScreen xvfb;
+    if (!xvfb.Start(1280, 720)) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(std::filesystem::exists(Program())) << "build veyrun";
+    app_test::DemoCopy game;
+    testing_support::TempDir runtime;
+    const std::string keys = testing_support::SourceDir() + "/tests/client/app/xtest_keys.py";
+    std::pair<int, int> first, second;
+    bool thirdAfterTwoPresses = false;
+    auto press = [&](const std::string& key) {
+        std::string err;
+        EXPECT_EQ(testing_support::RunTool({"python3", keys, xvfb.display(), "Corvanta Global", key}, &err), 0) << err;
+    };
+    const int status = RunUntilStarted(
+        {Program()}, game.path(),
+        {"DISPLAY=" + xvfb.display(), "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + runtime.path(),
+         "HOME=" + runtime.path(), "PATH=/usr/bin:/bin"},
+        game / "out.txt", [&] {
+            // A player's press: down, then up a moment later (two calls, so the client sees
+            // them in different ticks). One press saves one picture.
+            press("+Print");
+            press("-Print");
+            testing_support::WaitUntil([&] { return (first = JpegSize(game / "cap/cap0000.jpg")).first > 0; });
+            press("+Print");
+            press("-Print");
+            testing_support::WaitUntil([&] { return (second = JpegSize(game / "cap/cap0001.jpg")).first > 0; });
+            thirdAfterTwoPresses = std::filesystem::exists(game / "cap/cap0002.jpg");
+        });
+    EXPECT_EQ(status, 0) << ReadFile(game / "out.txt.err");
+    EXPECT_EQ(first, std::make_pair(1280, 720));
+    EXPECT_EQ(second, std::make_pair(1280, 720));
+    EXPECT_FALSE(thirdAfterTwoPresses);
 }
 
 TEST(WindowTitleXvfbTest, AWholeStartUpStartsNoProcess) {

@@ -206,6 +206,21 @@ TEST_F(InputTest, PrintScreenReleaseReadsAsOnePress) {
     EXPECT_FALSE(KeyAnyDown());
 }
 
+TEST_F(InputTest, PrintScreenPressAndReleaseInDifferentTicksReadAsOnePress) {
+    int presses = 0;
+    Key(SDL_SCANCODE_PRINTSCREEN, true);
+    for (int t = 0; t < 4; ++t) {
+        TickAt(3000 + 16 * t);
+        presses += KeyIsPressed(4);
+    }
+    Key(SDL_SCANCODE_PRINTSCREEN, false);
+    for (int t = 4; t < 8; ++t) {
+        TickAt(3000 + 16 * t);
+        presses += KeyIsPressed(4);
+    }
+    EXPECT_EQ(presses, 1);
+}
+
 TEST_F(InputTest, DeviceTableAndSlotLimits) {
     std::vector<int> handles;
     for (;;) {
