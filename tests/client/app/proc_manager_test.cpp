@@ -10,6 +10,7 @@
 #include "client/app/procs/proc_manager.h"
 #include "client/app/procs/theme.h"
 #include "client/data/tables/stage_tables.h"
+#include "client/ui/wnd/wnd_manager.h"
 #include "engine/script/script.h"
 #include "gfx/font/text_draw.h"
 #include "gfx/render/draw_list.h"
@@ -231,6 +232,24 @@ TEST_F(ThemeTest, ATableThemeSetsTheIconAndTextColoursAndThirtyTwoNothing) {
         EXPECT_EQ(TextColorTable()[i], rgb565) << i;
     }
     EXPECT_EQ(TextColorTable()[15], before[15]);  // the default colour slot stays
+
+    // Colour sets 102, 103, 108 and 109 take sets 4 x 10 + i + 19991, each only when both exist.
+    CWndManagerEx wm;
+    auto set = [&](int id, uint8_t v) { wm.GetColorSet(id)->entry[0] = ColorEntry{v, v, v, v}; };
+    set(102, 1);
+    set(103, 2);
+    set(108, 3);  // 109 does not exist
+    set(20031, 41);
+    set(20033, 43);
+    set(20034, 44);  // 20032 does not exist
+    RecordingProc themed(&m, 5);
+    themed.wndManager_ = &wm;
+    themed.ApplyTheme(4);
+    EXPECT_EQ(wm.ColorSets().at(102).entry[0].r, 41);
+    EXPECT_EQ(wm.ColorSets().at(103).entry[0].r, 2);
+    EXPECT_EQ(wm.ColorSets().at(108).entry[0].r, 43);
+    EXPECT_EQ(wm.ColorSets().count(109), 0u);
+    EXPECT_EQ(wm.ColorSets().count(20032), 0u);
 }
 
 }  // namespace
