@@ -121,6 +121,20 @@ def make_object_pictures(shapetool, work, folder):
                  os.path.join(folder, "%s%d.shp" % (name, i)), source])
 
 
+def font_file(pattern):
+    """The file of the font that fontconfig picks for the pattern."""
+    out = subprocess.run(["fc-match", "-f", "%{file}", pattern], check=True, capture_output=True, text=True)
+    return out.stdout.strip()
+
+
+def make_fonts(fonttool, folder):
+    os.makedirs(folder, exist_ok=True)
+    run([fonttool, "glyphfont", "--codepage", "950", font_file("WenQuanYi Micro Hei"), "14",
+         os.path.join(folder, "full14.fnt")])
+    run([fonttool, "glyphfont", "--half", "--outline", "--codepage", "950", font_file("DejaVu Sans:lang=en"), "14",
+         os.path.join(folder, "half14.fnt")])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
@@ -129,6 +143,7 @@ def main():
     ap.add_argument("--worldkit", default=os.path.join(HERE, "..", "..", "tools", "worldkit", "worldkit.py"))
     ap.add_argument("--kibra-asm", default=os.path.join(HERE, "..", "..", "tools", "kibra-asm", "kibra_asm.py"))
     ap.add_argument("--wndtool")
+    ap.add_argument("--fonttool")
     o = ap.parse_args()
 
     game = os.path.abspath(o.out)
@@ -190,6 +205,12 @@ def main():
             os.makedirs(os.path.dirname(target), exist_ok=True)
             for suffix in ("", "m"):
                 run([o.shapetool, "encode", target + suffix + ".shp", picture])
+
+        # The fonts the define file's "font" elements name: glyph files of the Big5 characters
+        # (WenQuanYi Micro Hei) and of the half-width ones (DejaVu Sans, outlined), made from the
+        # Debian font packages fonts-wqy-microhei and fonts-dejavu-core.
+        if o.fonttool:
+            make_fonts(o.fonttool, os.path.join(stage["data2"], "font"))
 
         # music: the login theme and the first field's music, a second of tone each.
         os.makedirs(os.path.join(stage["music"], "music"), exist_ok=True)
