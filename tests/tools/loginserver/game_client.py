@@ -3,6 +3,7 @@ from the request tables of the protocol (offsets from the out-id, little-endian)
 tool's frame layer. It imports the tool only for frames and keys."""
 import json
 import os
+import shutil
 import socket
 import struct
 import subprocess
@@ -94,6 +95,7 @@ class ServerProcess:
         self.proc.terminate()
         self.proc.wait(30)
         self.proc.stdout.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
 
     def events(self):
         try:
