@@ -3,6 +3,7 @@ field, the request length rules as one table, and every breach of a request's la
 --decode-requests."""
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -79,6 +80,7 @@ class ServerMessages(unittest.TestCase):
 
     def test_samples_read_back_field_for_field(self):
         folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
         p = subprocess.run([sys.executable, TOOL, '--samples', folder], timeout=60)
         self.assertEqual(p.returncode, 0)
         for mid in gm.SERVER:
