@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "client/ui/lua/script_refs.h"
+#include "client/ui/wnd/soft_cursor.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "gfx/shape/shape_cache.h"
 
 namespace {
 
@@ -73,12 +75,12 @@ bool Accepts(const CWndBase& target, const DragRecord& record) {
 
 void CWndManager::CancelDrag() {
     drag.data = nullptr;
-    // The cursor's drag shape is cleared here once the cursor carries shapes.
+    SetCursorDragShape(nullptr);
 }
 
 void CWndManager::SetHelpMode(bool on) {
     helpMode = on ? 1 : 0;
-    // The cursor's drag shape becomes the help pointer here once the cursor carries shapes.
+    SetCursorDragShape(on ? LoadLocalShape("wnd01\\q") : nullptr);
 }
 
 bool CWndManager::MoveClamped(CWndBase& wnd, int* dxp, int* dyp, const WndRect& bounds, int snap) {

@@ -8,6 +8,7 @@
 
 #include "client/ui/wnd/soft_cursor.h"
 #include "engine/config/ini_store.h"
+#include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_frame.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/ui/harness/ui_harness.h"
@@ -43,7 +44,8 @@ protected:
                                                                   {"shape\\cur\\W1.shp", 3, 2, 0x00FF00},
                                                                   {"shape\\cur\\D0.shp", 4, 2, 0x0000FF},
                                                                   {"shape\\cur\\D1.shp", 5, 2, 0xFFFF00},
-                                                                  {"drag.shp", 6, 6, 0xFFFFFF}}));
+                                                                  {"drag.shp", 6, 6, 0xFFFFFF},
+                                                                  {"shape\\wnd01\\q.shp", 7, 7, 0x00FFFF}}));
         h_ = std::make_unique<ui_harness::UiHarness>();
         testing_support::WriteFile(folder_.dir / "cursor.def", kCursorObjects);
         ASSERT_GE(LoadThingsFile("cursor.def"), 0);
@@ -148,6 +150,21 @@ TEST_F(SoftCursorTest, TheDragPictureIsDrawnAloneAndClearingItEndsTheTint) {
     EXPECT_FALSE(GetSoftCursorState().tintOn);
     EXPECT_FALSE(IsCursorMirrored());
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"shape alpha at 40,30 scale 10000,10000 p=0 layer 4095"}));
+}
+
+TEST_F(SoftCursorTest, HelpModeShowsTheHelpPointerAndCancellingADragClearsTheDragPicture) {
+    CWndManagerEx& m = h_->Wnd();
+    InitShapeSystem("shape");  // the help pointer comes from the local shape cache
+    m.SetHelpMode(true);
+    ASSERT_NE(GetSoftCursorState().dragShape, nullptr);
+    EXPECT_EQ(GetShapeWidth(GetSoftCursorState().dragShape), 7);  // "wnd01\q"
+    m.SetHelpMode(false);
+    EXPECT_EQ(GetSoftCursorState().dragShape, nullptr);
+    SetCursorDragShape(m.iconShapes->LoadShape("drag.shp"));
+    ASSERT_NE(GetSoftCursorState().dragShape, nullptr);
+    m.CancelDrag();
+    EXPECT_EQ(GetSoftCursorState().dragShape, nullptr);
+    ShutdownShapes();
 }
 
 }  // namespace
