@@ -5,6 +5,9 @@
 
 #include "client/app/procs/loading_proc.h"
 #include "client/app/procs/logo_proc.h"
+#include "client/app/procs/login_proc.h"
+#include "client/app/procs/char_proc.h"
+#include "client/app/procs/relogin_proc.h"
 
 namespace {
 
@@ -20,6 +23,10 @@ struct PreGameProcRow {
 constexpr PreGameProcRow kPreGameProcs[] = {
     {kProcLogo, Make<CLogoProc>},
     {kProcLoading, Make<CLoadingProc>},
+    {kProcLogin, Make<CLoginProc>},
+    {kProcChar, Make<CCharProc>},
+    {kProcRelogin, Make<CReloginProc>},
+    {kProcSubset, Make<CSubsetProc>},
 };
 
 }  // namespace

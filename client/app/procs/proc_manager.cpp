@@ -1,6 +1,9 @@
 // The proc manager's tick, drawing and switch, the kind factories and the theme of a proc.
 #include "client/app/procs/proc_manager.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "client/app/procs/theme.h"
 #include "engine/script/script.h"
 #include "engine/timing/frame_pacing.h"
@@ -68,6 +71,9 @@ bool CProcManager::SwitchTo(int kind) {
     proc_.reset();
     if (ProcFactory factory = GetProcFactory(kind)) proc_ = factory(this);
     kind_ = kind;
+    // With VEYRUN_DEBUG set, each switch is a line on stderr (the road of a run can be followed).
+    static const bool trace = std::getenv("VEYRUN_DEBUG") != nullptr;
+    if (trace) std::fprintf(stderr, "proc %d%s\n", kind, proc_ ? "" : " (none)");
     if (!proc_) return false;
     proc_->spriteManager_ = spriteManager_;
     proc_->wndManager_ = wndManager_;

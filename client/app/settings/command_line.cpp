@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "client/app/gameWnd.h"
 #include "client/app/settings/login_state.h"
@@ -35,6 +36,34 @@ int NumberOr(const char* text, int fallback) {
 void SetAddress(char (&out)[16], const char* text) {
     const size_t n = std::strlen(text);
     if (n <= 15) std::memcpy(out, text, n + 1);
+}
+
+// A slot of the automatic login: 0 to 2, else none (-1).
+int AutoSlotOr(const char* text) {
+    const int slot = NumberOr(text, -1);
+    return slot >= 0 && slot <= 2 ? slot : -1;
+}
+
+// VEYRUN_LOGIN = "account password [slot]": the automatic login without the password in the
+// process list; it leaves the start proc as it is. Nothing of it is ever printed.
+void ReadLoginEnvironment() {
+    LoginState& state = GetLoginState();
+    const char* value = std::getenv("VEYRUN_LOGIN");
+    if (state.autoLogin || !value) return;
+    std::string words[3];
+    int count = 0;
+    for (const char* p = value; *p && count < 3;) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+        words[count++].assign(start, static_cast<size_t>(p - start));
+    }
+    if (count < 2) return;
+    CopyCharsN(state.account, words[0].c_str(), sizeof state.account - 1);
+    CopyCharsN(state.password, words[1].c_str(), sizeof state.password - 1);
+    state.autoLogin = true;
+    state.autoSlot = count == 3 ? AutoSlotOr(words[2].c_str()) : -1;
 }
 
 const char* NextArgument(int argc, char** argv, int* index) {
@@ -70,7 +99,7 @@ void Login(CGameWnd& w, int argc, char** argv, int* i) {
         state.autoLogin = true;
         if (const char* password = NextArgument(argc, argv, i)) {
             CopyCharsN(state.password, password, sizeof state.password - 1);
-            if (const char* slot = NextArgument(argc, argv, i)) state.enteredSlot = NumberOr(slot, 0);
+            if (const char* slot = NextArgument(argc, argv, i)) state.autoSlot = AutoSlotOr(slot);
         }
     }
 }
@@ -151,4 +180,5 @@ void CGameWnd::ParseCommandLine(int argc, char** argv) {
             break;
         }
     }
+    if (debug_) ReadLoginEnvironment();
 }

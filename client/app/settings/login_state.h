@@ -15,7 +15,11 @@ struct LoginState {
     int connection = 0;           // login server connection, 0 when none
     char account[21] = {};        // lower-cased by the login proc
     char password[33] = {};
-    bool autoLogin = false;       // account and password came from the command line
+    // The automatic login (debug only, once per run): account and password from "-login" or
+    // VEYRUN_LOGIN wait in account and password for the login proc; autoSlot (0 to 2, -1 none)
+    // is the slot the character proc enters.
+    bool autoLogin = false;
+    int autoSlot = -1;
     bool webLogin = false;
     char verificationCode[513] = {};
     bool remembered = false;

@@ -36,6 +36,8 @@ struct Outcome {
     int loginPort = 0;
     std::string account, password;
     int slot = 0;
+    int autoSlot = -1;
+    bool autoLogin = false;
     int mapId = 0;
     int language = 1;
     std::string folder = "big5";
@@ -56,6 +58,8 @@ Outcome Observe(const CGameWnd& wnd) {
     o.account = s.account;
     o.password = s.password;
     o.slot = s.enteredSlot;
+    o.autoSlot = s.autoSlot;
+    o.autoLogin = s.autoLogin;
     o.mapId = static_cast<int>(s.accountBlock.slots[0].mapId);
     o.language = GetLanguageIndex();
     o.folder = GetLanguageFolder();
@@ -75,6 +79,8 @@ void ExpectSame(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(a.account, b.account);
     EXPECT_EQ(a.password, b.password);
     EXPECT_EQ(a.slot, b.slot);
+    EXPECT_EQ(a.autoSlot, b.autoSlot);
+    EXPECT_EQ(a.autoLogin, b.autoLogin);
     EXPECT_EQ(a.mapId, b.mapId);
     EXPECT_EQ(a.language, b.language);
     EXPECT_EQ(a.folder, b.folder);
@@ -137,11 +143,16 @@ TEST_F(CommandLineTest, EveryOptionWithAndWithoutDebug) {
         // An option's arguments stop at the next "-x", which is read as an option itself.
         {{"-teststage", "-checkmsg"}, [](Outcome& o) { o.kind = 1, o.arg0 = 0, o.arg1 = 2; }, false},
         {{"-login"}, [](Outcome& o) { o.kind = 2; }, false},
-        {{"-login", "Player"}, [](Outcome& o) { o.kind = 2, o.account = "Player"; }, false},
-        {{"-login", "Player", "pw"}, [](Outcome& o) { o.kind = 2, o.account = "Player", o.password = "pw"; }, false},
+        {{"-login", "Player"}, [](Outcome& o) { o.kind = 2, o.account = "Player", o.autoLogin = true; }, false},
+        {{"-login", "Player", "pw"},
+         [](Outcome& o) { o.kind = 2, o.account = "Player", o.password = "pw", o.autoLogin = true; }, false},
         {{"-login", "Player", "pw", "2"},
-         [](Outcome& o) { o.kind = 2, o.account = "Player", o.password = "pw", o.slot = 2; }, false},
-        {{"-login", "Player", "-Port", "7002"}, [](Outcome& o) { o.kind = 2, o.account = "Player", o.gamePort = 7002; }, false},
+         [](Outcome& o) { o.kind = 2, o.account = "Player", o.password = "pw", o.autoSlot = 2, o.autoLogin = true; },
+         false},
+        {{"-login", "Player", "pw", "3"},
+         [](Outcome& o) { o.kind = 2, o.account = "Player", o.password = "pw", o.autoLogin = true; }, false},
+        {{"-login", "Player", "-Port", "7002"},
+         [](Outcome& o) { o.kind = 2, o.account = "Player", o.gamePort = 7002, o.autoLogin = true; }, false},
     };
     for (const auto& c : cases) {
         std::string name;
@@ -196,3 +207,28 @@ TEST(TakeOptionArgumentTest, StopsAtAnOptionAndAtTheEnd) {
 }
 
 }  // namespace
+
+TEST_F(CommandLineTest, TheLoginEnvironmentVariableOnlyInDebugModeAndAfterTheOption) {
+    const struct {
+        const char* value;
+        std::vector<std::string> args;
+        bool debug;
+        std::function<void(Outcome&)> change;
+    } cases[] = {
+        {"Demo demo1234", {}, true, [](Outcome& o) { o.account = "Demo", o.password = "demo1234", o.autoLogin = true; }},
+        {"  Demo\tdemo1234  1 ", {}, true,
+         [](Outcome& o) { o.account = "Demo", o.password = "demo1234", o.autoSlot = 1, o.autoLogin = true; }},
+        {"Demo demo1234 5", {}, true, [](Outcome& o) { o.account = "Demo", o.password = "demo1234", o.autoLogin = true; }},
+        {"Demo", {}, true, [](Outcome&) {}},
+        {"Demo demo1234", {}, false, [](Outcome&) {}},
+        {"Env envpw 0", {"-login", "Arg", "argpw"}, true,
+         [](Outcome& o) { o.kind = 2, o.account = "Arg", o.password = "argpw", o.autoLogin = true; }},
+    };
+    for (const auto& c : cases) {
+        setenv("VEYRUN_LOGIN", c.value, 1);
+        Outcome expected;
+        c.change(expected);
+        ExpectSame(Parse(c.args, c.debug), expected);
+    }
+    unsetenv("VEYRUN_LOGIN");
+}

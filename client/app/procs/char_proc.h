@@ -1,0 +1,104 @@
+// The character proc (kind 3): the three slots of the account that the login received, the
+// selection, entering the game (message 6) and scheduling or cancelling a deletion. It takes
+// over the login connection in Init and closes it in Exit.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "client/app/procs/login_connection.h"
+#include "client/app/procs/proc_manager.h"
+#include "client/app/procs/scrolling_backdrop.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "engine/timing/game_timer.h"
+#include "platform/net/net_callback.h"
+
+// Seconds between creating a character and being allowed to delete it, and the countdown a
+// scheduled deletion starts with.
+constexpr int64_t kDeleteWaitSeconds = 43200;
+constexpr uint32_t kDeleteCountdownSeconds = 43259;
+
+// The slot texts as the slot windows show them.
+std::string SlotLevelText(const CharSlotRecord& record);
+// The slot's map name (Stage table), "" for an unknown map; cut for languages 4 and 5.
+std::string SlotMapName(const CharSlotRecord& record);
+// True when a name ends in "#" and a digit 1 to 9 (a new name is required).
+bool NameNeedsRenaming(const char* name);
+// Left (value 1) or right (value 2) from `from` over the slots holding characters.
+int NextSlotByPad(const bool (&hasCharacter)[3], int from, int value);
+
+// The host of the figures: the world's stage hosts them once it exists; until then the room
+// grid is sized for the screen here and the size is kept.
+struct PreviewStage {
+    int width = 0, height = 0;
+    void Create(int screenWidth, int screenHeight);
+};
+
+enum CharTimerCallback : GameTimerValue { kCharTimerDeleteCountdown = 1 };
+
+class CCharProc : public CBaseProc, public INetCallback, public IWndNotify, public IMBNotify, public CGameTimer {
+public:
+    explicit CCharProc(CProcManager* manager);
+    ~CCharProc() override;
+
+    bool Init() override;
+    void Exit() override;
+    bool Process() override;
+    bool Draw() override;
+
+    void OnConnected(int) override {}
+    void OnDisconnected(int handle) override;
+    void OnError(int handle) override;
+    void OnReceive(int handle, const uint8_t* bytes, int length) override;
+    int OnNotify(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) override;
+    void OnMsgBoxResult(int result, int userValue, int userValue2) override;
+
+    void OnDeleteScheduled(const LoginServerMessage& message);
+    void OnDeleteCancelled(const LoginServerMessage& message);
+    void OnEnterGameResult(const LoginServerMessage& message);
+    void OnNumberText(const LoginServerMessage& message);
+
+    void ShowSlot(int slot);
+    void SelectSlot(int slot, bool force);
+    void TryEnterGame();
+    void EnterGame();
+    void TryDeleteChar();
+    void DeleteChar();
+    void CancelDelete();
+    void ShowDeletionState(int slot);
+    void EnableSlotControls(bool on);
+
+    // What the slot windows show (kept here, so the state holds without the windows).
+    struct SlotView {
+        int picture = 0;
+        bool frameEnabled = false;
+        std::string levelText, jobText, mapName;
+        bool renameEnabled = false, secondNameEnabled = false;
+        bool deletionShown = false;
+        std::string deletionText;
+        ObjectHandle figure = 0, marker = 0;
+        GameTimerId countdownTimer = 0;
+    };
+    SlotView slots[3];
+    int selectedSlot = -1;
+    int creationSlot = -1;
+    int pendingAction = 0;
+    int previewAngle = 192;
+    bool answered = false;
+    bool entered = false;
+    bool slotControlsEnabled = true;
+    bool deleteEnabled = true, cancelEnabled = false;
+    bool deleteConfirmOpen = false;
+    std::string deleteConfirmText;
+    WndHandle rootWindow = 0;
+    PreviewStage stage;
+    CScrollingBackdrop backdrop;
+
+protected:
+    int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue, GameTimerValue, GameTimerValue) override;
+
+private:
+    bool HasCharacter(int slot) const;
+    bool DeletionPending(int slot) const;
+    void ConnectionLost(bool error);
+    LoginMessageTable<CCharProc> messages_;
+};

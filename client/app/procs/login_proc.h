@@ -1,0 +1,91 @@
+// The login proc (kind 2): the server list, the account and password, the channel choice and
+// the login itself. It owns the login connection from the moment it connects until the
+// character proc takes it over; the results outlive it in LoginState.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/app/procs/login_connection.h"
+#include "client/app/procs/proc_manager.h"
+#include "client/app/procs/scrolling_backdrop.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "engine/timing/game_timer.h"
+#include "platform/net/net_callback.h"
+
+// The launcher version as shown: "9.1..." reads "10.0." and its characters 5 to 7 (as far as
+// the value reaches), any other value its first 7 characters, an absent or empty one "0.0.0.0".
+std::string LauncherVersionText(const char* value);
+// The window title for a slot (-1: none): "Corvanta Global%s - %s(%s-%d)" or "Corvanta Global%s",
+// in the code page of the texts (the game window converts it to UTF-8).
+std::string LoginWindowTitle(int slot);
+// Sets it on the game window as UTF-8.
+void UpdateLoginWindowTitle(int slot);
+
+// Timer callbacks of the login procs (values stored with a timer, never addresses).
+enum LoginTimerCallback : GameTimerValue { kLoginTimerGoToCharProc = 1 };
+
+class CLoginProc : public CBaseProc,
+                   public INetCallback,
+                   public IWndNotify,
+                   public CGameTimer,
+                   public IMBNotify {
+public:
+    explicit CLoginProc(CProcManager* manager);
+    ~CLoginProc() override;
+
+    bool Init() override;
+    void Exit() override;
+    bool Process() override;
+    bool Draw() override;
+
+    void OnConnected(int handle) override;
+    void OnDisconnected(int handle) override;
+    void OnError(int handle) override;
+    void OnReceive(int handle, const uint8_t* bytes, int length) override;
+    int OnNotify(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) override;
+    void OnMsgBoxResult(int, int, int) override {}
+
+    // Message handlers.
+    void OnLoginResult(const LoginServerMessage& message);
+    void OnAnnouncement(const LoginServerMessage& message);
+    void OnRememberToken(const LoginServerMessage& message);
+    void OnMemberPage(const LoginServerMessage& message);
+    void OnNoticeWindow(const LoginServerMessage& message);
+
+    void ConnectLoginServer();
+    void ShowSubsetList(uint32_t count, const std::vector<uint32_t>& loads);
+    void ScheduleCharProc();
+    void GoToCharProc();
+    void ShowPanel(int panel);
+    void ResetLoginPanel();
+    void BackToServerList();
+    void ReadLauncherVersion();
+    void ShowAgreement();
+
+    // What the edit fields 2702 and 2704 hold (the window toolkit fills them; the automatic
+    // login fills them when there are no windows).
+    std::string accountField, passwordField;
+    // The selected rows of the server list 2706 and the channel list 2531.
+    int selectedServer = 0;
+    int selectedChannel = 0;
+    // The rows of the channel lists as shown: texts of 2531, pictures of 2699.
+    std::vector<std::string> channelTexts;
+    std::vector<int> channelPictures;
+    int visiblePanel = 0;
+    // The texts of the agreement (window 2955) and of the notice window's child 2907.
+    std::string agreementText, noticeText;
+    bool answered = false;
+    CLoginConnection connection;
+    GameTimerId charProcTimer = 0;
+    WndHandle loginWindow = 0;
+    CScrollingBackdrop backdrop;
+
+protected:
+    int OnTimer(GameTimerValue callback, GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) override;
+
+private:
+    void ConnectionLost(bool error);
+    bool autoChannel_ = false;
+    LoginMessageTable<CLoginProc> messages_;
+};

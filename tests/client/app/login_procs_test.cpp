@@ -1,0 +1,453 @@
+// The login, character, relogin and subset procs in this process against the local login
+// server: the automatic login's road into the game, the variants of the server's answers, the
+// character selection fed by the server, and the hand-overs of the connection between procs.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/app/procs/char_proc.h"
+#include "client/app/procs/login_proc.h"
+#include "client/app/procs/pre_game_procs.h"
+#include "client/app/procs/relogin_proc.h"
+#include "client/app/settings/login_state.h"
+#include "client/app/settings/shell_settings.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "engine/core/clock.h"
+#include "platform/net/net.h"
+#include "tests/client/app/app_test_support.h"
+#include "tests/client/app/net/loginserver_tool.h"
+
+namespace {
+
+namespace ts = testing_support;
+
+// An accounts file for the server: the demo account with the characters given as JSON rows.
+std::string LoginProcsAccounts(const std::string& characters, int usableSlots = 3, const std::string& second = "") {
+    return R"({"accounts": [{"account": "demo", "password": "demo1234", "second_password": ")" + second +
+           R"(", "usable_slots": )" + std::to_string(usableSlots) + R"(, "characters": [)" + characters + "]}]}";
+}
+
+class LoginProcsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        GetLoginState() = LoginState{};
+        GetGameServerEndpoint() = GameServerEndpoint{};
+        RegisterPreGameProcs();
+    }
+    void TearDown() override {
+        client_.reset();
+        GetLoginState() = LoginState{};
+        GetGameServerEndpoint() = GameServerEndpoint{};
+    }
+    // The server with its switches, the client started in the demo copy with the server list's
+    // row 0 pointing at it (port -1: the server's login port).
+    void Start(std::vector<std::string> serverArgs, int channels = 0, int port = -1,
+               const std::string& accounts = "") {
+        if (!accounts.empty()) {
+            const std::string file = accountsDir_ / "accounts.json";
+            ts::WriteFile(file, accounts);
+            serverArgs.push_back("--accounts");
+            serverArgs.push_back(file);
+        }
+        server_ = std::make_unique<login_test::LoginServerProcess>();
+        ASSERT_TRUE(server_->Start(serverArgs));
+        client_ = std::make_unique<app_test::InProcessClient>(demo_.path());
+        // No first proc: the logo's script would ask for the loading proc meanwhile.
+        client_->wnd->startProcKind_ = 0;
+        ASSERT_TRUE(client_->Start());
+        auto& list = client_->wnd->serverList_;
+        ASSERT_FALSE(list.empty());
+        list[0].port = port < 0 ? server_->login() : port;
+        list[0].subset = channels;
+    }
+    void AutoLogin(int slot) {
+        LoginState& s = GetLoginState();
+        std::snprintf(s.account, sizeof s.account, "Demo");
+        std::snprintf(s.password, sizeof s.password, "demo1234");
+        s.autoLogin = true;
+        s.autoSlot = slot;
+    }
+    CProcManager& Procs() { return *client_->wnd->procManager_; }
+    CWndManager& Wnd() { return *client_->wnd->wndManager_; }
+    // Runs logic ticks until the condition holds.
+    bool TickUntil(const std::function<bool()>& condition) {
+        return ts::WaitUntil([&] {
+            Procs().Process();
+            return condition();
+        });
+    }
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Procs().Process();
+    }
+    std::vector<Json::Value> Log() const {
+        std::vector<Json::Value> out;
+        std::istringstream in(server_->Log());
+        std::string line;
+        while (std::getline(in, line)) {
+            Json::Value v;
+            Json::CharReaderBuilder b;
+            std::string errors;
+            std::istringstream l(line);
+            if (Json::parseFromStream(b, l, &v, &errors)) out.push_back(v);
+        }
+        return out;
+    }
+    std::vector<Json::Value> LoginRequests(int id) const {
+        std::vector<Json::Value> out;
+        for (const Json::Value& v : Log())
+            if (v["server"] == "login" && v["event"] == "request" && v["id"].asInt() == id) out.push_back(v);
+        return out;
+    }
+    bool WaitForRequest(int id, size_t count = 1) {
+        return TickUntil([&] { return LoginRequests(id).size() >= count; });
+    }
+    const CWndManager::MessageBoxRecord& Box() { return Wnd().LastMessageBox(); }
+
+    app_test::DemoCopy demo_;
+    ts::TempDir accountsDir_;
+    std::unique_ptr<login_test::LoginServerProcess> server_;
+    std::unique_ptr<app_test::InProcessClient> client_;
+};
+
+}  // namespace
+
+TEST_F(LoginProcsTest, TheAutomaticLoginEntersTheGameOnTheLoginConnection) {
+    Start({});
+    AutoLogin(0);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    const int loginConnection = GetLoginState().connection;
+    EXPECT_GT(loginConnection, 0);
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcStage; }));
+    // One account login after the key frame, with the lower-cased account and the device data.
+    const auto logins = LoginRequests(2);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0]["fields"]["account"].asString(), "demo");
+    EXPECT_TRUE(logins[0]["password_ok"].asBool());
+    EXPECT_EQ(logins[0]["fields"]["language"].asInt(), 1);
+    EXPECT_EQ(logins[0]["fields"]["steam"].asInt(), 0);
+    EXPECT_TRUE(logins[0]["fields"]["fingerprint_valid_hex"].asBool());
+    EXPECT_TRUE(LoginRequests(17).empty());
+    // Enter with slot 0, channel 0 and no second password, on the same connection.
+    const auto enters = LoginRequests(6);
+    ASSERT_EQ(enters.size(), 1u);
+    EXPECT_EQ(enters[0]["conn"], logins[0]["conn"]);
+    EXPECT_EQ(enters[0]["fields"]["slot"].asInt(), 0);
+    EXPECT_EQ(enters[0]["fields"]["channel"].asInt(), 0);
+    EXPECT_FALSE(enters[0]["fields"]["second_password_md5_given"].asBool());
+    // The game server of message 4; the login connection closed by the character proc.
+    EXPECT_STREQ(GetGameServerEndpoint().address, "127.0.0.1");
+    EXPECT_EQ(GetGameServerEndpoint().port, server_->game());
+    EXPECT_EQ(GetLoginState().connection, 0);
+    EXPECT_EQ(GetLoginState().enteredSlot, 0);
+    EXPECT_TRUE(ts::WaitUntil([&] {
+        NetPollAll();  // no proc of kind 1 in these tests: the parked connection goes here
+        NetDeleteClosed();
+        for (const Json::Value& v : Log())
+            if (v["server"] == "login" && v["event"] == "close" && v["conn"] == logins[0]["conn"]) return true;
+        return false;
+    }));
+    EXPECT_FALSE(GetLoginState().autoLogin);
+    EXPECT_EQ(GetLoginState().autoSlot, -1);
+    // The settings saved by the character proc: CR LF lines and the chosen server row (the
+    // program's own run checks the whole file).
+    const std::string ini = ts::ReadFile(demo_ / "veyrun.ini");
+    EXPECT_NE(ini.find("[LOGIN]\r\nSET = 0\r\n"), std::string::npos) << ini;
+}
+
+TEST_F(LoginProcsTest, AnswerVariants) {
+    const std::string json =
+        R"({"header": "pm", "type": 1, "content": "Server says %s", "params": [{"index": 0, "type": 1, "value": "no"}]})";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int channels;
+        bool reachesCharProc;
+        int boxes;            // message boxes shown by the login proc
+        const char* boxText;  // the last one's text, null: not checked
+        bool closes;          // the server closes after its answer
+    } cases[] = {
+        {"plain first frame", {"--first-frame", "plain"}, 0, true, 0, nullptr, false},
+        {"compressed first frame", {"--first-frame", "lzo", "--compress"}, 0, true, 0, nullptr, false},
+        {"error code", {"--login-error", "1002"}, 0, false, 1, "Wrong password.", false},
+        {"error with a parameterised text", {"--login-error-text", json}, 0, false, 1, "Server says no", false},
+        {"error with an invalid text shows nothing", {"--login-error-text", "{not json"}, 0, false, 0, nullptr, false},
+        {"closed after the error answer", {"--login-error", "1002", "--close-after-answer"}, 0, false, 1,
+         "Wrong password.", true},
+        {"messages before the result", {"--before-login", "17,16,12,15"}, 0, true, 0, nullptr, false},
+        {"messages before the result, other order", {"--before-login", "12,15,17,16"}, 0, true, 0, nullptr, false},
+        {"three channels take channel 0", {"--channels", "50,80,100"}, 3, true, 0, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Start(c.args, c.channels);
+        AutoLogin(-1);
+        ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+        auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(WaitForRequest(2));
+        if (c.reachesCharProc) {
+            ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+            EXPECT_EQ(GetLoginState().channel, 0);
+            EXPECT_EQ(Box().count, 1);  // the character proc's second-password hint alone
+        } else {
+            // The answer (a box, or for an unreadable text only the answered flag); a server
+            // that closes then clears the flag without a second text.
+            ASSERT_TRUE(TickUntil([&] { return c.boxes > 0 ? Box().count >= c.boxes : login->answered; }));
+            if (c.closes) ASSERT_TRUE(TickUntil([&] { return !login->answered; }));
+            for (int i = 0; i < 20; ++i) {
+                Ticks(3);
+                ClockSleep(5);
+            }
+            EXPECT_EQ(Procs().kind(), kProcLogin);
+            EXPECT_EQ(Box().count, c.boxes);
+            if (c.boxText) EXPECT_EQ(Box().text, c.boxText);
+        }
+        EXPECT_EQ(LoginRequests(2).size(), 1u);
+    }
+}
+
+TEST_F(LoginProcsTest, ARefusedConnectionShowsItsTextOnce) {
+    // A port that nobody listens on: bound and closed again.
+    int freePort = 0;
+    {
+        login_test::LoginServerProcess probe;
+        ASSERT_TRUE(probe.Start());
+        freePort = probe.picture();
+    }
+    Start({}, 0, freePort);
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Box().count >= 1; }));
+    Ticks(30);
+    EXPECT_EQ(Box().count, 1);
+    EXPECT_EQ(Box().text, "Could not connect to the server.");
+}
+
+TEST_F(LoginProcsTest, CiphersOffHoldsForLaterConnectionsOfEveryLoginProc) {
+    Start({"--cipher-off"});
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(WaitForRequest(2));
+    ASSERT_TRUE(TickUntil([&] { return GetLoginState().ciphersOff; }));
+    Ticks(30);
+    EXPECT_EQ(Box().count, 0);
+    EXPECT_EQ(LoginRequests(2).size(), 1u);  // no second request on that connection
+    // The next login opens a new connection without ciphers; the server refuses enciphered frames.
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    login->accountField = "demo";
+    login->passwordField = "demo1234";
+    login->ConnectLoginServer();
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    ASSERT_EQ(LoginRequests(2).size(), 2u);
+    EXPECT_TRUE(LoginRequests(2)[1]["password_ok"].asBool());
+    // The relogin proc after it: the same.
+    ASSERT_TRUE(Procs().SwitchTo(kProcRelogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    ASSERT_EQ(LoginRequests(2).size(), 3u);
+    for (const Json::Value& v : Log()) EXPECT_NE(v["event"].asString(), "bad") << v.toStyledString();
+}
+
+TEST_F(LoginProcsTest, ReloginAfterAWebLoginSendsAnEmptyPasswordAndAnErrorLeadsBack) {
+    Start({});
+    LoginState& s = GetLoginState();
+    std::snprintf(s.account, sizeof s.account, "demo");
+    s.webLogin = true;
+    s.loginEndpoint.port = server_->login();
+    std::snprintf(s.loginEndpoint.address, sizeof s.loginEndpoint.address, "127.0.0.1");
+    ASSERT_TRUE(Procs().SwitchTo(kProcRelogin));
+    ASSERT_TRUE(WaitForRequest(2));
+    EXPECT_FALSE(LoginRequests(2)[0]["fields"]["password_given"].asBool());
+    EXPECT_TRUE(LoginRequests(19).empty());
+    // Wrong password: its text in a box whose answer leads to the login proc.
+    ASSERT_TRUE(TickUntil([&] { return Box().count >= 1; }));
+    EXPECT_EQ(Box().text, "Wrong password.");
+    Wnd().AnswerMessageBox(0);
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcLogin; }));
+}
+
+TEST_F(LoginProcsTest, ReloginTreatsCiphersOffAsAnErrorAndGoesOnWithoutChannelList) {
+    Start({"--cipher-off"}, 2);
+    LoginState& s = GetLoginState();
+    std::snprintf(s.account, sizeof s.account, "demo");
+    std::snprintf(s.password, sizeof s.password, "demo1234");
+    s.loginEndpoint.port = server_->login();
+    std::snprintf(s.loginEndpoint.address, sizeof s.loginEndpoint.address, "127.0.0.1");
+    s.channel = 1;
+    ASSERT_TRUE(Procs().SwitchTo(kProcRelogin));
+    ASSERT_TRUE(TickUntil([&] { return Box().count >= 1; }));
+    EXPECT_FALSE(GetLoginState().ciphersOff);
+    Wnd().AnswerMessageBox(0);
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcLogin; }));
+    // A relogin that succeeds keeps the channel and goes on after 30 ticks (a server that
+    // keeps its ciphers).
+    server_ = std::make_unique<login_test::LoginServerProcess>();
+    ASSERT_TRUE(server_->Start());
+    GetLoginState().loginEndpoint.port = server_->login();
+    ASSERT_TRUE(Procs().SwitchTo(kProcRelogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    EXPECT_EQ(GetLoginState().channel, 1);
+}
+
+TEST_F(LoginProcsTest, SubsetProcErrorsReturnAtOnceAndChannelsAreOffered) {
+    Start({"--login-error-text", "{not json"}, 0);
+    LoginState& s = GetLoginState();
+    std::snprintf(s.account, sizeof s.account, "demo");
+    std::snprintf(s.password, sizeof s.password, "demo1234");
+    s.loginEndpoint.port = server_->login();
+    std::snprintf(s.loginEndpoint.address, sizeof s.loginEndpoint.address, "127.0.0.1");
+    ASSERT_TRUE(Procs().SwitchTo(kProcSubset));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() != kProcSubset; }));
+    EXPECT_EQ(Procs().kind(), kProcLogin);
+    EXPECT_EQ(Box().text, "INVALID RESPONSE");
+    EXPECT_TRUE(Box().open);  // still over the login screen
+}
+
+TEST_F(LoginProcsTest, SubsetProcShowsTheChannelsOfAServerWithChannels) {
+    Start({"--channels", "50,80,99,100"}, 4);
+    LoginState& s = GetLoginState();
+    std::snprintf(s.account, sizeof s.account, "demo");
+    std::snprintf(s.password, sizeof s.password, "demo1234");
+    s.loginEndpoint.port = server_->login();
+    std::snprintf(s.loginEndpoint.address, sizeof s.loginEndpoint.address, "127.0.0.1");
+    s.serverRow = 0;
+    s.serverId = client_->wnd->serverList_[0].id;
+    s.channel = 2;
+    ASSERT_TRUE(Procs().SwitchTo(kProcSubset));
+    auto* subset = dynamic_cast<CSubsetProc*>(Procs().proc());
+    ASSERT_NE(subset, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return subset->channelListShown; }));
+    EXPECT_EQ(subset->channelPictures, (std::vector<int>{2695, 2696, 2697, 2698}));
+    ASSERT_EQ(subset->channelTexts.size(), 4u);
+    EXPECT_EQ(subset->channelTexts[3], std::string(client_->wnd->serverList_[0].name) + " channel 4");
+    EXPECT_EQ(GetLoginState().channel, 2);  // kept by the answer
+    subset->OnNotify(nullptr, kWndOnCommand, 2531, 1, 0);
+    EXPECT_EQ(GetLoginState().channel, 1);
+    subset->OnNotify(nullptr, kWndOnCommand, 2532, 0, 0);
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+}
+
+TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
+    const int64_t now = 1800000000;
+    const std::string characters =
+        R"({"slot": 1, "id": 11, "name": "Bell#3", "level": 405, "flags": 33554432, "create_time": )" +
+        std::to_string(now - 43199) + R"(},)" R"({"slot": 2, "id": 12, "name": "Cora#0", "level": 400, "flags": 33554432, "create_time": )" +
+        std::to_string(now - 43200) + "}";
+    Start({}, 0, -1, LoginProcsAccounts(characters, 2));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc->selectedSlot, 1);
+    EXPECT_EQ(proc->slots[2].picture, 2699);  // two usable slots: the third is locked
+    EXPECT_EQ(proc->slots[1].levelText, "PLV 5");
+    EXPECT_EQ(proc->slots[2].levelText, "LV 400");
+    EXPECT_TRUE(proc->slots[1].renameEnabled);
+    EXPECT_FALSE(proc->slots[2].renameEnabled);
+    // Right twice: 2, then 1 again (slot 0 is empty).
+    proc->OnNotify(nullptr, kWndOnEnter, 2535, 2, 0);
+    EXPECT_EQ(proc->selectedSlot, 2);
+    proc->OnNotify(nullptr, kWndOnEnter, 2536, 2, 0);
+    EXPECT_EQ(proc->selectedSlot, 1);
+    // A name that needs renaming cannot enter.
+    const int before = Box().count;
+    proc->TryEnterGame();
+    EXPECT_EQ(Box().count, before + 1);
+    EXPECT_EQ(Box().text, "This character needs a new name before it can enter.");
+    // Deletion: one second too early for slot 1, allowed for slot 2.
+    ManualClock clock(0, now * 1000000);
+    SetClockSource(&clock);
+    proc->TryDeleteChar();
+    SetClockSource(nullptr);
+    EXPECT_EQ(Box().text, "This character can be deleted in 0:00:01.");
+    EXPECT_FALSE(proc->deleteConfirmOpen);
+    proc->SelectSlot(2, false);
+    SetClockSource(&clock);
+    proc->TryDeleteChar();
+    SetClockSource(nullptr);
+    EXPECT_TRUE(proc->deleteConfirmOpen);
+    EXPECT_EQ(proc->deleteConfirmText, "Delete this character? It is removed after 12 hours.");
+    proc->OnNotify(nullptr, kWndOnCommand, 2526, 0, 0);
+    EXPECT_FALSE(proc->slotControlsEnabled);
+    ASSERT_TRUE(TickUntil([&] { return proc->slots[2].deletionShown; }));
+    EXPECT_TRUE(proc->slotControlsEnabled);
+    EXPECT_EQ(GetLoginState().accountBlock.slots[2].deleteSeconds, kDeleteCountdownSeconds);
+    EXPECT_EQ(proc->slots[2].deletionText, "Deleted in 12 h 0 min");
+    GetLoginState().accountBlock.slots[2].deleteSeconds = 3725;
+    proc->ShowDeletionState(2);
+    EXPECT_EQ(proc->slots[2].deletionText, "Deleted in 1 h 2 min");
+    // Cancelled again.
+    proc->CancelDelete();
+    ASSERT_TRUE(TickUntil([&] { return !proc->slots[2].deletionShown; }));
+    EXPECT_EQ(GetLoginState().accountBlock.slots[2].flags & kCharSlotFlagDeletePending, 0u);
+    // An enter error (no character in that slot on the server side) re-enables the controls.
+    GetLoginState().accountBlock.slots[0].characterId = 99;
+    std::snprintf(GetLoginState().accountBlock.slots[0].name, 33, "Ghost");
+    proc->SelectSlot(0, false);
+    proc->EnterGame();
+    EXPECT_FALSE(proc->slotControlsEnabled);
+    ASSERT_TRUE(TickUntil([&] { return proc->slotControlsEnabled; }));
+    EXPECT_EQ(Box().text, "There is no character in that slot.");
+    EXPECT_EQ(Procs().kind(), kProcChar);
+}
+
+TEST_F(LoginProcsTest, ALostConnectionInTheCharacterProcShowsOneTextAndLeadsBack) {
+    Start({});
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    const int boxes = Box().count;  // the second-password hint
+    // The server goes away.
+    server_.reset();
+    ASSERT_TRUE(TickUntil([&] { return Box().count > boxes; }));
+    for (int i = 0; i < 20; ++i) {
+        Ticks(3);
+        ClockSleep(5);
+    }
+    EXPECT_EQ(Box().count, boxes + 1);
+    EXPECT_TRUE(Box().userValue == 165 || Box().userValue == 166) << Box().userValue;
+    Wnd().AnswerMessageBox(0);
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcLogin; }));
+}
+
+TEST(LoginProcTables, LauncherVersionChannelPicturesAndSlotTexts) {
+    const struct {
+        const char* value;
+        const char* shown;
+    } versions[] = {{"9.1.234", "10.0.234"}, {"1.2.3.4567", "1.2.3.4"}, {"9.1", "10.0."}, {"9.1.2", "10.0.2"},
+                    {"9", "9"}, {"", "0.0.0.0"}, {nullptr, "0.0.0.0"}, {"8.1.234", "8.1.234"}};
+    for (const auto& v : versions) EXPECT_EQ(LauncherVersionText(v.value), v.shown) << (v.value ? v.value : "null");
+    const std::pair<uint32_t, int> loads[] = {{0, 2695}, {50, 2695}, {51, 2696}, {80, 2696},
+                                              {81, 2697}, {99, 2697}, {100, 2698}, {250, 2698}};
+    for (const auto& [load, picture] : loads) EXPECT_EQ(ChannelLoadPicture(load), picture) << load;
+    const bool has[3] = {false, true, true};
+    EXPECT_EQ(NextSlotByPad(has, 1, 2), 2);
+    EXPECT_EQ(NextSlotByPad(has, 2, 2), 1);
+    EXPECT_EQ(NextSlotByPad(has, 1, 1), 2);
+    const bool two[3] = {true, true, false};
+    EXPECT_EQ(NextSlotByPad(two, 0, 1), 1);
+    const bool all[3] = {true, true, true};
+    EXPECT_EQ(NextSlotByPad(all, 0, 1), 2);
+    CharSlotRecord r;
+    r.level = 405;
+    r.flags = kCharSlotFlagPrestige;
+    EXPECT_EQ(SlotLevelText(r), "PLV 5");
+    r.level = 400;
+    EXPECT_EQ(SlotLevelText(r), "LV 400");
+    r.flags = kCharSlotFlagSpecial;
+    EXPECT_EQ(SlotLevelText(r), "LV 1");
+    for (const char* name : {"Ann#1", "Ann#9", "x#3"}) EXPECT_TRUE(NameNeedsRenaming(name)) << name;
+    for (const char* name : {"Ann#0", "#3", "Ann", "Ann#", ""}) EXPECT_FALSE(NameNeedsRenaming(name)) << name;
+    r.mapId = 0x7777;  // no Stage record: an empty name
+    EXPECT_EQ(SlotMapName(r), "");
+}

@@ -1,0 +1,182 @@
+// The automatic login of the program itself: veyrun in a copy of the demo game folder, its
+// server list pointing at the local login server, logs in with "-login" or VEYRUN_LOGIN,
+// enters slot 0 and connects to the game port that message 4 names.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/client/app/app_test_support.h"
+#include "tests/client/app/net/loginserver_tool.h"
+
+extern char** environ;
+
+namespace {
+
+namespace ts = testing_support;
+
+struct LoginRoadChild {
+    pid_t pid = -1;
+    std::string outPath, errPath;
+};
+
+// veyrun in `folder` with the dummy drivers, its own runtime folder and the extra environment.
+LoginRoadChild StartLoginRoadClient(const std::string& folder, const std::string& runtime,
+                                    const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    LoginRoadChild c;
+    c.outPath = folder + "/road.out";
+    c.errPath = folder + "/road.err";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+            v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+            v.rfind("VEYRUN_LOGIN=", 0) == 0 || v.rfind("VEYRUN_DEBUG=", 0) == 0)
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.push_back("VEYRUN_DEBUG=1");
+    for (const std::string& e : extraEnv) env.push_back(e);
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(VEYRUN_BINARY_DIR) + "/veyrun";
+    std::vector<std::string> argStore = {program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
+    posix_spawn_file_actions_addopen(&fa, 1, c.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, c.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(posix_spawn(&c.pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return c;
+}
+
+int StopLoginRoadClient(LoginRoadChild& c) {
+    if (c.pid <= 0) return -1;
+    kill(c.pid, SIGTERM);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    c.pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class LoginRoadProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        ASSERT_TRUE(std::filesystem::exists(std::string(VEYRUN_BINARY_DIR) + "/veyrun")) << "build veyrun";
+        ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
+        std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ASSERT_TRUE(server_.Start());
+        // The server list inside data1.pak names the server's login port.
+        std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/server.xml");
+        const std::string from = "port=\"6900\"";
+        const size_t at = xml.find(from);
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, from.size(), "port=\"" + std::to_string(server_.login()) + "\"");
+        ts::WriteFile(listDir_ / "server.xml", xml);
+        const std::string paktool = std::string(VEYRUN_BINARY_DIR) + "/tools/paktool/paktool";
+        ASSERT_EQ(ts::RunTool({paktool, "delete", game_ / "data1.pak", "server.xml"}), 0);
+        ASSERT_EQ(ts::RunTool({paktool, "add", "--root", listDir_.path(), game_ / "data1.pak", listDir_ / "server.xml"}),
+                  0);
+    }
+    void TearDown() override {
+        if (client_.pid > 0) StopLoginRoadClient(client_);
+    }
+    bool GameConnected() const { return server_.Log().find("\"server\": \"game\"") != std::string::npos; }
+    // Login requests of an id in the server's log (and how many said the password was right).
+    size_t Requests(int id, size_t* passwordOk = nullptr) const {
+        size_t n = 0, ok = 0;
+        std::istringstream in(server_.Log());
+        std::string line;
+        while (std::getline(in, line)) {
+            Json::Value v;
+            Json::CharReaderBuilder b;
+            std::string errors;
+            std::istringstream l(line);
+            if (!Json::parseFromStream(b, l, &v, &errors)) continue;
+            if (v["server"] != "login" || v["event"] != "request" || v["id"].asInt() != id) continue;
+            ++n;
+            if (v["password_ok"].asBool()) ++ok;
+        }
+        if (passwordOk) *passwordOk = ok;
+        return n;
+    }
+    // The proc kinds the client switched to, in order, from its stderr.
+    std::string Procs() const {
+        std::string out;
+        const std::string err = ts::ReadFile(client_.errPath);
+        for (size_t at = err.find("proc "); at != std::string::npos; at = err.find("proc ", at + 1)) {
+            if (at > 0 && err[at - 1] != '\n') continue;
+            out += err[at + 5];
+        }
+        return out;
+    }
+
+    ts::TempDir runtime_, listDir_;
+    app_test::DemoCopy game_;
+    login_test::LoginServerProcess server_;
+    LoginRoadChild client_;
+};
+
+}  // namespace
+
+TEST_F(LoginRoadProgram, LoginOptionLogsInAndEntersTheGamePort) {
+    // Sound mode 1 must survive the save (its line is written back).
+    std::string ini = ts::ReadFile(game_ / "veyrun.ini");
+    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nSound = 1\r\n");
+    ts::WriteFile(game_ / "veyrun.ini", ini);
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "0"}, {});
+    ASSERT_TRUE(ts::WaitUntil([&] { return GameConnected(); })) << ts::ReadFile(client_.errPath) << server_.Log();
+    size_t ok = 0;
+    EXPECT_EQ(Requests(2, &ok), 1u);
+    EXPECT_EQ(ok, 1u);
+    EXPECT_EQ(Requests(17), 0u);
+    EXPECT_EQ(Requests(6), 1u);
+    EXPECT_EQ(Procs().substr(0, 3), "231") << ts::ReadFile(client_.errPath);
+    // The password is never printed.
+    EXPECT_EQ(ts::ReadFile(client_.outPath).find("demo1234"), std::string::npos);
+    EXPECT_EQ(ts::ReadFile(client_.errPath).find("demo1234"), std::string::npos);
+    EXPECT_EQ(server_.Log().find("demo1234"), std::string::npos);
+    EXPECT_EQ(StopLoginRoadClient(client_), 0);
+    // The settings file the character proc saved: CR LF, the chosen row, sound kept.
+    ini = ts::ReadFile(game_ / "veyrun.ini");
+    EXPECT_NE(ini.find("[LOGIN]\r\nSET = 0\r\n"), std::string::npos) << ini;
+    std::string out;
+    ASSERT_EQ(ts::RunTool({login_test::LoginServerProcess::Python(), "-c",
+                           "import configparser,sys; c=configparser.ConfigParser(); c.optionxform=str; "
+                           "c.read(sys.argv[1]); print(c['LOGIN']['SET'], c['SYSTEM']['Sound'], c['SYSTEM']['Debug'])",
+                           game_ / "veyrun.ini"},
+                          &out),
+              0);
+    EXPECT_EQ(out, "0 1 1\n");
+}
+
+TEST_F(LoginRoadProgram, EnvironmentLoginShowsTheLogoAndLoadingScreensFirst) {
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {}, {"VEYRUN_LOGIN=Demo demo1234 0"});
+    ASSERT_TRUE(ts::WaitUntil([&] { return GameConnected(); }, std::chrono::seconds(60)))
+        << ts::ReadFile(client_.errPath) << server_.Log();
+    EXPECT_EQ(Procs().substr(0, 5), "57231") << ts::ReadFile(client_.errPath);
+    size_t ok = 0;
+    EXPECT_EQ(Requests(2, &ok), 1u);
+    EXPECT_EQ(ok, 1u);
+    EXPECT_EQ(StopLoginRoadClient(client_), 0);
+}
