@@ -735,9 +735,14 @@ class LoginSession:
             enter_value = random.randrange(1, 1 << 31)
             self.server.handover[int(c.get('id', 0))] = enter_value
             c['enter_value'] = enter_value
-            self.send(encode_char_message(4, {'code': 0, 'enter_value': enter_value,
-                                              'address': self.server.opts.host, 'port': self.server.game_port,
-                                              'game_value': random.randrange(1, 1 << 31), 'game_byte': 1}))
+            answer = encode_char_message(4, {'code': 0, 'enter_value': enter_value,
+                                             'address': self.server.opts.host, 'port': self.server.game_port,
+                                             'game_value': random.randrange(1, 1 << 31), 'game_byte': 1})
+            if self.server.opts.enter_extra:
+                # A numbered text in the same frame, after the answer that ends the conversation.
+                self.send(answer, encode_char_message(13, {'text_id': 2, 'number': 1}))
+            else:
+                self.send(answer)
         elif mid == 7:
             a['second_password_md5'] = f['new_second_md5']
             self.send(encode_char_message(5, {'success': 1}))
@@ -980,6 +985,8 @@ def main(argv=None):
     g.add_argument('--compress', action='store_true', help='LZO-compress every reply frame')
     g.add_argument('--close-after-answer', action='store_true', help='close the connection after a login answer')
     g.add_argument('--withhold', action='store_true', help='answer nothing (the first frame is still sent)')
+    g.add_argument('--enter-extra', action='store_true',
+                   help='send message 13 in the same frame as the enter-game answer (message 4)')
     w = s.add_argument_group('game port switches')
     w.add_argument('--game-first-frame', choices=['key', 'plain', 'lzo'], default='key',
                    help='first frame of a game connection: a key frame (default), a plain or LZO-compressed message 0')

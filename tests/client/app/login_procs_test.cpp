@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "client/app/settings/shell_settings.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/core/clock.h"
+#include "engine/core/keys.h"
 #include "platform/net/net.h"
 #include "tests/client/app/app_test_support.h"
 #include "tests/client/app/net/loginserver_tool.h"
@@ -450,4 +452,77 @@ TEST(LoginProcTables, LauncherVersionChannelPicturesAndSlotTexts) {
     for (const char* name : {"Ann#0", "#3", "Ann", "Ann#", ""}) EXPECT_FALSE(NameNeedsRenaming(name)) << name;
     r.mapId = 0x7777;  // no Stage record: an empty name
     EXPECT_EQ(SlotMapName(r), "");
+}
+
+TEST_F(LoginProcsTest, TheServerClosingOnTheTickOfTheSwitchToTheCharacterProc) {
+    Start({});
+    AutoLogin(0);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    // The result's tick counts the timer once; 28 more leave the last count for the close's tick.
+    ASSERT_TRUE(TickUntil([&] { return login->IsTimerActive(login->charProcTimer); }));
+    Ticks(28);
+    ASSERT_EQ(Procs().kind(), kProcLogin);
+    server_.reset();  // the server process ends: its sockets close
+    ClockSleep(200);
+    Ticks(1);
+    EXPECT_EQ(Procs().kind(), kProcChar);
+    Ticks(30);
+    // Whoever saw the close showed one text; nothing reached a deleted proc.
+    EXPECT_TRUE(Procs().kind() == kProcChar || Procs().kind() == kProcLogin);
+}
+
+TEST_F(LoginProcsTest, TheEnterAnswerWithAFurtherMessageInTheSameFrame) {
+    Start({"--enter-extra"});
+    AutoLogin(0);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    const int boxes = Box().count;
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcStage; }));
+    // The numbered text after the answer reached nobody.
+    EXPECT_EQ(Box().count, boxes);
+    EXPECT_EQ(GetGameServerEndpoint().port, server_->game());
+}
+
+TEST_F(LoginProcsTest, ThePasswordIsEncipheredWithTheKeyOfTheKeysFile) {
+    const std::string keys = accountsDir_ / "keys.ini";
+    ts::WriteFile(keys, "[KEYS]\r\nLoginPasswordKey = 0123456789ABCDEF\r\n");
+    ASSERT_TRUE(KeysLoadFile(keys));
+    Start({"--keys", keys});
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    const bool reached = TickUntil([&] { return Procs().kind() == kProcChar; });
+    KeysLoadFile("");
+    ASSERT_TRUE(reached);
+    ASSERT_EQ(LoginRequests(2).size(), 1u);
+    EXPECT_TRUE(LoginRequests(2)[0]["password_ok"].asBool());
+}
+
+// The login decoders' fuzz corpus applied through every proc's handlers (not only decoded).
+TEST(LoginProcHandlers, TheDecoderCorpusAppliedByEveryProc) {
+    RegisterPreGameProcs();
+    const std::string folder = ts::SourceDir() + "/tests/fuzz/corpus/client_app_login_messages";
+    std::vector<std::vector<uint8_t>> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) inputs.push_back(ts::ReadBytes(entry.path()));
+    ASSERT_FALSE(inputs.empty());
+    // Every id the procs handle, with and without a body.
+    for (int id : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 511, 512}) {
+        inputs.push_back({static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)});
+        std::vector<uint8_t> long_(900, 0x41);
+        long_[0] = static_cast<uint8_t>(id), long_[1] = static_cast<uint8_t>(id >> 8);
+        inputs.push_back(long_);
+    }
+    for (int kind : {kProcLogin, kProcChar, kProcRelogin, kProcSubset}) {
+        GetLoginState() = LoginState{};
+        std::unique_ptr<CBaseProc> proc = GetProcFactory(kind)(nullptr);
+        auto* net = dynamic_cast<INetCallback*>(proc.get());
+        ASSERT_NE(net, nullptr);
+        for (const auto& bytes : inputs) net->OnReceive(0, bytes.data(), static_cast<int>(bytes.size()));
+        net->OnReceive(0, nullptr, 0);
+        net->OnDisconnected(0);
+        net->OnError(0);
+    }
+    GetLoginState() = LoginState{};
+    GetGameServerEndpoint() = GameServerEndpoint{};
 }
