@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wnd.ParseCommandLine(static_cast<int>(args.size()), argv.data());
     const LoginState& s = GetLoginState();
     if (std::strlen(s.account) > 20 || std::strlen(s.password) > 32 || std::strlen(s.loginEndpoint.address) > 15 ||
-        std::strlen(GetGameServerEndpoint().address) > 15)
+        std::strlen(GetGameServerEndpoint().address) > 15 || s.autoSlot < -1 || s.autoSlot > 2)
         __builtin_trap();
     return 0;
 }

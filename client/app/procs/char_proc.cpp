@@ -262,6 +262,13 @@ void CCharProc::ShowSlot(int i) {
     v.levelText = SlotLevelText(r);
     v.jobText = LoginText((r.flags & kCharSlotFlagSpecial) ? 1035 : 1030 + r.job);
     v.mapName = SlotMapName(r);
+    const CharSlotInfo& info = state.slotInfo[i];
+    v.captionText = r.caption;
+    v.classTitle = info.classTitle;
+    v.status1Text = FormatCheckedString("%d / %d", static_cast<int>(r.status1), static_cast<int>(info.status1Max));
+    v.status2Text = FormatCheckedString("%d / %d", static_cast<int>(r.status2), static_cast<int>(info.status2Max));
+    // The star sign of the birthday comes with character creation.
+    v.bloodText = LoginText(400 + (info.bloodType > 3 ? 0 : info.bloodType));
     v.renameEnabled = NameNeedsRenaming(r.name) || r.mayRename != 0;
     v.secondNameEnabled = NameNeedsRenaming(state.secondNames[i]);
     EnableProcWnd(wndManager_, rootWindow, 2783 + i, v.renameEnabled);

@@ -71,7 +71,7 @@ public:
     struct SlotView {
         int picture = 0;
         bool frameEnabled = false;
-        std::string levelText, jobText, mapName;
+        std::string levelText, jobText, mapName, captionText, classTitle, status1Text, status2Text, bloodText;
         bool renameEnabled = false, secondNameEnabled = false;
         bool deletionShown = false;
         std::string deletionText;

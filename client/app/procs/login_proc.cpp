@@ -1,7 +1,7 @@
 // The login proc: server list, account entry, channel choice and the login request.
 #include "client/app/procs/login_proc.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -267,9 +267,8 @@ void CLoginProc::ConnectLoginServer() {
             ShowLoginBox(wndManager_, LoginText(3), 0, nullptr);
             return;
         }
-        std::string account = accountField.substr(0, 20);
-        for (char& c : account) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        CopyCharsN(state.account, account.c_str(), 20);
+        CopyCharsN(state.account, accountField.c_str(), 20);
+        StrToLowerChars(state.account);
         std::memset(state.password, 0, sizeof state.password);
         std::memcpy(state.password, passwordField.data(), std::min<size_t>(passwordField.size(), 32));
     }

@@ -123,9 +123,20 @@ TEST_F(LoginProcsTest, TheAutomaticLoginEntersTheGameOnTheLoginConnection) {
     Start({});
     AutoLogin(0);
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
-    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    // The answer's tick is the first of the 30 before the character proc.
+    ASSERT_TRUE(TickUntil([&] { return login->IsTimerActive(login->charProcTimer); }));
     const int loginConnection = GetLoginState().connection;
     EXPECT_GT(loginConnection, 0);
+    int ticks = 1;
+    while (Procs().kind() == kProcLogin && ticks < 100) {
+        Procs().Process();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 30);
+    ASSERT_EQ(Procs().kind(), kProcChar);
+    EXPECT_EQ(GetLoginState().connection, loginConnection);
     ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcStage; }));
     // One account login after the key frame, with the lower-cased account and the device data.
     const auto logins = LoginRequests(2);
@@ -341,8 +352,8 @@ TEST_F(LoginProcsTest, SubsetProcShowsTheChannelsOfAServerWithChannels) {
 TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
     const int64_t now = 1800000000;
     const std::string characters =
-        R"({"slot": 1, "id": 11, "name": "Bell#3", "level": 405, "flags": 33554432, "create_time": )" +
-        std::to_string(now - 43199) + R"(},)" R"({"slot": 2, "id": 12, "name": "Cora#0", "level": 400, "flags": 33554432, "create_time": )" +
+        R"({"slot": 1, "id": 11, "name": "Bell#3", "level": 405, "flags": 33554432, "blood_type": 7, "create_time": )" +
+        std::to_string(now - 43199) + R"(},)" R"({"slot": 2, "id": 12, "name": "Cora#0", "level": 400, "flags": 33554432, "blood_type": 2, "status1": 30, "status1_max": 40, "create_time": )" +
         std::to_string(now - 43200) + "}";
     Start({}, 0, -1, LoginProcsAccounts(characters, 2));
     AutoLogin(-1);
@@ -355,6 +366,9 @@ TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
     EXPECT_EQ(proc->slots[1].levelText, "PLV 5");
     EXPECT_EQ(proc->slots[2].levelText, "LV 400");
     EXPECT_TRUE(proc->slots[1].renameEnabled);
+    EXPECT_EQ(proc->slots[1].bloodText, "Blood type unknown");  // 7 is out of range
+    EXPECT_EQ(proc->slots[2].bloodText, "Blood type B");
+    EXPECT_EQ(proc->slots[2].status1Text, "30 / 40");
     EXPECT_FALSE(proc->slots[2].renameEnabled);
     // Right twice: 2, then 1 again (slot 0 is empty).
     proc->OnNotify(nullptr, kWndOnEnter, 2535, 2, 0);
@@ -452,6 +466,9 @@ TEST(LoginProcTables, LauncherVersionChannelPicturesAndSlotTexts) {
     for (const char* name : {"Ann#0", "#3", "Ann", "Ann#", ""}) EXPECT_FALSE(NameNeedsRenaming(name)) << name;
     r.mapId = 0x7777;  // no Stage record: an empty name
     EXPECT_EQ(SlotMapName(r), "");
+    // Without a server record the title names no character.
+    EXPECT_EQ(LoginWindowTitle(-1), "Corvanta Global");
+    EXPECT_EQ(LoginWindowTitle(0), "Corvanta Global");
 }
 
 TEST_F(LoginProcsTest, TheServerClosingOnTheTickOfTheSwitchToTheCharacterProc) {
