@@ -207,6 +207,8 @@ TEST_F(PreGameProcsTest, ACloseWhileTheWorkerHoldsTheDataFlagWaitsUntilItIsClear
 
 TEST_F(PreGameProcsTest, APrintScreenOfTheLoadingScreenShowsItsPicturesUntilTheyHaveFaded) {
     wnd_->captureType_[0] = 'p', wnd_->captureType_[1] = 'n', wnd_->captureType_[2] = 'g';
+    // Without a login proc behind it, what is left after the fade is the black frame.
+    RegisterProcFactory(kProcLogin, nullptr);
     Start(kProcLoading);
     // What Print Screen saves (the frame rendered into the picture), read back; the lit pixels in
     // a box around the frame's centre.
@@ -227,7 +229,7 @@ TEST_F(PreGameProcsTest, APrintScreenOfTheLoadingScreenShowsItsPicturesUntilThey
     EXPECT_GT(printScreen("cap/cap0000.png"), 1000);
     Ticks(150);  // the worker starts at tick 180
     ASSERT_TRUE(WorkerDone());
-    Ticks(420);  // ten seconds later: faded, and the login proc (not built yet) draws nothing
+    Ticks(420);  // ten seconds later: faded, and no proc draws after it
     EXPECT_EQ(wnd_->procManager_->kind(), kProcLogin);
     EXPECT_EQ(printScreen("cap/cap0001.png"), 0);
 }
