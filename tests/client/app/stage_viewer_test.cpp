@@ -17,6 +17,7 @@
 #include "client/world/path/check_path.h"
 #include "engine/core/clock.h"
 #include "tests/client/app/app_test_support.h"
+#include "client/world/objects/room.h"
 
 namespace {
 
