@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -74,6 +75,45 @@ int RunToolCached(const std::vector<std::string>& argv, const std::string& outpu
         CopyWhole(output, cached);  // a failed store only costs the next test the run
     }
     return status;
+}
+
+namespace {
+const char* kDrawBoxes = R"PY(
+import sys
+from PIL import Image
+for spec in sys.argv[1:]:
+    path, w, h, rgb = spec.split('|')
+    rgb = int(rgb, 16)
+    Image.new('RGBA', (int(w), int(h)), (rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255, 255)).save(path)
+)PY";
+
+std::string SlashPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+}  // namespace
+
+bool MakeBoxShapes(const std::vector<BoxShape>& shapes) {
+    std::vector<std::string> args = {"python3", "-c", kDrawBoxes};
+    for (const BoxShape& b : shapes) {
+        const std::string path = SlashPath(b.path);
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        char rgb[16];
+        std::snprintf(rgb, sizeof rgb, "%06X", b.rgb & 0xFFFFFF);
+        args.push_back(path + ".png|" + std::to_string(b.width) + "|" + std::to_string(b.height) + "|" + rgb);
+    }
+    if (RunTool(args) != 0) return false;
+    const std::string tool = BuiltTool("shapetool");
+    for (const BoxShape& b : shapes) {
+        const std::string path = SlashPath(b.path);
+        if (RunToolCached({tool, "encode", "--hotspot", std::to_string(b.hotX) + "," + std::to_string(b.hotY), path,
+                           path + ".png"},
+                          path, {path + ".png"}) != 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // starting the tool again. Only for fixtures a test builds on, never for the runs a test checks
 // the tool by.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,17 @@ namespace testing_support {
 // stores it. Returns the tool's exit status as RunTool does.
 int RunToolCached(const std::vector<std::string>& argv, const std::string& output,
                   const std::vector<std::string>& inputs);
+
+// A box of one colour (RGB) as a shape file at `path` (either separator), with its hot spot.
+struct BoxShape {
+    std::string path;
+    int width = 4, height = 4;
+    uint32_t rgb = 0xFF0000;
+    int hotX = 0, hotY = 0;
+};
+
+// Draws every box as a PNG beside its shape file (python3 with PIL, one run for all) and encodes
+// each with the build tree's shapetool through the fixture cache. False when a step failed.
+bool MakeBoxShapes(const std::vector<BoxShape>& shapes);
 
 }  // namespace testing_support

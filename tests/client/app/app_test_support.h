@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -87,6 +89,15 @@ public:
 private:
     testing_support::ScopedChdir cd_;
 };
+
+// A key press or release as the window system delivers it to the game window.
+inline void SendKeyEvent(CGameWnd* wnd, SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    wnd->WindowProc(e);
+}
 
 // The frame as RGB565, read back from the video layer's frame buffer.
 inline std::vector<uint16_t> Frame(int w, int h) {

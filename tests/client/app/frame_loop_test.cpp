@@ -91,13 +91,7 @@ protected:
         RegisterProcFactory(5, nullptr);
         RegisterProcFactory(2, nullptr);
     }
-    void Key(SDL_Scancode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        wnd_->WindowProc(e);
-    }
+    void Key(SDL_Scancode code, bool down) { app_test::SendKeyEvent(wnd_, code, down); }
     // One frame duration passes, then one Update.
     void DueUpdate() {
         clock_.Advance(17);

@@ -85,13 +85,7 @@ protected:
         RegisterProcFactory(5, nullptr);
         RegisterProcFactory(1, nullptr);
     }
-    void Key(SDL_Scancode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        wnd_->WindowProc(e);
-    }
+    void Key(SDL_Scancode code, bool down) { app_test::SendKeyEvent(wnd_, code, down); }
     std::string Cap(const char* name) const { return game_ / (std::string("cap/") + name); }
     size_t CapCount() const {
         if (!std::filesystem::exists(game_ / "cap")) return 0;

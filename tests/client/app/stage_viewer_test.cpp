@@ -56,13 +56,7 @@ protected:
             wnd_->Render();
         }
     }
-    void Key(SDL_Scancode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        wnd_->WindowProc(e);
-    }
+    void Key(SDL_Scancode code, bool down) { app_test::SendKeyEvent(wnd_, code, down); }
     CStageViewerProc* Viewer() const { return dynamic_cast<CStageViewerProc*>(wnd_->procManager_->proc()); }
 
     ManualClock clock_{100000};
