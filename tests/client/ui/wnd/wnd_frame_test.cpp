@@ -71,7 +71,7 @@ TEST_F(WndFrameTest, NinePiecesTileInsideTheFrame) {
     ASSERT_TRUE(Load(FrameWindow(10, 0x81, Pieces(kAllPieces))));
     ASSERT_NE(Open(10), nullptr);
     h_->Frame();
-    EXPECT_TRUE(h_->ExpectGolden("frame_nine_pieces"));
+    EXPECT_TRUE(h_->ExpectGolden("frame_nine_tiles"));
     // Corners at the four corners of the rectangle 40,30 .. 239,149.
     EXPECT_EQ(h_->At(40, 30), 0xF800);
     EXPECT_EQ(h_->At(239, 30), 0x07E0);
@@ -89,7 +89,7 @@ TEST_F(WndFrameTest, CentreTilesTheFillRangeWithStyle0x10) {
     ASSERT_TRUE(Load(FrameWindow(10, 0x91, Pieces(kAllPieces), "fillrange='30,25,100,50'")));
     ASSERT_NE(Open(10), nullptr);
     h_->Frame();
-    EXPECT_TRUE(h_->ExpectGolden("frame_nine_pieces_fill"));
+    EXPECT_TRUE(h_->ExpectGolden("frame_nine_tiles_fill"));
     EXPECT_EQ(h_->At(70, 55), 0x8410);
     EXPECT_EQ(h_->At(169, 104), 0x8410);
     EXPECT_EQ(h_->At(170, 104), 0) << "right of the fill range";
