@@ -7,7 +7,7 @@
 #include <SDL.h>
 
 #include "client/app/procs/pad_control.h"
-#include "tests/platform/input/input_fixture.h"
+#include "tests/client/app/virtual_pad_fixture.h"
 
 namespace {
 
@@ -42,27 +42,10 @@ TEST(PadControl, ConflictListsHoldTheModifiersOfCommandsSharingATrigger) {
     EXPECT_TRUE(pad.Conflicts(1, 4).empty());  // the other table does not count
 }
 
-class PadDeviceTest : public InputTest {
+class PadDeviceTest : public VirtualPadTest {
 protected:
-    int Mode() const override { return 0; }
-    void BeforeStart() override {
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-        d.naxes = 6;
-        d.nbuttons = 8;
-        d.nhats = 1;
-        ASSERT_GE(SDL_JoystickAttachVirtualEx(&d), 0) << SDL_GetError();
-    }
     void SetUp() override {
-        InputTest::SetUp();
-        stick_ = SDL_JoystickOpen(0);
-        ASSERT_NE(stick_, nullptr) << SDL_GetError();
-        device_ = InputCreateDevice(kInputJoystick, 0);
-        ASSERT_GE(device_, 0);
+        VirtualPadTest::SetUp();
         InputResetDevice(device_);
         for (int button = 0; button < 4; ++button) InputAddKey(device_, button);  // slot n = button n
         // The user-interface table: command 0 is button 0 alone, command 1 is button 1 held with 0.
@@ -72,14 +55,6 @@ protected:
         CreatePadControl(device_, nullptr, &tables);
         pad_ = GetPadControl();
         clock_.SetMonotonic(10000);
-    }
-    void TearDown() override {
-        DeletePadControl();
-        InputShutdown();
-        if (stick_) SDL_JoystickClose(stick_);
-        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        InputTest::TearDown();
     }
     void Button(int b, bool down) {
         SDL_JoystickSetVirtualButton(stick_, b, down ? SDL_PRESSED : SDL_RELEASED);
@@ -91,8 +66,6 @@ protected:
         Tick();
     }
 
-    SDL_Joystick* stick_ = nullptr;
-    int device_ = -1;
     CPadControl* pad_ = nullptr;
 };
 

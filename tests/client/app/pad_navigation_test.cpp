@@ -7,48 +7,18 @@
 
 #include "client/app/procs/pad_control.h"
 #include "platform/input/input_device.h"
+#include "tests/client/app/virtual_pad_fixture.h"
 #include "tests/client/ui/harness/ui_harness.h"
-#include "tests/platform/input/input_fixture.h"
 
 namespace {
 
-class PadNavigationTest : public InputTest {
+class PadNavigationTest : public VirtualPadTest {
 protected:
-    int Mode() const override { return 0; }
-    void BeforeStart() override {
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        SDL_VirtualJoystickDesc d;
-        SDL_zero(d);
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-        d.naxes = 6;
-        d.nbuttons = 8;
-        ASSERT_GE(SDL_JoystickAttachVirtualEx(&d), 0) << SDL_GetError();
-    }
-    void SetUp() override {
-        InputTest::SetUp();
-        stick_ = SDL_JoystickOpen(0);
-        ASSERT_NE(stick_, nullptr) << SDL_GetError();
-        device_ = InputCreateDevice(kInputJoystick, 0);
-        ASSERT_GE(device_, 0);
-        // The device keeps its default slots: the stick directions 32 to 35, buttons 0 and 1.
-    }
-    void TearDown() override {
-        DeletePadControl();
-        InputShutdown();
-        if (stick_) SDL_JoystickClose(stick_);
-        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        InputTest::TearDown();
-    }
+    // The device keeps its default slots: the stick directions 32 to 35, buttons 0 and 1.
     void StickX(Sint16 x) {
         SDL_JoystickSetVirtualAxis(stick_, 0, x);
         Tick();
     }
-
-    SDL_Joystick* stick_ = nullptr;
-    int device_ = -1;
 };
 
 TEST_F(PadNavigationTest, TheStickToTheRightMovesFocusAndMouseToTheNearestControl) {
