@@ -75,6 +75,15 @@ protected:
         s.autoLogin = true;
         s.autoSlot = slot;
     }
+    // The automatic login of slot 0 through the login proc, up to the tick of the server's
+    // answer (the first of the 30 before the character proc); null when it did not get there.
+    CLoginProc* LogInUntilTheAnswer() {
+        AutoLogin(0);
+        if (!Procs().SwitchTo(kProcLogin)) return nullptr;
+        auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+        if (!login || !TickUntil([&] { return login->IsTimerActive(login->charProcTimer); })) return nullptr;
+        return login;
+    }
     CProcManager& Procs() { return *client_->wnd->procManager_; }
     CWndManager& Wnd() { return *client_->wnd->wndManager_; }
     // Runs logic ticks until the condition holds.
@@ -121,12 +130,8 @@ protected:
 
 TEST_F(LoginProcsTest, TheAutomaticLoginEntersTheGameOnTheLoginConnection) {
     Start({});
-    AutoLogin(0);
-    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
-    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    CLoginProc* login = LogInUntilTheAnswer();
     ASSERT_NE(login, nullptr);
-    // The answer's tick is the first of the 30 before the character proc.
-    ASSERT_TRUE(TickUntil([&] { return login->IsTimerActive(login->charProcTimer); }));
     const int loginConnection = GetLoginState().connection;
     EXPECT_GT(loginConnection, 0);
     int ticks = 1;
@@ -473,12 +478,9 @@ TEST(LoginProcTables, LauncherVersionChannelPicturesAndSlotTexts) {
 
 TEST_F(LoginProcsTest, TheServerClosingOnTheTickOfTheSwitchToTheCharacterProc) {
     Start({});
-    AutoLogin(0);
-    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
-    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    CLoginProc* login = LogInUntilTheAnswer();
     ASSERT_NE(login, nullptr);
     // The result's tick counts the timer once; 28 more leave the last count for the close's tick.
-    ASSERT_TRUE(TickUntil([&] { return login->IsTimerActive(login->charProcTimer); }));
     Ticks(28);
     ASSERT_EQ(Procs().kind(), kProcLogin);
     server_.reset();  // the server process ends: its sockets close
