@@ -7,6 +7,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 kind="${1:-release}"; shift || true
 jobs="${VEYRUN_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="$root"
+# Objects do not depend on the folder they were built in (paths are relative to the base folder),
+# so every checkout and worktree of the project shares the cache.
+export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 case "$kind" in
   # The fuzz corpora are replayed in the sanitizer tree, where a finding shows.

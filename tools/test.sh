@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the release build, then the
-# AddressSanitizer + UBSan build (which also replays the fuzz corpora). Prints the wall
-# time of each stage as it ends, and all of them at the end (also when a stage fails).
+# Installs what is missing, builds, and runs every test: the release build of the programs,
+# tools, benchmarks and demo folder, then the AddressSanitizer + UBSan build, where every test
+# runs once and the fuzz corpora are replayed. VEYRUN_TEST_TREES="release asan" also builds and
+# runs the tests in the release tree. Prints the wall time of each stage as it ends, and all of
+# them at the end (also when a stage fails).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VEYRUN_JOBS:-$(nproc)}"
@@ -32,7 +34,11 @@ run_tests() {
 }
 
 stage setup "$root/tools/setup.sh"
-stage "release build" "$root/tools/build.sh" release
-stage "release tests" run_tests release
+trees="${VEYRUN_TEST_TREES:-asan}"
+case " $trees " in
+  *" release "*) stage "release build" "$root/tools/build.sh" release
+                 stage "release tests" run_tests release ;;
+  *) stage "release build" "$root/tools/build.sh" release programs ;;
+esac
 stage "sanitizer build" "$root/tools/build.sh" asan
 stage "sanitizer tests" run_tests asan
