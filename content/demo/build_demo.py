@@ -174,6 +174,9 @@ def main():
         os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
         run([sys.executable, o.kibra_asm, "-o", os.path.join(stage["data2"], "script", "logo.so"),
              os.path.join(HERE, "script", "logo.kasm")])
+        for name in sorted(os.listdir(os.path.join(HERE, "script"))):
+            if name.endswith(".lua"):
+                shutil.copy(os.path.join(HERE, "script", name), os.path.join(stage["data2"], "script", name))
         tiles = os.path.join(work, "tiles")
         run([sys.executable, o.worldkit, "demo", os.path.join(os.path.dirname(o.worldkit), "demo"), "-o", tiles])
         shutil.copytree(os.path.join(tiles, "brush"), os.path.join(stage["data2"], "brush"))

@@ -75,12 +75,6 @@ int NextSlotByPad(const bool (&has)[3], int from, int value) {
     return next;
 }
 
-void PreviewStage::Create(int screenWidth, int screenHeight) {
-    width = screenWidth;
-    height = screenHeight;
-    RoomManager().Resize(screenWidth, screenHeight, 18, 16, 72, 64);
-}
-
 CCharProc::CCharProc(CProcManager* manager)
     : CBaseProc(manager), CGameTimer(64), messages_(CharProcMessageTable()) {
     // Messages 1, 5, 7 to 11 belong to character creation and the account options, which add
@@ -107,7 +101,9 @@ bool CCharProc::Init() {
     if (wndManager_) wndManager_->queuedEventCount = 0;
     if (state.connection > 0) NetSetHandler(state.connection, this);
     // 2. The stage of the figures, the backdrop.
-    stage.Create(g_render.screenWidth, g_render.screenHeight);
+    stage = std::make_unique<CStage>();
+    stage->CreateEmpty(g_render.screenWidth, g_render.screenHeight);
+    RoomManager().Resize(g_render.screenWidth, g_render.screenHeight, 18, 16, 72, 64);
     if (spriteManager_) {
         backdrop.Create(spriteManager_);
         backdrop.SlideIn(spriteManager_);
@@ -176,6 +172,7 @@ void CCharProc::Exit() {
         NetClose(state.connection);
     }
     state.connection = 0;
+    stage.reset();
     Clear();
 }
 

@@ -3,12 +3,14 @@
 // over the login connection in Init and closes it in Exit.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "client/app/procs/login_connection.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/app/procs/scrolling_backdrop.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/map/stage.h"
 #include "engine/timing/game_timer.h"
 #include "platform/net/net_callback.h"
 
@@ -25,13 +27,6 @@ std::string SlotMapName(const CharSlotRecord& record);
 bool NameNeedsRenaming(const char* name);
 // Left (value 1) or right (value 2) from `from` over the slots holding characters.
 int NextSlotByPad(const bool (&hasCharacter)[3], int from, int value);
-
-// The host of the figures: the world's stage hosts them once it exists; until then the room
-// grid is sized for the screen here and the size is kept.
-struct PreviewStage {
-    int width = 0, height = 0;
-    void Create(int screenWidth, int screenHeight);
-};
 
 enum CharTimerCallback : GameTimerValue { kCharTimerDeleteCountdown = 1 };
 
@@ -90,7 +85,8 @@ public:
     bool deleteConfirmOpen = false;
     std::string deleteConfirmText;
     WndHandle rootWindow = 0;
-    PreviewStage stage;
+    // The preview stage: an empty stage of the screen's size that hosts the figures.
+    std::unique_ptr<CStage> stage;
     CScrollingBackdrop backdrop;
 
 protected:

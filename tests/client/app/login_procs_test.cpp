@@ -220,14 +220,18 @@ TEST_F(LoginProcsTest, AnswerVariants) {
             // The answer (a box, or for an unreadable text only the answered flag); a server
             // that closes then clears the flag without a second text.
             ASSERT_TRUE(TickUntil([&] { return c.boxes > 0 ? Box().count >= c.boxes : login->answered; }));
-            if (c.closes) ASSERT_TRUE(TickUntil([&] { return !login->answered; }));
+            if (c.closes) {
+                ASSERT_TRUE(TickUntil([&] { return !login->answered; }));
+            }
             for (int i = 0; i < 20; ++i) {
                 Ticks(3);
                 ClockSleep(5);
             }
             EXPECT_EQ(Procs().kind(), kProcLogin);
             EXPECT_EQ(Box().count, c.boxes);
-            if (c.boxText) EXPECT_EQ(Box().text, c.boxText);
+            if (c.boxText) {
+                EXPECT_EQ(Box().text, c.boxText);
+            }
         }
         EXPECT_EQ(LoginRequests(2).size(), 1u);
     }
