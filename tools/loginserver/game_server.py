@@ -7,6 +7,7 @@ hands each accepted game connection to a GameSession.
 """
 import json
 import os
+import random
 import select
 import socket
 import struct
@@ -402,6 +403,19 @@ class GameSession:
         except OSError:
             pass
 
+    def send_sweep(self, seed):
+        bodies = sweep_messages(seed)
+        frame, size = [], 0
+        for b in bodies:
+            if size + 2 + len(b) > 60000:
+                self.conn.send_messages(frame)
+                frame, size = [], 0
+            frame.append(b)
+            size += 2 + len(b)
+        if frame:
+            self.conn.send_messages(frame)
+        self.log('sweep', messages=len(bodies), bytes=sum(len(b) for b in bodies))
+
     # ----- the session
 
     def run(self):
@@ -424,12 +438,35 @@ class GameSession:
             self.conn.send_messages([gm.encode_server(0, {'text_id': 0})], compress=(first == 'lzo'))
             self.log('send', id=0, length=4)
         self.state = 'wait2'
+        if o.game_sweep is not None:
+            self.send_sweep(o.game_sweep)
         try:
             while True:
                 for body in self.conn.read_frame():
                     self.handle(body)
         finally:
             self.stop.set()
+
+
+def sweep_messages(seed):
+    """A robustness sweep for the client's message dispatch: for every id 0 to 511 each sample
+    (random bodies of 6, 62 and 300 bytes for an id without one), cut at up to twelve lengths and
+    with eight seeded mutations of its fields; then a 1-byte message, id 511 and id 512."""
+    rng = random.Random(seed)
+    out = []
+    for mid in range(512):
+        bases = [gm.encode_server(mid, obj) for obj in gm.SAMPLES.get(mid, [])] if mid in gm.SERVER else []
+        if not bases:
+            bases = [struct.pack('<H', mid) + rng.randbytes(n) for n in (6, 62, 300)]
+        for base in bases:
+            out += [base[:n] for n in range(2, len(base), max(1, len(base) // 12))]
+            for _ in range(8):
+                m = bytearray(base)
+                for _ in range(1 + rng.randrange(4)):
+                    if len(m) > 2:
+                        m[rng.randrange(2, len(m))] = rng.choice((0, 0x7F, 0x80, 0xFF, rng.getrandbits(8)))
+                out.append(bytes(m))
+    return out + [b'\x05', struct.pack('<H', 511) + bytes(8), struct.pack('<H', 512)]
 
 
 def request_needs_fields(oid):

@@ -1007,6 +1007,9 @@ def main(argv=None):
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--close-after-leave', action='store_true', help='close the game connection after out-id 17')
+    w.add_argument('--game-sweep', type=int, metavar='SEED',
+                   help='after the first frame, send every message id 0 to 511 cut short and with seeded '
+                        'field mutations, then a 1-byte message, id 511 and id 512 (a robustness sweep)')
     d = sub.add_parser('decode', help='fields of a client request as JSON')
     d.add_argument('id', type=int)
     d.add_argument('hex')

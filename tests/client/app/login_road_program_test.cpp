@@ -79,13 +79,14 @@ int StopLoginRoadClient(LoginRoadChild& c) {
 
 class LoginRoadProgram : public ::testing::Test {
 protected:
+    virtual std::vector<std::string> ServerArgs() const { return {}; }
     void SetUp() override {
         if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
         ASSERT_TRUE(std::filesystem::exists(std::string(VEYRUN_BINARY_DIR) + "/veyrun")) << "build veyrun";
         ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
         std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
-        ASSERT_TRUE(server_.Start());
+        ASSERT_TRUE(server_.Start(ServerArgs()));
         // The server list inside data1.pak names the server's login port.
         std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/server.xml");
         const std::string from = "port=\"6900\"";
@@ -137,6 +138,12 @@ protected:
     LoginRoadChild client_;
 };
 
+// The game port sends every message id cut short and with mutated fields after its first frame.
+class GameSweepProgram : public LoginRoadProgram {
+protected:
+    std::vector<std::string> ServerArgs() const override { return {"--game-sweep", "7"}; }
+};
+
 }  // namespace
 
 TEST_F(LoginRoadProgram, LoginOptionLogsInAndEntersTheGamePort) {
@@ -179,4 +186,23 @@ TEST_F(LoginRoadProgram, EnvironmentLoginShowsTheLogoAndLoadingScreensFirst) {
     EXPECT_EQ(Requests(2, &ok), 1u);
     EXPECT_EQ(ok, 1u);
     EXPECT_EQ(StopLoginRoadClient(client_), 0);
+}
+
+TEST_F(GameSweepProgram, KeepsTheGameConnectionThroughEveryMessageIdAndShowsTheLostBoxWhenClosed) {
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "0"}, {});
+    auto err = [&] { return ts::ReadFile(client_.errPath); };
+    // The sweep ends with a 1-byte message, id 511 and id 512, in that order.
+    const std::string last = "stage drop NetEvent:badPrtType id 512 len 2\n";
+    ASSERT_TRUE(ts::WaitUntil([&] { return err().find(last) != std::string::npos; }, std::chrono::seconds(180)))
+        << err() << server_.Log();
+    const std::string seen = err();
+    EXPECT_NE(seen.find("stage drop NetEvent:shortPacket id -1 len 1\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(" id 511 "), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("stage connection lost"), std::string::npos) << seen;
+    EXPECT_NE(server_.Log().find("\"event\": \"sweep\""), std::string::npos);
+    // The server goes away: the client shows the lost-connection box and keeps running.
+    server_.Stop();
+    ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage connection lost box 165\n") != std::string::npos; }))
+        << err();
+    EXPECT_EQ(StopLoginRoadClient(client_), 0) << err();
 }

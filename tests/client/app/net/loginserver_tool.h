@@ -104,11 +104,14 @@ public:
         game_ = v["game"].asInt();
         return login_ > 0 && picture_ > 0 && game_ > 0;
     }
-    ~LoginServerProcess() {
+    ~LoginServerProcess() { Stop(); }
+    // Ends the server; its connections close with it.
+    void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status = 0;
             waitpid(pid_, &status, 0);
+            pid_ = -1;
         }
     }
     int login() const { return login_; }
