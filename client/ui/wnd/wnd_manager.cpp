@@ -10,6 +10,7 @@
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/window_script.h"
+#include "client/ui/wnd/wnd_edit.h"
 #include "engine/util/client_utils.h"
 #include "gfx/shape/shape_cache.h"
 #include "platform/video/dxvideo.h"
@@ -149,6 +150,7 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
     std::unique_ptr<CWndBase> wnd;
     switch (kind) {
         case kWndKindBase: wnd = std::make_unique<CWndBase>(); break;
+        case kWndKindEdit: wnd = std::make_unique<CWndEdit>(); break;
         case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
         default: return nullptr;
     }

@@ -169,12 +169,18 @@ const int32_t* ScriptedInput::GetEditKeyQueue() {
     editQueue_.push_back(0);
     return editQueue_.data();
 }
+// As the platform's queue: every entry holding the code becomes 0 in place (a reader that holds
+// the queue sees it), and the queue keeps its length.
 void ScriptedInput::ClearEditKey(int code) {
     for (int32_t& k : editKeys_)
-        if (k == code) {
-            editKeys_.erase(editKeys_.begin() + (&k - editKeys_.data()));
-            break;
-        }
+        if (k == code) k = 0;
+    for (int32_t& k : editQueue_)
+        if (k == code) k = 0;
+}
+void ScriptedInput::ClearTypedText() {
+    typed_.clear();
+    editKeys_.clear();
+    std::fill(editQueue_.begin(), editQueue_.end(), 0);
 }
 void ScriptedInput::SetMousePos(int x, int y) {
     x_ = x;

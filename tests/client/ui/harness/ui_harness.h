@@ -73,7 +73,8 @@ public:
     const int32_t* GetEditKeyQueue() override;
     void ClearEditKey(int code) override;
     const char* GetTypedText() override { return typed_.c_str(); }
-    void ClearTypedText() override { typed_.clear(); }
+    // Empties the typed text and the edit-key queue, as the platform does.
+    void ClearTypedText() override;
     const char* GetClipboardText() override { return clipboard_.c_str(); }
     void SetClipboardText(const char* text) override { clipboard_ = text ? text : ""; }
     void SetMousePos(int x, int y) override;
