@@ -8,6 +8,7 @@
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "engine/core/clock.h"
 
 namespace {
@@ -216,8 +217,11 @@ void CWndBase::Enable(bool enable) {
     }
     const int32_t wanted = enable ? kWndStateNormal : kWndStateDisable;
     // Enabling leaves a window in the normal state as it is; focus and down become normal.
-    if (wanted != state) SetState(wanted);
-    // Scroll bars pass the state to their arrow buttons (with the scroll bar control).
+    if (wanted != state) {
+        SetState(wanted);
+        if (auto* scroll = IsKind(kWndKindScroll) ? dynamic_cast<CWndScroll*>(this) : nullptr)
+            scroll->SetArrowState(wanted);
+    }
 }
 
 WndHandle CWndBase::GetAncestor(int n) const {

@@ -11,6 +11,7 @@
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "engine/util/client_utils.h"
 #include "gfx/shape/shape_cache.h"
 #include "platform/video/dxvideo.h"
@@ -151,6 +152,7 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
     switch (kind) {
         case kWndKindBase: wnd = std::make_unique<CWndBase>(); break;
         case kWndKindEdit: wnd = std::make_unique<CWndEdit>(); break;
+        case kWndKindScroll: wnd = std::make_unique<CWndScroll>(); break;
         case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
         default: return nullptr;
     }
