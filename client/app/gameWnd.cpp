@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/app/crash/crash_report.h"
 #include "client/app/procs/loading_proc.h"
 #include "client/app/procs/pad_control.h"
 #include "client/app/procs/proc_manager.h"
@@ -99,6 +100,8 @@ CGameWnd::CGameWnd() {
         SetUiHost(&g_uiHost);
     }
     LoadSystemSettings();
+    // The debug setting's full dump: the system's own core dump, as large as the hard limit allows.
+    if (debug_) AllowCoreDumps();
     if (debug_) switchScreen_ = 1;
     SetFullScreenSwitchAllowed(switchScreen_ != 0);
     DetectWindowsVersion();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "client/app/crash/crash_report.h"
 #include "client/app/gameWnd.h"
 #include "client/app/procs/pre_game_procs.h"
 #include "client/app/viewer/stage_viewer.h"
@@ -107,6 +108,7 @@ int RunClient(int argc, char** argv) {
     PakInit();
     MountGameArchives();
     CreateStringArena();
+    InstallCrashHandler(1);
     RandomSeed(static_cast<uint32_t>(ClockWallSeconds()));
     veyrun::message::CreateParamMessages();
 

@@ -1,6 +1,7 @@
 // Program entry of the game client: the libraries above the shell register what the shell
 // reaches in them (client/app/shell_links.h, RegisterProcFactory) and the data loaders they own,
 // then the program runs.
+#include "client/app/crash/crash_report.h"
 #include "client/app/program.h"
 #include "client/progression/battle_pass/battle_pass.h"
 #include "client/progression/robot/robot_data.h"
@@ -9,6 +10,8 @@
 #include "client/stage/stage_proc.h"
 
 int main(int argc, char** argv) {
+    // The crash notice of a client that ended by a fatal signal (before anything else runs).
+    if (RunCrashNotice(argc, argv)) return 0;
     RegisterStageLinks();
     RegisterProgressionLinks();
     RegisterSocialLinks();

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "engine/core/clock.h"
+#include "engine/core/signal_stack.h"
 
 namespace {
 int g_engineError = 0;
@@ -128,6 +129,7 @@ void* ThreadTrampoline(void* arg) {
     std::shared_ptr<ThreadShared> shared = std::move(*keep);
     delete keep;
     t_current = shared.get();
+    SignalStackScope signalStack;
     shared->entry(shared->parameter);
     t_current = nullptr;
     return nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/clock.h"
+#include "engine/core/signal_stack.h"
 #include "platform/sound/oggfile.h"
 #include "platform/sound/sound_error.h"
 #include "platform/sound/soundvoice.h"
@@ -230,6 +231,7 @@ void CAudioStream::StopThread() {
 
 void CAudioStream::ThreadMain(CAudioStream* s) {
     if (s->m_run.load() == 0) return;
+    SignalStackScope signalStack;
     for (;;) {
         for (int i = 0; i < 5; ++i) {
             ClockSleep(10);

@@ -11,6 +11,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
+#include "engine/core/signal_stack.h"
 #include "gfx/render/render_state.h"
 
 namespace {
@@ -32,6 +33,7 @@ bool IsDataLoading() { return g_dataLoading.load(); }
 void SetLoadingWorkHook(LoadingWorkHook hook) { g_workHook.store(hook); }
 
 unsigned LoadingThreadProc() {
+    SignalStackScope signalStack;
     SetLoadingFlag(false);
     if (LoadingWorkHook hook = g_workHook.load()) hook();
     SetDataLoadingFlag(false);

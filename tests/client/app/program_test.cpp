@@ -98,7 +98,8 @@ struct Child {
 };
 
 // Starts veyrun in `folder` with the dummy drivers, no display and its own runtime folder.
-Child StartClient(const std::string& folder, const std::string& runtime, const std::string& tag) {
+Child StartClient(const std::string& folder, const std::string& runtime, const std::string& tag,
+                  const std::vector<std::string>& extraEnv = {}) {
     Child c;
     c.outPath = folder + "/" + tag + ".out";
     c.errPath = folder + "/" + tag + ".err";
@@ -113,6 +114,7 @@ Child StartClient(const std::string& folder, const std::string& runtime, const s
     env.push_back("XDG_RUNTIME_DIR=" + runtime);
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("SDL_AUDIODRIVER=dummy");
+    for (const std::string& e : extraEnv) env.push_back(e);
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -206,3 +208,20 @@ TEST_F(ProgramTest, AFailedStartUpPrintsTheErrorTextAndExitsWithOne) {
 }
 
 }  // namespace
+
+TEST_F(ProgramTest, ASegmentationFaultLeavesTheErrorLogAndTheNoticeAndEndsBySigsegv) {
+    // A sanitizer keeps its own fault handler out of the way, so the client's handler hands the
+    // signal to the default action as in a plain build.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":handle_segv=0";
+    Child c = StartClient(game_.path(), runtime_.path(), "crash", {asanOptions});
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return ReadFile(c.outPath).find("done.") != std::string::npos; }));
+    kill(c.pid, SIGSEGV);
+    EXPECT_EQ(WaitStatus(c.pid), 128 + SIGSEGV) << ReadFile(c.errPath);
+    const std::string log = ReadFile(game_ / "error.log");
+    EXPECT_NE(log.find("RIP=0x"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nCPU Code:\n"), std::string::npos) << log;
+    EXPECT_NE(ReadFile(c.errPath).find("This program will be terminated beacuse an error occur.\n"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(game_.path()))
+        EXPECT_NE(entry.path().extension(), ".dmp") << entry.path();
+}
