@@ -204,7 +204,8 @@ void CrashExceptionFilter(int signal, siginfo_t*, void* context) {
     InstallCrashHandler(0);
     if (g_faultForTest) {
         g_faultForTest = 0;
-        *reinterpret_cast<volatile int*>(uintptr_t{0x10}) = 1;  // the first page is never mapped
+        volatile uintptr_t unmapped = 0x10;  // the first page is never mapped
+        *reinterpret_cast<volatile int*>(unmapped) = 1;
     }
     WriteErrorLog(context);
     char line[sizeof kCrashNoticeText + 1];
