@@ -153,6 +153,7 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
         case kWndKindBase: wnd = std::make_unique<CWndBase>(); break;
         case kWndKindEdit: wnd = std::make_unique<CWndEdit>(); break;
         case kWndKindScroll: wnd = std::make_unique<CWndScroll>(); break;
+        case kWndKindMultiEdit: wnd = std::make_unique<CWndMultiEdit>(); break;
         case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
         default: return nullptr;
     }
