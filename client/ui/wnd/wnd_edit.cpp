@@ -10,6 +10,7 @@
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "engine/charset/charset.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
@@ -538,8 +539,9 @@ void CWndMultiEdit::PostCreate() {
     scrollBar = 0;
     if (!manager) return;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (const CWndBase* child = manager->GetWnd(*it); child && child->IsKind(kWndKindScroll)) {
-            scrollBar = child->handle;
+        if (auto* bar = dynamic_cast<CWndScroll*>(manager->GetWnd(*it))) {
+            scrollBar = bar->handle;
+            bar->SetPage(visibleLines);
             break;
         }
 }

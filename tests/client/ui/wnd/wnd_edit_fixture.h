@@ -28,6 +28,7 @@ enum EditFixtureId : int {
     kEditSelColour = 18,  // selection colour set 3, caret shown in the golden
     kEditMulti = 30,      // multi-line edit: 3 lines of 10 columns, Enter inserts newlines
     kEditMultiEnter = 31, // multi-line edit without the newline style
+    kEditMultiScroll = 32, // multi-line edit with a scroll bar child (33)
 };
 
 inline std::string EditFixtureXml() {
@@ -46,6 +47,9 @@ inline std::string EditFixtureXml() {
            "/>\n"
            "  <window id=\"30\" class=\"11\" style=\"12582913\" range=\"10,170,120,48\" lines=\"3\" words=\"10\"" + common +
            "/>\n"
+           "  <window id=\"32\" class=\"11\" style=\"1\" range=\"10,10,120,48\" lines=\"3\" words=\"10\">"
+           "<child>33</child></window>\n"
+           "  <window id=\"33\" class=\"6\" style=\"65537\" range=\"104,0,16,48\"/>\n"
            "  <window id=\"31\" class=\"11\" style=\"1\" range=\"140,170,120,48\" lines=\"3\" words=\"10\"" + common + "/>\n"
            "  <color id=\"1\" normal=\"255,255,255\" focus=\"255,255,0\"/>\n"
            "  <color id=\"2\" normal=\"20,40,90,255\" focus=\"20,40,90,255\"/>\n"

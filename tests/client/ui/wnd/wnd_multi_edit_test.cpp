@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/wnd/wnd_scroll.h"
 #include "tests/client/ui/wnd/wnd_edit_fixture.h"
 
 namespace {
@@ -165,6 +166,16 @@ TEST_F(WndMultiEditTest, CaretFromAPointAndALineHeightBelowOne) {
     e->GetCaretPos(&x, &y);
     EXPECT_EQ(x, 18);
     EXPECT_EQ(y, 170);
+}
+
+TEST_F(WndMultiEditTest, FindsItsScrollBarAndGivesItThePage) {
+    CWndMultiEdit* e = MakeMulti(kEditMultiScroll);
+    ASSERT_NE(e, nullptr);
+    auto* bar = dynamic_cast<CWndScroll*>(h.Wnd().GetWnd(e->scrollBar));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->definitionId, 33);
+    EXPECT_EQ(bar->GetPage(), 3);
+    EXPECT_EQ(MakeMulti(kEditMulti)->scrollBar, 0u);
 }
 
 TEST_F(WndMultiEditTest, MaxLinesAndWordsStayWithinTheirBounds) {
