@@ -21,6 +21,7 @@ enum class ScriptRefKind : uint8_t {
     Text,
     ListRecord,
     BoundValue,
+    BoundNumber,  // a WndBoundNumber (progress bars: signed, unsigned or 64-bit numbers)
 };
 
 enum class ScriptRefLife : uint8_t {

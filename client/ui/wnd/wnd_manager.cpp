@@ -11,7 +11,9 @@
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
+#include "client/ui/wnd/wnd_slider.h"
 #include "engine/util/client_utils.h"
 #include "gfx/shape/shape_cache.h"
 #include "platform/video/dxvideo.h"
@@ -154,6 +156,8 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
         case kWndKindEdit: wnd = std::make_unique<CWndEdit>(); break;
         case kWndKindScroll: wnd = std::make_unique<CWndScroll>(); break;
         case kWndKindMultiEdit: wnd = std::make_unique<CWndMultiEdit>(); break;
+        case kWndKindProgress: wnd = std::make_unique<CWndProgress>(); break;
+        case kWndKindSlider: wnd = std::make_unique<CWndSlider>(); break;
         case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
         default: return nullptr;
     }
