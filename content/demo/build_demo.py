@@ -71,6 +71,32 @@ def weather_sprites():
             "SF_SnowBall": snow, "SF_SPetal04": petal_open, "SF_SPetal03": petal_turned}
 
 
+def overscan_guides():
+    """The screen adjustment's guide pictures: name -> rows of RGBA pixels. OVSN03 is the top-left
+    corner (mirrored for the others), OVSN02 the top edge mark, OVSN01 the left edge mark;
+    OVSN04 to OVSN06 the caption drawn at the top-left of the frame (1280, 1024 and 800 wide)."""
+    clear, mark, edge = (0, 0, 0, 0), (250, 210, 90, 255), (120, 90, 30, 255)
+    corner = [[mark if (x < 4 or y < 4) else edge if (x < 6 or y < 6) else clear for x in range(32)]
+              for y in range(32)]
+    top = [[mark if abs(x - 12) <= 12 - 2 * y else clear for x in range(25)] for y in range(7)]
+    side = [[mark if abs(y - 12) <= 12 - 2 * x else clear for x in range(7)] for y in range(25)]
+
+    def caption(width):
+        # a bar with a row of arrows pointing outwards from its middle
+        rows = []
+        for y in range(24):
+            row = []
+            for x in range(width):
+                border = y in (0, 23) or x in (0, width - 1)
+                arrow = 6 <= y <= 17 and (x % 24) in range(8, 16) and abs(y - 11.5) <= (x % 24) - 7
+                row.append(mark if border or arrow else (30, 40, 70, 255))
+            rows.append(row)
+        return rows
+
+    return {"OVSN01": side, "OVSN02": top, "OVSN03": corner,
+            "OVSN04": caption(240), "OVSN05": caption(144), "OVSN06": caption(192)}
+
+
 def bmp(width, height, rgb):
     """A 24-bit BMP of one colour with a lighter border (the window icon)."""
     row = bytearray()
@@ -171,6 +197,11 @@ def main():
             write(picture, png_rgba(rows))
             run([o.shapetool, "encode", os.path.join(stage["data2"], "shape", name + ".shp"), picture])
         make_object_pictures(o.shapetool, work, os.path.join(stage["data2"], "shape", "demo"))
+        os.makedirs(os.path.join(stage["data2"], "shape", "PS3"), exist_ok=True)
+        for name, rows in overscan_guides().items():
+            picture = os.path.join(work, name + ".png")
+            write(picture, png_rgba(rows))
+            run([o.shapetool, "encode", os.path.join(stage["data2"], "shape", "PS3", name + ".shp"), picture])
         os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
         run([sys.executable, o.kibra_asm, "-o", os.path.join(stage["data2"], "script", "logo.so"),
              os.path.join(HERE, "script", "logo.kasm")])

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "client/app/procs/adjust_overscan_proc.h"
 #include "client/app/procs/loading_proc.h"
 #include "client/app/procs/logo_proc.h"
 #include "client/app/procs/login_proc.h"
@@ -27,6 +28,7 @@ constexpr PreGameProcRow kPreGameProcs[] = {
     {kProcChar, Make<CCharProc>},
     {kProcRelogin, Make<CReloginProc>},
     {kProcSubset, Make<CSubsetProc>},
+    {kProcAdjustOverScan, Make<CAdjustOverScanProc>},
 };
 
 }  // namespace
