@@ -67,6 +67,9 @@ void UiPainter::DrawText(const char* text, int x, int y, int layer, int colour, 
 int UiPainter::DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow) {
     return ::DrawRichText(text, x, y, layer, colour, shadow);
 }
+int UiPainter::DrawRichTextN(const char* text, int x, int y, int layer, int colour, int shadow, int cellLimit) {
+    return ::DrawRichTextN(text, x, y, layer, colour, shadow, cellLimit);
+}
 void UiPainter::SetClipRect(int x, int y, int w, int h) { ::SetClipRect(x, y, w, h); }
 int UiPainter::PushClipRect() { return ::PushClipRect(); }
 int UiPainter::PopClipRect() { return ::PopClipRect(); }

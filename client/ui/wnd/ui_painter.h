@@ -30,6 +30,8 @@ public:
                              int param);
     virtual void DrawText(const char* text, int x, int y, int layer, int colour, int shadow);
     virtual int DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow);
+    // Rich text up to cellLimit display columns (colour codes count none); returns the end colour.
+    virtual int DrawRichTextN(const char* text, int x, int y, int layer, int colour, int shadow, int cellLimit);
     virtual void SetClipRect(int x, int y, int w, int h);
     virtual int PushClipRect();
     virtual int PopClipRect();

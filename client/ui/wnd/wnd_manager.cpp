@@ -11,9 +11,11 @@
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_slider.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "engine/util/client_utils.h"
 #include "gfx/shape/shape_cache.h"
 #include "platform/video/dxvideo.h"
@@ -153,12 +155,15 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
     std::unique_ptr<CWndBase> wnd;
     switch (kind) {
         case kWndKindBase: wnd = std::make_unique<CWndBase>(); break;
+        case kWndKindStatic: wnd = std::make_unique<CWndStatic>(); break;
         case kWndKindEdit: wnd = std::make_unique<CWndEdit>(); break;
+        case kWndKindMultiStatic: wnd = std::make_unique<CWndMultiStatic>(); break;
         case kWndKindScroll: wnd = std::make_unique<CWndScroll>(); break;
         case kWndKindMultiEdit: wnd = std::make_unique<CWndMultiEdit>(); break;
         case kWndKindProgress: wnd = std::make_unique<CWndProgress>(); break;
         case kWndKindSlider: wnd = std::make_unique<CWndSlider>(); break;
         case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
+        case kWndKindMultiStaticEx: wnd = std::make_unique<CWndMultiStaticEx>(); break;
         default: return nullptr;
     }
     wnd->classCode = kind;
@@ -269,7 +274,19 @@ CWndBase* CWndManager::CreateWnd(int defId, WndHandle parentHandle, uint32_t ext
     w = GetWnd(handle);
     if (!w) return nullptr;
     w->PostCreate();
-    // Titles of the text kinds arrive with the text controls.
+    // The title of the text kinds (every one derives from the static).
+    switch (w->classCode & 0xFF) {
+        case kWndKindStatic:
+        case kWndKindMultiStatic:
+        case kWndKindEdit:
+        case kWndKindMultiEdit:
+        case kWndKindButton:
+            // Looked up again: a child's notify may have reloaded the definitions.
+            if (auto* text = dynamic_cast<CWndStatic*>(w); text && definitions_.count(defId))
+                text->SetText(definitions_.at(defId).title);
+            break;
+        default: break;
+    }
     w->notify = notify;
     if (depth == 0) FocusFirst(w);
     if (IsNavigableWindow(w) && w->visible && w->enabled) AddNavigable(w);

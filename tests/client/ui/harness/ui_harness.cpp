@@ -108,6 +108,11 @@ int RecordingPainter::DrawRichText(const char* text, int x, int y, int layer, in
         " \"" + (text ? text : "") + "\" layer " + std::to_string(layer));
     return UiPainter::DrawRichText(text, x, y, layer, colour, shadow);
 }
+int RecordingPainter::DrawRichTextN(const char* text, int x, int y, int layer, int colour, int shadow, int cellLimit) {
+    Add("rich text at " + std::to_string(x) + "," + std::to_string(y) + " c=" + Hex(colour) + " s=" + Hex(shadow) +
+        " \"" + (text ? text : "") + "\" cells " + std::to_string(cellLimit) + " layer " + std::to_string(layer));
+    return UiPainter::DrawRichTextN(text, x, y, layer, colour, shadow, cellLimit);
+}
 void RecordingPainter::SetClipRect(int x, int y, int w, int h) {
     Add("clip set " + Rect(x, y, w, h));
     UiPainter::SetClipRect(x, y, w, h);

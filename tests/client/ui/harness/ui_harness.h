@@ -38,6 +38,7 @@ public:
                      int param) override;
     void DrawText(const char* text, int x, int y, int layer, int colour, int shadow) override;
     int DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow) override;
+    int DrawRichTextN(const char* text, int x, int y, int layer, int colour, int shadow, int cellLimit) override;
     void SetClipRect(int x, int y, int w, int h) override;
     int PushClipRect() override;
     int PopClipRect() override;

@@ -1,0 +1,411 @@
+// The multi-line static and the typewriter.
+#include "client/ui/wnd/wnd_multi_static.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "client/ui/wnd/ui_painter.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "engine/charset/charset.h"
+#include "gfx/font/font_slots.h"
+#include "gfx/font/text_draw.h"
+
+namespace {
+
+int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsWordTail(unsigned char c) { return c == ' ' || c == ',' || c == '.' || c == '"'; }
+
+// The length of a colour code at p (0 when none): nine bytes "/c#RRGGBB" when all nine are
+// there, four "/c$N" when all four are, three "/c*"; the letter c in either case.
+int ColourCodeLength(const char* p) {
+    if (p[0] != '/' || (p[1] != 'c' && p[1] != 'C')) return 0;
+    const auto present = [p](int n) {
+        for (int i = 2; i < n; ++i)
+            if (!p[i]) return false;
+        return true;
+    };
+    if (p[2] == '#') return present(9) ? 9 : 0;
+    if (p[2] == '$') return present(4) ? 4 : 0;
+    if (p[2] == '*') return 3;
+    return 0;
+}
+
+// One line being built: at most kLineBufferSize - 1 bytes, whole characters and colour codes.
+class LineBuilder {
+public:
+    LineBuilder(CWndMultiStatic& wnd, int grow, const WndLineData& value, uint8_t mark)
+        : wnd_(wnd), grow_(grow), value_(value), mark_(mark) {}
+
+    void Emit() {
+        buffer_[length_] = 0;
+        wnd_.AddLineInside(buffer_, grow_, paragraph_, value_, mark_);
+        length_ = 0;
+        columns = 0;
+        paragraph_ = 0;
+    }
+    // Appends n bytes that must stay together (a character or a colour code); a line that would
+    // reach the buffer's end is emitted first.
+    void Append(const char* p, int n, int cols) {
+        if (length_ + n > CWndMultiStatic::kLineBufferSize - 1) Emit();
+        std::memcpy(buffer_ + length_, p, static_cast<size_t>(n));
+        length_ += n;
+        columns += cols;
+    }
+    bool Empty() const { return length_ == 0; }
+
+    int columns = 0;
+
+private:
+    CWndMultiStatic& wnd_;
+    int grow_;
+    const WndLineData& value_;
+    uint8_t mark_;
+    char buffer_[CWndMultiStatic::kLineBufferSize];
+    int length_ = 0;
+    int paragraph_ = 1;
+};
+
+}  // namespace
+
+int WndDefinitionLines(const WndDefinition& def) { return std::max<int>(1, def.values[0]); }
+int WndDefinitionWords(const WndDefinition& def) { return def.values[1]; }
+
+CWndMultiStatic::~CWndMultiStatic() = default;
+
+bool CWndMultiStatic::Create(const WndDefinition& def, WndHandle parent, uint32_t extraStyle) {
+    // "lines" 0 would make the line height a division by zero: at least one line.
+    visibleLines = WndDefinitionLines(def);
+    wordsPerLine = WndDefinitionWords(def);
+    if (lineCapacity < visibleLines) lineCapacity = visibleLines;
+    if (!CWndStatic::Create(def, parent, extraStyle)) return false;
+    lineHeight = workHeight / visibleLines;
+    return true;
+}
+
+void CWndMultiStatic::PostCreate() {
+    CWndBase::PostCreate();
+    FindScrollBar();
+    ScrollSetPage(visibleLines);
+}
+
+void CWndMultiStatic::FreeAllLines() {
+    for (MultiStaticLine& line : lines) {
+        FreeLineData(line.data);
+        line.data = {};
+    }
+}
+
+void CWndMultiStatic::OnDestroy() { FreeAllLines(); }
+
+void CWndMultiStatic::SetText(const char* newText) {
+    FreeAllLines();
+    lines.clear();
+    AddText(newText, 1, {});
+    SetScrollPos(0);
+}
+
+void CWndMultiStatic::AddLine(const char* text, int grow, const WndLineData& value, uint8_t mark) {
+    if (!text || !*text) return;
+    LineBuilder line(*this, grow, value, mark);
+    const int words = wordsPerLine;
+    const char* p = text;
+    while (*p) {
+        const auto c = static_cast<unsigned char>(*p);
+        // 1. Newlines.
+        if (breakAtNewlines && (c == '\n' || (c == '\\' && p[1] == 'n'))) {
+            line.Emit();
+            p += c == '\n' ? 1 : 2;
+            continue;
+        }
+        // 2. Characters of two bytes or more.
+        const int charLength = CharSetStepLen(p);
+        if (charLength >= 2) {
+            const int cols = CharSetIsWideChar(p) ? 2 : 1;
+            if (words > 0 && line.columns + cols > words) line.Emit();
+            line.Append(p, charLength, cols);
+            p += charLength;
+            continue;
+        }
+        // 3. Words: the letters, then the run of spaces, commas, periods and quotes.
+        if (IsAsciiLetter(c) || c == '"') {
+            if (words > 0 && line.columns >= words) line.Emit();
+            int n = 1;
+            while (IsAsciiLetter(static_cast<unsigned char>(p[n]))) ++n;
+            while (IsWordTail(static_cast<unsigned char>(p[n]))) ++n;
+            if (words > 0 && n >= words) n = std::min(n, words - line.columns);
+            if (words > 0 && line.columns + n > words) line.Emit();
+            // Single bytes: a word longer than the buffer is emitted where the buffer ends.
+            for (int i = 0; i < n; ++i) line.Append(p + i, 1, 1);
+            p += n;
+            continue;
+        }
+        // 4. Colour codes.
+        if (const int code = ColourCodeLength(p)) {
+            line.Append(p, code, 0);
+            p += code;
+            continue;
+        }
+        // 5. Any other byte.
+        if (words > 0 && line.columns >= words) line.Emit();
+        line.Append(p, 1, 1);
+        ++p;
+    }
+    if (!line.Empty()) line.Emit();
+}
+
+void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphStart, const WndLineData& value,
+                                    uint8_t mark) {
+    // A capacity below 1 (set from a script) would drop from an empty history.
+    if (lineCapacity < 1) lineCapacity = 1;
+    const int previousCount = LineCount();
+    int dropped = 0;
+    if (previousCount >= lineCapacity) {
+        if (grow == 1) {
+            ++lineCapacity;
+        } else if (!paragraphStart) {
+            return;
+        } else {
+            do {
+                FreeLineData(lines.front().data);
+                lines.pop_front();
+                ++dropped;
+            } while (!lines.empty() && !lines.front().paragraphStart);
+        }
+    }
+    MultiStaticLine line;
+    line.text = text ? text : "";
+    line.paragraphStart = paragraphStart ? 1 : 0;
+    line.data = MakeLineData(value);
+    line.mark = mark;
+    lines.push_back(std::move(line));
+
+    ScrollValue bar;
+    if (!ScrollGet(&bar)) return;
+    const int count = LineCount();
+    if (count <= visibleLines) {
+        ScrollSetRange(0, visibleLines - 1);
+        return;
+    }
+    ScrollSetRange(0, count - 1);
+    if (bar.position == previousCount - visibleLines)
+        ScrollSetPos(count - visibleLines);
+    else if (dropped > 0)
+        ScrollSetPos(std::max(0, bar.position - dropped));
+}
+
+void CWndMultiStatic::AddTextWidth(const char* text, int words, int grow) {
+    const int32_t saved = wordsPerLine;
+    wordsPerLine = words;
+    AddText(text, grow, {});
+    wordsPerLine = saved;
+}
+
+void CWndMultiStatic::CopyFrom(WndHandle sourceHandle) {
+    CWndBase* found = manager ? manager->GetWnd(sourceHandle) : nullptr;
+    auto* source = found && found->IsKind(kWndKindMultiStatic) ? dynamic_cast<CWndMultiStatic*>(found) : nullptr;
+    if (!source) return;
+    lineCapacity = std::max(1, source->lineCapacity);
+    centredLines = source->centredLines;
+    breakAtNewlines = source->breakAtNewlines;
+    // The paragraphs are joined first (the source may be this window), each cut at a whole
+    // character before the working buffer's end.
+    struct Paragraph {
+        std::string text;
+        WndLineData data;
+    };
+    std::vector<Paragraph> paragraphs;
+    for (const MultiStaticLine& line : source->lines) {
+        if (line.paragraphStart || paragraphs.empty()) paragraphs.push_back({std::string(), line.data});
+        std::string& joined = paragraphs.back().text;
+        const char* p = line.text.c_str();
+        while (*p) {
+            const int n = std::max(1, CharSetStepLen(p));
+            if (joined.size() + static_cast<size_t>(n) > kLineBufferSize - 1) break;
+            joined.append(p, static_cast<size_t>(n));
+            p += n;
+        }
+    }
+    ScrollValue sourceBar;
+    const int distance = source->ScrollGet(&sourceBar) ? sourceBar.position - sourceBar.maximum : 0;
+    for (const Paragraph& paragraph : paragraphs) AddText(paragraph.text.c_str(), 1, paragraph.data);
+    ScrollValue bar;
+    if (!ScrollGet(&bar)) return;
+    const int maximum = std::max(visibleLines, LineCount()) - 1;
+    ScrollSetRange(0, maximum);
+    ScrollSetPos(std::max(0, maximum + distance));
+}
+
+void CWndMultiStatic::SetLines(int n) {
+    visibleLines = std::max(1, n);
+    if (lineCapacity < visibleLines) lineCapacity = visibleLines;
+    FindScrollBar();
+    ScrollSetPage(visibleLines);
+}
+
+void CWndMultiStatic::SetScrollPos(int pos) { ScrollSetPos(pos); }
+
+bool CWndMultiStatic::IsPointInside(int x, int y) const {
+    const int64_t x0 = int64_t{left} + workX, y0 = int64_t{top} + workY;
+    return x >= x0 && x < x0 + workWidth && y >= y0 && y < y0 + workHeight;
+}
+
+WndHandle CWndMultiStatic::HitTest(int x, int y, int wheel, uint32_t) {
+    if (wheel != 0) ScrollStep(wheel < 0);
+    return CWndBase::IsPointInside(x, y) ? handle : 0;
+}
+
+int CWndMultiStatic::FirstShownLine() const {
+    ScrollValue bar;
+    return ScrollGet(&bar) ? bar.position : 0;
+}
+
+int CWndMultiStatic::FitToText(int minWidth, int minHeight, int padWidth, int padHeight) {
+    PushWndFont();
+    lineHeight = WndFontLineHeight() + 1;
+    int textWidth = 0;
+    for (const MultiStaticLine& line : lines) textWidth = std::max(textWidth, GetRichTextWidth(line.text.c_str(), false));
+    Painter().PopFont();
+    const int64_t textHeight = int64_t{LineCount()} * lineHeight;
+    const int32_t newWorkWidth = textWidth < minWidth ? minWidth : Sat32(int64_t{textWidth} + padWidth);
+    const int32_t newWorkHeight = textHeight < minHeight ? minHeight : Sat32(textHeight + padHeight);
+    const int64_t dw = int64_t{newWorkWidth} - workWidth, dh = int64_t{newWorkHeight} - workHeight;
+    workWidth = newWorkWidth;
+    workHeight = newWorkHeight;
+    right = Sat32(right + dw);
+    bottom = Sat32(bottom + dh);
+    fillWidth = Sat32(fillWidth + dw);
+    fillHeight = Sat32(fillHeight + dh);
+    return Width();
+}
+
+void CWndMultiStatic::DrawLines(int first, int end, int partialLine, int partialCells, bool useSlots) {
+    int windowColour = 0;
+    if (!StateColor(&windowColour)) return;
+    PushWndFont();
+    const int count = LineCount();
+    first = std::clamp(first, 0, count);
+    end = std::clamp(end, first, count);
+    // The colour left by the lines above the view (the three nearest are scanned).
+    int colour = 0;
+    for (int i = std::max(0, first - 3); i < first; ++i) {
+        const int start = lines[i].paragraphStart ? windowColour : colour;
+        SetTextDefaultColor(windowColour);
+        colour = GetTextEndColor(lines[i].text.c_str(), start);
+    }
+    int64_t y = int64_t{top} + workY + textOffsetY + (int64_t{lineHeight} - WndFontLineHeight()) / 2;
+    for (int i = first; i < end; ++i, y += lineHeight) {
+        const MultiStaticLine& line = lines[i];
+        const int start = line.paragraphStart ? windowColour : colour;
+        const int indent = useSlots ? GetLineIndent(i) : 0;
+        int64_t x;
+        if ((style & kWndStyleTextCentre) && i < centredLines)
+            x = int64_t{left} + workX + (int64_t{workWidth} - GetRichTextWidth(line.text.c_str(), false) - indent) / 2;
+        else
+            x = int64_t{left} + workX + textOffsetX;
+        x += indent;
+        const int64_t lineY = y + (useSlots ? GetLineOffset(i) : 0);
+        // The default-colour code restores the window colour.
+        SetTextDefaultColor(windowColour);
+        if (i == partialLine)
+            colour = Painter().DrawRichTextN(line.text.c_str(), Sat32(x), Sat32(lineY), plane, start,
+                                             WndTextShadow(start), partialCells);
+        else
+            colour = Painter().DrawRichText(line.text.c_str(), Sat32(x), Sat32(lineY), plane, start,
+                                            WndTextShadow(start));
+    }
+    SetTextDefaultColor(-1);
+    Painter().PopFont();
+}
+
+void CWndMultiStatic::Draw() {
+    CWndBase::Draw();
+    const int first = FirstShownLine();
+    DrawLines(first, Sat32(int64_t{first} + visibleLines), -1, 0, true);
+}
+
+// The scroll bar's value side.
+
+void CWndMultiStatic::FindScrollBar() {
+    scrollHandle = 0;
+    if (!manager) return;
+    for (WndHandle h : children) {
+        CWndBase* child = manager->GetWnd(h);
+        if (child && child->IsKind(kWndKindScroll)) {
+            scrollHandle = h;
+            return;
+        }
+    }
+}
+
+bool CWndMultiStatic::ScrollGet(ScrollValue*) const { return false; }
+void CWndMultiStatic::ScrollSetRange(int, int) {}
+void CWndMultiStatic::ScrollSetPos(int) {}
+void CWndMultiStatic::ScrollSetPage(int) {}
+void CWndMultiStatic::ScrollStep(bool) {}
+
+// The typewriter.
+
+void CWndMultiStaticEx::SetDelay(int d) {
+    delay = d;
+    if (d > 0) {
+        countdown = d;
+        revealedLines = 1;
+        revealedColumns = 0;
+        finished = 0;
+    } else {
+        revealedColumns = wordsPerLine;
+        revealedLines = visibleLines;
+        finished = 1;
+    }
+}
+
+void CWndMultiStaticEx::SetTextDelay(int d) {
+    delay = d;
+    if (d <= 0) {
+        revealedLines = LineCount();
+        revealedColumns = wordsPerLine;
+    }
+}
+
+void CWndMultiStaticEx::SetText(const char* newText) {
+    CWndMultiStatic::SetText(newText);
+    SetDelay(delay);
+}
+
+void CWndMultiStaticEx::Process() {
+    CWndBase::Process();
+    if (finished || delay <= 0) return;
+    if (countdown > 0) {
+        --countdown;
+        return;
+    }
+    countdown = delay;
+    if (revealedColumns + 2 > wordsPerLine) {
+        ++revealedLines;
+        revealedColumns = 0;
+    }
+    revealedColumns += 2;
+}
+
+void CWndMultiStaticEx::Draw() {
+    CWndBase::Draw();
+    int colour = 0;
+    if (!StateColor(&colour)) return;
+    const int first = FirstShownLine();
+    const int end = std::max(first, std::min(revealedLines, LineCount()));
+    DrawLines(first, end, revealedLines - 1, revealedColumns, false);
+    if (revealedLines < LineCount()) return;
+    if (lines.empty()) {
+        finished = 1;
+        return;
+    }
+    PushWndFont();
+    const int advance = GetHalfFontWidth();
+    const int width = GetRichTextWidth(lines.back().text.c_str(), false);
+    Painter().PopFont();
+    // A half-width advance of 0 counts as finished (no division by zero).
+    if (advance <= 0 || revealedColumns >= width / advance) finished = 1;
+}

@@ -1,0 +1,138 @@
+// The multi-line static (kind 4): a bounded history of lines wrapped by whole characters into a
+// set number of display columns, the oldest paragraph dropped when the history is full, and a
+// child scroll bar that follows the newest line. The base of the tooltip window and of the chat
+// and message windows. The typewriter (kind 13) reveals its lines two columns a step.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "client/ui/wnd/wnd_static.h"
+
+// The data a line keeps for its window (a subclass makes and frees it): nothing, a number or an
+// owned text; never an address in an integer.
+struct WndLineData {
+    enum class Kind : uint8_t { None, Number, Text };
+    Kind kind = Kind::None;
+    uint32_t number = 0;
+    std::string text;
+
+    static WndLineData Number(uint32_t n) {
+        WndLineData d;
+        d.kind = Kind::Number;
+        d.number = n;
+        return d;
+    }
+    static WndLineData Text(std::string t) {
+        WndLineData d;
+        d.kind = Kind::Text;
+        d.text = std::move(t);
+        return d;
+    }
+    bool operator==(const WndLineData&) const = default;
+};
+
+struct MultiStaticLine {
+    std::string text;
+    uint8_t paragraphStart = 0;  // the first line of one AddLine call
+    WndLineData data;
+    uint8_t mark = 0;  // the caller's value, kept for subclasses
+};
+
+class CWndMultiStatic : public CWndStatic {
+public:
+    static constexpr int kLineBufferSize = 2048;
+    static constexpr int32_t kAllLinesCentred = 0x7FFFFFFF;
+
+    CWndMultiStatic() = default;
+    ~CWndMultiStatic() override;
+
+    bool Create(const WndDefinition& definition, WndHandle parentHandle, uint32_t extraStyle) override;
+    void Draw() override;
+    WndHandle HitTest(int x, int y, int wheel, uint32_t mouseCode) override;
+    void PostCreate() override;
+    void OnDestroy() override;
+    void SetText(const char* text) override;
+
+    // The added slots, in order.
+    virtual void AddLine(const char* text, int grow, const WndLineData& value, uint8_t mark);
+    virtual void CopyFrom(WndHandle sourceHandle);
+    virtual void AddLineInside(const char* text, int grow, int paragraphStart, const WndLineData& value,
+                               uint8_t mark);
+    void AddLineInside(const char* text, int grow, int paragraphStart, const WndLineData& value) {
+        AddLineInside(text, grow, paragraphStart, value, 0);
+    }
+    virtual WndLineData MakeLineData(const WndLineData&) { return {}; }
+    virtual void FreeLineData(WndLineData&) {}
+    virtual int GetLineIndent(int) { return 0; }
+    virtual int GetLineOffset(int) { return 0; }
+
+    void AddText(const char* text, int grow, const WndLineData& value = {}) { AddLine(text, grow, value, 0); }
+    void AddTextWidth(const char* text, int words, int grow);
+    // Visible lines (at least 1), the capacity raised to them, the scroll bar found again and given
+    // the page.
+    void SetLines(int n);
+    void SetScrollPos(int pos);
+    int GetMaxLines() const { return lineCapacity; }
+    // The line capacity (at least 1).
+    void SetMaxLines(int n) { lineCapacity = n < 1 ? 1 : n; }
+    // In the work range.
+    bool IsPointInside(int x, int y) const;
+    // Size-to-text of the lines: line height = font height + 1; the work range takes the widest
+    // line and the line count (or the minimums); the rectangle and the fill range follow.
+    int FitToText(int minWidth, int minHeight, int padWidth, int padHeight) override;
+
+    // The scroll position shown (0 without a scroll bar).
+    int FirstShownLine() const;
+    int LineCount() const { return static_cast<int>(lines.size()); }
+
+    // Fields, in the order of the design.
+    WndHandle scrollHandle = 0;  // first child of kind 6, found at PostCreate
+    int32_t lineHeight = 0;
+    int32_t visibleLines = 1;
+    int32_t wordsPerLine = 0;
+    int32_t lineCapacity = 8;
+    int32_t centredLines = kAllLinesCentred;
+    std::deque<MultiStaticLine> lines;
+    uint8_t breakAtNewlines = 1;
+
+protected:
+    // Draws lines [first, end) from y0 with the colour carried from the lines before; the line
+    // at partialLine stops at partialCells display columns; indent and offset slots on request.
+    void DrawLines(int first, int end, int partialLine, int partialCells, bool useSlots);
+    void FreeAllLines();
+
+    // The value side of the scroll bar (nothing without one).
+    struct ScrollValue {
+        int32_t minimum = 0, maximum = 0, position = 0, page = 1;
+    };
+    void FindScrollBar();
+    bool ScrollGet(ScrollValue* out) const;
+    void ScrollSetRange(int minimum, int maximum);
+    void ScrollSetPos(int pos);
+    void ScrollSetPage(int page);
+    void ScrollStep(bool down);
+};
+
+class CWndMultiStaticEx : public CWndMultiStatic {
+public:
+    CWndMultiStaticEx() { SetDelay(2); }
+
+    void Draw() override;
+    void Process() override;
+    void SetText(const char* text) override;
+    void SetDelay(int d);
+    void SetTextDelay(int d);
+    bool IsFinished() const { return finished != 0; }
+
+    // Fields, in the order of the design.
+    int32_t delay = 2;
+    int32_t countdown = 0;
+    int32_t revealedColumns = 0;
+    int32_t revealedLines = 0;
+    uint8_t finished = 0;
+};
+
+// The visible lines and words per line of a multi-line static's definition ("lines", "words").
+int WndDefinitionLines(const WndDefinition& def);
+int WndDefinitionWords(const WndDefinition& def);

@@ -1,0 +1,287 @@
+// The multi-line static: wrapping by whole characters and display columns (double-byte texts
+// made by Python's codecs), the bounded history, copying between windows, the colour carried
+// from line to line, and the typewriter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/ui/wnd/wnd_multi_static.h"
+#include "engine/charset/charset.h"
+#include "tests/client/ui/harness/ui_harness.h"
+#include "tests/support/test_support.h"
+
+using ui_harness::UiHarness;
+
+namespace {
+
+std::vector<std::string> MultiStaticTexts(const CWndMultiStatic& m) {
+    std::vector<std::string> out;
+    for (const MultiStaticLine& line : m.lines) out.push_back(line.text);
+    return out;
+}
+
+std::string MultiStaticFlags(const CWndMultiStatic& m) {
+    std::string out;
+    for (const MultiStaticLine& line : m.lines) out += line.paragraphStart ? '1' : '0';
+    return out;
+}
+
+// Text in a code page from UTF-8 (Python's codec).
+std::string MultiStaticEncode(const std::string& utf8, const std::string& codec) {
+    std::string out;
+    EXPECT_EQ(testing_support::RunTool({"python3", "-c",
+                                        "import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode('utf-8')"
+                                        ".encode(sys.argv[1]))",
+                                        codec},
+                                       &out, utf8),
+              0);
+    return out;
+}
+
+struct MultiStaticWrapCase {
+    int words;
+    const char* text;
+    std::vector<std::string> lines;
+    const char* flags;
+};
+
+TEST(WndMultiStaticWrap, LinesByDisplayColumnsWordsNewlinesAndColourCodes) {
+    CharSetSelectByName("big5");
+    const MultiStaticWrapCase cases[] = {
+        {0, "alpha\nbravo", {"alpha", "bravo"}, "10"},
+        {0, "alpha\\nbravo", {"alpha", "bravo"}, "10"},
+        {0, "a\n\nb", {"a", "", "b"}, "100"},
+        {10, "alpha bravo charl", {"alpha ", "bravo ", "charl"}, "100"},
+        {10, "abcdefghijklmnopqrstuvwxy", {"abcdefghij", "klmnopqrst", "uvwxy"}, "100"},
+        {10, "hello abcdefghijklmnop", {"hello abcd", "efghijklmn", "op"}, "100"},
+        {10, "abcd/c#FF0000efghij", {"abcd/c#FF0000efghij"}, "1"},
+        {10, "abcdefghi/c$1jk", {"abcdefghi/c$1", "jk"}, "10"},
+        {10, "abcdefghi/C*jk", {"abcdefghi/C*", "jk"}, "10"},
+        {4, "ab/c#12", {"ab/c", "#12"}, "10"},  // an incomplete code is ordinary bytes
+        {5, "12345678", {"12345", "678"}, "10"},
+        {6, "\"say,\" he.", {"\"say,\"", " he."}, "10"},  // a word reaching 6 is cut there
+        {0, "", {}, ""},
+    };
+    for (const MultiStaticWrapCase& c : cases) {
+        CWndMultiStatic m;
+        m.wordsPerLine = c.words;
+        m.AddText(c.text, 1);
+        EXPECT_EQ(MultiStaticTexts(m), c.lines) << c.text;
+        EXPECT_EQ(MultiStaticFlags(m), c.flags) << c.text;
+    }
+    CWndMultiStatic off;
+    off.breakAtNewlines = 0;
+    off.AddText("a\nb\\nc", 1);
+    EXPECT_EQ(MultiStaticTexts(off), std::vector<std::string>{"a\nb\\nc"});
+    off.AddText(nullptr, 1);
+    EXPECT_EQ(off.LineCount(), 1);
+}
+
+TEST(WndMultiStaticWrap, LongLinesAreEmittedAtTheBufferEndByWholeCharacters) {
+    CharSetSelectByName("big5");
+    std::string text(2046, 'a');
+    text += "\xA4\x40";  // a Big5 character that would pass byte 2047
+    text += std::string(3000, 'b');
+    CWndMultiStatic m;
+    m.AddText(text.c_str(), 1);
+    ASSERT_EQ(m.LineCount(), 3);
+    EXPECT_EQ(m.lines[0].text, std::string(2046, 'a'));
+    EXPECT_EQ(m.lines[1].text.size(), 2047u);
+    EXPECT_EQ(m.lines[1].text.substr(0, 2), "\xA4\x40");
+    EXPECT_EQ(m.lines[2].text, std::string(3000 - 2045, 'b'));
+    EXPECT_EQ(MultiStaticFlags(m), "100");
+}
+
+TEST(WndMultiStaticWrap, DoubleWidthCharactersCountTwoColumnsInEveryEdition) {
+    if (!testing_support::HavePythonModule("codecs")) GTEST_SKIP();
+    // 十個漢字 run and a mixed line, in Big5, GBK and UTF-8.
+    const std::string run = "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B\xE4\xBA\x94"
+                            "\xE5\x85\xAD\xE4\xB8\x83\xE5\x85\xAB\xE4\xB9\x9D\xE5\x8D\x81";  // 一二三四五六七八九十
+    const std::string mixed = "abc" + run.substr(0, 15);  // abc一二三四五
+    struct Edition {
+        const char* charset;
+        const char* codec;
+    } editions[] = {{"big5", "cp950"}, {"gb2312", "gbk"}, {"utf8", "utf-8"}};
+    for (const Edition& e : editions) {
+        ASSERT_TRUE(CharSetSelectByName(e.charset)) << e.charset;
+        const std::string r = MultiStaticEncode(run, e.codec), mx = MultiStaticEncode(mixed, e.codec);
+        const size_t w = r.size() / 10;  // bytes of one character
+        CWndMultiStatic m;
+        m.wordsPerLine = 10;
+        m.AddText(r.c_str(), 1);
+        EXPECT_EQ(MultiStaticTexts(m), (std::vector<std::string>{r.substr(0, 5 * w), r.substr(5 * w)})) << e.charset;
+        CWndMultiStatic n;
+        n.wordsPerLine = 10;
+        n.AddText(mx.c_str(), 1);
+        // abc + three characters make 9 columns; the fourth would pass 10.
+        EXPECT_EQ(MultiStaticTexts(n), (std::vector<std::string>{mx.substr(0, 3 + 3 * w), mx.substr(3 + 3 * w)}))
+            << e.charset;
+    }
+    CharSetSelectByName("big5");
+}
+
+TEST(WndMultiStaticHistory, AFullHistoryDropsTheWholeOldestParagraph) {
+    CharSetSelectByName("big5");
+    CWndMultiStatic m;
+    m.wordsPerLine = 5;
+    for (const char* p : {"aaaa bbbb", "cccc dddd", "eeee ffff", "gggg hhhh"}) m.AddText(p, 0);
+    ASSERT_EQ(m.LineCount(), 8);
+    m.AddText("iiii", 0);
+    EXPECT_EQ(MultiStaticTexts(m), (std::vector<std::string>{"cccc ", "dddd", "eeee ", "ffff", "gggg ", "hhhh",
+                                                             "iiii"}));
+    // A continuation line that finds the history full is not stored.
+    m.AddText("jjjj", 0);
+    m.AddLineInside("kkkk", 0, 0, {});
+    EXPECT_EQ(m.LineCount(), 8);
+    EXPECT_EQ(m.lines.back().text, "jjjj");
+    // Growing raises the capacity instead.
+    m.AddText("llll mmmm", 1);
+    EXPECT_EQ(m.LineCount(), 10);
+    EXPECT_EQ(m.GetMaxLines(), 10);
+    // A capacity of 0 set from outside counts as 1.
+    m.lineCapacity = 0;
+    m.AddText("nnnn", 0);
+    m.SetMaxLines(0);
+    EXPECT_EQ(m.GetMaxLines(), 1);
+    CWndMultiStatic empty;
+    empty.lineCapacity = 0;
+    empty.AddText("x", 0);
+    EXPECT_EQ(MultiStaticTexts(empty), std::vector<std::string>{"x"});
+}
+
+// Line data: made and freed through the slots, a typed payload.
+class DataLines : public CWndMultiStatic {
+public:
+    WndLineData MakeLineData(const WndLineData& value) override {
+        ++made;
+        return value.kind == WndLineData::Kind::None ? WndLineData::Text("made") : value;
+    }
+    void FreeLineData(WndLineData& data) override {
+        if (data.kind != WndLineData::Kind::None) ++freed;
+    }
+    int made = 0, freed = 0;
+};
+
+TEST(WndMultiStaticHistory, LineDataGoesThroughMakeAndFree) {
+    CharSetSelectByName("big5");
+    DataLines m;
+    m.lineCapacity = 2;
+    m.AddText("one", 0, WndLineData::Number(7));
+    m.AddText("two", 0);
+    EXPECT_EQ(m.lines[0].data, WndLineData::Number(7));
+    EXPECT_EQ(m.lines[1].data, WndLineData::Text("made"));
+    m.AddText("three", 0);
+    EXPECT_EQ(m.freed, 1);
+    m.SetText("four");
+    EXPECT_EQ(m.freed, 3);
+    m.OnDestroy();
+    EXPECT_EQ(m.freed, 4);
+    EXPECT_EQ(m.made, 4);
+}
+
+const char kMultiStaticWindows[] = R"(<root>
+  <window id="10" class="4" style="1" range="0,0,200,60" fcolor="1" lines="3" words="10"/>
+  <window id="11" class="4" style="1" range="0,0,200,60" fcolor="1" lines="3" words="12"/>
+  <window id="12" class="2" style="1" range="0,0,200,60" fcolor="1" title="static"/>
+  <window id="13" class="13" style="1" range="0,0,200,60" fcolor="1" lines="3" words="10"/>
+  <color id="1" normal="255,255,255,255"/>
+</root>)";
+
+class WndMultiStaticWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CharSetSelectByName("big5");
+        ASSERT_TRUE(h.LoadXml("setting\\multi.xml", kMultiStaticWindows));
+    }
+    template <class T = CWndMultiStatic>
+    T* Make(int id) {
+        return dynamic_cast<T*>(h.Wnd().CreateWnd(id, 0, 0, nullptr, 0));
+    }
+    UiHarness h;
+};
+
+TEST_F(WndMultiStaticWindows, CopyFromRewrapsParagraphsAtTheTargetsWidth) {
+    CWndMultiStatic* source = Make(10);
+    CWndMultiStatic* target = Make(11);
+    ASSERT_TRUE(source && target);
+    source->lineCapacity = 20;
+    source->centredLines = 4;
+    source->breakAtNewlines = 0;
+    source->AddText("alpha bravo charl", 0, WndLineData::Number(5));
+    source->AddText("delta echo", 0);
+    ASSERT_EQ(MultiStaticTexts(*source), (std::vector<std::string>{"alpha ", "bravo ", "charl", "delta echo"}));
+    target->CopyFrom(source->handle);
+    EXPECT_EQ(MultiStaticTexts(*target), (std::vector<std::string>{"alpha bravo ", "charl", "delta echo"}));
+    EXPECT_EQ(MultiStaticFlags(*target), "101");
+    EXPECT_EQ(target->lines[0].data, WndLineData{}) << "the base makes no line data";
+    EXPECT_EQ(target->GetMaxLines(), 20);
+    EXPECT_EQ(target->centredLines, 4);
+    EXPECT_EQ(target->breakAtNewlines, 0);
+    // A source that is not a multi-line static changes nothing; nor does a stale handle.
+    CWndBase* label = h.Wnd().CreateWnd(12, 0, 0, nullptr, 0);
+    ASSERT_NE(label, nullptr);
+    target->CopyFrom(label->handle);
+    target->CopyFrom(0);
+    EXPECT_EQ(target->LineCount(), 3);
+    // Copying from itself works on the joined paragraphs.
+    source->CopyFrom(source->handle);
+    EXPECT_EQ(source->LineCount(), 8);
+}
+
+TEST_F(WndMultiStaticWindows, ColourIsCarriedFromLineToLineAndParagraphsStartInTheWindowColour) {
+    CWndMultiStatic* m = Make(10);
+    ASSERT_NE(m, nullptr);
+    m->AddText("ab/c#FF0000cd efghijkl", 0);  // two lines: the second continues in red
+    m->AddText("mn/c#00FF00op/c*qr", 0);       // a paragraph: white, green, white again
+    SetUiPainter(&h.Log());
+    h.Log().Clear();
+    m->Draw();
+    SetUiPainter(nullptr);
+    const std::string log = h.Log().Text();
+    EXPECT_NE(log.find("c=FFFF s=7BEF \"ab/c#FF0000cd \""), std::string::npos) << log;
+    EXPECT_NE(log.find("c=F800 s=7800 \"efghijkl\""), std::string::npos) << log;
+    EXPECT_NE(log.find("c=FFFF s=7BEF \"mn/c#00FF00op/c*qr\""), std::string::npos) << log;
+}
+
+TEST_F(WndMultiStaticWindows, TypewriterAdvancesTwoColumnsEveryThirdFrame) {
+    auto* t = Make<CWndMultiStaticEx>(13);
+    ASSERT_NE(t, nullptr);
+    t->SetText("abcdefgh ijklmnop");
+    EXPECT_EQ(t->delay, 2);
+    EXPECT_EQ(t->revealedLines, 1);
+    const int expected[] = {0, 0, 0, 2, 2, 2, 4, 4, 4, 6, 6, 6, 8, 8, 8, 10, 10, 10, 2};
+    for (int frame = 0; frame < 19; ++frame) {
+        EXPECT_EQ(t->revealedColumns, expected[frame]) << frame;
+        t->Process();
+    }
+    EXPECT_EQ(t->revealedLines, 2);
+    EXPECT_FALSE(t->IsFinished());
+    t->SetTextDelay(0);
+    EXPECT_EQ(t->revealedLines, t->LineCount());
+    EXPECT_EQ(t->revealedColumns, 10);
+    t->SetDelay(0);
+    EXPECT_TRUE(t->IsFinished());
+    t->Process();
+    EXPECT_EQ(t->revealedColumns, 10);
+}
+
+TEST_F(WndMultiStaticWindows, TypewriterDrawsUpToTheRevealedColumnsAndFinishesWithoutAFont) {
+    auto* t = Make<CWndMultiStaticEx>(13);
+    ASSERT_NE(t, nullptr);
+    t->SetText("abcdef ghij");
+    for (int i = 0; i < 7; ++i) t->Process();
+    SetUiPainter(&h.Log());
+    h.Log().Clear();
+    t->Draw();
+    SetUiPainter(nullptr);
+    EXPECT_NE(h.Log().Text().find("\"abcdef \" cells 4"), std::string::npos) << h.Log().Text();
+    EXPECT_EQ(h.Log().Text().find("ghij"), std::string::npos);
+    // No font loaded: the half-width advance is 0, which counts as finished once every line is reached.
+    EXPECT_FALSE(t->IsFinished());
+    t->SetTextDelay(0);
+    t->Draw();
+    EXPECT_TRUE(t->IsFinished());
+}
+
+}  // namespace
