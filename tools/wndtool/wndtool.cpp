@@ -3,7 +3,8 @@
 // there, then archives given with --pak).
 //   wndtool check [options] [FILE...]   findings, one line each: "<file>: <id>: <finding>"
 //   wndtool draw --out FILE.png [--size WxH] [--id N]... [options] [FILE...]
-//     (windows with their backgrounds, main icons and frames; never the cursor)
+//     (windows with their backgrounds, main icons, frames and texts in the font slots of the define
+//     file's "font" elements; never the cursor)
 //   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
 // check reports missing templates and children, unknown kinds, child cycles, icon ids that no
 // "icon" node defines and icon frame shapes that do not load.
@@ -35,6 +36,7 @@
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
+#include "gfx/font/font_slots.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 
@@ -289,6 +291,9 @@ int Draw(CWndManagerEx& m, const Options& o) {
     StartRenderer();
     SetScreenSize(o.width, o.height);
     ResetDrawList();
+    // The font slots from the define file's "font" elements, as the program fills them at start-up,
+    // so that the text controls show their texts.
+    InitFonts(o.define.c_str());
     m.SetScreenSize(o.width, o.height);
     for (int id : ids)
         if (!m.CreateWnd(id, 0, 0, nullptr, 0)) std::fprintf(stderr, "%d: makes no window\n", id);
@@ -296,6 +301,7 @@ int Draw(CWndManagerEx& m, const Options& o) {
     std::vector<uint16_t> pixels(static_cast<size_t>(o.width) * o.height, 0);
     RenderToBuffer(pixels.data(), o.width * 2);
     m.DestroyAllWindows();
+    ResetFonts();
     ShutdownRenderer();
     if (!WritePng(o.out, pixels, o.width, o.height)) {
         std::fprintf(stderr, "%s: cannot be written\n", o.out.c_str());

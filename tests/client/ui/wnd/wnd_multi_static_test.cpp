@@ -9,6 +9,7 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "engine/charset/charset.h"
 #include "tests/client/ui/harness/ui_harness.h"
+#include "tests/client/ui/wnd/text_font_fixture.h"
 #include "tests/support/test_support.h"
 
 using ui_harness::UiHarness;
@@ -282,6 +283,44 @@ TEST_F(WndMultiStaticWindows, TypewriterDrawsUpToTheRevealedColumnsAndFinishesWi
     t->SetTextDelay(0);
     t->Draw();
     EXPECT_TRUE(t->IsFinished());
+}
+
+const char kMultiStaticFrameWindows[] = R"(<root>
+  <window id="20" class="4" style="0x10001" range="4,4,150,60" bcolor="2" fcolor="1" lines="4" words="12"
+          title="one two three /c#40FF40four five/c* six seven eight"/>
+  <window id="21" class="13" style="1" range="4,4,150,40" bcolor="2" fcolor="1" lines="2" words="12"/>
+  <color id="1" normal="255,255,255,255"/>
+  <color id="2" normal="40,40,96,255"/>
+</root>)";
+
+TEST(WndMultiStaticFrames, CentredLinesBelowTheLimitInThePinnedFont) {
+    text_font::PinnedFontScope font;
+    if (!font.Loaded()) GTEST_SKIP() << "font packages or fonttool missing";
+    UiHarness h(160, 68);
+    ASSERT_TRUE(h.LoadXml("setting\\frames.xml", kMultiStaticFrameWindows));
+    auto* m = dynamic_cast<CWndMultiStatic*>(h.Wnd().CreateWnd(20, 0, 0, nullptr, 0));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->LineCount(), 4);
+    m->centredLines = 2;  // the first two lines centred, the others at the left
+    h.Frame();
+    EXPECT_TRUE(h.ExpectGolden("text_multi_centred"));
+}
+
+TEST(WndMultiStaticFrames, TypewriterAtFrames0_3And6InThePinnedFont) {
+    text_font::PinnedFontScope font;
+    if (!font.Loaded()) GTEST_SKIP() << "font packages or fonttool missing";
+    UiHarness h(160, 48);
+    ASSERT_TRUE(h.LoadXml("setting\\frames.xml", kMultiStaticFrameWindows));
+    auto* t = dynamic_cast<CWndMultiStaticEx*>(h.Wnd().CreateWnd(21, 0, 0, nullptr, 0));
+    ASSERT_NE(t, nullptr);
+    t->SetText("Typewriter text");
+    for (int frame = 0; frame <= 6; ++frame) {
+        if (frame % 3 == 0) {
+            h.Frame();
+            EXPECT_TRUE(h.ExpectGolden("text_typewriter_" + std::to_string(frame)));
+        }
+        t->Process();
+    }
 }
 
 }  // namespace

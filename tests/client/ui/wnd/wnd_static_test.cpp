@@ -13,6 +13,7 @@
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 #include "tests/client/ui/harness/ui_harness.h"
+#include "tests/client/ui/wnd/text_font_fixture.h"
 #include "tests/support/test_support.h"
 
 using ui_harness::UiHarness;
@@ -233,6 +234,24 @@ TEST_F(WndStaticFont, SizeToTextOfStaticMultiLineStaticAndNumberBoundStatic) {
     EXPECT_EQ(multi->workWidth, 500);
     EXPECT_EQ(multi->workHeight, 400);
     EXPECT_EQ(multi->Height(), 400);
+}
+
+TEST(WndStaticFrames, LeftRightAlignedAndCentredStaticsInThePinnedFont) {
+    text_font::PinnedFontScope font;
+    if (!font.Loaded()) GTEST_SKIP() << "font packages or fonttool missing";
+    UiHarness h(160, 64);
+    ASSERT_TRUE(h.LoadXml("setting\\frames.xml", R"(<root>
+      <window id="1" class="2" style="1" range="4,4,150,16" bcolor="2" fcolor="1" workrange="10,0,130,16" tpos="2,1"
+              title="Left"/>
+      <window id="2" class="2" style="0x80001" range="4,24,150,16" bcolor="2" fcolor="1" workrange="10,0,130,16"
+              title="Right /c#FF4040red"/>
+      <window id="3" class="2" style="0x30001" range="4,44,150,18" bcolor="2" fcolor="1" title="Centred"/>
+      <color id="1" normal="255,255,255,255"/>
+      <color id="2" normal="40,40,96,255"/>
+    </root>)"));
+    for (int id : {1, 2, 3}) ASSERT_NE(h.Wnd().CreateWnd(id, 0, 0, nullptr, 0), nullptr) << id;
+    h.Frame();
+    EXPECT_TRUE(h.ExpectGolden("text_static_placement"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // icons and frames, read back from the PNG it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -198,6 +199,66 @@ TEST_F(WndtoolTest, DrawShowsMainIconsAndFramesAndFinishesFramesWithoutShapes) {
     EXPECT_EQ(at(125, 16), 0x001F) << "main icon at its offset";
     EXPECT_EQ(at(129, 18), 0x001F);
     EXPECT_EQ(at(130, 18), 0);
+}
+
+// Rows of the picture inside [x0, x1) x [y0, y1) that show something, grouped into runs (text
+// lines), and the leftmost and rightmost lit columns.
+struct WndtoolInk {
+    int lines = 0;
+    int minX = 1 << 30, maxX = -1;
+};
+WndtoolInk WndtoolInkIn(const std::vector<uint16_t>& px, int w, int x0, int y0, int x1, int y1) {
+    WndtoolInk ink;
+    bool previous = false;
+    for (int y = y0; y < y1; ++y) {
+        bool lit = false;
+        for (int x = x0; x < x1; ++x) {
+            if (px[static_cast<size_t>(y) * w + x] == 0) continue;
+            lit = true;
+            ink.minX = std::min(ink.minX, x);
+            ink.maxX = std::max(ink.maxX, x);
+        }
+        if (lit && !previous) ++ink.lines;
+        previous = lit;
+    }
+    return ink;
+}
+
+TEST_F(WndtoolTest, DrawShowsTextControlsInTheFontSlotsOfTheDefineFile) {
+    const std::string define = File("define.xml",
+                                    "<define><font id=\"0\" englishfont=\"DejaVu Sans\" englishtype=\"8\""
+                                    " englishwidth=\"7\" englishheight=\"14\" englishfontsize=\"12\""
+                                    " chinesefont=\"WenQuanYi Micro Hei\" chinesetype=\"8\" chinesewidth=\"14\""
+                                    " chineseheight=\"14\" chinesefontsize=\"13\"/></define>");
+    const std::string file = File("text.xml", R"(<root>
+      <window id="1" class="4" style="1" range="10,10,200,60" fcolor="1" lines="3" words="10" title="alpha bravo charl"/>
+      <window id="2" class="4" style="1" range="220,10,200,60" fcolor="1" lines="3" title="alpha bravo charl"/>
+      <window id="3" class="4" style="1" range="10,80,200,60" fcolor="1" lines="3" words="10" title="一二三四五六七八"/>
+      <window id="4" class="2" style="1" range="10,150,200,20" fcolor="1" workrange="20,0,160,20" title="Text"/>
+      <window id="5" class="2" style="0x80001" range="10,180,200,20" fcolor="1" workrange="20,0,160,20" title="Text"/>
+      <window id="6" class="2" style="0x10001" range="10,210,200,20" fcolor="1" workrange="20,0,160,20" title="Text"/>
+      <color id="1" normal="255,255,255,255"/>
+    </root>)");
+    const std::string png = dir_.path() + "/text.png";
+    WndtoolResult r = Run({"draw", "--out", png, "--size", "440x240", "--define", define, "--charset", "big5", file});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<uint16_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(testing_support::ReadRgb565Png(png, &px, &w, &h));
+    EXPECT_EQ(WndtoolInkIn(px, w, 10, 10, 210, 70).lines, 3) << "three words at 10 columns a line";
+    EXPECT_EQ(WndtoolInkIn(px, w, 220, 10, 420, 70).lines, 1) << "no limit";
+    EXPECT_EQ(WndtoolInkIn(px, w, 10, 80, 210, 140).lines, 2) << "eight double-width characters, five a line";
+    const WndtoolInk leftInk = WndtoolInkIn(px, w, 10, 150, 210, 170);
+    const WndtoolInk rightInk = WndtoolInkIn(px, w, 10, 180, 210, 200);
+    const WndtoolInk centreInk = WndtoolInkIn(px, w, 10, 210, 210, 230);
+    ASSERT_EQ(leftInk.lines, 1);
+    ASSERT_EQ(rightInk.lines, 1);
+    ASSERT_EQ(centreInk.lines, 1);
+    // The work range is x 30 to 189.
+    EXPECT_NEAR(leftInk.minX, 30, 2);
+    EXPECT_NEAR(rightInk.maxX, 189, 3);
+    EXPECT_NEAR((centreInk.minX + centreInk.maxX) / 2.0, 30 + 160 / 2.0, 2.5);
+    EXPECT_EQ(leftInk.maxX - leftInk.minX, rightInk.maxX - rightInk.minX) << "the same text";
 }
 
 }  // namespace
