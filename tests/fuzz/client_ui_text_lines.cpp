@@ -4,6 +4,7 @@
 // them), visible lines, growth and break-at-newlines, with draws, wheel steps and typewriter
 // frames between them. After every operation no line reaches the 2,048-byte working buffer.
 // fuzz-link: client_ui
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
