@@ -7,6 +7,7 @@
 
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "engine/charset/charset.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
@@ -340,11 +341,34 @@ void CWndMultiStatic::FindScrollBar() {
     }
 }
 
-bool CWndMultiStatic::ScrollGet(ScrollValue*) const { return false; }
-void CWndMultiStatic::ScrollSetRange(int, int) {}
-void CWndMultiStatic::ScrollSetPos(int) {}
-void CWndMultiStatic::ScrollSetPage(int) {}
-void CWndMultiStatic::ScrollStep(bool) {}
+CWndScroll* CWndMultiStatic::ScrollBar() const {
+    if (!manager || !scrollHandle) return nullptr;
+    CWndBase* wnd = manager->GetWnd(scrollHandle);
+    return wnd && wnd->IsKind(kWndKindScroll) ? dynamic_cast<CWndScroll*>(wnd) : nullptr;
+}
+
+bool CWndMultiStatic::ScrollGet(ScrollValue* out) const {
+    const CWndScroll* bar = ScrollBar();
+    if (!bar) return false;
+    *out = {bar->minimum, bar->maximum, bar->position, bar->page};
+    return true;
+}
+
+void CWndMultiStatic::ScrollSetRange(int minimum, int maximum) {
+    if (CWndScroll* bar = ScrollBar()) bar->SetRange(minimum, maximum);
+}
+
+void CWndMultiStatic::ScrollSetPos(int pos) {
+    if (CWndScroll* bar = ScrollBar()) bar->SetPos(pos, true);
+}
+
+void CWndMultiStatic::ScrollSetPage(int page) {
+    if (CWndScroll* bar = ScrollBar()) bar->SetPage(page);
+}
+
+void CWndMultiStatic::ScrollStep(bool down) {
+    if (CWndScroll* bar = ScrollBar()) bar->Step(down);
+}
 
 // The typewriter.
 

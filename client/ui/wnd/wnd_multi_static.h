@@ -9,6 +9,8 @@
 
 #include "client/ui/wnd/wnd_static.h"
 
+class CWndScroll;
+
 // The data a line keeps for its window (a subclass makes and frees it): nothing, a number or an
 // owned text; never an address in an integer.
 struct WndLineData {
@@ -107,6 +109,8 @@ protected:
         int32_t minimum = 0, maximum = 0, position = 0, page = 1;
     };
     void FindScrollBar();
+    // The scroll bar child, resolved through its handle (null when gone).
+    CWndScroll* ScrollBar() const;
     bool ScrollGet(ScrollValue* out) const;
     void ScrollSetRange(int minimum, int maximum);
     void ScrollSetPos(int pos);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/ui/wnd/wnd_multi_static.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "engine/charset/charset.h"
 #include "tests/client/ui/harness/ui_harness.h"
 #include "tests/client/ui/wnd/text_font_fixture.h"
@@ -186,6 +187,9 @@ const char kMultiStaticWindows[] = R"(<root>
   <window id="11" class="4" style="1" range="0,0,200,60" fcolor="1" lines="3" words="12"/>
   <window id="12" class="2" style="1" range="0,0,200,60" fcolor="1" title="static"/>
   <window id="13" class="13" style="1" range="0,0,200,60" fcolor="1" lines="3" words="10"/>
+  <window id="30" class="4" style="1" range="0,0,200,60" fcolor="1" lines="3" words="10"><child>31</child></window>
+  <window id="31" class="6" style="0x10001" range="190,0,10,60" trange="0,10,10,40"/>
+  <window id="32" class="4" style="1" range="0,100,200,40" fcolor="1" lines="2" words="5"><child>31</child></window>
   <color id="1" normal="255,255,255,255"/>
 </root>)";
 
@@ -228,6 +232,92 @@ TEST_F(WndMultiStaticWindows, CopyFromRewrapsParagraphsAtTheTargetsWidth) {
     // Copying from itself works on the joined paragraphs.
     source->CopyFrom(source->handle);
     EXPECT_EQ(source->LineCount(), 8);
+}
+
+// The scroll bar child of a multi-line static.
+CWndScroll* MultiStaticBar(UiHarness& h, const CWndMultiStatic& m) {
+    for (WndHandle c : m.children)
+        if (auto* bar = dynamic_cast<CWndScroll*>(h.Wnd().GetWnd(c))) return bar;
+    return nullptr;
+}
+
+TEST_F(WndMultiStaticWindows, TheScrollBarFollowsTheBottomUnlessScrolledAndMovesUpByDroppedLines) {
+    CWndMultiStatic* m = Make(30);
+    ASSERT_NE(m, nullptr);
+    CWndScroll* bar = MultiStaticBar(h, *m);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->page, 3);
+    const auto add = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) m->AddText(("l" + std::to_string(i)).c_str(), 0);
+    };
+    add(1, 2);
+    EXPECT_EQ(bar->maximum, 2);
+    add(3, 5);
+    EXPECT_EQ(bar->maximum, 4);
+    EXPECT_EQ(bar->position, 2) << "at the bottom";
+    EXPECT_EQ(m->FirstShownLine(), 2);
+    m->SetScrollPos(0);
+    add(6, 6);
+    EXPECT_EQ(bar->maximum, 5);
+    EXPECT_EQ(bar->position, 0) << "scrolled up: stays";
+    add(7, 8);
+    m->SetScrollPos(2);
+    add(9, 9);  // the ninth line drops the oldest paragraph (one line)
+    EXPECT_EQ(m->lines.front().text, "l2");
+    EXPECT_EQ(bar->maximum, 7);
+    EXPECT_EQ(bar->position, 1) << "up by the dropped line";
+    m->SetScrollPos(99);
+    EXPECT_EQ(bar->position, 5) << "clamped by the page";
+    // The wheel steps one line and posts OnScroll.
+    const int before = h.Wnd().pendingEventCount;
+    EXPECT_EQ(m->HitTest(5, 5, 1, 0), m->handle);
+    EXPECT_EQ(bar->position, 4);
+    ASSERT_EQ(h.Wnd().pendingEventCount, before + 1);
+    EXPECT_EQ(h.Wnd().PendingEvents()[before].event, kWndEvScroll);
+    EXPECT_EQ(h.Wnd().PendingEvents()[before].handle, bar->handle);
+    EXPECT_EQ(m->HitTest(500, 5, -1, 0), 0u);
+    EXPECT_EQ(bar->position, 5);
+    m->SetText("fresh");
+    EXPECT_EQ(bar->position, 0);
+    EXPECT_EQ(bar->maximum, 2);
+    m->SetLines(0);
+    EXPECT_EQ(m->visibleLines, 1);
+    EXPECT_EQ(bar->page, 1);
+}
+
+TEST_F(WndMultiStaticWindows, CopyFromKeepsTheSourcesDistanceFromTheBottom) {
+    CWndMultiStatic* source = Make(30);
+    CWndMultiStatic* target = Make(32);
+    ASSERT_TRUE(source && target);
+    for (int i = 0; i < 6; ++i) source->AddText("aaaa bbbb", 0);  // two lines each at 10: one line
+    source->AddText("cc dd ee ff", 0);  // "cc dd ee " and "ff"
+    ASSERT_EQ(source->LineCount(), 8);
+    CWndScroll* sourceBar = MultiStaticBar(h, *source);
+    CWndScroll* targetBar = MultiStaticBar(h, *target);
+    ASSERT_TRUE(sourceBar && targetBar);
+    source->SetScrollPos(3);  // two lines above the bottom (5): 4 below the maximum
+    target->CopyFrom(source->handle);
+    // Each "aaaa bbbb" in two lines at 5 columns, then "cc ", "dd ", "ee ff".
+    ASSERT_EQ(target->LineCount(), 15);
+    EXPECT_EQ(targetBar->maximum, 14);
+    EXPECT_EQ(targetBar->position, 14 - 4) << "maximum + (source position - source maximum)";
+}
+
+TEST_F(WndMultiStaticWindows, AColourCodeThreeLinesAboveTheViewColoursTheFirstShownLine) {
+    CWndMultiStatic* m = Make(30);
+    ASSERT_NE(m, nullptr);
+    m->AddText("/c#40C0FFfirst\nsecond\nthird\nfourth\nfifth", 0);
+    m->AddText("new", 0);
+    m->SetScrollPos(3);
+    SetUiPainter(&h.Log());
+    h.Log().Clear();
+    m->Draw();
+    SetUiPainter(nullptr);
+    const std::string log = h.Log().Text();
+    EXPECT_EQ(log.find("first"), std::string::npos) << log;
+    EXPECT_NE(log.find("c=461F s=230F \"fourth\""), std::string::npos) << log;
+    EXPECT_NE(log.find("c=461F s=230F \"fifth\""), std::string::npos) << log;
+    EXPECT_NE(log.find("c=FFFF s=7BEF \"new\""), std::string::npos) << log;
 }
 
 TEST_F(WndMultiStaticWindows, ColourIsCarriedFromLineToLineAndParagraphsStartInTheWindowColour) {
@@ -289,6 +379,8 @@ const char kMultiStaticFrameWindows[] = R"(<root>
   <window id="20" class="4" style="0x10001" range="4,4,150,60" bcolor="2" fcolor="1" lines="4" words="12"
           title="one two three /c#40FF40four five/c* six seven eight"/>
   <window id="21" class="13" style="1" range="4,4,150,40" bcolor="2" fcolor="1" lines="2" words="12"/>
+  <window id="22" class="4" style="1" range="4,4,150,48" bcolor="2" fcolor="1" lines="3" words="20"><child>23</child></window>
+  <window id="23" class="6" style="0x10001" range="140,0,10,48" trange="0,10,10,28"/>
   <color id="1" normal="255,255,255,255"/>
   <color id="2" normal="40,40,96,255"/>
 </root>)";
@@ -321,6 +413,21 @@ TEST(WndMultiStaticFrames, TypewriterAtFrames0_3And6InThePinnedFont) {
         }
         t->Process();
     }
+}
+
+TEST(WndMultiStaticFrames, ScrolledViewColouredByACodeThreeLinesAboveInThePinnedFont) {
+    text_font::PinnedFontScope font;
+    if (!font.Loaded()) GTEST_SKIP() << "font packages or fonttool missing";
+    UiHarness h(160, 56);
+    ASSERT_TRUE(h.LoadXml("setting\\frames.xml", kMultiStaticFrameWindows));
+    auto* m = dynamic_cast<CWndMultiStatic*>(h.Wnd().CreateWnd(22, 0, 0, nullptr, 0));
+    ASSERT_NE(m, nullptr);
+    m->AddText("/c#40C0FFfirst line\nsecond line\nthird line\nfourth, still blue\nfifth", 0);
+    m->AddText("a new paragraph", 0);
+    m->SetScrollPos(3);
+    ASSERT_EQ(m->FirstShownLine(), 3);
+    h.Frame();
+    EXPECT_TRUE(h.ExpectGolden("text_multi_scrolled_colour"));
 }
 
 }  // namespace
