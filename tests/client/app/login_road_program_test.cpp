@@ -199,7 +199,8 @@ TEST_F(GameSweepProgram, KeepsTheGameConnectionThroughEveryMessageIdAndShowsTheL
     EXPECT_NE(seen.find("stage drop NetEvent:shortPacket id -1 len 1\n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find(" id 511 "), std::string::npos) << seen;
     EXPECT_EQ(seen.find("stage connection lost"), std::string::npos) << seen;
-    EXPECT_NE(server_.Log().find("\"event\": \"sweep\""), std::string::npos);
+    // The server notes the sweep after its last send, which the client may have read already.
+    EXPECT_TRUE(ts::WaitUntil([&] { return server_.Log().find("\"event\": \"sweep\"") != std::string::npos; }));
     // The server goes away: the client shows the lost-connection box and keeps running.
     server_.Stop();
     ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage connection lost box 165\n") != std::string::npos; }))
