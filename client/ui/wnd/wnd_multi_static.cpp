@@ -55,6 +55,19 @@ public:
         length_ += n;
         columns += cols;
     }
+    // Single-byte characters, one column each: a run longer than the room left is emitted where
+    // the buffer ends.
+    void AppendBytes(const char* p, int n) {
+        while (n > 0) {
+            if (length_ == CWndMultiStatic::kLineBufferSize - 1) Emit();
+            const int take = std::min(n, CWndMultiStatic::kLineBufferSize - 1 - length_);
+            std::memcpy(buffer_ + length_, p, static_cast<size_t>(take));
+            length_ += take;
+            columns += take;
+            p += take;
+            n -= take;
+        }
+    }
     bool Empty() const { return length_ == 0; }
 
     int columns = 0;
@@ -112,6 +125,7 @@ void CWndMultiStatic::AddLine(const char* text, int grow, const WndLineData& val
     if (!text || !*text) return;
     LineBuilder line(*this, grow, value, mark);
     const int words = wordsPerLine;
+    const qzutils::ICharSet& set = CharSetCurrent();
     const char* p = text;
     while (*p) {
         const auto c = static_cast<unsigned char>(*p);
@@ -121,10 +135,10 @@ void CWndMultiStatic::AddLine(const char* text, int grow, const WndLineData& val
             p += c == '\n' ? 1 : 2;
             continue;
         }
-        // 2. Characters of two bytes or more.
-        const int charLength = CharSetStepLen(p);
+        // 2. Characters of two bytes or more (every lead byte of the byte sets is 0x80 or above).
+        const int charLength = c < 0x80 ? 1 : CharSetStepLen(set, p);
         if (charLength >= 2) {
-            const int cols = CharSetIsWideChar(p) ? 2 : 1;
+            const int cols = set.IsWideChar(p) ? 2 : 1;
             if (words > 0 && line.columns + cols > words) line.Emit();
             line.Append(p, charLength, cols);
             p += charLength;
@@ -138,8 +152,7 @@ void CWndMultiStatic::AddLine(const char* text, int grow, const WndLineData& val
             while (IsWordTail(static_cast<unsigned char>(p[n]))) ++n;
             if (words > 0 && n >= words) n = std::min(n, words - line.columns);
             if (words > 0 && line.columns + n > words) line.Emit();
-            // Single bytes: a word longer than the buffer is emitted where the buffer ends.
-            for (int i = 0; i < n; ++i) line.Append(p + i, 1, 1);
+            line.AppendBytes(p, n);
             p += n;
             continue;
         }
@@ -163,6 +176,7 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
     if (lineCapacity < 1) lineCapacity = 1;
     const int previousCount = LineCount();
     int dropped = 0;
+    std::string recycled;
     if (previousCount >= lineCapacity) {
         if (grow == 1) {
             ++lineCapacity;
@@ -171,13 +185,16 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
         } else {
             do {
                 FreeLineData(lines.front().data);
+                recycled = std::move(lines.front().text);
                 lines.pop_front();
                 ++dropped;
             } while (!lines.empty() && !lines.front().paragraphStart);
         }
     }
     MultiStaticLine line;
-    line.text = text ? text : "";
+    // The storage of a dropped line's text is used again (a full history drops one as it adds one).
+    line.text = std::move(recycled);
+    line.text.assign(text ? text : "");
     line.paragraphStart = paragraphStart ? 1 : 0;
     line.data = MakeLineData(value);
     line.mark = mark;
