@@ -335,6 +335,47 @@ TEST_F(WndMultiStaticWindows, ColourIsCarriedFromLineToLineAndParagraphsStartInT
     EXPECT_NE(log.find("c=FFFF s=7BEF \"mn/c#00FF00op/c*qr\""), std::string::npos) << log;
 }
 
+// Indent and offset slots of a subclass (the chat controls' kind of line layout).
+class IndentedLines : public CWndMultiStatic {
+public:
+    int GetLineIndent(int line) override { return line * 10; }
+    int GetLineOffset(int line) override { return line == 1 ? 3 : 0; }
+};
+
+TEST(WndMultiStaticSlots, IndentAndOffsetMoveEachLineAndTheWorkRangeIsTheHitArea) {
+    CharSetSelectByName("big5");
+    ColorSet white;
+    for (ColorEntry& e : white.entry) e = {255, 255, 255, 255};
+    IndentedLines m;
+    m.fgColors = &white;
+    m.left = 100;
+    m.top = 50;
+    m.right = 299;
+    m.bottom = 109;
+    m.workX = 4;
+    m.workY = 2;
+    m.workWidth = 150;
+    m.workHeight = 40;
+    m.visibleLines = 3;
+    m.lineHeight = 12;
+    m.AddText("a\nb\nc", 0);
+    ui_harness::RecordingPainter log;
+    SetUiPainter(&log);
+    m.Draw();
+    SetUiPainter(nullptr);
+    // y = top + work y + (line height - font line height) / 2; no font: line height 0.
+    const int y0 = 50 + 2 + 6;
+    for (const std::string& expected :
+         {"rich text at 104," + std::to_string(y0) + " c=FFFF", "rich text at 114," + std::to_string(y0 + 12 + 3),
+          "rich text at 124," + std::to_string(y0 + 24)})
+        EXPECT_NE(log.Text().find(expected), std::string::npos) << expected << "\n" << log.Text();
+    EXPECT_TRUE(m.IsPointInside(104, 52));
+    EXPECT_TRUE(m.IsPointInside(253, 91));
+    EXPECT_FALSE(m.IsPointInside(103, 60)) << "in the window, left of the work range";
+    EXPECT_FALSE(m.IsPointInside(254, 60));
+    EXPECT_TRUE(m.CWndBase::IsPointInside(103, 60));
+}
+
 TEST_F(WndMultiStaticWindows, TypewriterAdvancesTwoColumnsEveryThirdFrame) {
     auto* t = Make<CWndMultiStaticEx>(13);
     ASSERT_NE(t, nullptr);
