@@ -275,3 +275,27 @@ TEST_F(ProgressGeometryTest, SixtyFourBitShareIsExactPastTwoToTheSixtyFourOverTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgressGeometryTest, BarsHorizontalVerticalAndReversedAsAGoldenFrame) {
+    for (int id : {10, 11, 12, 13}) {
+        CWndProgress* bar = Open(id);
+        ASSERT_NE(bar, nullptr);
+        bar->SetRange(0, 200);
+        bar->SetPos(id % 2 ? 150 : 50);
+    }
+    h_->Frame();
+    EXPECT_TRUE(h_->ExpectGolden("progress_bars"));
+    EXPECT_EQ(h_->At(10, 10), 0x07E0) << "the left quarter";
+    EXPECT_EQ(h_->At(34, 10), 0x07E0);
+    EXPECT_EQ(h_->At(35, 10), 0);
+    EXPECT_EQ(h_->At(34, 30), 0) << "reversed: the right three quarters";
+    EXPECT_EQ(h_->At(35, 30), 0x07E0);
+    EXPECT_EQ(h_->At(130, 34), 0xF800) << "vertical from the top";
+    EXPECT_EQ(h_->At(130, 35), 0);
+    EXPECT_EQ(h_->At(150, 34), 0) << "vertical reversed: from the bottom";
+    EXPECT_EQ(h_->At(150, 35), 0xF800);
+}
+
+}  // namespace

@@ -298,3 +298,63 @@ TEST_F(ScrollValueTest, EnableAndDisablePassTheStateToTheArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Golden frames: box shapes as the arrows (red, blue) and the thumb (yellow, 16 x 10) over a
+// grey track.
+class ScrollFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
+        ASSERT_TRUE(icon_test::MakeIconBoxes(folder_.dir.path(), {{"sb\\up.shp", 16, 16, 0xFF0000},
+                                                                  {"sb\\dn.shp", 16, 16, 0x0000FF},
+                                                                  {"sb\\thumb.shp", 16, 10, 0xFFFF00}}));
+        h_ = std::make_unique<ui_harness::UiHarness>(120, 140);
+        std::string xml = "<root><icon id='1' dir='sb' normal='up'/><icon id='2' dir='sb' normal='dn'/>"
+                          "<icon id='3' dir='sb' normal='thumb'/><color id='1' normal='96,96,96,255'/>";
+        for (int i = 0; i < 3; ++i)
+            xml += "<window id='" + std::to_string(10 + i) + "' class='6' style='0x10001' range='" +
+                   std::to_string(10 + 36 * i) +
+                   ",10,16,120' bcolor='1' uicon='1' dicon='2' ticon='3' urange='0,0,16,16' "
+                   "drange='0,104,16,16' trange='0,16,16,88'/>";
+        ASSERT_TRUE(h_->LoadXml("scroll.xml", xml + "</root>"));
+    }
+    void TearDown() override {
+        h_.reset();
+        FreeAllThings();
+    }
+
+    icon_test::IconFolder folder_;
+    std::unique_ptr<ui_harness::UiHarness> h_;
+};
+
+TEST_F(ScrollFrameTest, ProportionalThumbStretchesAsTwoHalvesAtThreePositions) {
+    const int positions[3] = {0, 3, 6};
+    for (int i = 0; i < 3; ++i) {
+        auto* bar = dynamic_cast<CWndScroll*>(h_->Wnd().CreateWnd(10 + i, 0, 0, nullptr));
+        ASSERT_NE(bar, nullptr);
+        bar->SetRange(0, 9);
+        bar->SetPage(4);
+        bar->SetPos(positions[i], true);
+        // 88 × position / 10 from the track start, 4 × 88 / 10 = 35 rows long.
+        EXPECT_EQ(bar->partTop[CWndScroll::kPartThumb], 16 + 88 * positions[i] / 10);
+        EXPECT_EQ(bar->partBottom[CWndScroll::kPartThumb], 16 + 88 * positions[i] / 10 + 34);
+    }
+    h_->Frame();
+    EXPECT_TRUE(h_->ExpectGolden("scroll_thumb_halves"));
+    // The middle bar: thumb rows 42..76 of the bar, at screen y 52..86. The first half (18 rows)
+    // shows the 10-row icon from the thumb's top, the second (17 rows) the icon ending at the
+    // thumb's end; between them the track shows.
+    EXPECT_EQ(h_->At(50, 51), 0x630C) << "track above the thumb";
+    EXPECT_EQ(h_->At(50, 52), 0xFFE0);
+    EXPECT_EQ(h_->At(50, 61), 0xFFE0);
+    EXPECT_EQ(h_->At(50, 65), 0x630C);
+    EXPECT_EQ(h_->At(50, 77), 0xFFE0) << "the icon aligned to the thumb's end";
+    EXPECT_EQ(h_->At(50, 86), 0xFFE0) << "the thumb's last row";
+    EXPECT_EQ(h_->At(50, 87), 0x630C);
+    EXPECT_EQ(h_->At(50, 15), 0xF800);
+    EXPECT_EQ(h_->At(50, 125), 0x001F);
+}
+
+}  // namespace
