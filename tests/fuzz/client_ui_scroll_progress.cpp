@@ -49,8 +49,8 @@ struct Bytes {
     bool Empty() const { return n == 0; }
 };
 
-// Definitions: scroll bars 1-4, slider 5, progress bars 6 and 7. Icon ids without definitions
-// give empty icons (parts with rectangles, no shapes).
+// Definitions: scroll bars 1-4 (4: a fixed thumb without an icon), slider 5, progress bars 6
+// and 7. Icon ids without definitions give empty icons (parts with rectangles, no shapes).
 const char kScrollFuzzXml[] =
     "<root>"
     "<window id='1' class='6' style='65537' range='10,10,12,100' uicon='1' dicon='2' ticon='3' "
@@ -59,7 +59,7 @@ const char kScrollFuzzXml[] =
     "urange='0,0,12,12' drange='0,88,12,12' trange='0,12,12,76'/>"
     "<window id='3' class='6' style='131073' range='10,115,140,5' uicon='1' dicon='2' ticon='3' "
     "urange='0,0,5,5' drange='135,0,5,5' trange='5,0,130,5'/>"
-    "<window id='4' class='6' style='65537' range='50,10,12,60' uicon='1' dicon='2' "
+    "<window id='4' class='6' style='327681' range='50,10,12,60' uicon='1' dicon='2' "
     "urange='0,0,12,12' drange='0,48,12,12'/>"
     "<window id='5' class='8' style='1' range='70,10,80,12' workrange='4,0,72,12' sicon='4'/>"
     "<window id='6' class='7' style='3670017' range='70,30,80,12' picon='5'/>"
