@@ -79,6 +79,15 @@ public:
         const CGameWnd* w = GetGameWnd();
         return w && w->debug_ != 0;
     }
+    // The game area inside the frame buffer (0 until the settings give it).
+    int ScreenWidth() const override {
+        const CGameWnd* w = GetGameWnd();
+        return w ? w->screenRect_[2] : 0;
+    }
+    int ScreenHeight() const override {
+        const CGameWnd* w = GetGameWnd();
+        return w ? w->screenRect_[3] : 0;
+    }
 };
 GameWndUiHost g_uiHost;
 

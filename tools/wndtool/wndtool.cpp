@@ -6,6 +6,11 @@
 //     (windows with their backgrounds, main icons, frames and texts in the font slots of the define
 //     file's "font" elements; never the cursor)
 //   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
+//   wndtool layout [--size WxH] [--user FILE] [--fallback FILE] [--out FILE] [options]
+//     (the window layout the client loads for a WxH screen, 1280x720 by default: every Lua global
+//     the load set as "NAME = VALUE" in byte order of the names, then "refused NAME" for every
+//     custom value name it refused; with --out the layout defaults written as the client saves
+//     them)
 // check reports missing templates and children, unknown kinds, child cycles, icon ids that no
 // "icon" node defines and icon frame shapes that do not load.
 // Options: --pak FILE (repeatable), --define FILE (default setting\system_global.xml),
@@ -15,7 +20,8 @@
 // files of the "script" nodes of those resource files, in the order the client runs them.
 // Status: 0 without findings (warnings aside), 1 with findings, 2 when a file cannot be read or
 // parsed (draw writes no picture then). lua: 0 when every script loaded and ran in the client's
-// sandbox, 1 otherwise, 2 when a resource file cannot be read or parsed.
+// sandbox, 1 otherwise, 2 when a resource file cannot be read or parsed. layout: 0 when a layout
+// file was read, 1 when none could be opened, 2 when --out cannot be written.
 #include <png.h>
 
 #include <cstdio>
@@ -28,6 +34,8 @@
 #include <vector>
 
 #include "client/data/loader/game_folder.h"
+#include "client/ui/lua/layout_file.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_check.h"
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -47,7 +55,9 @@ int Usage() {
         "usage: wndtool check [--pak FILE]... [--define FILE] [--charset NAME] [FILE...]\n"
         "       wndtool draw --out FILE.png [--size WxH] [--id N]... [--pak FILE]... [--define FILE]\n"
         "                    [--charset NAME] [FILE...]\n"
-        "       wndtool lua [--pak FILE]... [--define FILE] [--charset NAME] [SCRIPT...]\n",
+        "       wndtool lua [--pak FILE]... [--define FILE] [--charset NAME] [SCRIPT...]\n"
+        "       wndtool layout [--size WxH] [--user FILE] [--fallback FILE] [--out FILE] [--pak FILE]...\n"
+        "                      [--define FILE] [--charset NAME]\n",
         stderr);
     return 2;
 }
@@ -58,6 +68,7 @@ struct Options {
     std::string define = "setting\\system_global.xml";
     std::string charset;
     std::string out;
+    std::string user, fallback;
     int width = 1280, height = 720;
     std::vector<int> ids;
     std::vector<std::string> files;
@@ -77,6 +88,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.charset = argv[++i];
         } else if (a == "--out" && hasValue) {
             o.out = argv[++i];
+        } else if (a == "--user" && hasValue) {
+            o.user = argv[++i];
+        } else if (a == "--fallback" && hasValue) {
+            o.fallback = argv[++i];
         } else if (a == "--size" && hasValue) {
             if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2 || o.width < 1 || o.height < 1 ||
                 o.width > 2048 || o.height > 1600)
@@ -89,6 +104,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.files.push_back(a);
         }
     }
+    if (o.command == "layout") return o.files.empty();
     return o.command == "check" || o.command == "lua" || (o.command == "draw" && !o.out.empty());
 }
 
@@ -339,6 +355,26 @@ int Lua(CWndManagerEx& m, const Options& o) {
     return status;
 }
 
+// The layout the client loads for the screen size, in a fresh state of the checker's sandbox.
+int Layout(const Options& o) {
+    const std::unique_ptr<CLuaObj> lua = MakeCheckerLua();
+    if (!lua) return 2;
+    SetLayoutLua(lua.get());
+    SetLayoutScreenSize(o.width, o.height);
+    LayoutLoadReport report;
+    const bool read = LoadLayoutFile(o.user.empty() ? nullptr : o.user.c_str(),
+                                     o.fallback.empty() ? nullptr : o.fallback.c_str(), &report);
+    for (const auto& [name, value] : report.globals) std::printf("%s = %d\n", name.c_str(), value);
+    for (const std::string& name : report.refused) std::printf("refused %s\n", name.c_str());
+    int status = read ? 0 : 1;
+    if (!o.out.empty() && !SaveLayoutFile(o.out.c_str())) {
+        std::fprintf(stderr, "%s: cannot be written\n", o.out.c_str());
+        status = 2;
+    }
+    SetLayoutLua(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,7 +398,10 @@ int main(int argc, char** argv) {
     } else {
         CWndManagerEx m;
         m.Init();
-        rc = o.command == "check" ? Check(m, o) : o.command == "lua" ? Lua(m, o) : Draw(m, o);
+        rc = o.command == "check"    ? Check(m, o)
+             : o.command == "lua"    ? Lua(m, o)
+             : o.command == "layout" ? Layout(o)
+                                     : Draw(m, o);
     }
     std::fflush(stdout);
     PakUnmountAllPaks();

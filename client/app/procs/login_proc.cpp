@@ -77,12 +77,12 @@ CLoginProc::~CLoginProc() { Exit(); }
 bool CLoginProc::Init() {
     CGameWnd* game = GetGameWnd();
     const int width = g_render.screenWidth, height = g_render.screenHeight;
-    // 1. The window layout of the stored size, else of the current size.
+    // 1. The user layout of the game screen size, else of the window size when the two differ.
     {
-        const int storedW = game ? game->windowWidth_ : width, storedH = game ? game->windowHeight_ : height;
-        const std::string stored = FormatCheckedString("save\\cfg\\%s_%d_%d.xml", "vav", storedW, storedH);
-        const std::string current = FormatCheckedString("save\\cfg\\%s_%d_%d.xml", "vav", width, height);
-        LoadWindowLayoutFile(stored.c_str(), storedW != width || storedH != height ? current.c_str() : nullptr);
+        const int screenW = LayoutScreenWidth(), screenH = LayoutScreenHeight();
+        const std::string screen = UserLayoutFileName(screenW, screenH);
+        const std::string window = UserLayoutFileName(width, height);
+        LoadLayoutFile(screen.c_str(), screenW != width || screenH != height ? window.c_str() : nullptr);
     }
     // 2. Pending window events; the stored announcement number comes with the announcement.
     if (wndManager_) wndManager_->queuedEventCount = 0;

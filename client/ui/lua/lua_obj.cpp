@@ -10,6 +10,7 @@
 
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/window_library.h"
+#include "client/ui/lua/window_script_lua.h"
 #include "client/ui/wnd/ui_host.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
@@ -365,11 +366,13 @@ bool InitWindowLua(CWndManagerEx* windowManager) {
     // The [SYSTEM] Debug setting as the game window reports it (or as set by the caller).
     w.obj->reportErrors = w.debug || UiDebugEnabled();
     if (lua_State* L = w.obj->state()) RegisterLuaLibrary(L, "window", WindowLibraryRows());
+    InstallWindowScriptServices();
     return true;
 }
 
 void DestroyWindowLua() {
     if (DeferWhileLuaRuns([] { DestroyWindowLua(); })) return;
+    RemoveWindowScriptServices();
     W().obj.reset();
 }
 

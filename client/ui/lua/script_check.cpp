@@ -5,15 +5,21 @@
 #include "client/ui/lua/pd_comp.h"
 #include "client/ui/lua/window_library.h"
 
+std::unique_ptr<CLuaObj> MakeCheckerLua() {
+    auto lua = std::make_unique<CLuaObj>();
+    if (!lua->state()) return nullptr;
+    RegisterLuaLibrary(lua->state(), "window", WindowLibraryRows());
+    LuaClassBinding<PDComp>::Register(lua->state());
+    return lua;
+}
+
 std::string CheckLuaScript(const std::string& path, const ScriptFileReader& read) {
     std::string bytes;
     if (!read || !read(path, bytes)) return "cannot read file";
-    CLuaObj lua;
-    if (!lua.state()) return "cannot create a Lua state";
-    RegisterLuaLibrary(lua.state(), "window", WindowLibraryRows());
-    LuaClassBinding<PDComp>::Register(lua.state());
+    const std::unique_ptr<CLuaObj> lua = MakeCheckerLua();
+    if (!lua) return "cannot create a Lua state";
     std::string message;
-    if (lua.RunBuffer(bytes.data(), bytes.size(), ("@" + path).c_str(), &message)) return "";
+    if (lua->RunBuffer(bytes.data(), bytes.size(), ("@" + path).c_str(), &message)) return "";
     return message.empty() ? "failed" : message;
 }
 

@@ -3,8 +3,14 @@
 // "PDComp" registered as the stage proc registers it.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CLuaObj;
+
+// A fresh state of the client's sandbox with the "window" library and the class "PDComp".
+std::unique_ptr<CLuaObj> MakeCheckerLua();
 
 // Reads a whole file; false when it cannot be read.
 using ScriptFileReader = std::function<bool(const std::string& path, std::string& bytes)>;

@@ -1,7 +1,7 @@
 // The seams between the window manager and the window scripts and layout files, which are built
-// over the Lua state: the manager calls these functions; their owners register the real work.
-// With nothing registered, RunWindowScript records the file name and answers true, and
-// StoreLayoutPosition does nothing.
+// over the Lua state: the manager calls these functions; the window Lua registers the real work
+// while it exists (client/ui/lua/window_script_lua.h). With nothing registered, RunWindowScript
+// records the file name and answers true, and StoreLayoutPosition does nothing.
 #pragma once
 #include <cstdint>
 #include <string>
