@@ -325,3 +325,36 @@ TEST_F(WndEditTest, DrawsSelectionTextAndCaretInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+class WndEditGolden : public EditFixture {};
+
+TEST_F(WndEditGolden, SelectionAndCaret) {
+    CWndEdit* e = MakeEdit(kEditSelColour);
+    ASSERT_NE(e, nullptr);
+    Focus(e);
+    h.Type("hello edit");
+    h.Tick();
+    e->selAnchor = 1;
+    e->selEnd = 5;
+    e->caret = 5;
+    e->caretShown = 1;
+    h.Frame();
+    EXPECT_TRUE(h.ExpectGolden("edit_selection_caret"));
+    const uint16_t background = 0x114B;  // colour set 2
+    EXPECT_EQ(h.At(10 + 80 + 4, 150 + 1), background) << "behind the text, outside selection and caret";
+    EXPECT_NE(h.At(10 + 40, 150 + 1), background) << "the caret bar before the sixth character";
+    EXPECT_NE(h.At(10 + 8 + 1, 150 + 1), background) << "the selection from the second character";
+}
+
+TEST_F(WndEditGolden, PasswordShowsStars) {
+    CWndEdit* e = MakeEdit(kEditPassword);
+    ASSERT_NE(e, nullptr);
+    e->SetText("secret");
+    e->caretShown = 0;
+    h.Frame();
+    EXPECT_TRUE(h.ExpectGolden("edit_password"));
+}
+
+}  // namespace

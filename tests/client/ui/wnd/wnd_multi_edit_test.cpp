@@ -199,3 +199,34 @@ TEST_F(WndMultiEditTest, MaxLinesAndWordsStayWithinTheirBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+class WndMultiEditGolden : public WndMultiEditTest {};
+
+TEST_F(WndMultiEditGolden, ThreeLines) {
+    CWndMultiEdit* e = MakeMulti(kEditMulti);
+    ASSERT_NE(e, nullptr);
+    Focus(e);
+    h.Type("first line");
+    h.Keys(kEditKeyEnter);
+    h.Tick();
+    h.Type("two");
+    h.Keys(kEditKeyEnter);
+    h.Tick();
+    h.Type("3rd");
+    h.Tick();
+    EXPECT_EQ(e->lineCount, 3);
+    e->selAnchor = 6;
+    e->selEnd = 14;
+    e->caretShown = 1;
+    h.Log().Clear();
+    h.Frame();
+    EXPECT_TRUE(h.ExpectGolden("edit_multi_three_lines"));
+    const std::string log = h.Log().Text();
+    EXPECT_NE(log.find("half 58,170 32x16 c=041F"), std::string::npos) << log;
+    EXPECT_NE(log.find("half 10,186 24x16 c=041F"), std::string::npos) << log;
+    EXPECT_NE(log.find("half 34,202 2x16 c=F904"), std::string::npos) << log;
+}
+
+}  // namespace
