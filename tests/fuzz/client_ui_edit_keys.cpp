@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -112,9 +113,11 @@ bool EditFuzzBoundary(const std::string& t, int32_t offset) {
     return i == offset;
 }
 
-void EditFuzzCheck(bool ok) {
-    if (!ok) std::abort();
+void EditFuzzFail(int line) {
+    std::fprintf(stderr, "edit fuzz check failed at line %d\n", line);
+    std::abort();
 }
+#define EditFuzzCheck(ok) ((ok) ? (void)0 : EditFuzzFail(__LINE__))
 
 void EditFuzzCheckText(const CWndEdit& e, int columnsBefore, bool insertion) {
     const std::string t = e.GetText();

@@ -170,10 +170,25 @@ void CWndEdit::SnapToText() {
     if (selEnd >= 0) selEnd = BoundaryAtOrBefore(selEnd);
 }
 
+void CWndEdit::CopyIntoBuffer(const char* text) {
+    // Whole characters while they fit the buffer less its terminator; bytes and pairs that the
+    // character set rejects are left out, as insertion leaves them out.
+    text_.clear();
+    const size_t room = bufferSize_ > 0 ? bufferSize_ - 1 : 0;
+    for (const char* p = text ? text : "";;) {
+        bool skip = false;
+        const int n = NextInsertChar(p, &skip);
+        if (n == 0) break;
+        if (!skip) {
+            if (text_.size() + static_cast<size_t>(n) > room) break;
+            text_.append(p, static_cast<size_t>(n));
+        }
+        p += n;
+    }
+}
+
 void CWndEdit::SetText(const char* text) {
-    std::string copy(bufferSize_ > 0 ? bufferSize_ : 1, '\0');
-    CopyCharsN(copy.data(), text ? text : "", static_cast<int>(copy.size() - 1));
-    text_.assign(copy.c_str());
+    CopyIntoBuffer(text);
     // A caret left inside the new text keeps its place on a character boundary.
     SnapToText();
     if (IsActiveEdit() || caret > Length()) caret = Length();
@@ -244,6 +259,8 @@ void CWndEdit::InsertText(const char* text) {
     if (!text) return;
     EditFontScope font(this->font);
     if (!InsertCharacters(text)) return;
+    // An empty selection left by a click would no longer name the same place.
+    selAnchor = selEnd = -1;
     OnTextChanged();
     if ((style & kEditStyleNumeric) && !IsKind(kWndKindMultiEdit)) {
         const int64_t value = ParseEditNumber(text_.c_str());
@@ -340,6 +357,7 @@ void CWndEdit::KeyBackspace() {
         DeleteSelection();
     } else if (caret > 0) {
         const int32_t start = PrevBoundary(caret);
+        selAnchor = selEnd = -1;
         text_.erase(static_cast<size_t>(start), static_cast<size_t>(caret - start));
         caret = start;
         OnTextChanged();
@@ -352,6 +370,7 @@ void CWndEdit::KeyDelete() {
     if (HasSelection()) {
         DeleteSelection();
     } else if (caret < Length()) {
+        selAnchor = selEnd = -1;
         text_.erase(static_cast<size_t>(caret), static_cast<size_t>(CharBytesAt(caret)));
         OnTextChanged();
         Post(kWndEvEditChange, 0);
@@ -667,6 +686,7 @@ void CWndMultiEdit::KeyEnter() {
     }
     if (lineCount >= maxLines || caretLine == maxLines - 1) return;
     if (!InsertCharacters("\n")) return;
+    selAnchor = selEnd = -1;
     LayoutLines();
     UpdateCaretLine();
     Post(kWndEvEditChange, 0);
@@ -711,9 +731,7 @@ void CWndMultiEdit::InsertTyped(const char* typed) {
 }
 
 void CWndMultiEdit::SetText(const char* text) {
-    std::string copy(bufferSize_ > 0 ? bufferSize_ : 1, '\0');
-    CopyCharsN(copy.data(), text ? text : "", static_cast<int>(copy.size() - 1));
-    text_.assign(copy.c_str());
+    CopyIntoBuffer(text);
     SnapToText();
     LayoutLines();
     if (IsActiveEdit()) caret = Length();

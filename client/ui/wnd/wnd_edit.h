@@ -111,6 +111,8 @@ protected:
     void UpdateFirstVisible();
     void SnapToText();
     void SetBufferSize(size_t size);
+    // The text := whole valid characters of `text` that fit the buffer.
+    void CopyIntoBuffer(const char* text);
     void Post(int event, uint32_t p1);
 
     // Text walking by whole characters of the current character set.
