@@ -51,6 +51,8 @@ const EditKeyCase kEditKeyCases[] = {
      nullptr, true},
     {"backspace at 0 changes nothing", kEditPlain, "ab", 0, -1, -1, false, "", {7}, "", "ab", 0, -1, -1, "OnEnter:7",
      nullptr, true},
+    {"backspace with an empty selection drops it", kEditPlain, "ab", 2, 2, 2, false, "", {7}, "", "a", 1, -1, -1,
+     "OnEditChange:0 OnEnter:7", nullptr, true},
     {"backspace removes the double-byte character", kEditPlain, "a#b", 2, -1, -1, false, "", {7}, "", "ab", 1, -1, -1,
      "OnEditChange:0 OnEnter:7", nullptr, true},
     {"typed text replaces the selection", kEditPlain, "a#%b", 1, 1, 3, false, "x%", {}, "", "ax%b", 3, -1, -1,
@@ -292,6 +294,8 @@ TEST_F(WndEditTest, SetTextCutsByWholeCharactersAndKeepsTheCaretOnABoundary) {
     e->caret = 1;
     e->SetText((words[0] + words[0]).c_str());
     EXPECT_EQ(e->caret, 0) << "a caret inside a double-byte character moves to its start";
+    e->SetText("a\x81\x30" "b");  // a pair Big5 rejects is left out
+    EXPECT_STREQ(e->GetText(), "ab");
     e->ClearText();
     EXPECT_STREQ(e->GetText(), "");
     EXPECT_EQ(e->caret, 0);
