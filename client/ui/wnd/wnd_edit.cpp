@@ -289,10 +289,12 @@ void CWndEdit::DeleteSelection() {
     const int32_t hi = std::clamp(std::max(selAnchor, selEnd), 0, Length());
     selAnchor = selEnd = -1;
     caret = lo;
-    if (hi <= lo) return;
-    text_.erase(static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
-    OnTextChanged();
-    Post(kWndEvEditChange, 0);
+    if (hi > lo) {
+        text_.erase(static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
+        OnTextChanged();
+        Post(kWndEvEditChange, 0);
+    }
+    OnCaretMoved();
 }
 
 // ---- first visible position ----
