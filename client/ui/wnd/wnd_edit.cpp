@@ -60,10 +60,6 @@ int64_t ParseEditNumber(const char* text) { return std::strtoll(text, nullptr, 1
 
 }  // namespace
 
-uint32_t EditColour565(const ColorEntry& c) {
-    return static_cast<uint32_t>((c.r >> 3) << 11 | (c.g & 0xFC) << 3 | (c.b >> 3));
-}
-
 // ---- text walking ----
 
 int CWndEdit::CharBytesAt(int32_t offset) const {
@@ -115,7 +111,7 @@ int CWndEdit::WidthBetween(int32_t from, int32_t to) const {
     return width;
 }
 
-std::string CWndEdit::ShownText() const {
+std::string CWndEdit::DisplayText() const {
     if (style & kEditStylePassword) return std::string(text_.size(), '*');
     return text_;
 }
@@ -154,9 +150,7 @@ bool CWndEdit::Create(const WndDefinition& def, WndHandle parent, uint32_t extra
     SetBufferSize(limitValue ? static_cast<size_t>(limitValue) * 2 + 2 : 256);
     limit = limitValue != 0 && static_cast<size_t>(limitValue) < bufferSize_ ? limitValue
                                                                             : static_cast<int32_t>(bufferSize_ - 1);
-    if (!CWndBase::Create(def, parent, extraStyle)) return false;
-    textOffsetX = def.tpos[0];
-    textOffsetY = def.tpos[1];
+    if (!CWndStatic::Create(def, parent, extraStyle)) return false;
     selColors = def.values[1] && manager ? manager->GetColorSet(def.values[1]) : nullptr;
     caret = Length();
     return true;
@@ -188,6 +182,7 @@ void CWndEdit::CopyIntoBuffer(const char* text) {
 }
 
 void CWndEdit::SetText(const char* text) {
+    textMode = kWndTextString;
     CopyIntoBuffer(text);
     // A caret left inside the new text keeps its place on a character boundary.
     SnapToText();
@@ -509,7 +504,7 @@ void CWndEdit::Draw() {
     painter.SetFont(font);
     painter.PushClipRect();
     painter.SetClipRect(left + workX, top + workY, workWidth, workHeight);
-    const std::string shown = ShownText();
+    const std::string shown = DisplayText();
     const int x = TextStartX();
     const int y = TextStartY();
     const int lineHeight = GetHalfFontHeight();
@@ -518,7 +513,7 @@ void CWndEdit::Draw() {
             const int32_t lo = std::max(firstVisible, std::min(selAnchor, selEnd));
             const int32_t hi = std::max(selAnchor, selEnd);
             if (hi > lo) {
-                const uint32_t colour = selColors && state >= 0 && state <= 3 ? EditColour565(selColors->entry[state])
+                const uint32_t colour = selColors && state >= 0 && state <= 3 ? WndColor565(selColors->entry[state])
                                                                               : kEditSelectionColour;
                 painter.FillRectHalf(x + WidthBetween(firstVisible, lo), y, WidthBetween(lo, hi), lineHeight, colour,
                                      plane);
@@ -532,7 +527,7 @@ void CWndEdit::Draw() {
             used += advance;
             end += CharBytesAt(end);
         }
-        const uint32_t colour = EditColour565(fgColors->entry[std::clamp(state, 0, 3)]);
+        const uint32_t colour = WndColor565(fgColors->entry[std::clamp(state, 0, 3)]);
         painter.DrawText(shown.substr(static_cast<size_t>(firstVisible), static_cast<size_t>(end - firstVisible)).c_str(),
                          x, y, plane, static_cast<int>(colour), static_cast<int>((colour >> 1) & 0x7BEF));
     }
@@ -548,9 +543,7 @@ bool CWndMultiEdit::Create(const WndDefinition& def, WndHandle parent, uint32_t 
     visibleLines = std::clamp<int32_t>(def.values[0], 1, kMaxLinesCap);
     wordsPerLine = std::clamp<int32_t>(def.values[1], 0, kMaxWordsCap);
     SetMaxLines(std::max(maxLines, visibleLines));
-    if (!CWndBase::Create(def, parent, extraStyle)) return false;
-    textOffsetX = def.tpos[0];
-    textOffsetY = def.tpos[1];
+    if (!CWndStatic::Create(def, parent, extraStyle)) return false;
     lineHeight = workHeight / visibleLines;
     return true;
 }
@@ -733,6 +726,7 @@ void CWndMultiEdit::InsertTyped(const char* typed) {
 }
 
 void CWndMultiEdit::SetText(const char* text) {
+    textMode = kWndTextString;
     CopyIntoBuffer(text);
     SnapToText();
     LayoutLines();
@@ -783,7 +777,7 @@ void CWndMultiEdit::Draw() {
     const int x = left + workX + textOffsetX;
     const int fontHeight = GetHalfFontHeight();
     if (fgColors) {
-        const uint32_t colour = EditColour565(fgColors->entry[std::clamp(state, 0, 3)]);
+        const uint32_t colour = WndColor565(fgColors->entry[std::clamp(state, 0, 3)]);
         const bool showSelection = manager && manager->focusHandle == handle && HasSelection();
         const int32_t lo = std::min(selAnchor, selEnd), hi = std::max(selAnchor, selEnd);
         for (int32_t i = 0; i < lineCount; ++i) {

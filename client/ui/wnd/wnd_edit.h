@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/ui/wnd/wnd_base.h"
+#include "client/ui/wnd/wnd_static.h"
 
 // Style bits the edits read.
 enum WndEditStyle : uint32_t {
@@ -36,7 +36,7 @@ enum WndEditKey : int32_t {
     kEditKeyCopy = 13,
 };
 
-class CWndEdit : public CWndBase {
+class CWndEdit : public CWndStatic {
 public:
     bool Create(const WndDefinition& definition, WndHandle parentHandle, uint32_t extraStyle) override;
     void Draw() override;
@@ -45,8 +45,8 @@ public:
     void PostCreate() override { CWndBase::PostCreate(); }
 
     // The text: copied by whole characters into the buffer (never grown by this call).
-    virtual void SetText(const char* text);
-    virtual const char* GetText() const { return text_.c_str(); }
+    void SetText(const char* text) override;
+    const char* GetText() const override { return text_.c_str(); }
     // The caret's screen position.
     virtual void GetCaretPos(int* x, int* y);
     virtual void ClearText();
@@ -61,8 +61,8 @@ public:
     size_t BufferSize() const { return bufferSize_; }
     int TextColumns() const;
 
-    // Fields, in the order of the design.
-    int32_t textOffsetX = 0, textOffsetY = 0;
+    // Fields, in the order of the design (the text, its capacity and its offsets are the static's;
+    // the edit keeps its text in its own buffer of the edit's size).
     int32_t limit = 0;
     int32_t caret = 0;
     int32_t blinkCounter = 0;
@@ -125,7 +125,7 @@ protected:
     int WidthBetween(int32_t from, int32_t to) const;
     int TextStartX() const;
     int TextStartY() const;
-    std::string ShownText() const;  // the text, or one '*' a byte in a password edit
+    std::string DisplayText() const;  // the text, or one '*' a byte in a password edit
 
     std::string text_;
     size_t bufferSize_ = 0;
@@ -185,5 +185,3 @@ protected:
     bool LinesHoldText() const;
 };
 
-// RGB565 of a colour set entry.
-uint32_t EditColour565(const ColorEntry& c);
