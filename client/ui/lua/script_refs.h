@@ -20,7 +20,7 @@ enum class ScriptRefKind : uint8_t {
     DragRecord,
     Text,
     ListRecord,
-    BoundValue,
+    BoundValue,   // a WndBoundText (statics showing a caller's text)
     BoundNumber,  // a WndBoundNumber (progress bars: signed, unsigned or 64-bit numbers)
 };
 

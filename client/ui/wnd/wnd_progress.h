@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/ui/wnd/wnd_base.h"
+#include "client/ui/wnd/wnd_bound_value.h"
 
 // Progress bar styles.
 enum WndProgressStyle : uint32_t {
@@ -22,24 +23,6 @@ enum WndProgressMode : int32_t {
     kProgressModeSigned = 2,
     kProgressModeUnsigned = 16,
     kProgressMode64 = 32,
-};
-
-// A live number a bar follows. The owner of the variable keeps this record beside it, issues a
-// script reference of kind BoundNumber for it (GetScriptRefs().Issue(&record,
-// ScriptRefKind::BoundNumber, ScriptRefLife::Owned)), hands the token to a bind operation, and
-// revokes it (RevokeObject(&record)) before the variable goes away. A revoked binding, or one
-// of another type than the bind operation's mode, counts as no binding: the bar keeps its last
-// value.
-struct WndBoundNumber {
-    enum class Type : uint8_t { Signed, Unsigned, Wide };
-    Type type = Type::Signed;
-    const int32_t* signedValue = nullptr;
-    const uint32_t* unsignedValue = nullptr;
-    const uint64_t* wideValue = nullptr;
-
-    static WndBoundNumber Of(const int32_t* v) { return {Type::Signed, v, nullptr, nullptr}; }
-    static WndBoundNumber Of(const uint32_t* v) { return {Type::Unsigned, nullptr, v, nullptr}; }
-    static WndBoundNumber Of(const uint64_t* v) { return {Type::Wide, nullptr, nullptr, v}; }
 };
 
 class CWndProgress : public CWndBase {

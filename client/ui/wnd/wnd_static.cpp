@@ -88,24 +88,31 @@ void CWndStatic::SetNumber(uint32_t number, uint32_t numberMode) {
     value = number;
 }
 
-const WndBoundValue* CWndStatic::Bound(WndBoundValue::Type type) const {
-    const auto* bound = GetScriptRefs().Resolve<const WndBoundValue>(value, ScriptRefKind::BoundValue);
-    return bound && bound->type == type ? bound : nullptr;
+bool CWndStatic::BoundNumber(uint32_t* out) const {
+    const auto* bound = GetScriptRefs().Resolve<const WndBoundNumber>(value, ScriptRefKind::BoundNumber);
+    if (!bound) return false;
+    if (bound->type == WndBoundNumber::Type::Signed && bound->signedValue) {
+        *out = static_cast<uint32_t>(*bound->signedValue);
+        return true;
+    }
+    if (bound->type == WndBoundNumber::Type::Unsigned && bound->unsignedValue) {
+        *out = *bound->unsignedValue;
+        return true;
+    }
+    return false;
 }
 
 std::string CWndStatic::ShownText() const {
     if (textMode & kWndTextString) {
         if (!(textMode & kWndTextByRef)) return text;
-        const WndBoundValue* bound = Bound(WndBoundValue::Type::Text);
+        const auto* bound = GetScriptRefs().Resolve<const WndBoundText>(value, ScriptRefKind::BoundValue);
         return bound && bound->text ? bound->text : "";
     }
     if (!(textMode & (kWndTextSigned | kWndTextUnsigned))) return std::string();
     uint32_t number = value;
     if (textMode & kWndTextByRef) {
-        const WndBoundValue* bound = Bound(WndBoundValue::Type::Number);
         // A revoked binding shows what an empty value shows: nothing.
-        if (!bound || !bound->number) return std::string();
-        number = *bound->number;
+        if (!BoundNumber(&number)) return std::string();
     }
     return FormatWndNumber(textMode, number, multiplier, divisor);
 }

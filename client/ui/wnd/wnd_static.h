@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/ui/wnd/wnd_base.h"
+#include "client/ui/wnd/wnd_bound_value.h"
 
 // Text mode bits.
 enum WndTextMode : uint32_t {
@@ -22,19 +23,6 @@ enum WndTextStyle : uint32_t {
     kWndStyleTextCentre = 0x10000,
     kWndStyleTextVCentre = 0x20000,
     kWndStyleTextRight = 0x80000,
-};
-
-// What a static shows by reference: a text or a 32-bit number that belongs to the static's
-// owner. The owner keeps this record beside its variable, issues a script reference of kind
-// BoundValue for the record (GetScriptRefs().Issue(&record, ScriptRefKind::BoundValue,
-// ScriptRefLife::Owned)), gives the token to BindText or BindNumber, and revokes it
-// (RevokeObject(&record)) before the variable goes away. A revoked binding shows what an empty
-// value shows.
-struct WndBoundValue {
-    enum class Type : uint8_t { Text, Number };
-    Type type = Type::Number;
-    const char* text = nullptr;        // Text: read at every draw
-    const uint32_t* number = nullptr;  // Number: read at every draw
 };
 
 // RGB565 of a colour set entry, and the text shadow of a colour.
@@ -55,8 +43,8 @@ public:
     virtual void SetText(const char* text);
     virtual const char* GetText() const { return text; }
 
-    // Shows a bound text or number (the mode bits besides 0x4: 0x1, or 0x2 / 0x10 with 0x8 and
-    // the digit count); the token names a WndBoundValue of the matching type.
+    // Shows a bound text (the token names a WndBoundText) or number (a WndBoundNumber, signed or
+    // unsigned; the mode bits besides 0x4: 0x2 or 0x10 with 0x8 and the digit count).
     void BindText(uint32_t token);
     void BindNumber(uint32_t token, uint32_t numberMode);
     // A number shown without a binding (mode 0x2 or 0x10 with 0x8 and the digit count).
@@ -74,7 +62,7 @@ public:
     const char* text;
     int32_t textOffsetX = 0, textOffsetY = 0;
     int32_t iconGap = 2;
-    uint32_t value = 0;  // the number, or with 0x4 the token of a WndBoundValue
+    uint32_t value = 0;  // the number, or with 0x4 the token of a WndBoundText / WndBoundNumber
     int32_t multiplier = 1, divisor = 1;
 
 protected:
@@ -84,7 +72,8 @@ protected:
     bool StateColor(int* colour) const;
 
 private:
-    const WndBoundValue* Bound(WndBoundValue::Type type) const;
+    // The bound number; false when the binding is revoked or of a 64-bit number.
+    bool BoundNumber(uint32_t* out) const;
     std::unique_ptr<char[]> buffer_;
 };
 

@@ -67,12 +67,10 @@ TEST(WndStaticText, BufferGrowsInStepsOf32AndStartsAsTheSharedEmptyText) {
 
 TEST(WndStaticBinding, ShowsTheBoundValueUntilItsOwnerRevokesIt) {
     uint32_t gold = 1234;
-    auto number = std::make_unique<WndBoundValue>();
-    number->type = WndBoundValue::Type::Number;
-    number->number = &gold;
+    auto number = std::make_unique<WndBoundNumber>(WndBoundNumber::Of(&gold));
     CWndStatic s;
-    s.BindNumber(GetScriptRefs().Issue(number.get(), ScriptRefKind::BoundValue, ScriptRefLife::Owned),
-                 0x10 | 0x8 | 6 << 8);
+    const uint32_t numberToken = GetScriptRefs().Issue(number.get(), ScriptRefKind::BoundNumber, ScriptRefLife::Owned);
+    s.BindNumber(numberToken, 0x10 | 0x8 | 6 << 8);
     EXPECT_EQ(s.ShownText(), "001234");
     gold = 99;
     EXPECT_EQ(s.ShownText(), "000099");
@@ -81,10 +79,19 @@ TEST(WndStaticBinding, ShowsTheBoundValueUntilItsOwnerRevokesIt) {
     EXPECT_EQ(s.ShownText(), "");
     s.Draw();  // nothing read through the revoked binding (ASan)
 
+    int32_t debt = -42;
+    WndBoundNumber signedNumber = WndBoundNumber::Of(&debt);
+    s.BindNumber(GetScriptRefs().Issue(&signedNumber, ScriptRefKind::BoundNumber, ScriptRefLife::Owned), 0x2);
+    EXPECT_EQ(s.ShownText(), "-42");
+    GetScriptRefs().RevokeObject(&signedNumber);
+    uint64_t wide = 5;
+    WndBoundNumber wideNumber = WndBoundNumber::Of(&wide);
+    s.BindNumber(GetScriptRefs().Issue(&wideNumber, ScriptRefKind::BoundNumber, ScriptRefLife::Owned), 0x10);
+    EXPECT_EQ(s.ShownText(), "") << "a 64-bit number is not a 32-bit binding";
+    GetScriptRefs().RevokeObject(&wideNumber);
+
     char name[16] = "Lina";
-    WndBoundValue text;
-    text.type = WndBoundValue::Type::Text;
-    text.text = name;
+    WndBoundText text{name};
     const uint32_t token = GetScriptRefs().Issue(&text, ScriptRefKind::BoundValue, ScriptRefLife::Owned);
     s.BindText(token);
     EXPECT_EQ(s.ShownText(), "Lina");

@@ -1,0 +1,30 @@
+// Live values that controls show or follow: records kept by the owner of a variable beside it
+// and named by script references, so no address sits in a 32-bit window value.
+#pragma once
+#include <cstdint>
+
+// A live number a control follows (progress bars, number statics). The owner of the variable
+// keeps this record beside it, issues a script reference of kind BoundNumber for it
+// (GetScriptRefs().Issue(&record, ScriptRefKind::BoundNumber, ScriptRefLife::Owned)), hands the
+// token to a bind operation, and revokes it (RevokeObject(&record)) before the variable goes
+// away. A revoked binding, or one of another type than the bind operation's mode, counts as no
+// binding: a bar keeps its last value, a static shows nothing.
+struct WndBoundNumber {
+    enum class Type : uint8_t { Signed, Unsigned, Wide };
+    Type type = Type::Signed;
+    const int32_t* signedValue = nullptr;
+    const uint32_t* unsignedValue = nullptr;
+    const uint64_t* wideValue = nullptr;
+
+    static WndBoundNumber Of(const int32_t* v) { return {Type::Signed, v, nullptr, nullptr}; }
+    static WndBoundNumber Of(const uint32_t* v) { return {Type::Unsigned, nullptr, v, nullptr}; }
+    static WndBoundNumber Of(const uint64_t* v) { return {Type::Wide, nullptr, nullptr, v}; }
+};
+
+// A live text a static shows. The owner keeps this record beside its text, issues a script
+// reference of kind BoundValue for it (GetScriptRefs().Issue(&record, ScriptRefKind::BoundValue,
+// ScriptRefLife::Owned)) and revokes it (RevokeObject(&record)) before the text goes away. A
+// revoked binding shows an empty text.
+struct WndBoundText {
+    const char* text = nullptr;  // read at every draw
+};
