@@ -12,6 +12,7 @@
 #include "client/data/strings/language.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "client/world/objects/room.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
@@ -39,6 +40,15 @@ int SlotPicture(const CharSlotRecord& r, int slot, int usable) {
     if (slot >= usable) return 2699;
     if (r.flags & kCharSlotFlagSpecial) return 2705;
     return 2700 + (r.job > 5 ? 0 : r.job);
+}
+
+// Window 2950: the server's name, or its channel's text when the server has channels.
+std::string ServerNameText() {
+    const LoginState& state = GetLoginState();
+    const ServerInfo* server = LoginServerAt(state.connectedRow);
+    if (!server) return {};
+    if (server->subset > 0) return LoginTextFormatted(361 + state.channel, server->name);
+    return server->name;
 }
 
 }  // namespace
@@ -116,6 +126,7 @@ bool CCharProc::Init() {
         if (CWndBase* name = wndManager_->CreateWnd(2950, rootWindow, 0, this)) {
             name->MoveTo(AreaX(656), AreaY(400));
             name->SetPlane(1);
+            if (auto* text = dynamic_cast<CWndStatic*>(name)) text->SetText(ServerNameText().c_str());
         }
     }
     MoveProcWnd(wndManager_, rootWindow, 2565, AreaX(652), AreaY(423));
@@ -180,7 +191,7 @@ bool CCharProc::Process() {
     Tick();
     NetPollAll();
     if (CPadControl* pad = GetPadControl()) pad->Update(0);
-    if (wndManager_) wndManager_->Update();
+    if (wndManager_) wndManager_->ProcessInput();
     if (spriteManager_) {
         spriteManager_->UpdateAll();
         backdrop.Update(spriteManager_);
@@ -266,6 +277,11 @@ void CCharProc::ShowSlot(int i) {
     v.status2Text = FormatCheckedString("%d / %d", static_cast<int>(r.status2), static_cast<int>(info.status2Max));
     // The star sign of the birthday comes with character creation.
     v.bloodText = LoginText(400 + (info.bloodType > 3 ? 0 : info.bloodType));
+    const std::pair<int, const std::string*> texts[] = {
+        {2719, &v.levelText},   {2722, &v.jobText},     {2725, &v.mapName},     {2763, &v.captionText},
+        {2766, &v.classTitle},  {2769, &v.status1Text}, {2772, &v.status2Text}, {2778, &v.bloodText}};
+    SetProcText(wndManager_, rootWindow, 2716 + i, r.name);
+    for (const auto& [id, text] : texts) SetProcText(wndManager_, rootWindow, id + i, *text);
     v.renameEnabled = NameNeedsRenaming(r.name) || r.mayRename != 0;
     v.secondNameEnabled = NameNeedsRenaming(state.secondNames[i]);
     EnableProcWnd(wndManager_, rootWindow, 2783 + i, v.renameEnabled);

@@ -11,6 +11,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "engine/charset/charset.h"
 #include "engine/util/client_utils.h"
 #include "platform/net/net.h"
@@ -132,6 +133,10 @@ void EnableProcWnd(CWndManager* wnd, uint32_t root, int defId, bool enable) {
 
 void MoveProcWnd(CWndManager* wnd, uint32_t root, int defId, int x, int y) {
     if (CWndBase* w = FindProcWnd(wnd, root, defId)) w->MoveTo(x, y);
+}
+
+void SetProcText(CWndManager* wnd, uint32_t root, int defId, const std::string& text) {
+    if (auto* w = dynamic_cast<CWndStatic*>(FindProcWnd(wnd, root, defId))) w->SetText(text.c_str());
 }
 
 void ShowLoginBox(CWndManager* wnd, const std::string& text, int userValue, IMBNotify* notify) {

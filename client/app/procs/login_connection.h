@@ -78,6 +78,8 @@ CWndBase* FindProcWnd(CWndManager* wnd, uint32_t root, int defId);
 void ShowProcWnd(CWndManager* wnd, uint32_t root, int defId, bool show);
 void EnableProcWnd(CWndManager* wnd, uint32_t root, int defId, bool enable);
 void MoveProcWnd(CWndManager* wnd, uint32_t root, int defId, int x, int y);
+// Sets the text of a text window (static, multi-line static) under the root; others keep theirs.
+void SetProcText(CWndManager* wnd, uint32_t root, int defId, const std::string& text);
 // A message box of the proc's window manager (nothing without one).
 void ShowLoginBox(CWndManager* wnd, const std::string& text, int userValue, IMBNotify* notify);
 

@@ -9,6 +9,7 @@
 #include "client/app/procs/pad_control.h"
 #include "client/ui/lua/layout_file.h"
 #include "client/ui/wnd/soft_cursor.h"
+#include "client/ui/wnd/wnd_edit.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/config/varnreg.h"
@@ -141,7 +142,7 @@ bool CLoginProc::Process() {
     NetPollAll();
     Tick();
     if (CPadControl* pad = GetPadControl()) pad->Update(0);
-    if (wndManager_) wndManager_->Update();
+    if (wndManager_) wndManager_->ProcessInput();
     if (spriteManager_) spriteManager_->UpdateAll();
     connection.SendLoginOnce(true);
     if (spriteManager_) backdrop.Update(spriteManager_);
@@ -259,6 +260,7 @@ void CLoginProc::ConnectLoginServer() {
     CopyCharsN(state.pictureEndpoint.address, server->pictureAddress, 15);
     state.pictureEndpoint.port = server->picturePort;
     if (!state.webLogin && !state.remembered) {
+        ReadLoginFields();
         if (accountField.empty()) {
             ShowLoginBox(wndManager_, LoginText(2), 0, nullptr);
             return;
@@ -277,6 +279,15 @@ void CLoginProc::ConnectLoginServer() {
     connection.Open(this);
     state.serverId = server->id;
     state.connectedRow = selectedServer;
+}
+
+void CLoginProc::ReadLoginFields() {
+    // What the player typed into the account and password edits; the automatic login fills the
+    // proc's copies directly and leaves the edits empty.
+    if (auto* account = dynamic_cast<CWndEdit*>(FindProcWnd(wndManager_, loginWindow, 2702)))
+        if (*account->GetText()) accountField = account->GetText();
+    if (auto* password = dynamic_cast<CWndEdit*>(FindProcWnd(wndManager_, loginWindow, 2704)))
+        if (*password->GetText()) passwordField = password->GetText();
 }
 
 void CLoginProc::ShowSubsetList(uint32_t count, const std::vector<uint32_t>& loads) {
@@ -327,6 +338,8 @@ void CLoginProc::ResetLoginPanel() {
     if (!state.remembered) {
         accountField.clear();
         passwordField.clear();
+        for (int id : {2702, 2704})
+            if (auto* field = dynamic_cast<CWndEdit*>(FindProcWnd(wndManager_, loginWindow, id))) field->ClearText();
     }
 }
 

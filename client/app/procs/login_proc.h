@@ -58,6 +58,7 @@ public:
     void ScheduleCharProc();
     void GoToCharProc();
     void ShowPanel(int panel);
+    void ReadLoginFields();
     void ResetLoginPanel();
     void BackToServerList();
     void ReadLauncherVersion();

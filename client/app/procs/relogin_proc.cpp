@@ -60,7 +60,7 @@ void CReloginProc::Exit() {
 }
 
 bool CReloginProc::Process() {
-    if (wndManager_) wndManager_->Update();
+    if (wndManager_) wndManager_->ProcessInput();
     ReloadScriptsOnF4(wndManager_);
     NetPollAll();
     Tick();
@@ -143,7 +143,7 @@ bool CSubsetProc::Process() {
     NetPollAll();
     Tick();
     if (CPadControl* pad = GetPadControl()) pad->Update(0);
-    if (wndManager_) wndManager_->Update();
+    if (wndManager_) wndManager_->ProcessInput();
     if (spriteManager_) spriteManager_->UpdateAll();
     connection.SendLoginOnce(false);
     if (spriteManager_) backdrop.Update(spriteManager_);

@@ -184,7 +184,6 @@ public:
     const MessageBoxRecord& LastMessageBox() const { return messageBox_; }
     void AnswerMessageBox(int result);
 
-    virtual void Update() {}
     virtual void Draw() { DrawAll(); }
 
     // Read access for tools and tests.

@@ -17,7 +17,9 @@
 #include "client/app/procs/relogin_proc.h"
 #include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
+#include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "engine/core/clock.h"
 #include "engine/core/keys.h"
 #include "platform/net/net.h"
@@ -379,6 +381,16 @@ TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
     EXPECT_EQ(proc->slots[2].bloodText, "Blood type B");
     EXPECT_EQ(proc->slots[2].status1Text, "30 / 40");
     EXPECT_FALSE(proc->slots[2].renameEnabled);
+    // The slot windows of the demo show the texts.
+    auto shown = [&](int id) {
+        auto* text = dynamic_cast<CWndStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, id));
+        return text ? std::string(text->GetText()) : std::string("(no window)");
+    };
+    EXPECT_EQ(shown(2717), "Bell#3");
+    EXPECT_EQ(shown(2720), "PLV 5");
+    EXPECT_EQ(shown(2718), "Cora#0");
+    EXPECT_EQ(shown(2721), "LV 400");
+    EXPECT_EQ(shown(2716), "");
     // Right twice: 2, then 1 again (slot 0 is empty).
     proc->OnNotify(nullptr, kWndOnEnter, 2535, 2, 0);
     EXPECT_EQ(proc->selectedSlot, 2);
@@ -548,4 +560,27 @@ TEST(LoginProcHandlers, TheDecoderCorpusAppliedByEveryProc) {
     }
     GetLoginState() = LoginState{};
     GetGameServerEndpoint() = GameServerEndpoint{};
+}
+
+// The account and password typed into the login panel's edits are what the request carries;
+// resetting the panel empties both edits.
+TEST_F(LoginProcsTest, TheLoginPanelsEditsCarryTheAccountAndPassword) {
+    Start({});
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    auto* account = dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, 2702));
+    auto* password = dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, 2704));
+    ASSERT_NE(account, nullptr);
+    ASSERT_NE(password, nullptr);
+    EXPECT_TRUE(password->style & 0x100000);  // shown as stars
+    account->SetText("Demo");
+    password->SetText("demo1234");
+    login->OnNotify(password, kWndOnEditInput, 2704, 0, 0);
+    ASSERT_TRUE(WaitForRequest(2));
+    EXPECT_EQ(LoginRequests(2)[0]["fields"]["account"].asString(), "demo");
+    EXPECT_TRUE(LoginRequests(2)[0]["password_ok"].asBool());
+    login->ResetLoginPanel();
+    EXPECT_STREQ(account->GetText(), "");
+    EXPECT_STREQ(password->GetText(), "");
 }
