@@ -2,8 +2,9 @@
 # Installs what is missing, builds the programs and runs what the system can do today: the
 # launcher `start` updating a demo installation (the client's demo game folder) from a local patch
 # server (tools/patchtool/demo.sh); then the client `veyrun` in the demo game folder logging in to
-# the local test server (tools/loginserver) with the automatic login: logo, loading screen,
-# login and the character selection (a slot as a third word would enter the game). With a
+# the local test server (tools/loginserver): logo, loading screen, the login screen where the
+# player types the demo account, and the character selection. Headless it logs in by itself
+# (VEYRUN_LOGIN; a slot as a third word would enter the game). With a
 # display both windows show; without one the launcher updates headless and the client runs under
 # SDL's dummy drivers for some seconds and is ended with SIGTERM like a closed window. The server
 # is stopped when the client has ended. Arguments are passed on to the client, which then starts
@@ -31,14 +32,17 @@ if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 # The demo game folder (its veyrun.ini sets Debug = 1, which the automatic login needs).
 cd "$root/build/release/demo/game"
-export VEYRUN_LOGIN="demo demo1234"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: veyrun logs in as demo; close its window to end"
+  # The player logs in on the login screen (VEYRUN_LOGIN="demo demo1234 0" logs in by itself
+  # and enters the game with slot 0).
+  echo "run.sh: log in as demo with the password demo1234 (click the account field, type, Tab,"
+  echo "run.sh: type the password, Enter); close the window to end"
   status=0
   "$root/build/release/veyrun" || status=$?
 else
   echo "run.sh: no display; veyrun logs in as demo headless (SDL dummy drivers) for 20 seconds"
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$root/build/release/veyrun" "$@" &
+  VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    "$root/build/release/veyrun" "$@" &
   client=$!
   sleep 20
   kill -TERM "$client" 2>/dev/null || true
