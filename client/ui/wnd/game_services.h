@@ -8,6 +8,11 @@
 
 class CWndBase;
 
+// The lock marks of a button: mark 1, greyed, mark 2, and whether the item-lock mode is active.
+struct ItemLockMarks {
+    bool mark1 = false, greyed = false, mark2 = false, active = false;
+};
+
 class UiGameServices {
 public:
     virtual ~UiGameServices() = default;
@@ -15,6 +20,8 @@ public:
     virtual bool ItemLockFilter(CWndBase* wnd, int event) { return false; }
     // A window is being destroyed: the item-lock mode drops its references to the handle.
     virtual void ItemLockRelease(WndHandle handle) {}
+    // A button being drawn: true when it carries lock marks, which are then filled in.
+    virtual bool ItemLockMarksOf(const CWndBase* button, ItemLockMarks* marks) { return false; }
 };
 
 void SetUiGameServices(UiGameServices* services);

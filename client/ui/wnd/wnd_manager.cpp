@@ -10,6 +10,7 @@
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/window_script.h"
+#include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"
@@ -158,6 +159,7 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
         case kWndKindStatic: wnd = std::make_unique<CWndStatic>(); break;
         case kWndKindEdit: wnd = std::make_unique<CWndEdit>(); break;
         case kWndKindMultiStatic: wnd = std::make_unique<CWndMultiStatic>(); break;
+        case kWndKindButton: wnd = std::make_unique<CWndButton>(); break;
         case kWndKindScroll: wnd = std::make_unique<CWndScroll>(); break;
         case kWndKindMultiEdit: wnd = std::make_unique<CWndMultiEdit>(); break;
         case kWndKindProgress: wnd = std::make_unique<CWndProgress>(); break;

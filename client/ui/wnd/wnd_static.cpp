@@ -130,6 +130,10 @@ bool CWndStatic::StateColor(int* colour) const {
 
 void CWndStatic::Draw() {
     CWndBase::Draw();
+    DrawLabel();
+}
+
+void CWndStatic::DrawLabel() {
     int colour = 0;
     if (!StateColor(&colour)) return;
     const std::string shown = ShownText();

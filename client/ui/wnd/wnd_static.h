@@ -66,6 +66,9 @@ public:
     int32_t multiplier = 1, divisor = 1;
 
 protected:
+    // The text alone, placed and coloured as Draw places it (the button draws its check icon
+    // between the base and the text).
+    void DrawLabel();
     // Selects the window's font slot (the caller pops it).
     void PushWndFont() const;
     // The colour of the window's state; false without a foreground colour set.
