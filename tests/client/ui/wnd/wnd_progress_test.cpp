@@ -14,6 +14,7 @@
 #include "gfx/things/things_manager.h"
 #include "tests/client/ui/harness/ui_harness.h"
 #include "tests/client/ui/wnd/icon_fixture.h"
+#include "tests/client/ui/wnd/text_font_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -215,7 +216,7 @@ protected:
                                 "<window id='11' class='7' style='393217' range='10,30,100,10' picon='1'/>"
                                 "<window id='12' class='7' style='1' range='130,10,10,100' picon='2'/>"
                                 "<window id='13' class='7' style='262145' range='150,10,10,100' picon='2'/>"
-                                "</root>"));
+                                "<color id='1' normal='255,255,255,255'/></root>"));
     }
     void TearDown() override {
         h_.reset();
@@ -296,6 +297,32 @@ TEST_F(ProgressGeometryTest, BarsHorizontalVerticalAndReversedAsAGoldenFrame) {
     EXPECT_EQ(h_->At(130, 35), 0);
     EXPECT_EQ(h_->At(150, 34), 0) << "vertical reversed: from the bottom";
     EXPECT_EQ(h_->At(150, 35), 0xF800);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgressGeometryTest, TextStylesCentredOverTheBarsInThePinnedFont) {
+    CharSetSelectByName("big5");
+    if (!text_font::LoadPinnedFont()) GTEST_SKIP() << "font packages or fonttool missing";
+    const uint32_t textStyles[4] = {kProgressStyleTextValue, kProgressStyleTextValueMax, kProgressStyleTextPercent,
+                                    kProgressStyleTextPercent};
+    const char* expected[4] = {"50", "150 / 200", " 25.00 %", " 75.00 %"};
+    int i = 0;
+    for (int id : {10, 11, 12, 13}) {
+        CWndProgress* bar = Open(id);
+        ASSERT_NE(bar, nullptr);
+        bar->style |= textStyles[i];
+        bar->SetFgColor(1);
+        bar->SetRange(0, 200);
+        bar->SetPos(id % 2 ? 150 : 50);
+        EXPECT_EQ(bar->BarText(), expected[i]) << id;
+        ++i;
+    }
+    h_->Frame();
+    ResetFonts();
+    EXPECT_TRUE(h_->ExpectGolden("progress_bars_text"));
 }
 
 }  // namespace
