@@ -391,6 +391,13 @@ TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
     EXPECT_EQ(shown(2718), "Cora#0");
     EXPECT_EQ(shown(2721), "LV 400");
     EXPECT_EQ(shown(2716), "");
+    // The slot frames are keyboard buttons; enter, delete, keep and back are buttons.
+    for (int id : {2534, 2535, 2536, 2708, 2710, 2711, 2712}) {
+        CWndBase* w = FindProcWnd(&Wnd(), proc->rootWindow, id);
+        ASSERT_NE(w, nullptr) << id;
+        EXPECT_TRUE(w->IsKind(5)) << id;
+    }
+    EXPECT_TRUE(FindProcWnd(&Wnd(), proc->rootWindow, 2534)->style & 0x1000000);
     // Right twice: 2, then 1 again (slot 0 is empty).
     proc->OnNotify(nullptr, kWndOnEnter, 2535, 2, 0);
     EXPECT_EQ(proc->selectedSlot, 2);
@@ -574,6 +581,9 @@ TEST_F(LoginProcsTest, TheLoginPanelsEditsCarryTheAccountAndPassword) {
     ASSERT_NE(account, nullptr);
     ASSERT_NE(password, nullptr);
     EXPECT_TRUE(password->style & 0x100000);  // shown as stars
+    CWndBase* button = FindProcWnd(&Wnd(), login->loginWindow, 2705);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->IsKind(5));
     account->SetText("Demo");
     password->SetText("demo1234");
     login->OnNotify(password, kWndOnEditInput, 2704, 0, 0);
