@@ -146,7 +146,7 @@ void CWndManager::ReadWindowNode(CXMLParse& xml, XmlNode* node, bool isTemplate)
     ReadList(xml, node, "workrange", def.work, 4);
     ReadInto(xml, node, "icon", def.icon);
     for (int i = 0; i < 9; ++i) {
-        char name[16];
+        char name[24];  // "puzzle" and any int
         std::snprintf(name, sizeof name, "puzzle%d", i + 1);
         ReadInto(xml, node, name, def.puzzle[i]);
     }

@@ -104,10 +104,16 @@ Child StartClient(const std::string& folder, const std::string& runtime, const s
     c.outPath = folder + "/" + tag + ".out";
     c.errPath = folder + "/" + tag + ".err";
     std::vector<std::string> env;
+    // A variable of extraEnv replaces the inherited one (the first of two would win).
+    auto overridden = [&](const std::string& v) {
+        for (const std::string& e : extraEnv)
+            if (v.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
         if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-            v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0)
+            v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 || overridden(v))
             continue;
         env.push_back(v);
     }
@@ -212,9 +218,13 @@ TEST_F(ProgramTest, AFailedStartUpPrintsTheErrorTextAndExitsWithOne) {
 TEST_F(ProgramTest, ASegmentationFaultLeavesTheErrorLogAndTheNoticeAndEndsBySigsegv) {
     // A sanitizer keeps its own fault handler out of the way, so the client's handler hands the
     // signal to the default action as in a plain build.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":handle_segv=0";
-    Child c = StartClient(game_.path(), runtime_.path(), "crash", {asanOptions});
+    // The option is read from both variables (UBSan's flags are parsed after ASan's).
+    auto withoutSegvHandler = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(name) + "=" + (value ? value : "") + ":handle_segv=0";
+    };
+    Child c = StartClient(game_.path(), runtime_.path(), "crash",
+                          {withoutSegvHandler("ASAN_OPTIONS"), withoutSegvHandler("UBSAN_OPTIONS")});
     ASSERT_TRUE(testing_support::WaitUntil([&] { return ReadFile(c.outPath).find("done.") != std::string::npos; }));
     kill(c.pid, SIGSEGV);
     EXPECT_EQ(WaitStatus(c.pid), 128 + SIGSEGV) << ReadFile(c.errPath);

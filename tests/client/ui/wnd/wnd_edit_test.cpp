@@ -129,7 +129,9 @@ void RunEditKeyTable(EditFixture& f, ui_harness::UiHarness& h, const char* editi
         EXPECT_EQ(e->selAnchor, EditByteOffset(text, c.anchorOut));
         EXPECT_EQ(e->selEnd, EditByteOffset(text, c.endOut));
         EXPECT_EQ(f.EventsOf(e), c.events);
-        if (c.clipboardOut) EXPECT_EQ(std::string(h.In().GetClipboardText()), expand(c.clipboardOut));
+        if (c.clipboardOut) {
+            EXPECT_EQ(std::string(h.In().GetClipboardText()), expand(c.clipboardOut));
+        }
         EXPECT_EQ(h.Wnd().focusHandle == e->handle, c.focusKept);
         h.Wnd().DestroyWnd(e->handle);
         h.Wnd().focusHandle = 0;

@@ -329,7 +329,9 @@ TEST_P(MoveEdgeTest, AMovableWindowDraggedLeftStopsOrSnapsAtTheScreenEdge) {
     EXPECT_EQ(child->left, c.expectLeft + 5);
     // The pointer follows a jump: it keeps its place on the window.
     EXPECT_EQ(h.In().SetMousePosCalls(), c.expectPointerSet ? 1 : 0);
-    if (c.expectPointerSet) EXPECT_EQ(h.In().X(), 70 + (c.expectLeft - 20));
+    if (c.expectPointerSet) {
+        EXPECT_EQ(h.In().X(), 70 + (c.expectLeft - 20));
+    }
     EXPECT_EQ(m().lastMouseX, 70 + (c.expectLeft - 20));
     // Releasing ends the move.
     h.Release();
