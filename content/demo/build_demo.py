@@ -133,18 +133,25 @@ def run(args):
 
 
 def make_object_pictures(shapetool, work, folder):
-    """Every picture of pictures.py as shape files NAME0, NAME1, ... (one per frame)."""
+    """Every object picture of pictures.py as shape files NAME0, NAME1, ... (one per frame), and the
+    screens' pictures under their own names."""
     sys.path.insert(0, HERE)
     import pictures
     os.makedirs(folder, exist_ok=True)
-    for name, frames, (dx, dy) in pictures.all_pictures().values():
+    def encode(frame, offset, target):
+        source = os.path.join(work, os.path.basename(target) + ".png")
+        with open(source, "wb") as f:
+            f.write(frame.png())
+        # The hot spot is the picture's point that stands at the drawing position.
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        run([shapetool, "encode", "--hotspot", "%d,%d" % (-offset[0], -offset[1]), target + ".shp", source])
+
+    for name, frames, offset in pictures.all_pictures().values():
         for i, frame in enumerate(frames):
-            source = os.path.join(work, "%s%d.png" % (name, i))
-            with open(source, "wb") as f:
-                f.write(frame.png())
-            # The hot spot is the picture's point that stands at the object's position.
-            run([shapetool, "encode", "--hotspot", "%d,%d" % (-dx, -dy),
-                 os.path.join(folder, "%s%d.shp" % (name, i)), source])
+            encode(frame, offset, os.path.join(folder, "%s%d" % (name, i)))
+    # The screens' own pictures, named by their path below the shape folder.
+    for name, (frames, offset) in pictures.screen_pictures().items():
+        encode(frames[0], offset, os.path.join(os.path.dirname(folder), *name.split("\\")))
 
 
 def font_file(pattern):

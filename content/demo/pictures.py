@@ -17,6 +17,9 @@ FONT = {
     "R": (0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11), "U": (0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E),
     "V": (0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04), "W": (0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A),
     "Y": (0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04), " ": (0, 0, 0, 0, 0, 0, 0),
+    "B": (0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E), "C": (0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E),
+    "H": (0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11), "S": (0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E),
+    "T": (0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04),
 }
 
 
@@ -34,6 +37,11 @@ class Canvas:
         for y in range(max(y0, 0), min(y1 + 1, self.height)):
             for x in range(max(x0, 0), min(x1 + 1, self.width)):
                 self.rows[y][x] = rgb + (255,)
+
+    def tint(self, x0, y0, x1, y1, rgba):
+        for y in range(max(y0, 0), min(y1 + 1, self.height)):
+            for x in range(max(x0, 0), min(x1 + 1, self.width)):
+                self.rows[y][x] = rgba
 
     def frame(self, x0, y0, x1, y1, rgb, width=1):
         for i in range(width):
@@ -160,6 +168,43 @@ def panel(w, right):
         return (176 + y // 8, 196 + y // 10, 236, 255)
 
     return [Canvas(w, h, pixel)], ((0 if right else -w), 40)
+
+
+def title():
+    """The game's title over the login screen: "CORVANTA" with "GLOBAL" below it on a pale,
+    half-transparent banner. The banner hangs centred under its position."""
+    big, small = 9, 3
+    w = text_width("CORVANTA", big) + 64
+    h = 7 * big + 7 * small + 56
+    c = Canvas(w, h)
+    c.tint(0, 0, w - 1, h - 1, (250, 250, 255, 150))
+    c.frame(0, 0, w - 1, h - 1, (240, 236, 220), 3)
+    c.frame(8, 8, w - 9, h - 9, (120, 140, 196))
+    for dx, dy, colour in ((3, 3, (170, 184, 220)), (0, 0, (34, 52, 118))):
+        c.text(32 + dx, 20 + dy, "CORVANTA", big, colour)
+    c.text((w - text_width("GLOBAL", small)) // 2, 20 + 7 * big + 12, "GLOBAL", small, (132, 96, 40))
+    return [c], (-(w // 2), 0)
+
+
+def characters_header():
+    """The character screen's header: "CHARACTERS" on a tab hanging from the top edge."""
+    scale = 3
+    w, h = text_width("CHARACTERS", scale) + 40, 7 * scale + 18
+    c = Canvas(w, h)
+    c.tint(0, 0, w - 1, h - 1, (34, 52, 118, 200))
+    c.fill(0, h - 3, w - 1, h - 1, (240, 236, 220))
+    c.fill(0, 0, 2, h - 1, (240, 236, 220))
+    c.fill(w - 3, 0, w - 1, h - 1, (240, 236, 220))
+    c.text(20, 8, "CHARACTERS", scale, (250, 236, 196))
+    return [c], (0, 0)
+
+
+def screen_pictures():
+    """Pictures the screens draw by name: name (below the shape folder) -> (frames, draw offset)."""
+    return {
+        "log\\w038_02": title(),
+        "log\\w038_13": characters_header(),
+    }
 
 
 def all_pictures():
