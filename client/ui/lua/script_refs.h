@@ -18,7 +18,7 @@ enum class ScriptRefKind : uint8_t {
     CustomContent,
     DragState,
     DragRecord,
-    Text,
+    Text,  // a zero-terminated text
     ListRecord,
     BoundValue,   // a WndBoundText (statics showing a caller's text)
     BoundNumber,  // a WndBoundNumber (progress bars: signed, unsigned or 64-bit numbers)

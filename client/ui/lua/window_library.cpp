@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -18,8 +20,19 @@
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/window_script.h"
+#include "client/ui/wnd/drag_record.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_multi_static.h"
+#include "client/ui/wnd/wnd_progress.h"
+#include "client/ui/wnd/wnd_scroll.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/ui/lua/script_refs.h"
 #include "engine/core/clock.h"
+#include "engine/script/script.h"
 #include "engine/core/path.h"
 #include "engine/util/client_utils.h"
 
@@ -31,6 +44,12 @@ CWndBase* Wnd(uint32_t handle) {
     return m && handle ? m->GetWnd(handle) : nullptr;
 }
 std::string Text(std::string_view text) { return std::string(text.data(), text.size()); }
+// The window as a control of that kind or of a kind derived from it; null otherwise.
+template <class T>
+T* WndAs(uint32_t handle) {
+    return dynamic_cast<T*>(Wnd(handle));
+}
+std::string Decimal(int32_t n) { return std::to_string(n); }
 
 // ---- clock, trace, scripts ----
 
@@ -53,6 +72,17 @@ void SetAlwaysEdit(LuaNum handle) {
     if (CWndManagerEx* m = Manager()) m->alwaysEditHandle = handle;
 }
 
+// The Kibra script function with four integers, the own character being the script's user value;
+// nothing without an own character.
+void CreateScript(std::string_view function, LuaOpt<LuaInt> a1, LuaOpt<LuaInt> a2, LuaOpt<LuaInt> a3,
+                  LuaOpt<LuaInt> a4) {
+    UiGameServices* services = GetUiGameServices();
+    UiOwnCharacter own;
+    if (!services || !services->OwnCharacter(&own) || !own.scriptUser) return;
+    const int32_t args[4] = {a1.value, a2.value, a3.value, a4.value};
+    ScriptStartArray(own.scriptUser, Text(function).c_str(), args, 4);
+}
+
 // ---- layout ----
 
 void RegSetting(LuaNum handle, std::string_view name) { RegisterLayoutWindow(handle, Text(name).c_str()); }
@@ -70,12 +100,22 @@ void RestoreSetting() { RestoreLayout(); }
 
 // ---- windows ----
 
-// Notify references come with the script references of window objects: until a script can hold
-// one, every window made here reports to the Lua handlers.
-int32_t Create(LuaNum id, LuaOpt<LuaNum> parent, LuaOpt<LuaNum> style, LuaOpt<LuaInt>) {
+// The fourth argument names the notify: a script reference to a window object that is a notify
+// (a framed dialog, a message box) or to a published notify object; anything else gives the Lua
+// handlers' notify.
+IWndNotify* NotifyOfReference(uint32_t token) {
+    if (!token) return luawnd::GetWndNotify();
+    if (auto* wnd = GetScriptRefs().Resolve<CWndBase>(token, ScriptRefKind::WindowObject)) {
+        if (auto* notify = dynamic_cast<IWndNotify*>(wnd)) return notify;
+    }
+    if (auto* notify = GetScriptRefs().Resolve<IWndNotify>(token, ScriptRefKind::NotifyObject)) return notify;
+    return luawnd::GetWndNotify();
+}
+int32_t Create(LuaNum id, LuaOpt<LuaNum> parent, LuaOpt<LuaNum> style, LuaOpt<LuaInt> notify) {
     CWndManagerEx* m = Manager();
     if (!m) return 0;
-    CWndBase* wnd = m->CreateWnd(static_cast<int32_t>(id.value), parent.value, style.value.value, luawnd::GetWndNotify(), 0);
+    CWndBase* wnd = m->CreateWnd(static_cast<int32_t>(id.value), parent.value, style.value.value,
+                                 NotifyOfReference(static_cast<uint32_t>(notify.value.value)), 0);
     return wnd ? static_cast<int32_t>(wnd->handle) : 0;
 }
 void Destroy(LuaNum handle) {
@@ -183,6 +223,16 @@ void SetDrop(LuaNum handle, LuaNum type, LuaNum set) {
     w->dropType = static_cast<int32_t>(type.value);
     w->dropSet = set;
 }
+// The drag record named by an OnDrop or OnDropX reference; five zeros for anything else.
+LuaTable GetDropData(LuaNum token) {
+    const DragRecord* r = GetScriptRefs().Resolve<DragRecord>(token, ScriptRefKind::DragRecord);
+    const DragRecord none;
+    if (!r) r = &none;
+    LuaTable t;
+    t.Add("dwID", r->sourceHandle).Add("dwType", r->type).Add("dwSet", r->set).Add("dwMark", r->sourceDefId);
+    t.Add("dwSimpleData", r->value);
+    return t;
+}
 void EnableDropSelf(LuaNum handle, bool enable) {
     if (CWndBase* w = Wnd(handle)) w->acceptOwnDrops = enable ? 1 : 0;
 }
@@ -194,6 +244,29 @@ bool IsVisible(LuaNum handle) {
     CWndBase* w = Wnd(handle);
     return w && w->visible;
 }
+// ---- texts ----
+
+void SetTitle(LuaNum handle, std::string_view text) {
+    if (auto* w = WndAs<CWndStatic>(handle)) w->SetText(Text(text).c_str());
+}
+void SetTitleInt(LuaNum handle, LuaInt n) {
+    if (auto* w = WndAs<CWndStatic>(handle)) w->SetText(Decimal(n).c_str());
+}
+std::string GetTitle(LuaNum handle) {
+    auto* w = WndAs<CWndStatic>(handle);
+    return w ? std::string(w->GetText()) : std::string("NULL");
+}
+// The text's leading decimal number (0 when none), kept within 32 bits.
+int32_t GetTitleInt(LuaNum handle) {
+    auto* w = WndAs<CWndStatic>(handle);
+    if (!w) return 0;
+    const long long v = std::strtoll(w->GetText(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+void InputText(LuaNum handle, std::string_view text) {
+    if (auto* w = WndAs<CWndEdit>(handle)) w->InsertText(Text(text).c_str());
+}
+
 void SetBgColor(LuaNum handle, LuaInt r, LuaInt g, LuaInt b, LuaInt a) {
     if (CWndBase* w = Wnd(handle))
         w->SetBgColorRGB(static_cast<uint8_t>(r.value), static_cast<uint8_t>(g.value), static_cast<uint8_t>(b.value),
@@ -216,6 +289,174 @@ bool IsCheck(LuaNum handle) {
 void SetCheck(LuaNum handle, bool check) {
     if (CWndBase* w = Wnd(handle)) w->SetCheckFlag(check);
 }
+int32_t IsListCheckItemBuyMultiple() { return 0; }
+
+// ---- scroll and progress bars ----
+
+void SetRange(LuaNum handle, LuaNum minimum, LuaNum maximum) {
+    const int32_t lo = static_cast<int32_t>(minimum.value), hi = static_cast<int32_t>(maximum.value);
+    if (auto* bar = WndAs<CWndScroll>(handle)) bar->SetRange(lo, hi);
+    else if (auto* progress = WndAs<CWndProgress>(handle)) progress->SetRange(lo, hi);
+}
+void SetPos(LuaNum handle, LuaNum pos) {
+    const int32_t p = static_cast<int32_t>(pos.value);
+    if (auto* bar = WndAs<CWndScroll>(handle)) bar->ScrollTo(p);
+    else if (auto* progress = WndAs<CWndProgress>(handle)) progress->SetPos(p);
+}
+int32_t GetPos(LuaNum handle) {
+    auto* bar = WndAs<CWndScroll>(handle);
+    return bar ? bar->GetPos() : 0;
+}
+
+// ---- edits ----
+
+void ClearEdit(LuaNum handle) {
+    if (auto* w = WndAs<CWndEdit>(handle)) w->ClearText();
+}
+void SetMaxNumber(LuaNum handle, LuaInt n) {
+    if (auto* w = WndAs<CWndEdit>(handle)) w->maxNumber = n.value;
+}
+void SetMinNumber(LuaNum handle, LuaInt n) {
+    if (auto* w = WndAs<CWndEdit>(handle)) w->minNumber = n.value;
+}
+
+// ---- multi-line statics and edits ----
+
+void AddLine(LuaNum handle, std::string_view text) {
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->AddText(Text(text).c_str(), 0);
+}
+void CopyFrom(LuaNum handle, LuaNum source) {
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->CopyFrom(source);
+}
+void SetMaxLine(LuaNum handle, LuaInt n) {
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->SetMaxLines(n);
+    else if (auto* edit = WndAs<CWndMultiEdit>(handle)) edit->SetMaxLines(n);
+}
+void EnableBreakLine(LuaNum handle, bool enable) {
+    if (auto* edit = WndAs<CWndMultiEdit>(handle)) edit->ModifyStyle(enable ? kEditStyleNewline : 0, enable ? 0 : kEditStyleNewline);
+}
+void SetLines(LuaNum handle, LuaInt n) {
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->SetLines(n);
+}
+void SetWordsPerLine(LuaNum handle, LuaInt n) {
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->wordsPerLine = std::clamp<int32_t>(n, 0, CWndMultiEdit::kMaxWordsCap);
+    else if (auto* edit = WndAs<CWndMultiEdit>(handle)) edit->SetWordsPerLine(n);
+}
+void SetLineHeight(LuaNum handle, LuaInt n) {
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->lineHeight = n;
+    else if (auto* edit = WndAs<CWndMultiEdit>(handle)) edit->SetLineHeight(n);
+}
+void SetTextDelay(LuaNum handle, LuaInt delay) {
+    if (auto* w = WndAs<CWndMultiStaticEx>(handle)) w->SetTextDelay(delay);
+}
+bool IsMessageEnd(LuaNum handle) {
+    CWndBase* w = Wnd(handle);
+    auto* typewriter = dynamic_cast<CWndMultiStaticEx*>(w);
+    return !typewriter || typewriter->IsFinished();
+}
+int32_t GetLines(LuaNum handle) {
+    auto* w = WndAs<CWndMultiStatic>(handle);
+    return w ? w->LineCount() : 0;
+}
+int32_t GetLineHeight(LuaNum handle) {
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) return w->lineHeight;
+    if (auto* edit = WndAs<CWndMultiEdit>(handle)) return edit->lineHeight;
+    return 0;
+}
+// Size-to-text: a static fits itself to its text, a multi-line static to its lines.
+void Resize(LuaNum handle, LuaInt minWidth, LuaInt minHeight, LuaInt padWidth, LuaInt padHeight) {
+    CWndBase* w = Wnd(handle);
+    if (w && (w->IsKind(kWndKindStatic) || dynamic_cast<CWndMultiStatic*>(w)))
+        static_cast<CWndStatic*>(w)->FitToText(minWidth, minHeight, padWidth, padHeight);
+}
+
+// ---- partners: an edit and the scroll bar beside it (the child of the same parent whose
+// definition id is the window's application value) ----
+
+CWndBase* Partner(CWndBase* w) {
+    CWndManagerEx* m = Manager();
+    return m && w->parentHandle ? m->FindChild(w->parentHandle, static_cast<int32_t>(w->appdata)) : nullptr;
+}
+void ScrollEdit(LuaNum handle, LuaInt value) {
+    CWndBase* w = Wnd(handle);
+    CWndBase* partner = w ? Partner(w) : nullptr;
+    if (!partner) return;
+    if (value.value == -1) {
+        auto* text = dynamic_cast<CWndStatic*>(w);
+        auto* bar = dynamic_cast<CWndScroll*>(partner);
+        if (text && bar) {
+            const long long v = std::strtoll(text->GetText(), nullptr, 10);
+            bar->ScrollTo(static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
+        }
+    } else if (auto* text = dynamic_cast<CWndStatic*>(partner)) {
+        text->SetText(Decimal(value).c_str());
+    }
+}
+void OnEdit(LuaNum handle) { ScrollEdit(handle, LuaInt{-1}); }
+void OnScroll(LuaNum handle, LuaInt pos) {
+    CWndBase* w = Wnd(handle);
+    if (auto* text = w ? dynamic_cast<CWndStatic*>(Partner(w)) : nullptr) text->SetText(Decimal(pos).c_str());
+}
+
+// ---- references ----
+
+// The window object as a script reference (revoked when the window is destroyed).
+LuaPushed GetWndPoint(lua_State* L, LuaNum handle) {
+    CWndBase* w = Wnd(handle);
+    const uint32_t token = w ? GetScriptRefs().Issue(w, ScriptRefKind::WindowObject, ScriptRefLife::Owned) : 0;
+    if (token) lua_pushnumber(L, token);
+    else lua_pushboolean(L, 0);
+    return {1};
+}
+void SetICustom(LuaNum handle, LuaInt token) {
+    auto* w = WndAs<CWndCustom>(handle);
+    auto* content = GetScriptRefs().Resolve<IWndCustom>(static_cast<uint32_t>(token.value), ScriptRefKind::CustomContent);
+    if (w && content) w->content = content;
+}
+// A text an event handed over; "" for anything else and for the own character's name.
+std::string GetBufferString(LuaNum token) {
+    const char* text = GetScriptRefs().Resolve<const char>(token, ScriptRefKind::Text);
+    if (!text) return {};
+    UiOwnCharacter own;
+    UiGameServices* services = GetUiGameServices();
+    if (services && services->OwnCharacter(&own) && own.name && std::strcmp(text, own.name) == 0) return {};
+    return text;
+}
+void SetTooltipText(LuaNum handle, std::string_view text) {
+    if (CWndBase* w = Wnd(handle)) w->SetTooltipText(Text(text).c_str());
+}
+// nil for a window without a tooltip text.
+LuaPushed GetTooltipText(lua_State* L, LuaNum handle) {
+    CWndBase* w = Wnd(handle);
+    if (!w) lua_pushstring(L, "NULL");
+    else if (!w->tooltipText || !w->tooltipText[0]) lua_pushnil(L);
+    else lua_pushstring(L, w->tooltipText);
+    return {1};
+}
+
+// Which targets a skill (kind 1) or an item (kind 2) may be used on: four flags.
+std::tuple<bool, bool, bool, bool> GetAssistCheckboxEnableInfo(LuaInt kind, LuaInt id) {
+    if (kind.value == 1) {
+        const MagicDefine* magic = datas::GetMagicData(id);
+        if (!magic || (magic->flag & 0x700C5)) return {false, false, false, false};
+        const int32_t t = magic->target;
+        const bool base = t >= 0 && t <= 2, allowed = t == 1 || t == 2;
+        const bool single = (magic->flag & 0x1000) != 0, noGroup = (magic->flag & 0x8000) != 0;
+        return {base && !single, allowed && !single, allowed && !noGroup, allowed && !noGroup};
+    }
+    if (kind.value == 2) {
+        const ItemDefine* item = datas::GetItemData(id);
+        switch (item ? item->target : -1) {
+            case 0: return {true, false, false, false};
+            case 1: return {true, true, false, false};
+            case 4: return {false, false, true, false};
+            case 7: return {true, true, true, true};
+            default: break;
+        }
+    }
+    return {false, false, false, false};
+}
+
 std::tuple<int32_t, int32_t> GetSysMouseXY() {
     int x = 0, y = 0;
     Input().GetMousePos(&x, &y);
@@ -252,6 +493,7 @@ constexpr luaL_Reg kRows[] = {
     {"getclockdur", LuaFn<&GetClockDur>},
     {"reload", LuaFn<&Reload>},
     {"setalwaysedit", LuaFn<&SetAlwaysEdit>},
+    {"createscript", LuaFn<&CreateScript>},
     {"regsetting", LuaFn<&RegSetting>},
     {"regcustom", LuaFn<&RegCustom>},
     {"unregsetting", LuaFn<&UnregSetting>},
@@ -283,16 +525,49 @@ constexpr luaL_Reg kRows[] = {
     {"enable", LuaFn<&Enable>},
     {"getappdata", LuaFn<&GetAppData>},
     {"setdrop", LuaFn<&SetDrop>},
+    {"getdropdata", LuaFn<&GetDropData>},
     {"enabledropself", LuaFn<&EnableDropSelf>},
     {"modifyiconattrib", LuaFn<&ModifyIconAttrib>},
     {"isvisible", LuaFn<&IsVisible>},
+    {"settitle", LuaFn<&SetTitle>},
+    {"settitleint", LuaFn<&SetTitleInt>},
+    {"gettitle", LuaFn<&GetTitle>},
+    {"gettitleint", LuaFn<&GetTitleInt>},
+    {"inputtext", LuaFn<&InputText>},
     {"setbgcolor", LuaFn<&SetBgColor>},
     {"setfgcolor", LuaFn<&SetFgColor>},
+    {"IsListCheckItemBuyMultiple", LuaFn<&IsListCheckItemBuyMultiple>},
     {"setradio", LuaFn<&SetRadio>},
     {"getradio", LuaFn<&GetRadio>},
     {"ischeck", LuaFn<&IsCheck>},
     {"setcheck", LuaFn<&SetCheck>},
+    {"setrange", LuaFn<&SetRange>},
+    {"setpos", LuaFn<&SetPos>},
+    {"getpos", LuaFn<&GetPos>},
+    {"clearedit", LuaFn<&ClearEdit>},
+    {"setmaxnumber", LuaFn<&SetMaxNumber>},
+    {"setminnumber", LuaFn<&SetMinNumber>},
+    {"addline", LuaFn<&AddLine>},
+    {"copyfrom", LuaFn<&CopyFrom>},
+    {"setmaxline", LuaFn<&SetMaxLine>},
+    {"enablebreakline", LuaFn<&EnableBreakLine>},
+    {"setlines", LuaFn<&SetLines>},
+    {"setwordsperline", LuaFn<&SetWordsPerLine>},
+    {"setlineheight", LuaFn<&SetLineHeight>},
+    {"seticustom", LuaFn<&SetICustom>},
+    {"getwndpoint", LuaFn<&GetWndPoint>},
+    {"settooltiptext", LuaFn<&SetTooltipText>},
+    {"gettooltiptext", LuaFn<&GetTooltipText>},
     {"getsysmousexy", LuaFn<&GetSysMouseXY>},
+    {"resize", LuaFn<&Resize>},
+    {"scrolledit", LuaFn<&ScrollEdit>},
+    {"onedit", LuaFn<&OnEdit>},
+    {"onscroll", LuaFn<&OnScroll>},
+    {"settextdelay", LuaFn<&SetTextDelay>},
+    {"ismessageend", LuaFn<&IsMessageEnd>},
+    {"getlines", LuaFn<&GetLines>},
+    {"getlineheight", LuaFn<&GetLineHeight>},
+    {"getbufferstring", LuaFn<&GetBufferString>},
     {"getcursorpos", LuaFn<&GetSysMouseXY>},
     {"resetsetting", LuaFn<&ResetSetting>},
     {"savesetting", LuaFn<&SaveSetting>},
@@ -301,6 +576,7 @@ constexpr luaL_Reg kRows[] = {
     {"setappdatafordualint", LuaFn<&SetAppDataForDualInt>},
     {"getappdatafordualint", LuaFn<&GetAppDataForDualInt>},
     {"getbyteindexfromtargetbtn", LuaFn<&GetByteIndexFromTargetBtn>},
+    {"getassistcheckboxenableinfo", LuaFn<&GetAssistCheckboxEnableInfo>},
     {"setappdata", LuaFn<&SetAppData>},
 };
 

@@ -13,6 +13,12 @@ struct ItemLockMarks {
     bool mark1 = false, greyed = false, mark2 = false, active = false;
 };
 
+// The own character as scripts see it: the user value of the scripts it starts, and its name.
+struct UiOwnCharacter {
+    void* scriptUser = nullptr;
+    const char* name = nullptr;
+};
+
 class UiGameServices {
 public:
     virtual ~UiGameServices() = default;
@@ -22,6 +28,8 @@ public:
     virtual void ItemLockRelease(WndHandle handle) {}
     // A button being drawn: true when it carries lock marks, which are then filled in.
     virtual bool ItemLockMarksOf(const CWndBase* button, ItemLockMarks* marks) { return false; }
+    // The own character, once the world has one: true with it filled in.
+    virtual bool OwnCharacter(UiOwnCharacter* own) { return false; }
 };
 
 void SetUiGameServices(UiGameServices* services);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_painter.h"
@@ -329,6 +330,8 @@ void CWndManager::DestroyChildOf(int parentDefId, int childDefId) {
 }
 
 void CWndManager::DisposeWnd(CWndBase* wnd) {
+    // Script references to the window name nothing from now on.
+    GetScriptRefs().RevokeObject(wnd);
     if (walkDepth_ > 0)
         parked_.emplace_back(wnd);
     else

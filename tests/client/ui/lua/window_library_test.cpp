@@ -14,11 +14,10 @@
 #include "client/ui/wnd/wnd_definition.h"
 #include "engine/core/clock.h"
 #include "tests/client/ui/harness/ui_harness.h"
+#include "tests/client/ui/lua/window_library_fixture.h"
 #include "tests/support/test_support.h"
 
 using testing_support::ReadFile;
-using testing_support::ScopedChdir;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -44,51 +43,16 @@ const char* const kWindowLibraryPartRows[] = {
 };
 static_assert(sizeof kWindowLibraryPartRows / sizeof kWindowLibraryPartRows[0] == 111);
 
-class WindowLibraryTest : public testing::Test {
+class WindowLibraryTest : public WindowLibraryFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(h.LoadXml("setting\\library.xml", std::string(R"(<root>
+        Load(R"(<root>
   <window id="100" class="1" style="1" range="20,20,200,150"><child>101</child></window>
   <window id="101" class="1" style="1" range="10,10,80,60"><child>103</child></window>
   <window id="103" class="1" style="1" range="5,5,20,20"/>
-  <window id="102" class="1" style="1" range="0,0,50,40")") + ui_harness::UiHarness::LogHandlers() + "/>\n</root>"));
-        h.StartEventLog();
-        ClearLayoutState();
-        SetLayoutScreenSize(1280, 720);
+  <window id="102" class="1" style="1" range="0,0,50,40")" + ui_harness::UiHarness::LogHandlers() + "/>\n</root>");
     }
-    void TearDown() override {
-        ClearLayoutState();
-        SetLayoutScreenSize(0, 0);
-    }
-    // Runs the Lua text; false (with the message) when it failed.
-    void Lua(const std::string& code) { ASSERT_TRUE(h.RunLua(code)) << code; }
-    // The number the Lua expression gives.
-    double Num(const std::string& expression) {
-        if (!h.RunLua("TEST_VALUE = " + expression)) return -12345;
-        lua_State* L = GetLuaObj()->state();
-        lua_getglobal(L, "TEST_VALUE");
-        const double v = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? 1 : 0) : lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return v;
-    }
-    std::string Str(const std::string& expression) {
-        if (!h.RunLua("TEST_VALUE = " + expression)) return "(failed)";
-        lua_State* L = GetLuaObj()->state();
-        lua_getglobal(L, "TEST_VALUE");
-        const char* text = lua_isnil(L, -1) ? "(nil)" : lua_tostring(L, -1);
-        std::string out = text ? text : "(not text)";
-        lua_pop(L, 1);
-        return out;
-    }
-    // The error message of a call that raises.
-    std::string ErrorOf(const std::string& call) {
-        return Str("select(2, pcall(function() " + call + " end))");
-    }
-    TempDir dir;
-    ScopedChdir cd{dir.path()};
-    ui_harness::UiHarness h{640, 480};
 };
-
 }  // namespace
 
 TEST_F(WindowLibraryTest, RowsFollowTheDesignsOrder) {
