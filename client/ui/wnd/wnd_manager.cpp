@@ -13,11 +13,13 @@
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_slider.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/ui/wnd/wnd_tree.h"
 #include "engine/util/client_utils.h"
 #include "gfx/shape/shape_cache.h"
 #include "platform/video/dxvideo.h"
@@ -165,6 +167,8 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
         case kWndKindMultiEdit: wnd = std::make_unique<CWndMultiEdit>(); break;
         case kWndKindProgress: wnd = std::make_unique<CWndProgress>(); break;
         case kWndKindSlider: wnd = std::make_unique<CWndSlider>(); break;
+        case kWndKindList: wnd = std::make_unique<CWndList>(); break;
+        case kWndKindTree: wnd = std::make_unique<CWndTree>(); break;
         case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
         case kWndKindMultiStaticEx: wnd = std::make_unique<CWndMultiStaticEx>(); break;
         default: return nullptr;
