@@ -185,9 +185,6 @@ def main():
         # data1: settings, strings and server.xml, as they are in the source tree.
         shutil.copytree(os.path.join(HERE, "setting"), os.path.join(stage["data1"], "setting"))
         shutil.copy(os.path.join(HERE, "server.xml"), os.path.join(stage["data1"], "server.xml"))
-        # The window files of the define file's window lists must pass the content check.
-        if o.wndtool:
-            subprocess.run([o.wndtool, "check"], check=True, cwd=stage["data1"])
         # One identity block of the colour remap table.
         write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
         # The object footprints: a tree that blocks its cell and a rock that blocks two.
@@ -267,6 +264,10 @@ def main():
         run([o.paktool, "create", "--root", stage["music"], os.path.join(game, "music.pak"), stage["music"]])
     for name in ("language.ini", "veyrun.ini"):
         shutil.copy(os.path.join(HERE, name), os.path.join(game, name))
+    # The window files of the define file's window lists must pass the content check, read from the
+    # game folder as the client reads them (the scripts their "script" nodes name included).
+    if o.wndtool:
+        subprocess.run([o.wndtool, "check"], check=True, cwd=game)
     write(os.path.join(game, "veyrun.bmp"), bmp(32, 32, (40, 90, 160)))
     return 0
 

@@ -12,7 +12,9 @@
 //     custom value name it refused; with --out the layout defaults written as the client saves
 //     them)
 // check reports missing templates and children, unknown kinds, child cycles, icon ids that no
-// "icon" node defines and icon frame shapes that do not load.
+// "icon" node defines and icon frame shapes that do not load; then it runs the scripts of the
+// files' "script" nodes in the client's sandbox and reports every event handler a definition
+// names that no script defines ("<file>: <id>: handler <event> <function> is not defined").
 // Options: --pak FILE (repeatable), --define FILE (default setting\system_global.xml),
 // --charset big5|gb2312|sjis|latin1|ksc5601|utf8.
 // Without FILE arguments the window resource files and then the text-override files of the
@@ -146,7 +148,7 @@ bool SelectCharset(const Options& o) {
 // perFile, reports what each file's readers met and counts the icon frames that do not load in
 // *frameFindings.
 bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::string, std::vector<int32_t>>>* perFile,
-               int* frameFindings = nullptr) {
+               int* frameFindings = nullptr, bool recordScripts = false) {
     FileList lists;
     if (o.files.empty())
         lists = ReadWindowLists(o.define);
@@ -158,7 +160,7 @@ bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::stri
         const size_t dupBefore = m.DuplicateIds().size();
         const size_t missBefore = m.MissingTemplates().size();
         const size_t framesBefore = m.MissingIconFrames().size();
-        if (!m.LoadWindowResource(file.c_str(), false)) {
+        if (!m.LoadWindowResource(file.c_str(), recordScripts)) {
             std::fprintf(stderr, "%s: cannot be read or parsed\n", file.c_str());
             return false;
         }
@@ -191,11 +193,63 @@ bool LoadFiles(CWndManager& m, const Options& o, std::vector<std::pair<std::stri
     return true;
 }
 
+// A whole data file through the pak layer (loose file first, then the mounted archives).
+bool ReadThroughPaks(const std::string& path, std::string& bytes) {
+    const int handle = PakOpen(path.c_str(), 0);
+    if (handle == -1) return false;
+    const bool read = PakReadWhole(handle, bytes);
+    PakClose(handle);
+    return read;
+}
+
+// Runs the scripts of the loaded files' "script" nodes in a fresh state of the client's sandbox
+// whose "window" library works on the tool's window manager, then reports every handler of a
+// definition that names no Lua function. Answers the number of findings.
+int CheckHandlers(CWndManagerEx& m, const std::map<int32_t, std::string>& owner) {
+    const std::vector<std::string> scripts = UnrunWindowScripts();
+    ClearUnrunWindowScripts();
+    InitWindowLua(&m);
+    const std::unique_ptr<CLuaObj> lua = MakeCheckerLua();
+    int findings = 0;
+    if (!lua) {
+        DestroyWindowLua();
+        return 1;
+    }
+    for (const std::string& script : scripts) {
+        std::string bytes, message;
+        if (!ReadThroughPaks(script, bytes)) {
+            std::printf("%s: cannot be read\n", script.c_str());
+            ++findings;
+        } else if (!lua->RunBuffer(bytes.data(), bytes.size(), ("@" + script).c_str(), &message)) {
+            std::printf("%s: %s\n", script.c_str(), message.c_str());
+            ++findings;
+        }
+    }
+    lua_State* L = lua->state();
+    for (const auto& [id, def] : m.Definitions()) {
+        for (const auto& [event, name] : def.handlers) {
+            if (!name || !*name) continue;
+            lua_getglobal(L, name);
+            const bool defined = lua_isfunction(L, -1);
+            lua_pop(L, 1);
+            if (defined) continue;
+            const auto file = owner.find(id);
+            const char* eventName = WndEventNameOf(event);
+            std::printf("%s: %d: handler %s %s is not defined\n", file != owner.end() ? file->second.c_str() : "(text)",
+                        id, eventName ? eventName : "?", name);
+            ++findings;
+        }
+    }
+    DestroyWindowLua();
+    return findings;
+}
+
 int Check(CWndManagerEx& m, const Options& o) {
     std::vector<std::pair<std::string, std::vector<int32_t>>> perFile;
     const size_t missingBefore = m.MissingTemplates().size();
     int frameFindings = 0;
-    if (!LoadFiles(m, o, &perFile, &frameFindings)) return 2;
+    ClearUnrunWindowScripts();
+    if (!LoadFiles(m, o, &perFile, &frameFindings, true)) return 2;
     int findings = static_cast<int>(m.MissingTemplates().size() - missingBefore) + frameFindings;
     const auto& defs = m.Definitions();
     // The file that defined each id last (the later definition wins).
@@ -260,6 +314,7 @@ int Check(CWndManagerEx& m, const Options& o) {
             }
         }
     }
+    findings += CheckHandlers(m, owner);
     return findings > 0 ? 1 : 0;
 }
 
@@ -324,15 +379,6 @@ int Draw(CWndManagerEx& m, const Options& o) {
         return 2;
     }
     return 0;
-}
-
-// A whole data file through the pak layer (loose file first, then the mounted archives).
-bool ReadThroughPaks(const std::string& path, std::string& bytes) {
-    const int handle = PakOpen(path.c_str(), 0);
-    if (handle == -1) return false;
-    const bool read = PakReadWhole(handle, bytes);
-    PakClose(handle);
-    return read;
 }
 
 int Lua(CWndManagerEx& m, const Options& o) {

@@ -100,6 +100,35 @@ TEST_F(WndtoolTest, CheckReadsTheWindowListsOfTheDefineFile) {
     EXPECT_EQ(r.status, 0) << "no define file: no lists";
 }
 
+TEST_F(WndtoolTest, CheckReportsHandlersThatNoScriptDefines) {
+    // Run in the content folder: the script beside the resource file is found by its name.
+    testing_support::ScopedChdir cd(dir_.path());
+    File("ui.lua", "function OnOk(h, id, p1, p2) return 1 end\n");
+    File("res.xml", R"(<root>
+      <window id="10" class="1" OnCommand="OnOk" OnClose="OnGone"/>
+      <window id="11" class="1" OnMoveIn="OnOk"/>
+      <script file="ui.lua"/></root>)");
+    WndtoolResult r = Run({"check", "res.xml"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "res.xml: 10: handler OnClose OnGone is not defined\n");
+    // Inside the tool's state the sandbox holds: no file or system access, and the window library
+    // works on the tool's windows (checked from the script through a handler it must define).
+    File("probe.lua", "if dofile or loadfile or io or os then error('sandbox open') end\n"
+                      "if not window.isexist(window.create(20)) then error('no window library') end\n"
+                      "function OnProbe() end\n");
+    File("probe.xml", R"(<root><window id="20" class="1" OnCommand="OnProbe"/><script file="probe.lua"/></root>)");
+    r = Run({"check", "probe.xml"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    // A script that fails is a finding, and its functions are then missing.
+    File("broken.lua", "function OnLate() end\nerror('stop here')\n");
+    File("broken.xml", R"(<root><window id="30" class="1" OnCommand="OnLate"/><script file="broken.lua"/></root>)");
+    r = Run({"check", "broken.xml"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("broken.lua: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("stop here"), std::string::npos) << r.out;
+}
+
 TEST_F(WndtoolTest, DrawShowsBackgroundsChildrenAndOrder) {
     const std::string file = File("draw.xml", R"(<root>
       <window id="1" class="1" style="1" range="10,10,40,30" bcolor="1"><child>3</child></window>
