@@ -23,6 +23,7 @@
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"
@@ -398,6 +399,81 @@ void OnScroll(LuaNum handle, LuaInt pos) {
     if (auto* text = w ? dynamic_cast<CWndStatic*>(Partner(w)) : nullptr) text->SetText(Decimal(pos).c_str());
 }
 
+// ---- lists (rows from scripts are checked by the list: out of range gives the neutral result) ----
+
+int32_t Row(LuaNum row) { return static_cast<int32_t>(row.value); }
+int32_t GetListCheckItem(LuaNum handle) {
+    auto* list = WndAs<CWndList>(handle);
+    return list ? list->GetSelIndex() : -1;
+}
+void InsertItemStr(LuaNum handle, std::string_view text, LuaInt icon) {
+    if (auto* list = WndAs<CWndList>(handle)) list->AddItem(kListItemText, Text(text).c_str(), icon);
+}
+void InsertItemStrAppNum(LuaNum handle, std::string_view text, LuaInt icon, LuaInt value) {
+    auto* list = WndAs<CWndList>(handle);
+    if (!list || !list->AddItem(kListItemText, Text(text).c_str(), icon)) return;
+    if (ListItem* row = list->GetItem(list->GetItemCount() - 1)) row->appValue = static_cast<uint32_t>(value.value);
+}
+uint32_t GetItemAppData(LuaNum handle, LuaInt row) {
+    auto* list = WndAs<CWndList>(handle);
+    const ListItem* item = list ? list->GetItem(row) : nullptr;
+    return item ? item->appValue : 0;
+}
+void InsertItemInt(LuaNum handle, LuaNum number, LuaInt icon) {
+    if (auto* list = WndAs<CWndList>(handle)) list->AddItem(kListItemNumber, ListValue(number.value), icon);
+}
+void SetSubItemStr(LuaNum handle, LuaNum row, LuaNum cell, std::string_view text, LuaInt icon) {
+    if (auto* list = WndAs<CWndList>(handle)) list->SetSubItem(Row(row), Row(cell), kListItemText, Text(text).c_str(), icon);
+}
+void ScrollListToLast(LuaNum handle) {
+    if (auto* list = WndAs<CWndList>(handle)) list->EnsureVisible(list->GetItemCount() - 1);
+}
+std::string GetItemTitle(LuaNum handle, LuaInt row) {
+    auto* list = WndAs<CWndList>(handle);
+    const char* text = list ? list->GetItemText(row) : nullptr;
+    return text ? text : "";
+}
+void DeleteItemIndex(LuaNum handle, LuaInt row) {
+    if (auto* list = WndAs<CWndList>(handle)) list->DeleteItem(row);
+}
+int32_t GetListItemNum(LuaNum handle) {
+    auto* list = WndAs<CWndList>(handle);
+    return list ? list->GetItemCount() : 0;
+}
+// Row 0 is deleted until the list is empty (a must-one-check list ends empty too).
+void ClearList(LuaNum handle) {
+    auto* list = WndAs<CWndList>(handle);
+    while (list && list->GetItemCount() > 0 && list->DeleteItem(0)) {
+    }
+}
+std::tuple<int32_t, int32_t, int32_t, int32_t> GetItemRange(LuaNum handle, LuaNum row) {
+    auto* list = WndAs<CWndList>(handle);
+    int l = 0, t = 0, r = 0, b = 0;
+    if (!list || !list->GetItemRect(Row(row), &l, &t, &r, &b)) return {0, 0, 0, 0};
+    return {l, t, r, b};
+}
+bool IsItemCheck(LuaNum handle, LuaNum row) {
+    auto* list = WndAs<CWndList>(handle);
+    const ListItem* item = list ? list->GetItem(Row(row)) : nullptr;
+    return item && item->checked;
+}
+// The third argument (absent: true) selects or unselects the row.
+void SetItemCheck(lua_State* L, LuaNum handle, LuaNum row) {
+    const bool select = lua_gettop(L) < 3 || lua_toboolean(L, 3);
+    if (auto* list = WndAs<CWndList>(handle)) list->SetSel(Row(row), select, true);
+}
+void SetListMustOneCheck(LuaNum handle, bool flag) {
+    if (auto* list = WndAs<CWndList>(handle)) list->SetMustOneCheck(flag);
+}
+bool IsChildItem(LuaNum handle, LuaInt row) {
+    auto* list = WndAs<CWndList>(handle);
+    return list && list->IsChildItem(row);
+}
+int32_t GetListRows(LuaNum handle) {
+    auto* list = WndAs<CWndList>(handle);
+    return list ? list->rows : 0;
+}
+
 // ---- references ----
 
 // The window object as a script reference (revoked when the window is destroyed).
@@ -536,6 +612,7 @@ constexpr luaL_Reg kRows[] = {
     {"inputtext", LuaFn<&InputText>},
     {"setbgcolor", LuaFn<&SetBgColor>},
     {"setfgcolor", LuaFn<&SetFgColor>},
+    {"getlistcheckitem", LuaFn<&GetListCheckItem>},
     {"IsListCheckItemBuyMultiple", LuaFn<&IsListCheckItemBuyMultiple>},
     {"setradio", LuaFn<&SetRadio>},
     {"getradio", LuaFn<&GetRadio>},
@@ -555,6 +632,20 @@ constexpr luaL_Reg kRows[] = {
     {"setwordsperline", LuaFn<&SetWordsPerLine>},
     {"setlineheight", LuaFn<&SetLineHeight>},
     {"seticustom", LuaFn<&SetICustom>},
+    {"insertitemstr", LuaFn<&InsertItemStr>},
+    {"insertitemstrappnum", LuaFn<&InsertItemStrAppNum>},
+    {"getitemappdata", LuaFn<&GetItemAppData>},
+    {"insertitemint", LuaFn<&InsertItemInt>},
+    {"setsubitemstr", LuaFn<&SetSubItemStr>},
+    {"scrolllisttolast", LuaFn<&ScrollListToLast>},
+    {"getitemtitle", LuaFn<&GetItemTitle>},
+    {"deleteitemindex", LuaFn<&DeleteItemIndex>},
+    {"getlistitemnum", LuaFn<&GetListItemNum>},
+    {"clearlist", LuaFn<&ClearList>},
+    {"getitemrange", LuaFn<&GetItemRange>},
+    {"isitemcheck", LuaFn<&IsItemCheck>},
+    {"setitemcheck", LuaFn<&SetItemCheck>},
+    {"setlistmustonecheck", LuaFn<&SetListMustOneCheck>},
     {"getwndpoint", LuaFn<&GetWndPoint>},
     {"settooltiptext", LuaFn<&SetTooltipText>},
     {"gettooltiptext", LuaFn<&GetTooltipText>},
@@ -563,6 +654,8 @@ constexpr luaL_Reg kRows[] = {
     {"scrolledit", LuaFn<&ScrollEdit>},
     {"onedit", LuaFn<&OnEdit>},
     {"onscroll", LuaFn<&OnScroll>},
+    {"getcheckitem", LuaFn<&GetListCheckItem>},
+    {"ischilditem", LuaFn<&IsChildItem>},
     {"settextdelay", LuaFn<&SetTextDelay>},
     {"ismessageend", LuaFn<&IsMessageEnd>},
     {"getlines", LuaFn<&GetLines>},
@@ -578,6 +671,7 @@ constexpr luaL_Reg kRows[] = {
     {"getbyteindexfromtargetbtn", LuaFn<&GetByteIndexFromTargetBtn>},
     {"getassistcheckboxenableinfo", LuaFn<&GetAssistCheckboxEnableInfo>},
     {"setappdata", LuaFn<&SetAppData>},
+    {"getlistrows", LuaFn<&GetListRows>},
 };
 
 }  // namespace

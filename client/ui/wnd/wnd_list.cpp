@@ -74,6 +74,7 @@ void CWndList::FreeRecord(ListItem* item) {
     if (item->icon.sequences || item->icon.currentShape || item->icon.pixels) item->icon.Init(nullptr);
     item->next = nullptr;
     item->hasToken = 0;
+    item->appValue = 0;
     free_.push_back(item);
 }
 

@@ -58,6 +58,7 @@ struct ListItem {
     CIconShape icon;       // empty when none
     ListItem* next = nullptr;
     uint8_t hasToken = 0;  // a script reference names this record (revoked when freed)
+    uint32_t appValue = 0;  // a window script's number for the row (its "item data" in Lua)
 };
 
 // The content of a cell given to the add and set operations: a text (own text) or a word (a

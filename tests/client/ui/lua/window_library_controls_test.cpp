@@ -15,6 +15,7 @@
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
@@ -41,6 +42,8 @@ protected:
   <window id="208" class="11" style="1" range="0,0,200,60" lines="3" words="10"/>
   <window id="209" class="12" style="1" range="0,0,50,50"/>
   <window id="210" class="1" style="1" range="0,0,50,40")" + ui_harness::UiHarness::LogHandlers() + R"(/>
+  <window id="211" class="9" style="0x1000001" range="10,10,120,60" cols="2" rows="3"><child>212</child></window>
+  <window id="212" class="6" style="0x10001" range="120,0,10,60"/>
 </root>)");
         Lua("P = window.create(200) S = window.find(P, 201) E = window.find(P, 202) B = window.find(P, 203) "
             "G = window.find(P, 204) M = window.find(P, 205) T = window.find(P, 206)");
@@ -139,6 +142,65 @@ TEST_F(WindowLibraryControlsTest, MultiLineStaticsAndTheTypewriter) {
     EXPECT_NE(medit->style & kEditStyleNewline, 0u);
     Lua("window.enablebreakline(ME, false)");
     EXPECT_EQ(medit->style & kEditStyleNewline, 0u);
+}
+
+TEST_F(WindowLibraryControlsTest, ListsFromScripts) {
+    Lua("L = window.create(211)");
+    auto* list = dynamic_cast<CWndList*>(WndOf("L"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Num("window.getlistrows(L)"), 3);
+    Lua("window.insertitemstr(L, 'alpha', 0) window.insertitemstrappnum(L, 'bravo', 0, 77) window.insertitemint(L, 5, 0)");
+    EXPECT_EQ(Num("window.getlistitemnum(L)"), 3);
+    EXPECT_EQ(Str("window.getitemtitle(L, 1)"), "bravo");
+    EXPECT_EQ(Num("window.getitemappdata(L, 1)"), 77);
+    EXPECT_EQ(Num("window.getitemappdata(L, 0)"), 0);
+    Lua("window.setsubitemstr(L, 0, 0, 'second column', 0)");
+    EXPECT_EQ(list->GetSubItemCount(0), 1);
+    // A text is kept within 127 bytes.
+    Lua("window.insertitemstr(L, string.rep('x', 300), 0)");
+    EXPECT_EQ(Str("tostring(#window.getitemtitle(L, 3))"), "127");
+    // Selection: checks, the selected row, must-one-check.
+    Lua("window.setitemcheck(L, 2)");
+    EXPECT_EQ(Num("window.getcheckitem(L)"), 2);
+    EXPECT_EQ(Num("window.getlistcheckitem(L)"), 2);
+    EXPECT_EQ(Num("window.isitemcheck(L, 2)"), 1);
+    Lua("window.setitemcheck(L, 2, false)");
+    EXPECT_EQ(Num("window.isitemcheck(L, 2)"), 0) << "a third argument false unselects";
+    // Rectangles of visible rows; none for a row scrolled out of view.
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(list->GetItemRect(0, &l, &t, &r, &b));
+    EXPECT_EQ(Str("table.concat({window.getitemrange(L, 0)}, ',')"),
+              std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b));
+    Lua("window.scrolllisttolast(L)");
+    EXPECT_EQ(list->GetScrollPos(), 1) << "the last of four rows visible in three";
+    EXPECT_EQ(Str("table.concat({window.getitemrange(L, 0)}, ',')"), "0,0,0,0");
+    Lua("window.deleteitemindex(L, 0)");
+    EXPECT_EQ(Str("window.getitemtitle(L, 0)"), "bravo");
+    EXPECT_EQ(Num("window.ischilditem(L, 0)"), 0);
+    // Rows out of range from scripts: neutral results, no change.
+    for (const char* row : {"-2", "-1", "3", "4", "99999"}) {
+        const std::string r = row;
+        EXPECT_EQ(Str("window.getitemtitle(L, " + r + ")"), "") << r;
+        EXPECT_EQ(Num("window.getitemappdata(L, " + r + ")"), 0) << r;
+        EXPECT_EQ(Num("window.isitemcheck(L, " + r + ")"), 0) << r;
+        EXPECT_EQ(Num("window.ischilditem(L, " + r + ")"), 0) << r;
+        EXPECT_EQ(Str("table.concat({window.getitemrange(L, " + r + ")}, ',')"), "0,0,0,0") << r;
+        Lua("window.deleteitemindex(L, " + r + ") window.setitemcheck(L, " + r + ") window.setsubitemstr(L, " + r +
+            ", 0, 'x', 0)");
+    }
+    EXPECT_EQ(Num("window.getlistitemnum(L)"), 3);
+    // clearlist empties a must-one-check list too, and does nothing on an empty one.
+    Lua("window.setlistmustonecheck(L, true) window.setitemcheck(L, 1)");
+    EXPECT_EQ(list->mustOneCheck, 1);
+    Lua("window.clearlist(L)");
+    EXPECT_EQ(Num("window.getlistitemnum(L)"), 0);
+    EXPECT_EQ(Num("window.getcheckitem(L)"), -1);
+    Lua("window.clearlist(L)");
+    // A window that is not a list.
+    EXPECT_EQ(Num("window.getlistitemnum(P)"), 0);
+    EXPECT_EQ(Num("window.getcheckitem(P)"), -1);
+    EXPECT_EQ(Num("window.getlistrows(P)"), 0);
+    Lua("window.insertitemstr(P, 'x', 0) window.clearlist(P)");
 }
 
 TEST_F(WindowLibraryControlsTest, ResizeFitsTextWindows) {

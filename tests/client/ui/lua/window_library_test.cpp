@@ -104,6 +104,16 @@ TEST_F(WindowLibraryTest, StaleHandlesGiveTheNeutralResults) {
         {"window.ischeck(" + h + ")", "false"},
         {"window.find(" + h + ", 101)", "0"},           {"table.concat({window.getappdatafordualint(" + h + ")}, ',')", "0,0"},
         {"window.getbyteindexfromtargetbtn(" + h + ", " + h + ", 0, 12345, -1)", "0"},
+        {"window.gettitle(" + h + ")", "NULL"},          {"window.gettitleint(" + h + ")", "0"},
+        {"window.getpos(" + h + ")", "0"},               {"window.getlines(" + h + ")", "0"},
+        {"window.getlineheight(" + h + ")", "0"},        {"window.ismessageend(" + h + ")", "true"},
+        {"window.getlistcheckitem(" + h + ")", "-1"},    {"window.getcheckitem(" + h + ")", "-1"},
+        {"window.getitemappdata(" + h + ", 0)", "0"},    {"window.getitemtitle(" + h + ", 0)", ""},
+        {"window.getlistitemnum(" + h + ")", "0"},       {"window.isitemcheck(" + h + ", 0)", "false"},
+        {"window.ischilditem(" + h + ", 0)", "false"},   {"window.getlistrows(" + h + ")", "0"},
+        {"table.concat({window.getitemrange(" + h + ", 0)}, ',')", "0,0,0,0"},
+        {"window.getwndpoint(" + h + ")", "false"},      {"window.gettooltiptext(" + h + ")", "NULL"},
+        {"window.IsListCheckItemBuyMultiple()", "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(Str("tostring(" + c.expression + ")"), c.expected) << c.expression;
     // Setters on a stale handle do nothing (and raise nothing).
@@ -113,7 +123,16 @@ TEST_F(WindowLibraryTest, StaleHandlesGiveTheNeutralResults) {
         "window.setdrop(h, 1, 2) window.enabledropself(h, true) window.modifyiconattrib(h, 1, 2) "
         "window.modifystyle(h, 1, 2) window.setbgcolor(h, 1, 2, 3, 4) window.setfgcolor(h, 1) window.setradio(h, 1) "
         "window.setcheck(h, true) window.setappdatafordualint(h, 1, 2) "
-        "window.setappdata(h, 1) window.setforeground(h) window.destroy(h) window.regsetting(h, 'gone')");
+        "window.setappdata(h, 1) window.setforeground(h) window.destroy(h) window.regsetting(h, 'gone') "
+        "window.settitle(h, 'x') window.settitleint(h, 1) window.inputtext(h, 'x') window.setrange(h, 1, 2) "
+        "window.setpos(h, 1) window.clearedit(h) window.setmaxnumber(h, 1) window.setminnumber(h, 1) "
+        "window.addline(h, 'x') window.copyfrom(h, h) window.setmaxline(h, 1) window.enablebreakline(h, true) "
+        "window.setlines(h, 1) window.setwordsperline(h, 1) window.setlineheight(h, 1) window.seticustom(h, 1) "
+        "window.insertitemstr(h, 'x', 0) window.insertitemstrappnum(h, 'x', 0, 1) window.insertitemint(h, 1, 0) "
+        "window.setsubitemstr(h, 0, 0, 'x', 0) window.scrolllisttolast(h) window.deleteitemindex(h, 0) "
+        "window.clearlist(h) window.setitemcheck(h, 0) window.setlistmustonecheck(h, true) "
+        "window.settooltiptext(h, 'x') window.resize(h, 1, 1, 1, 1) window.scrolledit(h, 1) window.onedit(h) "
+        "window.onscroll(h, 1) window.settextdelay(h, 1)");
 }
 
 TEST_F(WindowLibraryTest, CreateFindParentAndGeometry) {
