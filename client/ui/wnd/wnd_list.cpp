@@ -20,6 +20,21 @@ int32_t ListSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 
 int64_t CeilDiv(int64_t n, int64_t d) { return d <= 0 ? n : (n + d - 1) / d; }
 
+// Copies at most n bytes of whole characters: printable ASCII (a character of its own in every
+// byte set) is copied at once, the rest through the character set.
+void CopyListText(char* destination, const char* source, int n) {
+    int i = 0;
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(source[i]);
+        if (c < 0x20 || c >= 0x7F) break;
+        destination[i] = static_cast<char>(c);
+    }
+    if (i == n || source[i] == 0)
+        destination[i] = 0;
+    else
+        CopyCharsN(destination + i, source + i, n - i);
+}
+
 }  // namespace
 
 CWndList::CWndList() = default;
@@ -96,7 +111,7 @@ void CWndList::FillRecord(ListItem* item, uint32_t flags, const ListValue& value
     std::memset(item->text, 0, sizeof item->text);
     item->word = 0;
     if ((flags & kListItemText) && !(flags & kListItemByRef)) {
-        if (value.text) CopyCharsN(item->text, value.text, ListItem::kTextSize - 2);
+        if (value.text) CopyListText(item->text, value.text, ListItem::kTextSize - 2);
     } else {
         item->word = value.word;
     }
@@ -152,8 +167,10 @@ void CWndList::CellText(const ListItem* item, char* out, int size) const {
     if (item->flags & kListItemText) {
         const char* source = item->text;
         if (item->flags & kListItemByRef) {
+            // A bound text record, or a text named directly.
             const auto* bound = GetScriptRefs().Resolve<const WndBoundText>(item->word, ScriptRefKind::BoundValue);
-            source = bound && bound->text ? bound->text : "";
+            const char* named = GetScriptRefs().Resolve<const char>(item->word, ScriptRefKind::Text);
+            source = bound && bound->text ? bound->text : named ? named : "";
         }
         // A caller's text longer than the buffer is cut at a whole character.
         CopyCharsN(out, source, size - 1);

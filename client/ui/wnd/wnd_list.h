@@ -52,7 +52,8 @@ struct ListItem {
     uint8_t spare = 0;
     char text[kTextSize] = {};
     // The number of a number cell, or the script reference of a bound text (kind BoundValue, a
-    // WndBoundText) or bound number (kind BoundNumber, a WndBoundNumber); never an address.
+    // WndBoundText, or kind Text, the text itself) or bound number (kind BoundNumber, a
+    // WndBoundNumber); never an address. The owner revokes it before the value goes away.
     uint32_t word = 0;
     void* data = nullptr;  // the caller's record, released through FreeItemData
     CIconShape icon;       // empty when none

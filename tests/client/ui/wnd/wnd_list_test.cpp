@@ -206,6 +206,14 @@ TEST_F(ListOpsTest, CellTextsShowPercentUnchangedNumbersScaledAndBoundValues) {
     list->CellText(list->GetItem(3), out, sizeof out);
     EXPECT_EQ(std::string(out), std::string(127, 'x')) << "cut to the buffer";
     EXPECT_STREQ(list->GetItemText(3), "") << "no address in the text area";
+    const char named[] = "named text";
+    const uint32_t namedToken = GetScriptRefs().Issue(named, ScriptRefKind::Text, ScriptRefLife::Owned);
+    ASSERT_TRUE(list->SetItem(1, kListItemText | kListItemByRef, namedToken, 0));
+    list->CellText(list->GetItem(1), out, sizeof out);
+    EXPECT_STREQ(out, "named text");
+    GetScriptRefs().RevokeObject(named);
+    list->CellText(list->GetItem(1), out, sizeof out);
+    EXPECT_STREQ(out, "");
     GetScriptRefs().RevokeObject(&liveRecord);
     GetScriptRefs().RevokeObject(&textRecord);
     list->CellText(list->GetItem(2), out, sizeof out);

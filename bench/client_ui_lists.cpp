@@ -1,0 +1,146 @@
+// The list control's hot paths beside references in the same process:
+//   10,000 AddItem calls of own-text rows and a Clear, beside an std::vector<ListItem> emplacing
+//   the same records (text copied, flags set) and cleared (aim: within 2x);
+//   the Draw of a visible 20 x 5 grid by lines (texts in the system fonts of slot 0, every
+//   fifth cell highlighted) recorded and flushed beside a memcpy of the 1280 x 720 frame buffer.
+// Paired cases run both sides in turn and report `ratio`.
+// bench-link: client_ui
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "engine/charset/charset.h"
+#include "gfx/font/font_slots.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+bool ListBenchLoader(const char* name, std::string& out) {
+    if (std::strcmp(name, "bench.xml") != 0) return false;
+    out = R"(<root>
+      <window id="1" class="9" style="0x10001" range="0,0,400,300" cols="1" rows="10"/>
+      <window id="2" class="9" style="0x10001" range="20,20,1240,600" cols="20" rows="5" gapx="2" gapy="2"
+              fcolor="1" bcolor="2"/>
+      <color id="1" normal="255,255,255,255" focus="255,255,0,255"/>
+      <color id="2" normal="0,0,0,0" focus="40,60,160,255"/>
+    </root>)";
+    return true;
+}
+
+struct ListScene {
+    CWndManagerEx m;
+    CWndList* rows = nullptr;
+    CWndList* grid = nullptr;
+    std::vector<uint16_t> frame = std::vector<uint16_t>(static_cast<size_t>(kW) * kH);
+    std::vector<std::string> texts;
+
+    ListScene() {
+        CharSetSelectByName("big5");
+        StartRenderer();
+        SetScreenSize(kW, kH);
+        char dir[] = "/tmp/veyrunlistbenchXXXXXX";
+        if (mkdtemp(dir) && chdir(dir) == 0) {
+            if (FILE* f = std::fopen("define.xml", "wb")) {
+                std::fputs("<define><font id=\"0\" englishfont=\"DejaVu Sans\" englishtype=\"8\" englishwidth=\"7\""
+                           " englishheight=\"14\" englishfontsize=\"12\" chinesefont=\"WenQuanYi Micro Hei\""
+                           " chinesetype=\"8\" chinesewidth=\"14\" chineseheight=\"14\" chinesefontsize=\"13\"/>"
+                           "</define>",
+                           f);
+                std::fclose(f);
+            }
+            InitFonts("define.xml");
+        }
+        m.SetScreenSize(kW, kH);
+        m.SetXmlFileLoader(&ListBenchLoader);
+        m.Init();
+        m.LoadWindowResource("bench.xml", false);
+        rows = dynamic_cast<CWndList*>(m.CreateWnd(1, 0, 0, nullptr, 0));
+        grid = dynamic_cast<CWndList*>(m.CreateWnd(2, 0, 0, nullptr, 0));
+        for (int i = 0; i < 10'000; ++i) texts.push_back("Member " + std::to_string(i) + " Lv." + std::to_string(i % 99));
+        for (int i = 0; i < 100; ++i) {
+            grid->AddItem(kListItemText, texts[static_cast<size_t>(i)].c_str(), 0);
+            if (i % 5 == 0) grid->SetItemState(grid->GetItem(i), kWndStateFocus);
+        }
+    }
+};
+
+ListScene& Scene() {
+    static ListScene scene;
+    return scene;
+}
+
+template <typename A, typename B>
+void Paired(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
+    double ta = 0, tb = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (flip) b(); else a();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (flip) a(); else b();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double first = std::chrono::duration<double>(t1 - t0).count();
+        const double second = std::chrono::duration<double>(t2 - t1).count();
+        ta += flip ? second : first;
+        tb += flip ? first : second;
+        flip = !flip;
+        state.SetIterationTime(first + second);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters[std::string(aName) + "_us"] = ta / n * 1e6;
+    state.counters[std::string(bName) + "_us"] = tb / n * 1e6;
+    state.counters["ratio"] = tb > 0 ? ta / tb : 0.0;
+}
+
+void BM_AddItemClearBesideVector(benchmark::State& state) {
+    ListScene& s = Scene();
+    std::vector<ListItem> records;
+    Paired(
+        state,
+        [&] {
+            for (int i = 0; i < 10'000; ++i) s.rows->AddItem(kListItemText, s.texts[static_cast<size_t>(i)].c_str(), 0);
+            s.rows->Clear();
+        },
+        [&] {
+            for (int i = 0; i < 10'000; ++i) {
+                ListItem& item = records.emplace_back();
+                item.flags = kListItemText | kListItemInUse;
+                std::strncpy(item.text, s.texts[static_cast<size_t>(i)].c_str(), ListItem::kTextSize - 2);
+            }
+            benchmark::DoNotOptimize(records.data());
+            records.clear();
+            records.shrink_to_fit();
+        },
+        "additem", "vector");
+}
+BENCHMARK(BM_AddItemClearBesideVector)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_GridDrawBesideMemcpy(benchmark::State& state) {
+    ListScene& s = Scene();
+    std::vector<uint16_t> copy(s.frame.size());
+    Paired(
+        state,
+        [&] {
+            ResetDrawList();
+            s.grid->Draw();
+            RenderToBuffer(s.frame.data(), kW * 2);
+        },
+        [&] {
+            std::memcpy(copy.data(), s.frame.data(), s.frame.size() * 2);
+            benchmark::DoNotOptimize(copy.data());
+        },
+        "draw", "memcpy");
+}
+BENCHMARK(BM_GridDrawBesideMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
