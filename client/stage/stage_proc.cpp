@@ -151,7 +151,7 @@ void CStageProc::OnNetError(int handle) {
 }
 
 void CStageProc::ShowConnectionLostBox(int textId) {
-    if (wndManager_) wndManager_->MessageBox(GetMsgString(textId), 0, textId, 0, this);
+    if (wndManager_) wndManager_->MessageBox(GetMsgString(textId), 0, 0, textId, this);
     ShowSoftCursor(true);
     connectionLost = true;
     DebugPrint("stage connection lost box %d\n", textId);

@@ -36,7 +36,7 @@ public:
     void OnClosed(int handle);
     void OnNetError(int handle);
     // IMBNotify: the answer of a message box; the lost-connection boxes switch to the login proc.
-    void OnMsgBoxResult(int result, int userValue, int userValue2) override { OnMBNotify(userValue, result); }
+    void OnMsgBox(int result, WndHandle, int32_t userValue) override { OnMBNotify(userValue, result); }
     void OnMBNotify(int userValue, int result);
 
     // Clears the message table and fills it from the list's built rows and the registered

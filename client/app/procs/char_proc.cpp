@@ -221,7 +221,7 @@ void CCharProc::OnError(int) { ConnectionLost(true); }
 
 void CCharProc::OnReceive(int, const uint8_t* bytes, int length) { messages_.Dispatch(this, bytes, length); }
 
-void CCharProc::OnMsgBoxResult(int, int userValue, int) {
+void CCharProc::OnMsgBox(int, WndHandle, int32_t userValue) {
     if (userValue == kTextConnectionClosed || userValue == kTextConnectionError) {
         if (procManager_) procManager_->pendingKind_ = kProcLogin;
     } else if (userValue == kBoxFocusSlot && wndManager_ && selectedSlot >= 0) {

@@ -45,7 +45,7 @@ public:
     void OnError(int handle) override;
     void OnReceive(int handle, const uint8_t* bytes, int length) override;
     int OnNotify(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) override;
-    void OnMsgBoxResult(int result, int userValue, int userValue2) override;
+    void OnMsgBox(int result, WndHandle ownerHandle, int32_t userValue) override;
 
     void OnDeleteScheduled(const LoginServerMessage& message);
     void OnDeleteCancelled(const LoginServerMessage& message);

@@ -140,7 +140,7 @@ void SetProcText(CWndManager* wnd, uint32_t root, int defId, const std::string& 
 }
 
 void ShowLoginBox(CWndManager* wnd, const std::string& text, int userValue, IMBNotify* notify) {
-    if (wnd) wnd->MessageBox(text.c_str(), 0, userValue, 0, notify);
+    if (wnd) wnd->MessageBox(text.c_str(), 0, 0, userValue, notify);
 }
 
 const ServerInfo* FindLoginServer(int serverId) {

@@ -44,7 +44,7 @@ public:
     void OnError(int handle) override;
     void OnReceive(int handle, const uint8_t* bytes, int length) override;
     int OnNotify(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) override;
-    void OnMsgBoxResult(int, int, int) override {}
+    void OnMsgBox(int, WndHandle, int32_t) override {}
 
     // Message handlers.
     void OnLoginResult(const LoginServerMessage& message);

@@ -83,7 +83,7 @@ void CReloginProc::ConnectionLost(bool error) {
     ShowLoginBox(wndManager_, LoginText(error ? kTextConnectionError : kTextConnectionClosed), 0, this);
 }
 
-void CReloginProc::OnMsgBoxResult(int, int, int) {
+void CReloginProc::OnMsgBox(int, WndHandle, int32_t) {
     if (procManager_) procManager_->pendingKind_ = kProcLogin;
 }
 

@@ -30,7 +30,7 @@ public:
     void OnError(int) override { ConnectionLost(true); }
     void OnReceive(int, const uint8_t* bytes, int length) override { messages_.Dispatch(this, bytes, length); }
     int OnNotify(CWndBase*, int, int, uint32_t, uint32_t) override { return 0; }
-    void OnMsgBoxResult(int, int, int) override;
+    void OnMsgBox(int, WndHandle, int32_t) override;
 
     void OnLoginResult(const LoginServerMessage& message);
 
@@ -61,7 +61,7 @@ public:
     void OnError(int) override { ConnectionLost(true); }
     void OnReceive(int, const uint8_t* bytes, int length) override { messages_.Dispatch(this, bytes, length); }
     int OnNotify(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) override;
-    void OnMsgBoxResult(int, int, int) override {}
+    void OnMsgBox(int, WndHandle, int32_t) override {}
 
     void OnLoginResult(const LoginServerMessage& message);
     void ScheduleCharProc();

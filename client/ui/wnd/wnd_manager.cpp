@@ -1,5 +1,5 @@
 // The window manager: slots and handles, creation and destruction, z-order, drawing, the
-// pending event queue, reloads and the message box record.
+// pending event queue and reloads.
 #include "client/ui/wnd/wnd_manager.h"
 
 #include <algorithm>
@@ -24,15 +24,6 @@
 #include "gfx/shape/shape_cache.h"
 #include "platform/video/dxvideo.h"
 
-MsgBoxLayoutIds& GetMsgBoxLayoutIds() {
-    static MsgBoxLayoutIds ids;
-    return ids;
-}
-
-void SetMsgBoxLayoutIds(int box, int text, int buttonA1, int buttonA2, int buttonB1, int buttonB2) {
-    GetMsgBoxLayoutIds() = {box, text, buttonA1, buttonA2, buttonB1, buttonB2};
-}
-
 namespace {
 
 constexpr int32_t kEscapeIds[] = {
@@ -51,15 +42,15 @@ bool IsEscapeId(int32_t id) {
     return false;
 }
 
-int ScreenDimension(bool width) {
+}  // namespace
+
+int WndScreenSize(bool width) {
     int v = 0;
     if (UiHost* host = GetUiHost()) v = width ? host->ScreenWidth() : host->ScreenHeight();
     if (v <= 0) v = width ? GetScreenWidth() : GetScreenHeight();
     if (v <= 0) v = width ? 1280 : 720;
     return v;
 }
-
-}  // namespace
 
 const int32_t* EscapeWindowIds(int* count) {
     if (count) *count = static_cast<int>(sizeof kEscapeIds / sizeof kEscapeIds[0]);
@@ -71,7 +62,7 @@ CWndManager::CWndManager() : bottom_(std::make_unique<CWndBase>()), top_(std::ma
     top_->manager = this;
     bottom_->next = top_.get();
     top_->previous = bottom_.get();
-    SetScreenSize(ScreenDimension(true), ScreenDimension(false));
+    SetScreenSize(WndScreenSize(true), WndScreenSize(false));
 }
 
 CWndManager::~CWndManager() {
@@ -573,6 +564,8 @@ void CWndManager::ReloadWindows(bool keepOpen) {
             // its owner's) does not outlive the reload, and one that was destroyed already is
             // gone: such windows are not re-created.
             if (w->notifyLost || (w->notify && dynamic_cast<CWndBase*>(w->notify))) continue;
+            // A message box is no window of a definition alone: it goes, answered by nobody.
+            if (dynamic_cast<const CWndMsgBox*>(w)) continue;
             kept.push_back({w->definitionId, w->appdata, w->style, w->notify, w->left, w->top});
         }
     }
@@ -597,16 +590,4 @@ void CWndManager::ReloadScripts() {
     InitWindowLua(GetLuaWindowManager());
     const std::vector<std::string> files = resourceFiles_;
     for (const std::string& file : files) ReloadResourceScripts(file.c_str());
-}
-
-void CWndManager::MessageBox(const char* text, int buttonKind, int userValue, int userValue2, IMBNotify* notify) {
-    int count = messageBox_.count + 1;
-    messageBox_ = {true, text ? text : "", buttonKind, userValue, userValue2, notify, count};
-    std::fprintf(stderr, "%s\n", messageBox_.text.c_str());
-}
-
-void CWndManager::AnswerMessageBox(int result) {
-    if (!messageBox_.open) return;
-    messageBox_.open = false;
-    if (messageBox_.notify) messageBox_.notify->OnMsgBoxResult(result, messageBox_.userValue, messageBox_.userValue2);
 }

@@ -2,7 +2,7 @@
 // by id into a table of 4096 slots and named everywhere else by handles; one intrusive z-order
 // list between two sentinels holds them bottom to top. The manager also owns the tables read
 // from window resource files (templates, window definitions, colour sets), the pending event
-// queue and the message box record.
+// queue; message boxes are opened here (wnd_msgbox).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -18,17 +18,11 @@
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_definition.h"
 #include "client/ui/wnd/wnd_handle.h"
+#include "client/ui/wnd/wnd_msgbox.h"
 
 class CShapeManager;
 class CXMLParse;
 struct XmlNode;
-
-// Receiver of a message box's answer: the result (0 to 3, the pressed button) and both user values.
-class IMBNotify {
-public:
-    virtual ~IMBNotify() = default;
-    virtual void OnMsgBoxResult(int result, int userValue, int userValue2) = 0;
-};
 
 // Window event kinds the shell uses by these names.
 enum WndEventKind : int {
@@ -44,13 +38,9 @@ struct WndRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The layout ids of the message box: box definition, text child, and two pairs of button
-// children; the start-up sets them to 10004, 10005, 10006, 10007, 10006, 10007.
-struct MsgBoxLayoutIds {
-    int box = 0, text = 0, buttonA1 = 0, buttonA2 = 0, buttonB1 = 0, buttonB2 = 0;
-};
-MsgBoxLayoutIds& GetMsgBoxLayoutIds();
-void SetMsgBoxLayoutIds(int box, int text, int buttonA1, int buttonA2, int buttonB1, int buttonB2);
+// The frame buffer's width (or height) as the toolkit sees it: the UI host's, else the video
+// layer's, else 1280 x 720.
+int WndScreenSize(bool width);
 
 // The 80 definition ids that the Escape handling leaves to their owners (CloseTopPopup).
 const int32_t* EscapeWindowIds(int* count);
@@ -170,19 +160,11 @@ public:
         CWndManager* m_;
     };
 
-    // Message box (button kind 0 one button, 1 and 2 two buttons). Headless: the box is recorded
-    // and its text written to stderr; AnswerMessageBox gives the player's answer.
-    void MessageBox(const char* text, int buttonKind, int userValue, int userValue2, IMBNotify* notify);
-    struct MessageBoxRecord {
-        bool open = false;
-        std::string text;
-        int buttonKind = 0;
-        int userValue = 0, userValue2 = 0;
-        IMBNotify* notify = nullptr;
-        int count = 0;  // boxes shown so far
-    };
-    const MessageBoxRecord& LastMessageBox() const { return messageBox_; }
-    void AnswerMessageBox(int result);
+    // Opens a modal message box with the text and the buttons of the kind (0 one button, 1 and 2
+    // two; others count as 0); the owner's "OnMsgBox" handler and the notify object hear the
+    // answer. The box's handle, 0 when it could not be opened (no slot, or its definition or a
+    // button definition of the kind missing).
+    WndHandle MessageBox(const char* text, int kind, WndHandle ownerHandle, int32_t userValue, IMBNotify* notify);
 
     virtual void Draw() { DrawAll(); }
 
@@ -280,7 +262,6 @@ protected:
     bool (*xmlLoader_)(const char* name, std::string& out) = nullptr;
     int walkDepth_ = 0;
     std::vector<std::unique_ptr<CWndBase>> parked_;
-    MessageBoxRecord messageBox_;
 };
 
 // The window manager of the program: its factory first tries the game kinds (none yet).

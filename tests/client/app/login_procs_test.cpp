@@ -25,6 +25,7 @@
 #include "platform/net/net.h"
 #include "tests/client/app/app_test_support.h"
 #include "tests/client/app/net/loginserver_tool.h"
+#include "tests/client/ui/wnd/msgbox_fixture.h"
 
 namespace {
 
@@ -120,7 +121,31 @@ protected:
     bool WaitForRequest(int id, size_t count = 1) {
         return TickUntil([&] { return LoginRequests(id).size() >= count; });
     }
-    const CWndManager::MessageBoxRecord& Box() { return Wnd().LastMessageBox(); }
+    // The message boxes open now: how many, and the text, user value and notify of the top one.
+    struct BoxView {
+        int count = 0;
+        bool open = false;
+        std::string text;
+        int32_t userValue = 0;
+    };
+    BoxView Box() {
+        BoxView view;
+        const std::vector<CWndMsgBox*> boxes = msgbox_test::OpenMsgBoxes(Wnd());
+        view.count = static_cast<int>(boxes.size());
+        view.open = !boxes.empty();
+        if (view.open) view.text = boxes.back()->text, view.userValue = boxes.back()->userValue;
+        return view;
+    }
+    // The player presses the top box's first button (its OnCommand, as a click or Enter sends it).
+    void AnswerBox() {
+        CWndMsgBox* box = msgbox_test::TopMsgBox(Wnd());
+        ASSERT_NE(box, nullptr);
+        CWndBase* button = msgbox_test::MsgBoxButton(Wnd(), box, 0);
+        ASSERT_NE(button, nullptr);
+        const WndHandle h = box->handle;
+        button->FireEvent(kWndOnCommand, 0, 0);
+        EXPECT_EQ(Wnd().GetWnd(h), nullptr) << "the box closes";
+    }
 
     app_test::DemoCopy demo_;
     ts::TempDir accountsDir_;
@@ -281,6 +306,90 @@ TEST_F(LoginProcsTest, CiphersOffHoldsForLaterConnectionsOfEveryLoginProc) {
     for (const Json::Value& v : Log()) EXPECT_NE(v["event"].asString(), "bad") << v.toStyledString();
 }
 
+// The player's road: a wrong password typed on the login screen brings a box over it with the
+// server's text and an OK button; Enter closes it, and so does a click on OK after the next try.
+// Input goes through the game window's event handling and the input devices, as in the program.
+TEST_F(LoginProcsTest, AWrongPasswordShowsABoxThatEnterOrAClickOnOkCloses) {
+    Start({"--login-error", "1002"});
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    CGameWnd* game = client_->wnd.get();
+    // One loop step of the program: the devices pumped, then the proc's tick.
+    const auto step = [&] {
+        game->CDXWnd::Update();
+        Procs().Process();
+    };
+    // Frame-buffer points become window points, as the window may be scaled.
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(game->window(), &windowW, &windowH);
+    ASSERT_GT(windowW, 0);
+    const auto mouse = [&](Uint32 type, int fx, int fy) {
+        const int x = static_cast<int>((fx * 2 + 1) * int64_t{windowW} / (2 * GetScreenWidth()));
+        const int y = static_cast<int>((fy * 2 + 1) * int64_t{windowH} / (2 * GetScreenHeight()));
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x, e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x, e.button.y = y;
+        }
+        game->WindowProc(e);
+        step();
+    };
+    const auto click = [&](CWndBase* w) {
+        const int x = w->left + w->Width() / 2, y = w->top + w->Height() / 2;
+        mouse(SDL_MOUSEMOTION, x, y);
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+    };
+    const auto edit = [&](int id) { return dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, id)); };
+    ASSERT_NE(edit(2702), nullptr);
+    ASSERT_NE(edit(2704), nullptr);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt == 0 ? "closed by Enter" : "closed by a click");
+        edit(2702)->SetText("demo");
+        edit(2704)->SetText("wrong");
+        CWndBase* logIn = FindProcWnd(&Wnd(), login->loginWindow, 2705);
+        ASSERT_NE(logIn, nullptr);
+        click(logIn);
+        ASSERT_TRUE(TickUntil([&] { return Box().open; }));
+        CWndMsgBox* box = msgbox_test::TopMsgBox(Wnd());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(msgbox_test::MsgBoxShownText(Wnd(), box), "Wrong password.");
+        EXPECT_TRUE(box->visible);
+        auto* ok = dynamic_cast<CWndStatic*>(msgbox_test::MsgBoxButton(Wnd(), box, 0));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_STREQ(ok->GetText(), "OK");
+        EXPECT_EQ(msgbox_test::MsgBoxButton(Wnd(), box, 1), nullptr);
+        EXPECT_EQ(Wnd().GetTopModalWnd(), box->handle);
+        // Over the login screen, which stays underneath.
+        EXPECT_GE(box->left, 0);
+        EXPECT_LE(box->right, 1279);
+        EXPECT_NE(Wnd().GetWnd(login->loginWindow), nullptr);
+        const WndHandle h = box->handle;
+        if (attempt == 0) {
+            // A click beside the box changes nothing; Enter answers.
+            mouse(SDL_MOUSEMOTION, 5, 5);
+            mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
+            mouse(SDL_MOUSEBUTTONUP, 5, 5);
+            EXPECT_NE(Wnd().GetWnd(h), nullptr);
+            app_test::SendKeyEvent(game, SDL_SCANCODE_RETURN, true);
+            step();
+            app_test::SendKeyEvent(game, SDL_SCANCODE_RETURN, false);
+            step();
+        } else {
+            click(ok);
+        }
+        EXPECT_EQ(Wnd().GetWnd(h), nullptr);
+        EXPECT_EQ(Wnd().modalCount, 0);
+        EXPECT_EQ(Procs().kind(), kProcLogin);
+    }
+    EXPECT_EQ(LoginRequests(2).size(), 2u);
+}
+
 TEST_F(LoginProcsTest, ReloginAfterAWebLoginSendsAnEmptyPasswordAndAnErrorLeadsBack) {
     Start({});
     LoginState& s = GetLoginState();
@@ -295,7 +404,7 @@ TEST_F(LoginProcsTest, ReloginAfterAWebLoginSendsAnEmptyPasswordAndAnErrorLeadsB
     // Wrong password: its text in a box whose answer leads to the login proc.
     ASSERT_TRUE(TickUntil([&] { return Box().count >= 1; }));
     EXPECT_EQ(Box().text, "Wrong password.");
-    Wnd().AnswerMessageBox(0);
+    AnswerBox();
     ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcLogin; }));
 }
 
@@ -310,7 +419,7 @@ TEST_F(LoginProcsTest, ReloginTreatsCiphersOffAsAnErrorAndGoesOnWithoutChannelLi
     ASSERT_TRUE(Procs().SwitchTo(kProcRelogin));
     ASSERT_TRUE(TickUntil([&] { return Box().count >= 1; }));
     EXPECT_FALSE(GetLoginState().ciphersOff);
-    Wnd().AnswerMessageBox(0);
+    AnswerBox();
     ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcLogin; }));
     // A relogin that succeeds keeps the channel and goes on after 30 ticks (a server that
     // keeps its ciphers).
@@ -460,7 +569,7 @@ TEST_F(LoginProcsTest, ALostConnectionInTheCharacterProcShowsOneTextAndLeadsBack
     }
     EXPECT_EQ(Box().count, boxes + 1);
     EXPECT_TRUE(Box().userValue == 165 || Box().userValue == 166) << Box().userValue;
-    Wnd().AnswerMessageBox(0);
+    AnswerBox();
     ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcLogin; }));
 }
 
@@ -520,10 +629,12 @@ TEST_F(LoginProcsTest, TheEnterAnswerWithAFurtherMessageInTheSameFrame) {
     AutoLogin(0);
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
     ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
-    const int boxes = Box().count;
+    testing::internal::CaptureStderr();  // each box writes its text there
     ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcStage; }));
     // The numbered text after the answer reached nobody.
-    EXPECT_EQ(Box().count, boxes);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown.find(LoginTextFormatted(2, 1)), std::string::npos) << shown;
+    EXPECT_EQ(Box().count, 0);
     EXPECT_EQ(GetGameServerEndpoint().port, server_->game());
 }
 

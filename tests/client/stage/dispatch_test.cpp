@@ -17,11 +17,23 @@
 #include "platform/net/my_socket.h"
 #include "platform/net/net.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/ui/wnd/msgbox_fixture.h"
 #include "tests/support/test_support.h"
 
 using namespace stage_test;
 
 namespace {
+
+// The player presses the first button of the open box (its OnCommand, as a click sends it).
+void StageDispatchPressBox(StageHarness& harness) {
+    CWndMsgBox* box = msgbox_test::TopMsgBox(harness.wnd);
+    ASSERT_NE(box, nullptr);
+    CWndBase* button = msgbox_test::MsgBoxButton(harness.wnd, box, 0);
+    ASSERT_NE(button, nullptr);
+    const WndHandle h = box->handle;
+    button->FireEvent(kWndEvCommand, 0, 0);
+    EXPECT_EQ(harness.wnd.GetWnd(h), nullptr);
+}
 
 // The debug lines are part of what is checked; the debug output reads the variable once.
 const bool kDebugOutput = (setenv("VEYRUN_DEBUG", "1", 1), true);
@@ -206,33 +218,36 @@ TEST_F(StageDispatchTest, FailedDecodeIsTracedAndAppliesNothing) {
 
 TEST_F(StageDispatchTest, CloseOfTheGameConnectionShowsBox165) {
     StageHarness harness;
+    ASSERT_TRUE(msgbox_test::LoadMsgBoxDefinitions(harness.wnd));
     GameConnectionIndex = 4;
     testing::internal::CaptureStderr();
     harness.stage().OnDisconnected(4);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("stage connection lost box 165\n") != std::string::npos, true);
-    const CWndManager::MessageBoxRecord& box = harness.wnd.LastMessageBox();
-    EXPECT_TRUE(box.open);
-    EXPECT_EQ(box.count, 1);
-    EXPECT_EQ(box.text, GetMsgString(165));
-    EXPECT_EQ(box.buttonKind, 0);
-    EXPECT_EQ(box.userValue, 165);
-    EXPECT_EQ(box.notify, static_cast<IMBNotify*>(&harness.stage()));
+    ASSERT_EQ(msgbox_test::OpenMsgBoxes(harness.wnd).size(), 1u);
+    CWndMsgBox* box = msgbox_test::TopMsgBox(harness.wnd);
+    EXPECT_EQ(box->text, GetMsgString(165));
+    EXPECT_EQ(box->buttonKind, 0);
+    EXPECT_EQ(box->userValue, 165);
+    EXPECT_EQ(box->ownerHandle, 0u);
+    EXPECT_EQ(box->mbNotify, static_cast<IMBNotify*>(&harness.stage()));
     EXPECT_TRUE(GetSoftCursorState().shown);
     EXPECT_TRUE(harness.stage().connectionLost);
-    harness.wnd.AnswerMessageBox(0);
+    StageDispatchPressBox(harness);
     EXPECT_EQ(harness.manager.pendingKind_, kProcLogin);
 }
 
 TEST_F(StageDispatchTest, ErrorOfTheGameConnectionShowsBox166) {
     StageHarness harness;
+    ASSERT_TRUE(msgbox_test::LoadMsgBoxDefinitions(harness.wnd));
     GameConnectionIndex = 4;
     testing::internal::CaptureStderr();
     harness.stage().OnError(4);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("stage connection lost box 166\n"), std::string::npos);
-    EXPECT_EQ(harness.wnd.LastMessageBox().userValue, 166);
-    EXPECT_EQ(harness.wnd.LastMessageBox().text, GetMsgString(166));
+    ASSERT_NE(msgbox_test::TopMsgBox(harness.wnd), nullptr);
+    EXPECT_EQ(msgbox_test::TopMsgBox(harness.wnd)->userValue, 166);
+    EXPECT_EQ(msgbox_test::TopMsgBox(harness.wnd)->text, GetMsgString(166));
     EXPECT_TRUE(harness.stage().connectionLost);
-    harness.wnd.AnswerMessageBox(0);
+    StageDispatchPressBox(harness);
     EXPECT_EQ(harness.manager.pendingKind_, kProcLogin);
 }
 
@@ -255,11 +270,12 @@ TEST_F(StageDispatchTest, EventsWhileTheReconnectIsPendingAndOnOtherConnections)
     };
     for (const Case& c : cases) {
         StageHarness harness;
+        ASSERT_TRUE(msgbox_test::LoadMsgBoxDefinitions(harness.wnd));
         GameConnectionIndex = 4;
         harness.stage().reconnectPending = c.pending;
         if (c.error) harness.stage().OnNetError(c.handle);
         else harness.stage().OnClosed(c.handle);
-        EXPECT_EQ(harness.wnd.LastMessageBox().count > 0, c.box) << c.what;
+        EXPECT_EQ(!msgbox_test::OpenMsgBoxes(harness.wnd).empty(), c.box) << c.what;
         EXPECT_EQ(harness.stage().connectionLost, c.lost) << c.what;
         EXPECT_EQ(harness.stage().reconnectPending, c.pendingAfter) << c.what;
         EXPECT_FALSE(GetSoftCursorState().shown) << c.what;
@@ -306,6 +322,7 @@ TEST(StageConnection, ServerCloseLeadsToTheLoginProc) {
         {
             testing::internal::CaptureStdout();
             StageHarness harness(StageHarness::kConnected);
+            ASSERT_TRUE(msgbox_test::LoadMsgBoxDefinitions(harness.wnd));
             ASSERT_NE(&harness.stage(), nullptr);
             CStageProc& stage = harness.stage();
             EXPECT_GT(GameConnectionIndex, 0);
@@ -328,11 +345,11 @@ TEST(StageConnection, ServerCloseLeadsToTheLoginProc) {
             harness.server->ClosePeer();
             EXPECT_TRUE(testing_support::WaitUntil([&] {
                 NetPollAll();
-                return harness.wnd.LastMessageBox().count > 0;
+                return msgbox_test::TopMsgBox(harness.wnd) != nullptr;
             }));
-            EXPECT_EQ(harness.wnd.LastMessageBox().userValue, 165);
+            EXPECT_EQ(msgbox_test::TopMsgBox(harness.wnd)->userValue, 165);
             EXPECT_TRUE(stage.connectionLost);
-            harness.wnd.AnswerMessageBox(0);
+            StageDispatchPressBox(harness);
             EXPECT_EQ(harness.manager.kind(), kProcStage) << "the switch waits for the tick";
             harness.manager.Process();
             EXPECT_EQ(harness.manager.kind(), kProcLogin);
