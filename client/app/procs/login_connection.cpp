@@ -10,6 +10,7 @@
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/world_tables.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "engine/charset/charset.h"
@@ -95,6 +96,19 @@ int ChannelLoadPicture(uint32_t load) {
     return 2698;
 }
 
+void BuildChannelRows(int serverId, uint32_t count, const std::vector<uint32_t>& loads,
+                      std::vector<std::string>& texts, std::vector<int>& pictures) {
+    texts.clear();
+    pictures.clear();
+    const ServerInfo* server = FindLoginServer(serverId);
+    const int channels = server ? server->subset : 0;
+    for (int i = 0; i < channels; ++i) {
+        texts.push_back(LoginTextFormatted(361 + i, server->name));
+        if (static_cast<uint32_t>(i) < count && static_cast<size_t>(i) < loads.size())
+            pictures.push_back(ChannelLoadPicture(loads[static_cast<size_t>(i)]));
+    }
+}
+
 const char* LoginText(int64_t id) {
     const char* text = GetMsgString(id);
     return text ? text : "";
@@ -137,6 +151,41 @@ void MoveProcWnd(CWndManager* wnd, uint32_t root, int defId, int x, int y) {
 
 void SetProcText(CWndManager* wnd, uint32_t root, int defId, const std::string& text) {
     if (auto* w = dynamic_cast<CWndStatic*>(FindProcWnd(wnd, root, defId))) w->SetText(text.c_str());
+}
+
+namespace {
+constexpr int kServerTooltipDefinition = 10043;
+CWndList* ProcList(CWndManager* wnd, uint32_t root, int defId) { return dynamic_cast<CWndList*>(FindProcWnd(wnd, root, defId)); }
+}  // namespace
+
+void FillServerList(CWndManager* wnd, uint32_t root, int selected) {
+    CWndList* list = ProcList(wnd, root, 2706);
+    if (!list) return;
+    list->Clear();
+    list->tooltipDefId = kServerTooltipDefinition;
+    list->SetTooltipEnabled(true);
+    for (int row = 0; row < LoginServerCount(); ++row) list->AddItem(kListItemText, LoginServerAt(row)->name, 0);
+    if (selected >= 0 && selected < list->GetItemCount()) list->SetSel(selected, true, true);
+    list->SetMustOneCheck(true);
+}
+
+int SelectedServerRow(CWndManager* wnd, uint32_t root, int fallback) {
+    const CWndList* list = ProcList(wnd, root, 2706);
+    return list ? list->GetSelIndex() : fallback;
+}
+
+void FillChannelLists(CWndManager* wnd, uint32_t root, const std::vector<std::string>& texts,
+                      const std::vector<int>& pictures) {
+    if (CWndList* channels = ProcList(wnd, root, 2531)) {
+        channels->Clear();
+        for (const std::string& text : texts) channels->AddItem(kListItemText, text.c_str(), 0);
+        if (!texts.empty()) channels->SetSel(0, true, true);
+        channels->SetMustOneCheck(true);
+    }
+    if (CWndList* loads = ProcList(wnd, root, 2699)) {
+        loads->Clear();
+        for (int picture : pictures) loads->AddItem(kListItemText, "", picture);
+    }
 }
 
 void ShowLoginBox(CWndManager* wnd, const std::string& text, int userValue, IMBNotify* notify) {

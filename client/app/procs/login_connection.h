@@ -63,6 +63,10 @@ void CopyLoginResult(const LoginResultMessage& result, LoginState& state, bool f
 
 // Picture of a channel's load in list 2699.
 int ChannelLoadPicture(uint32_t load);
+// The channel rows of a server: texts 361 + i with the server's name, and the load pictures of
+// the channels that have a load.
+void BuildChannelRows(int serverId, uint32_t count, const std::vector<uint32_t>& loads,
+                      std::vector<std::string>& texts, std::vector<int>& pictures);
 
 // The message text of an id, or "" (the string tables may not hold it).
 const char* LoginText(int64_t id);
@@ -80,6 +84,16 @@ void EnableProcWnd(CWndManager* wnd, uint32_t root, int defId, bool enable);
 void MoveProcWnd(CWndManager* wnd, uint32_t root, int defId, int x, int y);
 // Sets the text of a text window (static, multi-line static) under the root; others keep theirs.
 void SetProcText(CWndManager* wnd, uint32_t root, int defId, const std::string& text);
+// The server list 2706: one row per server record with its name, one row always selected, the
+// tooltips of definition 10043 switched on, and the row `selected` selected (nothing without
+// the list).
+void FillServerList(CWndManager* wnd, uint32_t root, int selected);
+// The selected row of list 2706 (-1 for none), or `fallback` when the screen has no list.
+int SelectedServerRow(CWndManager* wnd, uint32_t root, int fallback);
+// The channel lists: the texts into 2531 (one row always selected, row 0 selected) and the load
+// pictures into 2699 as rows without text.
+void FillChannelLists(CWndManager* wnd, uint32_t root, const std::vector<std::string>& texts,
+                      const std::vector<int>& pictures);
 // A message box of the proc's window manager (nothing without one).
 void ShowLoginBox(CWndManager* wnd, const std::string& text, int userValue, IMBNotify* notify);
 

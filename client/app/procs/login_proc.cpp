@@ -103,6 +103,7 @@ bool CLoginProc::Init() {
     selectedServer = remembered >= 0 && remembered < LoginServerCount() ? remembered : 0;
     state.serverRow = selectedServer;
     if (game) game->savedServerIndex_ = selectedServer;
+    FillServerList(wndManager_, loginWindow, selectedServer);
     // 6. Music.
     SoundPlayMusic("music\\01.ogg", 100, true, true, 1);
     // 7. A remembered login is loaded here once the remembered-login file is read.
@@ -203,6 +204,7 @@ void CLoginProc::OnLoginResult(const LoginServerMessage& message) {
         return;
     }
     CopyLoginResult(result, state, true);
+    selectedServer = SelectedServerRow(wndManager_, loginWindow, selectedServer);
     state.serverRow = selectedServer;
     if (CGameWnd* game = GetGameWnd()) game->savedServerIndex_ = selectedServer;
     const ServerInfo* server = LoginServerAt(selectedServer);
@@ -253,6 +255,7 @@ void CLoginProc::OnNoticeWindow(const LoginServerMessage& message) {
 
 void CLoginProc::ConnectLoginServer() {
     LoginState& state = GetLoginState();
+    selectedServer = SelectedServerRow(wndManager_, loginWindow, selectedServer);
     const ServerInfo* server = LoginServerAt(selectedServer);
     if (!server) return;
     CopyCharsN(state.loginEndpoint.address, server->address, 15);
@@ -292,15 +295,8 @@ void CLoginProc::ReadLoginFields() {
 
 void CLoginProc::ShowSubsetList(uint32_t count, const std::vector<uint32_t>& loads) {
     ShowPanel(kPanelChannels);
-    channelTexts.clear();
-    channelPictures.clear();
-    const ServerInfo* server = FindLoginServer(GetLoginState().serverId);
-    const int channels = server ? server->subset : 0;
-    for (int i = 0; i < channels; ++i) {
-        channelTexts.push_back(LoginTextFormatted(361 + i, server->name));
-        if (static_cast<uint32_t>(i) < count && static_cast<size_t>(i) < loads.size())
-            channelPictures.push_back(ChannelLoadPicture(loads[static_cast<size_t>(i)]));
-    }
+    BuildChannelRows(GetLoginState().serverId, count, loads, channelTexts, channelPictures);
+    FillChannelLists(wndManager_, loginWindow, channelTexts, channelPictures);
     selectedChannel = 0;
 }
 

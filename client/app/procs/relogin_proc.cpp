@@ -26,19 +26,6 @@ void ReloadScriptsOnF4(CWndManagerEx* wnd) {
 
 }  // namespace
 
-void BuildChannelRows(int serverId, uint32_t count, const std::vector<uint32_t>& loads,
-                      std::vector<std::string>& texts, std::vector<int>& pictures) {
-    texts.clear();
-    pictures.clear();
-    const ServerInfo* server = FindLoginServer(serverId);
-    const int channels = server ? server->subset : 0;
-    for (int i = 0; i < channels; ++i) {
-        texts.push_back(LoginTextFormatted(361 + i, server->name));
-        if (static_cast<uint32_t>(i) < count && static_cast<size_t>(i) < loads.size())
-            pictures.push_back(ChannelLoadPicture(loads[static_cast<size_t>(i)]));
-    }
-}
-
 // ---- relogin ----
 
 CReloginProc::CReloginProc(CProcManager* manager)
@@ -188,6 +175,7 @@ void CSubsetProc::OnLoginResult(const LoginServerMessage& message) {
     const ServerInfo* server = LoginServerAt(state.serverRow);
     if (server && server->subset > 0) {
         BuildChannelRows(state.serverId, result.channelCount, result.channelLoads, channelTexts, channelPictures);
+        FillChannelLists(wndManager_, rootWindow, channelTexts, channelPictures);
         channelListShown = true;
         ShowProcWnd(wndManager_, rootWindow, 2530, true);
         if (CWndBase* list = FindProcWnd(wndManager_, rootWindow, 2531)) wndManager_->focusWnd = list->handle;

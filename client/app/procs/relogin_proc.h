@@ -84,7 +84,3 @@ private:
     LoginMessageTable<CSubsetProc> messages_;
 };
 
-// The channel rows of a server: texts 361 + i with the server's name, and the load pictures of
-// the channels that have a load.
-void BuildChannelRows(int serverId, uint32_t count, const std::vector<uint32_t>& loads,
-                      std::vector<std::string>& texts, std::vector<int>& pictures);

@@ -18,6 +18,7 @@
 #include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "engine/core/clock.h"
@@ -462,6 +463,10 @@ TEST_F(LoginProcsTest, SubsetProcShowsTheChannelsOfAServerWithChannels) {
     EXPECT_EQ(subset->channelPictures, (std::vector<int>{2695, 2696, 2697, 2698}));
     ASSERT_EQ(subset->channelTexts.size(), 4u);
     EXPECT_EQ(subset->channelTexts[3], std::string(client_->wnd->serverList_[0].name) + " channel 4");
+    auto* channels = dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), subset->rootWindow, 2531));
+    ASSERT_NE(channels, nullptr);
+    ASSERT_EQ(channels->GetItemCount(), 4);
+    EXPECT_STREQ(channels->GetItemText(3), subset->channelTexts[3].c_str());
     EXPECT_EQ(GetLoginState().channel, 2);  // kept by the answer
     subset->OnNotify(nullptr, kWndOnCommand, 2531, 1, 0);
     EXPECT_EQ(GetLoginState().channel, 1);
@@ -704,4 +709,40 @@ TEST_F(LoginProcsTest, TheLoginPanelsEditsCarryTheAccountAndPassword) {
     login->ResetLoginPanel();
     EXPECT_STREQ(account->GetText(), "");
     EXPECT_STREQ(password->GetText(), "");
+}
+
+TEST_F(LoginProcsTest, TheServerListHoldsTheServersAndItsSelectedRowIsTheOneLoggedInTo) {
+    Start({"--channels", "50,99"});
+    auto& servers = client_->wnd->serverList_;
+    ASSERT_GE(servers.size(), 2u) << "the demo lists two servers";
+    servers[1].port = server_->login();
+    servers[1].subset = 2;
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    auto* list = dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), login->loginWindow, 2706));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), static_cast<int>(servers.size()));
+    EXPECT_STREQ(list->GetItemText(1), servers[1].name);
+    EXPECT_EQ(list->GetSelIndex(), 0) << "the remembered row";
+    EXPECT_TRUE(list->mustOneCheck);
+    list->SetSel(1, true, true);
+    EXPECT_EQ(list->GetSelIndex(), 1);
+    EXPECT_EQ(list->selCount, 1) << "one server at a time";
+    dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, 2702))->SetText("demo");
+    dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, 2704))->SetText("demo1234");
+    login->OnNotify(list, kWndOnCommand, 2705, 0, 0);
+    EXPECT_EQ(GetLoginState().serverId, servers[1].id);
+    EXPECT_EQ(GetLoginState().connectedRow, 1);
+    // The answer of a server with channels fills the channel list and the load pictures.
+    ASSERT_TRUE(TickUntil([&] { return login->channelTexts.size() == 2; }));
+    auto* channels = dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), login->loginWindow, 2531));
+    auto* loads = dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), login->loginWindow, 2699));
+    ASSERT_NE(channels, nullptr);
+    ASSERT_NE(loads, nullptr);
+    ASSERT_EQ(channels->GetItemCount(), 2);
+    EXPECT_EQ(std::string(channels->GetItemText(1)), std::string(servers[1].name) + " channel 2");
+    EXPECT_EQ(channels->GetSelIndex(), 0);
+    EXPECT_EQ(loads->GetItemCount(), 2);
+    EXPECT_EQ(GetLoginState().serverRow, 1) << "the row logged in to is remembered";
 }
