@@ -5,6 +5,7 @@
 //   wndtool draw --out FILE.png [--size WxH] [--id N]... [options] [FILE...]
 //     (windows with their backgrounds, main icons, frames and texts in the font slots of the define
 //     file's "font" elements; never the cursor)
+//   wndtool list [options] [FILE...]    one line per window definition, "id class", by ascending id
 //   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
 //   wndtool layout [--size WxH] [--user FILE] [--fallback FILE] [--out FILE] [options]
 //     (the window layout the client loads for a WxH screen, 1280x720 by default: every Lua global
@@ -57,6 +58,7 @@ int Usage() {
         "usage: wndtool check [--pak FILE]... [--define FILE] [--charset NAME] [FILE...]\n"
         "       wndtool draw --out FILE.png [--size WxH] [--id N]... [--pak FILE]... [--define FILE]\n"
         "                    [--charset NAME] [FILE...]\n"
+        "       wndtool list [--pak FILE]... [--define FILE] [--charset NAME] [FILE...]\n"
         "       wndtool lua [--pak FILE]... [--define FILE] [--charset NAME] [SCRIPT...]\n"
         "       wndtool layout [--size WxH] [--user FILE] [--fallback FILE] [--out FILE] [--pak FILE]...\n"
         "                      [--define FILE] [--charset NAME]\n",
@@ -107,7 +109,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
     }
     if (o.command == "layout") return o.files.empty();
-    return o.command == "check" || o.command == "lua" || (o.command == "draw" && !o.out.empty());
+    return o.command == "check" || o.command == "lua" || o.command == "list" ||
+           (o.command == "draw" && !o.out.empty());
 }
 
 struct FileList {
@@ -318,6 +321,13 @@ int Check(CWndManagerEx& m, const Options& o) {
     return findings > 0 ? 1 : 0;
 }
 
+// One line per window definition, "id class" in decimal, in ascending id order.
+int List(CWndManagerEx& m, const Options& o) {
+    if (!LoadFiles(m, o, nullptr)) return 2;
+    for (const auto& [id, def] : m.Definitions()) std::printf("%d %d\n", id, def.kind);
+    return 0;
+}
+
 bool WritePng(const std::string& path, const std::vector<uint16_t>& pixels, int width, int height) {
     FILE* fp = std::fopen(path.c_str(), "wb");
     if (!fp) return false;
@@ -445,6 +455,7 @@ int main(int argc, char** argv) {
         CWndManagerEx m;
         m.Init();
         rc = o.command == "check"    ? Check(m, o)
+             : o.command == "list"   ? List(m, o)
              : o.command == "lua"    ? Lua(m, o)
              : o.command == "layout" ? Layout(o)
                                      : Draw(m, o);

@@ -100,6 +100,17 @@ TEST_F(WndtoolTest, CheckReadsTheWindowListsOfTheDefineFile) {
     EXPECT_EQ(r.status, 0) << "no define file: no lists";
 }
 
+TEST_F(WndtoolTest, ListPrintsEveryDefinitionWithItsClassByAscendingId) {
+    const std::string res = File("res.xml", R"(<root>
+      <template id="900" class="5" style="1"/>
+      <window id="30" class="9"/><window id="4" class="2"/><window id="17" derive="900"/></root>)");
+    const std::string more = File("more.xml", R"(<root><window id="12" class="3"/></root>)");
+    const WndtoolResult r = Run({"list", res, more});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "4 2\n12 3\n17 5\n30 9\n") << "templates are not windows; a derived window has its template's class";
+    EXPECT_EQ(Run({"list", dir_.path() + "/none.xml"}).status, 2);
+}
+
 TEST_F(WndtoolTest, CheckReportsHandlersThatNoScriptDefines) {
     // Run in the content folder: the script beside the resource file is found by its name.
     testing_support::ScopedChdir cd(dir_.path());
