@@ -61,9 +61,10 @@ bool CWndList::Create(const WndDefinition& def, WndHandle parent, uint32_t extra
 
 ListItem* CWndList::AllocRecord() {
     if (free_.empty()) {
-        // A multi-column row takes cols records at once: the pool grows by 64 rows.
+        // A multi-column row takes cols records at once: the pool grows by 64 rows, in blocks of
+        // at most 4,096 records (a wide list does not take megabytes for its first row).
         const int per = IsMultiColumn() ? cols : 1;
-        const int n = kPoolStep * per;
+        const int n = std::max(per, std::min(kPoolStep * per, kMaxPoolBlock));
         chunks_.push_back(std::make_unique<ListItem[]>(static_cast<size_t>(n)));
         ListItem* chunk = chunks_.back().get();
         free_.reserve(free_.size() + static_cast<size_t>(n));

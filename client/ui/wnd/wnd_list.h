@@ -82,6 +82,7 @@ public:
     // Rows and columns of a definition are kept in 1 .. kMaxLines.
     static constexpr int kMaxLines = 1024;
     static constexpr int kPoolStep = 64;
+    static constexpr int kMaxPoolBlock = 4096;
 
     CWndList();
     ~CWndList() override;

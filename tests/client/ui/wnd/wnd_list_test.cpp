@@ -117,6 +117,18 @@ TEST_F(ListOpsTest, RowsAndColsOfZeroOrHugeAreClamped) {
     EXPECT_EQ(list->ItemFromPoint(20, 20), -1);
 }
 
+TEST_F(ListOpsTest, AWideMultiColumnListTakesItsRecordsInBlocksOf4096) {
+    CWndList* list = Open(0x1 | kListStyleMultiColumn, 5000, 2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->cols, CWndList::kMaxLines);
+    AddRows(list, 4);
+    EXPECT_EQ(list->poolSize, 4096);
+    AddRows(list, 1);
+    EXPECT_EQ(list->poolSize, 8192);
+    EXPECT_EQ(list->GetSubItemCount(4), 1023);
+    EXPECT_STREQ(list->GetItemText(4), "r0");
+}
+
 TEST_F(ListOpsTest, ScrollRangeFollowsTheLinesOfEachLayout) {
     struct Case {
         uint32_t style;
