@@ -29,6 +29,7 @@
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/ui/lua/script_refs.h"
@@ -118,6 +119,14 @@ int32_t Create(LuaNum id, LuaOpt<LuaNum> parent, LuaOpt<LuaNum> style, LuaOpt<Lu
     CWndBase* wnd = m->CreateWnd(static_cast<int32_t>(id.value), parent.value, style.value.value,
                                  NotifyOfReference(static_cast<uint32_t>(notify.value.value)), 0);
     return wnd ? static_cast<int32_t>(wnd->handle) : 0;
+}
+// A message box with the text of the id; the answer reaches the owner's "OnMsgBox" handler.
+int32_t MsgBox(LuaOpt<LuaInt> textId, LuaOpt<LuaInt> kind, LuaOpt<LuaInt> owner, LuaOpt<LuaInt> userValue) {
+    CWndManagerEx* m = Manager();
+    if (!m) return 0;
+    const char* text = GetMsgString(textId.value.value);
+    return static_cast<int32_t>(m->MessageBox(text ? text : "", kind.value.value, static_cast<uint32_t>(owner.value.value),
+                                              userValue.value.value, luawnd::GetMBNotify()));
 }
 void Destroy(LuaNum handle) {
     if (CWndManagerEx* m = Manager()) m->DestroyWnd(handle);
@@ -577,6 +586,7 @@ constexpr luaL_Reg kRows[] = {
     {"create", LuaFn<&Create>},
     {"destroy", LuaFn<&Destroy>},
     {"find", LuaFn<&Find>},
+    {"msgbox", LuaFn<&MsgBox>},
     {"isexist", LuaFn<&IsExist>},
     {"setforeground", LuaFn<&SetForeground>},
     {"setfocus", LuaFn<&SetFocus>},

@@ -17,6 +17,11 @@ CWndNotify* GetWndNotify() {
     return &instance;
 }
 
+CMBNotify* GetMBNotify() {
+    static CMBNotify instance;
+    return &instance;
+}
+
 }  // namespace luawnd
 
 int CallLuaWndHandler(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) {

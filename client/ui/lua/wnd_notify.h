@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "client/ui/wnd/wnd_base.h"
+#include "client/ui/wnd/wnd_msgbox.h"
 
 namespace luawnd {
 
@@ -17,6 +18,14 @@ public:
 
 // The one instance: the default notify of windows that scripts create.
 CWndNotify* GetWndNotify();
+
+// The notify of the message boxes scripts open: the owner's "OnMsgBox" handler has the answer
+// already, so the result operation does nothing.
+class CMBNotify : public IMBNotify {
+public:
+    void OnMsgBox(int, WndHandle, int32_t) override {}
+};
+CMBNotify* GetMBNotify();
 
 }  // namespace luawnd
 

@@ -20,6 +20,7 @@
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "tests/client/ui/lua/window_library_fixture.h"
+#include "tests/client/ui/wnd/msgbox_fixture.h"
 #include "tests/client/ui/wnd/text_font_fixture.h"
 
 namespace {
@@ -201,6 +202,40 @@ TEST_F(WindowLibraryControlsTest, ListsFromScripts) {
     EXPECT_EQ(Num("window.getcheckitem(P)"), -1);
     EXPECT_EQ(Num("window.getlistrows(P)"), 0);
     Lua("window.insertitemstr(P, 'x', 0) window.clearlist(P)");
+}
+
+TEST_F(WindowLibraryControlsTest, MessageBoxesAnswerTheOwnersHandler) {
+    ASSERT_TRUE(text_font::LoadPinnedFont());
+    ASSERT_TRUE(h.LoadXml("setting\\msgbox.xml", msgbox_test::MsgBoxDefinitionsXml()));
+    const auto click = [&](CWndBase* button) {
+        ASSERT_NE(button, nullptr);
+        h.Mouse(button->left + button->Width() / 2, button->top + button->Height() / 2);
+        h.Tick();
+        h.Press();
+        h.Tick();
+        h.Release();
+        h.Tick();
+    };
+    // Two buttons, an owner with an OnMsgBox handler: the second button answers 1 with the value.
+    Lua("O = window.create(210) B = window.msgbox(0, 1, O, 5)");
+    auto* box = dynamic_cast<CWndMsgBox*>(WndOf("B"));
+    ASSERT_NE(box, nullptr);
+    h.ClearEvents();
+    click(msgbox_test::MsgBoxButton(h.Wnd(), box, 1));
+    ASSERT_EQ(h.EventNames(), "OnMsgBox");
+    EXPECT_EQ(h.Events()[0].handle, WndOf("O")->handle);
+    EXPECT_EQ(h.Events()[0].p1, 1u);
+    EXPECT_EQ(h.Events()[0].p2, 5u);
+    EXPECT_EQ(Num("window.isexist(B)"), 0) << "the box goes";
+    // Only a text id: one button, no owner; its answer reaches no handler.
+    Lua("B = window.msgbox(0)");
+    box = dynamic_cast<CWndMsgBox*>(WndOf("B"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(msgbox_test::MsgBoxButton(h.Wnd(), box, 1), nullptr);
+    h.ClearEvents();
+    click(msgbox_test::MsgBoxButton(h.Wnd(), box, 0));
+    EXPECT_EQ(h.EventNames(), "");
+    EXPECT_EQ(Num("window.isexist(B)"), 0);
 }
 
 TEST_F(WindowLibraryControlsTest, ResizeFitsTextWindows) {
