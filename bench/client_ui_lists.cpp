@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_paired.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
@@ -77,29 +78,6 @@ struct ListScene {
 ListScene& Scene() {
     static ListScene scene;
     return scene;
-}
-
-template <typename A, typename B>
-void Paired(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
-    double ta = 0, tb = 0;
-    bool flip = false;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (flip) b(); else a();
-        const auto t1 = std::chrono::steady_clock::now();
-        if (flip) a(); else b();
-        const auto t2 = std::chrono::steady_clock::now();
-        const double first = std::chrono::duration<double>(t1 - t0).count();
-        const double second = std::chrono::duration<double>(t2 - t1).count();
-        ta += flip ? second : first;
-        tb += flip ? first : second;
-        flip = !flip;
-        state.SetIterationTime(first + second);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters[std::string(aName) + "_us"] = ta / n * 1e6;
-    state.counters[std::string(bName) + "_us"] = tb / n * 1e6;
-    state.counters["ratio"] = tb > 0 ? ta / tb : 0.0;
 }
 
 void BM_AddItemClearBesideVector(benchmark::State& state) {

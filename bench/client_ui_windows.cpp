@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_paired.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -103,29 +104,6 @@ std::vector<uint32_t> Lookups(const Scene& s) {
     std::vector<uint32_t> keys(1 << 16);
     for (uint32_t& k : keys) k = s.handles[rng() % s.handles.size()];
     return keys;
-}
-
-template <typename A, typename B>
-void Paired(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
-    double ta = 0, tb = 0;
-    bool flip = false;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (flip) b(); else a();
-        const auto t1 = std::chrono::steady_clock::now();
-        if (flip) a(); else b();
-        const auto t2 = std::chrono::steady_clock::now();
-        const double first = std::chrono::duration<double>(t1 - t0).count();
-        const double second = std::chrono::duration<double>(t2 - t1).count();
-        ta += flip ? second : first;
-        tb += flip ? first : second;
-        flip = !flip;
-        state.SetIterationTime(first + second);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters[std::string(aName) + "_us"] = ta / n * 1e6;
-    state.counters[std::string(bName) + "_us"] = tb / n * 1e6;
-    state.counters["ratio"] = tb > 0 ? ta / tb : 0.0;
 }
 
 void BM_GetWndBesideUnorderedMap(benchmark::State& state) {

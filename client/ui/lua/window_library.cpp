@@ -46,6 +46,9 @@ CWndBase* Wnd(uint32_t handle) {
     return m && handle ? m->GetWnd(handle) : nullptr;
 }
 std::string Text(std::string_view text) { return std::string(text.data(), text.size()); }
+// A string argument as the zero-terminated text Lua holds on its stack for the call (Lua ends
+// every string with a zero byte; an embedded zero ends the text as a copy's c_str() would).
+const char* LuaCString(std::string_view text) { return text.data(); }
 // The window as a control of that kind or of a kind derived from it; null otherwise.
 template <class T>
 T* WndAs(uint32_t handle) {
@@ -82,13 +85,13 @@ void CreateScript(std::string_view function, LuaOpt<LuaInt> a1, LuaOpt<LuaInt> a
     UiOwnCharacter own;
     if (!services || !services->OwnCharacter(&own) || !own.scriptUser) return;
     const int32_t args[4] = {a1.value, a2.value, a3.value, a4.value};
-    ScriptStartArray(own.scriptUser, Text(function).c_str(), args, 4);
+    ScriptStartArray(own.scriptUser, LuaCString(function), args, 4);
 }
 
 // ---- layout ----
 
-void RegSetting(LuaNum handle, std::string_view name) { RegisterLayoutWindow(handle, Text(name).c_str()); }
-void RegCustom(LuaNum handle, std::string_view name) { RegisterLayoutCustom(handle, Text(name).c_str()); }
+void RegSetting(LuaNum handle, std::string_view name) { RegisterLayoutWindow(handle, LuaCString(name)); }
+void RegCustom(LuaNum handle, std::string_view name) { RegisterLayoutCustom(handle, LuaCString(name)); }
 void UnregSetting(LuaNum handle) { UnregisterLayoutWindow(handle); }
 void ChangeRegSetting(LuaNum oldHandle, LuaNum newHandle) { MoveLayoutRegistration(oldHandle, newHandle); }
 void ResetSetting() { ResetLayout(nullptr, nullptr); }
@@ -257,7 +260,7 @@ bool IsVisible(LuaNum handle) {
 // ---- texts ----
 
 void SetTitle(LuaNum handle, std::string_view text) {
-    if (auto* w = WndAs<CWndStatic>(handle)) w->SetText(Text(text).c_str());
+    if (auto* w = WndAs<CWndStatic>(handle)) w->SetText(LuaCString(text));
 }
 void SetTitleInt(LuaNum handle, LuaInt n) {
     if (auto* w = WndAs<CWndStatic>(handle)) w->SetText(Decimal(n).c_str());
@@ -274,7 +277,7 @@ int32_t GetTitleInt(LuaNum handle) {
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 void InputText(LuaNum handle, std::string_view text) {
-    if (auto* w = WndAs<CWndEdit>(handle)) w->InsertText(Text(text).c_str());
+    if (auto* w = WndAs<CWndEdit>(handle)) w->InsertText(LuaCString(text));
 }
 
 void SetBgColor(LuaNum handle, LuaInt r, LuaInt g, LuaInt b, LuaInt a) {
@@ -333,7 +336,7 @@ void SetMinNumber(LuaNum handle, LuaInt n) {
 // ---- multi-line statics and edits ----
 
 void AddLine(LuaNum handle, std::string_view text) {
-    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->AddText(Text(text).c_str(), 0);
+    if (auto* w = WndAs<CWndMultiStatic>(handle)) w->AddText(LuaCString(text), 0);
 }
 void CopyFrom(LuaNum handle, LuaNum source) {
     if (auto* w = WndAs<CWndMultiStatic>(handle)) w->CopyFrom(source);
@@ -416,11 +419,11 @@ int32_t GetListCheckItem(LuaNum handle) {
     return list ? list->GetSelIndex() : -1;
 }
 void InsertItemStr(LuaNum handle, std::string_view text, LuaInt icon) {
-    if (auto* list = WndAs<CWndList>(handle)) list->AddItem(kListItemText, Text(text).c_str(), icon);
+    if (auto* list = WndAs<CWndList>(handle)) list->AddItem(kListItemText, LuaCString(text), icon);
 }
 void InsertItemStrAppNum(LuaNum handle, std::string_view text, LuaInt icon, LuaInt value) {
     auto* list = WndAs<CWndList>(handle);
-    if (!list || !list->AddItem(kListItemText, Text(text).c_str(), icon)) return;
+    if (!list || !list->AddItem(kListItemText, LuaCString(text), icon)) return;
     if (ListItem* row = list->GetItem(list->GetItemCount() - 1)) row->appValue = static_cast<uint32_t>(value.value);
 }
 uint32_t GetItemAppData(LuaNum handle, LuaInt row) {
@@ -432,7 +435,7 @@ void InsertItemInt(LuaNum handle, LuaNum number, LuaInt icon) {
     if (auto* list = WndAs<CWndList>(handle)) list->AddItem(kListItemNumber, ListValue(number.value), icon);
 }
 void SetSubItemStr(LuaNum handle, LuaNum row, LuaNum cell, std::string_view text, LuaInt icon) {
-    if (auto* list = WndAs<CWndList>(handle)) list->SetSubItem(Row(row), Row(cell), kListItemText, Text(text).c_str(), icon);
+    if (auto* list = WndAs<CWndList>(handle)) list->SetSubItem(Row(row), Row(cell), kListItemText, LuaCString(text), icon);
 }
 void ScrollListToLast(LuaNum handle) {
     if (auto* list = WndAs<CWndList>(handle)) list->EnsureVisible(list->GetItemCount() - 1);
@@ -508,7 +511,7 @@ std::string GetBufferString(LuaNum token) {
     return text;
 }
 void SetTooltipText(LuaNum handle, std::string_view text) {
-    if (CWndBase* w = Wnd(handle)) w->SetTooltipText(Text(text).c_str());
+    if (CWndBase* w = Wnd(handle)) w->SetTooltipText(LuaCString(text));
 }
 // nil for a window without a tooltip text.
 LuaPushed GetTooltipText(lua_State* L, LuaNum handle) {
