@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_edit.h"
@@ -27,24 +28,7 @@
 
 namespace {
 
-struct EditFuzzBytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
-    std::string Text(size_t max) {
-        const size_t len = std::min<size_t>(U8() % (max + 1), n);
-        std::string s(reinterpret_cast<const char*>(p), len);
-        p += len;
-        n -= len;
-        s.erase(std::find(s.begin(), s.end(), '\0'), s.end());
-        return s;
-    }
-};
+using EditFuzzBytes = FuzzBytes;
 
 // The input seam as the platform keeps it: a 32-entry zero-terminated key queue cleared in place.
 struct EditFuzzInput : UiInput {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -21,16 +22,7 @@ namespace {
 
 constexpr int kScreenW = 160, kScreenH = 120;
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    bool Empty() const { return n == 0; }
-};
+using Bytes = FuzzBytes;
 
 // Definitions: ids 1-8 are plain windows and 9-12 custom windows; each has three children
 // (ids 101-103), whose styles the input changes after creation.

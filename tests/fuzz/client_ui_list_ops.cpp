@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_bound_value.h"
@@ -26,25 +27,9 @@
 
 namespace {
 
-struct ListFuzzBytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
+struct ListFuzzBytes : FuzzBytes {
     // A small signed index: -2 .. 61.
     int Index() { return static_cast<int>(U8() % 64) - 2; }
-    std::string Text(size_t max) {
-        const size_t len = std::min<size_t>(U8() % (max + 1), n);
-        std::string s(reinterpret_cast<const char*>(p), len);
-        p += len;
-        n -= len;
-        s.erase(std::find(s.begin(), s.end(), '\0'), s.end());
-        return s;
-    }
 };
 
 struct ListFuzzInput : UiInput {
@@ -122,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)started;
     if (size > 4096) return 0;
-    ListFuzzBytes in{data, size};
+    ListFuzzBytes in{{data, size}};
     const bool tree = in.U8() & 1;
     const uint16_t styleLow = in.U16(), styleHigh = in.U16();
     // Visible, and the list's own bits from the random words (the layout, check, selection,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/ui_painter.h"
@@ -26,14 +27,7 @@ namespace {
 
 constexpr int kScreenW = 160, kScreenH = 120;
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
+struct Bytes : FuzzBytes {
     int32_t I32() {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v = v << 8 | U8();
@@ -46,7 +40,6 @@ struct Bytes {
         for (int i = 0; i < 8; ++i) v = v << 8 | U8();
         return v;
     }
-    bool Empty() const { return n == 0; }
 };
 
 // Definitions: scroll bars 1-4 (4: a fixed thumb without an icon), slider 5, progress bars 6
@@ -146,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UiInput* previousInput = SetUiInput(&input);
     UiPainter* previousPainter = SetUiPainter(&painter);
     {
-        Bytes in{data, size};
+        Bytes in{{data, size}};
         CWndManager m;
         m.SetScreenSize(kScreenW, kScreenH);
         m.SetXmlFileLoader(&ScrollFuzzLoader);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
@@ -19,14 +20,7 @@
 
 namespace {
 
-struct TextLinesBytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
+struct TextLinesBytes : FuzzBytes {
     // A zero-terminated text of up to `max` bytes from the input (zero bytes end it early).
     std::string Text(size_t max) {
         size_t length = U8();
@@ -68,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)started;
     if (size > 16384) return 0;
-    TextLinesBytes in{data, size};
+    TextLinesBytes in{{data, size}};
     CharSetSelect(in.U8() % 6);  // the byte character sets (UTF-16 texts are not byte strings)
     {
         CWndManagerEx m;

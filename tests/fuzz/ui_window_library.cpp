@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/lua/window_library.h"
@@ -58,22 +59,6 @@ bool LibraryFuzzLoader(const char* name, std::string& out) {
     return true;
 }
 
-struct LibraryFuzzBytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
-    std::string Text(size_t max) {
-        const size_t len = std::min<size_t>(U8() % (max + 1), n);
-        std::string s(reinterpret_cast<const char*>(p), len);
-        p += len;
-        n -= len;
-        return s;
-    }
-};
 
 // Content a custom window may show.
 struct LibraryFuzzContent : IWndCustom {
@@ -87,7 +72,7 @@ struct LibraryFuzzWorld {
     int rows = 0;
 };
 
-void PushArgument(lua_State* L, LibraryFuzzBytes& in, const LibraryFuzzWorld& world) {
+void PushArgument(lua_State* L, FuzzBytes& in, const LibraryFuzzWorld& world) {
     const auto pick = [&](const std::vector<uint32_t>& from) -> double {
         return from.empty() ? 0 : from[in.U8() % from.size()];
     };
@@ -115,7 +100,7 @@ void PushArgument(lua_State* L, LibraryFuzzBytes& in, const LibraryFuzzWorld& wo
         }
         case 5: lua_pushnumber(L, static_cast<int8_t>(in.U8())); break;
         case 6: {
-            const std::string s = in.Text(40);
+            const std::string s = in.Run(40);
             lua_pushlstring(L, s.data(), s.size());
             break;
         }
@@ -178,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     12345};
     world.rows = 6;
 
-    LibraryFuzzBytes in{data, size};
+    FuzzBytes in{data, size};
     for (int step = 0; step < 64 && in.n > 0; ++step) {
         const luaL_Reg& row = callable[in.U8() % callable.size()];
         lua_pushcfunction(L, row.func);
