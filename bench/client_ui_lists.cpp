@@ -105,19 +105,7 @@ BENCHMARK(BM_AddItemClearBesideVector)->UseManualTime()->Unit(benchmark::kMillis
 
 void BM_GridDrawBesideMemcpy(benchmark::State& state) {
     ListScene& s = Scene();
-    std::vector<uint16_t> copy(s.frame.size());
-    Paired(
-        state,
-        [&] {
-            ResetDrawList();
-            s.grid->Draw();
-            RenderToBuffer(s.frame.data(), kW * 2);
-        },
-        [&] {
-            std::memcpy(copy.data(), s.frame.data(), s.frame.size() * 2);
-            benchmark::DoNotOptimize(copy.data());
-        },
-        "draw", "memcpy");
+    DrawBesideFrameCopy(state, s.frame, kW, [&] { s.grid->Draw(); });
 }
 BENCHMARK(BM_GridDrawBesideMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

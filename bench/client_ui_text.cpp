@@ -110,19 +110,7 @@ BENCHMARK(BM_AddTextBesideStringCopies)->UseManualTime()->Unit(benchmark::kMilli
 
 void BM_DrawBesideMemcpy(benchmark::State& state) {
     TextScene& s = Scene();
-    std::vector<uint16_t> copy(s.frame.size());
-    Paired(
-        state,
-        [&] {
-            ResetDrawList();
-            s.full->Draw();
-            RenderToBuffer(s.frame.data(), kW * 2);
-        },
-        [&] {
-            std::memcpy(copy.data(), s.frame.data(), s.frame.size() * 2);
-            benchmark::DoNotOptimize(copy.data());
-        },
-        "draw", "memcpy");
+    DrawBesideFrameCopy(state, s.frame, kW, [&] { s.full->Draw(); });
 }
 BENCHMARK(BM_DrawBesideMemcpy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
