@@ -15,9 +15,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/build.sh" release veyrun start patchtool demo
 # The local test server on the ports the demo's server.xml names (login 6900, picture 6910) and
 # the game ports message 4 and the moves between servers name (6901, 6902), with the demo
-# accounts and world.
+# accounts and world; its login answers carry two channel loads (the demo's second server has
+# two channels).
 python3 "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
-  --game-port 6901 --game2-port 6902 >/dev/null &
+  --game-port 6901 --game2-port 6902 --channels 35,90 >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 "$root/tools/patchtool/demo.sh"

@@ -132,7 +132,7 @@ def run(args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
 
-def make_object_pictures(shapetool, work, folder):
+def make_object_pictures(shapetool, work, folder, data2):
     """Every object picture of pictures.py as shape files NAME0, NAME1, ... (one per frame), and the
     screens' pictures under their own names."""
     sys.path.insert(0, HERE)
@@ -149,9 +149,9 @@ def make_object_pictures(shapetool, work, folder):
     for name, frames, offset in pictures.all_pictures().values():
         for i, frame in enumerate(frames):
             encode(frame, offset, os.path.join(folder, "%s%d" % (name, i)))
-    # The screens' own pictures, named by their path below the shape folder.
+    # The screens' own pictures and the window icons' frames, named by their path in the archive.
     for name, (frames, offset) in pictures.screen_pictures().items():
-        encode(frames[0], offset, os.path.join(os.path.dirname(folder), *name.split("\\")))
+        encode(frames[0], offset, os.path.join(data2, *name.split("\\")))
 
 
 def font_file(pattern):
@@ -200,7 +200,7 @@ def main():
             picture = os.path.join(work, name + ".png")
             write(picture, png_rgba(rows))
             run([o.shapetool, "encode", os.path.join(stage["data2"], "shape", name + ".shp"), picture])
-        make_object_pictures(o.shapetool, work, os.path.join(stage["data2"], "shape", "demo"))
+        make_object_pictures(o.shapetool, work, os.path.join(stage["data2"], "shape", "demo"), stage["data2"])
         os.makedirs(os.path.join(stage["data2"], "shape", "PS3"), exist_ok=True)
         for name, rows in overscan_guides().items():
             picture = os.path.join(work, name + ".png")

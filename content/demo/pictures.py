@@ -199,11 +199,28 @@ def characters_header():
     return [c], (0, 0)
 
 
+def channel_load(level):
+    """A channel's load as four rising bars, `level` of them lit: green, yellow, orange, red."""
+    w, h = 30, 14
+    lit = ((96, 200, 96), (230, 210, 70), (240, 150, 50), (230, 70, 60))[level - 1]
+    c = Canvas(w, h)
+    for i in range(4):
+        x0, top = 2 + i * 7, h - 4 - i * 3
+        c.fill(x0, top, x0 + 4, h - 2, lit if i < level else (70, 78, 96))
+    return [c], (0, 0)
+
+
 def screen_pictures():
-    """Pictures the screens draw by name: name (below the shape folder) -> (frames, draw offset)."""
+    """Pictures the screens draw by name: path in the archive without ".shp" -> (frames, draw
+    offset). The screens' own shapes lie below "shape"; the window icons' frames below their
+    icon folders."""
     return {
-        "log\\w038_02": title(),
-        "log\\w038_13": characters_header(),
+        "shape\\log\\w038_02": title(),
+        "shape\\log\\w038_13": characters_header(),
+        "wnd\\load1": channel_load(1),
+        "wnd\\load2": channel_load(2),
+        "wnd\\load3": channel_load(3),
+        "wnd\\load4": channel_load(4),
     }
 
 

@@ -743,6 +743,8 @@ TEST_F(LoginProcsTest, TheServerListHoldsTheServersAndItsSelectedRowIsTheOneLogg
     ASSERT_EQ(channels->GetItemCount(), 2);
     EXPECT_EQ(std::string(channels->GetItemText(1)), std::string(servers[1].name) + " channel 2");
     EXPECT_EQ(channels->GetSelIndex(), 0);
-    EXPECT_EQ(loads->GetItemCount(), 2);
+    ASSERT_EQ(loads->GetItemCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_GT(loads->GetItem(row)->icon.GetWidth(), 0) << "the demo's load picture of row " << row;
     EXPECT_EQ(GetLoginState().serverRow, 1) << "the row logged in to is remembered";
 }
