@@ -120,12 +120,7 @@ void CWndBase::GetCenter(int* x, int* y) const {
     if (y) *y = Sat(int64_t{top} + (int64_t{bottom} - top + 1) / 2);
 }
 
-// The tooltip forwards reach the first tooltip window once tooltip windows exist.
-void CWndBase::SetTooltipText(const char*) {}
-void CWndBase::AddTooltipLine(const char*) {}
-void CWndBase::AddTooltipLineColor(const char*, uint32_t) {}
-void CWndBase::AddTooltipSeparator() {}
-void CWndBase::SetTooltipIcon(int, int, int, int) {}
+// The tooltip forwards to the first tooltip window are in wnd_tooltip.cpp.
 
 void CWndBase::Resize(int width, int height) {
     const int64_t dw = int64_t{width} - Width();

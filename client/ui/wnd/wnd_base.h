@@ -13,6 +13,7 @@
 
 class CWndManager;
 class CWndBase;
+class CWndTooltip;
 
 // Receiver of the events of a window and its children: the window, the event code, the
 // window's definition id and the two event values. 0 stops the event.
@@ -135,9 +136,16 @@ public:
     void RemoveChild(WndHandle child);
     void DestroyChildren();
 
-    // Tooltip windows (opened by the tooltip kind; the handles are kept here).
+    // Tooltip windows (text, second text, effect, second effect; wnd_tooltip.cpp): opened when
+    // the window gains the hover, refreshed by TooltipTick, placed beside the window.
     void SetTooltipEnabled(bool enable) { tooltipFlag = enable ? 1 : 0; }
+    void OpenTooltip();
     void DestroyTooltipWnds();
+    void TooltipTick(int x, int y, uint32_t mouseCode);
+    void ShowTooltips(bool show);
+    void SetTooltip2Text(const char* text);
+    void PlaceTooltip(CWndTooltip* tooltip, int x, int y);
+    void ArrangeTooltips(int x, int y);
 
     // Radio groups among the siblings. The check flag is the button's own (CheckFlag below).
     int GetRadioIndex() const;
@@ -176,6 +184,7 @@ public:
     int32_t tooltipDelay = 0;
     WndHandle tooltipHandles[4] = {};
     const char* tooltipText = "";
+    const char* tooltipText2 = "";
     std::unique_ptr<CIconShape> mainIcon;
     std::unique_ptr<CIconShape> framePieces[9];
     IWndNotify* notify = nullptr;

@@ -175,7 +175,7 @@ void WalkWindow(CWndManager& m, CWndBase* w, InputTick& t) {
         w->Process();
         return;
     }
-    m.TooltipTick(w);
+    m.TooltipTick(w, t.x, t.y, t.code);
     if (m.GetWnd(h) != w) return;
     bool tookHere = false;
     if (w->enabled) {
@@ -281,7 +281,7 @@ WndHandle CWndManager::ProcessInput() {
             CWndBase* w = GetWnd(h);
             if (!w || !w->visible || w->HasHiddenAncestor()) continue;
             if (h == captureHandle) {
-                TooltipTick(w);
+                TooltipTick(w, t.x, t.y, t.code);
                 if (GetWnd(h) != w) continue;
                 t.hit = w->HitTest(t.x, t.y, t.wheel, t.code);
                 if (t.hit == 0) t.hit = captureHandle;

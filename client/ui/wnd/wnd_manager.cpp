@@ -19,6 +19,7 @@
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_slider.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui/wnd/wnd_tree.h"
 #include "engine/util/client_utils.h"
 #include "gfx/shape/shape_cache.h"
@@ -162,6 +163,7 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
         case kWndKindTree: wnd = std::make_unique<CWndTree>(); break;
         case kWndKindCustom: wnd = std::make_unique<CWndCustom>(); break;
         case kWndKindMultiStaticEx: wnd = std::make_unique<CWndMultiStaticEx>(); break;
+        case kWndKindTooltip: wnd = std::make_unique<CWndTooltip>(); break;
         default: return nullptr;
     }
     wnd->classCode = kind;

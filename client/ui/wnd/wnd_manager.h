@@ -116,9 +116,9 @@ public:
     static bool MoveClamped(CWndBase& wnd, int* dx, int* dy, const WndRect& bounds, int snap);
     void SetHelpMode(bool on);
     void CancelDrag();
-    // Tooltip windows of the hover window (the tooltip kind fills these in).
-    void TooltipTick(CWndBase*) {}
-    void OpenTooltip(CWndBase*) {}
+    // Tooltip windows of the hover window.
+    void TooltipTick(CWndBase* wnd, int x, int y, uint32_t mouseCode) { wnd->TooltipTick(x, y, mouseCode); }
+    void OpenTooltip(CWndBase* wnd) { wnd->OpenTooltip(); }
 
     // Drawing and the queue.
     virtual void DrawAll();

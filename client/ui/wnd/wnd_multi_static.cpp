@@ -19,21 +19,6 @@ int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, IN
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsWordTail(unsigned char c) { return c == ' ' || c == ',' || c == '.' || c == '"'; }
 
-// The length of a colour code at p (0 when none): nine bytes "/c#RRGGBB" when all nine are
-// there, four "/c$N" when all four are, three "/c*"; the letter c in either case.
-int ColourCodeLength(const char* p) {
-    if (p[0] != '/' || (p[1] != 'c' && p[1] != 'C')) return 0;
-    const auto present = [p](int n) {
-        for (int i = 2; i < n; ++i)
-            if (!p[i]) return false;
-        return true;
-    };
-    if (p[2] == '#') return present(9) ? 9 : 0;
-    if (p[2] == '$') return present(4) ? 4 : 0;
-    if (p[2] == '*') return 3;
-    return 0;
-}
-
 // One line being built: at most kLineBufferSize - 1 bytes, whole characters and colour codes.
 class LineBuilder {
 public:
@@ -83,6 +68,19 @@ private:
 };
 
 }  // namespace
+
+int WndColourCodeLength(const char* p) {
+    if (p[0] != '/' || (p[1] != 'c' && p[1] != 'C')) return 0;
+    const auto present = [p](int n) {
+        for (int i = 2; i < n; ++i)
+            if (!p[i]) return false;
+        return true;
+    };
+    if (p[2] == '#') return present(9) ? 9 : 0;
+    if (p[2] == '$') return present(4) ? 4 : 0;
+    if (p[2] == '*') return 3;
+    return 0;
+}
 
 int WndDefinitionLines(const WndDefinition& def) { return std::max<int>(1, def.values[0]); }
 int WndDefinitionWords(const WndDefinition& def) { return def.values[1]; }
@@ -157,7 +155,7 @@ void CWndMultiStatic::AddLine(const char* text, int grow, const WndLineData& val
             continue;
         }
         // 4. Colour codes.
-        if (const int code = ColourCodeLength(p)) {
+        if (const int code = WndColourCodeLength(p)) {
             line.Append(p, code, 0);
             p += code;
             continue;

@@ -39,6 +39,7 @@ struct MultiStaticLine {
     uint8_t paragraphStart = 0;  // the first line of one AddLine call
     WndLineData data;
     uint8_t mark = 0;  // the caller's value, kept for subclasses
+    uint8_t separator = 0;  // a tooltip's separator line
 };
 
 class CWndMultiStatic : public CWndStatic {
@@ -136,6 +137,10 @@ public:
     int32_t revealedLines = 0;
     uint8_t finished = 0;
 };
+
+// The length of a colour code at p (0 when none): nine bytes "/c#RRGGBB" when all nine are
+// there, four "/c$N" when all four are, three "/c*"; the letter c in either case.
+int WndColourCodeLength(const char* p);
 
 // The visible lines and words per line of a multi-line static's definition ("lines", "words").
 int WndDefinitionLines(const WndDefinition& def);
