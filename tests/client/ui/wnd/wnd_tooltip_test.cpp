@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "gfx/font/text_draw.h"
 #include "gfx/things/things_manager.h"
@@ -324,6 +325,33 @@ TEST_F(TooltipOwnerTest, FourTooltipsInARowOrInTwoColumns) {
     EXPECT_EQ(effect->top, std::max(second->Height(), text->Height()) + text->top);
     EXPECT_EQ(secondEffect->top, effect->top);
     EXPECT_EQ(std::min(second->left, secondEffect->left), area.left) << "wider than the area: at its left";
+}
+
+TEST_F(TooltipOwnerTest, AListOwnerHearsTheRowAndCellAndTheTooltipSitsBesideTheRow) {
+    ASSERT_TRUE(h_->LoadXml("setting\\list.xml",
+                            "<root><window id='103' class='9' style='0x1000001' range='20,120,80,100' cols='1' rows='5'"
+                            " tooltip='500' tooldelay='0'/></root>"));
+    TooltipFiller listFiller;
+    listFiller.lines = {"row tip"};
+    auto* list = dynamic_cast<CWndList*>(h_->Wnd().CreateWnd(103, 0, 0, &listFiller, 0));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(list->AddItem(kListItemText, ("r" + std::to_string(i)).c_str(), 0));
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_TRUE(list->GetItemRect(2, &l, &t, &r, &b));
+    const int x = l + 5, y = t + 3;
+    ASSERT_EQ(list->ItemFromPoint(x, y), 2);
+    h_->Mouse(x, y);
+    h_->Tick(3);
+    ASSERT_GE(listFiller.calls, 1);
+    EXPECT_EQ(listFiller.row, 2u);
+    EXPECT_EQ(listFiller.column, static_cast<uint32_t>(list->ColumnFromPoint(x, y)));
+    auto* tip = dynamic_cast<CWndTooltip*>(h_->Wnd().GetWnd(list->tooltipHandles[0]));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->visible);
+    tip->style |= kTooltipRight;
+    list->PlaceTooltip(tip, x, y);
+    EXPECT_EQ(tip->left, r + 1);
+    EXPECT_EQ(tip->top, t + ((b - t + 1) - tip->Height()) / 2);
 }
 
 TEST_F(TooltipOwnerTest, TheWrapScopeSetsAndRestoresTheColumns) {
