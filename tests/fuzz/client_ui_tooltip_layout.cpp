@@ -19,17 +19,12 @@
 #include "engine/charset/charset.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "tests/fuzz/fuzz_bytes.h"
 
 namespace {
 
-struct TooltipLayoutBytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() {
-        if (n == 0) return 0;
-        --n;
-        return *p++;
-    }
+// Texts as the multi-line statics' target reads them: a length byte, 255 for a long text.
+struct TooltipLayoutBytes : FuzzBytes {
     std::string Text(size_t max) {
         size_t length = U8();
         if (length == 255) length = static_cast<size_t>(U8()) * 16;
@@ -75,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)started;
     if (size > 16384) return 0;
-    TooltipLayoutBytes in{data, size};
+    TooltipLayoutBytes in{{data, size}};
     CharSetSelect(in.U8() % 6);
     {
         CWndManagerEx m;
