@@ -346,7 +346,8 @@ void SetMaxLine(LuaNum handle, LuaInt n) {
     else if (auto* edit = WndAs<CWndMultiEdit>(handle)) edit->SetMaxLines(n);
 }
 void EnableBreakLine(LuaNum handle, bool enable) {
-    if (auto* edit = WndAs<CWndMultiEdit>(handle)) edit->ModifyStyle(enable ? kEditStyleNewline : 0, enable ? 0 : kEditStyleNewline);
+    const uint32_t bit = kEditStyleNewline;
+    if (auto* edit = WndAs<CWndMultiEdit>(handle)) edit->ModifyStyle(enable ? bit : 0u, enable ? 0u : bit);
 }
 void SetLines(LuaNum handle, LuaInt n) {
     if (auto* w = WndAs<CWndMultiStatic>(handle)) w->SetLines(n);
