@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_paired.h"
+#include "bench/bench_ui_screen.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
@@ -46,25 +47,7 @@ struct ListScene {
     std::vector<std::string> texts;
 
     ListScene() {
-        CharSetSelectByName("big5");
-        StartRenderer();
-        SetScreenSize(kW, kH);
-        char dir[] = "/tmp/veyrunlistbenchXXXXXX";
-        if (mkdtemp(dir) && chdir(dir) == 0) {
-            if (FILE* f = std::fopen("define.xml", "wb")) {
-                std::fputs("<define><font id=\"0\" englishfont=\"DejaVu Sans\" englishtype=\"8\" englishwidth=\"7\""
-                           " englishheight=\"14\" englishfontsize=\"12\" chinesefont=\"WenQuanYi Micro Hei\""
-                           " chinesetype=\"8\" chinesewidth=\"14\" chineseheight=\"14\" chinesefontsize=\"13\"/>"
-                           "</define>",
-                           f);
-                std::fclose(f);
-            }
-            InitFonts("define.xml");
-        }
-        m.SetScreenSize(kW, kH);
-        m.SetXmlFileLoader(&ListBenchLoader);
-        m.Init();
-        m.LoadWindowResource("bench.xml", false);
+        StartBenchScreen(m, kW, kH, &ListBenchLoader);
         rows = dynamic_cast<CWndList*>(m.CreateWnd(1, 0, 0, nullptr, 0));
         grid = dynamic_cast<CWndList*>(m.CreateWnd(2, 0, 0, nullptr, 0));
         for (int i = 0; i < 10'000; ++i) texts.push_back("Member " + std::to_string(i) + " Lv." + std::to_string(i % 99));

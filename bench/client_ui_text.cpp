@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_paired.h"
+#include "bench/bench_ui_screen.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "engine/charset/charset.h"
@@ -61,25 +62,7 @@ struct TextScene {
     std::vector<std::string> lines = MixedLines();
 
     TextScene() {
-        CharSetSelectByName("big5");
-        StartRenderer();
-        SetScreenSize(kW, kH);
-        char dir[] = "/tmp/veyruntextbenchXXXXXX";
-        if (mkdtemp(dir) && chdir(dir) == 0) {
-            if (FILE* f = std::fopen("define.xml", "wb")) {
-                std::fputs("<define><font id=\"0\" englishfont=\"DejaVu Sans\" englishtype=\"8\" englishwidth=\"7\""
-                           " englishheight=\"14\" englishfontsize=\"12\" chinesefont=\"WenQuanYi Micro Hei\""
-                           " chinesetype=\"8\" chinesewidth=\"14\" chineseheight=\"14\" chinesefontsize=\"13\"/>"
-                           "</define>",
-                           f);
-                std::fclose(f);
-            }
-            InitFonts("define.xml");
-        }
-        m.SetScreenSize(kW, kH);
-        m.SetXmlFileLoader(&TextBenchLoader);
-        m.Init();
-        m.LoadWindowResource("bench.xml", false);
+        StartBenchScreen(m, kW, kH, &TextBenchLoader);
         history = dynamic_cast<CWndMultiStatic*>(m.CreateWnd(1, 0, 0, nullptr, 0));
         full = dynamic_cast<CWndMultiStatic*>(m.CreateWnd(2, 0, 0, nullptr, 0));
         history->SetMaxLines(200);
