@@ -269,12 +269,13 @@ std::string GetTitle(LuaNum handle) {
     auto* w = WndAs<CWndStatic>(handle);
     return w ? std::string(w->GetText()) : std::string("NULL");
 }
-// The text's leading decimal number (0 when none), kept within 32 bits.
+// A text's leading decimal number (0 when none), kept within 32 bits.
+int32_t LeadingNumber(const char* text) {
+    return static_cast<int32_t>(std::clamp<long long>(std::strtoll(text, nullptr, 10), INT32_MIN, INT32_MAX));
+}
 int32_t GetTitleInt(LuaNum handle) {
     auto* w = WndAs<CWndStatic>(handle);
-    if (!w) return 0;
-    const long long v = std::strtoll(w->GetText(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    return w ? LeadingNumber(w->GetText()) : 0;
 }
 void InputText(LuaNum handle, std::string_view text) {
     if (auto* w = WndAs<CWndEdit>(handle)) w->InsertText(LuaCString(text));
@@ -398,10 +399,7 @@ void ScrollEdit(LuaNum handle, LuaInt value) {
     if (value.value == -1) {
         auto* text = dynamic_cast<CWndStatic*>(w);
         auto* bar = dynamic_cast<CWndScroll*>(partner);
-        if (text && bar) {
-            const long long v = std::strtoll(text->GetText(), nullptr, 10);
-            bar->ScrollTo(static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
-        }
+        if (text && bar) bar->ScrollTo(LeadingNumber(text->GetText()));
     } else if (auto* text = dynamic_cast<CWndStatic*>(partner)) {
         text->SetText(Decimal(value).c_str());
     }
