@@ -210,6 +210,57 @@ def channel_load(level):
     return [c], (0, 0)
 
 
+def villager(robe, trim, hat=None, spear=False):
+    """A standing townsperson seen from the front, 32 x 64, in two frames (the second one pixel
+    lower, a breath). The figure stands on the object's position."""
+    frames = []
+    for bob in (0, 1):
+        c = Canvas(40, 66)
+        top = 4 + bob
+        c.disc(20, top + 9, 0, 7, (236, 200, 168))              # head
+        if hat:
+            c.fill(12, top, 28, top + 3, hat)
+        c.fill(12, top + 17, 27, top + 52, robe)                # body and robe
+        c.fill(12, top + 17, 27, top + 19, trim)                # shoulders
+        c.fill(19, top + 20, 20, top + 52, trim)                # front seam
+        c.fill(8, top + 20, 11, top + 40, robe)                 # arms
+        c.fill(28, top + 20, 31, top + 40, robe)
+        c.fill(13, top + 53, 18, top + 59, (70, 54, 40))        # boots
+        c.fill(21, top + 53, 26, top + 59, (70, 54, 40))
+        if spear:
+            c.fill(34, 0, 35, 62, (150, 120, 80))
+            c.fill(33, 0, 36, 5, (220, 224, 232))
+        frames.append(c)
+    return frames, (-20, -62)
+
+
+def well():
+    """The town's stone well with its roof, 64 x 72, standing on the object's position."""
+    c = Canvas(64, 72)
+    c.fill(6, 4, 57, 13, (150, 70, 50))                          # roof
+    c.fill(10, 14, 13, 44, (120, 90, 60))                        # posts
+    c.fill(50, 14, 53, 44, (120, 90, 60))
+    c.fill(30, 14, 33, 34, (90, 80, 70))                         # rope
+    c.fill(4, 44, 59, 68, (170, 170, 176))                       # stone ring
+    for row in range(3):
+        for col in range(7 - row % 2):
+            c.frame(4 + col * 8 + (row % 2) * 4, 44 + row * 8, 11 + col * 8 + (row % 2) * 4, 51 + row * 8,
+                    (120, 120, 128))
+    c.fill(8, 44, 55, 47, (60, 90, 140))                         # water
+    return [c], (-32, -68)
+
+
+def haystack():
+    """A haystack in the field, 56 x 44, standing on the object's position."""
+    c = Canvas(56, 44)
+    c.disc(28, 30, 0, 26, (222, 190, 90))
+    for y in range(10, 42, 6):
+        half = int(math.sqrt(max(26 * 26 - (y - 30) ** 2, 0))) - 3
+        c.fill(28 - half, y, 28 + half, y, (196, 160, 70))
+    c.tint(0, 42, 55, 43, (0, 0, 0, 0))
+    return [c], (-28, -42)
+
+
 def screen_pictures():
     """Pictures the screens draw by name: path in the archive without ".shp" -> (frames, draw
     offset). The screens' own shapes lie below "shape"; the window icons' frames below their
@@ -236,4 +287,9 @@ def all_pictures():
         64175: ("PANELR", *panel(325, True)),
         64176: ("PANELL", *panel(333, False)),
         64181: ("LAND", *landscape()),
+        5001: ("ELDER", *villager((200, 200, 210), (120, 120, 150), hat=(90, 90, 120))),
+        5002: ("MERCHANT", *villager((90, 140, 80), (200, 170, 90))),
+        5003: ("GUARD", *villager((70, 100, 170), (210, 210, 220), hat=(160, 160, 170), spear=True)),
+        6002: ("WELL", *well()),
+        6101: ("HAY", *haystack()),
     }

@@ -1,10 +1,13 @@
 """The demo world file against the built demo game folder: every map id has a Stage record and
-every NPC and item id a record (datatool show), and every spawn, NPC, player and character cell
-lies inside its map on a walkable cell of the manifest that worldkit wrote for the map. Needs
-the demo folder and datatool of the build tree in VEYRUN_BINARY_DIR (skipped without them)."""
+every NPC and item id a record (datatool show), every OBJECT id a definition whose frames load
+(shapetool things over the definitions and shapes unpacked from the archives), and every spawn,
+NPC, player and character cell lies inside its map on a walkable cell of the manifest that
+worldkit wrote for the map. Needs the demo folder and the tools of the build tree in
+VEYRUN_BINARY_DIR (skipped without them)."""
 import json
 import os
 import subprocess
+import tempfile
 import unittest
 
 import game_client as gc
@@ -14,6 +17,7 @@ GAME = os.path.join(BINARY, 'demo', 'game')
 MANIFESTS = os.path.join(BINARY, 'demo', 'manifest')
 DATATOOL = os.path.join(BINARY, 'tools', 'datatool', 'datatool')
 PAKTOOL = os.path.join(BINARY, 'tools', 'paktool', 'paktool')
+SHAPETOOL = os.path.join(BINARY, 'tools', 'shapetool', 'shapetool')
 WORLD = os.path.join(gc.TOOL, 'world', 'demo.json')
 
 
@@ -88,6 +92,28 @@ class WorldFile(unittest.TestCase):
                 self.assertTrue(name)
                 for suffix in ('', 'M'):
                     self.assertIn('SHAPE\\' + name.upper() + suffix + '.SHP', members)
+
+    @unittest.skipUnless(os.path.isfile(PAKTOOL) and os.path.isfile(SHAPETOOL), 'no paktool or shapetool')
+    def test_object_definitions(self):
+        wanted = {n['object'] for m in self.world['maps'] for n in m['npcs']}
+        wanted |= {o['object'] for m in self.world['maps'] for o in m['objects']}
+        with tempfile.TemporaryDirectory() as folder:
+            # The definitions and every shape below "shape", as the client reads them from the paks.
+            for pak, patterns in (('data1.pak', ['setting\\objects.def']), ('data2.pak', ['shape\\*'])):
+                subprocess.run([PAKTOOL, 'extract', os.path.join(GAME, pak), folder] + patterns, check=True,
+                               capture_output=True, timeout=120)
+            definitions = [os.path.join(dirpath, n) for dirpath, _, names in os.walk(folder) for n in names
+                           if n.lower() == 'objects.def']
+            self.assertEqual(len(definitions), 1)
+            out = subprocess.run([SHAPETOOL, 'things', '--json', '--root', folder, definitions[0]], check=True,
+                                 capture_output=True, timeout=120).stdout
+        objects = {o['id']: o for o in json.loads(out)['objects']}
+        for object_id in sorted(wanted):
+            with self.subTest(object=object_id):
+                self.assertIn(object_id, objects)
+                shapes = [s for a in objects[object_id]['animations'] for e in a['entries'] for s in e['shapes']]
+                self.assertTrue(shapes)
+                self.assertEqual([s['name'] for s in shapes if s['null']], [])
 
 
 if __name__ == '__main__':
