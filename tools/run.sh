@@ -4,20 +4,25 @@
 # server (tools/patchtool/demo.sh); then the client `veyrun` in the demo game folder logging in to
 # the local test server (tools/loginserver): logo, loading screen, the login screen where the
 # player types the demo account, and the character selection. Headless it logs in by itself
-# (VEYRUN_LOGIN; a slot as a third word would enter the game). With a
-# display both windows show; without one the launcher updates headless and the client runs under
-# SDL's dummy drivers for some seconds and is ended with SIGTERM like a closed window. The server
-# is stopped when the client has ended. Arguments are passed on to the client, which then starts
+# (VEYRUN_LOGIN; a slot as a third word would enter the game). With a display both windows show:
+# the launcher's Start button starts the client in the installation and the run lasts until that
+# client is closed; without one the launcher updates headless and the client runs in the built
+# demo folder under SDL's dummy drivers for some seconds and is ended with SIGTERM like a closed
+# window. The server is stopped when the client has ended. Arguments are passed on to the client, which then starts
 # directly in the updated installation without the automatic login (with a display).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh"
 "$root/tools/build.sh" release veyrun start patchtool demo
+# The test server needs the Debian Python with python3-lzo and python3-cryptography (as CMake
+# prefers it over another python3 earlier on the PATH).
+python=python3
+if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # The local test server on the ports the demo's server.xml names (login 6900, picture 6910) and
 # the game ports message 4 and the moves between servers name (6901, 6902), with the demo
 # accounts and world; its login answers carry two channel loads (the demo's second server has
 # two channels).
-python3 "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
+"$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
@@ -31,24 +36,31 @@ if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: veyrun ended with status $status"
   exit "$status"
 fi
-# The demo game folder (its veyrun.ini sets Debug = 1, which the automatic login needs).
-cd "$root/build/release/demo/game"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # The player logs in on the login screen (VEYRUN_LOGIN="demo demo1234 0" logs in by itself
-  # and enters the game with slot 0).
-  echo "run.sh: log in as demo with the password demo1234 (click the account field, type, Tab,"
-  echo "run.sh: type the password, Enter); close the window to end"
-  status=0
-  "$root/build/release/veyrun" || status=$?
-else
-  echo "run.sh: no display; veyrun logs in as demo headless (SDL dummy drivers) for 20 seconds"
-  VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    "$root/build/release/veyrun" "$@" &
-  client=$!
-  sleep 20
-  kill -TERM "$client" 2>/dev/null || true
-  status=0
-  wait "$client" || status=$?
+  # The launcher's Start button started the client in the installation and closed itself: the
+  # player logs in there (VEYRUN_LOGIN="demo demo1234 0" in the environment logs in by itself and
+  # enters the game with slot 0). The run lasts as long as that client.
+  # The launcher starts it by its path in the installation ("/…/build/demo/game/./corvan.dat").
+  game="^$root/build/demo/game/(\./)?corvan\.dat\$"
+  if pgrep -f "$game" >/dev/null; then
+    echo "run.sh: log in as demo with the password demo1234 (click the account field, type, Tab,"
+    echo "run.sh: type the password, Enter); close the window to end"
+    while pgrep -f "$game" >/dev/null; do sleep 1; done
+  else
+    echo "run.sh: the launcher was closed without starting the game"
+  fi
+  exit 0
 fi
+# Headless: the client in the demo game folder (its veyrun.ini sets Debug = 1, which the automatic
+# login needs).
+cd "$root/build/release/demo/game"
+echo "run.sh: no display; veyrun logs in as demo headless (SDL dummy drivers) for 20 seconds"
+VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  "$root/build/release/veyrun" "$@" &
+client=$!
+sleep 20
+kill -TERM "$client" 2>/dev/null || true
+status=0
+wait "$client" || status=$?
 echo "run.sh: veyrun ended with status $status"
 exit "$status"
