@@ -261,6 +261,73 @@ def haystack():
     return [c], (-28, -42)
 
 
+# The jobs' colours and emblems on the character slots: adventurer, knight, mage, ranger, priest,
+# and the special (guest) character.
+SLOT_JOBS = ((150, 120, 80), (70, 100, 190), (130, 70, 170), (60, 140, 80), (200, 180, 90), (110, 160, 170))
+
+
+def slot_emblem(c, job, x, y, rgb):
+    """A small emblem of the job in a 28 x 28 box at (x, y)."""
+    if job == 1:    # a sword
+        c.fill(x + 13, y + 2, x + 14, y + 20, rgb)
+        c.fill(x + 7, y + 19, x + 20, y + 20, rgb)
+        c.fill(x + 13, y + 21, x + 14, y + 26, rgb)
+    elif job == 2:  # a staff with a star
+        c.fill(x + 13, y + 8, x + 14, y + 27, rgb)
+        c.disc(x + 14, y + 6, 0, 5, rgb)
+    elif job == 3:  # a bow
+        c.disc(x + 6, y + 14, 11, 13, rgb)
+        c.tint(x, y, x + 5, y + 27, (0, 0, 0, 0))
+        c.fill(x + 7, y + 2, x + 7, y + 26, rgb)
+    elif job == 4:  # a cross
+        c.fill(x + 12, y + 3, x + 15, y + 25, rgb)
+        c.fill(x + 5, y + 9, x + 22, y + 12, rgb)
+    else:           # a compass rose
+        c.disc(x + 14, y + 14, 9, 11, rgb)
+        c.fill(x + 13, y + 1, x + 14, y + 26, rgb)
+        c.fill(x + 1, y + 13, x + 26, y + 14, rgb)
+
+
+def slot_plate(job):
+    """A character slot's plate, 190 x 240: the job's band with its emblem at the top, room for
+    the figure on a lit floor, and a darker field for the slot's texts below."""
+    w, h = 190, 240
+    c = Canvas(w, h)
+    c.tint(0, 0, w - 1, h - 1, (20, 28, 60, 150))
+    band = SLOT_JOBS[job]
+    c.tint(2, 2, w - 3, 43, band + (210,))
+    slot_emblem(c, job, 8, 8, (250, 246, 230))
+    for y in range(118, 136):
+        half = int(70 * math.sqrt(max(1 - ((y - 127) / 9.0) ** 2, 0)))
+        c.tint(95 - half, y, 95 + half, y, (230, 236, 255, 90))
+    c.tint(2, 142, w - 3, h - 3, (8, 12, 30, 200))
+    c.frame(0, 0, w - 1, h - 1, (240, 236, 220), 2)
+    c.fill(2, 44, w - 3, 45, (240, 236, 220))
+    return [c], (0, 0)
+
+
+def slot_locked():
+    """A slot the account may not use: a grey plate with a padlock."""
+    w, h = 190, 240
+    c = Canvas(w, h)
+    c.tint(0, 0, w - 1, h - 1, (40, 42, 50, 180))
+    c.disc(95, 104, 14, 19, (200, 200, 210))
+    c.tint(70, 104, 120, 126, (40, 42, 50, 180))
+    c.fill(68, 110, 122, 146, (200, 200, 210))
+    c.fill(92, 120, 98, 134, (60, 62, 70))
+    c.frame(0, 0, w - 1, h - 1, (150, 150, 160), 2)
+    return [c], (0, 0)
+
+
+def deletion_notice():
+    """The plate of a slot's pending deletion notice, 104 x 40."""
+    w, h = 104, 40
+    c = Canvas(w, h)
+    c.tint(0, 0, w - 1, h - 1, (120, 20, 24, 220))
+    c.frame(0, 0, w - 1, h - 1, (250, 200, 190))
+    return [c], (0, 0)
+
+
 def screen_pictures():
     """Pictures the screens draw by name: path in the archive without ".shp" -> (frames, draw
     offset). The screens' own shapes lie below "shape"; the window icons' frames below their
@@ -272,6 +339,9 @@ def screen_pictures():
         "wnd\\load2": channel_load(2),
         "wnd\\load3": channel_load(3),
         "wnd\\load4": channel_load(4),
+        "wnd\\slotlock": slot_locked(),
+        "wnd\\delnote": deletion_notice(),
+        **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},
     }
 
 

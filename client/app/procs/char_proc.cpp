@@ -137,6 +137,7 @@ bool CCharProc::Init() {
     for (int i = 0; i < 3; ++i) {
         MoveProcWnd(wndManager_, rootWindow, 2713 + i, AreaX(25 + 209 * i), AreaY(140));
         slots[i].picture = SlotPicture(state.accountBlock.slots[i], i, state.usableSlots);
+        if (CWndBase* frame = FindProcWnd(wndManager_, rootWindow, 2713 + i)) frame->SetIcon(slots[i].picture, nullptr);
         if (i < state.usableSlots) MoveProcWnd(wndManager_, rootWindow, 2545 + i, AreaX(105 + 209 * i), AreaY(245));
     }
     for (int i = 0; i < 3; ++i) {
@@ -247,6 +248,7 @@ void CCharProc::ShowSlot(int i) {
     v.frameEnabled = true;
     EnableProcWnd(wndManager_, rootWindow, 2534 + i, true);
     v.picture = SlotPicture(r, i, state.usableSlots);
+    if (CWndBase* frame = FindProcWnd(wndManager_, rootWindow, 2713 + i)) frame->SetIcon(v.picture, nullptr);
     if (i < state.usableSlots && (r.flags & kCharSlotFlagSpecial)) {
         r.status1 = r.status2 = 205;
         state.slotInfo[i].status1Max = state.slotInfo[i].status2Max = 154;
@@ -383,9 +385,12 @@ void CCharProc::TryDeleteChar() {
     }
     deleteConfirmOpen = true;
     deleteConfirmText = LoginTextFormatted(3906, 12);
-    if (wndManager_ && rootWindow) {
-        if (CWndBase* box = wndManager_->CreateWnd(2524, 0, 0, this))
+    // Under the root window, where the answer's handler finds it again to close it.
+    if (wndManager_ && rootWindow && !FindProcWnd(wndManager_, rootWindow, 2524)) {
+        if (CWndBase* box = wndManager_->CreateWnd(2524, rootWindow, 0, this)) {
             box->MoveTo((g_render.screenWidth - box->Width()) / 2, (g_render.screenHeight - box->Height()) / 2);
+            SetProcText(wndManager_, rootWindow, 2525, deleteConfirmText);
+        }
     }
 }
 
@@ -448,6 +453,7 @@ void CCharProc::ShowDeletionState(int i) {
         ShowProcWnd(wndManager_, rootWindow, 2545 + i, true);
         v.deletionText = LoginTextFormatted(389, static_cast<int>(r.deleteSeconds / 3600),
                                             static_cast<int>(r.deleteSeconds / 60 % 60));
+        SetProcText(wndManager_, rootWindow, 2748 + i, v.deletionText);
         if (!IsTimerActive(v.countdownTimer) && r.deleteSeconds != 0)
             v.countdownTimer = AddTimer(60, kCharTimerDeleteCountdown, static_cast<GameTimerValue>(i));
         deleteEnabled = false;
@@ -482,6 +488,7 @@ int CCharProc::OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerVa
     if (r.deleteSeconds > 0) --r.deleteSeconds;
     slots[i].deletionText =
         LoginTextFormatted(389, static_cast<int>(r.deleteSeconds / 3600), static_cast<int>(r.deleteSeconds / 60 % 60));
+    SetProcText(wndManager_, rootWindow, 2748 + i, slots[i].deletionText);
     if (r.deleteSeconds == 0) {
         slots[i].countdownTimer = 0;
         return 0;

@@ -20,6 +20,8 @@
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_multi_static.h"
+#include "gfx/shape/shape_frame.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "engine/core/clock.h"
 #include "engine/core/keys.h"
@@ -491,8 +493,8 @@ TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
     EXPECT_EQ(proc->slots[1].levelText, "PLV 5");
     EXPECT_EQ(proc->slots[2].levelText, "LV 400");
     EXPECT_TRUE(proc->slots[1].renameEnabled);
-    EXPECT_EQ(proc->slots[1].bloodText, "Blood type unknown");  // 7 is out of range
-    EXPECT_EQ(proc->slots[2].bloodText, "Blood type B");
+    EXPECT_EQ(proc->slots[1].bloodText, "Blood ?");  // 7 is out of range
+    EXPECT_EQ(proc->slots[2].bloodText, "Blood B");
     EXPECT_EQ(proc->slots[2].status1Text, "30 / 40");
     EXPECT_FALSE(proc->slots[2].renameEnabled);
     // The slot windows of the demo show the texts.
@@ -505,6 +507,19 @@ TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
     EXPECT_EQ(shown(2718), "Cora#0");
     EXPECT_EQ(shown(2721), "LV 400");
     EXPECT_EQ(shown(2716), "");
+    EXPECT_EQ(shown(2781), "(no window)");
+    EXPECT_EQ(shown(2780), "Blood B");
+    EXPECT_EQ(shown(2774), "0 / 0");
+    EXPECT_EQ(shown(2771), "30 / 40");
+    // Each slot frame shows its picture: slots 0 and 1 a character's (job 0), slot 2 the locked
+    // one, each from the demo's icon table.
+    auto picture = [&](int slot) {
+        CWndBase* frame = FindProcWnd(&Wnd(), proc->rootWindow, 2713 + slot);
+        const ShapeHandle* shape = frame && frame->mainIcon ? frame->mainIcon->CurrentShape() : nullptr;
+        return shape ? std::string(shape->name) : std::string("(none)");
+    };
+    EXPECT_EQ(picture(1), "WND\\SLOT0.SHP");
+    EXPECT_EQ(picture(2), "WND\\SLOTLOCK.SHP");
     // The slot frames are keyboard buttons; enter, delete, keep and back are buttons.
     for (int id : {2534, 2535, 2536, 2708, 2710, 2711, 2712}) {
         CWndBase* w = FindProcWnd(&Wnd(), proc->rootWindow, id);
@@ -535,12 +550,32 @@ TEST_F(LoginProcsTest, CharacterSelectionFedByTheServer) {
     SetClockSource(nullptr);
     EXPECT_TRUE(proc->deleteConfirmOpen);
     EXPECT_EQ(proc->deleteConfirmText, "Delete this character? It is removed after 12 hours.");
+    // The confirmation window asks it; "no" closes it, and asking again opens it once more.
+    auto confirmation = [&] { return FindProcWnd(&Wnd(), proc->rootWindow, 2524); };
+    ASSERT_NE(confirmation(), nullptr);
+    auto* question = dynamic_cast<CWndMultiStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, 2525));
+    ASSERT_NE(question, nullptr);
+    std::string asked;
+    for (const auto& line : question->lines) asked += line.text;  // wrapped after a word and its blank
+    EXPECT_EQ(asked, proc->deleteConfirmText);
+    proc->OnNotify(nullptr, kWndOnCommand, 2527, 0, 0);
+    ASSERT_TRUE(TickUntil([&] { return confirmation() == nullptr; }));
+    SetClockSource(&clock);
+    proc->TryDeleteChar();
+    SetClockSource(nullptr);
+    ASSERT_NE(confirmation(), nullptr);
     proc->OnNotify(nullptr, kWndOnCommand, 2526, 0, 0);
     EXPECT_FALSE(proc->slotControlsEnabled);
     ASSERT_TRUE(TickUntil([&] { return proc->slots[2].deletionShown; }));
     EXPECT_TRUE(proc->slotControlsEnabled);
     EXPECT_EQ(GetLoginState().accountBlock.slots[2].deleteSeconds, kDeleteCountdownSeconds);
     EXPECT_EQ(proc->slots[2].deletionText, "Deleted in 12 h 0 min");
+    EXPECT_EQ(confirmation(), nullptr);
+    auto* notice = dynamic_cast<CWndMultiStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, 2750));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_EQ(notice->LineCount(), 2);  // "Deleted in" and the time, in the notice's 11 columns
+    EXPECT_EQ(notice->lines[1].text, "12 h 0 min");
+    EXPECT_TRUE(FindProcWnd(&Wnd(), proc->rootWindow, 2547)->visible);
     GetLoginState().accountBlock.slots[2].deleteSeconds = 3725;
     proc->ShowDeletionState(2);
     EXPECT_EQ(proc->slots[2].deletionText, "Deleted in 1 h 2 min");
