@@ -1,6 +1,7 @@
 // The client's frame and start-up on the demo game folder under SDL's dummy drivers.
 // - One logic tick plus one Render of a proc that fills the 1280 x 720 frame black and draws three
-//   shapes, presented, beside a memcpy of the same frame buffer (reported as frame copies).
+//   shapes, presented at its own size, beside a memcpy of the same frame buffer (reported as
+//   frame copies; the scaled presentation is measured in platform_video_present).
 // - Start-up to the first presented frame and back through OnExit, beside an SDL window created
 //   and destroyed under the same driver.
 // Build the demo folder first (the default build does: target "demo").
@@ -59,6 +60,9 @@ void DummyDrivers() {
 struct StartedClient {
     StartedClient() {
         DummyDrivers();
+        // A desktop where the 1280 x 720 window fits, so the frame is presented at its own size
+        // (the dummy driver's 1024 x 768 would have it scaled down on the processor).
+        SetUsableAreaOverride(1920, 1080);
         RegisterProcFactory(5, MakeFrameBenchProc);
         SetClockSource(&clock);
         client = std::make_unique<app_test::InProcessClient>(game.path());
@@ -66,6 +70,7 @@ struct StartedClient {
     }
     ~StartedClient() {
         client.reset();
+        SetUsableAreaOverride(0, 0);
         SetClockSource(nullptr);
         RegisterProcFactory(5, nullptr);
     }
@@ -124,6 +129,7 @@ void BM_TickAndRenderInFrameCopies(benchmark::State& state) {
         copy += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["frame_copies"] = copy > 0 ? frame / copy : 0;
+    state.counters["scaled"] = IsOutputScaled() ? 1 : 0;
 }
 BENCHMARK(BM_TickAndRenderInFrameCopies)->Unit(benchmark::kMicrosecond);
 

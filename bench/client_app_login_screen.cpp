@@ -22,6 +22,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/core/clock.h"
 #include "gfx/render/render_state.h"
+#include "platform/video/dxvideo.h"
 #include "tests/client/app/app_test_support.h"
 
 namespace {
@@ -35,6 +36,8 @@ void LoginBenchDrivers() {
 struct LoginScreenClient {
     LoginScreenClient() {
         LoginBenchDrivers();
+        // Presented at its own size (the dummy display's 1024 x 768 would scale it down).
+        SetUsableAreaOverride(1920, 1080);
         RegisterPreGameProcs();
         SetClockSource(&clock);
         client = std::make_unique<app_test::InProcessClient>(game.path());
@@ -43,6 +46,7 @@ struct LoginScreenClient {
     }
     ~LoginScreenClient() {
         client.reset();
+        SetUsableAreaOverride(0, 0);
         SetClockSource(nullptr);
     }
     // One frame duration passes: one tick, one Render.

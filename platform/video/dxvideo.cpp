@@ -23,6 +23,7 @@ struct VideoState {
     VideoSize output{640, 480};
     bool scaled = false;
     VideoSize maximum{1280, 720};
+    VideoSize usableOverride{0, 0};
     int pixelBits = 16;
     int bytesPerPixel = 2;
     int rowPitch = 1280;
@@ -120,7 +121,10 @@ void SetupWindowMode(SDL_Window* window) {
     float hdpi = 0;
     if (SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) == 0 && hdpi > 0) in.screenScale = hdpi / 96.0f;
     SDL_Rect work;
-    if (SDL_GetDisplayUsableBounds(display, &work) == 0) {
+    if (g.usableOverride.width > 0 && g.usableOverride.height > 0) {
+        in.haveWorkArea = true;
+        in.workArea = {0, 0, g.usableOverride.width, g.usableOverride.height};
+    } else if (SDL_GetDisplayUsableBounds(display, &work) == 0) {
         in.haveWorkArea = true;
         in.workArea = {work.x, work.y, work.w, work.h};
     }
@@ -242,6 +246,10 @@ void SetMaxFrameSize(int width, int height) {
     } else if (width > 0 && height > 0) {
         g.maximum = {width, height};
     }
+}
+
+void SetUsableAreaOverride(int width, int height) {
+    g.usableOverride = width > 0 && height > 0 ? VideoSize{width, height} : VideoSize{0, 0};
 }
 
 int GetMaxFrameWidth() { return g.maximum.width; }

@@ -16,6 +16,10 @@ bool VideoToggleFullScreen(SDL_Window* window);
 // Rebuilds the presentation after a lost device; the frame size becomes the requested size.
 bool VideoReset();
 void SetMaxFrameSize(int width, int height);
+// The usable area of the window's display as windowed placement sees it, for drivers whose
+// desktop is not a real one (the dummy driver's 1024 x 768 would shrink and scale a 1280 x 720
+// window in benchmarks); 0 x 0 goes back to the driver's own area.
+void SetUsableAreaOverride(int width, int height);
 int GetMaxFrameWidth();
 int GetMaxFrameHeight();
 bool IsDisplayModeSupported(int width, int height);

@@ -26,6 +26,7 @@ protected:
     void TearDown() override {
         VideoShutdown();
         SetMaxFrameSize(1280, 720);
+        SetUsableAreaOverride(0, 0);
         if (window_) SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -71,6 +72,29 @@ TEST_F(VideoDummyTest, StartsWithAlignedFrameBufferAndPresents) {
     LogDisplayModes();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Supported Resolutions (D3D11):\n<1024,768>\nTotal: 1 resolutions\n");
+}
+
+TEST_F(VideoDummyTest, AUsableAreaOverrideDecidesWhetherA1280By720WindowFits) {
+    // The dummy display's 1024 x 768 shrinks the window and scales the frame down.
+    ASSERT_TRUE(VideoStart(window_, 1280, 720, 16, false, false));
+    EXPECT_TRUE(IsOutputScaled());
+    EXPECT_LT(GetOutputWidth(), 1280);
+    VideoShutdown();
+    // With a larger usable area it is shown at its own size, centred there.
+    SetUsableAreaOverride(1920, 1080);
+    ASSERT_TRUE(VideoStart(window_, 1280, 720, 16, false, false));
+    EXPECT_FALSE(IsOutputScaled());
+    EXPECT_EQ(GetOutputWidth(), 1280);
+    EXPECT_EQ(GetOutputHeight(), 720);
+    int x = -1, y = -1;
+    SDL_GetWindowPosition(window_, &x, &y);
+    EXPECT_EQ(x, (1920 - 1280) / 2);
+    EXPECT_EQ(y, (1080 - 720) / 2);
+    VideoShutdown();
+    // 0 x 0 goes back to the display's own area.
+    SetUsableAreaOverride(0, 0);
+    ASSERT_TRUE(VideoStart(window_, 1280, 720, 16, false, false));
+    EXPECT_TRUE(IsOutputScaled());
 }
 
 TEST_F(VideoDummyTest, FrameFittedToTheMaximumIsShownScaled) {
