@@ -88,6 +88,10 @@ public:
         const CGameWnd* w = GetGameWnd();
         return w ? w->screenRect_[3] : 0;
     }
+    bool ShadowSwitch() const override {
+        const CGameWnd* w = GetGameWnd();
+        return w && w->shadowOff_ != 0;
+    }
 };
 GameWndUiHost g_uiHost;
 

@@ -16,9 +16,12 @@ public:
     virtual int ScreenHeight() const { return 0; }
     // The input-layer handle of the game window's command key device (-1 while none).
     virtual int CommandKeyDevice() const { return -1; }
+    // The game window's shadow switch (framed dialogs draw their drop shadow while it is on).
+    virtual bool ShadowSwitch() const { return false; }
 };
 
 void SetUiHost(UiHost* host);
 UiHost* GetUiHost();  // null while nothing is registered
 uint32_t UiLogicTickCount();
 bool UiDebugEnabled();
+bool UiShadowSwitch();

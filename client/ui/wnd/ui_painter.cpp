@@ -43,6 +43,11 @@ constexpr UiShapeCalls kUiShapeCalls[] = {
      }},
     {"altlevel", [](int x, int y, ShapeHandle* s, int l, int) { ::DrawShapeAltLevel(x, y, s, l); },
      [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int) { ::DrawShapeAltLevelScaled(x, y, s, l, sx, sy); }},
+    {"tinted",
+     [](int x, int y, ShapeHandle* s, int l, int p) { ::DrawShapeTinted(x, y, s, l, static_cast<uint32_t>(p)); },
+     [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int p) {
+         ::DrawShapeTintedScaled(x, y, s, l, sx, sy, static_cast<uint32_t>(p));
+     }},
 };
 }  // namespace
 

@@ -14,6 +14,7 @@ enum class UiShapeOp : uint8_t {
     Additive,     // DrawShapeAdditive / DrawShapeAdditiveScaled
     Translucent,  // DrawShapeTranslucent / DrawShapeTranslucentScaled, param = opacity
     AltLevel,     // DrawShapeAltLevel / DrawShapeAltLevelScaled (draw-op 24)
+    Tinted,       // DrawShapeTinted / DrawShapeTintedScaled, param = the RGB565 colour tinted towards
 };
 const char* UiShapeOpName(UiShapeOp op);
 

@@ -292,7 +292,10 @@ void CWndBase::FillBackground(int x, int y, int w, int h, int entry) {
         Painter().FillRectHalf(x, y, w, h, colour, plane);
 }
 
-void CWndBase::SetIcon(int iconId, const void*) { SetIconSlot(mainIcon, iconId); }
+void CWndBase::SetIcon(int iconId, const void* item) {
+    SetIconSlot(mainIcon, iconId);
+    if (IsKind(0x105)) SetIconItemRule(iconId, item);
+}
 
 void CWndBase::SetIconSlot(std::unique_ptr<CIconShape>& slot, int iconId) {
     if (iconId == 0) {

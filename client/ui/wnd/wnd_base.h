@@ -124,6 +124,7 @@ public:
 
     // Icons: id 0 empties the slot; any other id (re)initialises the slot's icon from the
     // manager's definition of that id (none: an empty icon that draws nothing).
+    // On an item button (kind 0x105) the item (an ItemDefine) also sets its quality frame.
     void SetIcon(int iconId, const void* item);
     void SetIconSlot(std::unique_ptr<CIconShape>& slot, int iconId);
     // The main icon shows a copy of the pixel block (and the byte mask of the same size).
@@ -205,6 +206,10 @@ public:
     uint8_t destroying = 0;
     // Set when the notify object was a window that has been destroyed.
     uint8_t notifyLost = 0;
+
+protected:
+    // The item rule of SetIcon, called on windows of kind 0x105 (the item button's own).
+    virtual void SetIconItemRule(int iconId, const void* item) {}
 
 private:
     std::unique_ptr<ColorSet> ownedBackground_;

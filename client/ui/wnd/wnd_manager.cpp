@@ -170,8 +170,6 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
     return wnd.release();
 }
 
-CWndBase* CWndManagerEx::CreateByKind(uint32_t kind) { return CWndManager::CreateByKind(kind); }
-
 void CWndManager::Unlink(CWndBase* wnd) {
     if (!wnd->next || !wnd->previous) return;
     wnd->previous->next = wnd->next;

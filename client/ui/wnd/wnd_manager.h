@@ -264,7 +264,8 @@ protected:
     std::vector<std::unique_ptr<CWndBase>> parked_;
 };
 
-// The window manager of the program: its factory first tries the game kinds (none yet).
+// The window manager of the program: its factory first tries the 61 game kinds
+// (client/ui/game_controls/game_kinds.cpp), then the base kinds.
 class CWndManagerEx : public CWndManager {
 public:
     CWndBase* CreateByKind(uint32_t kind) override;

@@ -1,0 +1,94 @@
+// The 61 game-specific window classes that window definitions name by their "class" number,
+// described once: kind value, class name, direct base as the toolkit names it, and the type the
+// factory makes. A class that is not written yet is made as its direct base with the kind
+// stored, so definitions naming it still load and draw plain rows.
+#pragma once
+#include <cstdint>
+
+class CWndBase;
+
+// X(kind, class, direct base, type made). The direct base is text (two names where the class
+// also receives window events); the type made is the class itself once it exists.
+#define VEYRUN_GAME_WND_KINDS(X)                                                                   \
+    X(0x101, CWndImgNumber, "CWndBase", CWndImgNumber)                                             \
+    X(0x102, CWndDialog, "CWndStatic", CWndDialog)                                                 \
+    X(0x104, CWndChatStatic, "CWndMultiStatic", CWndMultiStatic)                                   \
+    X(0x105, CWndItemButton, "CWndButton", CWndItemButton)                                         \
+    X(0x109, CWndSaleList, "CWndList", CWndList)                                                   \
+    X(0x10E, CWndItemTree, "CWndTree", CWndTree)                                                   \
+    X(0x202, CWndDialog1, "CWndStatic, IWndNotify", CWndDialog1)                                   \
+    X(0x204, CWndExpGoldStatic, "CWndMultiStatic", CWndMultiStatic)                                \
+    X(0x205, CWndShortcutButton, "CWndButton", CWndShortcutButton)                                 \
+    X(0x209, CWndBlackList, "CWndList", CWndList)                                                  \
+    X(0x20E, CWndQuestTree, "CWndTree", CWndTree)                                                  \
+    X(0x302, CWndCrown, "CWndStatic", CWndCrown)                                                   \
+    X(0x304, CWndChatStaticTranslate, "CWndMultiStatic", CWndMultiStatic)                          \
+    X(0x305, CWndTranslateButton, "CWndButton", CWndButton)                                        \
+    X(0x309, CWndSkillList, "CWndList", CWndList)                                                  \
+    X(0x409, CWndMakeList, "CWndList", CWndList)                                                   \
+    X(0x40E, CWndJumpMapTree, "CWndTree", CWndTree)                                                \
+    X(0x509, CWndSkillList2, "CWndList", CWndList)                                                 \
+    X(0x609, CWndRepairList, "CWndList", CWndList)                                                 \
+    X(0x709, CWndMemberList, "CWndList", CWndList)                                                 \
+    X(0x809, CWndImageList, "CWndList", CWndList)                                                  \
+    X(0x909, CWndSaleCList, "CWndList", CWndList)                                                  \
+    X(0xA09, CWndMallList, "CWndList", CWndList)                                                   \
+    X(0xB09, CWndPetList, "CWndList", CWndList)                                                    \
+    X(0xC09, CWndInvestList, "CWndList", CWndList)                                                 \
+    X(0xD09, CWndInvestCList, "CWndList", CWndList)                                                \
+    X(0xE09, CWndContribList, "CWndList", CWndList)                                                \
+    X(0xF09, CWndHitParadeList, "CWndList", CWndList)                                              \
+    X(0x1009, CWndAssistList, "CWndList", CWndList)                                                \
+    X(0x3009, CWndCheckList, "CWndList", CWndList)                                                 \
+    X(0x4009, CWndItemList, "CWndList", CWndList)                                                  \
+    X(0x5009, CWndExchangeList, "ItemTooltipList", CWndList)                                       \
+    X(0x6009, CWndCrownList, "CWndList", CWndList)                                                 \
+    X(0x7009, CWndAchList, "CWndList", CWndList)                                                   \
+    X(0x8009, CWndPrestigeList, "CWndList", CWndList)                                              \
+    X(0x9009, CWndAchCondList, "CWndList", CWndList)                                               \
+    X(0xA009, CWndCltnList1, "CWndList", CWndList)                                                 \
+    X(0xB009, CWndCltnList2, "CWndList", CWndList)                                                 \
+    X(0xC009, CWndDailyEventList, "CWndList", CWndList)                                            \
+    X(0xD009, CWndGvGBattleList, "CWndList", CWndList)                                             \
+    X(0xE009, CWndGvGHitparadeList, "CWndList", CWndList)                                          \
+    X(0xF009, CWndIAPList, "CWndList, IWndNotify", CWndList)                                       \
+    X(0x10009, CWndEquipPetUseList, "CWndList", CWndList)                                          \
+    X(0x20009, CWndEquipPetUseCList, "CWndList", CWndList)                                         \
+    X(0x30009, CWndEPNewAchieveList, "CWndList", CWndList)                                         \
+    X(0x40009, CWndExchangeMutiCList, "CWndList", CWndList)                                        \
+    X(0x50009, CWndRouletteLogList, "CWndList", CWndList)                                          \
+    X(0x60009, CWndActivityBoardList, "CWndList", CWndList)                                        \
+    X(0x70009, CWndLoginRewardList, "ItemTooltipList", CWndList)                                   \
+    X(0x80009, CWndOnlineRewardList, "ItemTooltipList", CWndList)                                  \
+    X(0x90009, CWndActURLList, "CWndList", CWndList)                                               \
+    X(0xA0009, CWndABExchangeList, "CWndList", CWndList)                                           \
+    X(0xB0009, CWndBPPrizeList, "ItemTooltipList", CWndList)                                       \
+    X(0xC0009, CWndBPTaskList, "CWndList", CWndList)                                               \
+    X(0xD0009, CWndWBInfoList, "CWndList", CWndList)                                               \
+    X(0xE0009, CWndWBRankList, "CWndList", CWndList)                                               \
+    X(0xF0009, CWndTimeLimitBuyList, "CWndList", CWndList)                                         \
+    X(0x100009, CWndRCConditionList, "ItemTooltipList, IWndNotify", CWndList)                      \
+    X(0x200009, CWndRCScheduleList, "CWndList", CWndList)                                          \
+    X(0x300009, CWndVtDrawList, "CWndList", CWndList)                                              \
+    X(0x400009, CWndVtDrawCList, "CWndList", CWndList)
+
+// Game kinds that name one class (IsKind of a kind of 256 or more compares the whole kind).
+enum GameWndKind : uint32_t {
+#define VEYRUN_GAME_KIND_ENUM(kind, cls, base, made) kWndKind_##cls = kind,
+    VEYRUN_GAME_WND_KINDS(VEYRUN_GAME_KIND_ENUM)
+#undef VEYRUN_GAME_KIND_ENUM
+};
+
+struct GameWndKindInfo {
+    uint32_t kind;
+    const char* className;
+    const char* baseName;  // the direct base (two names where the class is also a notify)
+    const char* madeName;  // the type the factory makes now
+};
+
+// The table in kind order of the list above; count 61.
+const GameWndKindInfo* GameWndKinds(int* count);
+// The row of a kind, null for any other.
+const GameWndKindInfo* FindGameWndKind(uint32_t kind);
+// A new window of a game kind with the kind stored; null for any other kind.
+CWndBase* CreateGameWnd(uint32_t kind);
