@@ -1,9 +1,9 @@
 // Fuzz target: random operation sequences on the sprite manager: creations with parents and link
 // flags, attachments (to itself and its descendants too), flags, fades, scales, life times,
 // movement, commands, deletions, update passes, draws, DeleteAll and DeleteAllExcept; objects
-// made from a few OBJECT definitions (linked to themselves and to each other, rings, chains,
-// direction frames, frame commands) with actions, frames, frame delays and definition changes;
-// the scenery depth pass into a small region.
+// made from a few OBJECT definitions (linked to themselves and to each other, rings, chains, a
+// chain that loops into its middle, direction frames, frame commands) with actions, frames, frame
+// delays and definition changes; the scenery depth pass into a small region.
 // fuzz-link: client_world
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +24,26 @@ const char kDefinitions[] =
     "Sprite = Run D0 @3\n"
     "[OBJECT]\nSequence = 2\nChild = 2\nProcess = 0x102\nSprite = wait E0 E1 #1 @4\n"
     "[OBJECT]\nSequence = 3\nChild = 4\nProcess = 0x802\nZoomX = -1.5\nSprite = wait F0\n"
-    "[OBJECT]\nSequence = 4\nChild = 3\nFlags = 0x800004\nSprite = wait G0*** @1\n";
+    "[OBJECT]\nSequence = 4\nChild = 3\nFlags = 0x800004\nSprite = wait G0*** @1\n"
+    "[OBJECT]\nSequence = 5\nFlags = 0x20000\nSprite = Wait H0 H1 #2 H2 H3 SCROVER\n";
+
+// Object 5's chain is made to lead from its last node back into its middle (H3, then H1 again),
+// which the text form cannot say.
+void LoopIntoTheMiddle() {
+    ThingFrameEntry* first = FindThingEntry(FindThingObject(5), "wait");
+    if (!first || !first->next) return;
+    ThingFrameEntry* last = first;
+    while (last->next) last = last->next;
+    last->next = first->next;
+}
 
 void LoadDefinitions() {
     static const bool loaded = [] {
         const std::string path = WriteFuzzInputFile("objects.def", reinterpret_cast<const uint8_t*>(kDefinitions),
                                                     sizeof kDefinitions - 1);
-        return !path.empty() && LoadThingsFile(path.c_str()) >= 0;
+        const bool ok = !path.empty() && LoadThingsFile(path.c_str()) >= 0;
+        if (ok) LoopIntoTheMiddle();
+        return ok;
     }();
     (void)loaded;
 }
@@ -136,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 20:
         case 21:
-            if (CSprite* n = manager->CreateObject(b % 6, c & 1 ? any(a) : 0, v, v >> 2, c, c))
+            if (CSprite* n = manager->CreateObject(b % 7, c & 1 ? any(a) : 0, v, v >> 2, c, c))
                 handles.push_back(n->handle);
             break;
         case 22: {
@@ -158,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 25:
             if (s) {
-                if (b & 1) s->ChangeThing(c % 6, b & 2);
+                if (b & 1) s->ChangeThing(c % 7, b & 2);
                 else s->ReloadThing();
                 s->DrawOffset(static_cast<int8_t>(b), static_cast<int8_t>(c));
             }

@@ -71,8 +71,34 @@ bool SameName(const char* a, const char* b) {
 // nesting of such starts (data can make them call each other for ever).
 int g_actionDepth = 0;
 constexpr int kMaxActionDepth = 8;
-// Steps along a chain of frame nodes at most (a chain may loop into its middle).
-constexpr int kMaxChainSteps = 65536;
+// The number of distinct frame nodes reachable from `start`: the length of a chain, or of a
+// ring, or of a chain that loops back into its middle (the tail before the loop plus the loop;
+// Brent's cycle finding, no allocation). Walks over a chain take at most this many steps.
+int ChainNodes(const ThingFrameEntry* start) {
+    if (!start) return 0;
+    int power = 1, loop = 1;
+    const ThingFrameEntry* slow = start;
+    const ThingFrameEntry* fast = start->next;
+    while (fast && fast != slow) {
+        if (power == loop) {
+            slow = fast;
+            power *= 2;
+            loop = 0;
+        }
+        fast = fast->next;
+        ++loop;
+    }
+    if (!fast) {  // a chain that ends
+        int n = 0;
+        for (const ThingFrameEntry* e = start; e; e = e->next) ++n;
+        return n;
+    }
+    slow = fast = start;
+    for (int i = 0; i < loop; ++i) fast = fast->next;
+    int tail = 0;
+    for (; slow != fast; slow = slow->next, fast = fast->next) ++tail;
+    return tail + loop;
+}
 
 }  // namespace
 
@@ -137,7 +163,7 @@ int CSprite::SetActionFrame(int frameNumber) {
     ThingFrameEntry* node = currentFrame;
     if (!node) return 0;
     const ThingFrameEntry* start = node;
-    for (int steps = 0; node && steps < kMaxChainSteps; ++steps) {
+    for (int steps = ChainNodes(start); node && steps > 0; --steps) {
         if (node->position == frameNumber) {
             ShowFrame(node);
             return 1;
@@ -151,8 +177,9 @@ int CSprite::SetActionFrame(int frameNumber) {
 int CSprite::CountActionFrames() {
     ThingFrameEntry* first = thing ? FindThingEntry(thing, actionName) : nullptr;
     if (!first) return 0;
+    const int limit = ChainNodes(first);
     int count = 1;
-    for (ThingFrameEntry* e = first->next; e && e != first && e->position != first->position && count < kMaxChainSteps;
+    for (ThingFrameEntry* e = first->next; e && e != first && e->position != first->position && count < limit;
          e = e->next)
         ++count;
     return count;
@@ -163,8 +190,9 @@ void CSprite::JumpToStep(int frameNumber) {
     if (!first) return;
     ThingFrameEntry* node = first;
     if (first->position != frameNumber) {
-        int steps = 0;
-        for (ThingFrameEntry* e = first->next; e && steps < kMaxChainSteps; e = e->next, ++steps) {
+        // In a ring the walk may come round to the first node again (the start of the group).
+        int steps = ChainNodes(first);
+        for (ThingFrameEntry* e = first->next; e && steps > 0; e = e->next, --steps) {
             node = e;
             if (e->position == first->position) break;
         }
@@ -258,21 +286,26 @@ const DrawRow kDrawRows[] = {
 };
 #undef VEYRUN_DRAW
 
-// Whether the frame's box at the point touches the screen (scaled frames always count).
-bool TouchesScreen(ShapeHandle* shape, int sx, int sy, bool scaled) {
-    if (scaled) return true;
-    const int left = sx + GetShapeOffsetX(shape), top = sy + GetShapeOffsetY(shape);
-    return left < g_render.screenWidth && top < g_render.screenHeight && left + GetShapeWidth(shape) > 0 &&
-           top + GetShapeHeight(shape) > 0;
-}
-
 }  // namespace
+
+bool CSprite::IsOnScreen(int sx, int sy, ShapeHandle* shape) const {
+    if (!shape) return false;
+    const int64_t ax = std::llabs(int64_t{scaleX}), ay = std::llabs(int64_t{scaleY});
+    auto scaled = [](int64_t v, int64_t scale) { return (v * scale) >> 16; };
+    const int64_t fx = scaled(GetShapeOffsetX(shape), ax), fy = scaled(GetShapeOffsetY(shape), ay);
+    const int64_t w = scaled(GetShapeWidth(shape), ax), h = scaled(GetShapeHeight(shape), ay);
+    const bool mirrored = ((spriteFlags & kSpriteMirrored) != 0) != (scaleX < 0);
+    const int64_t left = mirrored ? sx + 1 - fx - w : sx + fx;
+    const int64_t right = mirrored ? sx - fx : sx + fx + w - 1;
+    const int64_t top = sy + fy, bottom = sy + fy + h - 1;
+    return right >= 0 && left < g_render.screenWidth && bottom >= 0 && top < g_render.screenHeight;
+}
 
 void CSprite::DrawAt(int sx, int sy, int clipDx, int clipDy, bool paletteShift) {
     ShapeHandle* shape = GetCurrentShape();
     if (!shape) return;
     const bool scaled = scaleX != 0x10000 || scaleY != 0x10000;
-    if (!TouchesScreen(shape, sx, sy, scaled)) return;
+    if (!IsOnScreen(sx, sy, shape)) return;
     const bool clip = clipW != 0;
     if (clip) {
         PushClipRect();

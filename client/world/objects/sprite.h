@@ -104,6 +104,10 @@ public:
     ShapeHandle* GetDrawShape();
     int GetFrameWidth();
     int GetFrameHeight();
+    // Whether a frame drawn at screen point (sx, sy) touches the screen: its box (offsets and size
+    // scaled by the object's scale, mirrored about sx with 0x800000 or a negative x scale) must
+    // overlap 0..width-1 x 0..height-1. False without a shape.
+    bool IsOnScreen(int sx, int sy, ShapeHandle* shape) const;
 
     // Appearance.
     void ModifyFlags(uint32_t add, uint32_t remove);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "client/ui/wnd/game_services.h"
 #include "engine/core/engine.h"
 #include "engine/util/client_utils.h"
 #include "gfx/depth/zbuffer.h"
@@ -63,7 +64,7 @@ CSpriteManager::CSpriteManager() {
     usedHead_.next = usedHead_.prev = kEnd;
     nodes_.resize(1);
     objects_.resize(1);
-    serials_.resize(1);
+    lookup_.resize(1);
 }
 
 CSpriteManager::~CSpriteManager() { DeleteAll(); }
@@ -106,7 +107,7 @@ bool CSpriteManager::Grow() {
     if (add <= 0) return false;
     const size_t size = static_cast<size_t>(highest_ + add + 1);
     objects_.resize(size);
-    serials_.resize(size);
+    lookup_.resize(size);
     nodes_.resize(size);
     for (int s = highest_ + 1; s <= highest_ + add; ++s) {
         nodes_[static_cast<size_t>(s)] = SlotNode{kEnd, kEnd, false};
@@ -172,7 +173,7 @@ CSprite* CSpriteManager::Admit(std::unique_ptr<CSprite> made) {
     serial_ = serial_ == 0xFFFF ? 1 : static_cast<uint16_t>(serial_ + 1);
     o->manager = this;
     o->handle = static_cast<ObjectHandle>(slot) | static_cast<ObjectHandle>(serial) << 16;
-    serials_[static_cast<size_t>(slot)] = serial;
+    lookup_[static_cast<size_t>(slot)] = {o, o->handle};
     return o;
 }
 
@@ -285,7 +286,7 @@ void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
     o->OnRemoved();
     if (CSprite* p = GetObject(o->parent)) p->DetachChild(handle);
     if (handle == mainPlayer) mainPlayer = 0;
-    serials_[slot] = 0;
+    lookup_[slot] = {};
     std::unique_ptr<CSprite> gone = std::move(objects_[slot]);
     gone.reset();
 }
@@ -293,7 +294,7 @@ void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
 std::unique_ptr<CSprite> CSpriteManager::DeleteAllExcept(CSprite* kept) {
     std::unique_ptr<CSprite> keptOwner;
     for (int s = 1; s <= highest_; ++s) {
-        serials_[static_cast<size_t>(s)] = 0;
+        lookup_[static_cast<size_t>(s)] = {};
         std::unique_ptr<CSprite>& entry = objects_[static_cast<size_t>(s)];
         if (!entry) continue;
         if (entry.get() == kept)
@@ -386,6 +387,14 @@ CSprite* CSpriteManager::PickAt(int x, int y) {
 ObjectHandle CSpriteManager::GetOwnCharacter(std::string* name) const {
     if (name) name->clear();
     return GetObject(mainPlayer) ? mainPlayer : 0;
+}
+
+bool CSpriteManager::AnswerOwnCharacter(UiOwnCharacter* own) const {
+    const ObjectHandle h = GetOwnCharacter(nullptr);
+    if (!h || !own) return false;
+    own->scriptUser = reinterpret_cast<void*>(static_cast<uintptr_t>(h));
+    own->name = nullptr;
+    return true;
 }
 
 CSprite* CSpriteManager::GetPickResult(int i) const {

@@ -15,6 +15,7 @@
 #include "client/world/remap/shape_table.h"
 
 class CZBuffer;
+struct UiOwnCharacter;
 
 // The shared shapes of the floating numbers: the "wait" entry's first image of OBJECT 60..62
 // (miss picture, number backdrops), 30..59 (three rows of digits), 90..99 and 706..715, loaded
@@ -59,9 +60,10 @@ public:
     CSprite* GetObject(ObjectHandle handle) const {
         const uint32_t slot = handle & 0xFFFF;
         if (slot > static_cast<uint32_t>(highest_)) return nullptr;
-        // Slot 0 and empty slots have serial 0 (never a live serial) and no object, so handle 0
-        // and stale handles give null.
-        return serials_[slot] == handle >> 16 ? objects_[slot].get() : nullptr;
+        // One read of the slot's entry: slot 0 and empty slots hold handle 0 and no object, so
+        // handle 0 and stale handles give null.
+        const SlotEntry& e = lookup_[slot];
+        return e.handle == handle ? e.object : nullptr;
     }
     ObjectHandle FindHandleByServerId(uint32_t serverId) const;
     // The registration a server object makes when it learns its id (replaces an earlier entry).
@@ -120,6 +122,10 @@ public:
     // the main player's handle while it resolves, else 0 (no own character); `name` gets its name,
     // empty while map objects carry none (server objects bring names).
     ObjectHandle GetOwnCharacter(std::string* name) const;
+    // The same answer in the toolkit's terms, for the game services of the running world: true
+    // with the script user value (the handle, as frame scripts receive it) while the main player
+    // resolves; the name stays null while map objects carry none.
+    bool AnswerOwnCharacter(UiOwnCharacter* own) const;
 
     ObjectHandle mainPlayer = 0;
     int32_t spaceValue = -1;
@@ -146,9 +152,13 @@ private:
 
     uint16_t serial_ = 1;
     std::vector<std::unique_ptr<CSprite>> objects_;
-    // The serial of each slot's handle (0 when empty), so a lookup reads two small tables and
-    // never the object.
-    std::vector<uint16_t> serials_;
+    // Each slot's object and handle side by side (null and 0 when empty), so a lookup reads one
+    // entry and never the object.
+    struct SlotEntry {
+        CSprite* object = nullptr;
+        ObjectHandle handle = 0;
+    };
+    std::vector<SlotEntry> lookup_;
     int32_t freeCount_ = 0;
     int32_t pickCount_ = 0;
     ObjectHandle picks_[kMaxPicks] = {};

@@ -98,6 +98,11 @@ Sprite = wait G0
 Sequence = 511
 Directory = obj
 Sprite = wait G0
+[OBJECT]
+Sequence = 512
+Directory = obj
+Flags = 0x20000
+Sprite = wait W0 W1 W2 R0 SCROVER
 )";
 
 class SpriteObjects : public ::testing::Test {
@@ -210,6 +215,40 @@ TEST_F(SpriteObjects, WalksOverRingsAndChainsReturn) {
     o->JumpToStep(5);  // a chain: its last frame
     EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\R1.SHP");
     EXPECT_EQ(o->SetActionFrame(0), 0);  // the chain ends before frame 0 comes again
+}
+
+// A chain whose last node leads back into its middle (W0 W1 W2 R0, then W1 again): every walk
+// passes each node at most once and returns.
+TEST_F(SpriteObjects, WalksReturnOnAChainThatLoopsIntoItsMiddle) {
+    ThingFrameEntry* first = FindThingEntry(FindThingObject(512), "wait");
+    ASSERT_NE(first, nullptr);
+    ThingFrameEntry* last = first;
+    while (last->next) last = last->next;
+    ASSERT_EQ(last->position, 3);
+    last->next = first->next;
+    struct Restore {
+        ThingFrameEntry* node;
+        ~Restore() { node->next = nullptr; }  // the definitions are freed as a chain
+    } restore{last};
+
+    CSprite* o = m.CreateObject(512, 0, 0, 0, 0, 0);  // a random first frame among the four
+    ASSERT_NE(o, nullptr);
+    o->SetAction("wait", 1, 0, 0);
+    EXPECT_EQ(o->CountActionFrames(), 4);
+    EXPECT_EQ(o->SetActionFrame(9), 0);
+    EXPECT_EQ(o->SetActionFrame(3), 1);
+    EXPECT_EQ(Shape(o), "SHAPE\\OBJ\\R0.SHP");
+    EXPECT_EQ(o->SetActionFrame(0), 0);  // from R0 the loop never reaches W0 again
+    o->JumpToStep(7);
+    EXPECT_NE(o->currentFrame, nullptr);
+    o->SetFrameDelay(1);
+    EXPECT_EQ(FindThingEntry(FindThingObject(512), "wait")->duration, 1);
+    o->SetAction("wait", 1, 0, 0);
+    const char* expected[] = {"W1", "W2", "R0", "W1", "W2", "R0", "W1"};
+    for (const char* name : expected) {
+        m.UpdateAll();
+        EXPECT_EQ(Shape(o), std::string("SHAPE\\OBJ\\") + name + ".SHP");
+    }
 }
 
 TEST_F(SpriteObjects, FrameDelayIsPerObject) {
@@ -347,6 +386,64 @@ TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
     o->SetPositionXYZ(-100 * kPx, 60 * kPx, 0);
     o->Draw();
     EXPECT_EQ(GetLayerCommand(7, 0), nullptr);
+}
+
+// The screen test of a frame: the box of G0 (8 x 6, hot spot (2, 1)) scaled and mirrored against
+// the 320 x 240 screen, at each edge the last point inside and the first outside.
+TEST_F(SpriteObjects, IsOnScreenScalesAndMirrorsTheFrameBox) {
+    CSprite* o = m.CreateObject(511, 0, 0, 0, 0, 0);
+    ASSERT_NE(o, nullptr);
+    ShapeHandle* g0 = o->GetDrawShape();
+    ASSERT_NE(g0, nullptr);
+    struct Case {
+        uint32_t flags;
+        int32_t scaleX, scaleY;
+        int sx, sy;
+        bool on;
+    };
+    const Case cases[] = {
+        {0, kPx, kPx, -5, 100, true},          // right = sx + 5
+        {0, kPx, kPx, -6, 100, false},
+        {0, kPx, kPx, 321, 100, true},         // left = sx - 2
+        {0, kPx, kPx, 322, 100, false},
+        {kSpriteMirrored, kPx, kPx, -2, 100, true},  // right = sx + 2
+        {kSpriteMirrored, kPx, kPx, -3, 100, false},
+        {kSpriteMirrored, kPx, kPx, 324, 100, true},  // left = sx - 5
+        {kSpriteMirrored, kPx, kPx, 325, 100, false},
+        {0, -kPx, kPx, -2, 100, true},  // a negative x scale mirrors too
+        {0, -kPx, kPx, -3, 100, false},
+        {kSpriteMirrored, -kPx, kPx, -5, 100, true},  // and undoes the flag
+        {0, 2 * kPx, kPx, -11, 100, true},  // offset -4, width 16
+        {0, 2 * kPx, kPx, -12, 100, false},
+        {0, 2 * kPx, kPx, 323, 100, true},
+        {0, 2 * kPx, kPx, 324, 100, false},
+        {0, kPx, kPx, 100, -4, true},  // bottom = sy + 4
+        {0, kPx, kPx, 100, -5, false},
+        {0, kPx, kPx, 100, 240, true},  // top = sy - 1
+        {0, kPx, kPx, 100, 241, false},
+        {0, kPx, 2 * kPx, 100, -9, true},  // offset -2, height 12
+        {0, kPx, 2 * kPx, 100, -10, false},
+        {0, kPx / 2, kPx, -2, 100, true},  // offset -1, width 4
+        {0, kPx / 2, kPx, -3, 100, false},
+    };
+    for (const Case& c : cases) {
+        o->spriteFlags = c.flags;
+        o->scaleX = c.scaleX, o->scaleY = c.scaleY;
+        EXPECT_EQ(o->IsOnScreen(c.sx, c.sy, g0), c.on)
+            << std::hex << c.flags << " " << c.scaleX << std::dec << " " << c.sx << "," << c.sy;
+    }
+    EXPECT_FALSE(o->IsOnScreen(100, 100, nullptr));
+    // A scaled frame off the screen records nothing.
+    o->spriteFlags = 0;
+    o->scaleX = o->scaleY = 2 * kPx;
+    o->drawLayer = 9;
+    o->SetPositionXYZ(-12 * kPx, 100 * kPx, 0);
+    o->Draw();
+    EXPECT_EQ(GetLayerCommand(9, 0), nullptr);
+    o->SetPositionXYZ(-11 * kPx, 100 * kPx, 0);
+    o->Draw();
+    EXPECT_NE(GetLayerCommand(9, 0), nullptr);
+    ResetDrawList();
 }
 
 // The scenery's depth pass: one record per visible object with 0x40000 or 0x80000 at the

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/wnd/game_services.h"
 #include "client/world/objects/sprite_manager.h"
 
 namespace {
@@ -165,11 +166,16 @@ TEST_F(Manager, OwnCharacterIsTheMainPlayerWhileItResolves) {
     m.mainPlayer = own->handle;
     EXPECT_EQ(m.GetOwnCharacter(&name), own->handle);
     EXPECT_EQ(m.GetOwnCharacter(nullptr), own->handle);
+    UiOwnCharacter answer;
+    ASSERT_TRUE(m.AnswerOwnCharacter(&answer));
+    EXPECT_EQ(m.GetObject(static_cast<ObjectHandle>(reinterpret_cast<uintptr_t>(answer.scriptUser))), own);
+    EXPECT_EQ(answer.name, nullptr);
     m.mainPlayer = own->handle + 0x10000;  // a stale handle of the same slot is nobody
     EXPECT_EQ(m.GetOwnCharacter(&name), 0u);
     m.mainPlayer = own->handle;
     m.DeleteObject(own->handle);
     EXPECT_EQ(m.GetOwnCharacter(&name), 0u);
+    EXPECT_FALSE(m.AnswerOwnCharacter(&answer));
 }
 
 TEST(ManagerLifetime, AKeptObjectMayOutliveTheManager) {
