@@ -44,12 +44,7 @@ uint32_t PackPoint(int x, int y) {
 
 // The handles in z-order from the top, taken before a walk: windows destroyed during the walk
 // are skipped as their handles stop resolving, windows created during it wait for the next tick.
-std::vector<WndHandle> TopDownSnapshot(const CWndManager& m) {
-    std::vector<WndHandle> order;
-    order.reserve(static_cast<size_t>(m.UsedSlots()));
-    for (CWndBase* w = m.Top()->previous; w != m.Bottom(); w = w->previous) order.push_back(w->handle);
-    return order;
-}
+std::vector<WndHandle> TopDownSnapshot(const CWndManager& m) { return m.TopDownOrder(); }
 
 // Hidden (or disabled, with `blocked`) itself or by an ancestor; the walk asks for every window
 // every tick, so the parent chain is followed here without further calls.

@@ -170,8 +170,18 @@ CWndBase* CWndManager::CreateByKind(uint32_t kind) {
     return wnd.release();
 }
 
+const std::vector<WndHandle>& CWndManager::TopDownOrder() const {
+    if (topDownStale_) {
+        topDownOrder_.clear();
+        for (CWndBase* w = top_->previous; w != bottom_.get(); w = w->previous) topDownOrder_.push_back(w->handle);
+        topDownStale_ = false;
+    }
+    return topDownOrder_;
+}
+
 void CWndManager::Unlink(CWndBase* wnd) {
     if (!wnd->next || !wnd->previous) return;
+    topDownStale_ = true;
     wnd->previous->next = wnd->next;
     wnd->next->previous = wnd->previous;
     wnd->next = wnd->previous = nullptr;
@@ -180,6 +190,7 @@ void CWndManager::Unlink(CWndBase* wnd) {
 void CWndManager::LinkAbove(CWndBase* wnd, CWndBase* below) {
     if (wnd == below) return;
     Unlink(wnd);
+    topDownStale_ = true;
     wnd->previous = below;
     wnd->next = below->next;
     below->next->previous = wnd;
@@ -189,6 +200,7 @@ void CWndManager::LinkAbove(CWndBase* wnd, CWndBase* below) {
 void CWndManager::LinkBelow(CWndBase* wnd, CWndBase* above) {
     if (wnd == above) return;
     Unlink(wnd);
+    topDownStale_ = true;
     wnd->next = above;
     wnd->previous = above->previous;
     above->previous->next = wnd;
@@ -481,8 +493,21 @@ namespace {
 // Draws the visible children of a window depth first; bounded by the window table's size.
 void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int depth) {
     if (depth > CWndManager::kMaxCreateDepth * 4) return;
-    const std::vector<WndHandle> copy = children;
-    for (WndHandle h : copy) {
+    // A copy, since a child's Draw may change the list; a few children (the usual case) are
+    // copied to the stack.
+    constexpr size_t kLocal = 16;
+    WndHandle local[kLocal];
+    std::vector<WndHandle> heap;
+    const WndHandle* list = local;
+    const size_t count = children.size();
+    if (count <= kLocal) {
+        std::copy(children.begin(), children.end(), local);
+    } else {
+        heap = children;
+        list = heap.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const WndHandle h = list[i];
         CWndBase* child = m.GetWnd(h);
         if (!child || !child->visible) continue;
         child->Draw();
@@ -497,11 +522,11 @@ void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int de
 void CWndManager::DrawAll() {
     WalkGuard guard(this);
     RefreshIconDrawSettings();
-    std::vector<WndHandle> order;
-    for (CWndBase* w = bottom_->next; w != top_.get(); w = w->next)
-        if (w->visible && !(w->style & kWndStyleChild)) order.push_back(w->handle);
+    // From the bottom up: the z-order array backwards (a copy, since a Draw may change it).
+    const std::vector<WndHandle> order = TopDownOrder();
     UiPainter& painter = Painter();
-    for (WndHandle h : order) {
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        const WndHandle h = *it;
         CWndBase* w = GetWnd(h);
         if (!w || !w->visible || (w->style & kWndStyleChild)) continue;
         const bool clip = w->clipWidth > 0;
@@ -531,6 +556,7 @@ void CWndManager::ClearTables() {
     }
     bottom_->next = top_.get();
     top_->previous = bottom_.get();
+    topDownStale_ = true;
     freeSlotCount = kWndSlotCount;
     nextFreeSlot = 1;
     modalCount = 0;

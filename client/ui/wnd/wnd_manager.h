@@ -183,6 +183,9 @@ public:
     CWndBase* Bottom() const { return bottom_.get(); }
     CWndBase* Top() const { return top_.get(); }
     int UsedSlots() const { return kWndSlotCount - freeSlotCount; }
+    // The handles in z-order from the top, kept as an array that is rebuilt only after the links
+    // change (walks take it every tick instead of following a thousand links).
+    const std::vector<WndHandle>& TopDownOrder() const;
     const PendingWndEvent* PendingEvents() const { return pendingEvents; }
 
     // Fields, in the order of the design.
@@ -251,6 +254,8 @@ protected:
 
     std::array<CWndBase*, kWndSlotCount + 1> slots_{};
     std::unique_ptr<CWndBase> bottom_, top_;
+    mutable std::vector<WndHandle> topDownOrder_;
+    mutable bool topDownStale_ = true;
     std::map<int32_t, WndDefinition> templates_;
     std::map<int32_t, WndDefinition> definitions_;
     std::map<int32_t, ColorSet> colorSets_;
