@@ -21,7 +21,11 @@ void ShellFreeThingsFile(int handle) { FreeThings(handle); }
 void ShellFreeAllThings() { FreeAllThings(); }
 unsigned long ShellThingsMemoryUsed() { return static_cast<unsigned long>(ThingsMemoryUsed(-1)); }
 
-bool ShellInitRouteCache() { return InitRouteCache(); }
+// Folders that cannot be made only leave the cache unwritten; start-up goes on.
+bool ShellInitRouteCache() {
+    InitRouteCache();
+    return true;
+}
 bool ShellLoadObjectFootprints() { return CObjectEnvData::Load(); }
 void ShellClearObjectFootprints() { CObjectEnvData::Instance().Clear(); }
 void ShellReadStablesFile(CSpriteManager& sprites, const char* file) { sprites.ReadStablesFile(file); }

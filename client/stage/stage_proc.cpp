@@ -29,6 +29,7 @@ constexpr int kConnectionErrorText = 166;
 CStageProc::CStageProc(CProcManager* manager) : CBaseProc(manager) {
     InitMessageTable();
     InitAttributeTables();
+    routeMap->Build(GetRouteCacheEntries());
 }
 
 CStageProc::~CStageProc() { Exit(); }

@@ -11,6 +11,7 @@
 
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/net/message_table.h"
+#include "client/world/route/route_map.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "platform/net/net_callback.h"
 
@@ -81,6 +82,8 @@ public:
     bool reconnectPending = false;
     // Set when the game connection was lost (read by the waiting state).
     bool connectionLost = false;
+    // The graph of stages, built from the route cache when the proc is constructed.
+    std::unique_ptr<CRouteMap> routeMap = std::make_unique<CRouteMap>();
 
 private:
     void ShowConnectionLostBox(int textId);
