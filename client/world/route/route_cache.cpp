@@ -144,7 +144,14 @@ void LoadStageForRoutes(int stageId, std::vector<RouteCacheEntry>& list) {
     const StageDefine* record = datas::GetStageData(stageId);
     if (!record) return;
     char file[kMaxPath];
-    GetStageMapFile(record, stageId, 0, file, sizeof file);
+    // No house is entered at start-up: the house stage's routes come from its default map, which
+    // is what GetStageMapFile answers for a furniture id without a house map (asked here without
+    // one, so that no lookup of id 0 is logged).
+    if (stageId == kHouseStageId) {
+        std::snprintf(file, sizeof file, "%s", kHouseDefaultMapFile);
+    } else {
+        GetStageMapFile(record, stageId, 0, file, sizeof file);
+    }
     CMapData::LoadJumpPoints(stageId, file, list);
 }
 
