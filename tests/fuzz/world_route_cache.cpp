@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <queue>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,30 @@
 
 namespace {
 
-// The hops from index `from` to index `to` over the graph's links, -1 when unreachable.
-int TextbookHops(const CRouteMap& map, int from, int to) {
-    const int n = map.StageCount();
-    std::vector<int> hops(static_cast<size_t>(n), -1);
+// The graph the links should make, modelled apart from CRouteMap: stages indexed in order of
+// first appearance, at most 500; a link with a stage beyond that is dropped.
+std::vector<std::vector<int>> Adjacency(const std::vector<RouteCacheEntry>& links) {
+    std::unordered_map<int, int> index;
+    std::vector<std::vector<int>> next;
+    auto find = [&](int id) {
+        auto it = index.find(id);
+        if (it != index.end()) return it->second;
+        if (next.size() >= static_cast<size_t>(kRouteMaxStages)) return -1;
+        next.emplace_back();
+        return index[id] = static_cast<int>(next.size() - 1);
+    };
+    for (const RouteCacheEntry& e : links) {
+        const int a = find(e.mapId);
+        if (a < 0) continue;
+        const int b = find(e.destination);
+        if (b >= 0) next[static_cast<size_t>(a)].push_back(b);
+    }
+    return next;
+}
+
+// The hops from index `from` to index `to`, -1 when unreachable.
+int TextbookHops(const std::vector<std::vector<int>>& next, int from, int to) {
+    std::vector<int> hops(next.size(), -1);
     std::queue<int> wait;
     hops[static_cast<size_t>(from)] = 0;
     wait.push(from);
@@ -28,8 +49,8 @@ int TextbookHops(const CRouteMap& map, int from, int to) {
         const int b = wait.front();
         wait.pop();
         if (b == to) return hops[static_cast<size_t>(b)];
-        for (int i = 0; i < n; ++i)
-            if (map.HasLink(b, i) && hops[static_cast<size_t>(i)] < 0) {
+        for (int i : next[static_cast<size_t>(b)])
+            if (hops[static_cast<size_t>(i)] < 0) {
                 hops[static_cast<size_t>(i)] = hops[static_cast<size_t>(b)] + 1;
                 wait.push(i);
             }
@@ -37,10 +58,10 @@ int TextbookHops(const CRouteMap& map, int from, int to) {
     return -1;
 }
 
-void Search(CRouteMap& map, int fromId, int toId) {
+void Search(CRouteMap& map, const std::vector<std::vector<int>>& next, int fromId, int toId) {
     const int answer = map.FindRoute(fromId, toId);
     const int from = map.IndexOf(fromId), to = map.IndexOf(toId);
-    const int expected = from >= 0 && to >= 0 ? TextbookHops(map, from, to) : -1;
+    const int expected = from >= 0 && to >= 0 ? TextbookHops(next, from, to) : -1;
     if ((answer == 1) != (expected >= 0)) __builtin_trap();
     if (answer == 1 && map.DistanceAt(to) != expected) __builtin_trap();
 }
@@ -64,13 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!datedPath.empty()) ReadRouteCache(list, datedPath.c_str());
 
     // The input as a route file, then the cache list as the stage proc builds it.
+    std::vector<RouteCacheEntry> lines;
+    ForEachRouteLine(text, [&lines](std::string_view line) {
+        RouteCacheEntry e;
+        if (ParseRouteLine(line, e)) lines.push_back(e);
+    });
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 0) {
-            map->Load(raw.c_str());
+            if (!map->Load(raw.c_str())) __builtin_trap();
         } else {
             map->Build(list);
         }
-        if (map->StageCount() > kRouteMaxStages) __builtin_trap();
+        const std::vector<std::vector<int>> next = Adjacency(pass == 0 ? lines : list);
+        if (map->StageCount() != static_cast<int>(next.size())) __builtin_trap();
         std::vector<int> ids;
         for (int i = 0; i < map->StageCount(); ++i) ids.push_back(map->StageIdAt(i));
         ids.push_back(0);
@@ -79,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Pairs chosen by the input's bytes, a bounded number of searches.
         for (size_t k = 0; k < 16 && k < size + 1; ++k) {
             const uint8_t a = k < size ? data[k] : 0, b = k + 1 < size ? data[k + 1] : 0;
-            Search(*map, ids[(a * 7u + k) % n], ids[(b * 13u + k * 3u) % n]);
+            Search(*map, next, ids[(a * 7u + k) % n], ids[(b * 13u + k * 3u) % n]);
         }
     }
     SetClockSource(nullptr);
