@@ -1,30 +1,44 @@
 // worldview: the map maker's view of a map as the game draws it.
-//   worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth] -o view.png
+//   worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth]
+//             [--weather KIND [--weather-ticks N] [--seed S]] -o view.png
 // renders the view centred on the map point (X, Y) (map y counts upward from the bottom) at the
 // screen size (default 1280 x 720), through the same stage, frame order and renderer as the
-// client, optionally with the cell overlay and the depth-row overlay. The PNG is written to a
-// temporary file and renamed into place. Status 0 on success, 1 when the map or tile set does
-// not load or the picture cannot be written, 2 on a usage error.
+// client, optionally with the cell overlay and the depth-row overlay, and with a stage weather
+// (kind 1 to 5 at density 3, its particles seeded from S (default 1) and run N logic ticks,
+// default 120, before the picture). Data is read as the client reads it: loose files of the
+// current folder, then the client's archives found there (run in a game folder, the weather
+// finds its sprites). The PNG is written to a temporary file and renamed into place. Status 0 on
+// success, 1 when the map or tile set does not load or the picture cannot be written, 2 on a
+// usage error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/data/loader/game_folder.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
+#include "client/world/objects/sf_effect.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/core/engine.h"
+#include "engine/pak/pak.h"
+#include "engine/util/weather_control.h"
 #include "gfx/depth/zbuffer.h"
 #include "gfx/image/png_picture.h"
 #include "gfx/render/render_state.h"
+#include "gfx/shape/shape_cache.h"
 
 namespace {
 
 constexpr int kMaxSide = 8192;
 
 int Usage() {
-    std::fprintf(stderr, "usage: worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth] -o view.png\n");
+    std::fprintf(stderr,
+                 "usage: worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth]\n"
+                 "                 [--weather KIND [--weather-ticks N] [--seed S]] -o view.png\n");
     return 2;
 }
 
@@ -35,6 +49,12 @@ bool ParsePair(const char* text, char separator, long* a, long* b) {
     const char* second = end + 1;
     *b = std::strtol(second, &end, 10);
     return end != second && *end == '\0';
+}
+
+bool ParseNumber(const char* text, long low, long high, long* out) {
+    char* end = nullptr;
+    *out = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && *out >= low && *out <= high;
 }
 
 // The screen size the stage takes its view from.
@@ -56,6 +76,7 @@ int main(int argc, char** argv) {
     std::vector<const char*> files;
     const char* out = nullptr;
     long x = 0, y = 0, w = 1280, h = 720;
+    long weatherKind = 0, weatherTicks = 120, seed = 1;
     bool haveAt = false;
     StageFrameOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +90,12 @@ int main(int argc, char** argv) {
             options.forceOverlay = true;
         } else if (!std::strcmp(a, "--depth")) {
             options.depthRows = true;
+        } else if (!std::strcmp(a, "--weather") && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 1, 5, &weatherKind)) return Usage();
+        } else if (!std::strcmp(a, "--weather-ticks") && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 0, 1000000, &weatherTicks)) return Usage();
+        } else if (!std::strcmp(a, "--seed") && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 0, UINT32_MAX, &seed)) return Usage();
         } else if (!std::strcmp(a, "-o") && i + 1 < argc) {
             out = argv[++i];
         } else if (a[0] == '-') {
@@ -82,6 +109,11 @@ int main(int argc, char** argv) {
         y > INT32_MAX)
         return Usage();
 
+    // Loose files first, then the archives of the current folder, as the client reads data.
+    EngineInit();
+    PakInit();
+    MountGameArchives();
+    InitShapeSystem("shape");
     if (StartRenderer() != 1) {
         std::fprintf(stderr, "worldview: the renderer did not start\n");
         return 1;
@@ -103,6 +135,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "worldview: %s with %s does not load\n", files[0], files[1]);
             status = 1;
         } else {
+            std::unique_ptr<CWeatherControl> weather;
+            if (weatherKind != 0) {
+                RegisterSFEffect();
+                weather = std::make_unique<CWeatherControl>();
+                CrtRandSeed(static_cast<uint32_t>(seed));
+                weather->Start(static_cast<int>(weatherKind), 3, 0, 0);
+                StepStageWeather(stage, *weather, static_cast<int>(x), static_cast<int>(y), static_cast<int>(weatherTicks));
+                options.weather = weather.get();
+            }
             DrawStageFrame(stage, &sprites, static_cast<int>(x), static_cast<int>(y), options);
             std::vector<uint16_t> pixels(static_cast<size_t>(width) * height, 0);
             RenderToBuffer(pixels.data(), width * 2);
@@ -113,5 +154,9 @@ int main(int argc, char** argv) {
         }
     }
     ShutdownRenderer();
+    ShutdownShapes();
+    PakUnmountAllPaks();
+    PakShutdown();
+    EngineShutdown();
     return status;
 }

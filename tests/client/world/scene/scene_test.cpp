@@ -3,6 +3,8 @@
 // for pixel (screen row r against depth row r - vertical offset).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "client/data/tables/object_env.h"
 #include "client/ui/wnd/soft_cursor.h"
 #include "client/world/terrain/icon_map.h"
@@ -88,6 +90,25 @@ TEST_F(SceneTest, DepthRowOverlayWhileSlotFourIsHeld) {
     EXPECT_NE(rows, plain);
     scene.HoldSlot(4, false);
     EXPECT_EQ(scene.Frame(kTownCentreX, kTownCentreY, debug), plain);
+}
+
+// Each weather of a stage (kinds 1 to 5 at density 3) over the town after 120 ticks with the
+// camera on the town's centre: drawn in the frame after the map objects, the same for the same
+// seed, a golden part each.
+TEST_F(SceneTest, EachWeatherOverTheTown) {
+    const auto clear = scene.Frame(kTownCentreX, kTownCentreY);
+    for (int kind = 1; kind <= 5; ++kind) {
+        ASSERT_TRUE(scene.StartWeather(kind, 100u + static_cast<unsigned>(kind))) << kind;
+        scene.TickWeather(120, kTownCentreX, kTownCentreY);
+        const auto frame = scene.Frame(kTownCentreX, kTownCentreY);
+        EXPECT_NE(frame, clear) << kind;
+        EXPECT_TRUE(scene.MatchesGoldenPart("scene-town-weather-" + std::to_string(kind), frame, kTownPartX, kTownPartY,
+                                            320, 160))
+            << kind;
+        ASSERT_TRUE(scene.StartWeather(kind, 100u + static_cast<unsigned>(kind)));
+        scene.TickWeather(120, kTownCentreX, kTownCentreY);
+        EXPECT_EQ(scene.Frame(kTownCentreX, kTownCentreY), frame) << kind;
+    }
 }
 
 // ---- objects: scenery depth and the house-editing footprint ---------------------------------------

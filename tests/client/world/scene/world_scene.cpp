@@ -4,17 +4,22 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/data/tables/world_tables.h"
+#include "client/world/objects/sf_effect.h"
+#include "engine/core/engine.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "gfx/shape/shape_cache.h"
 #include "platform/input/dxinput.h"
 #include "tests/client/world/fixtures/golden.h"
 #include "tests/client/world/map/map_test_support.h"
+#include "tests/support/fixture_cache.h"
 
 namespace world_test {
 
@@ -28,6 +33,11 @@ std::string DemoWorldSource() { return testing_support::SourceDir() + "/tools/wo
 WorldScene::WorldScene() = default;
 
 WorldScene::~WorldScene() {
+    weather_.reset();
+    if (shapesStarted_) {
+        SetWeatherEffectFactory(nullptr);
+        ShutdownShapes();
+    }
     stage_.reset();
     if (sprites_) sprites_->DeleteAll();
     sprites_.reset();
@@ -119,8 +129,37 @@ void WorldScene::Tick(int count) {
     for (int i = 0; i < count; ++i) sprites_->UpdateAll();
 }
 
+bool WorldScene::StartWeather(int kind, unsigned seed) {
+    if (!shapesStarted_) {
+        const char* names[] = {"SF_RainDrop1", "SF_RainDrop", "SF_RainDrop2", "SF_SnowBall", "SF_SPetal04", "SF_SPetal03"};
+        std::vector<std::string> argv = {"python3", testing_support::SourceDir() + "/tests/client/world/objects/weather_pictures.py",
+                                         dir_.path()};
+        for (const char* n : names) argv.push_back(n);
+        if (testing_support::RunTool(argv) != 0) return false;
+        const std::string shapetool = std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool";
+        std::filesystem::create_directories(dir_ / "shape");
+        for (const char* n : names) {
+            const std::string shp = dir_ / ("shape/" + std::string(n) + ".shp"), png = dir_ / (std::string(n) + ".png");
+            if (testing_support::RunToolCached({shapetool, "encode", shp, png}, shp, {png}) != 0) return false;
+        }
+        InitShapeSystem("shape");
+        RegisterSFEffect();
+        shapesStarted_ = true;
+    }
+    weather_ = std::make_unique<CWeatherControl>();
+    CrtRandSeed(seed);
+    weather_->Start(kind, 3, 0, 0);
+    return weather_->Effect() != nullptr;
+}
+
+void WorldScene::TickWeather(int ticks, int cameraX, int cameraY) {
+    if (weather_) StepStageWeather(*stage_, *weather_, cameraX, cameraY, ticks);
+}
+
 void WorldScene::Record(int cameraX, int cameraY, const StageFrameOptions& options) {
-    DrawStageFrame(*stage_, sprites_.get(), cameraX, cameraY, options);
+    StageFrameOptions withWeather = options;
+    if (!withWeather.weather) withWeather.weather = weather_.get();
+    DrawStageFrame(*stage_, sprites_.get(), cameraX, cameraY, withWeather);
 }
 
 std::vector<uint16_t> WorldScene::Frame(int cameraX, int cameraY, const StageFrameOptions& options) {

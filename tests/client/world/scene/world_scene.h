@@ -13,6 +13,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/util/weather_control.h"
 #include "gfx/depth/zbuffer.h"
 #include "tests/client/world/fakes/recording_links.h"
 #include "tests/support/test_support.h"
@@ -43,6 +44,12 @@ public:
     void MoveMouse(int x, int y);
 
     void Tick(int count = 1);
+    // The weather of a stage weather kind (1 to 5) at density 3, its particles seeded from `seed`,
+    // with the six weather sprites made in the scene's folder; frames draw it from then on. False
+    // when a tool failed.
+    bool StartWeather(int kind, unsigned seed);
+    // The weather's ticks with the view over the camera point, as the game runs them.
+    void TickWeather(int ticks, int cameraX, int cameraY);
     // One frame centred on the camera point, flushed into a width x height buffer.
     std::vector<uint16_t> Frame(int cameraX, int cameraY, const StageFrameOptions& options = {});
     // Records the frame without flushing (benchmarks flush themselves).
@@ -76,6 +83,8 @@ private:
     bool tablesLoaded_ = false, inputStarted_ = false;
     SDL_Window* window_ = nullptr;
     int device_ = -1;
+    std::unique_ptr<CWeatherControl> weather_;
+    bool shapesStarted_ = false;
 };
 
 // The folder of the demo world descriptions (tools/worldkit/demo).

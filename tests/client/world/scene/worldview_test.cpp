@@ -70,6 +70,37 @@ TEST(WorldviewTest, SizesAndFailures) {
     EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1;1", "-o", out}), 2);
     EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "-o", out}), 2);
     EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1,1", "--size", "0x10", "-o", out}), 2);
+    for (const char* bad : {"0", "6", "x"})
+        EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1,1", "--weather", bad, "-o", out}), 2) << bad;
+}
+
+// With a weather the tool shows it as the scene draws it (same kind, seed and ticks), and the
+// same arguments give the same picture again; another seed gives another one. The tool runs in
+// the scene's folder, where the weather sprites lie loose.
+TEST(WorldviewTest, WeatherAsTheSceneDrawsIt) {
+    if (!testing_support::HavePythonModule("PIL")) GTEST_SKIP() << "python3 with PIL missing";
+    WorldScene scene;
+    ASSERT_TRUE(scene.Build());
+    ASSERT_TRUE(scene.LoadStage(1));
+    ASSERT_TRUE(scene.StartWeather(5, 77));
+    scene.TickWeather(40, 640, 480);
+    const auto frame = scene.Frame(640, 480);
+    const std::string own = scene.folder() + "/scene.png";
+    ASSERT_EQ(SavePngFile(own.c_str(), frame.data(), scene.width(), scene.height()), 1);
+    auto render = [&](const std::string& seed, const std::string& out) {
+        return testing_support::RunTool({testing_support::BuiltTool("worldview"), scene.folder() + "/map/town.mpc",
+                                         scene.folder() + "/brush/demo.icn", "--at", "640,480", "--weather", "5",
+                                         "--weather-ticks", "40", "--seed", seed, "-o", out});
+    };
+    const std::string first = scene.folder() + "/first.png", again = scene.folder() + "/again.png",
+                      other = scene.folder() + "/other.png";
+    ASSERT_EQ(render("77", first), 0);
+    ASSERT_EQ(render("77", again), 0);
+    ASSERT_EQ(render("78", other), 0);
+    std::string out;
+    EXPECT_EQ(testing_support::RunTool({"python3", "-c", kWorldviewSamePictures, first, own}, &out), 0) << out;
+    EXPECT_EQ(testing_support::RunTool({"python3", "-c", kWorldviewSamePictures, first, again}, &out), 0) << out;
+    EXPECT_NE(testing_support::RunTool({"python3", "-c", kWorldviewSamePictures, first, other}, &out), 0);
 }
 
 }  // namespace
