@@ -53,11 +53,32 @@ int CodePageOfKind(int kind) {
 
 std::string ConvertCodePage(const char* text, size_t length, int sourceKind, int targetKind) {
     if (!text || length == 0 || text[0] == 0) return {};
-    std::u16string wide;
-    CodePageToWide(wide, std::string_view(text, length), CodePageOfKind(sourceKind));
-    if (wide.empty()) return {};
+    const int from = CodePageOfKind(sourceKind), to = CodePageOfKind(targetKind);
+    if (!IsValidCodePageOrDefault(from) || !IsValidCodePageOrDefault(to)) return {};
+    // Every supported code page keeps ASCII as it is, so runs of ASCII bytes are copied and only
+    // the stretches with other bytes go through the wide text. A stretch ends at an ASCII byte
+    // that follows an ASCII byte: a character boundary in every supported code page (a trail
+    // byte below 0x80 always follows a lead byte of 0x80 and above), so the pieces convert as the
+    // whole text would.
+    const auto* b = reinterpret_cast<const unsigned char*>(text);
     std::string out;
-    WideToCodePage(out, std::u16string_view(wide), CodePageOfKind(targetKind));
+    out.reserve(length + length / 4);
+    std::u16string wide;
+    std::string piece;
+    size_t i = 0;
+    while (i < length) {
+        size_t run = i;
+        while (run < length && b[run] < 0x80) ++run;
+        out.append(text + i, run - i);
+        if (run == length) break;
+        size_t end = run + 1;
+        while (end < length && !(b[end] < 0x80 && b[end - 1] < 0x80)) ++end;
+        // Strict conversion refuses the whole text on an invalid sequence, as one pass would.
+        if (!CodePageToWide(wide, std::string_view(text + run, end - run), from)) return {};
+        if (!WideToCodePage(piece, std::u16string_view(wide), to)) return {};
+        out += piece;
+        i = end;
+    }
     return out;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/charset/charset.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
+#include "engine/util/text_convert.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -273,6 +274,40 @@ TEST(TableFile, ConversionEdges) {
     EXPECT_EQ(CodePageOfKind(1), 936);
     EXPECT_EQ(CodePageOfKind(9), 936);
     SetLanguage(1);
+}
+
+// The conversion copies ASCII runs and converts the other stretches piece by piece: for random
+// texts of ASCII, lead and trail bytes, stray bytes and zero bytes it gives what one conversion
+// of the whole text through the wide text gives, for every pair of source and target, with
+// strict conversion off and on.
+TEST(TableFile, ConversionByPiecesEqualsTheWholeTextsConversion) {
+    auto whole = [](const std::string& text, int sourceKind, int targetKind) {
+        std::u16string wide;
+        if (text.empty() || text[0] == 0) return std::string();
+        if (!CodePageToWide(wide, std::string_view(text), CodePageOfKind(sourceKind)) || wide.empty())
+            return std::string();
+        std::string out;
+        if (!WideToCodePage(out, std::u16string_view(wide), CodePageOfKind(targetKind))) return std::string();
+        return out;
+    };
+    const unsigned char pool[] = {'a', 'Z', '<', '"', ' ', '\\', '~', 0x00, 0x40, 0x7E, 0x7F, 0x80, 0x81, 0x9F, 0xA1,
+                                  0xA4, 0xB1, 0xDF, 0xE0, 0xE4, 0xB8, 0xAD, 0xC0, 0xEF, 0xF0, 0xFC, 0xFE, 0xFF};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (bool strict : {false, true}) {
+        SetStrictConversion(strict);
+        for (int from : {0, 2, 3, 4, 5, 6})
+            for (int to : {0, 2, 3, 4, 5, 6}) {
+                for (int n = 0; n < 60; ++n) {
+                    std::string text;
+                    const int length = static_cast<int>(next() % 24);
+                    for (int k = 0; k < length; ++k) text.push_back(static_cast<char>(pool[next() % sizeof pool]));
+                    ASSERT_EQ(ConvertCodePage(text.data(), text.size(), from, to), whole(text, from, to))
+                        << "from " << from << " to " << to << " strict " << strict << " text " << testing_support::Hex(text);
+                }
+            }
+    }
+    SetStrictConversion(false);
 }
 
 TEST(TableFile, DefaultTargetKindIsBig5) {
