@@ -10,18 +10,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "bench/bench_demo_client.h"
 #include "client/app/procs/proc_manager.h"
-#include "engine/core/clock.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_draw.h"
 #include "platform/video/dxvideo.h"
-#include "tests/client/app/app_test_support.h"
 
 namespace {
 
@@ -51,39 +49,14 @@ private:
 
 std::unique_ptr<CBaseProc> MakeFrameBenchProc(CProcManager* m) { return std::make_unique<FrameBenchProc>(m); }
 
-void DummyDrivers() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
-
-// A client started on a copy of the demo folder with the bench proc as its first proc (kind 5).
-struct StartedClient {
-    StartedClient() {
-        DummyDrivers();
-        // A desktop where the 1280 x 720 window fits, so the frame is presented at its own size
-        // (the dummy driver's 1024 x 768 would have it scaled down on the processor).
-        SetUsableAreaOverride(1920, 1080);
+// A client whose first proc (kind 5) is the bench proc.
+struct StartedClient : BenchDemoClient {
+    StartedClient() : BenchDemoClient(RegisterBenchProc()) {}
+    ~StartedClient() { RegisterProcFactory(5, nullptr); }
+    static int RegisterBenchProc() {
         RegisterProcFactory(5, MakeFrameBenchProc);
-        SetClockSource(&clock);
-        client = std::make_unique<app_test::InProcessClient>(game.path());
-        ok = client->Start();
+        return -1;
     }
-    ~StartedClient() {
-        client.reset();
-        SetUsableAreaOverride(0, 0);
-        SetClockSource(nullptr);
-        RegisterProcFactory(5, nullptr);
-    }
-    // One frame duration passes: one tick, one Render.
-    void Frame() {
-        clock.Advance(17);
-        client->wnd->Update();
-        client->wnd->Render();
-    }
-    ManualClock clock{100000};
-    app_test::DemoCopy game;
-    std::unique_ptr<app_test::InProcessClient> client;
-    bool ok = false;
 };
 
 void BM_TickAndRender(benchmark::State& state) {
@@ -146,7 +119,7 @@ void BM_StartUpFirstFrameAndExit(benchmark::State& state) {
 BENCHMARK(BM_StartUpFirstFrameAndExit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SdlWindowCreateAndDestroy(benchmark::State& state) {
-    DummyDrivers();
+    BenchDummyDrivers();
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     for (auto _ : state) {
         SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_SHOWN);

@@ -4,65 +4,35 @@
 //   copy);
 // - the whole frame of the login proc (one logic tick and one Render: backdrop, banner, windows,
 //   present) beside the same memcpy, for scale;
-// - the time from start-up with the login proc as the first proc to its first presented frame,
-//   beside an SDL window created and destroyed under the same driver.
+// - the time from start-up with the login proc as the first proc to its first presented frame
+//   (client_app_frame measures an SDL window created and destroyed beside it).
 // Build the demo folder first (the default build does: target "demo").
 // bench-link: client_app test_support
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "bench/bench_demo_client.h"
 #include "bench/bench_paired.h"
 #include "client/app/procs/pre_game_procs.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/ui/wnd/wnd_manager.h"
-#include "engine/core/clock.h"
 #include "gfx/render/render_state.h"
-#include "platform/video/dxvideo.h"
-#include "tests/client/app/app_test_support.h"
 
 namespace {
 
-void LoginBenchDrivers() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
-
-// A client started on a copy of the demo folder whose first proc is the login proc.
-struct LoginScreenClient {
-    LoginScreenClient() {
-        LoginBenchDrivers();
-        // Presented at its own size (the dummy display's 1024 x 768 would scale it down).
-        SetUsableAreaOverride(1920, 1080);
+// A client whose first proc is the login proc.
+struct LoginScreenClient : BenchDemoClient {
+    LoginScreenClient() : BenchDemoClient(RegisterLoginProcs()) {}
+    static int RegisterLoginProcs() {
         RegisterPreGameProcs();
-        SetClockSource(&clock);
-        client = std::make_unique<app_test::InProcessClient>(game.path());
-        client->wnd->startProcKind_ = kProcLogin;
-        ok = client->Start();
-    }
-    ~LoginScreenClient() {
-        client.reset();
-        SetUsableAreaOverride(0, 0);
-        SetClockSource(nullptr);
-    }
-    // One frame duration passes: one tick, one Render.
-    void Frame() {
-        clock.Advance(17);
-        client->wnd->Update();
-        client->wnd->Render();
+        return kProcLogin;
     }
     bool OnLoginScreen() const {
         return ok && client->wnd->procManager_ && client->wnd->procManager_->kind() == kProcLogin &&
                client->wnd->wndManager_;
     }
-    ManualClock clock{100000};
-    app_test::DemoCopy game;
-    std::unique_ptr<app_test::InProcessClient> client;
-    bool ok = false;
 };
 
 void BM_LoginScreenToolkitBesideFrameCopy(benchmark::State& state) {
@@ -116,16 +86,5 @@ void BM_StartUpToFirstLoginFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToFirstLoginFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_LoginBenchSdlWindow(benchmark::State& state) {
-    LoginBenchDrivers();
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    for (auto _ : state) {
-        SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_SHOWN);
-        benchmark::DoNotOptimize(w);
-        if (w) SDL_DestroyWindow(w);
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-BENCHMARK(BM_LoginBenchSdlWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
