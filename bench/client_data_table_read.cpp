@@ -5,6 +5,10 @@
 // iconv pass over all its bytes and pugixml's parse of the converted bytes are the references
 // for the code-page conversion and the record reading; the heap kept after the load is reported
 // per record and as a share of the XML bytes.
+// The demo game folder's whole data load through its archives (strings, every table, the object
+// footprints: part of the start-up time players feel) beside reading the same archive entries
+// with the pak layer alone (PakOpen, PakRead, PakClose); run from the build tree, or name the
+// folder in VEYRUN_DEMO_DIR.
 // bench-link: client_data
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -20,10 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/strings/language.h"
 #include "client/data/table/table_file.h"
+#include "client/data/tables/object_env.h"
+#include "engine/config/xml_parse.h"
+#include "engine/core/engine.h"
+#include "engine/core/file_api.h"
+#include "engine/pak/pak.h"
 
 namespace {
 
@@ -300,5 +311,102 @@ void BM_FullLoadBesideIconvAndParse(benchmark::State& state) {
     state.counters["heap_share_of_xml"] = static_cast<double>(held) / static_cast<double>(set.xmlBytes);
 }
 BENCHMARK(BM_FullLoadBesideIconvAndParse)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The demo's archives mounted as the client mounts them, under Big5 (language 1).
+struct MountedDemo {
+    MountedDemo() {
+        const char* dir = std::getenv("VEYRUN_DEMO_DIR");
+        folder = dir ? dir : "demo/game";
+        char cwd[4096];
+        old = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        ok = chdir(folder.c_str()) == 0;
+        if (!ok) return;
+        EngineInit();
+        PakInit();
+        ok = MountGameArchives() == 3;  // data1.pak, data2.pak, music.pak
+        CreateStringArena();
+        SetLanguage(1);
+        ApplySystemCharset("setting\\system_global.xml");
+        SetBattlePassLoader([] { return true; });
+        // The entries the load reads: the settings, strings and footprints of data1.pak (Big5
+        // folders), not the window files, the colour table or server.xml.
+        char name[kMaxPath];
+        for (int more = PakFindFirst("setting\\*", 0, name); more == 1; more = PakFindNext(name)) {
+            std::string n = name;
+            for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (n.find("window_") != std::string::npos || n.find("\\eng\\") != std::string::npos ||
+                n.find("stables") != std::string::npos || n.find("objects.def") != std::string::npos)
+                continue;
+            entries.push_back(name);
+        }
+    }
+    ~MountedDemo() {
+        if (!ok) {
+            if (chdir(old.c_str()) != 0) std::abort();
+            return;
+        }
+        CObjectEnvData::Instance().Clear();
+        FreeXmlDefine();
+        FreeStringTables();
+        PakUnmountAllPaks();
+        PakShutdown();
+        EngineShutdown();
+        if (chdir(old.c_str()) != 0) std::abort();
+    }
+    bool Load() {
+        bool loaded = LoadStringTables("setting\\system_global.xml", GetTextCodePageKind()) &&
+                      LoadXmlDefine("setting\\system_global.xml") && CObjectEnvData::Load();
+        CObjectEnvData::Instance().Clear();
+        FreeXmlDefine();
+        FreeStringTables();
+        CreateStringArena();
+        return loaded;
+    }
+    size_t ReadEntries() {
+        size_t bytes = 0;
+        std::string data;
+        for (const std::string& e : entries) {
+            int h = PakOpen(e.c_str(), 0);
+            if (h == -1) continue;
+            if (PakReadWhole(h, data)) bytes += data.size();
+            PakClose(h);
+        }
+        return bytes;
+    }
+    std::string folder, old;
+    std::vector<std::string> entries;
+    bool ok = false;
+};
+
+void BM_DemoLoadBesidePakRead(benchmark::State& state) {
+    MountedDemo demo;
+    if (!demo.ok || demo.entries.empty()) {
+        state.SkipWithError("no demo game folder (build the demo target; run from the build tree or set VEYRUN_DEMO_DIR)");
+        return;
+    }
+    double loadTime = 0, readTime = 0;
+    size_t bytes = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            auto t0 = std::chrono::steady_clock::now();
+            if ((side == 0) != flip) {
+                if (!demo.Load()) state.SkipWithError("the demo did not load");
+                loadTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            } else {
+                bytes = demo.ReadEntries();
+                readTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            }
+        }
+        flip = !flip;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = loadTime * 1000.0 / n;
+    state.counters["pakread_ms"] = readTime * 1000.0 / n;
+    state.counters["ratio"] = readTime > 0 ? loadTime / readTime : 0.0;
+    state.counters["entries"] = static_cast<double>(demo.entries.size());
+    state.counters["kb"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_DemoLoadBesidePakRead)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

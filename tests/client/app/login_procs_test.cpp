@@ -17,6 +17,7 @@
 #include "client/app/procs/relogin_proc.h"
 #include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
+#include "client/data/strings/language.h"
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -47,11 +48,14 @@ protected:
         GetLoginState() = LoginState{};
         GetGameServerEndpoint() = GameServerEndpoint{};
         RegisterPreGameProcs();
+        // The texts compared here are the demo's English ones (its "eng" string tables).
+        SetLanguage(4);
     }
     void TearDown() override {
         client_.reset();
         GetLoginState() = LoginState{};
         GetGameServerEndpoint() = GameServerEndpoint{};
+        SetLanguage(1);
     }
     // The server with its switches, the client started in the demo copy with the server list's
     // row 0 pointing at it (port -1: the server's login port).
@@ -178,7 +182,7 @@ TEST_F(LoginProcsTest, TheAutomaticLoginEntersTheGameOnTheLoginConnection) {
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0]["fields"]["account"].asString(), "demo");
     EXPECT_TRUE(logins[0]["password_ok"].asBool());
-    EXPECT_EQ(logins[0]["fields"]["language"].asInt(), 1);
+    EXPECT_EQ(logins[0]["fields"]["language"].asInt(), 4);
     EXPECT_EQ(logins[0]["fields"]["steam"].asInt(), 0);
     EXPECT_TRUE(logins[0]["fields"]["fingerprint_valid_hex"].asBool());
     EXPECT_TRUE(LoginRequests(17).empty());

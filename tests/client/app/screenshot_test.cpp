@@ -158,7 +158,10 @@ TEST_F(ScreenshotTest, TheNoticeGoesToTheWorldsChatOnlyInsideTheWorld) {
     EXPECT_TRUE(g_messages.empty());
     wnd_->procManager_->SwitchTo(1);
     ASSERT_TRUE(wnd_->SaveScreenshot());
-    EXPECT_EQ(g_messages, std::vector<std::string>{"7:Screenshot saved: cap\\cap0001.jpg"});
+    // Text 801 of the demo's (Big5) string table with the file's name in its "%s".
+    const std::string notice = GetMsgString(801);
+    ASSERT_NE(notice.find("%s"), std::string::npos);
+    EXPECT_EQ(g_messages, std::vector<std::string>{"7:" + notice.substr(0, notice.find("%s")) + "cap\\cap0001.jpg"});
 }
 
 TEST_F(ScreenshotTest, ASavedServerIndexBeyondTheListGivesNoCaption) {

@@ -1,0 +1,440 @@
+#!/usr/bin/env python3
+"""Builds the demo game folder from the demo's source tree (content/demo):
+
+    build_demo.py --tools BUILD_TREE SOURCE_TREE OUTPUT_FOLDER
+
+1. Makes the generated files into a staging copy of the tree: the colour remap table and the
+   object footprints (here), the demo maps with their Stage rows and names (worldkit), music (sox),
+   the null shape, the weather sprites, the screens' and objects' pictures (pictures.py, then
+   shapetool), the fonts (fonttool) and the logo script (kibra-asm). Before the pictures are made,
+   the staged settings are checked: every file the define file names and every fixed file exists,
+   `datatool check` loads every table with at least one record under languages 1 (Big5) and 4
+   (English), and every text id of text_ids.txt is non-empty in both languages.
+2. Packs the staging tree with paktool: data1.pak ("PAKS": settings, strings, object footprints,
+   server.xml), data2.pak (own variant: shapes, maps, fonts, scripts), music.pak (music). The
+   maps' manifests go to manifest/ beside the output folder; language.ini, veyrun.ini and the
+   window icon stay loose.
+3. Runs `datatool check` again on the output folder in both languages (the archives' road), and
+   `wndtool check` on the window files.
+
+Any failure stops the build with a message naming the table, file or text id. The tools come from
+BUILD_TREE (tools/<name>/<name>); worldkit and kibra-asm from this repository's tools folder.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def png(width, height, rgb):
+    """A truecolour PNG of one colour."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png_rgba(rows):
+    """An RGBA PNG from rows of (r, g, b, a) pixels."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    width, height = len(rows[0]), len(rows)
+    raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def weather_sprites():
+    """The weather's particle pictures: name -> rows of RGBA pixels. Rain and snow are drawn
+    additively (dark is faint); petals are drawn plainly with transparent corners."""
+    def drop(width, height, top):
+        rows = []
+        for y in range(height):
+            v = top * (y + 1) // height  # brighter towards the falling end
+            rows.append([(v * 3 // 4, v * 7 // 8, v, 255)] * width)
+        return rows
+
+    def picture(art, colours):
+        return [[colours[c] for c in line] for line in art]
+
+    clear = (0, 0, 0, 0)
+    snow = picture([".oo.", "oOOo", "oOOo", ".oo."],
+                   {".": clear, "o": (120, 120, 130, 255), "O": (230, 230, 240, 255)})
+    petal_open = picture(["..pp.", ".pPPp", "pPPp.", ".pp.."],
+                         {".": clear, "p": (214, 96, 140, 255), "P": (248, 170, 200, 255)})
+    petal_turned = picture(["..p..", ".pPp.", ".pPp.", "..p.."],
+                           {".": clear, "p": (190, 80, 120, 255), "P": (236, 150, 184, 255)})
+    return {"SF_RainDrop1": drop(1, 8, 150), "SF_RainDrop": drop(1, 12, 190), "SF_RainDrop2": drop(2, 16, 220),
+            "SF_SnowBall": snow, "SF_SPetal04": petal_open, "SF_SPetal03": petal_turned}
+
+
+def overscan_guides():
+    """The screen adjustment's guide pictures: name -> rows of RGBA pixels. OVSN03 is the top-left
+    corner (mirrored for the others), OVSN02 the top edge mark, OVSN01 the left edge mark;
+    OVSN04 to OVSN06 the caption drawn at the top-left of the frame (1280, 1024 and 800 wide)."""
+    clear, mark, edge = (0, 0, 0, 0), (250, 210, 90, 255), (120, 90, 30, 255)
+    corner = [[mark if (x < 4 or y < 4) else edge if (x < 6 or y < 6) else clear for x in range(32)]
+              for y in range(32)]
+    top = [[mark if abs(x - 12) <= 12 - 2 * y else clear for x in range(25)] for y in range(7)]
+    side = [[mark if abs(y - 12) <= 12 - 2 * x else clear for x in range(7)] for y in range(25)]
+
+    def caption(width):
+        # a bar with a row of arrows pointing outwards from its middle
+        rows = []
+        for y in range(24):
+            row = []
+            for x in range(width):
+                border = y in (0, 23) or x in (0, width - 1)
+                arrow = 6 <= y <= 17 and (x % 24) in range(8, 16) and abs(y - 11.5) <= (x % 24) - 7
+                row.append(mark if border or arrow else (30, 40, 70, 255))
+            rows.append(row)
+        return rows
+
+    return {"OVSN01": side, "OVSN02": top, "OVSN03": corner,
+            "OVSN04": caption(240), "OVSN05": caption(144), "OVSN06": caption(192)}
+
+
+def bmp(width, height, rgb):
+    """A 24-bit BMP of one colour with a lighter border (the window icon)."""
+    row = bytearray()
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            edge = x in (0, width - 1) or y in (0, height - 1)
+            r, g, b = (255, 255, 255) if edge else rgb
+            row += bytes((b, g, r))
+        row += b"\0" * ((4 - len(row) % 4) % 4)
+        rows.append(bytes(row))
+    pixels = b"".join(rows)
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels
+
+
+def footprints(records):
+    """An object footprint file ("OBJM", version 0x20000): per record its id, name, the fixed
+    fields, the kind, the anchor and the blocked cells relative to the object's cell."""
+    def points(cells):
+        return struct.pack("<i", len(cells)) + b"".join(struct.pack("<hh", x, y) for x, y in cells)
+    out = b"OBJM" + bytes(4) + struct.pack("<I", 0x20000) + bytes(20) + struct.pack("<i", len(records))
+    for oid, name, kind, anchor, cells in records:
+        out += struct.pack("<i", oid) + name.encode("ascii").ljust(28, b"\0") + bytes(44 + 4 + 40 + 16)
+        out += bytes([kind]) + struct.pack("<iii", 0, *anchor) + points(cells) + points([]) + points([])
+        out += struct.pack("<i", 0)
+    return out
+
+
+def run(args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+
+
+def make_object_pictures(source, shapetool, work, folder, data2):
+    """Every object picture of pictures.py as shape files NAME0, NAME1, ... (one per frame), and the
+    screens' pictures under their own names."""
+    sys.path.insert(0, source)
+    import pictures
+    os.makedirs(folder, exist_ok=True)
+    def encode(frame, offset, target):
+        source = os.path.join(work, os.path.basename(target) + ".png")
+        with open(source, "wb") as f:
+            f.write(frame.png())
+        # The hot spot is the picture's point that stands at the drawing position.
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        run([shapetool, "encode", "--hotspot", "%d,%d" % (-offset[0], -offset[1]), target + ".shp", source])
+
+    for name, frames, offset in pictures.all_pictures().values():
+        for i, frame in enumerate(frames):
+            encode(frame, offset, os.path.join(folder, "%s%d" % (name, i)))
+    # The screens' own pictures and the window icons' frames, named by their path in the archive.
+    for name, (frames, offset) in pictures.screen_pictures().items():
+        encode(frames[0], offset, os.path.join(data2, *name.split("\\")))
+
+
+def font_file(pattern):
+    """The file of the font that fontconfig picks for the pattern."""
+    out = subprocess.run(["fc-match", "-f", "%{file}", pattern], check=True, capture_output=True, text=True)
+    return out.stdout.strip()
+
+
+def make_fonts(fonttool, folder):
+    os.makedirs(folder, exist_ok=True)
+    run([fonttool, "glyphfont", "--codepage", "950", font_file("WenQuanYi Micro Hei"), "14",
+         os.path.join(folder, "full14.fnt")])
+    run([fonttool, "glyphfont", "--half", "--outline", "--codepage", "950", font_file("DejaVu Sans:lang=en"), "14",
+         os.path.join(folder, "half14.fnt")])
+
+
+class BuildError(Exception):
+    """A failure of the build, with the message that names what failed."""
+
+
+# The files the loaders open by fixed names (beside those the define file names).
+FIXED_FILES = ["setting\\shop.xml", "setting\\fuse.xml", "setting\\star_client.xml", "setting\\chardef.xml",
+               "setting\\actboard.xml", "setting\\battlepass.xml", "setting\\rewardcondition.xml",
+               "setting\\rewardcondition_schedule.xml", "setting\\worldboss.xml", "setting\\pet_inlay.xml",
+               "setting\\system_global.xml", "server.xml"]
+LOOSE_FILES = ["language.ini", "veyrun.ini"]
+# Languages checked: 1 (Big5, the "big5" folders) and 4 (English, the "eng" folders).
+LANGUAGES = (1, 4)
+
+
+def find_path(root, path):
+    """The file under root that a data path names (either separator, any letter case), or None."""
+    here = root
+    for part in path.replace("\\", "/").split("/"):
+        if not part:
+            continue
+        try:
+            names = os.listdir(here)
+        except OSError:
+            return None
+        match = [n for n in names if n.lower() == part.lower()]
+        if not match:
+            return None
+        here = os.path.join(here, match[0])
+    return here if os.path.isfile(here) else None
+
+
+def define_file_paths(system_file):
+    """(element, path) for every file the define file names: the tables' "load" values (attribute
+    or child elements) and the string node's "load" and "sheet" values."""
+    import xml.etree.ElementTree as ET
+    root = ET.parse(system_file).getroot()
+    out = []
+    for node in root:
+        if node.tag in ("charset", "font", "window", "script", "object") or not isinstance(node.tag, str):
+            continue
+        for key in ("load", "sheet"):
+            if node.get(key):
+                out.append((node.tag, node.get(key)))
+            for child in node.findall(key):
+                if child.text and child.text.strip():
+                    out.append((node.tag, child.text.strip()))
+    return out
+
+
+def localized(path):
+    """The English folder's path for a path with a "big5" component (string, sheet and quest files)."""
+    parts = path.replace("/", "\\").split("\\")
+    return "\\".join("eng" if p.lower() == "big5" else p for p in parts)
+
+
+def check_listed_files(staging):
+    missing = []
+    for name in FIXED_FILES:
+        if not find_path(staging, name):
+            missing.append("missing fixed file %s" % name)
+    system = find_path(staging, "setting\\system_global.xml")
+    if system:
+        for tag, path in define_file_paths(system):
+            for p in (path, localized(path)) if tag in ("string", "quest") else (path,):
+                if not find_path(staging, p):
+                    missing.append("missing file %s (named by the define file's \"%s\" element)" % (p, tag))
+    if missing:
+        raise BuildError("\n".join(missing))
+
+
+def datatool_check(datatool, folder, where):
+    """`datatool check` in both languages: the load succeeds, both string tables hold texts, and
+    every table and store holds at least one record."""
+    for language in LANGUAGES:
+        r = subprocess.run([datatool, "check", "--language", str(language), folder], capture_output=True)
+        out = r.stdout.decode("utf-8", "replace")
+        err = r.stderr.decode("utf-8", "replace")
+        problems = [l for l in err.splitlines() if "failed" in l or "cannot" in l]
+        problems += ["step %s failed" % " ".join(l.split()[1:3]) for l in out.splitlines()
+                     if l.startswith("step ") and l.endswith(" failed")]
+        for line in out.splitlines():
+            words = line.split()
+            if words[:1] == ["table"] and len(words) == 4 and words[2] == "0":
+                problems.append("table %s has no record" % words[1])
+            elif words[:1] == ["store"] and len(words) == 3 and words[2] == "0":
+                problems.append("store %s has no record" % words[1])
+            elif words[:1] == ["strings"] and "0" in words[1:]:
+                problems.append("the string tables are empty (%s)" % line)
+        if r.returncode != 0 or problems:
+            if not problems:
+                problems = ["load failed"]
+            raise BuildError("datatool check on %s, language %d:\n  %s" % (where, language, "\n  ".join(problems)))
+
+
+def read_text_ids(source):
+    ids = []
+    with open(os.path.join(source, "text_ids.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#", 1)[0].strip()
+            if line:
+                ids.append(int(line))
+    return ids
+
+
+def check_text_ids(datatool, folder, ids):
+    """Every listed text id is non-empty in both languages (`datatool msg`)."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    def text(job):
+        language, text_id = job
+        r = subprocess.run([datatool, "msg", "--language", str(language), folder, str(text_id)], capture_output=True)
+        return language, text_id, r.returncode, r.stdout.rstrip(b"\n")
+
+    jobs = [(language, text_id) for text_id in ids for language in LANGUAGES]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(text, jobs))
+    empty = ["text id %d is empty in language %d" % (t, l) for l, t, rc, out in results if rc != 0 or not out]
+    if empty:
+        raise BuildError("\n".join(empty))
+
+
+def tool(build, name):
+    path = os.path.join(build, "tools", name, name)
+    if not os.path.isfile(path):
+        raise BuildError("missing tool %s (build it first)" % path)
+    return path
+
+
+def build(build_tree, source, out):
+    paktool, shapetool, datatool = (tool(build_tree, n) for n in ("paktool", "shapetool", "datatool"))
+    fonttool = os.path.join(build_tree, "tools", "fonttool", "fonttool")
+    wndtool = os.path.join(build_tree, "tools", "wndtool", "wndtool")
+    worldkit = os.path.join(TOOLS, "worldkit", "worldkit.py")
+    kibra_asm = os.path.join(TOOLS, "kibra-asm", "kibra_asm.py")
+    for name in LOOSE_FILES:
+        if not os.path.isfile(os.path.join(source, name)):
+            raise BuildError("missing fixed file %s" % name)
+    text_ids = read_text_ids(source)
+
+    game = os.path.abspath(out)
+    with tempfile.TemporaryDirectory() as work:
+        stage = {name: os.path.join(work, name) for name in ("data1", "data2", "music")}
+        # data1: settings, strings and server.xml, as they are in the source tree.
+        shutil.copytree(os.path.join(source, "setting"), os.path.join(stage["data1"], "setting"))
+        if os.path.isfile(os.path.join(source, "server.xml")):
+            shutil.copy(os.path.join(source, "server.xml"), os.path.join(stage["data1"], "server.xml"))
+        # One identity block of the colour remap table.
+        write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
+        # The object footprints: a tree that blocks its cell and a rock that blocks two.
+        write(os.path.join(stage["data1"], "setting", "veyrun.tic"),
+              footprints([(1, "tree", 1, (0, 24), [(0, 0)]), (2, "rock", 1, (8, 12), [(0, 0), (1, 0)])]))
+        # The demo maps (the town, stage 1; the field, stage 2; the house map) with their Stage rows
+        # and names; the readers' manifests go beside the game folder (the local test server's
+        # checks of its world file read them).
+        tiles = os.path.join(work, "tiles")
+        run([sys.executable, worldkit, "demo", os.path.join(os.path.dirname(worldkit), "demo"), "-o", tiles])
+        shutil.copy(os.path.join(tiles, "setting", "stage.xml"), os.path.join(stage["data1"], "setting", "stage.xml"))
+        for lang in ("big5", "eng"):
+            shutil.copy(os.path.join(tiles, "setting", "string", lang, "stage_sheet.xml"),
+                        os.path.join(stage["data1"], "setting", lang, "stage_sheet.xml"))
+
+        # The loose staged settings: the files, the whole load in both languages, the texts.
+        check_listed_files(stage["data1"])
+        datatool_check(datatool, stage["data1"], "the staging tree")
+        check_text_ids(datatool, stage["data1"], text_ids)
+
+        # data2: the null shape, the weather sprites, the logo script and the terrain brush.
+        nullpng = os.path.join(work, "nullshp.png")
+        write(nullpng, png(8, 8, (255, 0, 255)))
+        os.makedirs(os.path.join(stage["data2"], "shape"), exist_ok=True)
+        run([shapetool, "encode", os.path.join(stage["data2"], "shape", "nullshp.shp"), nullpng])
+        for name, rows in weather_sprites().items():
+            picture = os.path.join(work, name + ".png")
+            write(picture, png_rgba(rows))
+            run([shapetool, "encode", os.path.join(stage["data2"], "shape", name + ".shp"), picture])
+        make_object_pictures(source, shapetool, work, os.path.join(stage["data2"], "shape", "demo"), stage["data2"])
+        os.makedirs(os.path.join(stage["data2"], "shape", "PS3"), exist_ok=True)
+        for name, rows in overscan_guides().items():
+            picture = os.path.join(work, name + ".png")
+            write(picture, png_rgba(rows))
+            run([shapetool, "encode", os.path.join(stage["data2"], "shape", "PS3", name + ".shp"), picture])
+        os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
+        run([sys.executable, kibra_asm, "-o", os.path.join(stage["data2"], "script", "logo.so"),
+             os.path.join(source, "script", "logo.kasm")])
+        for name in sorted(os.listdir(os.path.join(source, "script"))):
+            if name.endswith(".lua"):
+                shutil.copy(os.path.join(source, "script", name), os.path.join(stage["data2"], "script", name))
+        shutil.copytree(os.path.join(tiles, "brush"), os.path.join(stage["data2"], "brush"))
+        shutil.copytree(os.path.join(tiles, "map"), os.path.join(stage["data2"], "map"))
+        manifests = os.path.join(os.path.dirname(game), "manifest")
+        if os.path.isdir(manifests):
+            shutil.rmtree(manifests)
+        shutil.copytree(os.path.join(tiles, "manifest"), manifests)
+        shutil.copy(os.path.join(tiles, "brush", "demo.b01"), os.path.join(stage["data2"], "brush", "brush.b5a"))
+        # Each map's mini-map picture as the shape its Stage row names ("smap = smap\town"), and the
+        # same picture as the world map's stage picture (that name followed by "m").
+        descs = os.path.join(os.path.dirname(worldkit), "demo")
+        for n in sorted(os.listdir(descs)):
+            if not n.endswith(".desc"):
+                continue
+            with open(os.path.join(descs, n), encoding="utf-8") as f:
+                names = [l.split("=", 1)[1].strip() for l in f if l.split("=", 1)[0].strip() == "smap"]
+            if not names:
+                continue
+            picture = os.path.join(tiles, "smap", n[:-len(".desc")] + ".png")
+            target = os.path.join(stage["data2"], "shape", *names[0].split("\\"))
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            for suffix in ("", "m"):
+                run([shapetool, "encode", target + suffix + ".shp", picture])
+
+        # The fonts the define file's "font" elements name: glyph files of the Big5 characters
+        # (WenQuanYi Micro Hei) and of the half-width ones (DejaVu Sans, outlined), made from the
+        # Debian font packages fonts-wqy-microhei and fonts-dejavu-core.
+        if os.path.isfile(fonttool):
+            make_fonts(fonttool, os.path.join(stage["data2"], "font"))
+
+        # music: the login theme and the first field's music, a second of tone each.
+        os.makedirs(os.path.join(stage["music"], "music"), exist_ok=True)
+        for name, freq in (("39.ogg", 440), ("01.ogg", 330)):
+            run(["sox", "-n", "-r", "22050", "-c", "1", os.path.join(stage["music"], "music", name),
+                 "synth", "1", "sine", str(freq), "vol", "0.3"])
+
+        if os.path.isdir(game):
+            shutil.rmtree(game)
+        os.makedirs(game)
+        run([paktool, "create", "--paks", "--root", stage["data1"], os.path.join(game, "data1.pak"), stage["data1"]])
+        run([paktool, "create", "--own", "--root", stage["data2"], os.path.join(game, "data2.pak"), stage["data2"]])
+        run([paktool, "create", "--root", stage["music"], os.path.join(game, "music.pak"), stage["music"]])
+    for name in LOOSE_FILES:
+        shutil.copy(os.path.join(source, name), os.path.join(game, name))
+    write(os.path.join(game, "veyrun.bmp"), bmp(32, 32, (40, 90, 160)))
+    # The same load again through the archives.
+    datatool_check(datatool, game, "the game folder")
+    # The window files of the define file's window lists must pass the content check, read from the
+    # game folder as the client reads them (the scripts their "script" nodes name included).
+    if os.path.isfile(wndtool):
+        r = subprocess.run([wndtool, "check"], cwd=game, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise BuildError("wndtool check on the game folder:\n" + r.stdout + r.stderr)
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Builds the demo game folder.")
+    ap.add_argument("--tools", required=True, help="the build tree holding tools/<name>/<name>")
+    ap.add_argument("source", help="the demo's source tree (content/demo)")
+    ap.add_argument("out", help="the game folder to write")
+    o = ap.parse_args()
+    try:
+        build(os.path.abspath(o.tools), os.path.abspath(o.source), o.out)
+    except BuildError as e:
+        print("build_demo.py: %s" % e, file=sys.stderr)
+        return 1
+    except subprocess.CalledProcessError as e:
+        print("build_demo.py: %s failed with status %d" % (" ".join(map(str, e.cmd)), e.returncode), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
