@@ -7,3 +7,41 @@ UiGameServices* g_services = nullptr;
 
 void SetUiGameServices(UiGameServices* services) { g_services = services; }
 UiGameServices* GetUiGameServices() { return g_services; }
+
+int UiCountBagItem(int itemId) {
+    UiBagServices* s = GetUiService<UiBagServices>();
+    return s ? s->CountBagItem(itemId) : 0;
+}
+int UiModuleRewardState(int moduleKind, int id) {
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s && id >= 1 && id <= 10 ? s->ModuleRewardState(moduleKind, id) : 0;
+}
+bool UiBattlePassState(UiBattlePass* out) {
+    *out = UiBattlePass{};
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s && s->BattlePass(out);
+}
+int UiBattlePassTaskValue(int kind, int taskId) {
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s && kind >= 1 && kind <= 4 ? s->BattlePassTaskValue(kind, taskId) : 0;
+}
+bool UiRewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t* claimed) {
+    *value = 0;
+    *claimed = 0;
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s && s->RewardProgress(activityId, conditionId, value, claimed);
+}
+bool UiStageEntered() {
+    UiStageServices* s = GetUiService<UiStageServices>();
+    return s && s->IsEntered();
+}
+bool UiFindFriend(uint32_t serial, UiFriend* out) {
+    *out = UiFriend{};
+    UiSocialServices* s = GetUiService<UiSocialServices>();
+    return s && s->FindFriend(serial, out);
+}
+const char* UiOfferRemainingText(int offerId) {
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    const char* text = s ? s->OfferRemainingText(offerId) : nullptr;
+    return text ? text : "";
+}

@@ -75,6 +75,10 @@ int UiPainter::DrawRichText(const char* text, int x, int y, int layer, int colou
 int UiPainter::DrawRichTextN(const char* text, int x, int y, int layer, int colour, int shadow, int cellLimit) {
     return ::DrawRichTextN(text, x, y, layer, colour, shadow, cellLimit);
 }
+int UiPainter::DrawTextBox(const char* text, int x, int y, int layer, int colour, int shadow, int widthCells,
+                           int lines, int lineGap) {
+    return ::DrawTextBox(text, x, y, layer, colour, shadow, widthCells, lines, lineGap);
+}
 void UiPainter::SetClipRect(int x, int y, int w, int h) { ::SetClipRect(x, y, w, h); }
 int UiPainter::PushClipRect() { return ::PushClipRect(); }
 int UiPainter::PopClipRect() { return ::PopClipRect(); }

@@ -33,6 +33,9 @@ public:
     virtual int DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow);
     // Rich text up to cellLimit display columns (colour codes count none); returns the end colour.
     virtual int DrawRichTextN(const char* text, int x, int y, int layer, int colour, int shadow, int cellLimit);
+    // Text wrapped into lines of widthCells display columns, at most `lines` lines apart by lineGap.
+    virtual int DrawTextBox(const char* text, int x, int y, int layer, int colour, int shadow, int widthCells,
+                            int lines, int lineGap);
     virtual void SetClipRect(int x, int y, int w, int h);
     virtual int PushClipRect();
     virtual int PopClipRect();

@@ -245,7 +245,9 @@ TEST_F(GameControlsTest, DialogCornerButtonsFollowTheStyles) {
         EXPECT_EQ(d->fillHeight, 56);
         // Resize places the buttons again.
         d->Resize(160, 90);
-        if (CWndBase* b = ChildById(h_->Wnd(), d, 10001)) EXPECT_EQ(b->left, d->right + cases[i].lockX);
+        if (CWndBase* b = ChildById(h_->Wnd(), d, 10001)) {
+            EXPECT_EQ(b->left, d->right + cases[i].lockX);
+        }
         h_->Wnd().DestroyWnd(d->handle);
     }
 }

@@ -113,6 +113,13 @@ int RecordingPainter::DrawRichTextN(const char* text, int x, int y, int layer, i
         " \"" + (text ? text : "") + "\" cells " + std::to_string(cellLimit) + " layer " + std::to_string(layer));
     return UiPainter::DrawRichTextN(text, x, y, layer, colour, shadow, cellLimit);
 }
+int RecordingPainter::DrawTextBox(const char* text, int x, int y, int layer, int colour, int shadow, int widthCells,
+                                  int lines, int lineGap) {
+    Add("text box at " + std::to_string(x) + "," + std::to_string(y) + " c=" + Hex(colour) + " s=" + Hex(shadow) +
+        " \"" + (text ? text : "") + "\" cells " + std::to_string(widthCells) + " lines " + std::to_string(lines) +
+        " gap " + std::to_string(lineGap) + " layer " + std::to_string(layer));
+    return UiPainter::DrawTextBox(text, x, y, layer, colour, shadow, widthCells, lines, lineGap);
+}
 void RecordingPainter::SetClipRect(int x, int y, int w, int h) {
     Add("clip set " + Rect(x, y, w, h));
     UiPainter::SetClipRect(x, y, w, h);

@@ -25,7 +25,8 @@ void ClearMemoryFiles();
 bool MemoryFileLoader(const char* name, std::string& out);
 
 // Forwards every call to the production painter and records it as a line such as
-// "fill 10,20 100x40 c=F79E layer 4000", "clip push 0,0 200x120" or
+// "fill 10,20 100x40 c=F79E layer 4000", "clip push 0,0 200x120",
+// "text box at 4,6 c=FFFF s=7BEF \"text\" cells 20 lines 2 gap 1 layer 4000" or
 // "shape alpha at 5,6 scale 10000,10000 p=0 layer 4000" (scales in hexadecimal).
 class RecordingPainter : public UiPainter {
 public:
@@ -39,6 +40,8 @@ public:
     void DrawText(const char* text, int x, int y, int layer, int colour, int shadow) override;
     int DrawRichText(const char* text, int x, int y, int layer, int colour, int shadow) override;
     int DrawRichTextN(const char* text, int x, int y, int layer, int colour, int shadow, int cellLimit) override;
+    int DrawTextBox(const char* text, int x, int y, int layer, int colour, int shadow, int widthCells, int lines,
+                    int lineGap) override;
     void SetClipRect(int x, int y, int w, int h) override;
     int PushClipRect() override;
     int PopClipRect() override;
