@@ -110,8 +110,28 @@ function(veyrun_add_programs)
   endif()
 endfunction()
 
+# One CTest test per GoogleTest suite of <target> (a large suite split into parts of at most
+# VEYRUN_TEST_CASES_PER_PROCESS cases), found after each link like gtest_discover_tests does.
+function(_veyrun_discover_suites target environment)
+  set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  string(REPLACE ";" "$<SEMICOLON>" environment "${environment}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${ctest_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_TARGET=${target} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            -D TEST_WORKING_DIR=${CMAKE_BINARY_DIR} -D TEST_ENVIRONMENT=${environment}
+            -D CASES_PER_TEST=${VEYRUN_TEST_CASES_PER_PROCESS} -D CTEST_FILE=${ctest_file}
+            -P ${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake
+    VERBATIM)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\n"
+    "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 # Shared test helpers (tests/support) and one GoogleTest executable per library
-# from tests/<library folder>/**/*.cpp; every test case is its own CTest test.
+# from tests/<library folder>/**/*.cpp; every test case is its own CTest test, or with
+# VEYRUN_TEST_CASES_PER_PROCESS above 1 every suite (see _veyrun_discover_suites).
 function(veyrun_add_tests)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_library(test_support STATIC ${support})
@@ -154,7 +174,7 @@ function(veyrun_add_tests)
     # test, the libraries, keeps the tree's optimisation.
     # A batch's later files count as included ones: gcc then warns of every test fixture in an
     # anonymous namespace (-Wsubobject-linkage), which is harmless inside one executable.
-    target_compile_options(${lib}_tests PRIVATE -O0 -Wno-subobject-linkage)
+    target_compile_options(${lib}_tests PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     target_link_libraries(${lib}_tests PRIVATE ${lib} test_support GTest::gtest_main ${VEYRUN_TEST_EXTERNAL_${lib}})
     if(TARGET stage_harness AND lib MATCHES "^client_(stage|ui_logic|progression|social)$")
       target_link_libraries(${lib}_tests PRIVATE stage_harness)
@@ -166,10 +186,15 @@ function(veyrun_add_tests)
     if(programs)
       add_dependencies(${lib}_tests ${programs})
     endif()
-    gtest_discover_tests(${lib}_tests
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VEYRUN_SOURCE_DIR=${CMAKE_SOURCE_DIR}" TIMEOUT 300)
+    set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VEYRUN_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(VEYRUN_TEST_CASES_PER_PROCESS GREATER 1)
+      _veyrun_discover_suites(${lib}_tests "${environment}")
+    else()
+      gtest_discover_tests(${lib}_tests
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    endif()
   endforeach()
 
   # Python tools' own tests: tests/tools/<tool>/test_*.py, one CTest test per module

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the release build of the programs,
-# tools, benchmarks and demo folder, then the AddressSanitizer + UBSan build, where every test
-# runs once and the fuzz corpora are replayed. VEYRUN_TEST_TREES="release asan" also builds and
-# runs the tests in the release tree. Prints the wall time of each stage as it ends, and all of
-# them at the end (also when a stage fails).
+# tools and demo folder (not the benchmarks), then the AddressSanitizer + UBSan build, where
+# every test runs once and the fuzz corpora are replayed. VEYRUN_TEST_TREES="release asan" also
+# builds the rest of the release tree (its tests and benchmarks) and runs its tests. Prints the
+# wall time of each stage as it ends, and all of them at the end (also when a stage fails).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VEYRUN_JOBS:-$(nproc)}"
@@ -27,10 +27,10 @@ stage() {  # stage <name> <command...>
   times+=("$(printf '  %-17s %3d min %02d s' "$name" $((took / 60)) $((took % 60)))")
   echo "== $name: $((took / 60)) min $((took % 60)) s"
 }
-# Twice as many tests as cores: many tests spend most of their time waiting for a child
-# program, a display server or a socket.
+# Four times as many tests as cores (as tools/stress-tests.sh runs them): most tests spend most
+# of their time waiting for a child program, a display server or a socket.
 run_tests() {
-  ctest --test-dir "$root/build/$1" -j "$((jobs * 2))" --output-on-failure --timeout 600
+  ctest --test-dir "$root/build/$1" -j "$((jobs * 4))" --output-on-failure --timeout 600
 }
 
 stage setup "$root/tools/setup.sh"
