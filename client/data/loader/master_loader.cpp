@@ -214,6 +214,7 @@ void SetMallLayoutLoader(MallLayoutLoader loader) { g_mallLayoutLoader.store(loa
 
 bool IsLoadStopRequested() { return g_stopRequested.load(std::memory_order_relaxed); }
 void RequestLoadStop() { g_stopRequested.store(true, std::memory_order_relaxed); }
+void ClearLoadStop() { g_stopRequested.store(false, std::memory_order_relaxed); }
 
 CStaticString& DataTextStore() {
     if (!g_textStore) {

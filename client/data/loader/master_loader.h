@@ -16,9 +16,11 @@ struct TableSpec;
 bool LoadXmlDefine(const char* systemFile);
 void FreeXmlDefine();
 
-// The stop request: set by the game window's close request, never cleared.
+// The stop request: set by the game window's close request, never cleared by the program.
+// ClearLoadStop is for a process that starts another client after one has closed (tests).
 bool IsLoadStopRequested();
 void RequestLoadStop();
+void ClearLoadStop();
 
 // The text store of the data records (valid between LoadXmlDefine and FreeXmlDefine).
 CStaticString& DataTextStore();

@@ -17,11 +17,13 @@
 #include "client/data/loader/master_loader.h"
 #include "client/data/message/param_message.h"
 #include "client/data/strings/string_tables.h"
+#include "client/ui/wnd/window_loading.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
 #include "engine/timing/frame_pacing.h"
 #include "gfx/image/png_picture.h"
+#include "gfx/render/render_state.h"
 #include "platform/video/dxvideo.h"
 #include "platform/window/dxerror.h"
 #include "platform/window/dxwnd_devices.h"
@@ -49,6 +51,12 @@ private:
 class InProcessClient {
 public:
     explicit InProcessClient(const std::string& folder) : cd_(folder) {
+        // A program starts one client; tests start one after another in the same process, so the
+        // renderer's state (frame skip, hold, clip, palette) and the loaders' stop requests (set
+        // when the previous client closed) start afresh as in a new program.
+        g_render = RenderState{};
+        ClearLoadStop();
+        ClearWindowLoadStop();
         // The program entry registers the progression library's battle-pass loader; these tests
         // link no library above the shell, so a stand-in that accepts the data set takes its place.
         SetBattlePassLoader([] { return true; });
