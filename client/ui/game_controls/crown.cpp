@@ -83,16 +83,8 @@ void CWndCrown::DrawCrownText() {
     const std::string shown = ShownText();
     if (shown.empty()) return;
     PushWndFont();
-    const int width = GetRichTextWidth(shown.c_str(), false);
-    int64_t x;
-    if (style & kWndStyleTextCentre)
-        x = int64_t{left} + workX + (int64_t{workWidth} - width) / 2;
-    else if (style & kWndStyleTextRight)
-        x = int64_t{workWidth} + left + workX + textOffsetX - width - 1;
-    else
-        x = int64_t{left} + workX + textOffsetX;
-    const int64_t yOffset = (style & kWndStyleTextVCentre) ? (int64_t{workHeight} - WndFontLineHeight()) / 2 : textOffsetY;
-    const int64_t y = int64_t{top} + workY + yOffset;
+    int64_t x, y;
+    TextOrigin(GetRichTextWidth(shown.c_str(), false), &x, &y);
     UiPainter& painter = Painter();
     static constexpr int kOutline[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto& d : kOutline) painter.DrawText(shown.c_str(), Sat(x + d[0]), Sat(y + d[1]), plane, 0, 0);

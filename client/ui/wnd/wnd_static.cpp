@@ -139,21 +139,23 @@ void CWndStatic::DrawLabel() {
     const std::string shown = ShownText();
     if (shown.empty()) return;
     PushWndFont();
-    const int width = GetRichTextWidth(shown.c_str(), false);
-    int64_t x;
-    if (style & kWndStyleTextCentre)
-        x = int64_t{left} + workX + (int64_t{workWidth} - width) / 2;
-    else if (style & kWndStyleTextRight)
-        x = int64_t{left} + workX + workWidth + textOffsetX - width - 1;
-    else
-        x = int64_t{left} + workX + textOffsetX;
-    int64_t y;
-    if (style & kWndStyleTextVCentre)
-        y = int64_t{top} + workY + (int64_t{workHeight} - WndFontLineHeight()) / 2;
-    else
-        y = int64_t{top} + workY + textOffsetY;
+    int64_t x, y;
+    TextOrigin(GetRichTextWidth(shown.c_str(), false), &x, &y);
     Painter().DrawRichText(shown.c_str(), SatAdd(x), SatAdd(y), plane, colour, WndTextShadow(colour));
     Painter().PopFont();
+}
+
+void CWndStatic::TextOrigin(int width, int64_t* x, int64_t* y) const {
+    if (style & kWndStyleTextCentre)
+        *x = int64_t{left} + workX + (int64_t{workWidth} - width) / 2;
+    else if (style & kWndStyleTextRight)
+        *x = int64_t{left} + workX + workWidth + textOffsetX - width - 1;
+    else
+        *x = int64_t{left} + workX + textOffsetX;
+    if (style & kWndStyleTextVCentre)
+        *y = int64_t{top} + workY + (int64_t{workHeight} - WndFontLineHeight()) / 2;
+    else
+        *y = int64_t{top} + workY + textOffsetY;
 }
 
 int CWndStatic::FitToText(int minWidth, int minHeight, int padWidth, int padHeight) {

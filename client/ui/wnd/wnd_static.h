@@ -71,6 +71,9 @@ protected:
     void DrawLabel();
     // Selects the window's font slot (the caller pops it).
     void PushWndFont() const;
+    // Where a line of text `width` pixels wide starts inside the work area, by the text style
+    // bits (centred, right or left with the text offset; centred vertically or at the offset).
+    void TextOrigin(int width, int64_t* x, int64_t* y) const;
     // The colour of the window's state; false without a foreground colour set.
     bool StateColor(int* colour) const;
 
