@@ -22,6 +22,7 @@ enum class ScriptRefKind : uint8_t {
     ListRecord,
     BoundValue,   // a WndBoundText (statics showing a caller's text)
     BoundNumber,  // a WndBoundNumber (progress bars: signed, unsigned or 64-bit numbers)
+    ItemContainer,  // a CItems (the Lua class "ItemData" names an item by container, slot and serial)
 };
 
 enum class ScriptRefLife : uint8_t {
