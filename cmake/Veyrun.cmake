@@ -34,7 +34,7 @@ set(VEYRUN_EXTERNAL_platform PkgConfig::SDL2 PkgConfig::VORBISFILE PkgConfig::FF
 set(VEYRUN_EXTERNAL_gfx PkgConfig::PNG PkgConfig::JPEG PkgConfig::FREETYPE)
 set(VEYRUN_EXTERNAL_client_data PkgConfig::JSONCPP PkgConfig::PUGIXML)
 set(VEYRUN_EXTERNAL_client_ui PkgConfig::LUA51)
-set(VEYRUN_EXTERNAL_client_app PkgConfig::JSONCPP)
+set(VEYRUN_EXTERNAL_client_app PkgConfig::JSONCPP PkgConfig::HTTPLIB)
 set(VEYRUN_EXTERNAL_client_progression PkgConfig::SQLITE3)
 set(VEYRUN_EXTERNAL_launcher PkgConfig::CURL PkgConfig::SODIUM PkgConfig::SDL2 PkgConfig::SDL2TTF)
 # What only a library's test executable links from outside.

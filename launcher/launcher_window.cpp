@@ -20,6 +20,7 @@
 #include "engine/config/profile_writer.h"
 #include "engine/core/clock.h"
 #include "engine/core/lock_file.h"
+#include "engine/util/page_opener.h"
 #include "launcher/ini_documents.h"
 #include "launcher/launcher_strings.h"
 #include "launcher/patch_log.h"
@@ -88,16 +89,6 @@ std::string DisplayVersion(const std::string& version) {
     return version;
 }
 
-bool OpenInBrowser(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7F) return false;
-    std::string u = url;
-    char* argv[] = {const_cast<char*>("xdg-open"), u.data(), nullptr};
-    pid_t pid = 0;
-    return posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0;
-}
-
 void LogSystemInfo() {
     StartLog("=== System Information ===\n");
     char folder[260];
@@ -163,7 +154,7 @@ CLauncherWindow::CLauncherWindow(bool withWindow) : withWindow_(withWindow) {
     small_ = OpenFont(12);
     title_ = OpenFont(30);
     hooks.languageDialog = [] { return RunLanguageDialog(); };
-    hooks.openUrl = [](const std::string& url) { return OpenInBrowser(url); };
+    hooks.openUrl = [](const std::string& url) { return OpenPageInBrowser("xdg-open", url); };
     hooks.messageBox = [this](const std::string& text, bool error) {
         if (window_ &&
             SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,

@@ -109,8 +109,6 @@ private:
 int ReadLauncherIniInt(const std::string& file, const std::string& section, const std::string& key, int fallback);
 // The version text as the window shows it: a leading "9.1" reads "10.0".
 std::string DisplayVersion(const std::string& version);
-// Opens an address in the system browser through xdg-open (http and https only, no shell).
-bool OpenInBrowser(const std::string& url);
 // Writes the system report to "start.log".
 void LogSystemInfo();
 // Holds the launcher's lock file; false when another launcher holds it.

@@ -72,22 +72,30 @@ std::vector<Line> SplitLines(const std::string& text) {
     return lines;
 }
 
+bool WriteThroughTemporary(const std::string& path, std::string_view bytes, mode_t mode) {
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+    unlink(tmp.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     mode_t mode = 0644;
     struct stat st;
     if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
     mode_t mask = umask(0);
     umask(mask);
-    bool ok = fchmod(fd, mode & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-    unlink(tmp.c_str());
-    return false;
+    return WriteThroughTemporary(path, bytes, mode & ~mask);
+}
+
+bool WriteFileAtomicWithMode(const std::string& path, std::string_view bytes, unsigned mode) {
+    return WriteThroughTemporary(path, bytes, static_cast<mode_t>(mode & 07777));
 }
 
 std::string SetIniTextValue(std::string text, std::string_view section, std::string_view key, std::string_view value) {

@@ -8,6 +8,9 @@
 // either the old one or the whole new one. A new file gets mode 0644 (less the umask), an
 // existing one keeps its mode. False on any failure (the temporary file is removed).
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// The same with the file's mode given (less nothing): for files only their owner may read. A
+// symbolic link at path is replaced, never written through.
+bool WriteFileAtomicWithMode(const std::string& path, std::string_view bytes, unsigned mode);
 
 // Sets key = value in [section] (names compared without regard to letter case, blanks around
 // them ignored): the key's line is replaced; a missing key is added after the section's last

@@ -210,12 +210,6 @@ TEST_F(WindowTest, VersionShownAsDesigned) {
     EXPECT_EQ(DisplayVersion("19.1"), "19.1");
 }
 
-TEST_F(WindowTest, OnlyWebAddressesOpenInTheBrowser) {
-    EXPECT_FALSE(OpenInBrowser("file:///etc/passwd"));
-    EXPECT_FALSE(OpenInBrowser("javascript:alert(1)"));
-    EXPECT_FALSE(OpenInBrowser("https://x.example/a b"));
-}
-
 TEST_F(WindowTest, PatchModeUpdatesThenOffersStartAndClosingCancelsQuickly) {
     GameTrees trees = MakeGameTrees(dir.path());
     std::string root = dir / "server";

@@ -7,6 +7,8 @@
 
 #include "client/app/gameWnd.h"
 #include "client/app/procs/pad_control.h"
+#include "client/app/web/game_web_view.h"
+#include "client/app/web/web_login_server.h"
 #include "client/ui/lua/layout_file.h"
 #include "client/ui/wnd/soft_cursor.h"
 #include "client/ui/wnd/wnd_edit.h"
@@ -69,8 +71,9 @@ CLoginProc::CLoginProc(CProcManager* manager)
     messages_.Set(17, &CLoginProc::OnNoticeWindow);
     LoginState& state = GetLoginState();
     for (int i = 0; i < 3; ++i) state.entryValue[i] = state.entryByte[i] = 0;
-    // The picture client (created here for the picture endpoint, without connecting) and the
-    // web-login holder come with the picture transfer and web login.
+    webLogin = std::make_unique<CWebLoginServer>();
+    // The picture client (created here for the picture endpoint, without connecting) comes with
+    // the picture transfer.
 }
 
 CLoginProc::~CLoginProc() { Exit(); }
@@ -106,7 +109,9 @@ bool CLoginProc::Init() {
     FillServerList(wndManager_, loginWindow, selectedServer);
     // 6. Music.
     SoundPlayMusic("music\\01.ogg", 100, true, true, 1);
-    // 7. A remembered login is loaded here once the remembered-login file is read.
+    // 7. The remembered login. The automatic login names its account itself and keeps it.
+    const std::string autoAccount = state.account, autoPassword = state.password;
+    if (!state.autoLogin) LoadRememberedLogin();
     // 8. Panels and agreement.
     ShowPanel(kPanelServers);
     ResetLoginPanel();
@@ -120,9 +125,19 @@ bool CLoginProc::Init() {
     if (state.autoLogin) {
         state.autoLogin = false;
         autoChannel_ = true;
-        accountField = state.account;
-        passwordField = state.password;
+        accountField = autoAccount;
+        passwordField = autoPassword;
         ConnectLoginServer();
+    }
+    // Test hooks of the debug command line, once per run: "-weblogin" starts the web login as
+    // its button does, "-login" without an account logs in with a remembered login.
+    if (state.autoWebLogin) {
+        state.autoWebLogin = false;
+        StartWebLogin(2738);
+    }
+    if (state.autoRemembered) {
+        state.autoRemembered = false;
+        if (state.remembered) ConnectLoginServer();
     }
     return true;
 }
@@ -134,12 +149,14 @@ void CLoginProc::Exit() {
     if (wndManager_ && loginWindow) wndManager_->DestroyWnd(loginWindow);
     loginWindow = 0;
     if (spriteManager_) spriteManager_->DeleteAll();
+    if (browser) CloseBrowser();
     Clear();
 }
 
 bool CLoginProc::Process() {
     CGameWnd* game = GetGameWnd();
     if (game && wndManager_ && InputIsPressed(game->functionKeys_, kF4Slot)) wndManager_->ReloadScripts();
+    if (webLogin) webLogin->Poll();
     NetPollAll();
     Tick();
     if (CPadControl* pad = GetPadControl()) pad->Update(0);
@@ -229,10 +246,23 @@ void CLoginProc::OnAnnouncement(const LoginServerMessage& message) {
     state.announcementText = m.text;
 }
 
-// The remembered-login token and the member page belong to the web login and remembered
-// login; until they exist the member page only marks the answer.
-void CLoginProc::OnRememberToken(const LoginServerMessage&) {}
-void CLoginProc::OnMemberPage(const LoginServerMessage&) { answered = true; }
+void CLoginProc::OnRememberToken(const LoginServerMessage& message) {
+    const auto& m = std::get<LoginTokenMessage>(message);
+    LoginState& state = GetLoginState();
+    char account[21] = {};
+    CopyCharsN(account, m.account.c_str(), 20);
+    StrToLowerChars(account);
+    if (std::strcmp(account, state.account) != 0) return;
+    state.token = m.token;
+    state.remembered = true;
+    state.webLogin = false;
+    SaveRememberedLogin(state.account, state.token);
+}
+
+void CLoginProc::OnMemberPage(const LoginServerMessage& message) {
+    OpenMemberPage(std::get<MemberPageMessage>(message).text);
+    answered = true;
+}
 
 void CLoginProc::OnNoticeWindow(const LoginServerMessage& message) {
     const auto& m = std::get<NoticeMessage>(message);
@@ -248,6 +278,7 @@ void CLoginProc::OnNoticeWindow(const LoginServerMessage& message) {
                                                                  local.tm_min, local.tm_sec)
                                                  .c_str());
             noticeText = text.substr(0, 511);
+            SetProcText(wndManager_, loginWindow, 2907, noticeText);
         }
     }
     answered = true;
@@ -331,6 +362,7 @@ void CLoginProc::ResetLoginPanel() {
     const int panel = state.remembered ? 2875 : 2803;
     EnableProcWnd(wndManager_, loginWindow, panel, true);
     ShowProcWnd(wndManager_, loginWindow, panel, true);
+    if (state.remembered) SetProcText(wndManager_, loginWindow, 2876, state.account);
     if (!state.remembered) {
         accountField.clear();
         passwordField.clear();
@@ -388,8 +420,19 @@ int CLoginProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t)
             case 2953:
                 if (CGameWnd* game = GetGameWnd()) game->Close();
                 break;
-            // 2737, 2738, 2857, 2870, 2877, 2878, 2879 and 2908 belong to the registration, the
-            // web login, the browser and the remembered login, which add their rows here.
+            case 2738: StartWebLogin(defId); break;
+            case 2857: DeleteSocialLogin(); break;
+            case 2877: ConnectLoginServer(); break;
+            case 2878:
+                ForgetRememberedLogin();
+                ResetLoginPanel();
+                break;
+            case 2879: OpenLoginPage(); break;
+            case 2908:
+                OpenLoginPage();
+                if (CWndBase* w = FindProcWnd(wndManager_, loginWindow, 2804)) wndManager_->DestroyWnd(w->handle);
+                break;
+            // 2737 and 2870 belong to the registration, which adds its rows here.
             default: break;
         }
     } else if (event == kWndOnEditInput && (defId == 2702 || defId == 2704)) {

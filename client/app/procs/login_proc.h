@@ -3,6 +3,7 @@
 // character proc takes it over; the results outlive it in LoginState.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ std::string LauncherVersionText(const char* value);
 std::string LoginWindowTitle(int slot);
 // Sets it on the game window as UTF-8.
 void UpdateLoginWindowTitle(int slot);
+
+class CWebLoginServer;
+class GameWebView;
 
 // Timer callbacks of the login procs (values stored with a timer, never addresses).
 enum LoginTimerCallback : GameTimerValue { kLoginTimerGoToCharProc = 1 };
@@ -63,6 +67,23 @@ public:
     void BackToServerList();
     void ReadLauncherVersion();
     void ShowAgreement();
+
+    // Web login, member pages and the remembered login (client/app/web/login_proc_web.cpp).
+    void StartWebLogin(int controlId);
+    void OnSocialLoginResult(const std::string& text);
+    void OpenMemberPage(const std::string& text);
+    void OnBindMailboxResult(const std::string& text);
+    void CloseBrowser();
+    void OpenLoginPage();
+    void DeleteSocialLogin();
+    int GetServerPlatform() const;
+    void LoadRememberedLogin();
+    void SaveRememberedLogin(const std::string& account, const std::string& token);
+    void ForgetRememberedLogin();
+    // The remembered-login file below the user's data folder.
+    std::string GetRememberedLoginPath() const;
+    std::unique_ptr<CWebLoginServer> webLogin;
+    std::unique_ptr<GameWebView> browser;
 
     // What the edit fields 2702 and 2704 hold (the window toolkit fills them; the automatic
     // login fills them when there are no windows).

@@ -101,7 +101,15 @@ void Login(CGameWnd& w, int argc, char** argv, int* i) {
             CopyCharsN(state.password, password, sizeof state.password - 1);
             if (const char* slot = NextArgument(argc, argv, i)) state.autoSlot = AutoSlotOr(slot);
         }
+    } else {
+        state.autoRemembered = true;  // the remembered login, when one is held
     }
+}
+
+// "-weblogin": the login proc first, starting a web login at once.
+void WebLogin(CGameWnd& w, int, char**, int*) {
+    w.startProcKind_ = kProcLoginKind;
+    GetLoginState().autoWebLogin = true;
 }
 
 void GameIp(CGameWnd&, int argc, char** argv, int* i) {
@@ -146,6 +154,7 @@ const CommandLineOption kOptions[] = {
     {"teststage", true, TestStage},
     {"checkmsg", true, CheckMsg},
     {"login", true, Login},
+    {"weblogin", true, WebLogin},
     {"IP", true, GameIp},
     {"Port", true, GamePort},
     {"EnIP", true, LoginIp},

@@ -20,6 +20,10 @@ struct LoginState {
     // is the slot the character proc enters.
     bool autoLogin = false;
     int autoSlot = -1;
+    // Debug test hooks, once per run: "-weblogin" starts a web login at the login proc's Init;
+    // "-login" without an account logs in with the remembered login when one is held.
+    bool autoWebLogin = false;
+    bool autoRemembered = false;
     bool webLogin = false;
     char verificationCode[513] = {};
     bool remembered = false;

@@ -433,6 +433,9 @@ TEST_F(LoginProcsTest, ReloginTreatsCiphersOffAsAnErrorAndGoesOnWithoutChannelLi
     server_ = std::make_unique<login_test::LoginServerProcess>();
     ASSERT_TRUE(server_->Start());
     GetLoginState().loginEndpoint.port = server_->login();
+    // The login proc's Init forgot the account (no remembered login is held); the game world
+    // would have logged in again before its relogin.
+    std::snprintf(GetLoginState().account, sizeof GetLoginState().account, "demo");
     ASSERT_TRUE(Procs().SwitchTo(kProcRelogin));
     ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
     EXPECT_EQ(GetLoginState().channel, 1);

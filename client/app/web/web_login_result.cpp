@@ -1,0 +1,41 @@
+// Reading the member site's answers with jsoncpp.
+#include "client/app/web/web_login_result.h"
+
+#include <json/json.h>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+std::string TextOf(const Json::Value& object, const char* key) {
+    const Json::Value& v = object[key];
+    return v.isString() ? v.asString() : std::string();
+}
+
+}  // namespace
+
+WebSiteAnswer ParseWebSiteAnswer(const std::string& text) {
+    WebSiteAnswer answer;
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = 16;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value document;
+    std::string errors;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &document, &errors)) return answer;
+    } catch (const std::exception&) {  // the reader reports a nesting over the limit by throwing
+        return answer;
+    }
+    if (!document.isObject()) return answer;
+    const Json::Value& root = document;
+    answer.parsed = true;
+    answer.action = TextOf(root, "action");
+    answer.result = TextOf(root, "result");
+    answer.account = TextOf(root, "account");
+    answer.verifyCode = TextOf(root, "verifyCode");
+    const Json::Value& code = root["errcode"];
+    if (code.isInt()) answer.errcode = code.asInt();
+    return answer;
+}
