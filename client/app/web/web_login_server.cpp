@@ -271,6 +271,10 @@ int CWebLoginServer::PickFreePort(int first, int count) {
 bool CWebLoginServer::TryBindPort(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    // As the HTTP server binds: a port whose earlier connections linger in TIME_WAIT is free,
+    // one that another program listens on or holds bound is not.
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

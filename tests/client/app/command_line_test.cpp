@@ -202,7 +202,7 @@ TEST(TakeOptionArgumentTest, StopsAtAnOptionAndAtTheEnd) {
     const CommandLineOption* options = CommandLineOptions(&count);
     int free = 0;
     for (int i = 0; i < count; ++i) free += !options[i].debugOnly;
-    EXPECT_EQ(count, 13);
+    EXPECT_EQ(count, 14);
     EXPECT_EQ(free, 2);
 }
 
