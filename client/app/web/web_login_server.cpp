@@ -163,6 +163,12 @@ bool CWebLoginServer::Listen(const WebLoginConfig& config) {
     host.port = PickFreePort(config.firstPort, config.portCount);
     if (host.port < 0) return false;
     httplib::Server& http = host.server->http;
+    // Only SO_REUSEADDR: the library's default SO_REUSEPORT would let a second client of this
+    // user bind the same port and take the callback meant for the first.
+    http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_payload_max_length(kWebLoginMaxBody);
     http.set_keep_alive_max_count(1);
     const int port = host.port;

@@ -196,6 +196,11 @@ protected:
         const std::vector<CWndMsgBox*> boxes = msgbox_test::OpenMsgBoxes(Wnd());
         return boxes.empty() ? std::string() : boxes.back()->text;
     }
+    bool HasBox(const std::string& text) {
+        for (CWndMsgBox* box : msgbox_test::OpenMsgBoxes(Wnd()))
+            if (box->text == text) return true;
+        return false;
+    }
     bool WindowEnabled(int defId) {
         CLoginProc* login = Login();
         CWndBase* w = login ? FindProcWnd(&Wnd(), login->loginWindow, defId) : nullptr;
@@ -408,10 +413,9 @@ TEST_F(WebLoginProcTest, TheWebLoginRoadFromTheBrowserToMessage19) {
     EXPECT_EQ(run["statuses"][0].asInt(), 403) << "a wrong Host";
     EXPECT_EQ(run["statuses"][1].asInt(), 403) << "a foreign Origin";
     EXPECT_EQ(run["statuses"][2].asInt(), 200);
-    EXPECT_TRUE(GetLoginState().webLogin);
+    EXPECT_STREQ(GetLoginState().account, "webuser");
     EXPECT_FALSE(GetLoginState().autoWebLogin) << "once per run";
-    ASSERT_TRUE(TickUntil([&] { return Login() && Login()->IsTimerActive(Login()->charProcTimer); }))
-        << "the server's answer goes on to the character proc";
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; })) << "the server's answer goes on";
 }
 
 TEST_F(WebLoginProcTest, AnswersOfTheMemberSiteThatAreNotALogin) {
@@ -448,7 +452,8 @@ TEST_F(WebLoginProcTest, AnswersOfTheMemberSiteThatAreNotALogin) {
 }
 
 TEST_F(WebLoginProcTest, TheMemberPageOpensInTheBrowserWithTheEncipheredToken) {
-    Start({"--before-login", "16"});
+    // The login itself fails, so the login proc stays for the second half.
+    Start({"--before-login", "16", "--login-error", "1002"});
     LoginState& state = GetLoginState();
     std::snprintf(state.account, sizeof state.account, "Demo");
     std::snprintf(state.password, sizeof state.password, "demo1234");
@@ -466,7 +471,8 @@ TEST_F(WebLoginProcTest, TheMemberPageOpensInTheBrowserWithTheEncipheredToken) {
     const std::string token = address.substr(page.size(), lan - page.size());
     EXPECT_EQ(token.find_first_of("+/="), std::string::npos) << token;
     EXPECT_EQ(RunPython(kTokenReader, {token, kTestTokenKey}), "demo*@*member-page-token");
-    EXPECT_EQ(TopBoxText(), "The page has opened in your web browser.");
+    ASSERT_TRUE(TickUntil([&] { return HasBox("Wrong password."); }));
+    EXPECT_TRUE(HasBox("The page has opened in your web browser."));
 
     // Opened by hand the page leaves the server list enabled: no close will come from the browser.
     CLoginProc* login = Login();
