@@ -25,6 +25,7 @@
 #include "client/app/web/remembered_login.h"
 #include "client/app/web/web_login_result.h"
 #include "client/app/web/web_login_server.h"
+#include "client/data/strings/language.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/core/clock.h"
 #include "engine/core/keys.h"
