@@ -1,6 +1,7 @@
 // Every test of this executable runs with a user data folder of its own: a remembered login or
-// browser data a test writes never reaches the real user's folder, and nothing there reaches a
-// test (the login procs read that folder at every Init).
+// browser data a test writes never reaches the real user's folder, nothing there reaches a test,
+// and nothing one test leaves reaches the next (the login procs read that folder at every Init,
+// and the tests of a suite may share a process).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,13 +11,13 @@
 
 namespace {
 
-class PrivateUserDataFolder : public ::testing::Environment {
+class PrivateUserDataFolder : public ::testing::EmptyTestEventListener {
 public:
-    void SetUp() override {
+    void OnTestStart(const ::testing::TestInfo&) override {
         folder_ = std::make_unique<testing_support::TempDir>();
         setenv("XDG_DATA_HOME", folder_->path().c_str(), 1);
     }
-    void TearDown() override {
+    void OnTestEnd(const ::testing::TestInfo&) override {
         unsetenv("XDG_DATA_HOME");
         folder_.reset();
     }
@@ -25,7 +26,9 @@ private:
     std::unique_ptr<testing_support::TempDir> folder_;
 };
 
-[[maybe_unused]] const ::testing::Environment* const g_privateUserData =
-    ::testing::AddGlobalTestEnvironment(new PrivateUserDataFolder);
+[[maybe_unused]] const bool g_privateUserData = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PrivateUserDataFolder);
+    return true;
+}();
 
 }  // namespace
