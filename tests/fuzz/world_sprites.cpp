@@ -3,13 +3,18 @@
 // movement, commands, deletions, update passes, draws, DeleteAll and DeleteAllExcept; objects
 // made from a few OBJECT definitions (linked to themselves and to each other, rings, chains, a
 // chain that loops into its middle, direction frames, frame commands) with actions, frames, frame
-// delays and definition changes; the scenery depth pass into a small region.
+// delays and definition changes; the scenery depth pass into a small region; the map object
+// kinds and server objects, floating numbers with random styles and values, and texts and speech
+// bubbles with random bytes (format characters, lone lead bytes).
 // fuzz-link: client_world
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/byte_reader.h"
 #include "gfx/depth/zbuffer.h"
@@ -73,6 +78,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = r.next8(), a = r.next8(), b = r.next8(), c = r.next8();
         CSprite* s = manager->GetObject(any(a));
         const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b) << 24 | static_cast<uint32_t>(c) << 8);
+        if (op >= 224) {
+            auto* map = dynamic_cast<CMapObject*>(s);
+            auto* net = dynamic_cast<CNetObject*>(s);
+            switch (op % 6) {
+            case 0: {
+                const ClassCode kinds[] = {0x202, 0x402, 0x1002, 0x80000001, 0x80000004, 0x80000804, 0x80002004, 0x2};
+                if (CSprite* n = manager->CreateBareObject(kinds[b % 8], c & 1 ? any(a) : 0, v, v >> 3, c, c,
+                                                           static_cast<uint32_t>(b) << 16 | (c & 0x46u)))
+                    handles.push_back(n->handle);
+                break;
+            }
+            case 1: {
+                // A text of up to 24 random bytes.
+                const size_t n = std::min<size_t>(c % 25, r.remaining());
+                std::string text;
+                for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>(r.next8()));
+                if (auto* bubble = dynamic_cast<CSpeechBubble*>(s)) {
+                    bubble->ShowText(text.c_str(), v, b, static_cast<int8_t>(c), static_cast<int8_t>(b), b % 5);
+                    if (c & 1) bubble->SetBubble(b % 7, text.c_str(), v, b, c);
+                    bubble->DrawOffsetWithText(b, c, static_cast<int8_t>(b), static_cast<int8_t>(c));
+                } else if (CTextSprite* t = manager->CreateTextObject(b % 33, v, static_cast<int32_t>(static_cast<uint32_t>(c) << 24),
+                                                                      text.c_str(), any(a), v, v >> 4, c)) {
+                    t->backgroundFlag = b & 1;
+                    t->mapCoordinates = b & 2;
+                    t->wrapWidth = static_cast<int8_t>(c) % 30;
+                    t->lineLimit = b % 6;
+                    t->centreX = c & 1, t->centreY = c & 2;
+                    t->GetTextWidth();
+                    t->GetTextHeight();
+                    handles.push_back(t->handle);
+                }
+                break;
+            }
+            case 2:
+                if (CHPSprite* h = manager->CreateHPSprite(any(a), v, -v, v >> 2)) {
+                    h->style = static_cast<int32_t>(static_cast<uint32_t>(b) << 24 | static_cast<uint32_t>(c) << 8 | (c & 7));
+                    h->value = v ^ static_cast<int32_t>(b);
+                    handles.push_back(h->handle);
+                }
+                break;
+            case 3:
+                if (map) {
+                    map->StartLightAnimation(b, c, b % 3, static_cast<int8_t>(c) % 5);
+                    map->lightId = b % 4;
+                    map->occupation = static_cast<int8_t>(c);
+                    map->SetSecondOccupation(v);
+                    map->PlaySound(c & 1 ? "x" : "", b);
+                    map->HitTest(static_cast<int8_t>(b), static_cast<int8_t>(c));
+                }
+                break;
+            case 4:
+                if (net) {
+                    net->interaction = static_cast<uint16_t>(b << 8 | c);
+                    net->status = static_cast<uint32_t>(v);
+                    net->contactByte = c;
+                    net->contactDelay = b % 4;
+                    net->SetServerId(b % 8);
+                    net->CheckContact();
+                    if (CSprite* other = manager->GetObject(any(b))) net->TestOverlap(other);
+                }
+                break;
+            case 5:
+                if (net) net->OnRemoved();
+                if (auto* house = dynamic_cast<CHouseObject*>(s)) house->SetOwnerName(c & 1 ? "owner of a very long house name indeed" : "");
+                if (auto* st = dynamic_cast<CStaticObject*>(s)) st->SetPosition(v, -v);
+                if (s) s->ChangeThingKeepBlocks(b % 7);
+                break;
+            }
+            continue;
+        }
         switch (op % 26) {
         case 0:
         case 1: {

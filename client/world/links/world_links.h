@@ -20,6 +20,8 @@ public:
     virtual int ScreenHeight() { return 0; }
     virtual bool DebugEnabled() { return false; }
     virtual int FirstInputDevice() { return -1; }
+    // Whether map objects draw their shadows (the game window's shadow switch).
+    virtual bool ShadowsShown() { return true; }
 };
 
 // The in-game proc and the window updaters it carries.
@@ -29,6 +31,17 @@ public:
     // Sends a request that the world builds itself: the stage proc wraps the body into its
     // outgoing message with that id.
     virtual void SendRequest(uint16_t messageId, std::span<const uint8_t> body) = 0;
+    // The proc's view of hidden objects (objects with sprite flag 0x2000000 draw only while on).
+    virtual bool ShowHiddenObjects() { return false; }
+    // The handle of the object under the mouse (0 for none) and how it is highlighted: true
+    // half-tinted, false drawn once more additively.
+    virtual uint32_t MouseOverObject() { return 0; }
+    virtual bool HighlightMode() { return false; }
+    // Reports a contact between a server object and a character (request 13): the character's
+    // server id, the object's server id and the report kind.
+    virtual void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) {
+        (void)otherServerId, (void)ownServerId, (void)kind;
+    }
 };
 
 // Progression and activity features.

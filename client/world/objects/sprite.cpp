@@ -615,11 +615,13 @@ void CSprite::FadeStep() {
     if (fadeCount >= fadeTicks) updateFlags &= ~static_cast<uint32_t>(kUpdateFading);
 }
 
-void CSprite::Update() {
+void CSprite::Update() { UpdateSteps(true); }
+
+void CSprite::UpdateSteps(bool animate) {
     ApplyVelocity();
     if (gravity != 0) ApplyGravity();
     if (friction != 0) ApplyFriction();
-    StepAnimation();
+    if (animate) StepAnimation();
     if (updateFlags & kUpdateMoving) MoveToStep();
     if (updateFlags & kUpdateScaling) ScaleStep();
     if (updateFlags & kUpdateFading) FadeStep();

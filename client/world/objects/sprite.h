@@ -109,6 +109,12 @@ public:
     // overlap 0..width-1 x 0..height-1. False without a shape.
     bool IsOnScreen(int sx, int sy, ShapeHandle* shape) const;
 
+    // Server objects' footprints: the blocked bit of every cell of the OBJECT id's footprint set
+    // (1) or cleared (0) on the current stage; ChangeThingKeepBlocks moves the footprint to the
+    // new definition and answers whether either definition is depth-map scenery.
+    void MarkObjectBlocks(int set);
+    bool ChangeThingKeepBlocks(int32_t objectId);
+
     // Appearance.
     void ModifyFlags(uint32_t add, uint32_t remove);
     void SetOpacity(int level);
@@ -182,6 +188,9 @@ public:
     std::vector<Child> children;
 
 protected:
+    // The steps of Update: velocity, gravity, friction, the animation when `animate`, then the
+    // move, scale, fade and life timers.
+    void UpdateSteps(bool animate);
     // Records the current shape at a screen point with the flag table's call; the clip
     // rectangle, when set, is offset by (clipDx, clipDy).
     void DrawAt(int sx, int sy, int clipDx, int clipDy, bool paletteShift);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "client/ui/wnd/game_services.h"
+#include "client/world/objects/map_object.h"
+#include "client/world/objects/net_object.h"
 #include "engine/core/engine.h"
 #include "engine/util/client_utils.h"
 #include "gfx/depth/zbuffer.h"
@@ -20,13 +22,19 @@ struct ClassRow {
 };
 
 std::vector<ClassRow>& ClassTable() {
-    static std::vector<ClassRow> table;
+    static std::vector<ClassRow> table = [] {
+        std::vector<ClassRow> rows;
+        for (const SpriteClassRow& r : MapObjectClassRows()) rows.push_back({r.code, r.make});
+        return rows;
+    }();
     return table;
 }
 
 ClassCode MaskClassCode(ClassCode code) { return (code & 0x80000000u) ? code & 0x8003FFFFu : code & 0x8000FFFFu; }
 
 constexpr ClassCode kEffectClass = 0x802;
+
+int32_t WrapAdd32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 constexpr size_t kMaxLinkedObjects = 8;
 
 SharedShapes& Shared() {
@@ -211,6 +219,34 @@ CSprite* CSpriteManager::CreateBareObject(ClassCode code, ObjectHandle parentHan
     o->OnCreated();
     EnterLists(o);
     return o;
+}
+
+CTextSprite* CSpriteManager::CreateTextObject(int font, int32_t colour, int32_t background, const char* text,
+                                              ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z) {
+    CSprite* o = Admit(std::make_unique<CTextSprite>());
+    if (!o) return nullptr;
+    auto* t = static_cast<CTextSprite*>(o);
+    t->SetText(text);
+    t->colour = colour, t->background = background, t->font = font;
+    t->parent = parentHandle;
+    if (const CSprite* p = GetObject(parentHandle)) x = WrapAdd32(x, p->x), y = WrapAdd32(y, p->y), z = WrapAdd32(z, p->z);
+    t->x = x, t->y = y, t->z = z;
+    t->OnCreated();
+    EnterLists(t);
+    return t;
+}
+
+CHPSprite* CSpriteManager::CreateHPSprite(ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z) {
+    CSprite* o = Admit(std::make_unique<CHPSprite>());
+    if (!o) return nullptr;
+    z = std::min<int32_t>(z, 0xA00000);
+    CSprite* p = GetObject(parentHandle);
+    if (p) x = WrapAdd32(x, p->x), y = WrapAdd32(y, p->y), z = WrapAdd32(z, p->z);
+    o->x = x, o->y = y, o->z = z;
+    if (p) p->AttachChild(o->handle, kLinkMove);
+    o->OnCreated();
+    EnterLists(o);
+    return static_cast<CHPSprite*>(o);
 }
 
 CSprite* CSpriteManager::CreateObject(int32_t objectId, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,

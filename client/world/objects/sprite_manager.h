@@ -15,6 +15,8 @@
 #include "client/world/remap/shape_table.h"
 
 class CZBuffer;
+class CTextSprite;
+class CHPSprite;
 struct UiOwnCharacter;
 
 // The shared shapes of the floating numbers: the "wait" entry's first image of OBJECT 60..62
@@ -79,6 +81,13 @@ public:
     // lists. Null when the class is refused or no slot is free.
     CSprite* CreateBareObject(ClassCode code, ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z,
                               uint32_t linkFlags, uint32_t spriteFlags = 0);
+
+    // A text object (not attached to the parent; its position is relative to the parent when it
+    // resolves) and a floating number (attached to the parent with link flag 1, z capped at 160
+    // pixels before the parent's z is added). Null when no slot is free.
+    CTextSprite* CreateTextObject(int font, int32_t colour, int32_t background, const char* text,
+                                  ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z);
+    CHPSprite* CreateHPSprite(ObjectHandle parentHandle, int32_t x, int32_t y, int32_t z);
 
     // An object from its OBJECT definition: class, slot, place (relative to the parent when it
     // resolves), sizes, flags, scale, attachment, first action, OnCreated, lists, and the linked

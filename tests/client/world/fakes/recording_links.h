@@ -18,7 +18,9 @@ public:
     int ScreenHeight() override { return screenHeight; }
     bool DebugEnabled() override { return debug; }
     int FirstInputDevice() override { return inputDevice; }
+    bool ShadowsShown() override { return shadows; }
     std::vector<int> pendingKinds;
+    bool shadows = true;
     int screenWidth = 0, screenHeight = 0;
     bool debug = false;
     int inputDevice = -1;
@@ -35,7 +37,19 @@ public:
     void SendRequest(uint16_t messageId, std::span<const uint8_t> body) override {
         requests.push_back({messageId, std::vector<uint8_t>(body.begin(), body.end())});
     }
+    bool ShowHiddenObjects() override { return showHidden; }
+    uint32_t MouseOverObject() override { return mouseOver; }
+    bool HighlightMode() override { return highlightMode; }
+    struct Contact {
+        int32_t other, own;
+        int kind;
+    };
+    void SendCommand13(int32_t other, int32_t own, int kind) override { contacts.push_back({other, own, kind}); }
     std::vector<Request> requests;
+    std::vector<Contact> contacts;
+    bool showHidden = false;
+    uint32_t mouseOver = 0;
+    bool highlightMode = false;
 };
 
 class RecordingProgression : public ProgressionLink {

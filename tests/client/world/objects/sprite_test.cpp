@@ -207,7 +207,8 @@ TEST_F(Sprites, AttachmentsThatWouldLoopOrNestTooDeepAreRefused) {
 
 TEST_F(Sprites, SoundsOfObjectsAreUnpositionedEffectPlays) {
     SoundClearEffectPlays();
-    CSprite* s = Make();
+    // A plain object (code 2 makes a map object, whose sounds are positioned).
+    CSprite* s = Make(0, 0, 7);
     s->PlaySound("step01", 100);
     s->PlaySound("", 100);  // no name: nothing asked for
     ASSERT_EQ(SoundRecentEffectPlays().size(), 1u);
