@@ -6,6 +6,7 @@
 #include "client/app/gameWnd.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
+#include "client/world/objects/placed_objects.h"
 #include "client/world/objects/room.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/path/check_path.h"
@@ -51,6 +52,12 @@ bool CStageViewerProc::Init() {
     // Entered as the in-game proc enters a stage.
     RoomManager().Resize(stage_->Columns(), stage_->Rows(), 20, 20, 80, 80);
     SetCurrentCheckPath(stage_.get());
+    // The map's placed objects (scenery, houses, lamps), then the depth map with their scenery.
+    if (spriteManager_) {
+        PlaceMapEntries(*spriteManager_, stage_->Entries());
+        PlaceMapEntries(*spriteManager_, stage_->ExtraEntries());
+        stage_->RefreshDepthMap();
+    }
     int x = 0, y = 0;
     if (GetStageSpawnPoint(id, 1, &x, &y) && (x != 0 || y != 0)) {
         cameraX_ = x, cameraY_ = y;
@@ -66,6 +73,7 @@ bool CStageViewerProc::Init() {
 
 void CStageViewerProc::Exit() {
     if (stage_ && CurrentCheckPath() == static_cast<ICheckPath*>(stage_.get())) SetCurrentCheckPath(nullptr);
+    if (stage_ && spriteManager_) spriteManager_->DeleteAll();
     stage_.reset();
     depth_.reset();
 }

@@ -3,14 +3,17 @@
 // sounds, floating numbers, speech bubbles and texts, and the class table's rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/world/map/map_data.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/net_object.h"
+#include "client/world/objects/placed_objects.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/config/ini_store.h"
 #include "gfx/font/font_slots.h"
@@ -602,4 +605,36 @@ TEST_F(MapObjects, SpeechBubbleAndTexts) {
     ASSERT_FALSE(Layer(3001).empty());
     ExpectSameCommand(Layer(3001)[0], Layer(3002)[0], "half background");
     ResetDrawList();
+}
+
+// Placed objects: each entry with a definition becomes a map object with the entry's flags,
+// facing, layer mode, space and light; entries without a definition make nothing.
+TEST_F(MapObjects, MapEntriesBecomeMapObjects) {
+    std::vector<MapEntry> entries(3);
+    entries[0].objectId = 701, entries[0].x = 40, entries[0].y = 300, entries[0].flags = 2 | 4;
+    entries[0].facing = 64, entries[0].layerMode = 1, entries[0].space = 0, entries[0].lightId = 5;
+    entries[1].objectId = 4242;
+    entries[2].objectId = 700, entries[2].x = 7, entries[2].y = 9, entries[2].z = 3, entries[2].flags = 1;
+    entries[2].layerMode = 7, entries[2].space = 1;
+    ASSERT_EQ(PlaceMapEntries(m, entries), 2);
+    std::vector<CMapObject*> made;
+    for (int s = 1; s <= m.HighestSlot(); ++s)
+        for (uint32_t serial = 1; serial < 8; ++serial)
+            if (auto* o = dynamic_cast<CMapObject*>(m.GetObject(static_cast<ObjectHandle>(s) | serial << 16))) made.push_back(o);
+    ASSERT_EQ(made.size(), 2u);
+    if (made[0]->objectId != 701) std::swap(made[0], made[1]);
+    EXPECT_EQ(made[0]->drawLayer, kLightLayer);
+    EXPECT_EQ(made[0]->layerValue, -1);
+    EXPECT_EQ(made[0]->lightId, 5);
+    EXPECT_EQ(made[0]->facing, 64 << 16);
+    EXPECT_NE(made[0]->spriteFlags & kSpriteMirrored, 0u);
+    EXPECT_EQ(made[0]->x, 40 * kMapPx);
+    EXPECT_EQ(made[0]->y, 300 * kMapPx);
+    EXPECT_EQ(made[1]->drawLayer, 6);
+    EXPECT_EQ(made[1]->layerValue, 0);
+    EXPECT_EQ(made[1]->z, 3 * kMapPx);
+    EXPECT_EQ(made[1]->spriteFlags & kSpriteShadow, 0u);
+    const uint8_t modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 255};
+    const int32_t layers[] = {0, 3964, 2072, 5, 4, 3, 2, 6, 0, 0};
+    for (size_t i = 0; i < sizeof modes; ++i) EXPECT_EQ(PlacedLayerOfMode(modes[i]), layers[i]) << int{modes[i]};
 }
