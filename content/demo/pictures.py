@@ -325,6 +325,16 @@ def deletion_notice():
     c = Canvas(w, h)
     c.tint(0, 0, w - 1, h - 1, (120, 20, 24, 220))
     c.frame(0, 0, w - 1, h - 1, (250, 200, 190))
+
+
+def list_mark():
+    """The selection mark of the creation's look lists: a small gold diamond."""
+    w, h = 12, 12
+    c = Canvas(w, h)
+    for y in range(h):
+        half = 5 - abs(y - 5) if y < 11 else -1
+        if half >= 0:
+            c.fill(5 - half, y, 5 + half, y, (240, 200, 96))
     return [c], (0, 0)
 
 
@@ -342,6 +352,9 @@ def screen_pictures():
         "wnd\\slotlock": slot_locked(),
         "wnd\\delnote": deletion_notice(),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},
+
+
+        "wnd\\mark": list_mark(),
     }
 
 

@@ -87,8 +87,8 @@ int NextSlotByPad(const bool (&has)[3], int from, int value) {
 
 CCharProc::CCharProc(CProcManager* manager)
     : CBaseProc(manager), CGameTimer(64), messages_(CharProcMessageTable()) {
-    // Messages 1, 5, 7 to 11 belong to character creation and the account options, which add
-    // their rows here.
+    // Messages 5, 7 to 11 belong to the account options, which add their rows here.
+    messages_.Set(1, &CCharProc::OnCreateResult);
     messages_.Set(2, &CCharProc::OnDeleteScheduled);
     messages_.Set(3, &CCharProc::OnDeleteCancelled);
     messages_.Set(4, &CCharProc::OnEnterGameResult);
@@ -178,6 +178,8 @@ void CCharProc::Exit() {
     rootWindow = 0;
     if (spriteManager_) spriteManager_->DeleteAll();
     for (SlotView& v : slots) v.figure = v.marker = 0;
+    for (ObjectHandle& h : creationFigures) h = 0;
+    creationSlot = -1;
     LoginState& state = GetLoginState();
     if (state.connection > 0) {
         NetSetHandler(state.connection, nullptr);
@@ -277,11 +279,13 @@ void CCharProc::ShowSlot(int i) {
     v.classTitle = info.classTitle;
     v.status1Text = FormatCheckedString("%d / %d", static_cast<int>(r.status1), static_cast<int>(info.status1Max));
     v.status2Text = FormatCheckedString("%d / %d", static_cast<int>(r.status2), static_cast<int>(info.status2Max));
-    // The star sign of the birthday comes with character creation.
+    // The birthday is held as the rows of the creation's month and day lists.
+    v.starSignText = LoginText(StarSignText(info.birthMonth + 1, info.birthDay + 1));
     v.bloodText = LoginText(400 + (info.bloodType > 3 ? 0 : info.bloodType));
     const std::pair<int, const std::string*> texts[] = {
         {2719, &v.levelText},   {2722, &v.jobText},     {2725, &v.mapName},     {2763, &v.captionText},
-        {2766, &v.classTitle},  {2769, &v.status1Text}, {2772, &v.status2Text}, {2778, &v.bloodText}};
+        {2766, &v.classTitle},  {2769, &v.status1Text}, {2772, &v.status2Text}, {2775, &v.starSignText},
+        {2778, &v.bloodText}};
     SetProcText(wndManager_, rootWindow, 2716 + i, r.name);
     for (const auto& [id, text] : texts) SetProcText(wndManager_, rootWindow, id + i, *text);
     v.renameEnabled = NameNeedsRenaming(r.name) || r.mayRename != 0;
@@ -532,8 +536,7 @@ int CCharProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t) 
                 deleteConfirmOpen = false;
                 if (CWndBase* box = FindProcWnd(wndManager_, rootWindow, 2524)) wndManager_->DestroyWnd(box->handle);
                 break;
-            // 2709 (creation) belongs to character creation.
-            default: break;
+            default: CreationCommand(defId, p1); break;
         }
     } else if (event == kWndOnEnter && defId >= 2534 && defId <= 2536) {
         if (p1 == 9) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/app/procs/login_connection.h"
 #include "client/app/procs/proc_manager.h"
@@ -27,6 +28,14 @@ std::string SlotMapName(const CharSlotRecord& record);
 bool NameNeedsRenaming(const char* name);
 // Left (value 1) or right (value 2) from `from` over the slots holding characters.
 int NextSlotByPad(const bool (&hasCharacter)[3], int from, int value);
+// The text id of the star sign of a birthday (404 for a month outside 1 to 12).
+int StarSignText(int month, int day);
+// Days of a month in the birthday list: 29 for month 2, 30 for 4, 6, 9 and 11, else 31.
+int DaysOfBirthMonth(int month);
+// Body forms in the order the creation shows them (2, 0, 1): the position of a value, and the
+// value at a position (0 to 2).
+int BodyFormPosition(int bodyForm);
+int BodyFormAtPosition(int position);
 
 enum CharTimerCallback : GameTimerValue { kCharTimerDeleteCountdown = 1 };
 
@@ -62,11 +71,37 @@ public:
     void ShowDeletionState(int slot);
     void EnableSlotControls(bool on);
 
+    // Character creation: the look panel 2566, the profile form 2548 and the request.
+    void OpenCreation();
+    void CancelCreation();
+    void OpenProfileForm();
+    void BackToLook();
+    void ConfirmCreation();
+    void SendCreateChar();
+    void OnCreateResult(const LoginServerMessage& message);
+    void SetGender(int gender);
+    void StepBodyForm(int step);
+    void StepHairStyle(int step);
+    void PickHairStyle(int style);
+    void PickFace(int face);
+    void PickHairColour(int colour);
+    void RotatePreview(int delta);
+    void RebuildPreview();
+    void OpenMonthList();
+    void OpenDayList();
+    void OpenBloodList();
+    void PickMonth(int row);
+    void PickDay(int row);
+    void PickBlood(int row);
+    void PickProfileChoice(int list, int row);
+    void UpdateStarSign();
+
     // What the slot windows show (kept here, so the state holds without the windows).
     struct SlotView {
         int picture = 0;
         bool frameEnabled = false;
-        std::string levelText, jobText, mapName, captionText, classTitle, status1Text, status2Text, bloodText;
+        std::string levelText, jobText, mapName, captionText, classTitle, status1Text, status2Text, starSignText,
+            bloodText;
         bool renameEnabled = false, secondNameEnabled = false;
         bool deletionShown = false;
         std::string deletionText;
@@ -78,6 +113,15 @@ public:
     int creationSlot = -1;
     int pendingAction = 0;
     int previewAngle = 192;
+    // The creation's three figures, the selected slot before it, and the seven profile choices
+    // (birth month, birth day, blood type, the rows of the lists 2541 to 2544).
+    ObjectHandle creationFigures[3] = {};
+    int slotBeforeCreation = -1;
+    int profileChoices[7] = {};
+    // The texts of the look panel and the profile form (kept here, so the state holds without
+    // the windows).
+    std::string bodyFormText, hairStyleText, monthText = "01", dayText = "01", starSignText, bloodTypeText;
+    std::string confirmText;
     bool answered = false;
     bool entered = false;
     bool slotControlsEnabled = true;
@@ -96,5 +140,12 @@ private:
     bool HasCharacter(int slot) const;
     bool DeletionPending(int slot) const;
     void ConnectionLost(bool error);
+    void DeleteCreationFigures();
+    ObjectHandle MakeFigure(const CharSlotRecord& record, int x, int y, int angle);
+    void SetCreationText(int defId, std::string& held, const std::string& text);
+    void MoveListMark(int listId, int oldRow, int newRow, int picture);
+    void OpenProfileList(int windowId, int listId, const std::vector<std::string>& rows);
+    void CloseProcWindow(int windowId);
+    bool CreationCommand(int defId, uint32_t p1);
     LoginMessageTable<CCharProc> messages_;
 };

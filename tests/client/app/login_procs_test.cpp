@@ -790,3 +790,165 @@ TEST_F(LoginProcsTest, TheServerListHoldsTheServersAndItsSelectedRowIsTheOneLogg
         EXPECT_GT(loads->GetItem(row)->icon.GetWidth(), 0) << "the demo's load picture of row " << row;
     EXPECT_EQ(GetLoginState().serverRow, 1) << "the row logged in to is remembered";
 }
+
+TEST_F(LoginProcsTest, CharacterCreationFromTheLookToTheNewSlot) {
+    Start({}, 0, -1, LoginProcsAccounts(R"({"slot": 1, "id": 11, "name": "Bell", "level": 3})"));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    GetLoginState().serverId = 7;
+    auto shown = [&](int id) {
+        CWndBase* w = FindProcWnd(&Wnd(), proc->rootWindow, id);
+        return w && w->visible;
+    };
+    auto text = [&](int id) {
+        auto* w = dynamic_cast<CWndStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, id));
+        return w ? std::string(w->GetText()) : std::string("(no window)");
+    };
+    const CharSlotRecord& record = GetLoginState().accountBlock.slots[0];
+    // "Create" opens the look panel on the first free slot.
+    proc->OnNotify(nullptr, kWndOnCommand, 2709, 0, 0);
+    ASSERT_EQ(proc->creationSlot, 0);
+    EXPECT_TRUE(shown(2566));
+    EXPECT_FALSE(shown(2565));
+    EXPECT_EQ(record.gender, 1);
+    EXPECT_EQ(text(2570), "02/03");  // body form 0 is the second of the order 2, 0, 1
+    EXPECT_EQ(text(2573), "01/12");
+    EXPECT_EQ(dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), proc->rootWindow, 2575))->GetItemCount(), 36);
+    EXPECT_EQ(dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), proc->rootWindow, 2576))->GetItemCount(), 26);
+    // Rotation.
+    EXPECT_EQ(proc->previewAngle, 192);
+    proc->OnNotify(nullptr, kWndOnCommand, 2588, 0, 0);
+    EXPECT_EQ(proc->previewAngle, 160);
+    for (int i = 0; i < 8; ++i) proc->OnNotify(nullptr, kWndOnCommand, 2589, 0, 0);
+    EXPECT_EQ(proc->previewAngle, 160);
+    // Body form along 2, 0, 1 with its ends; hair style 0 to 11 with its ends.
+    struct Step {
+        int control, bodyForm, hairStyle;
+        const char* bodyText;
+        const char* hairText;
+    };
+    const Step steps[] = {{2569, 2, 0, "01/03", "01/12"}, {2569, 2, 0, "01/03", "01/12"}, {2571, 0, 0, "02/03", "01/12"},
+                          {2571, 1, 0, "03/03", "01/12"}, {2571, 1, 0, "03/03", "01/12"}, {2572, 1, 0, "03/03", "01/12"},
+                          {2574, 1, 1, "03/03", "02/12"}};
+    for (const Step& s : steps) {
+        proc->OnNotify(nullptr, kWndOnCommand, s.control, 0, 0);
+        EXPECT_EQ(record.bodyForm, s.bodyForm) << s.control;
+        EXPECT_EQ(record.hairStyle, s.hairStyle) << s.control;
+        EXPECT_EQ(text(2570), s.bodyText) << s.control;
+        EXPECT_EQ(text(2573), s.hairText) << s.control;
+    }
+    proc->OnNotify(nullptr, kWndOnCommand, 2581, 11, 0);
+    proc->OnNotify(nullptr, kWndOnCommand, 2574, 0, 0);
+    EXPECT_EQ(record.hairStyle, 11);
+    EXPECT_EQ(text(2573), "12/12");
+    proc->OnNotify(nullptr, kWndOnCommand, 2575, 5, 0);
+    proc->OnNotify(nullptr, kWndOnCommand, 2576, 25, 0);
+    proc->OnNotify(nullptr, kWndOnCommand, 2568, 0, 0);
+    EXPECT_EQ(record.face, 5);
+    EXPECT_EQ(record.hairColour, 25);
+    EXPECT_EQ(record.gender, 0);
+    // The profile form.
+    proc->OnNotify(nullptr, kWndOnCommand, 2578, 0, 0);
+    EXPECT_TRUE(shown(2548));
+    EXPECT_FALSE(shown(2566));
+    EXPECT_EQ(text(2554), "Capricorn");
+    EXPECT_EQ(text(2555), "Blood type unknown");
+    proc->OnNotify(nullptr, kWndOnCommand, 2553, 0, 0);
+    EXPECT_TRUE(shown(2561));
+    EXPECT_EQ(dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), proc->rootWindow, 2558))->GetItemCount(), 31);
+    proc->OnNotify(nullptr, kWndOnCommand, 2558, 30, 0);
+    EXPECT_FALSE(shown(2561));
+    EXPECT_EQ(text(2552), "31");
+    proc->OnNotify(nullptr, kWndOnCommand, 2551, 0, 0);
+    proc->OnNotify(nullptr, kWndOnCommand, 2557, 1, 0);
+    EXPECT_EQ(text(2550), "02");
+    EXPECT_EQ(text(2552), "29");
+    EXPECT_EQ(proc->profileChoices[1], 28);
+    EXPECT_EQ(text(2554), "Pisces");
+    proc->OnNotify(nullptr, kWndOnCommand, 2556, 0, 0);
+    proc->OnNotify(nullptr, kWndOnCommand, 2559, 2, 0);
+    EXPECT_EQ(text(2555), "Blood type B");
+    // Names the check refuses: text 416, nothing sent.
+    auto* name = dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), proc->rootWindow, 2549));
+    ASSERT_NE(name, nullptr);
+    for (const char* bad : {"", "No va", "Nova!", "No,va"}) {
+        name->SetText(bad);
+        proc->OnNotify(nullptr, kWndOnCommand, 2620, 0, 0);
+        EXPECT_EQ(Box().text, "That name cannot be used.") << bad;
+        AnswerBox();
+    }
+    // A stale local picture of the new name goes with the creation.
+    std::filesystem::create_directories("save/pic");
+    ts::WriteFile("save/pic/07_Nova.png", "old");
+    ts::WriteFile("save/keep.png", "keep");
+    name->SetText("Nova");
+    proc->OnNotify(nullptr, kWndOnCommand, 2564, 0, 0);
+    EXPECT_TRUE(shown(2618));
+    EXPECT_EQ(proc->confirmText, "Create this character? It can be deleted after 12 hours.");
+    proc->OnNotify(nullptr, kWndOnCommand, 2620, 0, 0);
+    EXPECT_FALSE(shown(2618));
+    ASSERT_TRUE(TickUntil([&] { return proc->creationSlot < 0; }));
+    EXPECT_TRUE(LoginRequests(3).size() == 1);
+    const Json::Value f = LoginRequests(3)[0]["fields"];
+    EXPECT_EQ(f["slot"].asInt(), 0);
+    EXPECT_EQ(f["gender"].asInt(), 0);
+    EXPECT_EQ(f["hair_style"].asInt(), 11);
+    EXPECT_EQ(f["body_form"].asInt(), 1);
+    EXPECT_EQ(f["face"].asInt(), 5);
+    EXPECT_EQ(f["hair_colour"].asInt(), 25);
+    EXPECT_EQ(f["name"].asString(), "Nova");
+    EXPECT_TRUE(f["reserved_zero"].asBool());
+    const int choices[7] = {1, 28, 2, 0, 0, 0, 0};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(f["choices"][i].asInt(), choices[i]) << i;
+    // The new slot: the record, the birthday, the blood type; the slot panel is back.
+    EXPECT_NE(record.characterId, 0u);
+    EXPECT_STREQ(record.name, "Nova");
+    EXPECT_EQ(GetLoginState().slotInfo[0].birthMonth, 1);
+    EXPECT_EQ(GetLoginState().slotInfo[0].birthDay, 28);
+    EXPECT_EQ(GetLoginState().slotInfo[0].bloodType, 2);
+    EXPECT_EQ(proc->selectedSlot, 0);
+    EXPECT_TRUE(shown(2565));
+    EXPECT_FALSE(shown(2548));
+    EXPECT_EQ(text(2716), "Nova");
+    EXPECT_EQ(proc->slots[0].starSignText, "Pisces");
+    // An empty face picture is registered and the stale copy is gone; other files stay.
+    ASSERT_TRUE(WaitForRequest(11));
+    const Json::Value p = LoginRequests(11)[0]["fields"];
+    EXPECT_EQ(p["name"].asString(), "07_Nova.png");
+    EXPECT_EQ(p["size"].asInt(), 0);
+    EXPECT_EQ(p["character_id"].asUInt(), record.characterId);
+    EXPECT_FALSE(std::filesystem::exists("save/pic/07_Nova.png"));
+    EXPECT_TRUE(std::filesystem::exists("save/keep.png"));
+}
+
+TEST_F(LoginProcsTest, CreationWithoutAFreeUsableSlot) {
+    // Three characters: nothing happens.
+    Start({}, 0, -1,
+          LoginProcsAccounts(R"({"slot": 0, "id": 10, "name": "Ann"}, {"slot": 1, "id": 11, "name": "Bell"},)"
+                             R"({"slot": 2, "id": 12, "name": "Cora"})"));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    const int boxes = Box().count;
+    proc->OnNotify(nullptr, kWndOnCommand, 2709, 0, 0);
+    EXPECT_EQ(proc->creationSlot, -1);
+    EXPECT_EQ(Box().count, boxes);
+    // Two characters and two usable slots: text 802, focus back to the slot.
+    GetLoginState().accountBlock.slots[2] = CharSlotRecord{};
+    GetLoginState().usableSlots = 2;
+    proc->OnNotify(nullptr, kWndOnCommand, 2709, 0, 0);
+    EXPECT_EQ(proc->creationSlot, -1);
+    EXPECT_EQ(Box().text, "There is no free slot for a new character.");
+    EXPECT_EQ(Box().userValue, 2534);
+    // A creation answer naming slot 3 is refused whole.
+    const CharSlotRecord before = GetLoginState().accountBlock.slots[2];
+    uint8_t answer[190] = {1, 0, 0, 0, 3};
+    proc->OnReceive(0, answer, sizeof answer);
+    EXPECT_EQ(GetLoginState().accountBlock.slots[2].characterId, before.characterId);
+    EXPECT_TRUE(proc->slotControlsEnabled);
+}
