@@ -1,11 +1,19 @@
-// Picture object: setting, resampling and saving.
+// Picture object: loading, converting, resampling, packing and saving.
 #include "client/world/image/image_file.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "engine/core/byte_reader.h"
+#include "engine/core/file_api.h"
+#include "engine/pak/pak.h"
+#include "engine/util/client_utils.h"
 #include "gfx/image/jpeg_picture.h"
 #include "gfx/image/output_file.h"
 #include "gfx/image/png_picture.h"
@@ -34,6 +42,42 @@ void Join(const int in[3], int kind, uint8_t* p) {
 }
 
 void PutLe16(uint8_t* p, int v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+bool SideOk(int64_t side) { return side > 0 && side <= kImageFileMaxSide; }
+
+// Bytes of a picture of the size; the sides are capped, so the product cannot overflow.
+size_t PictureBytes(int w, int h, int bpp) { return static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bpp); }
+
+// A whole disk file (false when missing, unreadable or larger than the loaders read).
+bool ReadDiskFile(const char* path, std::vector<uint8_t>& out) {
+    out.clear();
+    const int handle = FileOpen(path, 0);
+    if (handle < 0) return false;
+    const uint32_t size = FileGetSize(handle);
+    bool ok = size <= kImageFileMaxBytes;
+    if (ok) {
+        out.resize(size);
+        ok = size == 0 || FileRead(handle, out.data(), size) == size;
+    }
+    FileClose(handle);
+    if (!ok) out.clear();
+    return ok;
+}
+
+// Turns a picture upside down, row by row.
+void FlipRows(std::vector<uint8_t>& pixels, int w, int h, int bpp) {
+    const size_t row = static_cast<size_t>(w) * static_cast<size_t>(bpp);
+    for (int i = 0; i < h / 2; ++i)
+        std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(i)),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(i + 1)),
+                         pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(h - 1 - i)));
+}
+
+uint16_t Px16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
@@ -161,4 +205,210 @@ bool CImageFile::SaveJpegFile(const char* path, int quality) {
 bool CImageFile::SavePngFile(const char* path) {
     if (pixels.empty() || bytesPerPixel != 2) return false;
     return ::SavePngFile(path, pixels.data(), width, height) == 1;
+}
+
+bool CImageFile::LoadTgaMemory(std::span<const uint8_t> bytes) {
+    ByteReader in(bytes);
+    const uint8_t type = in.u8(2);
+    int d = in.u8(16);
+    const int w = in.u16(12), h = in.u16(14);
+    const uint8_t descriptor = in.u8(17);
+    if (!in.ok() || (type != 2 && type != 10)) return false;
+    if (d == 16) d = 15;
+    if (d != 15 && d != 24 && d != 32) return false;
+    if (!SideOk(w) || !SideOk(h)) return false;
+    const int bpp = (d + 7) / 8;
+    const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bpp);
+    const bool bottomUp = (descriptor & 0x20) == 0;
+    std::vector<uint8_t> out(PictureBytes(w, h, bpp));
+    if (type == 2) {
+        for (int r = 0; r < h; ++r) {
+            std::span<const uint8_t> row = in.bytes(18 + rowBytes * static_cast<size_t>(r), rowBytes);
+            if (!in.ok()) return false;
+            const int target = bottomUp ? h - 1 - r : r;
+            std::memcpy(out.data() + rowBytes * static_cast<size_t>(target), row.data(), rowBytes);
+        }
+    } else {
+        const size_t total = static_cast<size_t>(w) * static_cast<size_t>(h);
+        size_t produced = 0, at = 18;
+        while (produced < total) {
+            const uint8_t packet = in.u8(at++);
+            if (!in.ok()) return false;
+            // A packet that runs past the picture stops at its end.
+            const size_t n = std::min<size_t>((packet & 0x7F) + 1, total - produced);
+            uint8_t* dst = out.data() + produced * static_cast<size_t>(bpp);
+            if (packet & 0x80) {
+                std::span<const uint8_t> value = in.bytes(at, static_cast<size_t>(bpp));
+                if (!in.ok()) return false;
+                for (size_t i = 0; i < n; ++i) std::memcpy(dst + i * static_cast<size_t>(bpp), value.data(), value.size());
+                at += static_cast<size_t>(bpp);
+            } else {
+                const size_t stated = static_cast<size_t>((packet & 0x7F) + 1) * static_cast<size_t>(bpp);
+                std::span<const uint8_t> values = in.bytes(at, n * static_cast<size_t>(bpp));
+                if (!in.ok()) return false;
+                std::memcpy(dst, values.data(), values.size());
+                at += stated;
+            }
+            produced += n;
+        }
+        if (bottomUp) FlipRows(out, w, h, bpp);
+    }
+    pixels.swap(out);
+    width = w;
+    height = h;
+    depth = d;
+    bytesPerPixel = bpp;
+    return true;
+}
+
+bool CImageFile::Load(const char* path) {
+    const int handle = PakOpen(path, 0);
+    if (handle < 0) return false;
+    std::vector<uint8_t> data;
+    const bool read = PakGetSize(handle) <= kImageFileMaxBytes && PakReadWhole(handle, data);
+    PakClose(handle);
+    return read && LoadTgaMemory(data);
+}
+
+bool CImageFile::LoadBmpMemory(std::span<const uint8_t> bytes) {
+    ByteReader in(bytes);
+    const uint32_t dataOffset = in.u32(10);
+    const int32_t w = in.s32(18), h = in.s32(22);
+    const uint16_t planes = in.u16(26), bits = in.u16(28);
+    const uint32_t compression = in.u32(30);
+    if (!in.ok() || planes != 1 || bits != 24 || compression != 0) return false;
+    if (!SideOk(w) || !SideOk(h)) return false;
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    const size_t stride = (rowBytes + 3) & ~static_cast<size_t>(3);
+    std::vector<uint8_t> out(PictureBytes(w, h, 3));
+    for (int r = 0; r < h; ++r) {
+        std::span<const uint8_t> row = in.bytes(dataOffset + stride * static_cast<size_t>(r), rowBytes);
+        if (!in.ok()) return false;
+        std::memcpy(out.data() + rowBytes * static_cast<size_t>(h - 1 - r), row.data(), rowBytes);
+    }
+    pixels.swap(out);
+    width = w;
+    height = h;
+    depth = 24;
+    bytesPerPixel = 3;
+    return true;
+}
+
+bool CImageFile::LoadBmp(const char* path) {
+    std::vector<uint8_t> data;
+    return ReadDiskFile(path, data) && LoadBmpMemory(data);
+}
+
+bool CImageFile::DecodeJpegMemory(const void* bytes, size_t length) {
+    int w = 0, h = 0;
+    if (!bytes || length == 0 || !JpegReadInfo(bytes, length, &w, &h)) return false;
+    if (!SideOk(w) || !SideOk(h)) return false;
+    std::vector<uint8_t> out(PictureBytes(w, h, 2));
+    if (!JpegDecodePixels(out.data(), w, kJpegRgb565)) return false;
+    pixels.swap(out);
+    width = w;
+    height = h;
+    depth = 16;
+    bytesPerPixel = 2;
+    return true;
+}
+
+bool CImageFile::LoadFromFile(const char* path) {
+    std::vector<uint8_t> data;
+    return ReadDiskFile(path, data) && DecodeJpegMemory(data.data(), data.size());
+}
+
+bool CImageFile::DecodePngMemoryData(std::span<const uint8_t> bytes) {
+    int w = 0, h = 0;
+    if (bytes.empty() || !GetPngInfo(bytes.data(), bytes.size(), &w, &h)) return false;
+    if (!SideOk(w) || !SideOk(h)) return false;
+    std::vector<uint8_t> out(PictureBytes(w, h, 2));
+    if (!DecodePngMemory(out.data(), bytes.size(), 0)) return false;
+    pixels.swap(out);
+    width = w;
+    height = h;
+    depth = 16;
+    bytesPerPixel = 2;
+    return true;
+}
+
+bool CImageFile::LoadPngFile(const char* path) {
+    std::vector<uint8_t> data;
+    return ReadDiskFile(path, data) && DecodePngMemoryData(data);
+}
+
+bool CImageFile::ConvertTo16(int d) {
+    if (d != 15 && d != 16) return false;
+    if (pixels.empty() || width <= 0 || height <= 0) return false;
+    if (d == depth) return true;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (bytesPerPixel == 2) {
+        auto* words = reinterpret_cast<uint16_t*>(pixels.data());  // the buffer comes from operator new
+        if (d == 16) Convert555To565(words, count * 2);
+        else Convert565To555(words, count * 2);
+    } else if (bytesPerPixel == 3 || bytesPerPixel == 4) {
+        if (pixels.size() < count * static_cast<size_t>(bytesPerPixel)) return false;
+        std::vector<uint8_t> out(count * 2);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* p = pixels.data() + i * static_cast<size_t>(bytesPerPixel);
+            const int blue = p[0], green = p[1], red = p[2];
+            const uint16_t v = d == 16 ? static_cast<uint16_t>(((green >> 2) << 5) | (blue >> 3) | ((red >> 3) << 11))
+                                       : static_cast<uint16_t>(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3));
+            Put16(out.data() + i * 2, v);
+        }
+        pixels.swap(out);
+    } else {
+        return false;
+    }
+    depth = d;
+    bytesPerPixel = 2;
+    return true;
+}
+
+size_t CImageFile::Pack() {
+    packed.clear();
+    if (bytesPerPixel != 2 || pixels.empty() || width > 0x7FFF || height > 0x7FFF) return 0;
+    const size_t raw = static_cast<size_t>(width) * static_cast<size_t>(height) * 2;
+    uLongf n = compressBound(static_cast<uLong>(raw));
+    std::vector<uint8_t> out(8 + n);
+    if (compress2(out.data() + 8, &n, pixels.data(), static_cast<uLong>(raw), 9) != Z_OK || n == 0 || n > 0xFFFF)
+        return 0;
+    PutLe16(out.data(), width);
+    PutLe16(out.data() + 2, height);
+    PutLe16(out.data() + 4, depth);
+    PutLe16(out.data() + 6, static_cast<int>(n));
+    out.resize(8 + n);
+    packed.swap(out);
+    return packed.size();
+}
+
+bool CImageFile::Unpack(const void* record, size_t size) {
+    ByteReader in(record, size);
+    const int w = in.s16(0), h = in.s16(2), d = in.s16(4);
+    const size_t n = in.u16(6);
+    if (!in.ok() || size != n + 8 || !SideOk(w) || !SideOk(h) || (d != 15 && d != 16)) return false;
+    std::vector<uint8_t> out(PictureBytes(w, h, 2));
+    uLongf produced = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &produced, in.data() + 8, static_cast<uLong>(n)) != Z_OK || produced != out.size())
+        return false;
+    pixels.swap(out);
+    width = w;
+    height = h;
+    depth = d;
+    bytesPerPixel = (d + 7) / 8;
+    return true;
+}
+
+bool LoadImageByExtension(CImageFile& image, const char* path) {
+    if (!path) return false;
+    const std::string_view p(path);
+    const size_t dot = p.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string ext(p.substr(dot));
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".tga") return image.Load(path);
+    if (ext == ".jpg") return image.LoadFromFile(path);
+    if (ext == ".bmp") return image.LoadBmp(path);
+    if (ext == ".png") return image.LoadPngFile(path);
+    return false;
 }

@@ -1,9 +1,15 @@
-// The client's small picture object, as far as saving a frame needs it: 16-bit pixels set from
-// memory (resampled to a wanted size) and saved as JPEG, PNG or TGA. Loading comes later.
+// The client's small picture object: a picture loaded from a TGA, BMP, JPEG or PNG file (or
+// memory) into one pixel buffer, converted to the renderer's 16-bit formats, resampled, packed
+// with deflate for sending, and saved as TGA, JPEG or PNG.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+// Largest picture the loaders accept in each direction, and the largest file they read.
+constexpr int kImageFileMaxSide = 16384;
+constexpr size_t kImageFileMaxBytes = 64u << 20;
 
 // Resampling kinds of ResizePixels.
 enum ResizeKind : int { kResize555 = 0, kResize565 = 1, kResize24 = 2 };
@@ -19,6 +25,29 @@ public:
     virtual ~CImageFile() = default;
     CImageFile(const CImageFile&) = delete;
     CImageFile& operator=(const CImageFile&) = delete;
+
+    // Loaders: false on an unreadable file, a short or malformed picture or an unsupported
+    // kind, leaving the fields they had not yet set. Every one decodes from memory through the
+    // bounds-checked reader.
+    // TGA of image type 2 or 10 (through the archive layer); 16-bit files load as depth 15.
+    bool Load(const char* path);
+    bool LoadTgaMemory(std::span<const uint8_t> bytes);
+    // Uncompressed 24-bit BMP (disk files only).
+    bool LoadBmp(const char* path);
+    bool LoadBmpMemory(std::span<const uint8_t> bytes);
+    // JPEG into 565 pixels (depth 16).
+    bool LoadFromFile(const char* path);
+    bool DecodeJpegMemory(const void* bytes, size_t length);
+    // PNG into 565 pixels (depth 16).
+    bool LoadPngFile(const char* path);
+    bool DecodePngMemoryData(std::span<const uint8_t> bytes);
+    // 16-bit 565 (16) or 555 (15); 24- and 32-bit pictures become 16-bit.
+    bool ConvertTo16(int wantedDepth);
+    // Deflate record: i16 width, height, depth, packed length n, then n bytes (zlib). The total
+    // size, or 0 when there is nothing to pack or it does not fit.
+    size_t Pack();
+    // The record of Pack back into 16-bit pixels; false on any mismatch (nothing changes).
+    bool Unpack(const void* record, size_t size);
 
     // Copies width x height 565 pixels (depth 16) and resamples them when the wanted size differs.
     bool SetPixels(const uint16_t* pixels, int width, int height, int wantedWidth, int wantedHeight);
@@ -36,4 +65,9 @@ public:
     int32_t bytesPerPixel = 0; // 2, 3 or 4
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> scratch;
+    std::vector<uint8_t> packed;
 };
+
+// Loads a picture file by its extension, compared without regard to case: ".tga" Load, ".jpg"
+// LoadFromFile, ".bmp" LoadBmp, ".png" LoadPngFile; any other extension loads nothing.
+bool LoadImageByExtension(CImageFile& image, const char* path);
