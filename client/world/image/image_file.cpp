@@ -220,6 +220,12 @@ bool CImageFile::LoadTgaMemory(std::span<const uint8_t> bytes) {
     const int bpp = (d + 7) / 8;
     const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bpp);
     const bool bottomUp = (descriptor & 0x20) == 0;
+    // The input must be able to hold the picture before it is allocated: every row for type 2,
+    // and for type 10 at least one packet of 1 + bpp bytes per 128 pixels.
+    const size_t total = static_cast<size_t>(w) * static_cast<size_t>(h);
+    const size_t rest = bytes.size() > 18 ? bytes.size() - 18 : 0;
+    if (type == 2 ? rest / rowBytes < static_cast<size_t>(h) : rest / static_cast<size_t>(1 + bpp) < (total + 127) / 128)
+        return false;
     std::vector<uint8_t> out(PictureBytes(w, h, bpp));
     if (type == 2) {
         for (int r = 0; r < h; ++r) {
@@ -229,7 +235,6 @@ bool CImageFile::LoadTgaMemory(std::span<const uint8_t> bytes) {
             std::memcpy(out.data() + rowBytes * static_cast<size_t>(target), row.data(), rowBytes);
         }
     } else {
-        const size_t total = static_cast<size_t>(w) * static_cast<size_t>(h);
         size_t produced = 0, at = 18;
         while (produced < total) {
             const uint8_t packet = in.u8(at++);
@@ -280,6 +285,7 @@ bool CImageFile::LoadBmpMemory(std::span<const uint8_t> bytes) {
     if (!SideOk(w) || !SideOk(h)) return false;
     const size_t rowBytes = static_cast<size_t>(w) * 3;
     const size_t stride = (rowBytes + 3) & ~static_cast<size_t>(3);
+    if (!in.has(dataOffset + stride * static_cast<size_t>(h - 1), rowBytes)) return false;
     std::vector<uint8_t> out(PictureBytes(w, h, 3));
     for (int r = 0; r < h; ++r) {
         std::span<const uint8_t> row = in.bytes(dataOffset + stride * static_cast<size_t>(r), rowBytes);
