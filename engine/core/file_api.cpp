@@ -158,6 +158,14 @@ bool FileExists(const char* name) {
     return a != -1 && !(a & kFileAttrDirectory);
 }
 
+bool FileGetWriteTime(const char* name, int64_t* seconds) {
+    if (!name || !*name || !seconds) return false;
+    struct stat st;
+    if (stat(Resolved(name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    *seconds = static_cast<int64_t>(st.st_mtime);
+    return true;
+}
+
 bool IsDirectory(const char* name) {
     int32_t a = FileGetAttributes(name);
     return a != -1 && (a & kFileAttrDirectory);

@@ -26,6 +26,8 @@ bool FileMove(const char* oldName, const char* newName);
 bool FileMoveReplace(const char* oldName, const char* newName);
 int32_t FileGetAttributes(const char* name);
 bool FileExists(const char* name);
+// Last-write time of a file in seconds since 1970 (false when there is no such file).
+bool FileGetWriteTime(const char* name, int64_t* seconds);
 bool IsDirectory(const char* name);
 bool FileMakeDir(const char* name);
 bool RemoveFolder(const char* name);

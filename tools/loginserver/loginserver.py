@@ -701,6 +701,9 @@ class LoginSession:
         self.log('request', id=mid, fields=redact(f))
         if self.account is None:
             return
+        script = self.server.request_scripts.get(mid)
+        if script:
+            self.send(*[encode(int(m['id']), m) for m in script])
         a = self.account
         if mid == 3:
             slot = f['slot']
@@ -790,7 +793,33 @@ class PictureSession:
     def log(self, event, **kw):
         self.server.log.write(server='picture', conn=self.number, event=event, **kw)
 
+    def scripted(self):
+        """The messages of --picture-script, sent when a connection opens."""
+        bodies = []
+        for m in self.server.picture_script:
+            mid = int(m['id'])
+            if mid == 0:
+                data = b''
+                if m.get('png'):
+                    with open(m['png'], 'rb') as f:
+                        data = f.read(0xFFFF)
+                buf = bytearray(138)
+                struct.pack_into('<HI', buf, 0, 0, int(m.get('owner', 0)))
+                put_text(buf, 6, 129, m.get('name', ''))
+                struct.pack_into('<HB', buf, 135, int(m.get('png_length', len(data))), int(m.get('flag', 1 if data else 0)))
+                bodies.append(bytes(buf) + data)
+            elif mid == 2:
+                buf = bytearray(135)
+                struct.pack_into('<H', buf, 0, 2)
+                put_text(buf, 6, 129, m.get('name', ''))
+                bodies.append(bytes(buf))
+            elif mid in (3, 4):
+                bodies.append(struct.pack('<HHHI', mid, 0, 0, int(m.get('result', 0))))
+        if bodies:
+            self.conn.send_messages(bodies)
+
     def run(self):
+        self.scripted()
         while True:
             for body in self.conn.read_frame():
                 if len(body) < 2:
@@ -843,6 +872,15 @@ class PictureSession:
 class Server:
     def __init__(self, opts):
         self.opts = opts
+        self.picture_script = []
+        if opts.picture_script:
+            with open(opts.picture_script) as f:
+                self.picture_script = json.load(f)
+        self.request_scripts = {}
+        for item in opts.on_request or []:
+            rid, _, path = item.partition('=')
+            with open(path) as f:
+                self.request_scripts[int(rid)] = json.load(f)
         self.log = Log(opts.log)
         self.accounts = Accounts(opts.accounts)
         self.counter = 0
@@ -973,6 +1011,10 @@ def main(argv=None):
     s.add_argument('--ports-file', help='receives the ports line, written whole (temporary file and rename)')
     s.add_argument('--pictures', help='folder of face pictures the picture port serves')
     g = s.add_argument_group('scenario switches')
+    g.add_argument('--picture-script', metavar='FILE',
+                   help='JSON list of picture messages (0, 2, 3, 4) sent when a picture connection opens')
+    g.add_argument('--on-request', action='append', metavar='ID=FILE',
+                   help='JSON list of character messages sent when character request ID arrives')
     g.add_argument('--login-error', type=lambda t: int(t, 0), help='answer every login with this error code')
     g.add_argument('--login-error-text', help='answer every login with this JSON error text (marker 1)')
     g.add_argument('--cipher-off', action='store_true',

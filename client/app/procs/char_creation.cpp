@@ -20,6 +20,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/text_convert.h"
 #include "gfx/render/render_state.h"
 #include "platform/net/net.h"
 
@@ -361,9 +362,10 @@ void CCharProc::OnCreateResult(const LoginServerMessage& message) {
     const char* title = datas::GetClassValueBySkills(0, noSkills);
     CopyCharsN(info.classTitle, title ? title : "", sizeof info.classTitle - 1);
     // An empty face picture for the new character, and no stale local copy of its name.
-    const std::string pictureName = FacePictureName(state.serverId, m.record.name);
     SendFacePicture(state.connection, state.serverId, m.record.name, m.record.characterId, {});
-    RemoveFacePicture(pictureName);
+    std::string utf8;
+    if (!AnsiToUtf8String(utf8, m.record.name)) utf8.clear();
+    RemoveFacePicture(FacePictureName(state.serverId, utf8.c_str()));
     for (int i = 0; i < 3; ++i) {
         ShowSlot(i);
         ShowDeletionState(i);

@@ -93,6 +93,7 @@ CCharProc::CCharProc(CProcManager* manager)
     messages_.Set(3, &CCharProc::OnDeleteCancelled);
     messages_.Set(4, &CCharProc::OnEnterGameResult);
     messages_.Set(13, &CCharProc::OnNumberText);
+    messages_.Set(9, &CCharProc::OnPictureNotice);
 }
 
 CCharProc::~CCharProc() { Exit(); }
@@ -110,6 +111,9 @@ bool CCharProc::Init() {
     // 1. Events, and the connection from the login proc (before the next poll).
     if (wndManager_) wndManager_->queuedEventCount = 0;
     if (state.connection > 0) NetSetHandler(state.connection, this);
+    // The picture client, connecting at once to the chosen server's picture endpoint.
+    fileProc = std::make_unique<CFileProc>(state.pictureEndpoint.address, state.pictureEndpoint.port, false);
+    fileProc->imageNotify = this;
     // 2. The stage of the figures, the backdrop.
     stage = std::make_unique<CStage>();
     stage->CreateEmpty(g_render.screenWidth, g_render.screenHeight);
@@ -186,13 +190,15 @@ void CCharProc::Exit() {
         NetClose(state.connection);
     }
     state.connection = 0;
+    fileProc.reset();
     stage.reset();
     Clear();
 }
 
 bool CCharProc::Process() {
     Tick();
-    NetPollAll();
+    if (fileProc) fileProc->Process();
+    else NetPollAll();
     if (CPadControl* pad = GetPadControl()) pad->Update(0);
     if (wndManager_) wndManager_->ProcessInput();
     if (spriteManager_) {
@@ -536,6 +542,7 @@ int CCharProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t) 
                 deleteConfirmOpen = false;
                 if (CWndBase* box = FindProcWnd(wndManager_, rootWindow, 2524)) wndManager_->DestroyWnd(box->handle);
                 break;
+            case 2734: case 2735: case 2736: ChoosePicture(); break;
             default: CreationCommand(defId, p1); break;
         }
     } else if (event == kWndOnEnter && defId >= 2534 && defId <= 2536) {

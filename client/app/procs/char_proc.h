@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/procs/file_proc.h"
 #include "client/app/procs/login_connection.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/app/procs/scrolling_backdrop.h"
@@ -39,7 +40,12 @@ int BodyFormAtPosition(int position);
 
 enum CharTimerCallback : GameTimerValue { kCharTimerDeleteCountdown = 1 };
 
-class CCharProc : public CBaseProc, public INetCallback, public IWndNotify, public IMBNotify, public CGameTimer {
+class CCharProc : public CBaseProc,
+                  public INetCallback,
+                  public IWndNotify,
+                  public IMBNotify,
+                  public IImageNotify,
+                  public CGameTimer {
 public:
     explicit CCharProc(CProcManager* manager);
     ~CCharProc() override;
@@ -96,6 +102,13 @@ public:
     void PickProfileChoice(int list, int row);
     void UpdateStarSign();
 
+    // Face pictures: chosen from disk and uploaded (message 11), fetched through the picture
+    // client when the server names one (message 9), shown in the slot when they arrive.
+    void ChoosePicture();
+    bool UploadPicture(const std::string& path);
+    void OnPictureNotice(const LoginServerMessage& message);
+    void OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int fromServer) override;
+
     // What the slot windows show (kept here, so the state holds without the windows).
     struct SlotView {
         int picture = 0;
@@ -107,6 +120,7 @@ public:
         std::string deletionText;
         ObjectHandle figure = 0, marker = 0;
         GameTimerId countdownTimer = 0;
+        std::vector<uint16_t> facePixels;  // 50 x 50 565, empty without a picture
     };
     SlotView slots[3];
     int selectedSlot = -1;
@@ -132,6 +146,9 @@ public:
     // The preview stage: an empty stage of the screen's size that hosts the figures.
     std::unique_ptr<CStage> stage;
     CScrollingBackdrop backdrop;
+    std::unique_ptr<CFileProc> fileProc;
+    // Where ChoosePicture reads the chooser setting ("" for "web.ini" beside the program).
+    std::string chooserSettings;
 
 protected:
     int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue, GameTimerValue, GameTimerValue) override;

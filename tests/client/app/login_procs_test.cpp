@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/app/procs/char_proc.h"
+#include "client/app/procs/open_image.h"
 #include "client/app/procs/login_proc.h"
 #include "client/app/procs/pre_game_procs.h"
 #include "client/app/procs/relogin_proc.h"
@@ -77,6 +78,7 @@ protected:
         ASSERT_FALSE(list.empty());
         list[0].port = port < 0 ? server_->login() : port;
         list[0].subset = channels;
+        list[0].picturePort = server_->picture();
     }
     void AutoLogin(int slot) {
         LoginState& s = GetLoginState();
@@ -951,4 +953,157 @@ TEST_F(LoginProcsTest, CreationWithoutAFreeUsableSlot) {
     proc->OnReceive(0, answer, sizeof answer);
     EXPECT_EQ(GetLoginState().accountBlock.slots[2].characterId, before.characterId);
     EXPECT_TRUE(proc->slotControlsEnabled);
+}
+
+TEST_F(LoginProcsTest, PictureNoticesFetchAndDeleteFacePicturesInsideTheirFolder) {
+    if (!ts::HavePythonModule("PIL")) GTEST_SKIP() << "python3-pil missing";
+    const std::string pictures = accountsDir_.path() + "/pictures";
+    std::filesystem::create_directories(pictures);
+    ASSERT_EQ(ts::RunTool({"python3", "-c",
+                           "import sys\nfrom PIL import Image\nImage.new('RGB', (30, 20), (0, 255, 0)).save(sys.argv[1])",
+                           pictures + "/07_Bell.png"}),
+              0);
+    const std::string held = accountsDir_.path() + "/held.json", gone = accountsDir_.path() + "/gone.json";
+    ts::WriteFile(held, R"([{"id": 9, "character_id": 11, "name": "07_Bell.png", "held": 1},
+                            {"id": 9, "character_id": 11, "name": "../07_Bell.png", "held": 1}])");
+    ts::WriteFile(gone, R"([{"id": 9, "character_id": 11, "name": "../keep.png", "held": 0},
+                            {"id": 9, "character_id": 11, "name": "..\\keep.png", "held": 0},
+                            {"id": 9, "character_id": 11, "name": "", "held": 0},
+                            {"id": 9, "character_id": 11, "name": "07_Bell.png", "held": 0}])");
+    Start({"--pictures", pictures, "--on-request", "21=" + held, "--on-request", "17=" + gone}, 0, -1,
+          LoginProcsAccounts(R"({"slot": 1, "id": 11, "name": "Bell", "level": 3})"));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    ts::WriteFile("keep.png", "keep");
+    std::filesystem::create_directories("save");
+    ts::WriteFile("save/keep.png", "keep");
+    // The logo request makes the server send the notice; the picture arrives in slot 1.
+    SendCharacterLogo(GetLoginState().connection, 1, 2);
+    ASSERT_TRUE(TickUntil([&] { return !proc->slots[1].facePixels.empty(); }));
+    EXPECT_EQ(proc->slots[1].facePixels.size(), 2500u);
+    EXPECT_EQ(proc->slots[1].facePixels[0], 0x07E0);
+    std::string size;
+    ts::RunTool({"python3", "-c", "import sys\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size)",
+                 "save/pic/07_Bell.png"},
+                &size);
+    EXPECT_EQ(size, "50 50\n");
+    // Flag 0 deletes the local copy; names that climb out of "save/pic" delete nothing.
+    SendWindowsVersion(GetLoginState().connection, 5);
+    ASSERT_TRUE(TickUntil([&] { return !std::filesystem::exists("save/pic/07_Bell.png"); }));
+    EXPECT_EQ(ts::ReadFile("keep.png"), "keep");
+    EXPECT_EQ(ts::ReadFile("save/keep.png"), "keep");
+    EXPECT_FALSE(std::filesystem::exists("07_Bell.png"));
+}
+
+namespace {
+
+// A stand-in for the desktop's file chooser: records its arguments and working folder, then
+// prints the path in "answer.txt" beside it (exit 1 for "CANCEL").
+const char* kFakeChooser = R"(#!/usr/bin/python3
+import os, sys
+d = os.path.dirname(os.path.abspath(__file__))
+open(os.path.join(d, 'args.txt'), 'w').write('\n'.join(sys.argv[1:]) + '\n' + os.getcwd() + '\n')
+a = open(os.path.join(d, 'answer.txt')).read()
+if a == 'CANCEL':
+    sys.exit(1)
+sys.stdout.write(a + '\n')
+)";
+
+const char* kUploadPictures = R"(
+import sys, struct, subprocess
+from PIL import Image
+out = sys.argv[1]
+im = Image.new('RGB', (9, 6))
+for y in range(6):
+    for x in range(9):
+        im.putpixel((x, y), (x * 28, y * 40, 200))
+im.save(out + '/bottom.tga')
+im.save(out + '/top.tga', orientation=1)
+im.save(out + '/rle.tga', compression='tga_rle')
+im.crop((0, 0, 3, 6)).save(out + '/narrow.bmp')
+im.save(out + '/pic.png')
+im.save(out + '/pic.ppm')
+rows = b''.join(struct.pack('<H', ((x * 28 >> 3) << 10) | ((y * 40 >> 3) << 5) | 25) for y in reversed(range(6)) for x in range(9))
+open(out + '/sixteen.tga', 'wb').write(bytes([0, 0, 2]) + bytes(9) + struct.pack('<HH', 9, 6) + bytes([16, 0]) + rows)
+open(out + '/pic.jpg', 'wb').write(subprocess.run(['cjpeg', out + '/pic.ppm'], capture_output=True, check=True).stdout)
+)";
+
+}  // namespace
+
+TEST_F(LoginProcsTest, FacePicturesChosenFromDiskAreUploadedAs50By50) {
+    if (!ts::HavePythonModule("PIL") || !ts::HaveTool("cjpeg")) GTEST_SKIP() << "python3-pil or cjpeg missing";
+    const std::string tools = accountsDir_.path() + "/chooser";
+    std::filesystem::create_directories(tools + "/with space's \"quotes\"");
+    const std::string fake = tools + "/fake-chooser";
+    ts::WriteFile(fake, kFakeChooser);
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    ts::WriteFile(tools + "/web.ini", "[WEB]\nChooser = " + fake + "\n");
+    const std::string files = tools + "/with space's \"quotes\"";
+    ASSERT_EQ(ts::RunTool({"python3", "-c", kUploadPictures, files}), 0);
+    Start({}, 0, -1, LoginProcsAccounts(R"({"slot": 1, "id": 11, "name": "Bell", "level": 3})"));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    GetLoginState().serverId = 3;
+    proc->chooserSettings = tools + "/web.ini";
+    const std::string before = std::filesystem::current_path().string();
+    std::filesystem::create_directories("faces");
+    size_t sent = 0;
+    for (const char* name : {"bottom.tga", "top.tga", "rle.tga", "sixteen.tga", "narrow.bmp", "pic.jpg", "pic.png"}) {
+        ts::WriteFile(tools + "/answer.txt", files + "/" + name);
+        proc->OnNotify(nullptr, kWndOnCommand, 2735, 0, 0);
+        ASSERT_TRUE(WaitForRequest(11, ++sent)) << name;
+        EXPECT_EQ(std::filesystem::current_path().string(), before);
+        const Json::Value f = LoginRequests(11).back()["fields"];
+        EXPECT_EQ(f["name"].asString(), "03_Bell.png") << name;
+        EXPECT_EQ(f["character_id"].asInt(), 11);
+        const std::string sentFile = "save/pic/03_Bell.png";
+        std::string out;
+        ts::RunTool({"python3", "-c",
+                     "import sys, hashlib\nfrom PIL import Image\nprint(*Image.open(sys.argv[1]).size, "
+                     "hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest())",
+                     sentFile},
+                    &out);
+        EXPECT_EQ(out, "50 50 " + f["picture_sha256"].asString() + "\n") << name;
+    }
+    // The chooser started in "faces" (by argument, not by a change of folder).
+    const std::string args = ts::ReadFile(tools + "/args.txt");
+    EXPECT_EQ(args, before + "/faces\n" + before + "\n");
+    // Cancelled, or another extension: nothing sent.
+    ts::WriteFile(tools + "/answer.txt", "CANCEL");
+    proc->OnNotify(nullptr, kWndOnCommand, 2735, 0, 0);
+    ts::WriteFile(files + "/pic.gif", "GIF89a");
+    ts::WriteFile(tools + "/answer.txt", files + "/pic.gif");
+    proc->OnNotify(nullptr, kWndOnCommand, 2735, 0, 0);
+    SendWindowsVersion(GetLoginState().connection, 5);  // a marker after them
+    ASSERT_TRUE(WaitForRequest(17));
+    EXPECT_EQ(LoginRequests(11).size(), sent);
+}
+
+TEST(PictureChooser, ChooserCommandsAndSettings) {
+    ts::TempDir dir;
+    const std::string ini = dir.path() + "/web.ini";
+    ts::WriteFile(ini, "[OTHER]\nChooser = no\n[web]\n chooser = kdialog \n");
+    EXPECT_EQ(ReadChooserSetting(ini), "kdialog");
+    EXPECT_EQ(ReadChooserSetting(dir.path() + "/missing.ini"), "");
+    const auto zenity = ChooserCommand("zenity", "/start");
+    ASSERT_EQ(zenity.size(), 4u);
+    EXPECT_EQ(zenity[2], "--filename=/start/");
+    EXPECT_NE(zenity[3].find("*.PNG"), std::string::npos);
+    const auto kdialog = ChooserCommand("kdialog", "/start");
+    EXPECT_EQ(kdialog[1], "--getopenfilename");
+    EXPECT_EQ(kdialog[2], "/start");
+    EXPECT_EQ(ChooserCommand("/opt/pick", "/start"), (std::vector<std::string>{"/opt/pick", "/start"}));
+    // A chooser that does not exist: nothing chosen, and the caller learns there is none.
+    ts::WriteFile(ini, "[WEB]\nChooser = " + dir.path() + "/missing-chooser\n");
+    COpenImage chooser;
+    chooser.settingsPath = ini;
+    EXPECT_FALSE(chooser.ChooseFile("/"));
+    EXPECT_TRUE(chooser.noChooser);
+    EXPECT_TRUE(chooser.fileName.empty());
 }

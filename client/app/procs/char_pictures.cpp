@@ -1,0 +1,101 @@
+// Face pictures in the character proc: choosing a file and uploading it, the server's notices
+// and the pictures the picture client hands over.
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "client/app/procs/char_proc.h"
+#include "client/app/procs/face_pictures.h"
+#include "client/app/procs/open_image.h"
+#include "client/world/image/image_file.h"
+#include "engine/core/clock.h"
+#include "engine/core/file_api.h"
+#include "engine/util/client_utils.h"
+#include "engine/util/text_convert.h"
+#include "platform/net/net.h"
+
+namespace {
+
+// The file name of a character's face picture on disk: the name held in the code page becomes
+// UTF-8 (a Big5 trail byte may be 0x5C, which the file layer would take as a separator).
+std::string DiskFacePictureName(int serverId, const char* heldName) {
+    std::string utf8;
+    if (!AnsiToUtf8String(utf8, heldName ? heldName : "")) utf8.clear();
+    return FacePictureName(serverId, utf8.c_str());
+}
+
+// Nearest-pixel scaling of 16-bit pixels to the face picture's size.
+void ScaleNearestToFace(CImageFile& image) {
+    std::vector<uint8_t> out(static_cast<size_t>(kFacePictureSide) * kFacePictureSide * 2);
+    for (int y = 0; y < kFacePictureSide; ++y)
+        for (int x = 0; x < kFacePictureSide; ++x) {
+            const size_t sx = static_cast<size_t>(x) * static_cast<size_t>(image.width) / kFacePictureSide;
+            const size_t sy = static_cast<size_t>(y) * static_cast<size_t>(image.height) / kFacePictureSide;
+            std::memcpy(&out[(static_cast<size_t>(y) * kFacePictureSide + x) * 2],
+                        &image.pixels[(sy * static_cast<size_t>(image.width) + sx) * 2], 2);
+        }
+    image.pixels.swap(out);
+    image.width = image.height = kFacePictureSide;
+}
+
+}  // namespace
+
+bool CCharProc::UploadPicture(const std::string& path) {
+    const int slot = selectedSlot;
+    if (slot < 0 || slot > 2) return false;
+    LoginState& state = GetLoginState();
+    const CharSlotRecord& record = state.accountBlock.slots[slot];
+    if (record.characterId == 0) return false;
+    CImageFile image;
+    if (!LoadImageByExtension(image, path.c_str()) || !image.ConvertTo16(16)) return false;
+    ScaleNearestToFace(image);
+    MakeFacePictureFolder();
+    const std::string local = FacePicturePath(DiskFacePictureName(state.serverId, record.name));
+    if (local.empty() || !image.SavePngFile(local.c_str())) return false;
+    std::vector<uint8_t> bytes;
+    const int file = FileOpen(local.c_str(), 0);
+    if (file < 0) return false;
+    const uint32_t size = FileGetSize(file);
+    bytes.resize(size);
+    const bool read = size > 0 && FileRead(file, bytes.data(), size) == size;
+    FileClose(file);
+    // Message 11 refuses a picture whose size does not fit its 16-bit field.
+    if (!read || bytes.size() > 0xFFFF) return false;
+    return SendFacePicture(state.connection, state.serverId, record.name, record.characterId, bytes) == 1;
+}
+
+void CCharProc::ChoosePicture() {
+    if (selectedSlot < 0 || selectedSlot > 2) return;
+    MakeFacePictureFolder();
+    // The chooser starts in "faces" when the game folder has one; the process's current folder
+    // never changes (other threads resolve relative paths meanwhile).
+    std::string start;
+    if (IsDirectory("faces")) start = (std::filesystem::current_path() / "faces").string();
+    COpenImage chooser;
+    chooser.settingsPath = chooserSettings;
+    if (chooser.ChooseFile(start.empty() ? nullptr : start.c_str())) {
+        UploadPicture(chooser.fileName);
+    } else if (chooser.noChooser) {
+        ShowLoginBox(wndManager_, "No file chooser is available (zenity or kdialog).", 0, nullptr);
+    }
+}
+
+void CCharProc::OnPictureNotice(const LoginServerMessage& message) {
+    const auto& m = std::get<PictureNoticeMessage>(message);
+    if (m.held) {
+        if (fileProc && fileProc->CanRequestAgain(m.characterId, ClockWallSeconds()))
+            fileProc->RequestPicture(m.name, m.characterId);
+    } else {
+        RemoveFacePicture(m.name);
+    }
+}
+
+void CCharProc::OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int) {
+    if (!pixels || ownerId == 0) return;
+    const LoginState& state = GetLoginState();
+    for (int i = 0; i < 3; ++i) {
+        if (state.accountBlock.slots[i].characterId != ownerId) continue;
+        slots[i].facePixels.assign(pixels, pixels + kFacePictureSide * kFacePictureSide);
+        return;
+    }
+}
