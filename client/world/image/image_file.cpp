@@ -76,7 +76,6 @@ void FlipRows(std::vector<uint8_t>& pixels, int w, int h, int bpp) {
                          pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<size_t>(h - 1 - i)));
 }
 
-uint16_t Px16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
