@@ -857,7 +857,7 @@ TEST_F(LoginProcsTest, CharacterCreationFromTheLookToTheNewSlot) {
     EXPECT_TRUE(shown(2548));
     EXPECT_FALSE(shown(2566));
     EXPECT_EQ(text(2554), "Capricorn");
-    EXPECT_EQ(text(2555), "Blood type unknown");
+    EXPECT_EQ(text(2555), "Blood ?");
     proc->OnNotify(nullptr, kWndOnCommand, 2553, 0, 0);
     EXPECT_TRUE(shown(2561));
     EXPECT_EQ(dynamic_cast<CWndList*>(FindProcWnd(&Wnd(), proc->rootWindow, 2558))->GetItemCount(), 31);
@@ -872,7 +872,7 @@ TEST_F(LoginProcsTest, CharacterCreationFromTheLookToTheNewSlot) {
     EXPECT_EQ(text(2554), "Pisces");
     proc->OnNotify(nullptr, kWndOnCommand, 2556, 0, 0);
     proc->OnNotify(nullptr, kWndOnCommand, 2559, 2, 0);
-    EXPECT_EQ(text(2555), "Blood type B");
+    EXPECT_EQ(text(2555), "Blood B");
     // Names the check refuses: text 416, nothing sent.
     auto* name = dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), proc->rootWindow, 2549));
     ASSERT_NE(name, nullptr);
