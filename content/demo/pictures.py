@@ -325,6 +325,7 @@ def deletion_notice():
     c = Canvas(w, h)
     c.tint(0, 0, w - 1, h - 1, (120, 20, 24, 220))
     c.frame(0, 0, w - 1, h - 1, (250, 200, 190))
+    return [c], (0, 0)
 
 
 def list_mark():
@@ -352,8 +353,6 @@ def screen_pictures():
         "wnd\\slotlock": slot_locked(),
         "wnd\\delnote": deletion_notice(),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},
-
-
         "wnd\\mark": list_mark(),
     }
 
