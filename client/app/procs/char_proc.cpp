@@ -87,8 +87,12 @@ int NextSlotByPad(const bool (&has)[3], int from, int value) {
 
 CCharProc::CCharProc(CProcManager* manager)
     : CBaseProc(manager), CGameTimer(64), messages_(CharProcMessageTable()) {
-    // Messages 5, 7 to 11 belong to the account options, which add their rows here.
     messages_.Set(1, &CCharProc::OnCreateResult);
+    messages_.Set(5, &CCharProc::OnSetSecondPasswordResult);
+    messages_.Set(7, &CCharProc::OnChangeSecondPasswordResult);
+    messages_.Set(8, &CCharProc::OnRemoveSecondPasswordResult);
+    messages_.Set(10, &CCharProc::OnRenameResult);
+    messages_.Set(11, &CCharProc::OnSecondNameResult);
     messages_.Set(2, &CCharProc::OnDeleteScheduled);
     messages_.Set(3, &CCharProc::OnDeleteCancelled);
     messages_.Set(4, &CCharProc::OnEnterGameResult);
@@ -154,7 +158,8 @@ bool CCharProc::Init() {
             SelectSlot(i, true);
             break;
         }
-    // 8. The announcement is shown here once the account options exist.
+    // 8.
+    ShowAnnouncement();
     // 9, 10.
     if (!state.secondPassword) ShowLoginBox(wndManager_, LoginText(357), kBoxFocusSlot, this);
     if (CGameWnd* game = GetGameWnd()) {
@@ -333,9 +338,8 @@ void CCharProc::TryEnterGame() {
         return;
     }
     if (GetLoginState().secondPassword && HasCharacter(slot) && !DeletionPending(slot)) {
-        // The second-password window 2515 leads on to EnterGame once it exists.
         pendingAction = 1;
-        if (wndManager_ && rootWindow) wndManager_->CreateWnd(2515, 0, 0, this);
+        OpenOptionWindow(2515);
         return;
     }
     EnterGame();
@@ -347,8 +351,8 @@ void CCharProc::EnterGame() {
     LoginState& state = GetLoginState();
     EnableSlotControls(false);
     state.enteredSlot = slot;
-    // The second password last entered comes with the second-password window; none yet.
-    SendEnterGame(state.connection, static_cast<uint8_t>(slot), static_cast<uint8_t>(state.channel), nullptr);
+    SendEnterGame(state.connection, static_cast<uint8_t>(slot), static_cast<uint8_t>(state.channel),
+                  hasEnteredSecondPassword ? enteredSecondPassword.c_str() : nullptr);
     UpdateLoginWindowTitle(slot);
 }
 
@@ -408,7 +412,8 @@ void CCharProc::DeleteChar() {
     const int slot = selectedSlot;
     if (!HasCharacter(slot)) return;
     EnableSlotControls(false);
-    SendDeleteCharacter(GetLoginState().connection, static_cast<uint8_t>(slot), nullptr);
+    SendDeleteCharacter(GetLoginState().connection, static_cast<uint8_t>(slot),
+                        hasEnteredSecondPassword ? enteredSecondPassword.c_str() : nullptr);
 }
 
 void CCharProc::CancelDelete() {
@@ -533,7 +538,7 @@ int CCharProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t) 
                 if (CWndBase* box = FindProcWnd(wndManager_, rootWindow, 2524)) wndManager_->DestroyWnd(box->handle);
                 if (GetLoginState().secondPassword) {
                     pendingAction = 2;
-                    if (wndManager_ && rootWindow) wndManager_->CreateWnd(2515, 0, 0, this);
+                    OpenOptionWindow(2515);
                 } else {
                     DeleteChar();
                 }
@@ -543,7 +548,9 @@ int CCharProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t) 
                 if (CWndBase* box = FindProcWnd(wndManager_, rootWindow, 2524)) wndManager_->DestroyWnd(box->handle);
                 break;
             case 2734: case 2735: case 2736: ChoosePicture(); break;
-            default: CreationCommand(defId, p1); break;
+            default:
+                if (!OptionCommand(event, defId)) CreationCommand(defId, p1);
+                break;
         }
     } else if (event == kWndOnEnter && defId >= 2534 && defId <= 2536) {
         if (p1 == 9) {
@@ -552,6 +559,8 @@ int CCharProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t) 
             const bool has[3] = {HasCharacter(0), HasCharacter(1), HasCharacter(2)};
             SelectSlot(NextSlotByPad(has, selectedSlot, static_cast<int>(p1)), false);
         }
+    } else {
+        OptionCommand(event, defId);
     }
     return 0;
 }

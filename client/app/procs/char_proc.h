@@ -31,6 +31,15 @@ bool NameNeedsRenaming(const char* name);
 int NextSlotByPad(const bool (&hasCharacter)[3], int from, int value);
 // The text id of the star sign of a birthday (404 for a month outside 1 to 12).
 int StarSignText(int month, int day);
+// A second password: 6 to 32 ASCII letters and digits.
+bool IsValidSecondPassword(const std::string& text);
+// The logo marker's place in the logo chooser at (left, top): 4 cells a row, 54 pixels apart,
+// 5 pixels inside the cell; false for a logo outside 0 to 11.
+bool LogoMarkerPosition(int logo, int left, int top, int* x, int* y);
+// The stored announcement number of "save/data/announce.dat" (4 bytes little-endian; 0 for a
+// missing or short file), and writing it (temporary file and rename).
+int ReadAnnouncementNumber();
+bool WriteAnnouncementNumber(int number);
 // Days of a month in the birthday list: 29 for month 2, 30 for 4, 6, 9 and 11, else 31.
 int DaysOfBirthMonth(int month);
 // Body forms in the order the creation shows them (2, 0, 1): the position of a value, and the
@@ -102,6 +111,29 @@ public:
     void PickProfileChoice(int list, int row);
     void UpdateStarSign();
 
+    // Account and character options.
+    void OpenSetSecondPassword();
+    void SetSecondPassword();
+    void OnSetSecondPasswordResult(const LoginServerMessage& message);
+    void OpenChangeSecondPassword();
+    void ChangeSecondPassword();
+    void OnChangeSecondPasswordResult(const LoginServerMessage& message);
+    void OpenRemoveSecondPassword();
+    void RemoveSecondPassword();
+    void OnRemoveSecondPasswordResult(const LoginServerMessage& message);
+    void SubmitSecondPassword();
+    void OpenRename(int slot);
+    void SubmitRename();
+    void OnRenameResult(const LoginServerMessage& message);
+    void OpenSecondName(int slot);
+    void SubmitSecondName();
+    void OnSecondNameResult(const LoginServerMessage& message);
+    void OpenLogoChooser(int slot);
+    void ChooseLogo(int logo);
+    void MoveLogoMarker(int logo);
+    void ShowAnnouncement();
+    void CloseAnnouncement();
+
     // Face pictures: chosen from disk and uploaded (message 11), fetched through the picture
     // client when the server names one (message 9), shown in the slot when they arrive.
     void ChoosePicture();
@@ -147,6 +179,15 @@ public:
     std::unique_ptr<CStage> stage;
     CScrollingBackdrop backdrop;
     std::unique_ptr<CFileProc> fileProc;
+    // The second password last entered in window 2515 (sent as its digest), the slot and name
+    // of a rename or second name under way, the last logo change, the announcement.
+    std::string enteredSecondPassword;
+    bool hasEnteredSecondPassword = false;
+    int nameSlot = -1;
+    std::string pendingName;
+    bool logoChanged = false;
+    uint32_t lastLogoTime = 0;
+    bool announcementShown = false;
     // Where ChoosePicture reads the chooser setting ("" for "web.ini" beside the program).
     std::string chooserSettings;
 
@@ -164,5 +205,10 @@ private:
     void OpenProfileList(int windowId, int listId, const std::vector<std::string>& rows);
     void CloseProcWindow(int windowId);
     bool CreationCommand(int defId, uint32_t p1);
+    bool OptionCommand(int event, int defId);
+    std::string FieldText(int defId) const;
+    void OpenOptionWindow(int defId);
+    void CloseOptionWindow(int defId);
+    static int CheckNewSecondPassword(const std::string& first, const std::string& newText, const std::string& repeat);
     LoginMessageTable<CCharProc> messages_;
 };

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "client/app/gameWnd.h"
+#include "client/app/procs/char_proc.h"
 #include "client/app/procs/pad_control.h"
 #include "client/app/web/game_web_view.h"
 #include "client/app/web/web_login_server.h"
@@ -88,8 +89,9 @@ bool CLoginProc::Init() {
         const std::string window = UserLayoutFileName(width, height);
         LoadLayoutFile(screen.c_str(), screenW != width || screenH != height ? window.c_str() : nullptr);
     }
-    // 2. Pending window events; the stored announcement number comes with the announcement.
+    // 2. Pending window events, the stored announcement number.
     if (wndManager_) wndManager_->queuedEventCount = 0;
+    GetLoginState().storedAnnouncementNumber = ReadAnnouncementNumber();
     // 3. Root window, backdrop, visible layers.
     if (wndManager_)
         if (CWndBase* root = wndManager_->CreateWnd(kLoginRoot, 0, 0, this)) loginWindow = root->handle;

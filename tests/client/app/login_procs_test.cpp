@@ -1107,3 +1107,218 @@ TEST(PictureChooser, ChooserCommandsAndSettings) {
     EXPECT_TRUE(chooser.noChooser);
     EXPECT_TRUE(chooser.fileName.empty());
 }
+
+TEST(CharOptions, SecondPasswordRulesLogoCellsAndTheAnnouncementFile) {
+    EXPECT_TRUE(IsValidSecondPassword("abcdef"));
+    EXPECT_TRUE(IsValidSecondPassword("Ab3456"));
+    for (const char* bad : {"abcde", "abc-ef", "", "abc def", "abcdefghijklmnopqrstuvwxyz0123456"})
+        EXPECT_FALSE(IsValidSecondPassword(bad)) << bad;
+    int x = 0, y = 0;
+    ASSERT_TRUE(LogoMarkerPosition(5, 100, 200, &x, &y));
+    EXPECT_EQ(x, 100 + 54 + 5);  // second row, second column
+    EXPECT_EQ(y, 200 + 54 + 5);
+    EXPECT_FALSE(LogoMarkerPosition(12, 0, 0, &x, &y));
+    EXPECT_FALSE(LogoMarkerPosition(-1, 0, 0, &x, &y));
+    ts::TempDir dir;
+    ts::ScopedChdir cd(dir.path());
+    EXPECT_EQ(ReadAnnouncementNumber(), 0);
+    ASSERT_TRUE(WriteAnnouncementNumber(0x01020304));
+    EXPECT_EQ(ts::ReadFile("save/data/announce.dat"), std::string("\x04\x03\x02\x01", 4));
+    EXPECT_EQ(ReadAnnouncementNumber(), 0x01020304);
+    ts::WriteFile("save/data/announce.dat", "abc");
+    EXPECT_EQ(ReadAnnouncementNumber(), 0);
+}
+
+TEST_F(LoginProcsTest, SecondPasswordSetChangeEnterAndRemove) {
+    Start({}, 0, -1, LoginProcsAccounts(R"({"slot": 0, "id": 10, "name": "Ann", "level": 3})", 3, "qwe123"));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(GetLoginState().secondPassword);
+    auto field = [&](int id, const char* text) {
+        auto* w = dynamic_cast<CWndStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, id));
+        ASSERT_NE(w, nullptr) << id;
+        w->SetText(text);
+    };
+    auto press = [&](int id) { proc->OnNotify(nullptr, kWndOnCommand, id, 0, 0); };
+    auto open = [&](int id) { return FindProcWnd(&Wnd(), proc->rootWindow, id) != nullptr; };
+    // Change: the rules first, then the server compares the old digest with hashlib's.
+    struct Case {
+        const char *oldText, *newText, *repeat, *box;
+    };
+    const Case cases[] = {{"", "abcdef", "abcdef", "Fill in every field."},
+                          {"qwe123", "abcde", "abcde", "A second password has 6 to 32 letters and digits."},
+                          {"qwe123", "abc-ef", "abc-ef", "A second password has 6 to 32 letters and digits."}};
+    for (const Case& c : cases) {
+        press(2502);
+        ASSERT_TRUE(open(2509));
+        field(2510, c.oldText), field(2511, c.newText), field(2512, c.repeat);
+        press(2513);
+        EXPECT_EQ(Box().text, c.box) << c.newText;
+        EXPECT_TRUE(open(2509)) << "the window stays";
+        AnswerBox();
+        press(2514);
+        EXPECT_FALSE(open(2509));
+    }
+    press(2502);
+    field(2510, "qwe123"), field(2511, "abcdef"), field(2512, "abcdeg");
+    press(2513);
+    EXPECT_EQ(Box().text, "The two passwords differ.");
+    EXPECT_FALSE(open(2509));
+    AnswerBox();
+    EXPECT_TRUE(LoginRequests(9).empty());
+    press(2502);
+    field(2510, "qwe123"), field(2511, "Abc456"), field(2512, "Abc456");
+    press(2513);
+    EXPECT_FALSE(proc->slotControlsEnabled);
+    ASSERT_TRUE(TickUntil([&] { return proc->slotControlsEnabled; }));
+    EXPECT_EQ(Box().text, "The second password is set.");
+    AnswerBox();
+    // A wrong old password: 352.
+    press(2502);
+    field(2510, "qwe123"), field(2511, "Xyz789"), field(2512, "Xyz789");
+    press(2513);
+    ASSERT_TRUE(TickUntil([&] { return proc->slotControlsEnabled; }));
+    EXPECT_EQ(Box().text, "The second password could not be changed.");
+    AnswerBox();
+    // Entering the game asks for it; the digest travels with message 6.
+    proc->TryEnterGame();
+    ASSERT_TRUE(open(2515));
+    field(2516, "Abc456");
+    proc->OnNotify(nullptr, kWndOnEditInput, 2516, 0, 0);
+    EXPECT_FALSE(open(2515));
+    ASSERT_TRUE(WaitForRequest(6));
+    EXPECT_TRUE(LoginRequests(6)[0]["fields"]["second_password_md5_given"].asBool());
+}
+
+TEST_F(LoginProcsTest, SecondPasswordSetForAWebAccountAndRemoved) {
+    Start({}, 0, -1, LoginProcsAccounts(R"({"slot": 0, "id": 10, "name": "Ann", "level": 3})"));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    AnswerBox();  // "no second password yet"
+    auto field = [&](int id, const char* text) {
+        auto* w = dynamic_cast<CWndStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, id));
+        ASSERT_NE(w, nullptr) << id;
+        w->SetText(text);
+    };
+    auto press = [&](int id) { proc->OnNotify(nullptr, kWndOnCommand, id, 0, 0); };
+    auto shown = [&](int id) {
+        CWndBase* w = FindProcWnd(&Wnd(), proc->rootWindow, id);
+        return w && w->visible;
+    };
+    EXPECT_TRUE(shown(2501));
+    EXPECT_FALSE(shown(2502));
+    std::snprintf(GetLoginState().account, sizeof GetLoginState().account, "ann@mail");
+    press(2501);
+    EXPECT_FALSE(shown(2500));
+    EXPECT_FALSE(shown(2751));
+    field(2505, "abc123"), field(2506, "abc123");
+    press(2507);
+    ASSERT_TRUE(TickUntil([&] { return GetLoginState().secondPassword; }));
+    EXPECT_FALSE(LoginRequests(7)[0]["fields"]["password_md5_given"].asBool());  // 33 zero bytes
+    EXPECT_TRUE(LoginRequests(7)[0]["fields"]["new_second_md5_given"].asBool());
+    EXPECT_EQ(Box().text, "The second password is set.");
+    AnswerBox();
+    EXPECT_FALSE(shown(2501));
+    EXPECT_TRUE(shown(2502));
+    // Removing with an empty field shows 350 and still asks the server.
+    press(2503);
+    field(2520, "");
+    press(2521);
+    EXPECT_EQ(Box().text, "Wrong second password.");
+    AnswerBox();
+    ASSERT_TRUE(TickUntil([&] { return !GetLoginState().secondPassword; }));
+    EXPECT_EQ(Box().text, "The second password is removed.");
+    EXPECT_TRUE(shown(2501));
+    EXPECT_FALSE(shown(2502));
+}
+
+TEST_F(LoginProcsTest, NamesLogosAndTheAnnouncement) {
+    Start({}, 0, -1, LoginProcsAccounts(R"({"slot": 0, "id": 10, "name": "Ann#2", "level": 3})"));
+    AutoLogin(-1);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    // The login proc read no stored number (no file): the announcement will show.
+    GetLoginState().announcementNumber = 50;
+    GetLoginState().announcementText = "Maintenance tonight.";
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    while (Box().open) AnswerBox();
+    auto field = [&](int id, const char* text) {
+        auto* w = dynamic_cast<CWndStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, id));
+        ASSERT_NE(w, nullptr) << id;
+        w->SetText(text);
+    };
+    auto press = [&](int id) { proc->OnNotify(nullptr, kWndOnCommand, id, 0, 0); };
+    // The announcement: shown once, closing stores the current time.
+    EXPECT_TRUE(proc->announcementShown);
+    ManualClock clock(0, int64_t{1800000123} * 1000000);
+    SetClockSource(&clock);
+    press(2952);
+    EXPECT_FALSE(proc->announcementShown);
+    EXPECT_EQ(ts::ReadFile("save/data/announce.dat"), std::string("\x7B\xD2\x49\x6B", 4));
+    EXPECT_EQ(ReadAnnouncementNumber(), 1800000123);
+    // A rename: refused names, then the server's answer.
+    ASSERT_TRUE(proc->slots[0].renameEnabled);
+    press(2783);
+    field(2790, "A n");
+    press(2792);
+    EXPECT_EQ(Box().text, "That name cannot be used.");
+    AnswerBox();
+    EXPECT_TRUE(proc->slotControlsEnabled);
+    field(2790, "Anna");
+    press(2792);
+    ASSERT_TRUE(TickUntil([&] { return !proc->slots[0].renameEnabled; }));
+    EXPECT_EQ(Box().text, "The character has its new name.");
+    AnswerBox();
+    EXPECT_STREQ(GetLoginState().accountBlock.slots[0].name, "Anna");
+    EXPECT_EQ(LoginRequests(13)[0]["fields"]["name"].asString(), "Anna");
+    // No rename allowed any more: 167.
+    press(2783);
+    field(2790, "Anne");
+    press(2792);
+    EXPECT_EQ(Box().text, "This character may not take a new name.");
+    AnswerBox();
+    // A second name needs the slot's button: with one allowed, a refused name shows 654.
+    proc->slots[0].secondNameEnabled = true;
+    press(2786);
+    field(2796, "x!");
+    press(2798);
+    EXPECT_EQ(Box().text, "That second name cannot be used.");
+    AnswerBox();
+    field(2796, "Star");
+    press(2798);
+    ASSERT_TRUE(TickUntil([&] { return !proc->slots[0].secondNameEnabled; }));
+    EXPECT_EQ(Box().text, "The character has its new second name.");
+    AnswerBox();
+    EXPECT_STREQ(GetLoginState().secondNames[0], "Star");
+    // Logos: a change 1,500 ms after the last one shows 2369; 2,000 ms after, it is sent.
+    press(2731);
+    ASSERT_NE(FindProcWnd(&Wnd(), proc->rootWindow, 2979), nullptr);
+    CWndBase* box = FindProcWnd(&Wnd(), proc->rootWindow, 2979);
+    proc->OnNotify(nullptr, kWndOnMoveIn, 2986, 0, 0);
+    CWndBase* marker = FindProcWnd(&Wnd(), proc->rootWindow, 2980);
+    EXPECT_EQ(marker->left, box->left + 54 + 5);
+    EXPECT_EQ(marker->top, box->top + 54 + 5);
+    press(2986);  // logo 5
+    EXPECT_EQ(FindProcWnd(&Wnd(), proc->rootWindow, 2979), nullptr);
+    EXPECT_EQ(GetLoginState().accountBlock.slots[0].logo, 5u);
+    clock.Advance(1500);
+    press(2731);
+    press(2982);
+    EXPECT_EQ(Box().text, "Wait a moment before changing the logo again.");
+    AnswerBox();
+    clock.Advance(500);
+    press(2731);
+    press(2982);
+    EXPECT_EQ(GetLoginState().accountBlock.slots[0].logo, 1u);
+    SetClockSource(nullptr);
+    ASSERT_TRUE(WaitForRequest(21, 2));
+    EXPECT_EQ(LoginRequests(21)[0]["fields"]["logo"].asInt(), 5);
+    EXPECT_EQ(LoginRequests(21)[1]["fields"]["logo"].asInt(), 1);
+}
