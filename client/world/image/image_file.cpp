@@ -146,7 +146,10 @@ bool CImageFile::Resize(int w, int h) {
 size_t CImageFile::EncodeTgaRle() {
     const size_t bpp = static_cast<size_t>(bytesPerPixel);
     const size_t raw = static_cast<size_t>(width) * height * bpp;
-    scratch.assign(raw + (raw + 127) / 128, 0);
+    if (pixels.size() < raw) return 0;
+    // Packets never cross a row end, so a narrow picture needs up to one packet byte a pixel:
+    // 1/128 of the pixel bytes is not enough there.
+    scratch.assign(raw + std::max((raw + 127) / 128, static_cast<size_t>(width) * static_cast<size_t>(height)), 0);
     size_t out = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = pixels.data() + static_cast<size_t>(y) * width * bpp;

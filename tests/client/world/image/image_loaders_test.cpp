@@ -275,3 +275,13 @@ TEST(ImageLoaderEdges, ResamplingToOnePixelAndFromOneRowDoesNotDivideByZero) {
     ASSERT_EQ(out.size(), 12u);
     EXPECT_EQ(out[0] | (out[1] << 8), 0x1111);
 }
+
+TEST(ImageLoaderEdges, RunLengthPackingOfAOnePixelWidePictureStaysInItsBuffer) {
+    // Every row is one raw packet: a packet byte for every pixel.
+    std::vector<uint16_t> px(100);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>(i * 977);
+    CImageFile img;
+    ASSERT_TRUE(img.SetPixels(px.data(), 1, 100, 1, 100));
+    EXPECT_EQ(img.EncodeTgaRle(), 300u);
+    EXPECT_GE(img.scratch.size(), 300u);
+}
