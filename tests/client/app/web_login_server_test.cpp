@@ -215,20 +215,25 @@ TEST_F(WebLoginServerTest, TheBrowserAddressCarriesThePortAndAFreshToken) {
 TEST_F(WebLoginServerTest, NoFreePortMeansNoAttemptAndNoBrowser) {
     EXPECT_EQ(server_.PickFreePort(42100, 0), -1);
     // A run of 50 loopback ports this test holds itself (not the real range, which other tests
-    // may be using at the same time).
+    // may be using at the same time), below the system's range of ephemeral ports, where a busy
+    // machine's outgoing connections do not take them. The holders listen, so the server's bind
+    // fails on them even with address reuse, and bind with address reuse themselves, so a port
+    // whose earlier connection lingers in TIME_WAIT can still be held.
     std::vector<int> sockets;
     int first = 0;
-    for (int base = 47000; base < 60000 && sockets.size() < 50; base += 50) {
+    for (int base = 20000; base < 32000 && sockets.size() < 50; base += 50) {
         for (int fd : sockets) close(fd);
         sockets.clear();
         first = base;
         for (int port = base; port < base + 50; ++port) {
             const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            const int on = 1;
+            setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_port = htons(static_cast<uint16_t>(port));
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0) {
                 close(fd);
                 break;
             }
