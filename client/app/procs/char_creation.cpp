@@ -94,6 +94,13 @@ void CCharProc::MoveListMark(int listId, int oldRow, int newRow, int picture) {
     }
 }
 
+namespace {
+// The three slot frames (with their texts and notices) give the screen to the creation windows.
+void ShowSlotFrames(CWndManager* windows, uint32_t root, bool show) {
+    for (int i = 0; i < 3; ++i) ShowProcWnd(windows, root, 2713 + i, show);
+}
+}  // namespace
+
 void CCharProc::OpenCreation() {
     LoginState& state = GetLoginState();
     int slot = -1;
@@ -114,6 +121,7 @@ void CCharProc::OpenCreation() {
     CharSlotRecord& r = state.accountBlock.slots[slot];
     r.logo = 0;
     ShowProcWnd(wndManager_, rootWindow, 2565, false);
+    ShowSlotFrames(wndManager_, rootWindow, false);
     ShowProcWnd(wndManager_, rootWindow, 2566, true);
     previewAngle = 192;
     const std::pair<int, int> lists[] = {{2575, kCreationFaces}, {2576, kCreationHairColours}, {2581, kCreationHairStyles}};
@@ -144,6 +152,7 @@ void CCharProc::CancelCreation() {
     ShowProcWnd(wndManager_, rootWindow, 2566, false);
     ShowProcWnd(wndManager_, rootWindow, 2548, false);
     ShowProcWnd(wndManager_, rootWindow, 2565, true);
+    ShowSlotFrames(wndManager_, rootWindow, true);
     creationSlot = -1;
     for (int i = 0; i < 3; ++i) {
         ShowSlot(i);
@@ -312,6 +321,8 @@ void CCharProc::ConfirmCreation() {
     if (CWndBase* box = FindProcWnd(wndManager_, rootWindow, 2618)) {
         box->MoveTo((g_render.screenWidth - box->Width()) / 2, (g_render.screenHeight - box->Height()) / 2);
         box->Show(true);
+        // Over the form in the input order too, so its buttons take the clicks.
+        wndManager_->BringToFront(box->handle);
     }
 }
 
@@ -352,6 +363,7 @@ void CCharProc::OnCreateResult(const LoginServerMessage& message) {
     ShowProcWnd(wndManager_, rootWindow, 2548, false);
     ShowProcWnd(wndManager_, rootWindow, 2566, false);
     ShowProcWnd(wndManager_, rootWindow, 2565, true);
+    ShowSlotFrames(wndManager_, rootWindow, true);
     creationSlot = -1;
     state.accountBlock.slots[slot] = m.record;
     CharSlotInfo& info = state.slotInfo[slot];

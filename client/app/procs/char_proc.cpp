@@ -2,6 +2,7 @@
 #include "client/app/procs/char_proc.h"
 
 #include <cstring>
+#include <utility>
 
 #include "client/app/gameWnd.h"
 #include "client/app/procs/char_dress.h"
@@ -138,6 +139,13 @@ bool CCharProc::Init() {
         }
     }
     MoveProcWnd(wndManager_, rootWindow, 2565, AreaX(652), AreaY(423));
+    // 4. The creation windows: centred across, and 66 and 50 pixels below the middle of the screen.
+    for (const auto& [id, below] : {std::pair{2566, 66}, std::pair{2548, 50}}) {
+        if (CWndBase* w = FindProcWnd(wndManager_, rootWindow, id)) {
+            w->MoveTo((g_render.screenWidth - w->Width()) / 2, (g_render.screenHeight - w->Height()) / 2 + below);
+            w->SetPlane(1);
+        }
+    }
     // 5. Second-password buttons.
     ShowProcWnd(wndManager_, rootWindow, 2501, !state.secondPassword);
     ShowProcWnd(wndManager_, rootWindow, 2502, state.secondPassword);

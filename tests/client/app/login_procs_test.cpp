@@ -815,6 +815,11 @@ TEST_F(LoginProcsTest, CharacterCreationFromTheLookToTheNewSlot) {
     ASSERT_EQ(proc->creationSlot, 0);
     EXPECT_TRUE(shown(2566));
     EXPECT_FALSE(shown(2565));
+    for (int frame : {2713, 2714, 2715}) EXPECT_FALSE(shown(frame)) << frame;  // the slots give way
+    // The look panel is centred across and 66 pixels below the middle.
+    CWndBase* look = FindProcWnd(&Wnd(), proc->rootWindow, 2566);
+    EXPECT_EQ(look->left, (GetScreenWidth() - look->Width()) / 2);
+    EXPECT_EQ(look->top, (GetScreenHeight() - look->Height()) / 2 + 66);
     EXPECT_EQ(record.gender, 1);
     EXPECT_EQ(text(2570), "02/03");  // body form 0 is the second of the order 2, 0, 1
     EXPECT_EQ(text(2573), "01/12");
@@ -890,6 +895,20 @@ TEST_F(LoginProcsTest, CharacterCreationFromTheLookToTheNewSlot) {
     proc->OnNotify(nullptr, kWndOnCommand, 2564, 0, 0);
     EXPECT_TRUE(shown(2618));
     EXPECT_EQ(proc->confirmText, "Create this character? It can be deleted after 12 hours.");
+    // The confirmation lies over the form in the input order: a click on its OK reaches it.
+    CWndBase* ok = FindProcWnd(&Wnd(), proc->rootWindow, 2620);
+    ASSERT_NE(ok, nullptr);
+    int okX = 0, okY = 0;
+    ok->GetCenter(&okX, &okY);
+    CWndBase* topmost = nullptr;
+    for (WndHandle h : Wnd().TopDownOrder()) {
+        CWndBase* w = Wnd().GetWnd(h);
+        if (w && w->visible && !w->HasHiddenAncestor() && w->IsPointInside(okX, okY)) {
+            topmost = w;
+            break;
+        }
+    }
+    EXPECT_EQ(topmost, ok);
     proc->OnNotify(nullptr, kWndOnCommand, 2620, 0, 0);
     EXPECT_FALSE(shown(2618));
     ASSERT_TRUE(TickUntil([&] { return proc->creationSlot < 0; }));
@@ -914,6 +933,7 @@ TEST_F(LoginProcsTest, CharacterCreationFromTheLookToTheNewSlot) {
     EXPECT_EQ(proc->selectedSlot, 0);
     EXPECT_TRUE(shown(2565));
     EXPECT_FALSE(shown(2548));
+    for (int frame : {2713, 2714, 2715}) EXPECT_TRUE(shown(frame)) << frame;
     EXPECT_EQ(text(2716), "Nova");
     EXPECT_EQ(proc->slots[0].starSignText, "Pisces");
     // An empty face picture is registered and the stale copy is gone; other files stay.
