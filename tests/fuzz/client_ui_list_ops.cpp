@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_bytes.h"
+#include "tests/fuzz/fuzz_ui_input.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_bound_value.h"
@@ -30,32 +31,6 @@ namespace {
 struct ListFuzzBytes : FuzzBytes {
     // A small signed index: -2 .. 61.
     int Index() { return static_cast<int>(U8() % 64) - 2; }
-};
-
-struct ListFuzzInput : UiInput {
-    int x = 0, y = 0, wheel = 0;
-    bool down[2] = {}, pressed[2] = {};
-    int32_t queue[17] = {};
-    void GetMousePos(int* px, int* py) override {
-        if (px) *px = x;
-        if (py) *py = y;
-    }
-    int GetMouseWheel() override { return wheel; }
-    bool MouseIsDown(int b) override { return b >= 0 && b < 2 && down[b]; }
-    bool MouseIsPressed(int b) override { return b >= 0 && b < 2 && pressed[b]; }
-    bool TabPressed() override { return false; }
-    bool CommandKeyIsDown(int) override { return false; }
-    const int32_t* GetEditKeyQueue() override { return queue; }
-    void ClearEditKey(int code) override {
-        for (int32_t& k : queue)
-            if (k == code) k = 0;
-    }
-    const char* GetTypedText() override { return ""; }
-    void ClearTypedText() override { std::fill(std::begin(queue), std::end(queue), 0); }
-    const char* GetClipboardText() override { return ""; }
-    void SetClipboardText(const char*) override {}
-    void SetMousePos(int px, int py) override { x = px, y = py; }
-    void ClearMouseState() override { down[0] = down[1] = pressed[0] = pressed[1] = false; }
 };
 
 std::string g_listFuzzXml;
@@ -129,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "</window><window id='2' class='6' style='0x10001' range='0,0,8,60' uicon='1' dicon='1' ticon='1'"
                     " urange='0,0,8,8' drange='0,52,8,8' trange='0,8,8,44'/>"
                     "<color id='1' normal='255,255,255,255' focus='0,0,255,255' down='255,0,0,128'/></root>";
-    ListFuzzInput input;
+    FuzzUiInput input;
     UiInput* previous = SetUiInput(&input);
     static uint32_t live = 7;
     static WndBoundNumber liveRecord = WndBoundNumber::Of(&live);

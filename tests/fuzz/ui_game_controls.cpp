@@ -26,31 +26,9 @@
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "tests/fuzz/fuzz_bytes.h"
+#include "tests/fuzz/fuzz_ui_input.h"
 
 namespace {
-
-struct GameFuzzInput : UiInput {
-    int x = 0, y = 0, wheel = 0;
-    bool down[2] = {}, pressed[2] = {};
-    int32_t queue[17] = {};
-    void GetMousePos(int* px, int* py) override {
-        if (px) *px = x;
-        if (py) *py = y;
-    }
-    int GetMouseWheel() override { return wheel; }
-    bool MouseIsDown(int b) override { return b >= 0 && b < 2 && down[b]; }
-    bool MouseIsPressed(int b) override { return b >= 0 && b < 2 && pressed[b]; }
-    bool TabPressed() override { return false; }
-    bool CommandKeyIsDown(int) override { return false; }
-    const int32_t* GetEditKeyQueue() override { return queue; }
-    void ClearEditKey(int) override {}
-    const char* GetTypedText() override { return ""; }
-    void ClearTypedText() override {}
-    const char* GetClipboardText() override { return ""; }
-    void SetClipboardText(const char*) override {}
-    void SetMousePos(int px, int py) override { x = px, y = py; }
-    void ClearMouseState() override { down[0] = down[1] = pressed[0] = pressed[1] = false; }
-};
 
 struct GameFuzzHost : UiHost {
     bool shadow = false;
@@ -177,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     xml += "</root>";
     g_gameFuzzXml = xml;
-    GameFuzzInput input;
+    FuzzUiInput input;
     UiInput* previous = SetUiInput(&input);
     GameFuzzHost host;
     host.shadow = in.U8() & 1;
