@@ -56,10 +56,9 @@ int Random() {
 
 void CrtRandSeed(uint32_t seed) { g_crtRandSeed = seed; }
 
-int CrtRand() {
-    g_crtRandSeed = g_crtRandSeed * 214013u + 2531011u;
-    return static_cast<int>((g_crtRandSeed >> 16) & 0x7FFFu);
-}
+uint32_t CrtRandGetSeed() { return g_crtRandSeed; }
+
+int CrtRand() { return CrtRandNext(g_crtRandSeed); }
 
 int RandomRange(int n) {
     if (n == 0) return 0;

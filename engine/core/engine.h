@@ -23,7 +23,14 @@ int RandomRange(int n);
 // The C runtime's generator (range 0..32767) with a state of its own, for the readers whose
 // design draws from it: seed = seed * 214013 + 2531011; result = (seed >> 16) & 0x7FFF.
 void CrtRandSeed(uint32_t seed);
+uint32_t CrtRandGetSeed();
 int CrtRand();
+// The same generator over a state the caller holds (a loop drawing many numbers keeps it in a
+// register and hands it back with CrtRandSeed).
+inline int CrtRandNext(uint32_t& seed) {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int>((seed >> 16) & 0x7FFFu);
+}
 // Weights end at the first negative value (or at the end of the list).
 int RandomPickWeighted(std::initializer_list<int> weights);
 int RandomPickWeightedArray(const int* weights, int count);

@@ -104,6 +104,8 @@ void CSFEffect::SetParams(int x, int y, int z) {
 
 void CSFEffect::StepPetals() {
     const std::array<uint64_t, kPetalDivisorMax + 1>& reciprocal = PetalReciprocals();
+    // The generator's state in a local for the loop, handed back after it (the same numbers).
+    uint32_t seed = CrtRandGetSeed();
     // The rules' conditions are random per petal, so they are computed as values rather than
     // branched on (a mispredicted branch costs more than the whole step).
     for (int i = 0; i < count_; ++i) {
@@ -114,7 +116,7 @@ void CSFEffect::StepPetals() {
         bool counting = false;
         if (timer <= 200) {
             const int64_t d = int64_t{250} - timer;
-            const uint32_t r = static_cast<uint32_t>(R());
+            const uint32_t r = static_cast<uint32_t>(CrtRandNext(seed));
             // r is a multiple of d exactly when r times d's reciprocal wraps below the reciprocal.
             if (d >= kPetalDivisorMin && d <= kPetalDivisorMax) counting = reciprocal[static_cast<size_t>(d)] * r >= reciprocal[static_cast<size_t>(d)];
             else counting = r % d != 0;  // a timer below 0 (never seeded so)
@@ -130,6 +132,7 @@ void CSFEffect::StepPetals() {
         timers_[k] = timer;
         drifts_[k] = drift;
     }
+    CrtRandSeed(seed);
 }
 
 namespace {
