@@ -260,12 +260,7 @@ bool CImageFile::LoadTgaMemory(std::span<const uint8_t> bytes) {
         }
         if (bottomUp) FlipRows(out, w, h, bpp);
     }
-    pixels.swap(out);
-    width = w;
-    height = h;
-    depth = d;
-    bytesPerPixel = bpp;
-    return true;
+    return Adopt(out, w, h, d);
 }
 
 bool CImageFile::Load(const char* path) {
@@ -294,11 +289,15 @@ bool CImageFile::LoadBmpMemory(std::span<const uint8_t> bytes) {
         if (!in.ok()) return false;
         std::memcpy(out.data() + rowBytes * static_cast<size_t>(h - 1 - r), row.data(), rowBytes);
     }
-    pixels.swap(out);
+    return Adopt(out, w, h, 24);
+}
+
+bool CImageFile::Adopt(std::vector<uint8_t>& decoded, int w, int h, int bits) {
+    pixels.swap(decoded);
     width = w;
     height = h;
-    depth = 24;
-    bytesPerPixel = 3;
+    depth = bits;
+    bytesPerPixel = (bits + 7) / 8;
     return true;
 }
 
@@ -313,12 +312,7 @@ bool CImageFile::DecodeJpegMemory(const void* bytes, size_t length) {
     if (!SideOk(w) || !SideOk(h)) return false;
     std::vector<uint8_t> out(PictureBytes(w, h, 2));
     if (!JpegDecodePixels(out.data(), w, kJpegRgb565)) return false;
-    pixels.swap(out);
-    width = w;
-    height = h;
-    depth = 16;
-    bytesPerPixel = 2;
-    return true;
+    return Adopt(out, w, h, 16);
 }
 
 bool CImageFile::LoadFromFile(const char* path) {
@@ -332,12 +326,7 @@ bool CImageFile::DecodePngMemoryData(std::span<const uint8_t> bytes) {
     if (!SideOk(w) || !SideOk(h)) return false;
     std::vector<uint8_t> out(PictureBytes(w, h, 2));
     if (!DecodePngMemory(out.data(), bytes.size(), 0)) return false;
-    pixels.swap(out);
-    width = w;
-    height = h;
-    depth = 16;
-    bytesPerPixel = 2;
-    return true;
+    return Adopt(out, w, h, 16);
 }
 
 bool CImageFile::LoadPngFile(const char* path) {
@@ -399,12 +388,7 @@ bool CImageFile::Unpack(const void* record, size_t size) {
     uLongf produced = static_cast<uLongf>(out.size());
     if (uncompress(out.data(), &produced, in.data() + 8, static_cast<uLong>(n)) != Z_OK || produced != out.size())
         return false;
-    pixels.swap(out);
-    width = w;
-    height = h;
-    depth = d;
-    bytesPerPixel = (d + 7) / 8;
-    return true;
+    return Adopt(out, w, h, d);
 }
 
 bool LoadImageByExtension(CImageFile& image, const char* path) {

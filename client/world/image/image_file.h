@@ -66,6 +66,10 @@ public:
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> scratch;
     std::vector<uint8_t> packed;
+
+private:
+    // Takes a decoded picture of w x h at `bits` bits a pixel as the image's pixels.
+    bool Adopt(std::vector<uint8_t>& decoded, int w, int h, int bits);
 };
 
 // Loads a picture file by its extension, compared without regard to case: ".tga" Load, ".jpg"
