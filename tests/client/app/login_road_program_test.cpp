@@ -30,8 +30,10 @@ struct LoginRoadChild {
 };
 
 // veyrun in `folder` with the dummy drivers, its own runtime folder and the extra environment.
+// `program` is the client binary unless another path (the installation's own name for it) is given.
 LoginRoadChild StartLoginRoadClient(const std::string& folder, const std::string& runtime,
-                                    const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+                                    const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                                    std::string program = std::string(VEYRUN_BINARY_DIR) + "/veyrun") {
     LoginRoadChild c;
     c.outPath = folder + "/road.out";
     c.errPath = folder + "/road.err";
@@ -52,7 +54,6 @@ LoginRoadChild StartLoginRoadClient(const std::string& folder, const std::string
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);
-    std::string program = std::string(VEYRUN_BINARY_DIR) + "/veyrun";
     std::vector<std::string> argStore = {program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -206,4 +207,120 @@ TEST_F(GameSweepProgram, KeepsTheGameConnectionThroughEveryMessageIdAndShowsTheL
     ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage connection lost box 165\n") != std::string::npos; }))
         << err();
     EXPECT_EQ(StopLoginRoadClient(client_), 0) << err();
+}
+
+namespace {
+
+// A static HTTP server on a free port of 127.0.0.1 serving one folder (the patch server tree), as
+// the launcher's patch host.
+class StaticHttpServer {
+public:
+    bool Start(const std::string& root) {
+        portFile_ = dir_ / "port";
+        const std::string script =
+            "import functools, http.server, os, sys\n"
+            "handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])\n"
+            "http.server.SimpleHTTPRequestHandler.log_message = lambda *a: None\n"
+            "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)\n"
+            "open(sys.argv[2] + '.tmp', 'w').write(str(server.server_port))\n"
+            "os.rename(sys.argv[2] + '.tmp', sys.argv[2])\n"
+            "server.serve_forever()\n";
+        std::vector<std::string> args = {login_test::LoginServerProcess::Python(), "-c", script, root, portFile_};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+            return false;
+        }
+        if (!ts::WaitUntil([&] { return access(portFile_.c_str(), F_OK) == 0; })) return false;
+        port_ = std::atoi(ts::ReadFile(portFile_).c_str());
+        return port_ > 0;
+    }
+    ~StaticHttpServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    ts::TempDir dir_;
+    std::string portFile_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// The demo installation's road headless, as the README's run command takes it with a display: the
+// launcher updates an installation of version 1.0.0.1 to 1.0.0.2 from a local patch server, then
+// the program its Start button runs ("./corvan.dat" in the installation) logs in to the local login
+// server and reaches the character selection. The step to 1.0.0.2 adds a loose server list naming
+// the login server's port; the installation's own list (in data1.pak) names another, so a login
+// shows that the client read the patched content.
+class DemoLauncherRoad : public LoginRoadProgram {
+protected:
+    void SetUp() override {
+        if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        for (const char* program : {"veyrun", "start", "tools/patchtool/patchtool"})
+            ASSERT_TRUE(std::filesystem::exists(std::string(VEYRUN_BINARY_DIR) + "/" + program)) << "build " << program;
+        ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
+        std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ASSERT_TRUE(server_.Start());
+    }
+    // Runs a program with the test's configuration and runtime folders in `folder`.
+    int RunIn(const std::string& folder, std::vector<std::string> args, std::string* out = nullptr) {
+        std::vector<std::string> command = {"env", "-C", folder, "XDG_CONFIG_HOME=" + config_.path(),
+                                            "XDG_RUNTIME_DIR=" + runtime_.path()};
+        command.insert(command.end(), args.begin(), args.end());
+        return ts::RunTool(command, out);
+    }
+
+    ts::TempDir config_, tree_;
+};
+
+}  // namespace
+
+TEST_F(DemoLauncherRoad, UpdatesTheInstallationAndTheStartedClientReadsThePatchedContent) {
+    namespace fs = std::filesystem;
+    const std::string patchtool = std::string(VEYRUN_BINARY_DIR) + "/tools/patchtool/patchtool";
+    const std::string game = game_.path();
+    // Version 1.0.0.2: the same folder with a loose server list naming the test's login server.
+    const std::string next = tree_ / "next";
+    fs::copy(game, next, fs::copy_options::recursive);
+    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/server.xml");
+    const std::string from = "port=\"6900\"";
+    ASSERT_NE(xml.find(from), std::string::npos);
+    xml.replace(xml.find(from), from.size(), "port=\"" + std::to_string(server_.login()) + "\"");
+    ts::WriteFile(fs::path(next) / "server.xml", xml);
+    ASSERT_EQ(ts::RunTool({patchtool, "step", "--old", game, "--new", next, "--out", tree_ / "www/zelk-patch",
+                           "--version", "1.0.0.2", "--ver-from", "1.0.0.0"}),
+              0);
+    // The installation at 1.0.0.1, with the client under the name the launcher starts.
+    fs::create_symlink(std::string(VEYRUN_BINARY_DIR) + "/veyrun", fs::path(game) / "corvan.dat");
+    ts::WriteFile(fs::path(game) / "reg.ini",
+                  "[PROFILE]\nGameName = Corvanta Global\nVersion = 1.0.0.1\nGameDir = " + game + "\n");
+    StaticHttpServer http;
+    ASSERT_TRUE(http.Start(tree_ / "www"));
+    ASSERT_EQ(RunIn(game, {patchtool, "setting", "PatchHost", "127.0.0.1"}), 0);
+    ASSERT_EQ(RunIn(game, {patchtool, "setting", "UpdatePort", std::to_string(http.port())}), 0);
+
+    std::string out;
+    ASSERT_EQ(RunIn(game, {std::string(VEYRUN_BINARY_DIR) + "/start", "--update"}, &out), 0) << out;
+    EXPECT_NE(ts::ReadFile(fs::path(game) / "reg.ini").find("Version = 1.0.0.2"), std::string::npos)
+        << ts::ReadFile(fs::path(game) / "reg.ini");
+    EXPECT_EQ(ts::ReadFile(fs::path(game) / "server.xml"), xml);
+
+    // The launcher's Start button runs "./corvan.dat" in the installation; the player's login is
+    // typed by the automatic login here.
+    client_ = StartLoginRoadClient(game, runtime_.path(), {}, {"VEYRUN_LOGIN=Demo demo1234"}, "./corvan.dat");
+    // Past the data loads (logo, loading), logged in and at the character selection.
+    ASSERT_TRUE(ts::WaitUntil([&] { return Procs().find('3') != std::string::npos; }, std::chrono::seconds(60)))
+        << ts::ReadFile(client_.errPath) << server_.Log();
+    EXPECT_EQ(Procs().substr(0, 4), "5723") << ts::ReadFile(client_.errPath);
+    size_t ok = 0;
+    EXPECT_EQ(Requests(2, &ok), 1u);
+    EXPECT_EQ(ok, 1u);
+    EXPECT_EQ(StopLoginRoadClient(client_), 0) << ts::ReadFile(client_.errPath);
 }
