@@ -339,6 +339,24 @@ def list_mark():
     return [c], (0, 0)
 
 
+def gender_sign(male):
+    """The creation's gender picture, 28 x 28: a ring with an arrow up and right (male, blue) or
+    a cross below (female, rose)."""
+    c = Canvas(28, 28)
+    rgb = (110, 160, 240) if male else (236, 120, 160)
+    if male:
+        c.disc(11.5, 16.5, 5, 7.5, rgb)
+        for i in range(7):
+            c.fill(16 + i, 11 - i - 1, 17 + i, 11 - i, rgb)
+        c.fill(19, 2, 25, 3, rgb)
+        c.fill(24, 2, 25, 8, rgb)
+    else:
+        c.disc(14, 10, 5, 7.5, rgb)
+        c.fill(13, 17, 15, 26, rgb)
+        c.fill(9, 21, 19, 22, rgb)
+    return [c], (0, 0)
+
+
 def screen_pictures():
     """Pictures the screens draw by name: path in the archive without ".shp" -> (frames, draw
     offset). The screens' own shapes lie below "shape"; the window icons' frames below their
@@ -354,6 +372,8 @@ def screen_pictures():
         "wnd\\delnote": deletion_notice(),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},
         "wnd\\mark": list_mark(),
+        "wnd\\male": gender_sign(True),
+        "wnd\\female": gender_sign(False),
     }
 
 
