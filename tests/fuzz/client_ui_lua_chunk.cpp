@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lua_sethook(L, CountHook, LUA_MASKCOUNT, kHookInterval);
     lua_register(L, "print", Quiet);
     PDComp record;
-    LuaClassBinding<PDComp>::Register(L);
-    LuaClassBinding<PDComp>::Push(L, &record, false);
+    RegisterPDCompClass(L);
+    PushPDComp(L, &record, false);
     lua_setglobal(L, "gPDComp");
 
     const char* bytes = reinterpret_cast<const char*>(data + 1);

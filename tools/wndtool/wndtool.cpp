@@ -42,6 +42,7 @@
 #include "client/ui/lua/script_check.h"
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/items/item_data_lua.h"
 #include "engine/charset/charset.h"
 #include "engine/charset/charset_kinds.h"
 #include "engine/config/xml_parse.h"
@@ -436,6 +437,7 @@ int Layout(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage();
+    SetCheckerClassRegistrations({RegisterItemDataClass});
     EngineInit();
     PakInit();
     MountGameArchives();

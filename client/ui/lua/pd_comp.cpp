@@ -20,6 +20,11 @@ constexpr LuaClassMethod<PDComp> kMethods[] = {
 
 constexpr const char* kGlobal = "gPDComp";
 
+lua_State* GlobalLuaState() {
+    CLuaObj* lua = GetLuaObj();
+    return lua ? lua->state() : nullptr;
+}
+
 }  // namespace
 
 void PDComp::SetEnergy(LuaInt index, LuaInt value) {
@@ -30,19 +35,29 @@ int32_t PDComp::GetEnergy(LuaInt index) const { return ValidEnergy(index) ? ener
 
 std::span<const LuaClassMethod<PDComp>> PDComp::LuaMethods() { return kMethods; }
 
+void RegisterPDCompClass(lua_State* L) { LuaClassBinding<PDComp>::Register(L); }
+
+bool RegisterPDCompClass() {
+    lua_State* L = GlobalLuaState();
+    RegisterPDCompClass(L);
+    return L != nullptr;
+}
+
+int PushPDComp(lua_State* L, PDComp* record, bool collectable) { return LuaClassBinding<PDComp>::Push(L, record, collectable); }
+
+PDComp* CheckPDComp(lua_State* L, int n) { return LuaClassBinding<PDComp>::Check(L, n); }
+
 bool PublishPDComp(PDComp* record) {
-    CLuaObj* lua = GetLuaObj();
-    lua_State* L = lua ? lua->state() : nullptr;
+    lua_State* L = GlobalLuaState();
     if (!L || !record) return false;
-    if (!LuaClassBinding<PDComp>::IsRegistered(L)) LuaClassBinding<PDComp>::Register(L);
-    LuaClassBinding<PDComp>::Push(L, record, false);
+    RegisterPDCompClass(L);
+    PushPDComp(L, record, false);
     lua_setfield(L, LUA_GLOBALSINDEX, kGlobal);
     return true;
 }
 
 void WithdrawPDComp(PDComp* record) {
-    CLuaObj* lua = GetLuaObj();
-    lua_State* L = lua ? lua->state() : nullptr;
+    lua_State* L = GlobalLuaState();
     if (!L) return;
     LuaClassBinding<PDComp>::Revoke(L, record);
     lua_pushnil(L);

@@ -29,6 +29,17 @@ struct PDComp {
     static std::span<const LuaClassMethod<PDComp>> LuaMethods();
 };
 
+// Registers the class "PDComp" (once per state: a second call changes nothing).
+void RegisterPDCompClass(lua_State* L);
+// The same in the global Lua state; false without one.
+bool RegisterPDCompClass();
+// Pushes the record's one userdata and answers its stack index (nil and 0 for null); a record
+// pushed not collectable is never deleted by Lua. Raises "PDComp missing metatable" before the
+// class is registered.
+int PushPDComp(lua_State* L, PDComp* record, bool collectable);
+// The record of argument n (null once withdrawn); another type raises the type error.
+PDComp* CheckPDComp(lua_State* L, int n);
+
 // In the global Lua state: registers the class "PDComp" when needed, pushes the record with
 // collection disallowed and stores it in "gPDComp". False without a state or record.
 bool PublishPDComp(PDComp* record);

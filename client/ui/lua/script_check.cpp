@@ -5,11 +5,26 @@
 #include "client/ui/lua/pd_comp.h"
 #include "client/ui/lua/window_library.h"
 
+namespace {
+
+std::vector<LuaClassRegistration>& CheckerClassRegistrations() {
+    static std::vector<LuaClassRegistration> registrations;
+    return registrations;
+}
+
+}  // namespace
+
+void SetCheckerClassRegistrations(std::vector<LuaClassRegistration> registrations) {
+    CheckerClassRegistrations() = std::move(registrations);
+}
+
 std::unique_ptr<CLuaObj> MakeCheckerLua() {
     auto lua = std::make_unique<CLuaObj>();
     if (!lua->state()) return nullptr;
     RegisterLuaLibrary(lua->state(), "window", WindowLibraryRows());
-    LuaClassBinding<PDComp>::Register(lua->state());
+    RegisterPDCompClass(lua->state());
+    for (LuaClassRegistration registration : CheckerClassRegistrations())
+        if (registration) registration(lua->state());
     return lua;
 }
 

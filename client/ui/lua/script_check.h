@@ -1,6 +1,6 @@
 // Checking window scripts in the client's own sandbox (for content authors): each file runs as
-// one chunk, named by its path, in a fresh state built like the client's, with the class
-// "PDComp" registered as the stage proc registers it.
+// one chunk, named by its path, in a fresh state built like the client's, with the classes
+// "PDComp" and "ItemData" registered by the functions the stage proc calls.
 #pragma once
 #include <functional>
 #include <memory>
@@ -8,8 +8,15 @@
 #include <vector>
 
 class CLuaObj;
+struct lua_State;
 
-// A fresh state of the client's sandbox with the "window" library and the class "PDComp".
+// The registrations of the classes that live above this library ("ItemData"), which the tool
+// sets; a checker state calls them, in order, after registering "PDComp".
+using LuaClassRegistration = void (*)(lua_State*);
+void SetCheckerClassRegistrations(std::vector<LuaClassRegistration> registrations);
+
+// A fresh state of the client's sandbox with the "window" library, the class "PDComp" and the
+// classes set above.
 std::unique_ptr<CLuaObj> MakeCheckerLua();
 
 // Reads a whole file; false when it cannot be read.

@@ -27,18 +27,6 @@ constexpr LuaClassMethod<ItemData> kMethods[] = {
     {"isuserlocked", LuaMethod<&ItemData::IsUserLocked>},
 };
 
-// The class metatable's cache of objects by name: {container, slot, serial} as 14 bytes -> the
-// userdata, weak values (so one name is one userdata while Lua holds it).
-constexpr const char* kByName = "by name";
-
-void PushName(lua_State* L, uint32_t container, uint16_t slot, uint64_t serial) {
-    char key[14];
-    for (int i = 0; i < 4; ++i) key[i] = static_cast<char>(container >> (8 * i));
-    for (int i = 0; i < 2; ++i) key[4 + i] = static_cast<char>(slot >> (8 * i));
-    for (int i = 0; i < 8; ++i) key[6 + i] = static_cast<char>(serial >> (8 * i));
-    lua_pushlstring(L, key, sizeof key);
-}
-
 // The slot that holds the item: its slot number, else a search (-1 when the container lost it).
 int SlotOf(const CItems& container, const CItem* item) {
     if (container.GetAt(item->header.slot) == item) return item->header.slot;
@@ -54,6 +42,26 @@ const ItemDefine* DefineOf(const CItem* item) { return item ? item->define : nul
 ItemData::ItemData() : owned_(std::make_unique<CItem>()) {}
 ItemData::ItemData(uint32_t container, uint16_t slot, uint64_t serial) : container_(container), slot_(slot), serial_(serial) {}
 ItemData::~ItemData() = default;
+
+std::unique_ptr<ItemData> ItemData::Naming(const CItem* item) {
+    CItems* container = item ? item->Container() : nullptr;
+    const int slot = container ? SlotOf(*container, item) : -1;
+    const uint32_t token = slot >= 0 ? container->ScriptToken() : 0;
+    if (!token) return nullptr;
+    return std::make_unique<ItemData>(token, static_cast<uint16_t>(slot), item->header.serial);
+}
+
+void ItemData::PushLuaKey(lua_State* L) const {
+    if (owned_) {
+        lua_pushlightuserdata(L, const_cast<ItemData*>(this));
+        return;
+    }
+    char key[14];
+    for (int i = 0; i < 4; ++i) key[i] = static_cast<char>(container_ >> (8 * i));
+    for (int i = 0; i < 2; ++i) key[4 + i] = static_cast<char>(slot_ >> (8 * i));
+    for (int i = 0; i < 8; ++i) key[6 + i] = static_cast<char>(serial_ >> (8 * i));
+    lua_pushlstring(L, key, sizeof key);
+}
 
 const CItem* ItemData::Resolve() const {
     if (owned_) return owned_.get();
@@ -133,61 +141,17 @@ bool ItemData::IsUserLocked() const {
 
 std::span<const LuaClassMethod<ItemData>> ItemData::LuaMethods() { return kMethods; }
 
-void RegisterItemDataClass(lua_State* L) {
-    if (!L || LuaClassBinding<ItemData>::IsRegistered(L)) return;
-    LuaClassBinding<ItemData>::Register(L);
-    luaL_getmetatable(L, ItemData::kLuaClassName);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_setfield(L, -2, kByName);
-    lua_pop(L, 1);
-}
+void RegisterItemDataClass(lua_State* L) { LuaClassBinding<ItemData>::Register(L); }
 
 bool RegisterItemDataClass() {
     CLuaObj* lua = GetLuaObj();
     lua_State* L = lua ? lua->state() : nullptr;
-    if (!L) return false;
     RegisterItemDataClass(L);
-    return true;
+    return L != nullptr;
 }
 
-int PushItemData(lua_State* L, const CItem* item, bool) {
-    CItems* container = item ? item->Container() : nullptr;
-    const int slot = container ? SlotOf(*container, item) : -1;
-    const uint32_t token = slot >= 0 ? container->ScriptToken() : 0;
-    if (!token) {
-        lua_pushnil(L);
-        return 0;
-    }
-    const int base = lua_gettop(L);
-    luaL_getmetatable(L, ItemData::kLuaClassName);
-    if (lua_isnil(L, -1)) luaL_error(L, "%s missing metatable", ItemData::kLuaClassName);
-    lua_getfield(L, -1, kByName);
-    const int byName = lua_gettop(L);
-    PushName(L, token, static_cast<uint16_t>(slot), item->header.serial);
-    lua_pushvalue(L, -1);
-    lua_rawget(L, byName);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        // The object is Lua's (collected with its userdata); it never owns the item.
-        auto object = std::make_unique<ItemData>(token, static_cast<uint16_t>(slot), item->header.serial);
-        LuaClassBinding<ItemData>::Push(L, object.get(), true);
-        object.release();
-        lua_pushvalue(L, -2);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, byName);
-    }
-    lua_replace(L, base + 1);
-    lua_settop(L, base + 1);
-    return base + 1;
-}
+int PushItemData(lua_State* L, const CItem* item, bool) { return LuaClassBinding<ItemData>::Push(L, ItemData::Naming(item)); }
 
 int PushItemData(lua_State* L, CItems& container, int slot) { return PushItemData(L, container.GetAt(slot), true); }
 
-const CItem* CheckItemData(lua_State* L, int n) {
-    const ItemData* object = LuaClassBinding<ItemData>::Check(L, n);
-    return object ? object->Resolve() : nullptr;
-}
+const CItem* CheckItemData(lua_State* L, int n) { return ItemData::Resolved(LuaClassBinding<ItemData>::Check(L, n)); }

@@ -18,11 +18,16 @@ public:
     ItemData();
     ItemData(uint32_t container, uint16_t slot, uint64_t serial);
     ~ItemData();
+    // The object naming an item of a container slot; null for a null item or one outside any
+    // container.
+    static std::unique_ptr<ItemData> Naming(const CItem* item);
     ItemData(const ItemData&) = delete;
     ItemData& operator=(const ItemData&) = delete;
 
     // The item, or null when the name no longer resolves.
     const CItem* Resolve() const;
+    // The same for an object that may be null (a revoked userdata).
+    static const CItem* Resolved(const ItemData* object) { return object ? object->Resolve() : nullptr; }
 
     // The methods, in the order of the class's method table.
     std::string GetId() const;
@@ -41,6 +46,9 @@ public:
 
     static constexpr const char* kLuaClassName = "ItemData";
     static std::span<const LuaClassMethod<ItemData>> LuaMethods();
+    // The key of the class's userdata cache: {container, slot, serial}, so one item is one
+    // userdata while Lua holds it; an object of its own item is keyed by its address.
+    void PushLuaKey(lua_State* L) const;
 
 private:
     uint32_t container_ = 0;
@@ -55,8 +63,9 @@ void RegisterItemDataClass(lua_State* L);
 bool RegisterItemDataClass();
 // Pushes the item's object: the same userdata for the same {container, slot, serial} while Lua
 // holds it. A null item, or one outside any container, pushes nil and gives 0; otherwise the
-// stack index of the userdata. The item always stays its container's (collectable only lets
-// Lua free the object that names it). Raises "ItemData missing metatable" before registration.
+// stack index of the userdata. The item always stays its container's: Lua owns only the object
+// that names it, whatever collectable says. Raises "ItemData missing metatable" before
+// registration.
 int PushItemData(lua_State* L, const CItem* item, bool collectable);
 // The item in a container slot (nil for an empty slot).
 int PushItemData(lua_State* L, CItems& container, int slot);

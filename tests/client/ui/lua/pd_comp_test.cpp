@@ -144,8 +144,11 @@ TEST_F(LuaClassTest, PDCompEdgeCases) {
     EXPECT_EQ(owner.record.winningAttribValue, -6);
     EXPECT_EQ(Run("PDComp.gettoken(5)"), "bad argument #1 to 'gettoken' (PDComp expected, got number)");
     EXPECT_EQ(Run("gPDComp:setenergy(1)"), "bad argument #1 to 'setenergy' (Not enough parameters)");
+    // The address is the userdata block's (the record may be gone while Lua holds the block).
+    lua_getglobal(L(), "gPDComp");
     char address[32];
-    std::snprintf(address, sizeof address, "%p", static_cast<void*>(&owner.record));
+    std::snprintf(address, sizeof address, "%p", lua_topointer(L(), -1));
+    lua_pop(L(), 1);
     EXPECT_EQ(Run("S = tostring(gPDComp)"), "");
     lua_getglobal(L(), "S");
     EXPECT_EQ(std::string(lua_tostring(L(), -1)), std::string("PDComp (") + address + ")");
