@@ -166,6 +166,8 @@ TEST_F(LuaClassTest, WithdrawnRecordLeavesANoOpObjectAndNoGlobal) {
     EXPECT_FALSE(GetLua().IsGlobalOfType("gPDComp", LUA_TUSERDATA));
     EXPECT_TRUE(GetLua().IsGlobalOfType("KEPT", LUA_TUSERDATA));
     ASSERT_EQ(Run("KEPT:settoken(5); KEPT:setenergy(1, 2); T2 = KEPT:gettoken(); E = KEPT:getenergy(1); N = gPDComp == nil"), "");
+    ASSERT_EQ(Run("OK = pcall(function() return gPDComp:gettoken() end)"), "");
+    EXPECT_FALSE(GetLua().GetGlobalBool("OK")) << "the script's own protected call catches the error";
     EXPECT_EQ(GetLua().GetGlobalInt("T2"), 0);
     EXPECT_EQ(GetLua().GetGlobalInt("E"), 0);
     EXPECT_TRUE(GetLua().GetGlobalBool("N"));

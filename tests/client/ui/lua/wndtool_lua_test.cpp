@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/ui/lua/lua_class_script.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -44,6 +45,14 @@ TEST_F(WndtoolLuaTest, NamedScriptsGetTheSandboxesAnswers) {
     out.clear();
     EXPECT_EQ(Run({"lua", ok}, &out), 0);
     EXPECT_EQ(out, ok + ": ok\n");
+}
+
+TEST_F(WndtoolLuaTest, ScriptsUseBothClassesAsTheClientRegistersThem) {
+    const std::string classes = File("classes.lua", kLuaClassScript);
+    const std::string stale = File("stale.lua", "assert(gPDComp == nil)\ngPDComp:gettoken()\n");
+    std::string out;
+    EXPECT_EQ(Run({"lua", classes, stale}, &out), 1);
+    EXPECT_EQ(out, classes + ": ok\n" + stale + ": " + stale + ":2: attempt to index global 'gPDComp' (a nil value)\n");
 }
 
 TEST_F(WndtoolLuaTest, RefusesAChunkCompiledByLuac) {

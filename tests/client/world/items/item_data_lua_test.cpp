@@ -2,12 +2,15 @@
 // error, and objects kept after their item went (slot emptied, slot reused, container gone).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/pd_comp.h"
 #include "client/world/items/item_data_lua.h"
 #include "client/world/items/items.h"
+#include "tests/client/ui/lua/lua_class_script.h"
 #include "tests/client/world/items/item_fixtures.h"
 
 namespace {
@@ -49,6 +52,17 @@ protected:
                                                : lua_tostring(L(), -1);
         lua_pop(L(), 1);
         return v;
+    }
+    // Entries of a class's userdata cache (after two full collections).
+    int CachedObjects(const char* className) {
+        lua_gc(L(), LUA_GCCOLLECT, 0);
+        lua_gc(L(), LUA_GCCOLLECT, 0);
+        luaL_getmetatable(L(), className);
+        lua_getfield(L(), -1, "userdata");
+        int n = 0;
+        for (lua_pushnil(L()); lua_next(L(), -2); lua_pop(L(), 1)) ++n;
+        lua_pop(L(), 2);
+        return n;
     }
     void Publish(const char* name, int slot) {
         PushItemData(L(), *items_, slot);
@@ -157,4 +171,38 @@ TEST_F(ItemDataLuaTest, PushBeforeRegistrationRaises) {
     Publish("I", 21);
     ASSERT_EQ(Run("P = I:getproto()"), "");
     EXPECT_EQ(Global("P"), "300");
+}
+
+TEST_F(ItemDataLuaTest, ObjectsScriptsMakeAreCollectedAndBehaveAsTheClassSays) {
+    ASSERT_TRUE(RegisterPDCompClass());
+    lua_getglobal(L(), "ItemData");
+    lua_getglobal(L(), "PDComp");
+    RegisterItemDataClass();  // registering again changes nothing
+    RegisterPDCompClass(L());
+    lua_getglobal(L(), "ItemData");
+    lua_getglobal(L(), "PDComp");
+    EXPECT_TRUE(lua_rawequal(L(), 1, 3) && lua_rawequal(L(), 2, 4));
+    lua_settop(L(), 0);
+    EXPECT_EQ(Run(kLuaClassScript), "");
+    EXPECT_EQ(CachedObjects("ItemData"), 0);
+    EXPECT_EQ(CachedObjects("PDComp"), 0);
+}
+
+TEST_F(ItemDataLuaTest, CollectingTheObjectOfAContainerItemLeavesTheItem) {
+    for (const bool collectable : {true, false}) {
+        PushItemData(L(), items_->GetAt(21), collectable);
+        char address[32];
+        std::snprintf(address, sizeof address, "%p", lua_topointer(L(), -1));
+        lua_setglobal(L(), "I");
+        ASSERT_EQ(Run("T = tostring(I); I = nil"), "");
+        EXPECT_EQ(Global("T"), std::string("ItemData (") + address + ")");
+        EXPECT_EQ(CachedObjects("ItemData"), 0) << collectable;
+        const CItem* item = items_->GetAt(21);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->header.itemId, 300);
+        EXPECT_EQ(item->header.count, 9);
+    }
+    Publish("I", 21);
+    ASSERT_EQ(Run("P = I:getproto() .. ',' .. I:getid()"), "");
+    EXPECT_EQ(Global("P"), "300,9223372036854775813");
 }
