@@ -5,7 +5,9 @@
 #include "client/app/program.h"
 #include "client/progression/battle_pass/battle_pass.h"
 #include "client/progression/robot/robot_data.h"
+#include "client/progression/stage/progression_records.h"
 #include "client/social/mall/mall_layout.h"
+#include "client/social/stage/social_records.h"
 #include "client/social/words/word_filter.h"
 #include "client/stage/stage_proc.h"
 
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
     RegisterStageLinks();
     RegisterProgressionLinks();
     RegisterSocialLinks();
+    RegisterProgressionStageRecords();
+    RegisterSocialStageRecords();
     RegisterBattlePassLoader();
     RegisterMallLayoutLoader();
     return RunClient(argc, argv);

@@ -1,74 +1,378 @@
-// The game-world proc, its dispatch of server messages and its connection events.
+// The game-world proc: its construction, Init, states, timers, leaving the world, Exit and
+// destruction; its dispatch of server messages and its connection events.
 #include "client/stage/stage_proc.h"
 
 #include <cstdio>
 
 #include "client/app/gameWnd.h"
 #include "client/app/procs/pad_control.h"
+#include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
 #include "client/data/strings/string_tables.h"
 #include "client/stage/client_identity.h"
 #include "client/stage/net/game_connection.h"
+#include "client/stage/net/request_index.h"
+#include "client/stage/net/request_writer.h"
+#include "client/stage/quest_track.h"
+#include "client/ui/lua/layout_file.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/soft_cursor.h"
+#include "client/world/items/item_data_lua.h"
+#include "client/world/objects/room.h"
+#include "client/world/objects/sprite_manager.h"
+#include "engine/script/script.h"
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
+#include "gfx/blit/blitter.h"
+#include "gfx/depth/zbuffer.h"
 #include "gfx/render/render_state.h"
+#include "platform/input/dxinput.h"
 #include "platform/net/net.h"
+#include "platform/sound/dxsound.h"
+
+CStageProc* CurrentStageProc = nullptr;
 
 namespace {
-std::vector<SystemMessage>& Messages() {
-    static std::vector<SystemMessage> messages;
-    return messages;
-}
-
 constexpr int kConnectionClosedText = 165;
 constexpr int kConnectionErrorText = 166;
+
+int GameAreaWidth() { return g_render.screenWidth; }
+int GameAreaHeight() { return g_render.screenHeight; }
+
+// The proc's timer members; a timer's callback is its index here plus one (0 is no callback).
+using TimerMember = int (CStageProc::*)(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue);
+constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer};
+constexpr GameTimerValue kSocialTimerCallback = 1;
+
+// The deferred-refresh callback 0.
+void RefreshAchievementCallback() { CStageProc::RefreshAchievementWnd(); }
 }  // namespace
 
-CStageProc::CStageProc(CProcManager* manager) : CBaseProc(manager) {
+// ---- construction and destruction ----
+
+CStageProc::CStageProc(CProcManager* manager) : CBaseProc(manager), CGameTimer(kTimerSlots) {
+    // Step 2.
+    CurrentStageProc = this;
+    viewCentreX = GameAreaWidth() / 2;
+    viewCentreY = GameAreaHeight() / 2;
+    // Step 3.
     InitMessageTable();
     InitAttributeTables();
     routeMap->Build(GetRouteCacheEntries());
+    // Step 4: the libraries, then PDComp with the proc's record as "gPDComp", then ItemData.
+    RegisterGameLibraries();
+    pdCompPublished_ = PublishPDComp(&pdComp);
+    RegisterItemDataClass();
+    // Step 5: the feature records (each set creates its own), the picture-file client.
+    progression_ = CreateProgressionRecords(*this);
+    social_ = CreateSocialRecords(*this);
+    const LoginState& login = GetLoginState();
+    // The picture client connects at its first request, so a proc that never reaches the
+    // world opens no connection.
+    fileProc = std::make_unique<CFileProc>(login.pictureEndpoint.address, login.pictureEndpoint.port, true);
+    // Step 6.
+    pendingItemSlot = -1;
+    itemKindTextIds = kItemKindTextIds;
+    // The world and the toolkit reach the proc while it lives.
+    SetStageLink(&worldLink_);
+    stageServicesRegistration_ = std::make_unique<UiServiceRegistration<UiStageServices>>(&stageServices_);
+    RegisterSteamCallback();
+    DebugPrint("stage created\n");
 }
 
-CStageProc::~CStageProc() { Exit(); }
+CStageProc::~CStageProc() {
+    Exit();
+    stageServicesRegistration_.reset();
+    if (GetStageLink() == &worldLink_) SetStageLink(nullptr);
+    if (CurrentStageProc == this) CurrentStageProc = nullptr;
+    // The record sets delete their records (the module manager, the GvG manager, the friend
+    // list, ...) in their own order.
+    social_.reset();
+    progression_.reset();
+    // A script that kept "gPDComp" now holds an object that does nothing.
+    if (pdCompPublished_) WithdrawPDComp(&pdComp);
+    pdCompPublished_ = false;
+    DebugPrint("stage destroyed\n");
+}
+
+// ---- Init ----
 
 bool CStageProc::Init() {
-    if (CPadControl* pad = GetPadControl()) pad->SetUiMode(false);  // the pad drives the world now
-    if (CGameWnd* wnd = GetGameWnd()) {
-        startArgs[0] = wnd->startArgs_[0];
-        startArgs[1] = wnd->startArgs_[1];
+    CPadControl* pad = GetPadControl();
+    // Step 1: the pad's confirm button clicks.
+    if (pad && pad->device() >= 0) SetJoyMouseButtons(pad->device(), 1, -1, -1);
+    // Step 2.
+    deferredRefresh.callbacks[0] = RefreshAchievementCallback;
+    // Step 3.
+    const int width = GameAreaWidth(), height = GameAreaHeight();
+    if (wndManager_) wndManager_->screenRect = {2, 2, width - 3, height - 3};
+    CGameWnd* game = GetGameWnd();
+    SetDrawOrigin(game ? game->screenRect_[0] : 0, game ? game->screenRect_[1] : 0);
+    if (game) {
+        startArgs[0] = game->startArgs_[0];
+        startArgs[1] = game->startArgs_[1];
     }
-    const GameServerEndpoint& endpoint = GetGameServerEndpoint();
-    connection = NetConnect(endpoint.address, endpoint.port, this);
-    GameConnectionIndex = connection > 0 ? connection : 0;
-    reconnectPending = false;
-    if (connection > 0) SelectGameCiphers(connection);
-    TraceRecord("StageProc:Connect", nullptr, connection);
-    std::printf("stage: connecting to %s:%d\n", endpoint.address, endpoint.port);
+    testStage = startArgs[1] == 1;
+    // Step 4.
+    SetMouseRepeat(250, 250);
+    SoundSetDistances(60.0f, 2000.0f);
+    SoundSetFlags(1);
+    // Step 5.
+    zBuffer = std::make_unique<CZBuffer>();
+    AttachWndHandler();
+    if (spriteManager_) spriteManager_->CLight::SetViewSize(width, height);
+    // Step 6.
+    if (testStage) {
+        DebugPrint("stage init teststage\n");
+        StartTestStage();
+        return true;
+    }
+    DebugPrint("stage init\n");
+    // Step 7.
+    waitingStep = 0;
+    updateState = &CStageProc::UpdateWaiting;
+    drawState = &CStageProc::DrawWaiting;
+    ShowSoftCursor(false);
+    // Steps 8 to 10.
+    BindWindowEvents();
+    if (fileProc) fileProc->imageNotify = this;
+    socialTimer = AddTimer(kSocialTimerTicks, kSocialTimerCallback);
+    // Step 11.
+    areaMusicName.clear();
+    lastWhisperPartner.clear();
+    GetLua().SetGlobalInt("PET_CURRENT_AI", 2);
+    // Step 12.
+    const LoginState& login = GetLoginState();
+    const int slot = login.enteredSlot >= 0 && login.enteredSlot < 3 ? login.enteredSlot : 0;
+    LoadTrackedQuests(login.serverId, login.account, login.accountBlock.slots[slot].name);
+    // Step 13.
+    SetRobotBool("DATAID_AUTOROBOT_ISOPEN_CHECK", true);
+    SetRobotBool("AF_BOL_ISAUTOFIGHT", false);
+    SetRobotBool("DATAID_AUTO_GATHER_CHECK", false);
+    SetRobotInt("AF_INT_ORGPOSX", -1);
+    SetRobotInt("AF_INT_ORGPOSY", -1);
+    SetRobotInt("AF_INT_ORGMAPID", -1);
+    SetRobotBool("DATAID_EXERCISE_SKILL_CHECK", false);
+    progression_->RobotClearDirty();
+    SetRobotBool("AM_BOL_ENABLE_AUTOMALL", false);
+    // Step 14.
+    if (pad) pad->SetUiMode(false);
+    ResetFarmAndQuiz();
+    // Step 15.
+    progression_->CreateModuleManager(wndManager_);
+    for (int kind : {2, 6, 3, 4, 5}) progression_->CreateModule(kind);
+    // Step 16.
+    social_->CreateGvGManager(wndManager_);
     return true;
 }
 
+bool CStageProc::RobotVariableId(const char* globalName, int* id) {
+    CLua& lua = GetLua();
+    if (!lua.IsGlobalOfType(globalName, LUA_TNUMBER)) return false;
+    *id = lua.GetGlobalInt(globalName);
+    return true;
+}
+
+void CStageProc::SetRobotBool(const char* globalName, bool value) {
+    int id = 0;
+    if (RobotVariableId(globalName, &id)) progression_->RobotSetBool(id, value);
+}
+
+void CStageProc::SetRobotInt(const char* globalName, int value) {
+    int id = 0;
+    if (RobotVariableId(globalName, &id)) progression_->RobotSetInt(id, value);
+}
+
+void CStageProc::ResetFarmAndQuiz() {
+    farmPlots.fill(0);
+    quiz = QuizState{};
+}
+
+// ---- ticks and frames ----
+
+bool CStageProc::Process() {
+    progression_->ItemLockCheckTimeout();
+    if (updateState) (this->*updateState)();
+    return true;
+}
+
+bool CStageProc::Draw() {
+    if (drawState) (this->*drawState)();
+    else FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);
+    return true;
+}
+
+void CStageProc::UpdateWaiting() {
+    NetPollAll();
+    if (connectionLost) {
+        if (CPadControl* pad = GetPadControl()) pad->Update(0);
+        if (wndManager_) wndManager_->ProcessInput();
+    }
+    switch (waitingStep) {
+    case 0: {
+        const GameServerEndpoint& endpoint = GetGameServerEndpoint();
+        connection = NetConnect(endpoint.address, endpoint.port, this);
+        GameConnectionIndex = connection > 0 ? connection : 0;
+        reconnectPending = false;
+        if (connection > 0) {
+            SelectGameCiphers(connection);
+            NetSetSendBlocked(connection, 1);
+        }
+        TraceRecord("StageProc:Connect", nullptr, connection);
+        DebugPrint("stage connect %s:%d\n", endpoint.address, endpoint.port);
+        waitingStep = 1;
+        break;
+    }
+    case 1:
+        waitingStep = 2;
+        break;
+    default:
+        break;
+    }
+}
+
+void CStageProc::DrawWaiting() {
+    FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);
+    if (wndManager_) wndManager_->DrawAll();
+}
+
+// ---- timers ----
+
+int CStageProc::OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
+                        GameTimerValue arg4) {
+    if (callback == 0 || callback > std::size(kTimerMembers)) return 0;
+    return (this->*kTimerMembers[callback - 1])(arg1, arg2, arg3, arg4);
+}
+
+int CStageProc::OnSocialTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
+    social_->FriendStatusPending();
+    return 1;
+}
+
+// ---- message boxes, leaving ----
+
+void CStageProc::OnMBNotify(int answer, int boxId) {
+    if (progression_->ItemLockConfirmAnswer(answer, boxId)) return;
+    if ((boxId == kConnectionClosedText || boxId == kConnectionErrorText) && procManager_)
+        procManager_->pendingKind_ = kProcLogin;
+}
+
+void CStageProc::SendCloseHouse() {
+    if (ownCharacter) SendFixedRequest(kCloseHouseLayout, {});
+}
+
+void CStageProc::LeaveGame() {
+    DebugPrint("stage leave\n");
+    progression_->ItemLockReset();
+    SendCloseHouse();
+    SendFixedRequest(kLeaveGameLayout, {});
+    SetRobotBool("DATAID_AUTOROBOT_ISOPEN_CHECK", true);
+    SetRobotBool("AF_BOL_ISAUTOFIGHT", false);
+    SetRobotBool("DATAID_AUTO_GATHER_CHECK", false);
+    SetRobotBool("DATAID_EXERCISE_SKILL_CHECK", false);
+    progression_->RobotSave();
+    progression_->RobotDelete();
+    if (procManager_) procManager_->pendingKind_ = kProcLogin;
+}
+
+// ---- Exit ----
+
 void CStageProc::Exit() {
+    const bool first = !destroying;
+    // Step 1.
     destroying = true;
+    progression_->ItemLockReset();
+    // Step 2.
+    SoundStopAllEffects();
+    ShowSoftCursor(true);
+    CPadControl* pad = GetPadControl();
+    if (pad && pad->device() >= 0) SetJoyMouseButtons(pad->device(), 1, -1, -1);
+    if (pad) pad->SetUiMode(true);
+    // Step 3.
+    progression_->StopRobotScripts();
+    // Step 4.
+    if (layoutDirty) {
+        char path[64];
+        std::snprintf(path, sizeof path, "save/cfg/%s_%d_%d.xml", "vav", GameAreaWidth(), GameAreaHeight());
+        if (MakeDirectory("save") && MakeDirectory("save/cfg")) SaveLayoutFile(path);
+        layoutDirty = false;
+    }
+    // Step 5.
+    const LoginState& login = GetLoginState();
+    const int slot = login.enteredSlot >= 0 && login.enteredSlot < 3 ? login.enteredSlot : 0;
+    const char* charName = login.accountBlock.slots[slot].name;
+    if (ownCharacter && stallSetupDirty) {
+        char name[33] = {};
+        CopyCharsN(name, charName, 32);
+        social_->SaveStallList(login.serverId, name);
+    }
+    ScriptStopAll();
+    if (ownCharacter) SaveTrackedQuests(login.serverId, login.account, charName);
+    // Step 7: the objects made by the proc or by handlers.
+    fileProc.reset();
+    progression_->DeleteMiniGame();
+    miniMap = nullptr;
+    stageMap = nullptr;
+    social_->DeletePreviews();
+    // Step 8.
+    DetachAllObjectWnds();
+    if (wndManager_) wndManager_->DestroyAllWindows();
+    if (spriteManager_) spriteManager_->DeleteAll();
+    ownCharacter = nullptr;
+    RoomManager().Resize(0, 0, 0, 0, 0, 0);
+    // Step 9.
+    zBuffer.reset();
+    // Step 11.
     if (connection > 0) {
         NetClose(connection);
         TraceRecord("StageProc:Close", nullptr, connection);
-        std::printf("stage: connection closed\n");
         if (GameConnectionIndex == connection) GameConnectionIndex = 0;
     }
     connection = -1;
     connected = false;
-    if (CPadControl* pad = GetPadControl()) pad->SetUiMode(true);
+    RemoveTimer(socialTimer);
+    socialTimer = 0;
+    if (first) {
+        SetCursorShape(1);
+        SoundStopMusic(true);
+    }
+    Clear();
+    // Step 12.
+    SetDrawOrigin(0, 0);
+    if (wndManager_) wndManager_->screenRect = {2, 2, WndScreenSize(true) - 3, WndScreenSize(false) - 3};
+    ResetFarmAndQuiz();
+    updateState = nullptr;
+    drawState = nullptr;
+    if (first) DebugPrint("stage exit\n");
 }
 
-bool CStageProc::Process() { return true; }
+// ---- quest tracking ----
 
-bool CStageProc::Draw() {
-    FillRect(0, 0, g_render.screenWidth, g_render.screenHeight, 0, 0);
-    return true;
+bool CStageProc::LoadTrackedQuests(int serverNumber, const char* accountName, const char* charName) {
+    trackedQuests.clear();
+    const std::string path = QuestTrackFileName(serverNumber, accountName, charName);
+    if (path.empty()) {
+        TraceRecord("StageProc:questTrackName", nullptr, serverNumber);
+        return false;
+    }
+    return ReadTrackedQuestsFile(path, &trackedQuests);
 }
+
+bool CStageProc::SaveTrackedQuests(int serverNumber, const char* accountName, const char* charName) {
+    const CWndTree* tree = FindQuestTree(wndManager_);
+    if (!tree) return false;
+    const std::vector<int> ids = TrackedQuestsOfTree(*tree);
+    if (!QuestTreeHasRoots(*tree)) return false;
+    const std::string path = QuestTrackFileName(serverNumber, accountName, charName);
+    if (path.empty()) {
+        TraceRecord("StageProc:questTrackName", nullptr, serverNumber);
+        return false;
+    }
+    return WriteTrackedQuestsFile(path, ids);
+}
+
+// ---- message tables and dispatch ----
 
 void CStageProc::InitMessageTable() {
     messageTable_.fill({});
@@ -121,7 +425,7 @@ void CStageProc::OnConnected(int handle) {
     if (handle == connection) connected = true;
     if (handle == GameConnectionIndex && reconnectPending) reconnectPending = false;
     TraceRecord("StageProc:Connected", nullptr, handle);
-    std::printf("stage: connected\n");
+    DebugPrint("stage connected\n");
 }
 
 void CStageProc::OnClosed(int handle) {
@@ -132,7 +436,6 @@ void CStageProc::OnClosed(int handle) {
         reconnectPending = false;  // the close was asked for by a map change
         return;
     }
-    std::printf("stage: the game server closed the connection\n");
     ShowConnectionLostBox(kConnectionClosedText);
 }
 
@@ -147,7 +450,6 @@ void CStageProc::OnNetError(int handle) {
         reconnectPending = false;
         return;
     }
-    std::printf("stage: connection error\n");
     ShowConnectionLostBox(kConnectionErrorText);
 }
 
@@ -158,20 +460,13 @@ void CStageProc::ShowConnectionLostBox(int textId) {
     DebugPrint("stage connection lost box %d\n", textId);
 }
 
-void CStageProc::OnMBNotify(int userValue, int) {
-    if ((userValue == kConnectionClosedText || userValue == kConnectionErrorText) && procManager_)
-        procManager_->pendingKind_ = kProcLogin;
-}
-
 int CStageProc::CheckSafeVerify(int) { return GetStageLoginFacts().hasSecondPassword ? 3 : 1; }
 
-void CStageProc::AddSystemMessage(const char* text, int kind, int, void*) {
-    Messages().push_back({text ? text : "", kind});
-    std::printf("%s\n", text ? text : "");
+void CStageProc::WorldLink::SendRequest(uint16_t messageId, std::span<const uint8_t> body) {
+    RequestWriter request(messageId, int64_t(body.size()) + 2);
+    if (!body.empty()) request.bytes(2, body.data(), body.size());
+    ::SendRequest(request);
 }
-
-const std::vector<SystemMessage>& GetSystemMessages() { return Messages(); }
-void ClearSystemMessages() { Messages().clear(); }
 
 void RegisterStageLinks() {
     RegisterProcFactory(kProcStage, [](CProcManager* manager) -> std::unique_ptr<CBaseProc> {

@@ -1,29 +1,59 @@
-// The game-world proc (kind 1): it takes the game window's start arguments, connects to the game
-// server endpoint with the game ciphers, dispatches every received message through its message
-// table and turns a lost game connection into the message box that leads back to the login proc.
-// It draws a black frame; the world itself is built on it step by step.
+// The game-world proc (kind 1): created by the proc manager when character selection asks for
+// the world, it fills its message tables, registers the Lua libraries and classes, owns the
+// game connection, the feature records and the world's windows, runs its timers and update and
+// draw states, and leaves the world on logout or after a lost connection, saving the tracked
+// quests, the window layout and the stall setup on the way out.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "client/app/procs/file_proc.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/net/message_table.h"
-#include "client/world/route/route_map.h"
+#include "client/stage/stage_features.h"
+#include "client/stage/stage_ui.h"
+#include "client/ui/lua/pd_comp.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/links/world_links.h"
+#include "client/world/route/route_map.h"
+#include "engine/timing/game_timer.h"
 #include "platform/net/net_callback.h"
 
 class CSprite;
+class CZBuffer;
+class CWndTree;
+// The mini map and the world map of the map windows; the proc holds them from construction to
+// Exit step 7 once the map windows' classes exist (until then the slots stay empty).
+class CMiniMap;
+class CStageMap;
 
-class CStageProc : public CBaseProc, public INetCallback, public IMBNotify {
+class CStageProc;
+// The one stage proc while it lives (null otherwise): the Lua functions, the free request
+// senders and the map objects reach the proc through it.
+extern CStageProc* CurrentStageProc;
+
+class CStageProc : public CBaseProc, public INetCallback, public IMBNotify, public CGameTimer, public IImageNotify {
 public:
+    static constexpr int kTimerSlots = 64;
+    // The social timer's period in logic ticks (5 seconds at 60 ticks a second).
+    static constexpr int kSocialTimerTicks = 300;
+    static constexpr int kFarmPlots = 70;
+    // The first sixteen entries of the item-kind text ids (the window binding reads them).
+    static constexpr std::array<int, 16> kItemKindTextIds = {12940, 12943, 12949, 12946, 12911, 12915, 12914, 12918,
+                                                             12920, 12923, 12922, 12926, 12930, 12933, 12932, 12936};
+
     explicit CStageProc(CProcManager* manager);
     ~CStageProc() override;
 
     bool Init() override;
-    // Sets the destroying flag first: no message is dispatched from then on.
+    // Frees only what exists: it also runs after a start that stopped early (test stage) and
+    // after a connection that never came. Sets the destroying flag first.
     void Exit() override;
     bool Process() override;
     bool Draw() override;
@@ -36,9 +66,39 @@ public:
 
     void OnClosed(int handle);
     void OnNetError(int handle);
-    // IMBNotify: the answer of a message box; the lost-connection boxes switch to the login proc.
-    void OnMsgBox(int result, WndHandle, int32_t userValue) override { OnMBNotify(userValue, result); }
-    void OnMBNotify(int userValue, int result);
+    // IMBNotify: the answer of a message box; the item-lock mode is asked first, then the
+    // lost-connection boxes switch to the login proc.
+    void OnMsgBox(int result, WndHandle, int32_t userValue) override { OnMBNotify(result, userValue); }
+    void OnMBNotify(int answer, int boxId);
+    // IImageNotify: a face picture arrived (the name plates use it once they exist).
+    void OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int fromServer) override {}
+
+    // CGameTimer: the callback is an index (from 1) into the proc's table of timer members; the
+    // member's result re-arms (non-zero) or ends (zero) the timer.
+    int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
+                GameTimerValue arg4) override;
+    // Every 300 ticks: asks the social records whether the friend list waits for a status.
+    int OnSocialTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
+
+    // Logout, relogin and server-subset change: leaves the item-lock mode, sends the close-house
+    // request and out-id 17, resets and saves the auto-play data and asks for the login proc.
+    void LeaveGame();
+    // Out-id 313 with no payload (L = 2), only while the own character exists.
+    void SendCloseHouse();
+
+    // The quest-track file of the owner identity: loaded in Init, saved in Exit. False when no
+    // file was read or written.
+    bool LoadTrackedQuests(int serverNumber, const char* accountName, const char* charName);
+    bool SaveTrackedQuests(int serverNumber, const char* accountName, const char* charName);
+
+    // The waiting states (entering the world and changing maps).
+    void UpdateWaiting();
+    void DrawWaiting();
+
+    // Closes every window attached to a map object (none exist yet).
+    void DetachAllObjectWnds() {}
+    // The Steam purchase callback: nothing is registered on this platform.
+    void RegisterSteamCallback() {}
 
     // Clears the message table and fills it from the list's built rows and the registered
     // handlers. Called once by the constructor.
@@ -54,9 +114,12 @@ public:
     // and 3 when it has one, so protected actions are refused rather than allowed.
     int CheckSafeVerify(int actionKind);
 
-    // Writes a text of a message kind into the chat windows that accept it (here: kept and
-    // printed to stdout).
-    static void AddSystemMessage(const char* text, int kind, int value = 0, void* extra = nullptr);
+    // The members the window logic carries out (stage_ui_ops.def), forwarding to the registered
+    // implementation.
+#define STAGE_UI_OP(R, name, params, args, absent, part) \
+    static R name params { return GetStageUi().name args; }
+#include "client/stage/stage_ui_ops.def"
+#undef STAGE_UI_OP
 
     // The message handlers of the list (stage_messages.def); a row's handler is defined once its
     // built mark is set.
@@ -71,6 +134,17 @@ public:
 #include "client/stage/net/event_codes.def"
 #undef EVENT_CODE
 
+    IProgressionRecords& progression() { return *progression_; }
+    ISocialRecords& social() { return *social_; }
+
+    // The update and draw states: member operations; an empty state is never called (the
+    // update then does nothing and the draw fills the frame black).
+    using StateMember = void (CStageProc::*)();
+    StateMember updateState = nullptr;
+    StateMember drawState = nullptr;
+    // 0 to 5 while entering the world, 10 to 13 while changing maps on the same server.
+    int waitingStep = 0;
+
     // Start arguments: a non-zero second argument selects a test start (1 "teststage" with the
     // first argument as its number, 2 "checkmsg").
     int startArgs[2] = {0, 0};
@@ -80,26 +154,84 @@ public:
     bool destroying = false;
     // Set while a map change closes the game connection to reconnect elsewhere.
     bool reconnectPending = false;
-    // Set when the game connection was lost (read by the waiting state).
+    // Set when the game connection was lost: the waiting update keeps the pad and the windows
+    // alive so that the box can be answered.
     bool connectionLost = false;
+    // Copied in Init from the debug setting "teststage".
+    bool testStage = false;
+    // When set, Exit saves the window layout, and the stall setup.
+    bool layoutDirty = false;
+    bool stallSetupDirty = false;
+    int viewCentreX = 0, viewCentreY = 0;
+    // 0 for plain play, 1 to 36 while a cursor action waits for a target.
+    int cursorMode = 0;
+    GameTimerId socialTimer = 0;
+    // The own character's map object (set by the map entry; null outside the world).
+    CSprite* ownCharacter = nullptr;
+    // The quests marked as tracked.
+    std::set<int> trackedQuests;
+    // Request bits and their callbacks: a handler sets bit 0, the in-game update calls callback 0
+    // once and clears the bits.
+    struct DeferredRefresh {
+        uint32_t requests = 0;
+        std::array<void (*)(), 1> callbacks{};
+    } deferredRefresh;
+    std::array<int, 16> itemKindTextIds{};
+    int pendingItemSlot = -1;
+    // The name of the playing area music (empty: the next area music starts) and the last
+    // whisper partner.
+    std::string areaMusicName;
+    std::string lastWhisperPartner;
+    // The farm plots and the quiz state (their messages fill them).
+    std::array<uint32_t, kFarmPlots> farmPlots{};
+    struct QuizState {
+        int question = 0;
+        int countdown = 0, answerCountdown = 0;
+        std::string answerText, key;
+    } quiz;
+    // The proc's own PDComp record, the Lua global "gPDComp" while the proc lives.
+    PDComp pdComp;
+    std::unique_ptr<CZBuffer> zBuffer;
+    std::unique_ptr<CFileProc> fileProc;
+    CMiniMap* miniMap = nullptr;
+    CStageMap* stageMap = nullptr;
     // The graph of stages, built from the route cache when the proc is constructed.
     std::unique_ptr<CRouteMap> routeMap = std::make_unique<CRouteMap>();
 
 private:
+    // The proc as the world and the toolkit see it while it lives.
+    class WorldLink : public StageLink {
+    public:
+        explicit WorldLink(CStageProc& proc) : proc_(proc) {}
+        void SendRequest(uint16_t messageId, std::span<const uint8_t> body) override;
+
+    private:
+        CStageProc& proc_;
+    };
+    class StageServices : public UiStageServices {
+    public:
+        void AddSystemMessage(const char* text, int kind) override { CStageProc::AddSystemMessage(text, kind, 0, nullptr); }
+        void BindItemTooltip(int defId) override { CStageProc::BindItemTooltip(defId); }
+    };
+
     void ShowConnectionLostBox(int textId);
+    void ResetFarmAndQuiz();
+    // The auto-play variable that the Lua global of that name numbers; false when the global is
+    // missing or not a number.
+    static bool RobotVariableId(const char* globalName, int* id);
+    void SetRobotBool(const char* globalName, bool value);
+    void SetRobotInt(const char* globalName, int value);
 
     std::array<MessageHandlerEntry, kStageMessageTableSize> messageTable_{};
     std::array<AttributeHandlerEntry, kAttributeTableSize> attributeTable_{};
     std::array<EventHandlerEntry, kEventTableSize> eventTable_{};
+    std::unique_ptr<IProgressionRecords> progression_;
+    std::unique_ptr<ISocialRecords> social_;
+    WorldLink worldLink_{*this};
+    StageServices stageServices_;
+    std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
+    bool pdCompPublished_ = false;
 };
-
-struct SystemMessage {
-    std::string text;
-    int kind = 0;
-};
-// The system messages added so far (tests; the chat windows come later).
-const std::vector<SystemMessage>& GetSystemMessages();
-void ClearSystemMessages();
 
 // Registers kind 1 with the proc manager and the stage's entries of the shell's table.
 void RegisterStageLinks();

@@ -38,6 +38,26 @@ std::string CRobotData::OwnerFileStem() const {
 
 bool CRobotData::Save(const char*) { return false; }
 
+void CRobotData::SetInt(int id, int value) {
+    ints[id] = value;
+    dirty = true;
+}
+
+void CRobotData::SetBool(int id, bool value) {
+    bools[id] = value;
+    dirty = true;
+}
+
+int CRobotData::GetInt(int id) const {
+    auto it = ints.find(id);
+    return it == ints.end() ? 0 : it->second;
+}
+
+bool CRobotData::GetBool(int id) const {
+    auto it = bools.find(id);
+    return it != bools.end() && it->second;
+}
+
 void RegisterProgressionLinks() {
     ShellLinks& links = GetShellLinks();
     links.robotDataInstance = [](bool destroy) { CRobotData::Instance(destroy); };

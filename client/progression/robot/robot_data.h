@@ -3,6 +3,7 @@
 // auto-play features; until then Save writes nothing.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 
 class CRobotData {
@@ -18,10 +19,22 @@ public:
     // missing or is not a single safe path component.
     std::string OwnerFileStem() const;
 
+    // The auto-play variables by id (integer variables type 1, booleans type 2); setting one
+    // marks the store dirty, Save clears the mark once it writes. Unknown ids read 0 and false.
+    void SetInt(int id, int value);
+    void SetBool(int id, bool value);
+    int GetInt(int id) const;
+    bool GetBool(int id) const;
+    bool IsDirty() const { return dirty; }
+    void ClearDirty() { dirty = false; }
+
     int serverId = 0;
     std::string account;
     std::string charName;
     uint32_t charId = 0;
+    std::map<int, int> ints;
+    std::map<int, bool> bools;
+    bool dirty = false;
 };
 
 // Fills the shell's table (auto-play entries).

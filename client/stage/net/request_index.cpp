@@ -9,6 +9,7 @@ constexpr RequestField kNetCommand2Fields[] = {{2, 1, "command"}, {3, 4, "first 
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
+const RequestLayout kCloseHouseLayout = {313, 2, {}};
 const RequestLayout kNetCommandLayout = {22, 7, kNetCommandFields};
 const RequestLayout kNetCommand2Layout = {47, 11, kNetCommand2Fields};
 
@@ -29,7 +30,7 @@ const RequestIndexRow kRequestIndex[] = {
     {16, "game command, sub-command 2: leave the mini game", 0, "CStageProc::SendLeaveGame", "party and guild", false, nullptr},
     {16, "game command, sub-command 3: start the mini game", 0, "CStageProc::SendDoStart", "party and guild", false, nullptr},
     {16, "game command, sub-commands 21 and 34: give up, surrender", 0, "game.giveup01, game.game04surrender", "mini-game windows", false, nullptr},
-    {17, "leave the game world", 2, "CStageProc::LeaveGame", "stage proc", false, &kLeaveGameLayout},
+    {17, "leave the game world", 2, "CStageProc::LeaveGame", "stage proc", true, &kLeaveGameLayout},
     {18, "item slot command", 6, "SendItemSlotCommand", "items", false, nullptr},
     {19, "item command", 8, "SendItemCommand", "items", false, nullptr},
     {22, "generic command {command, value}", 7, "SendNetCommand", "items", true, &kNetCommandLayout},
@@ -109,7 +110,7 @@ const RequestIndexRow kRequestIndex[] = {
     {310, "furnish the own house", 0, "CStageProc::SendFurnishHouse", "house", false, nullptr},
     {311, "house password", 0, "CStageProc::SendHousePassword", "house", false, nullptr},
     {312, "leave the house", 0, "CStageProc::SendLeaveHouse", "house", false, nullptr},
-    {313, "close the house", 0, "CStageProc::SendCloseHouse", "house", false, nullptr},
+    {313, "close the house", 2, "CStageProc::SendCloseHouse", "house", true, &kCloseHouseLayout},
     {314, "try to enter a house", 0, "game.tryentryhouse, game.trypwenterhouse", "house windows", false, nullptr},
     {315, "save the furniture", 0, "CStageProc::SendSaveFurniture", "house", false, nullptr},
     {316, "item use notice", 6, "CStageProc::SendCommand316", "items", false, nullptr},

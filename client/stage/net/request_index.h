@@ -30,6 +30,7 @@ struct RequestIndexRow {
 std::span<const RequestIndexRow> RequestIndex();
 
 extern const RequestLayout kLeaveGameLayout;    // out-id 17, no payload
+extern const RequestLayout kCloseHouseLayout;   // out-id 313, no payload
 extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
 

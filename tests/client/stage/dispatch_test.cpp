@@ -270,6 +270,7 @@ TEST_F(StageDispatchTest, EventsWhileTheReconnectIsPendingAndOnOtherConnections)
     };
     for (const Case& c : cases) {
         StageHarness harness;
+        ResetSoftCursor();  // the previous case's Exit showed the cursor
         ASSERT_TRUE(msgbox_test::LoadMsgBoxDefinitions(harness.wnd));
         GameConnectionIndex = 4;
         harness.stage().reconnectPending = c.pending;

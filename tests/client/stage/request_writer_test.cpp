@@ -180,6 +180,7 @@ TEST(RequestWriter, GameCommands) {
 TEST(RequestGolden, RequestsThatExistSoFar) {
     RequestCapture capture;
     ASSERT_TRUE(SendFixedRequest(kLeaveGameLayout, {}));
+    ASSERT_TRUE(SendFixedRequest(kCloseHouseLayout, {}));
     SendNetCommand(4, 0);
     SendNetCommand(1, 0x01020304);
     SendNetCommand2(22, 0xDEADBEEF, 7);
@@ -190,6 +191,7 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
                  testing_support::Hex(std::string(frame.begin(), frame.end())) + "\n";
     EXPECT_EQ(lines,
               "17 02001100\n"
+              "313 02003901\n"
               "22 070016000400000000\n"
               "22 070016000104030201\n"
               "47 0b002f0016efbeadde07000000\n");
@@ -227,7 +229,7 @@ TEST(RequestIndexTable, RowsAreConsistent) {
         }
     }
     EXPECT_TRUE(timingReport);
-    EXPECT_EQ(withLayout, 3);
+    EXPECT_EQ(withLayout, 4);
 }
 
 // The real path: nothing is queued without a connection or while sending is blocked, and every

@@ -9,6 +9,7 @@
 #include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
 #include "client/stage/client_identity.h"
+#include "client/stage/net/game_connection.h"
 #include "client/stage/stage_proc.h"
 #include "engine/core/keys.h"
 #include "gfx/render/draw_list.h"
@@ -35,40 +36,43 @@ protected:
 
 }  // namespace
 
-TEST_F(StageProcTest, KindOneConnectsToTheEndpointAndClosesInExit) {
+TEST_F(StageProcTest, KindOneConnectsOnItsFirstTickAndClosesInExit) {
     stage_test::GameServerStub server;
     GameServerEndpoint& endpoint = GetGameServerEndpoint();
     GameServerEndpoint saved = endpoint;
     std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
     endpoint.port = server.port();
     CProcManager manager;
-    testing::internal::CaptureStdout();
     ASSERT_TRUE(manager.SwitchTo(kProcStage));
     auto* stage = dynamic_cast<CStageProc*>(manager.proc());
     ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->connection, -1) << "Init only installs the waiting state";
+    EXPECT_TRUE(manager.Process());
     EXPECT_GT(stage->connection, 0);
+    EXPECT_EQ(GameConnectionIndex, stage->connection);
+    EXPECT_EQ(stage->waitingStep, 1);
     EXPECT_TRUE(testing_support::WaitUntil([&] {
         NetPollAll();
         return stage->connected;
     }));
     EXPECT_TRUE(testing_support::WaitUntil([&] { return server.Accept(); }));
+    manager.Process();
+    EXPECT_EQ(stage->waitingStep, 2);
     SetScreenSize(64, 32);
     ASSERT_EQ(CreateFramePool(4096), 1);
     ResetDrawList();
     EXPECT_TRUE(manager.Draw());
-    EXPECT_EQ(GetRecordedCount(), 1) << "one black fill of the frame";
+    EXPECT_EQ(GetRecordedCount(), 1) << "one black fill of the frame (no windows)";
     ResetDrawList();
     FreeFramePool();
     manager.SwitchTo(9);  // no proc of that kind: the stage proc's Exit runs
     EXPECT_EQ(manager.proc(), nullptr);
+    EXPECT_EQ(GameConnectionIndex, 0);
     EXPECT_TRUE(testing_support::WaitUntil([&] {
         NetPollAll();
         NetDeleteClosed();
         return server.PeerClosed();
     }));
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("stage: connecting to 127.0.0.1:" + std::to_string(server.port())), std::string::npos) << out;
-    EXPECT_NE(out.find("stage: connection closed"), std::string::npos) << out;
     endpoint = saved;
 }
 
@@ -79,6 +83,17 @@ TEST_F(StageProcTest, SystemMessagesAreKeptAndPrinted) {
     ASSERT_EQ(GetSystemMessages().size(), 1u);
     EXPECT_EQ(GetSystemMessages()[0].text, "Server going down.");
     EXPECT_EQ(GetSystemMessages()[0].kind, 7);
+}
+
+// A hundred worlds made and left through the proc manager leave nothing behind.
+TEST_F(StageProcTest, HundredCyclesThroughTheProcManager) {
+    CProcManager manager;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(manager.SwitchTo(kProcStage));
+        ASSERT_NE(CurrentStageProc, nullptr);
+        manager.SwitchTo(9);
+        ASSERT_EQ(CurrentStageProc, nullptr);
+    }
 }
 
 TEST_F(StageProcTest, IdentityDigestIsTheMd5OfTextDigitAndExtra) {

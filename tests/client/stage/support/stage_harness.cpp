@@ -74,6 +74,8 @@ StageHarness::StageHarness(Mode mode) : mode_(mode) {
     RegisterStageLinks();
     manager.SwitchTo(kProcStage);
     stage_ = dynamic_cast<CStageProc*>(manager.proc());
+    // The first tick of the waiting state connects.
+    if (stage_) stage_->Process();
 }
 
 StageHarness::~StageHarness() {
@@ -134,6 +136,43 @@ std::vector<TraceEvent> TracesSince(uint32_t from) {
         events.push_back({e.name ? e.name : "", reinterpret_cast<intptr_t>(e.data), e.value});
     }
     return events;
+}
+
+std::vector<SeamCall>& SeamCalls() {
+    static std::vector<SeamCall> calls;
+    return calls;
+}
+
+std::vector<SeamCall> SeamCallsOf(const std::string& name) {
+    std::vector<SeamCall> calls;
+    for (const SeamCall& c : SeamCalls())
+        if (c.name == name) calls.push_back(c);
+    return calls;
+}
+
+std::map<std::string, int>& SeamAnswers() {
+    static std::map<std::string, int> answers;
+    return answers;
+}
+
+RecordingSeams::RecordingSeams() {
+    SeamCalls().clear();
+    SeamAnswers().clear();
+    RegisterStageUi(&ui);
+    RegisterProgressionRecords([](CStageProc&) -> std::unique_ptr<IProgressionRecords> {
+        return std::make_unique<RecordingProgressionRecords>();
+    });
+    RegisterSocialRecords([](CStageProc&) -> std::unique_ptr<ISocialRecords> {
+        return std::make_unique<RecordingSocialRecords>();
+    });
+}
+
+RecordingSeams::~RecordingSeams() {
+    RegisterStageUi(nullptr);
+    RegisterProgressionRecords(nullptr);
+    RegisterSocialRecords(nullptr);
+    SeamCalls().clear();
+    SeamAnswers().clear();
 }
 
 }  // namespace stage_test

@@ -3,13 +3,19 @@
 // message handlers.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/net/message_table.h"
+#include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
 #include "client/ui/wnd/wnd_manager.h"
 
 namespace stage_test {
@@ -82,5 +88,78 @@ struct TraceEvent {
     int32_t value;
 };
 std::vector<TraceEvent> TracesSince(uint32_t from);
+
+// ---- Recording seams: the window side and the two feature record sets ----
+
+// One recorded call of a seam operation with its arguments as text (numbers in decimal, texts
+// as they are, "(null)" for a null text, pointers as "ptr" or "null", booleans "true"/"false").
+struct SeamCall {
+    std::string name;
+    std::vector<std::string> args;
+    bool operator==(const SeamCall&) const = default;
+};
+// Every recorded call of the three recording implementations, in order.
+std::vector<SeamCall>& SeamCalls();
+// The calls of one operation.
+std::vector<SeamCall> SeamCallsOf(const std::string& name);
+// Answers given instead of the neutral value by name (numbers; bool rows take 0 and 1).
+std::map<std::string, int>& SeamAnswers();
+
+inline std::string SeamArgText(const char* text) { return text ? text : "(null)"; }
+inline std::string SeamArgText(bool value) { return value ? "true" : "false"; }
+template <class T>
+std::string SeamArgText(const T& value) {
+    if constexpr (std::is_pointer_v<T>) return value ? "ptr" : "null";
+    else return std::to_string(value);
+}
+template <class R, class... A>
+R RecordSeamCall(const char* name, const std::tuple<A...>& args) {
+    SeamCall call{name, {}};
+    std::apply([&](const auto&... a) { (call.args.push_back(SeamArgText(a)), ...); }, args);
+    SeamCalls().push_back(std::move(call));
+    if constexpr (!std::is_void_v<R>) {
+        auto it = SeamAnswers().find(name);
+        return it == SeamAnswers().end() ? R{} : static_cast<R>(it->second);
+    }
+}
+
+class RecordingStageUi : public IStageUi {
+public:
+#define STAGE_UI_OP(R, name, params, args, absent, part) \
+    R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
+#include "client/stage/stage_ui_ops.def"
+#undef STAGE_UI_OP
+};
+
+class RecordingProgressionRecords : public IProgressionRecords {
+public:
+    RecordingProgressionRecords() { SeamCalls().push_back({"ProgressionRecords:created", {}}); }
+    ~RecordingProgressionRecords() override { SeamCalls().push_back({"ProgressionRecords:deleted", {}}); }
+#define PROGRESSION_OP(R, name, params, args, neutral, part) \
+    R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
+#include "client/stage/stage_feature_ops.def"
+#undef PROGRESSION_OP
+};
+
+class RecordingSocialRecords : public ISocialRecords {
+public:
+    RecordingSocialRecords() { SeamCalls().push_back({"SocialRecords:created", {}}); }
+    ~RecordingSocialRecords() override { SeamCalls().push_back({"SocialRecords:deleted", {}}); }
+#define SOCIAL_OP(R, name, params, args, neutral, part) \
+    R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
+#include "client/stage/stage_feature_ops.def"
+#undef SOCIAL_OP
+};
+
+// While it exists, the stage proc uses the recording window side and record sets; the log and
+// the answers start empty and are emptied again at the end.
+class RecordingSeams {
+public:
+    RecordingSeams();
+    ~RecordingSeams();
+    RecordingSeams(const RecordingSeams&) = delete;
+    RecordingSeams& operator=(const RecordingSeams&) = delete;
+    RecordingStageUi ui;
+};
 
 }  // namespace stage_test

@@ -1,0 +1,21 @@
+// The item-lock mode: while active, clicks on item slots lock or unlock items instead of using
+// them. The mode's windows and requests come with its feature; until then it is never active,
+// takes no box answer and reports no timeout.
+#pragma once
+
+class CItemLockMode {
+public:
+    // The confirm box of the mode carries this user value.
+    static constexpr int kConfirmBoxUserValue = 80010;
+
+    // The per-tick step: ends a request that waited too long.
+    void CheckTimeout() {}
+    // A message-box answer; true when the mode took it (its own confirm box while active).
+    bool OnConfirmAnswer(int answer, int boxId) { return active && boxId == kConfirmBoxUserValue; }
+    // Leaves the mode with every flag cleared.
+    void Reset() { active = false; }
+    // True while a lock request waits for the server.
+    bool CheckBusy() const { return false; }
+
+    bool active = false;
+};

@@ -1,0 +1,13 @@
+// The stage proc's social record set.
+#include "client/social/stage/social_records.h"
+
+// The GvG manager goes before the records constructed with the set.
+SocialRecords::~SocialRecords() { gvg.reset(); }
+
+void SocialRecords::CreateGvGManager(CWndManagerEx* wnd) { gvg = std::make_unique<CGvGManager>(wnd, &proc_); }
+
+void RegisterSocialStageRecords() {
+    RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
+        return std::make_unique<SocialRecords>(proc);
+    });
+}

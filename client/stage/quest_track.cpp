@@ -1,0 +1,122 @@
+// The quest-track file: its name from the owner identity, its reader and its writer.
+#include "client/stage/quest_track.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+#include "client/ui/game_controls/quest_row.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_tree.h"
+#include "engine/core/file_api.h"
+#include "engine/core/path.h"
+#include "engine/timing/engine_math.h"
+#include "engine/util/client_utils.h"
+#include "engine/util/text_convert.h"
+
+namespace {
+bool renameFault = false;
+// A tracked-quest file is a few lines; anything beyond this is not one.
+constexpr uint32_t kMaxFileBytes = 1u << 20;
+
+bool SafeUtf8Name(const char* name, std::string* out) {
+    if (!name || !*name || !AnsiToUtf8String(*out, name)) return false;
+    return !out->empty() && IsSafePathName(*out, PathNameKind::SingleComponent);
+}
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
+
+std::string QuestTrackFileName(int serverNumber, const char* accountName, const char* charName) {
+    std::string account, character;
+    if (!SafeUtf8Name(accountName, &account) || !SafeUtf8Name(charName, &character)) return "";
+    const std::string file = "Quest_" + std::to_string(serverNumber) + "_" + account + "_" + character + ".data";
+    if (!IsSafePathName(file, PathNameKind::SingleComponent)) return "";
+    return "save/data/" + file;
+}
+
+int ParseTrackedQuests(std::string_view bytes, std::set<int>* out) {
+    size_t i = 0;
+    int count = 0;
+    for (;;) {
+        while (i < bytes.size() && IsSpace(bytes[i])) ++i;
+        bool negative = false;
+        if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
+        if (i >= bytes.size() || !std::isdigit(static_cast<unsigned char>(bytes[i]))) return count;
+        int64_t value = 0;
+        while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i]))) {
+            value = value * 10 + (bytes[i++] - '0');
+            if (value > int64_t(INT32_MAX) + 1) return count;
+        }
+        if (negative) value = -value;
+        if (value > INT32_MAX || value < INT32_MIN) return count;
+        out->insert(int(value));
+        ++count;
+    }
+}
+
+std::string FormatTrackedQuests(const std::vector<int>& ids) {
+    std::string text;
+    for (int id : ids) text += std::to_string(id) + "\n";
+    return text;
+}
+
+bool ReadTrackedQuestsFile(const std::string& path, std::set<int>* out) {
+    out->clear();
+    const int handle = FileOpen(path.c_str(), 0);
+    if (handle < 0) return false;
+    const uint32_t size = FileGetSize(handle);
+    std::string bytes(size < kMaxFileBytes ? size : kMaxFileBytes, '\0');
+    const uint32_t got = FileRead(handle, bytes.data(), uint32_t(bytes.size()));
+    FileClose(handle);
+    bytes.resize(got);
+    ParseTrackedQuests(bytes, out);
+    return true;
+}
+
+bool WriteTrackedQuestsFile(const std::string& path, const std::vector<int>& ids) {
+    if (!MakeDirectory("save") || !MakeDirectory("save/data")) return false;
+    const std::string temporary = path + ".tmp";
+    const int handle = FileCreate(temporary.c_str(), 0);
+    if (handle < 0) return false;
+    const std::string text = FormatTrackedQuests(ids);
+    const bool written = FileWrite(handle, text.data(), uint32_t(text.size())) == text.size();
+    const bool closed = FileClose(handle) == 0;
+    if (!written || !closed || renameFault || !FileMoveReplace(temporary.c_str(), path.c_str())) {
+        FileDelete(temporary.c_str());
+        TraceRecord("StageProc:questTrackWrite", nullptr, int32_t(ids.size()));
+        return false;
+    }
+    return true;
+}
+
+const CWndTree* FindQuestTree(CWndManagerEx* wnd) {
+    if (!wnd) return nullptr;
+    CLua& lua = GetLua();
+    if (!lua.IsGlobalOfType("WND_QUEST", LUA_TNUMBER)) return nullptr;
+    const WndHandle handle = lua.GetGlobalNumber("WND_QUEST");
+    if (!handle || !wnd->GetWnd(handle)) return nullptr;
+    return dynamic_cast<const CWndTree*>(wnd->FindChild(handle, kQuestTreeControl));
+}
+
+bool QuestTreeHasRoots(const CWndTree& tree) {
+    for (int row = 0; row < tree.GetItemCount(); ++row) {
+        const ListItem* item = tree.GetItem(row);
+        if (item && !(item->flags & kListItemChild)) return true;
+    }
+    return false;
+}
+
+std::vector<int> TrackedQuestsOfTree(const CWndTree& tree) {
+    std::vector<int> ids;
+    for (int row = 0; row < tree.GetItemCount(); ++row) {
+        for (const ListItem* item = tree.GetItem(row); item; item = item->next) {
+            const auto* record = static_cast<const QuestRowRecord*>(item->data);
+            if (record && !record->header && record->tracked) ids.push_back(record->questId);
+        }
+    }
+    return ids;
+}
+
+void SetQuestTrackRenameFaultForTests(bool fail) { renameFault = fail; }

@@ -1,0 +1,51 @@
+// The stage proc's feature records, reached through two interfaces generated from
+// stage_feature_ops.def: one record set of client/progression and one of client/social. Each
+// library registers a factory at start-up; the proc makes one set of each in its constructor
+// and deletes them in its destructor, so each set creates and deletes its records in its own
+// order. Without a registered factory the proc gets the null set (neutral answers).
+#pragma once
+#include <memory>
+
+class CStageProc;
+class CWndManagerEx;
+
+class IProgressionRecords {
+public:
+    virtual ~IProgressionRecords() = default;
+#define PROGRESSION_OP(R, name, params, args, neutral, part) virtual R name params = 0;
+#include "client/stage/stage_feature_ops.def"
+#undef PROGRESSION_OP
+};
+
+class ISocialRecords {
+public:
+    virtual ~ISocialRecords() = default;
+#define SOCIAL_OP(R, name, params, args, neutral, part) virtual R name params = 0;
+#include "client/stage/stage_feature_ops.def"
+#undef SOCIAL_OP
+};
+
+class NullProgressionRecords : public IProgressionRecords {
+public:
+#define PROGRESSION_OP(R, name, params, args, neutral, part) \
+    R name params override { return neutral; }
+#include "client/stage/stage_feature_ops.def"
+#undef PROGRESSION_OP
+};
+
+class NullSocialRecords : public ISocialRecords {
+public:
+#define SOCIAL_OP(R, name, params, args, neutral, part) \
+    R name params override { return neutral; }
+#include "client/stage/stage_feature_ops.def"
+#undef SOCIAL_OP
+};
+
+using ProgressionRecordsFactory = std::unique_ptr<IProgressionRecords> (*)(CStageProc& proc);
+using SocialRecordsFactory = std::unique_ptr<ISocialRecords> (*)(CStageProc& proc);
+// Registered once at start-up by the feature libraries (null unregisters).
+void RegisterProgressionRecords(ProgressionRecordsFactory factory);
+void RegisterSocialRecords(SocialRecordsFactory factory);
+// A new record set for the proc: the registered factory's, else the null set.
+std::unique_ptr<IProgressionRecords> CreateProgressionRecords(CStageProc& proc);
+std::unique_ptr<ISocialRecords> CreateSocialRecords(CStageProc& proc);

@@ -1,0 +1,405 @@
+// The stage proc's life over the recording seams: construction order and links, Init with and
+// without the test stage, the social timer, leaving the world, message-box answers, Exit and
+// destruction, and the generated seam forwarders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client/app/settings/login_state.h"
+#include "client/stage/net/game_connection.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/soft_cursor.h"
+#include "client/world/links/world_links.h"
+#include "engine/core/file_api.h"
+#include "engine/util/client_utils.h"
+#include "gfx/blit/blitter.h"
+#include "gfx/render/render_state.h"
+#include "platform/net/net.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/support/test_support.h"
+
+using stage_test::RecordingSeams;
+using stage_test::RequestCapture;
+using stage_test::SeamCall;
+using stage_test::SeamCalls;
+using stage_test::SeamCallsOf;
+using stage_test::StageHarness;
+
+namespace {
+
+const bool kLifeDebugOutput = (setenv("VEYRUN_DEBUG", "1", 1), true);
+
+// The global Lua state for the proc's registrations, the recording seams, and the proc made
+// without Init inside its own temporary folder.
+class StageLifeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(NetStartup());
+        ASSERT_TRUE(InitWindowLua(&luaWnd_));
+        chdir_ = std::make_unique<testing_support::ScopedChdir>(dir_.path());
+        GetLoginState() = LoginState{};
+        ResetSoftCursor();
+    }
+    void TearDown() override {
+        harness_.reset();
+        DestroyWindowLua();
+        chdir_.reset();
+        GetLoginState() = LoginState{};
+        GameConnectionIndex = 0;
+        NetCleanup();
+    }
+    StageHarness& Make() {
+        harness_ = std::make_unique<StageHarness>();
+        return *harness_;
+    }
+    bool Lua(const std::string& code) { return GetLuaObj() && GetLuaObj()->RunBuffer(code.data(), code.size(), "test"); }
+    std::string LuaType(const char* name) {
+        lua_State* L = GetLuaObj()->state();
+        lua_getglobal(L, name);
+        std::string type = lua_typename(L, lua_type(L, -1));
+        lua_pop(L, 1);
+        return type;
+    }
+    static std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const SeamCall& c : SeamCalls()) names.push_back(c.name);
+        return names;
+    }
+
+    CWndManagerEx luaWnd_;
+    testing_support::TempDir dir_;
+    std::unique_ptr<testing_support::ScopedChdir> chdir_;
+    RecordingSeams seams_;
+    std::unique_ptr<StageHarness> harness_;
+};
+
+size_t IndexOf(const std::vector<std::string>& names, const std::string& name) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return i;
+    return names.size();
+}
+
+bool NoConnectionOpen() {
+    for (int handle = 1; handle <= 128; ++handle)
+        if (NetGetSocket(handle)) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(StageLifeTest, ConstructionRegistersInOrderAndDestructionClearsEverything) {
+    EXPECT_EQ(GetStageLink(), nullptr);
+    testing::internal::CaptureStderr();
+    StageHarness& h = Make();
+    CStageProc& stage = h.stage();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("stage created\n"), std::string::npos);
+    EXPECT_EQ(CurrentStageProc, &stage);
+    const std::vector<std::string> names = Names();
+    ASSERT_LT(IndexOf(names, "RegisterGameLibraries"), names.size());
+    EXPECT_LT(IndexOf(names, "RegisterGameLibraries"), IndexOf(names, "ProgressionRecords:created"));
+    EXPECT_LT(IndexOf(names, "ProgressionRecords:created"), IndexOf(names, "SocialRecords:created"));
+    EXPECT_EQ(LuaType("gPDComp"), "userdata");
+    EXPECT_EQ(LuaType("PDComp"), "table");
+    EXPECT_EQ(LuaType("ItemData"), "table");
+    EXPECT_TRUE(Lua("assert(getmetatable(gPDComp) == PDComp)"));
+    EXPECT_TRUE(Lua("gPDComp:settoken(7)"));
+    EXPECT_EQ(stage.pdComp.token, 7) << "the global is the proc's own record";
+    EXPECT_TRUE(Lua("kept = gPDComp"));
+    // The world and the toolkit reach the proc while it lives.
+    ASSERT_NE(GetStageLink(), nullptr);
+    ASSERT_NE(GetUiService<UiStageServices>(), nullptr);
+    EXPECT_EQ(stage.viewCentreX, g_render.screenWidth / 2);
+    EXPECT_EQ(stage.itemKindTextIds[0], 12940);
+    EXPECT_EQ(stage.itemKindTextIds[15], 12936);
+    EXPECT_EQ(stage.pendingItemSlot, -1);
+    testing::internal::CaptureStderr();
+    harness_.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(err.find("stage exit\n"), err.find("stage destroyed\n")) << err;
+    EXPECT_EQ(GetStageLink(), nullptr);
+    EXPECT_EQ(GetUiService<UiStageServices>(), nullptr);
+    EXPECT_EQ(CurrentStageProc, nullptr);
+    EXPECT_EQ(LuaType("gPDComp"), "nil");
+    EXPECT_FALSE(Lua("return gPDComp:gettoken()")) << "an error inside the protected call";
+    EXPECT_TRUE(Lua("kept:settoken(9)")) << "a kept reference does nothing";
+    EXPECT_EQ(SeamCallsOf("ProgressionRecords:deleted").size(), 1u);
+    EXPECT_EQ(SeamCallsOf("SocialRecords:deleted").size(), 1u);
+}
+
+TEST_F(StageLifeTest, TestStageHandsOverAndNeverConnects) {
+    StageHarness& h = Make();
+    h.stage().startArgs[1] = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(h.stage().Init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("stage init teststage\n"), std::string::npos);
+    EXPECT_TRUE(h.stage().testStage);
+    EXPECT_EQ(SeamCallsOf("StartTestStage").size(), 1u);
+    EXPECT_TRUE(SeamCallsOf("BindWindowEvents").empty());
+    EXPECT_EQ(h.stage().updateState, nullptr);
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_TRUE(h.stage().Process());
+        EXPECT_TRUE(h.stage().Draw()) << "no state: a black frame";
+    }
+    EXPECT_TRUE(NoConnectionOpen());
+    harness_.reset();
+    EXPECT_TRUE(NoConnectionOpen());
+}
+
+TEST_F(StageLifeTest, InitInstallsTheWaitingStatesAndResetsTheAutoPlayVariables) {
+    ASSERT_TRUE(Lua("DATAID_AUTOROBOT_ISOPEN_CHECK = 1038 AF_BOL_ISAUTOFIGHT = 5050 DATAID_AUTO_GATHER_CHECK = 5054 "
+                    "AF_INT_ORGPOSX = 7001 AF_INT_ORGPOSY = 7002 AF_INT_ORGMAPID = 'x' "
+                    "DATAID_EXERCISE_SKILL_CHECK = 5058 AM_BOL_ENABLE_AUTOMALL = 6000"));
+    StageHarness& h = Make();
+    SeamCalls().clear();
+    ShowSoftCursor(true);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(h.stage().Init());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("stage init\n"), std::string::npos);
+    EXPECT_EQ(h.stage().waitingStep, 0);
+    EXPECT_EQ(h.stage().updateState, &CStageProc::UpdateWaiting);
+    EXPECT_EQ(h.stage().drawState, &CStageProc::DrawWaiting);
+    EXPECT_FALSE(GetSoftCursorState().shown);
+    EXPECT_EQ(GetLuaObj()->GetGlobalInt("PET_CURRENT_AI"), 2);
+    const std::vector<SeamCall> expected = {
+        {"AttachWndHandler", {}},
+        {"BindWindowEvents", {}},
+        {"RobotSetBool", {"1038", "true"}},
+        {"RobotSetBool", {"5050", "false"}},
+        {"RobotSetBool", {"5054", "false"}},
+        {"RobotSetInt", {"7001", "-1"}},
+        {"RobotSetInt", {"7002", "-1"}},
+        // AF_INT_ORGMAPID is no number: it addresses nothing.
+        {"RobotSetBool", {"5058", "false"}},
+        {"RobotClearDirty", {}},
+        {"RobotSetBool", {"6000", "false"}},
+        {"CreateModuleManager", {"ptr"}},
+        {"CreateModule", {"2"}},
+        {"CreateModule", {"6"}},
+        {"CreateModule", {"3"}},
+        {"CreateModule", {"4"}},
+        {"CreateModule", {"5"}},
+        {"CreateGvGManager", {"ptr"}},
+    };
+    EXPECT_EQ(SeamCalls(), expected);
+    EXPECT_TRUE(NoConnectionOpen()) << "the first tick connects";
+}
+
+TEST_F(StageLifeTest, TheSocialTimerFiresOnThe300thTick) {
+    StageHarness& h = Make();
+    h.stage().Init();
+    ASSERT_NE(h.stage().socialTimer, 0u);
+    SeamCalls().clear();
+    CGameTimer& timers = h.stage();
+    for (int tick = 1; tick < CStageProc::kSocialTimerTicks; ++tick) timers.Tick();
+    EXPECT_TRUE(SeamCallsOf("FriendStatusPending").empty()) << "not on the 299th tick";
+    timers.Tick();
+    EXPECT_EQ(SeamCallsOf("FriendStatusPending").size(), 1u);
+    for (int tick = 0; tick < CStageProc::kSocialTimerTicks; ++tick) timers.Tick();
+    EXPECT_EQ(SeamCallsOf("FriendStatusPending").size(), 2u) << "every 300 ticks";
+}
+
+TEST_F(StageLifeTest, LeaveGameSendsCloseHouseOnlyWithTheOwnCharacterThenLeave) {
+    for (bool own : {true, false}) {
+        StageHarness& h = Make();
+        SeamCalls().clear();
+        RequestCapture capture;
+        int object = 0;
+        h.stage().ownCharacter = own ? reinterpret_cast<CSprite*>(&object) : nullptr;
+        testing::internal::CaptureStderr();
+        h.stage().LeaveGame();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("stage leave\n"), std::string::npos);
+        std::vector<std::vector<uint8_t>> expected;
+        if (own) expected.push_back({2, 0, 0x39, 0x01});
+        expected.push_back({2, 0, 17, 0});
+        EXPECT_EQ(capture.frames(), expected) << own;
+        EXPECT_EQ(h.manager.pendingKind_, kProcLogin) << "also when the server never answers";
+        const std::vector<std::string> names = Names();
+        EXPECT_EQ(names.front(), "ItemLockReset");
+        EXPECT_LT(IndexOf(names, "RobotSave"), IndexOf(names, "RobotDelete"));
+        EXPECT_LT(IndexOf(names, "RobotDelete"), names.size());
+        h.stage().ownCharacter = nullptr;
+        harness_.reset();
+    }
+}
+
+TEST_F(StageLifeTest, MessageBoxAnswers) {
+    struct Case {
+        int boxId;
+        bool itemLockTakes;
+        int pendingKind;
+    } const cases[] = {
+        {165, false, kProcLogin}, {166, false, kProcLogin}, {166, true, -1}, {80010, true, -1}, {100, false, -1},
+    };
+    for (const Case& c : cases) {
+        StageHarness& h = Make();
+        stage_test::SeamAnswers()["ItemLockConfirmAnswer"] = c.itemLockTakes;
+        SeamCalls().clear();
+        h.stage().OnMsgBox(0, 0, c.boxId);
+        EXPECT_EQ(h.manager.pendingKind_, c.pendingKind) << c.boxId;
+        ASSERT_EQ(SeamCallsOf("ItemLockConfirmAnswer").size(), 1u);
+        EXPECT_EQ(SeamCallsOf("ItemLockConfirmAnswer")[0].args, (std::vector<std::string>{"0", std::to_string(c.boxId)}));
+        harness_.reset();
+    }
+}
+
+TEST_F(StageLifeTest, ExitWithoutOwnCharacterWritesNoPlayerFilesAndFreesEverything) {
+    GetLoginState().serverId = 3;
+    std::snprintf(GetLoginState().account, sizeof GetLoginState().account, "%s", "alice");
+    std::snprintf(GetLoginState().accountBlock.slots[0].name, 33, "%s", "Knight");
+    StageHarness& h = Make();
+    h.stage().Init();
+    h.stage().layoutDirty = true;
+    h.stage().stallSetupDirty = true;
+    ASSERT_GT(h.stage().FreeCount(), 0);
+    ASSERT_LT(h.stage().FreeCount(), CStageProc::kTimerSlots);
+    SeamCalls().clear();
+    h.stage().Exit();
+    EXPECT_TRUE(SeamCallsOf("SaveStallList").empty());
+    EXPECT_FALSE(FileExists("save/data/Quest_3_alice_Knight.data"));
+    const std::string layout = "save/cfg/vav_" + std::to_string(g_render.screenWidth) + "_" +
+                               std::to_string(g_render.screenHeight) + ".xml";
+    EXPECT_TRUE(FileExists(layout.c_str())) << layout;
+    EXPECT_EQ(h.wnd.UsedSlots(), 0);
+    EXPECT_EQ(h.stage().FreeCount(), CStageProc::kTimerSlots) << "every timer is cleared";
+    EXPECT_EQ(h.stage().connection, -1);
+    int x = -1, y = -1;
+    GetDrawOrigin(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(h.stage().zBuffer, nullptr);
+    EXPECT_EQ(h.stage().fileProc, nullptr);
+    const std::vector<std::string> names = Names();
+    EXPECT_EQ(names.front(), "ItemLockReset");
+    EXPECT_LT(IndexOf(names, "StopRobotScripts"), IndexOf(names, "DeleteMiniGame"));
+}
+
+TEST_F(StageLifeTest, ExitWithTheOwnCharacterSavesTheStallSetupWhenMarked) {
+    GetLoginState().serverId = 3;
+    std::snprintf(GetLoginState().account, sizeof GetLoginState().account, "%s", "alice");
+    std::snprintf(GetLoginState().accountBlock.slots[0].name, 33, "%s", "Knight");
+    // No quest window: an existing quest-track file stays as it was.
+    ASSERT_TRUE(MakeDirectory("save") && MakeDirectory("save/data"));
+    testing_support::WriteFile("save/data/Quest_3_alice_Knight.data", "12\n34\n");
+    StageHarness& h = Make();
+    EXPECT_EQ(h.stage().trackedQuests.size(), 0u) << "Init has not run";
+    h.stage().Init();
+    EXPECT_EQ(h.stage().trackedQuests, (std::set<int>{12, 34}));
+    int object = 0;
+    h.stage().ownCharacter = reinterpret_cast<CSprite*>(&object);
+    h.stage().stallSetupDirty = true;
+    SeamCalls().clear();
+    h.stage().Exit();
+    ASSERT_EQ(SeamCallsOf("SaveStallList").size(), 1u);
+    EXPECT_EQ(SeamCallsOf("SaveStallList")[0].args, (std::vector<std::string>{"3", "Knight"}));
+    EXPECT_EQ(testing_support::ReadFile("save/data/Quest_3_alice_Knight.data"), "12\n34\n");
+    EXPECT_EQ(h.stage().ownCharacter, nullptr);
+}
+
+TEST_F(StageLifeTest, StageLinkSendsTheBodyUnderItsId) {
+    StageHarness& h = Make();
+    (void)h;
+    RequestCapture capture;
+    const uint8_t body[] = {0xAA, 0xBB, 0xCC};
+    EXPECT_TRUE(WorldSendRequest(99, body));
+    ASSERT_EQ(capture.frames().size(), 1u);
+    EXPECT_EQ(capture.frames()[0], (std::vector<uint8_t>{5, 0, 99, 0, 0xAA, 0xBB, 0xCC}));
+}
+
+// ---- The seams: every generated forwarder once; the null answers ----
+
+TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
+    RecordingSeams seams;
+    int extra = 0;
+    CStageProc::RegisterGameLibraries();
+    CStageProc::AttachWndHandler();
+    CStageProc::BindWindowEvents();
+    CStageProc::StartTestStage();
+    CStageProc::RefreshAchievementWnd();
+    CStageProc::AddSystemMessage("hello", 7, 3, &extra);
+    CStageProc::BindItemTooltip(4711);
+    const std::vector<SeamCall> expected = {
+        {"RegisterGameLibraries", {}},
+        {"AttachWndHandler", {}},
+        {"BindWindowEvents", {}},
+        {"StartTestStage", {}},
+        {"RefreshAchievementWnd", {}},
+        {"AddSystemMessage", {"hello", "7", "3", "ptr"}},
+        {"BindItemTooltip", {"4711"}},
+    };
+    EXPECT_EQ(SeamCalls(), expected);
+    int rows = 0;
+#define STAGE_UI_OP(R, name, params, args, absent, part) ++rows;
+#include "client/stage/stage_ui_ops.def"
+#undef STAGE_UI_OP
+    EXPECT_EQ(size_t(rows), expected.size()) << "one call above for every row";
+}
+
+TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
+    RecordingSeams seams;
+    CWndManagerEx wnd;
+    {
+        auto p = std::make_unique<stage_test::RecordingProgressionRecords>();
+        auto s = std::make_unique<stage_test::RecordingSocialRecords>();
+        SeamCalls().clear();
+        p->ItemLockCheckTimeout();
+        p->ItemLockConfirmAnswer(1, 80010);
+        p->ItemLockReset();
+        p->CreateModuleManager(&wnd);
+        p->CreateModule(6);
+        p->RobotSetBool(5, true);
+        p->RobotSetInt(6, -1);
+        p->RobotClearDirty();
+        p->RobotSave();
+        p->RobotDelete();
+        p->StopRobotScripts();
+        p->DeleteMiniGame();
+        s->FriendStatusPending();
+        s->CreateGvGManager(nullptr);
+        s->SaveStallList(2, "Knight");
+        s->DeletePreviews();
+    }
+    const std::vector<SeamCall> expected = {
+        {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
+        {"ItemLockReset", {}},            {"CreateModuleManager", {"ptr"}},
+        {"CreateModule", {"6"}},          {"RobotSetBool", {"5", "true"}},
+        {"RobotSetInt", {"6", "-1"}},     {"RobotClearDirty", {}},
+        {"RobotSave", {}},                {"RobotDelete", {}},
+        {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
+        {"FriendStatusPending", {}},      {"CreateGvGManager", {"null"}},
+        {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
+        {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
+    };
+    EXPECT_EQ(SeamCalls(), expected);
+    int rows = 0;
+#define PROGRESSION_OP(R, name, params, args, neutral, part) ++rows;
+#define SOCIAL_OP(R, name, params, args, neutral, part) ++rows;
+#include "client/stage/stage_feature_ops.def"
+#undef PROGRESSION_OP
+#undef SOCIAL_OP
+    EXPECT_EQ(size_t(rows), expected.size() - 2) << "one call above for every row";
+}
+
+TEST(StageSeams, NullImplementationsGiveTheNeutralAnswers) {
+    NullProgressionRecords p;
+    NullSocialRecords s;
+    EXPECT_FALSE(p.ItemLockConfirmAnswer(1, 80010)) << "the item-lock mode takes no box answer";
+    EXPECT_FALSE(p.RobotSave());
+    EXPECT_FALSE(s.FriendStatusPending());
+    EXPECT_FALSE(s.SaveStallList(1, "x")) << "nothing saved";
+    {
+        StageHarness h;
+        EXPECT_NE(dynamic_cast<NullProgressionRecords*>(&h.stage().progression()), nullptr) << "none registered";
+        EXPECT_NE(dynamic_cast<NullSocialRecords*>(&h.stage().social()), nullptr);
+    }
+    // The null window side keeps a system line and prints it.
+    ClearSystemMessages();
+    testing::internal::CaptureStdout();
+    CStageProc::AddSystemMessage("Server going down.", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Server going down.\n");
+    ASSERT_EQ(GetSystemMessages().size(), 1u);
+    EXPECT_EQ(GetSystemMessages()[0].kind, 7);
+    ClearSystemMessages();
+}
