@@ -62,6 +62,7 @@ CStageProc::CStageProc(CProcManager* manager) : CBaseProc(manager), CGameTimer(k
     routeMap->Build(GetRouteCacheEntries());
     // Step 4: the libraries, then PDComp with the proc's record as "gPDComp", then ItemData.
     RegisterGameLibraries();
+    RegisterPDCompClass();
     pdCompPublished_ = PublishPDComp(&pdComp);
     RegisterItemDataClass();
     // Step 5: the feature records (each set creates its own), the picture-file client.
