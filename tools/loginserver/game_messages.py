@@ -179,7 +179,7 @@ SERVER = {
         (127, 'u8', 'attr51'), (128, 'u32', 'attr49'), (132, 'u32', 'attr50'), (136, ('sub', STAT_BLOCK, 76), 'stats'),
         (212, 'u32', 'kept_value'), (216, ('sub', RESIST_BLOCK, 16), 'resist'), (236, 'u32', 'attr7'),
         (240, 'u32', 'attr6'), (244, 'u32', 'character_id'), (248, ('subs', SKILL_ENTRY, 14, 9), 'skills'),
-        (374, 'b378', 'player_data_rest'), (752, 'b1024', 'player_data2'), (1776, 'b132', 'crown_data'),
+        (374, 'b378', 'player_data_rest'), (752, 'b1024', 'player_data2'), (1776, 'b128', 'crown_data'),
         (1904, 'u32', 'crown_id'), (1908, 'u8', 'weapon_set'), (1909, 'b512', 'recipes'),
         (2421, 'u32', 'return_stage'), (2425, 'u32', 'value64_low'), (2429, 'u32', 'attr52'),
         (2433, 'u8', 'second_password_set'), (2434, 'u8', 'player_byte2'), (2435, 'u32', 'recorded_stage'),
