@@ -145,6 +145,15 @@ Process = 0x1002
 Directory = monster
 Sprite = wait ABC
 [OBJECT]
+Sequence = 704
+Process = 0x80000202
+[OBJECT]
+Sequence = 705
+Process = 0x80000104
+[OBJECT]
+Sequence = 706
+Process = 0x80000005
+[OBJECT]
 Sequence = 60
 Sprite = wait MISS
 [OBJECT]
@@ -637,4 +646,24 @@ TEST_F(MapObjects, MapEntriesBecomeMapObjects) {
     const uint8_t modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 255};
     const int32_t layers[] = {0, 3964, 2072, 5, 4, 3, 2, 6, 0, 0};
     for (size_t i = 0; i < sizeof modes; ++i) EXPECT_EQ(PlacedLayerOfMode(modes[i]), layers[i]) << int{modes[i]};
+}
+
+// Definitions with the sign bit in their class code mark points and create no object.
+TEST_F(MapObjects, SignBitDefinitionsMarkPointsOnly) {
+    struct Case {
+        int32_t objectId;
+        PlacedEntry::Kind kind;
+    };
+    const Case cases[] = {{704, PlacedEntry::kNpcPoint}, {705, PlacedEntry::kMatPoint}, {706, PlacedEntry::kMarker},
+                          {4242, PlacedEntry::kNoDefinition}, {700, PlacedEntry::kObject}};
+    for (const Case& c : cases) {
+        MapEntry e;
+        e.objectId = c.objectId, e.x = 64, e.y = 96;
+        PlacedEntry placed = PlaceMapEntry(m, e);
+        EXPECT_EQ(placed.kind, c.kind) << c.objectId;
+        EXPECT_EQ(placed.object != nullptr, c.kind == PlacedEntry::kObject) << c.objectId;
+    }
+    std::vector<MapEntry> entries(3);
+    entries[0].objectId = 704, entries[1].objectId = 705, entries[2].objectId = 701;
+    EXPECT_EQ(PlaceMapEntries(m, entries), 1);
 }
