@@ -327,6 +327,15 @@ void CSpriteManager::DeleteObjectAt(ObjectHandle handle, int depth) {
     gone.reset();
 }
 
+void CSpriteManager::DeleteAllButHandle(ObjectHandle kept) {
+    // Slot by slot: a deletion also removes linked children, whose slots are then empty. The
+    // kept object's own children stay with it.
+    for (int s = 1; s <= highest_; ++s) {
+        const SlotEntry& e = lookup_[static_cast<size_t>(s)];
+        if (e.handle != 0 && e.handle != kept && (kept == 0 || e.object->parent != kept)) DeleteObject(e.handle);
+    }
+}
+
 std::unique_ptr<CSprite> CSpriteManager::DeleteAllExcept(CSprite* kept) {
     std::unique_ptr<CSprite> keptOwner;
     for (int s = 1; s <= highest_; ++s) {

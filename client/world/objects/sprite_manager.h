@@ -100,6 +100,9 @@ public:
     void DeleteAll() { DeleteAllExcept(nullptr); }
     // Destroys every object but `kept`, which loses its slot and handle and is handed back.
     std::unique_ptr<CSprite> DeleteAllExcept(CSprite* kept);
+    // Deletes every object but the one `kept` names and its children; the kept object keeps its
+    // slot, handle and server id (a stale or zero handle keeps nothing).
+    void DeleteAllButHandle(ObjectHandle kept);
 
     void UpdateAll();
     void DrawAll();

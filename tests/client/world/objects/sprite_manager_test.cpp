@@ -158,6 +158,26 @@ TEST_F(Manager, DeleteAllExceptHandsBackTheKeptObject) {
     EXPECT_NE(Make(), nullptr);
 }
 
+TEST_F(Manager, DeleteAllButHandleKeepsTheObjectInItsSlot) {
+    CSprite* kept = m.CreateBareObject(0x102, 0, 0, 0, 0, 0);
+    CSprite* child = Make(kept->handle);
+    const ObjectHandle keptHandle = kept->handle, childHandle = child->handle;
+    CSprite* other = Make();
+    const ObjectHandle otherHandle = other->handle;
+    Make(otherHandle);
+    m.RegisterServerId(5, keptHandle);
+    m.DeleteAllButHandle(keptHandle);
+    EXPECT_EQ(m.GetObject(keptHandle), kept);
+    EXPECT_EQ(m.GetObject(childHandle), child);
+    EXPECT_EQ(m.GetObject(otherHandle), nullptr);
+    EXPECT_EQ(m.FindHandleByServerId(5), keptHandle);
+    m.DeleteAllButHandle(0);
+    EXPECT_EQ(m.GetObject(keptHandle), nullptr);
+    EXPECT_EQ(m.FreeSlotCount(), m.HighestSlot());
+    EXPECT_EQ(m.updateList.head, nullptr);
+    EXPECT_EQ(m.drawList.head, nullptr);
+}
+
 TEST_F(Manager, OwnCharacterIsTheMainPlayerWhileItResolves) {
     std::string name = "stale";
     EXPECT_EQ(m.GetOwnCharacter(&name), 0u);  // none yet
