@@ -22,7 +22,9 @@ struct LuaClassMethod {
 };
 
 template <class T>
-concept LuaKeyedClass = requires(const T& object, lua_State* L) { object.PushLuaKey(L); };
+concept LuaKeyedClass = requires(const T& object, lua_State* L) {
+    object.PushLuaKey(L);
+};
 
 template <class T>
 class LuaClassBinding {
@@ -33,8 +35,8 @@ public:
     static bool IsRegistered(lua_State* L);
     // Pushes the object's one userdata and answers its stack index (nil and 0 for null).
     // collect false: Lua never deletes the object. Raises "<class> missing metatable" when the
-    // class is not registered.
-    static int Push(lua_State* L, T* object, bool collect);
+    // class is not registered. Not for keyed classes: their key may name another object.
+    static int Push(lua_State* L, T* object, bool collect) requires(!LuaKeyedClass<T>);
     // Pushes an object that Lua owns from now on (collected with its userdata). When the cache
     // already holds a userdata under the object's key, that one is pushed and the new object
     // deleted. Null pushes nil and answers 0.
@@ -55,8 +57,10 @@ private:
     static constexpr const char* kKept = "do not trash";
 
     static void PushKey(lua_State* L, const T* object) {
-        if constexpr (LuaKeyedClass<T>) object->PushLuaKey(L);
-        else lua_pushlightuserdata(L, const_cast<T*>(object));
+        if constexpr (LuaKeyedClass<T>)
+            object->PushLuaKey(L);
+        else
+            lua_pushlightuserdata(L, const_cast<T*>(object));
     }
     // The userdata cached for the object's key on top (true), or nothing pushed (false).
     static bool PushCached(lua_State* L, int metatable, const T* object) {
@@ -177,7 +181,7 @@ void LuaClassBinding<T>::Register(lua_State* L) {
 }
 
 template <class T>
-int LuaClassBinding<T>::Push(lua_State* L, T* object, bool collect) {
+int LuaClassBinding<T>::Push(lua_State* L, T* object, bool collect) requires(!LuaKeyedClass<T>) {
     if (!object) {
         lua_pushnil(L);
         return 0;

@@ -43,7 +43,9 @@ bool RegisterPDCompClass() {
     return L != nullptr;
 }
 
-int PushPDComp(lua_State* L, PDComp* record, bool collectable) { return LuaClassBinding<PDComp>::Push(L, record, collectable); }
+int PushPDComp(lua_State* L, PDComp* record, bool collectable) {
+    return LuaClassBinding<PDComp>::Push(L, record, collectable);
+}
 
 PDComp* CheckPDComp(lua_State* L, int n) { return LuaClassBinding<PDComp>::Check(L, n); }
 

@@ -40,7 +40,8 @@ const ItemDefine* DefineOf(const CItem* item) { return item ? item->define : nul
 }  // namespace
 
 ItemData::ItemData() : owned_(std::make_unique<CItem>()) {}
-ItemData::ItemData(uint32_t container, uint16_t slot, uint64_t serial) : container_(container), slot_(slot), serial_(serial) {}
+ItemData::ItemData(uint32_t container, uint16_t slot, uint64_t serial)
+    : container_(container), slot_(slot), serial_(serial) {}
 ItemData::~ItemData() = default;
 
 std::unique_ptr<ItemData> ItemData::Naming(const CItem* item) {
@@ -150,7 +151,9 @@ bool RegisterItemDataClass() {
     return L != nullptr;
 }
 
-int PushItemData(lua_State* L, const CItem* item, bool) { return LuaClassBinding<ItemData>::Push(L, ItemData::Naming(item)); }
+int PushItemData(lua_State* L, const CItem* item, bool) {
+    return LuaClassBinding<ItemData>::Push(L, ItemData::Naming(item));
+}
 
 int PushItemData(lua_State* L, CItems& container, int slot) { return PushItemData(L, container.GetAt(slot), true); }
 
