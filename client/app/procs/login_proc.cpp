@@ -73,8 +73,7 @@ CLoginProc::CLoginProc(CProcManager* manager)
     LoginState& state = GetLoginState();
     for (int i = 0; i < 3; ++i) state.entryValue[i] = state.entryByte[i] = 0;
     webLogin = std::make_unique<CWebLoginServer>();
-    // The picture client (created here for the picture endpoint, without connecting) comes with
-    // the picture transfer.
+    fileProc = std::make_unique<CFileProc>(state.pictureEndpoint.address, state.pictureEndpoint.port, true);
 }
 
 CLoginProc::~CLoginProc() { Exit(); }
@@ -88,6 +87,10 @@ bool CLoginProc::Init() {
         const std::string screen = UserLayoutFileName(screenW, screenH);
         const std::string window = UserLayoutFileName(width, height);
         LoadLayoutFile(screen.c_str(), screenW != width || screenH != height ? window.c_str() : nullptr);
+    }
+    if (!fileProc) {
+        const LoginState& s = GetLoginState();
+        fileProc = std::make_unique<CFileProc>(s.pictureEndpoint.address, s.pictureEndpoint.port, true);
     }
     // 2. Pending window events, the stored announcement number.
     if (wndManager_) wndManager_->queuedEventCount = 0;
@@ -151,6 +154,7 @@ void CLoginProc::Exit() {
     if (wndManager_ && loginWindow) wndManager_->DestroyWnd(loginWindow);
     loginWindow = 0;
     if (spriteManager_) spriteManager_->DeleteAll();
+    fileProc.reset();
     if (browser) CloseBrowser();
     Clear();
 }
@@ -159,7 +163,9 @@ bool CLoginProc::Process() {
     CGameWnd* game = GetGameWnd();
     if (game && wndManager_ && InputIsPressed(game->functionKeys_, kF4Slot)) wndManager_->ReloadScripts();
     if (webLogin) webLogin->Poll();
-    NetPollAll();
+    // The picture client's Process polls every connection.
+    if (fileProc) fileProc->Process();
+    else NetPollAll();
     Tick();
     if (CPadControl* pad = GetPadControl()) pad->Update(0);
     if (wndManager_) wndManager_->ProcessInput();
@@ -358,7 +364,7 @@ void CLoginProc::ResetLoginPanel() {
         ShowProcWnd(wndManager_, loginWindow, id, false);
     }
     ShowProcWnd(wndManager_, loginWindow, 2886, false);
-    // The picture client is reset here once it exists.
+    if (fileProc) fileProc->Reset();
     LoginState& state = GetLoginState();
     state.webLogin = false;
     const int panel = state.remembered ? 2875 : 2803;
@@ -434,7 +440,8 @@ int CLoginProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t)
                 OpenLoginPage();
                 if (CWndBase* w = FindProcWnd(wndManager_, loginWindow, 2804)) wndManager_->DestroyWnd(w->handle);
                 break;
-            // 2737 and 2870 belong to the registration, which adds its rows here.
+            case 2737: OpenRegisterPanel(); break;
+            case 2870: SubmitRegistration(); break;
             default: break;
         }
     } else if (event == kWndOnEditInput && (defId == 2702 || defId == 2704)) {
@@ -446,4 +453,124 @@ int CLoginProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t)
         if (CWndBase* list = FindProcWnd(wndManager_, loginWindow, 2706)) list->SetTooltipText(server ? server->tip : "");
     }
     return 0;
+}
+
+// The registration of a new account ------------------------------------------------------------
+
+namespace {
+
+constexpr int kPanelAccount = 2803, kPanelRemembered = 2875, kPanelRegister = 2863, kWaitingNotice = 2886;
+constexpr int kRegisterFields[] = {2865, 2867, 2869};
+constexpr int kTextRegisterFormat = 4028, kTextRegisterMismatch = 152, kTextRegisterCode = 4121;
+
+CWndEdit* ProcEdit(CWndManager* wnd, uint32_t root, int defId) {
+    return dynamic_cast<CWndEdit*>(FindProcWnd(wnd, root, defId));
+}
+
+}  // namespace
+
+bool IsAlnumText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+bool IsLengthInRange(const std::string& text, size_t minimum, size_t maximum) {
+    return text.size() >= minimum && text.size() <= maximum;
+}
+
+int RegisterResultText(int code) {
+    switch (code) {
+        case 1: case 6: return 4027;
+        case 2: case 3: case 4028: return 4028;
+        case 7: return 4057;
+        case kRegisterConnectionLost: return kRegisterConnectionLost;
+        case 4029: return 4029;
+        default: return kTextRegisterCode;
+    }
+}
+
+int RegisterResultNumber(int code) {
+    switch (code) {
+        case 5: case 8: case 9: case 10: case 2147483647: case -99: case -98: return code;
+        default: return 0;
+    }
+}
+
+void CLoginProc::OpenRegisterPanel() {
+    LoginState& state = GetLoginState();
+    std::memset(state.account, 0, sizeof state.account);
+    std::memset(state.password, 0, sizeof state.password);
+    for (int id : {kPanelAccount, kPanelRemembered}) ShowProcWnd(wndManager_, loginWindow, id, false);
+    EnableProcWnd(wndManager_, loginWindow, kPanelRegister, true);
+    ShowProcWnd(wndManager_, loginWindow, kPanelRegister, true);
+    registerAccount.clear();
+    registerPassword.clear();
+    registerRepeat.clear();
+    for (int id : kRegisterFields)
+        if (CWndEdit* field = ProcEdit(wndManager_, loginWindow, id)) field->ClearText();
+}
+
+void CLoginProc::SubmitRegistration() {
+    // The fields as typed (the proc's copies stand when there are no windows).
+    std::string* held[] = {&registerAccount, &registerPassword, &registerRepeat};
+    for (int i = 0; i < 3; ++i)
+        if (CWndEdit* field = ProcEdit(wndManager_, loginWindow, kRegisterFields[i])) *held[i] = field->GetText();
+    if (!IsLengthInRange(registerAccount, 6, 16) || !IsLengthInRange(registerPassword, 8, 20) ||
+        !IsAlnumText(registerAccount) || !IsAlnumText(registerPassword)) {
+        ShowLoginBox(wndManager_, LoginText(kTextRegisterFormat), 0, nullptr);
+        return;
+    }
+    if (registerPassword != registerRepeat) {
+        ShowLoginBox(wndManager_, LoginText(kTextRegisterMismatch), 0, nullptr);
+        return;
+    }
+    LoginState& state = GetLoginState();
+    std::memset(state.account, 0, sizeof state.account);
+    CopyCharsN(state.account, registerAccount.c_str(), 20);
+    StrToLowerChars(state.account);
+    std::memset(state.password, 0, sizeof state.password);
+    std::memcpy(state.password, registerPassword.data(), registerPassword.size());
+    EnableProcWnd(wndManager_, loginWindow, kPanelRegister, false);
+    ShowProcWnd(wndManager_, loginWindow, kWaitingNotice, true);
+    selectedServer = SelectedServerRow(wndManager_, loginWindow, selectedServer);
+    const ServerInfo* server = LoginServerAt(selectedServer);
+    if (!server || !fileProc) {
+        OnRegisterResult(kRegisterConnectionLost);
+        return;
+    }
+    fileProc->SetServer(server->pictureAddress, server->picturePort);
+    fileProc->registerNotify = this;
+    fileProc->RegisterAccount(registerAccount.c_str(), registerPassword.c_str());
+}
+
+void CLoginProc::OnRegisterResult(int result) {
+    ShowProcWnd(wndManager_, loginWindow, kWaitingNotice, false);
+    if (result == 0) {
+        // The new account logs in at once with what was typed.
+        if (fileProc) fileProc->Reset();
+        EnableProcWnd(wndManager_, loginWindow, kPanelRegister, false);
+        ShowProcWnd(wndManager_, loginWindow, kPanelRegister, false);
+        accountField = registerAccount;
+        passwordField = registerPassword;
+        if (CWndEdit* field = ProcEdit(wndManager_, loginWindow, 2702)) field->SetText(accountField.c_str());
+        if (CWndEdit* field = ProcEdit(wndManager_, loginWindow, 2704)) field->SetText(passwordField.c_str());
+        registerAccount.clear();
+        registerPassword.clear();
+        registerRepeat.clear();
+        for (int id : kRegisterFields)
+            if (CWndEdit* field = ProcEdit(wndManager_, loginWindow, id)) field->ClearText();
+        EnableProcWnd(wndManager_, loginWindow, kPanelAccount, true);
+        ShowProcWnd(wndManager_, loginWindow, kPanelAccount, true);
+        ConnectLoginServer();
+        return;
+    }
+    LoginState& state = GetLoginState();
+    std::memset(state.account, 0, sizeof state.account);
+    std::memset(state.password, 0, sizeof state.password);
+    EnableProcWnd(wndManager_, loginWindow, kPanelRegister, true);
+    const int text = RegisterResultText(result);
+    ShowLoginBox(wndManager_,
+                 text == kTextRegisterCode ? LoginTextFormatted(text, RegisterResultNumber(result)) : LoginText(text), 0,
+                 nullptr);
 }

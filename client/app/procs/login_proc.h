@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/procs/file_proc.h"
 #include "client/app/procs/login_connection.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/app/procs/scrolling_backdrop.h"
@@ -22,6 +23,13 @@ std::string LauncherVersionText(const char* value);
 std::string LoginWindowTitle(int slot);
 // Sets it on the game window as UTF-8.
 void UpdateLoginWindowTitle(int slot);
+// Checks of the registration form: every character an ASCII digit or letter (true for ""), and
+// the byte length between both bounds, inclusive.
+bool IsAlnumText(const std::string& text);
+bool IsLengthInRange(const std::string& text, size_t minimum, size_t maximum);
+// The text id a registration result shows (4121 is formatted with RegisterResultNumber).
+int RegisterResultText(int code);
+int RegisterResultNumber(int code);
 
 class CWebLoginServer;
 class GameWebView;
@@ -33,7 +41,9 @@ class CLoginProc : public CBaseProc,
                    public INetCallback,
                    public IWndNotify,
                    public CGameTimer,
-                   public IMBNotify {
+                   public IMBNotify,
+                   public IRegisterAccountNotify,
+                   public IDeleteAccountNotify {
 public:
     explicit CLoginProc(CProcManager* manager);
     ~CLoginProc() override;
@@ -49,6 +59,8 @@ public:
     void OnReceive(int handle, const uint8_t* bytes, int length) override;
     int OnNotify(CWndBase* wnd, int event, int defId, uint32_t p1, uint32_t p2) override;
     void OnMsgBox(int, WndHandle, int32_t) override {}
+    void OnRegisterResult(int result) override;
+    void OnDeleteAccountResult(int) override {}
 
     // Message handlers.
     void OnLoginResult(const LoginServerMessage& message);
@@ -67,6 +79,16 @@ public:
     void BackToServerList();
     void ReadLauncherVersion();
     void ShowAgreement();
+
+    // The registration of a new account (panel 2863) through the picture client's connection.
+    void OpenRegisterPanel();
+    void SubmitRegistration();
+    // What the registration fields 2865, 2867 and 2869 hold (read from the edits when they
+    // exist, as the login fields are).
+    std::string registerAccount, registerPassword, registerRepeat;
+    // The picture client: created for the picture endpoint without connecting; it carries the
+    // registration.
+    std::unique_ptr<CFileProc> fileProc;
 
     // Web login, member pages and the remembered login (client/app/web/login_proc_web.cpp).
     void StartWebLogin(int controlId);
