@@ -74,6 +74,15 @@ class Canvas:
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0)) +
                 chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
+    def tga(self):
+        """An uncompressed 24-bit TGA (bottom-up), each pixel laid over black by its alpha."""
+        header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, self.width, self.height, 24, 0)
+        body = bytearray()
+        for row in reversed(self.rows):
+            for r, g, b, a in row:
+                body += bytes((b * a // 255, g * a // 255, r * a // 255))
+        return header + bytes(body)
+
 
 def text_width(text, scale):
     return (6 * len(text) - 1) * scale
@@ -355,6 +364,39 @@ def gender_sign(male):
         c.fill(13, 17, 15, 26, rgb)
         c.fill(9, 21, 19, 22, rgb)
     return [c], (0, 0)
+
+
+# The twelve character logos' colours.
+LOGO_COLOURS = [(220, 60, 60), (230, 140, 40), (230, 210, 60), (120, 200, 70), (50, 170, 110), (60, 190, 200),
+                (60, 120, 220), (110, 80, 210), (180, 80, 200), (220, 90, 150), (170, 170, 180), (200, 170, 110)]
+
+
+def character_logo(n):
+    """Logo n (0 to 11), 50 x 50: a coloured disc with a light ring and n + 1 dots in a circle."""
+    c = Canvas(50, 50)
+    c.disc(25, 25, 0, 24, LOGO_COLOURS[n])
+    c.disc(25, 25, 20, 23, (250, 246, 230))
+    for i in range(n + 1):
+        angle = 2 * math.pi * i / (n + 1) - math.pi / 2
+        c.disc(25 + 11 * math.cos(angle), 25 + 11 * math.sin(angle), 0, 3, (250, 246, 230))
+    return c
+
+
+def head_mask():
+    """The mask of a slot's face picture and logo, 50 x 50: white inside a round-cornered square,
+    black outside (the red channel is the picture's alpha)."""
+    def pixel(x, y):
+        dx, dy = max(abs(x + 0.5 - 25) - 15, 0), max(abs(y + 0.5 - 25) - 15, 0)
+        return (255, 255, 255, 255) if math.hypot(dx, dy) <= 10 else (0, 0, 0, 255)
+    return Canvas(50, 50, pixel)
+
+
+def file_pictures():
+    """Pictures the client loads as files by name: path in the archive -> file bytes."""
+    return {
+        "bmp\\headmask.tga": head_mask().tga(),
+        **{"bmp\\CharacterLogo\\charlogo%02d.tga" % (n + 1): character_logo(n).tga() for n in range(12)},
+    }
 
 
 def screen_pictures():

@@ -162,6 +162,12 @@ def make_object_pictures(source, shapetool, work, folder, data2):
     # The screens' own pictures and the window icons' frames, named by their path in the archive.
     for name, (frames, offset) in pictures.screen_pictures().items():
         encode(frames[0], offset, os.path.join(data2, *name.split("\\")))
+    # Pictures loaded as files (the slots' face mask and logos).
+    for name, data in pictures.file_pictures().items():
+        target = os.path.join(data2, *name.split("\\"))
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
 
 
 def font_file(pattern):

@@ -315,6 +315,7 @@ void CCharProc::ChooseLogo(int logo) {
     }
     logoChanged = true;
     lastLogoTime = now;
+    ShowSlotLogo(slot, logo);
     record.logo = static_cast<uint32_t>(logo);
     SendCharacterLogo(GetLoginState().connection, static_cast<uint8_t>(slot), static_cast<uint32_t>(logo));
 }

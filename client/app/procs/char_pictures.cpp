@@ -11,8 +11,10 @@
 #include "engine/core/clock.h"
 #include "engine/core/file_api.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/format_checked.h"
 #include "engine/util/text_convert.h"
 #include "platform/net/net.h"
+#include "platform/window/dxwnd.h"
 
 namespace {
 
@@ -38,7 +40,48 @@ void ScaleNearestToFace(CImageFile& image) {
     image.width = image.height = kFacePictureSide;
 }
 
+constexpr int kSlotPictureWindow = 2740;
+
+// Window 2740 + slot shows 565 pixels of the size, masked with the head mask when it loads.
+bool SetSlotPicture(CWndManager* wnd, uint32_t root, int slot, const uint16_t* pixels, int width, int height) {
+    CWndBase* window = FindProcWnd(wnd, root, kSlotPictureWindow + slot);
+    if (!window) return false;
+    const std::vector<uint8_t> mask = HeadMask(width, height);
+    window->SetIconImage(pixels, width, height, mask.empty() ? nullptr : mask.data());
+    return true;
+}
+
 }  // namespace
+
+std::vector<uint8_t> HeadMask(int width, int height) {
+    CImageFile mask;
+    if (width < 1 || height < 1 || !mask.Load("bmp\\headmask.tga") || !mask.ConvertTo16(16) ||
+        !mask.Resize(width, height) || mask.pixels.size() < static_cast<size_t>(width) * height * 2)
+        return {};
+    std::vector<uint8_t> alpha(static_cast<size_t>(width) * height * 2);
+    for (size_t i = 0; i < alpha.size(); i += 2) {
+        const uint16_t p = static_cast<uint16_t>(mask.pixels[i] | (mask.pixels[i + 1] << 8));
+        alpha[i] = alpha[i + 1] = static_cast<uint8_t>(p >> 11);
+    }
+    return alpha;
+}
+
+bool CCharProc::ShowSlotLogo(int slot, int logo) {
+    if (slot < 0 || slot > 2 || logo < 0 || logo > 11) return false;
+    CWndBase* window = FindProcWnd(wndManager_, rootWindow, kSlotPictureWindow + slot);
+    if (!window) return false;
+    CImageFile picture;
+    const std::string path = FormatCheckedString("bmp\\CharacterLogo\\charlogo%02d.tga", logo + 1);
+    const int width = window->Width(), height = window->Height();
+    if (!picture.Load(path.c_str()) || !picture.ConvertTo16(16) || !picture.Resize(width, height) ||
+        picture.pixels.size() < static_cast<size_t>(width) * height * 2)
+        return false;
+    std::vector<uint16_t> pixels(static_cast<size_t>(width) * height);
+    std::memcpy(pixels.data(), picture.pixels.data(), pixels.size() * 2);
+    if (!SetSlotPicture(wndManager_, rootWindow, slot, pixels.data(), width, height)) return false;
+    slots[slot].shownLogo = logo;
+    return true;
+}
 
 bool CCharProc::UploadPicture(const std::string& path) {
     const int slot = selectedSlot;
@@ -67,6 +110,8 @@ bool CCharProc::UploadPicture(const std::string& path) {
 void CCharProc::ChoosePicture() {
     if (selectedSlot < 0 || selectedSlot > 2) return;
     MakeFacePictureFolder();
+    // The desktop's chooser is a window of its own, used with the system cursor.
+    ShowSystemCursor(true);
     // The chooser starts in "faces" when the game folder has one; the process's current folder
     // never changes (other threads resolve relative paths meanwhile).
     std::string start;
@@ -78,6 +123,7 @@ void CCharProc::ChoosePicture() {
     } else if (chooser.noChooser) {
         ShowLoginBox(wndManager_, "No file chooser is available (zenity or kdialog).", 0, nullptr);
     }
+    ShowSystemCursor(false);
 }
 
 void CCharProc::OnPictureNotice(const LoginServerMessage& message) {
@@ -96,6 +142,8 @@ void CCharProc::OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int) {
     for (int i = 0; i < 3; ++i) {
         if (state.accountBlock.slots[i].characterId != ownerId) continue;
         slots[i].facePixels.assign(pixels, pixels + kFacePictureSide * kFacePictureSide);
+        if (SetSlotPicture(wndManager_, rootWindow, i, pixels, kFacePictureSide, kFacePictureSide))
+            slots[i].shownLogo = -1;
         return;
     }
 }

@@ -289,7 +289,7 @@ void CCharProc::ShowSlot(int i) {
         }
     }
     ShowProcWnd(wndManager_, rootWindow, 2728 + i, true);
-    // The logo pictures come with the account options' pictures.
+    ShowSlotLogo(i, static_cast<int>(r.logo));
     v.levelText = SlotLevelText(r);
     v.jobText = LoginText((r.flags & kCharSlotFlagSpecial) ? 1035 : 1030 + r.job);
     v.mapName = SlotMapName(r);

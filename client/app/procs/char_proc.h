@@ -40,6 +40,10 @@ bool LogoMarkerPosition(int logo, int left, int top, int* x, int* y);
 // missing or short file), and writing it (temporary file and rename).
 int ReadAnnouncementNumber();
 bool WriteAnnouncementNumber(int number);
+// A picture's alpha mask as the slot picture windows use it: "bmp\headmask.tga" in 16 bits,
+// scaled to the size, one alpha 0 to 31 (the red channel) at each pixel's two bytes; empty when
+// the mask picture does not load.
+std::vector<uint8_t> HeadMask(int width, int height);
 // Days of a month in the birthday list: 29 for month 2, 30 for 4, 6, 9 and 11, else 31.
 int DaysOfBirthMonth(int month);
 // Body forms in the order the creation shows them (2, 0, 1): the position of a value, and the
@@ -140,6 +144,10 @@ public:
     bool UploadPicture(const std::string& path);
     void OnPictureNotice(const LoginServerMessage& message);
     void OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int fromServer) override;
+    // Window 2740 + slot shows the logo "bmp\CharacterLogo\charlogo%02d.tga" (logo + 1) scaled
+    // to the window, masked with the head mask; false when the logo is outside 0 to 11 or the
+    // picture does not load.
+    bool ShowSlotLogo(int slot, int logo);
 
     // What the slot windows show (kept here, so the state holds without the windows).
     struct SlotView {
@@ -153,6 +161,7 @@ public:
         ObjectHandle figure = 0, marker = 0;
         GameTimerId countdownTimer = 0;
         std::vector<uint16_t> facePixels;  // 50 x 50 565, empty without a picture
+        int shownLogo = -1;                // the logo window 2740 + slot shows, -1 none
     };
     SlotView slots[3];
     int selectedSlot = -1;

@@ -129,8 +129,9 @@ void CIconShape::SetBitmap(const uint16_t* source, int width, int height, const 
     std::memcpy(block.get(), source, count * sizeof(uint16_t));
     pixels = std::move(block);
     if (sourceMask) {
-        auto m = std::make_shared<uint8_t[]>(count);
-        std::memcpy(m.get(), sourceMask, count);
+        // The masked bitmap op reads a pixel's alpha at the pixel's own byte offset.
+        auto m = std::make_shared<uint8_t[]>(count * sizeof(uint16_t));
+        std::memcpy(m.get(), sourceMask, count * sizeof(uint16_t));
         mask = std::move(m);
     }
     bitmapWidth = width, bitmapHeight = height;

@@ -79,8 +79,9 @@ public:
     void SetOffset(int x, int y) { xOffset = x, yOffset = y; }
     int GetWidth() const;
     int GetHeight() const;
-    // A copy of the pixel block (and the byte mask of the same size when given); nothing when
-    // pixels is null or the size is outside 1 to 16384 on a side.
+    // A copy of the pixel block (and of the alpha mask when given: as many bytes as the pixel
+    // block, a pixel's alpha 0 to 31 at its own byte offset); nothing when pixels is null or the
+    // size is outside 1 to 16384 on a side.
     void SetBitmap(const uint16_t* pixels, int width, int height, const uint8_t* mask);
     // Shows the shape without owning it.
     void SetShape(ShapeHandle* shape);

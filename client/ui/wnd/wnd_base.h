@@ -127,7 +127,7 @@ public:
     // On an item button (kind 0x105) the item (an ItemDefine) also sets its quality frame.
     void SetIcon(int iconId, const void* item);
     void SetIconSlot(std::unique_ptr<CIconShape>& slot, int iconId);
-    // The main icon shows a copy of the pixel block (and the byte mask of the same size).
+    // The main icon shows a copy of the pixel block (and of the alpha mask, CIconShape::SetBitmap).
     void SetIconImage(const uint16_t* pixels, int width, int height, const uint8_t* mask);
     // The nine frame pieces of the window rectangle (Draw, after the main icon).
     void DrawFrame();

@@ -1,8 +1,12 @@
 // The login, character, relogin and subset procs in this process against the local login
 // server: the automatic login's road into the game, the variants of the server's answers, the
 // character selection fed by the server, and the hand-overs of the connection between procs.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -1010,6 +1014,19 @@ TEST_F(LoginProcsTest, PictureNoticesFetchAndDeleteFacePicturesInsideTheirFolder
                  "save/pic/07_Bell.png"},
                 &size);
     EXPECT_EQ(size, "50 50\n");
+    // The slot's picture window shows it, masked with "bmp\headmask.tga": alpha 0 in the corner,
+    // 31 in the middle, at each pixel's byte offset; a frame draws it.
+    CWndBase* face = FindProcWnd(&Wnd(), proc->rootWindow, 2741);
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->mainIcon && face->mainIcon->pixels && face->mainIcon->mask);
+    EXPECT_EQ(face->mainIcon->bitmapWidth, 50);
+    EXPECT_EQ(face->mainIcon->bitmapHeight, 50);
+    EXPECT_EQ(face->mainIcon->pixels[25 * 50 + 25], 0x07E0);
+    EXPECT_EQ(face->mainIcon->mask[0], 0);
+    EXPECT_EQ(face->mainIcon->mask[2 * (25 * 50 + 25)], 31);
+    EXPECT_EQ(face->mainIcon->mask[2 * (25 * 50 + 25) + 1], 31);
+    EXPECT_EQ(proc->slots[1].shownLogo, -1);
+    client_->wnd->Render();
     // Flag 0 deletes the local copy; names that climb out of "save/pic" delete nothing.
     SendWindowsVersion(GetLoginState().connection, 5);
     ASSERT_TRUE(TickUntil([&] { return !std::filesystem::exists("save/pic/07_Bell.png"); }));
@@ -1091,6 +1108,8 @@ TEST_F(LoginProcsTest, FacePicturesChosenFromDiskAreUploadedAs50By50) {
                     &out);
         EXPECT_EQ(out, "50 50 " + f["picture_sha256"].asString() + "\n") << name;
     }
+    // The desktop's chooser had the system cursor; it is hidden again after it.
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     // The chooser started in "faces" (by argument, not by a change of folder).
     const std::string args = ts::ReadFile(tools + "/args.txt");
     EXPECT_EQ(args, before + "/faces\n" + before + "\n");
@@ -1269,6 +1288,8 @@ TEST_F(LoginProcsTest, NamesLogosAndTheAnnouncement) {
     auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
     ASSERT_NE(proc, nullptr);
     while (Box().open) AnswerBox();
+    EXPECT_EQ(proc->slots[0].shownLogo, 0) << "the record's logo 0 shows at once";
+    EXPECT_EQ(proc->slots[1].shownLogo, -1);
     auto field = [&](int id, const char* text) {
         auto* w = dynamic_cast<CWndStatic*>(FindProcWnd(&Wnd(), proc->rootWindow, id));
         ASSERT_NE(w, nullptr) << id;
@@ -1328,11 +1349,20 @@ TEST_F(LoginProcsTest, NamesLogosAndTheAnnouncement) {
     press(2986);  // logo 5
     EXPECT_EQ(FindProcWnd(&Wnd(), proc->rootWindow, 2979), nullptr);
     EXPECT_EQ(GetLoginState().accountBlock.slots[0].logo, 5u);
+    // The slot's picture window shows the logo's picture scaled to the window, masked.
+    EXPECT_EQ(proc->slots[0].shownLogo, 5);
+    CWndBase* picture = FindProcWnd(&Wnd(), proc->rootWindow, 2740);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->mainIcon && picture->mainIcon->mask);
+    EXPECT_EQ(picture->mainIcon->bitmapWidth, picture->Width());
+    EXPECT_EQ(picture->mainIcon->bitmapHeight, picture->Height());
+    client_->wnd->Render();
     clock.Advance(1500);
     press(2731);
     press(2982);
     EXPECT_EQ(Box().text, "Wait a moment before changing the logo again.");
     AnswerBox();
+    EXPECT_EQ(proc->slots[0].shownLogo, 5);
     clock.Advance(500);
     press(2731);
     press(2982);
@@ -1341,4 +1371,127 @@ TEST_F(LoginProcsTest, NamesLogosAndTheAnnouncement) {
     ASSERT_TRUE(WaitForRequest(21, 2));
     EXPECT_EQ(LoginRequests(21)[0]["fields"]["logo"].asInt(), 5);
     EXPECT_EQ(LoginRequests(21)[1]["fields"]["logo"].asInt(), 1);
+}
+
+namespace {
+
+// A loopback port that nothing listens on (bound, then closed).
+int RegistrationClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+    close(fd);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+}  // namespace
+
+TEST(LoginProcTables, RegistrationChecks) {
+    EXPECT_TRUE(IsAlnumText(""));
+    EXPECT_TRUE(IsAlnumText("Abc09xyZ"));
+    for (const char* bad : {"a-b", "a b", "a_b", "\xA4\xA4", "a@b"}) EXPECT_FALSE(IsAlnumText(bad)) << bad;
+    EXPECT_TRUE(IsLengthInRange("abcdef", 6, 16));
+    EXPECT_FALSE(IsLengthInRange("abcde", 6, 16));
+    EXPECT_TRUE(IsLengthInRange(std::string(16, 'a'), 6, 16));
+    EXPECT_FALSE(IsLengthInRange(std::string(17, 'a'), 6, 16));
+}
+
+TEST_F(LoginProcsTest, RegistrationOnThePictureServerLogsTheNewAccountInAtOnce) {
+    Start({}, 0, -1, LoginProcsAccounts(R"({"slot": 0, "id": 10, "name": "Ann", "level": 3})"));
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    auto shown = [&](int id) {
+        CWndBase* w = FindProcWnd(&Wnd(), login->loginWindow, id);
+        return w && w->visible;
+    };
+    auto type = [&](int id, const char* text) {
+        auto* w = dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, id));
+        ASSERT_NE(w, nullptr) << id;
+        w->SetText(text);
+    };
+    auto press = [&](int id) { login->OnNotify(nullptr, kWndOnCommand, id, 0, 0); };
+    press(2737);
+    EXPECT_TRUE(shown(2863));
+    EXPECT_FALSE(shown(2803));
+    // Five letters: 4028 and nothing sent; differing passwords: 152.
+    type(2865, "abcde");
+    type(2867, "secret123");
+    type(2869, "secret123");
+    press(2870);
+    EXPECT_EQ(Box().text, "An account has 6 to 16 letters or digits, a password 8 to 20.");
+    AnswerBox();
+    type(2865, "NewUser1");
+    type(2869, "secret124");
+    press(2870);
+    EXPECT_EQ(Box().text, "The two passwords differ.");
+    AnswerBox();
+    // Sent on the picture connection that the registration opens; the server deciphers the
+    // password with the keys file's MemberTokenKey, and the new account logs in with it.
+    type(2869, "secret123");
+    press(2870);
+    EXPECT_TRUE(shown(2886));
+    ASSERT_TRUE(WaitForRequest(2));
+    EXPECT_FALSE(shown(2886));
+    EXPECT_FALSE(shown(2863));
+    EXPECT_TRUE(shown(2803));
+    std::vector<Json::Value> registrations;
+    for (const Json::Value& v : Log())
+        if (v["server"] == "picture" && v["event"] == "request" && v["id"].asInt() == 3) registrations.push_back(v);
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0]["fields"]["account"].asString(), "newuser1");
+    EXPECT_EQ(registrations[0]["result"].asInt(), 0);
+    const Json::Value login2 = LoginRequests(2)[0];
+    EXPECT_EQ(login2["fields"]["account"].asString(), "newuser1");
+    EXPECT_TRUE(login2["password_ok"].asBool());
+    EXPECT_FALSE(login->fileProc->connected) << "the picture client was reset";
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+}
+
+TEST_F(LoginProcsTest, RegistrationResultsShowTheirTextsAndALostConnection164) {
+    Start({});
+    client_->wnd->serverList_[0].picturePort = RegistrationClosedPort();
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+    ASSERT_NE(login, nullptr);
+    login->OnNotify(nullptr, kWndOnCommand, 2737, 0, 0);
+    login->registerAccount = login->registerPassword = login->registerRepeat = "abcdef123";
+    for (int id : {2865, 2867, 2869})
+        dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, id))->SetText("abcdef123");
+    login->OnNotify(nullptr, kWndOnCommand, 2870, 0, 0);
+    EXPECT_STREQ(GetLoginState().account, "abcdef123");
+    ASSERT_TRUE(TickUntil([&] { return Box().open; }));
+    EXPECT_EQ(Box().text, "Could not reach the registration server.");
+    AnswerBox();
+    EXPECT_STREQ(GetLoginState().account, "");
+    EXPECT_STREQ(GetLoginState().password, "");
+    CWndBase* panel = FindProcWnd(&Wnd(), login->loginWindow, 2863);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->enabled);
+    const std::pair<int, const char*> results[] = {
+        {1, "That account already exists."},
+        {6, "That account already exists."},
+        {2, "An account has 6 to 16 letters or digits, a password 8 to 20."},
+        {3, "An account has 6 to 16 letters or digits, a password 8 to 20."},
+        {4028, "An account has 6 to 16 letters or digits, a password 8 to 20."},
+        {7, "The registration failed. Try again later."},
+        {164, "Could not reach the registration server."},
+        {4029, "Registration is closed for now."},
+        {5, "The member site reported an error (5)."},
+        {10, "The member site reported an error (10)."},
+        {2147483647, "The member site reported an error (2147483647)."},
+        {-99, "The member site reported an error (-99)."},
+        {-98, "The member site reported an error (-98)."},
+        {4, "The member site reported an error (0)."},
+        {11, "The member site reported an error (0)."},
+    };
+    for (const auto& [code, text] : results) {
+        login->OnRegisterResult(code);
+        EXPECT_EQ(Box().text, text) << code;
+        AnswerBox();
+    }
 }
