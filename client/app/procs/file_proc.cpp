@@ -201,8 +201,10 @@ void CFileProc::OnConnected(int handle) {
         sendQueue.pop_front();
         packet.Send(connection);
     }
-    if (pendingRegistration.ok()) pendingRegistration.Send(connection);
-    if (pendingSecond.ok()) pendingSecond.Send(connection);
+    for (CSendPacket* pending : {&pendingRegistration, &pendingSecond}) {
+        if (pending->ok()) pending->Send(connection);
+        *pending = CSendPacket();
+    }
 }
 
 void CFileProc::Lost(int handle) {
