@@ -222,7 +222,7 @@ TEST_F(IconShapeTest, TintValuesAnswerTheDragQueries) {
 
 TEST_F(IconShapeTest, OwnPixelBlocksAreSharedByCopies) {
     const std::vector<uint16_t> pixels(6, 0xF800);
-    const std::vector<uint8_t> mask(6, 1);
+    const std::vector<uint8_t> mask(12, 1);  // an alpha at each pixel's byte offset
     CIconShape first;
     first.SetBitmap(nullptr, 3, 2, nullptr);
     EXPECT_EQ(first.owns, 0);
