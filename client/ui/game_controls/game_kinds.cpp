@@ -5,6 +5,8 @@
 
 #include "client/ui/game_controls/crown.h"
 #include "client/ui/game_controls/dialog.h"
+#include "client/ui/game_controls/exchange_list.h"
+#include "client/ui/game_controls/exchange_rows.h"
 #include "client/ui/game_controls/img_number.h"
 #include "client/ui/game_controls/item_button.h"
 #include "client/ui/wnd/wnd_button.h"

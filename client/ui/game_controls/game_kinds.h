@@ -41,7 +41,7 @@ class CWndBase;
     X(0x1009, CWndAssistList, "CWndList", CWndList)                                                \
     X(0x3009, CWndCheckList, "CWndList", CWndList)                                                 \
     X(0x4009, CWndItemList, "CWndList", CWndList)                                                  \
-    X(0x5009, CWndExchangeList, "ItemTooltipList", CWndList)                                       \
+    X(0x5009, CWndExchangeList, "ItemTooltipList", CWndExchangeList)                               \
     X(0x6009, CWndCrownList, "CWndList", CWndList)                                                 \
     X(0x7009, CWndAchList, "CWndList", CWndList)                                                   \
     X(0x8009, CWndPrestigeList, "CWndList", CWndList)                                              \
@@ -55,13 +55,13 @@ class CWndBase;
     X(0x10009, CWndEquipPetUseList, "CWndList", CWndList)                                          \
     X(0x20009, CWndEquipPetUseCList, "CWndList", CWndList)                                         \
     X(0x30009, CWndEPNewAchieveList, "CWndList", CWndList)                                         \
-    X(0x40009, CWndExchangeMutiCList, "CWndList", CWndList)                                        \
+    X(0x40009, CWndExchangeMutiCList, "CWndList", CWndExchangeMutiCList)                           \
     X(0x50009, CWndRouletteLogList, "CWndList", CWndList)                                          \
     X(0x60009, CWndActivityBoardList, "CWndList", CWndList)                                        \
     X(0x70009, CWndLoginRewardList, "ItemTooltipList", CWndList)                                   \
     X(0x80009, CWndOnlineRewardList, "ItemTooltipList", CWndList)                                  \
     X(0x90009, CWndActURLList, "CWndList", CWndList)                                               \
-    X(0xA0009, CWndABExchangeList, "CWndList", CWndList)                                           \
+    X(0xA0009, CWndABExchangeList, "CWndList", CWndABExchangeList)                                 \
     X(0xB0009, CWndBPPrizeList, "ItemTooltipList", CWndList)                                       \
     X(0xC0009, CWndBPTaskList, "CWndList", CWndList)                                               \
     X(0xD0009, CWndWBInfoList, "CWndList", CWndList)                                               \

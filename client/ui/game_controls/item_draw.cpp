@@ -54,7 +54,9 @@ bool FormatItemNameAndCount(int itemId, int count, ItemNameAndCount* out) {
     if (!item) return false;
     // Room for the name, "(", 11 digits and ")" in the output.
     char name[sizeof(out->name) - 16];
-    if (!datas::FormatItemName(itemId, name, sizeof name, count)) return false;
+    // The display name without a count: the row shows the count itself (in the name of a
+    // stackable item, else as the count text), never twice.
+    if (!datas::FormatItemName(itemId, name, sizeof name, 0)) return false;
     out->stackable = IsStackableType26Or27(item);
     if (out->stackable) {
         std::snprintf(out->name, sizeof out->name, "%s(%d)", name, count);

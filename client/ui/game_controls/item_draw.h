@@ -25,7 +25,7 @@ bool IsInItemBox(int pointX, int pointY, int boxX, int boxY);
 // 10, 23 below 100, 17 below 1000, else 11.
 int ItemCountOffset(int count, bool stackable);
 
-// The name and count text of an item row: the display name for the count (datas::FormatItemName);
+// The name and count text of an item row: the display name (datas::FormatItemName without a count);
 // a stackable item of type 26 or 27 shows "%s(%d)" with the count and a count text of 1,
 // any other item its name and the count. False and an empty name when the item is missing.
 struct ItemNameAndCount {

@@ -9,6 +9,8 @@
 
 #include "client/ui/game_controls/crown.h"
 #include "client/ui/game_controls/dialog.h"
+#include "client/ui/game_controls/exchange_list.h"
+#include "client/ui/game_controls/exchange_rows.h"
 #include "client/ui/game_controls/game_kinds.h"
 #include "client/ui/game_controls/img_number.h"
 #include "client/ui/game_controls/item_button.h"
@@ -109,6 +111,9 @@ std::type_index TypeOfName(const std::string& name) {
         {"CWndCrown", typeid(CWndCrown)},
         {"CWndItemButton", typeid(CWndItemButton)},
         {"CWndShortcutButton", typeid(CWndShortcutButton)},
+        {"CWndExchangeList", typeid(CWndExchangeList)},
+        {"CWndExchangeMutiCList", typeid(CWndExchangeMutiCList)},
+        {"CWndABExchangeList", typeid(CWndABExchangeList)},
     };
     auto it = types.find(name);
     return it == types.end() ? std::type_index(typeid(void)) : it->second;
