@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,7 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     FuzzBytes in{data, size};
     if (!ExLoadTables(in)) {
-        if (std::getenv("EX_FUZZ_DEBUG")) std::fprintf(stderr, "tables not loaded\n");
         FreeXmlDefine();
         FreeStringTables();
         return 0;
