@@ -300,11 +300,12 @@ TEST_F(ExchangeTest, RowsFromTheStageAndTheItemUnderThePointer) {
     EXPECT_FALSE(list->ItemAtPoint(231 + 10, 10, &id));
     list->Show(true);
     EXPECT_TRUE(list->ItemAtPoint(231 + 10, 10, &id));
-    list->SetItemData(1, nullptr);  // a row without data (the list no longer owns it)
+    void* kept = list->GetItemData(1);
+    list->SetItemData(1, nullptr);  // a row without data
     EXPECT_FALSE(list->ItemAtPoint(231 + 10, 44 + 10, &id));
     EXPECT_FALSE(ItemAtPoint(h_->Wnd().FindChild(0, 27700), 231 + 10, 10, &id)) << "not an item tooltip list";
     EXPECT_TRUE(ItemAtPoint(list, 231 + 10, 10, &id));
-    list->SetItemData(1, new ExchangeRowData{});
+    list->SetItemData(1, kept);
 }
 
 TEST_F(ExchangeTest, ABRowWithOnlyASecondGroupHidesTheFirstButton) {
