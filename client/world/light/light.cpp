@@ -62,6 +62,10 @@ void CLight::AddStamp(int id, int width, int height, const uint8_t* bytes) {
     Stamp& s = stamps_[id];
     s.id = id, s.width = width, s.height = height;
     s.bytes.assign(bytes, bytes + static_cast<size_t>(width) * height);
+    if (id >= 0 && id < kIndexedStamps) {
+        if (stampById_.size() <= static_cast<size_t>(id)) stampById_.resize(static_cast<size_t>(id) + 1, nullptr);
+        stampById_[static_cast<size_t>(id)] = &s;
+    }
 }
 
 void CLight::SetViewSize(int width, int height) {
@@ -82,18 +86,28 @@ void CLight::Clear() {
 
 void CLight::AddLight(int x, int y, int id, int intensity) {
     if (disabled || id <= 0 || id > static_cast<int>(stamps_.size())) return;
-    const auto found = stamps_.find(id);
-    if (found == stamps_.end()) return;
-    const Stamp& s = found->second;
+    const Stamp* indexed = static_cast<size_t>(id) < stampById_.size() ? stampById_[static_cast<size_t>(id)] : nullptr;
+    if (!indexed) {
+        const auto found = stamps_.find(id);
+        if (found == stamps_.end()) return;
+        indexed = &found->second;
+    }
+    const Stamp& s = *indexed;
     const int64_t w = s.width, h = s.height;
     const int64_t left = Div(x, kCellSize) - w / 2, top = Div(y, kCellSize) - h / 2;
     if (left >= gridWidth || top >= gridHeight || left + w < 0 || top + h < 0) return;
     const int64_t sx = std::max<int64_t>(-left, 0), sy = std::max<int64_t>(-top, 0);
     const int64_t cx = std::max<int64_t>(left, 0), cy = std::max<int64_t>(top, 0);
     const int64_t cw = std::min<int64_t>(w - sx, gridWidth - cx), ch = std::min<int64_t>(h - sy, gridHeight - cy);
+    const bool small = intensity >= 0 && intensity <= 0xFFFF;  // no sum leaves 32 bits or goes below 0
     for (int64_t j = 0; j < ch; ++j) {
         uint8_t* cell = &map_[static_cast<size_t>((cy + j) * stride_ + cx)];
         const uint8_t* src = &s.bytes[static_cast<size_t>((sy + j) * w + sx)];
+        if (small) {
+            for (int64_t i = 0; i < cw; ++i)
+                cell[i] = static_cast<uint8_t>(std::min<uint32_t>(cell[i] + ((uint32_t{src[i]} * static_cast<uint32_t>(intensity)) >> 5), 255));
+            continue;
+        }
         for (int64_t i = 0; i < cw; ++i) {
             const int64_t v = cell[i] + ((int64_t{src[i]} * intensity) >> 5);
             cell[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));

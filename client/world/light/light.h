@@ -13,6 +13,7 @@ public:
     static constexpr int kMinStride = 122;  // bytes per light-map row at least
     static constexpr int kMinRows = 80;
     static constexpr int kBuiltInStamps = 22;
+    static constexpr int kIndexedStamps = 256;
     static constexpr int kMaxView = 4096;  // pixels each way
 
     struct Stamp {
@@ -52,6 +53,9 @@ private:
     std::vector<uint8_t> map_;
     int stride_ = kMinStride, rows_ = kMinRows;
     std::map<int32_t, Stamp> stamps_;
+    // The stamps of small ids by id (the map's nodes stay put), so a light finds its stamp
+    // without walking the map.
+    std::vector<const Stamp*> stampById_;
 };
 
 // The built-in stamp n (1 to 22): 4n - 3 by 2n - 1 values, row by row.

@@ -91,6 +91,16 @@ void CStage::ComputeViewSize() {
 int CStage::ViewX() const { return terrain_ ? terrain_->ViewX() : 0; }
 int CStage::ViewY() const { return terrain_ ? terrain_->ViewY() : 0; }
 
+MapView CStage::View() const {
+    MapView v;
+    v.mapHeight = MapHeight();
+    v.viewX = ViewX(), v.viewY = ViewY();
+    v.viewWidth = viewWidth_, v.viewHeight = viewHeight_;
+    v.verticalOffset = verticalOffset_;
+    v.viewBottom = viewBottom_;
+    return v;
+}
+
 void CStage::ResizeView() {
     ComputeViewSize();
     if (!terrain_) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/world/map/map_data.h"
+#include "client/world/map/map_view.h"
 #include "client/world/path/check_path.h"
 
 class CIconMap;
@@ -97,6 +98,8 @@ public:
     // The terrain's view origin (0, 0 without terrain).
     int ViewX() const;
     int ViewY() const;
+    // The view as the objects on the map draw in it.
+    MapView View() const;
     int ExtraEntryCount() const { return static_cast<int>(extraEntries_.size()); }
     const std::vector<MapEntry>& ExtraEntries() const { return extraEntries_; }
     // The depth row table (view rows plus one depth block, or the empty stage's rows).

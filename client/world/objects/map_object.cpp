@@ -20,15 +20,8 @@
 #include "platform/sound/dxsound.h"
 
 MapView CurrentMapView() {
-    MapView v;
-    if (CStage* st = GetCurrentStage()) {
-        v.mapHeight = st->MapHeight();
-        v.viewX = st->ViewX(), v.viewY = st->ViewY();
-        v.viewWidth = st->ViewWidth(), v.viewHeight = st->ViewHeight();
-        v.verticalOffset = st->VerticalOffset();
-        v.viewBottom = st->ViewBottom();
-    }
-    return v;
+    const CStage* st = GetCurrentStage();
+    return st ? st->View() : MapView{};
 }
 
 int MapDrawLayer(int32_t layer, uint32_t flags, int viewBottom, int y) {
@@ -145,9 +138,9 @@ bool IsScaled(const CSprite& s) { return s.scaleX != 0x10000 || s.scaleY != 0x10
 
 // Whether a shape's unscaled box at (sx, sy) touches the screen.
 bool BoxOnScreen(ShapeHandle* shape, int sx, int sy) {
-    const int left = sx + GetShapeOffsetX(shape), top = sy + GetShapeOffsetY(shape);
-    return left + GetShapeWidth(shape) > 0 && left < g_render.screenWidth && top + GetShapeHeight(shape) > 0 &&
-           top < g_render.screenHeight;
+    const ShapeBox box = GetShapeBox(shape);
+    const int left = sx + box.offsetX, top = sy + box.offsetY;
+    return left + box.width > 0 && left < g_render.screenWidth && top + box.height > 0 && top < g_render.screenHeight;
 }
 
 }  // namespace

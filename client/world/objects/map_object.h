@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/world/map/map_view.h"
 #include "client/world/objects/sprite.h"
 
 // Draw layers of the bands a map object falls into.
@@ -16,13 +17,6 @@ constexpr uint32_t kHighlightColour = 0x07E8;
 constexpr uint32_t kShadowColour = 7;
 
 // The view of the current stage that map objects draw in (all 0 without a stage).
-struct MapView {
-    int mapHeight = 0;
-    int viewX = 0, viewY = 0;
-    int viewWidth = 0, viewHeight = 0;
-    int verticalOffset = 0;
-    int viewBottom = 0;
-};
 MapView CurrentMapView();
 
 // The draw-command layer of an object with draw layer `layer` and sprite flags `flags` at map y

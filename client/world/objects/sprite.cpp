@@ -16,6 +16,7 @@
 #include "engine/util/client_utils.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_draw.h"
+#include "gfx/shape/shape_frame.h"
 #include "gfx/things/things_manager.h"
 #include "platform/sound/dxsound.h"
 
@@ -288,12 +289,23 @@ const DrawRow kDrawRows[] = {
 
 }  // namespace
 
+ShapeBox GetShapeBox(ShapeHandle* shape) {
+    ShapeBox b;
+    if (!shape) return b;
+    EnsureShapeLoaded(shape);
+    if ((shape->flags & kShapeComposite) || !shape->frame) return b;
+    const ShapeFrame& f = *shape->frame;
+    b.offsetX = f.xOffset, b.offsetY = f.yOffset, b.width = f.width, b.height = f.height;
+    return b;
+}
+
 bool CSprite::IsOnScreen(int sx, int sy, ShapeHandle* shape) const {
     if (!shape) return false;
     const int64_t ax = std::llabs(int64_t{scaleX}), ay = std::llabs(int64_t{scaleY});
     auto scaled = [](int64_t v, int64_t scale) { return (v * scale) >> 16; };
-    const int64_t fx = scaled(GetShapeOffsetX(shape), ax), fy = scaled(GetShapeOffsetY(shape), ay);
-    const int64_t w = scaled(GetShapeWidth(shape), ax), h = scaled(GetShapeHeight(shape), ay);
+    const ShapeBox box = GetShapeBox(shape);
+    const int64_t fx = scaled(box.offsetX, ax), fy = scaled(box.offsetY, ay);
+    const int64_t w = scaled(box.width, ax), h = scaled(box.height, ay);
     const bool mirrored = ((spriteFlags & kSpriteMirrored) != 0) != (scaleX < 0);
     const int64_t left = mirrored ? sx + 1 - fx - w : sx + fx;
     const int64_t right = mirrored ? sx - fx : sx + fx + w - 1;

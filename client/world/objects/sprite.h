@@ -64,6 +64,13 @@ constexpr int kMaxStepsPerTick = 256;
 // the sector formula, else the nearest of `count` sectors; 0 for a count of 0.
 int DirectionIndex(int32_t facing, int count);
 
+// A shape's box (offset and size of its single frame, all 0 for a composite or missing one) read
+// with one load check.
+struct ShapeBox {
+    int offsetX = 0, offsetY = 0, width = 0, height = 0;
+};
+ShapeBox GetShapeBox(ShapeHandle* shape);
+
 class CSprite : public CBaseClass, public CRoomCell {
 public:
     struct Child {

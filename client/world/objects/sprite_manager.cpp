@@ -30,6 +30,13 @@ std::vector<ClassRow>& ClassTable() {
     return table;
 }
 
+void PrefetchDrawFields(const CSprite* o) {
+    __builtin_prefetch(&o->spriteFlags);
+    __builtin_prefetch(&o->facing);
+    __builtin_prefetch(&o->currentShape);
+    __builtin_prefetch(&o->layerValue);
+}
+
 ClassCode MaskClassCode(ClassCode code) { return (code & 0x80000000u) ? code & 0x8003FFFFu : code & 0x8000FFFFu; }
 
 constexpr ClassCode kEffectClass = 0x802;
@@ -381,6 +388,8 @@ void CSpriteManager::UpdateAll() {
 void CSpriteManager::DrawAll() {
     for (CRoomCell* c = drawList.head; c; c = c->drawLinks.next) {
         auto* o = static_cast<CSprite*>(c);
+        // The next object's fields that every draw reads are fetched while this one draws.
+        if (CRoomCell* next = c->drawLinks.next) PrefetchDrawFields(static_cast<const CSprite*>(next));
         if (IsLayerVisible(o->layerValue)) o->Draw();
     }
 }
