@@ -1,5 +1,6 @@
 // One in-game frame of the world test scene (the demo town built by worldkit, 1280 x 720,
-// scrolling 4 pixels a frame, terrain cache warm, depth strips redrawn, four lights): the world's
+// scrolling 4 pixels a frame, terrain cache warm, depth strips redrawn, four lights, the town's
+// scenery placed from its map entries with the demo's pictures and shadows): the world's
 // recording work alone, recording and flushing together, and beside them the draw list's own
 // flush of the same recorded commands in the same run. The aim: recording costs less than the
 // flush.
@@ -21,10 +22,13 @@
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
+#include "client/world/objects/placed_objects.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/depth/zbuffer.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "gfx/shape/shape_cache.h"
+#include "gfx/things/things_manager.h"
 
 namespace {
 
@@ -44,6 +48,28 @@ std::filesystem::path SourceRoot() {
     std::filesystem::path file(__FILE__);
     if (file.is_relative()) file = std::filesystem::canonical("/proc/self/exe").parent_path() / file;
     return file.parent_path().parent_path();
+}
+
+// The demo's scenery pictures (content/demo/pictures.py, then shapetool) under shape/demo of the
+// current folder; false when a tool failed.
+bool MakeSceneryShapes() {
+    const char* names[] = {"TREE0", "TREEs", "ROCK0", "ROCKs", "HOUSE0", "HOUSEs", "LAMP0", "LAMPs", "FLOWER0", "WELL0"};
+    std::string command = "python3 '" + (SourceRoot() / "content/demo/pictures.py").string() + "' . ";
+    for (const char* n : names) command += std::string(n) + " ";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return false;
+    const std::string shapetool = (std::filesystem::canonical("/proc/self/exe").parent_path() / "tools/shapetool/shapetool").string();
+    std::filesystem::create_directories("shape/demo");
+    char name[64], spot[64];
+    int made = 0;
+    bool ok = true;
+    while (std::fscanf(p, "%63s %63s", name, spot) == 2) {
+        const std::string encode = "'" + shapetool + "' encode --hotspot " + spot + " shape/demo/" + name + ".shp " + name +
+                                   ".png >/dev/null";
+        ok = ok && std::system(encode.c_str()) == 0;
+        ++made;
+    }
+    return pclose(p) == 0 && ok && made == static_cast<int>(sizeof names / sizeof names[0]);
 }
 
 struct FrameScene {
@@ -80,15 +106,25 @@ struct FrameScene {
         sprites->SetViewSize(kW, kH);
         sprites->InitStamps();
         sprites->ambientLevel = 96;
+        if (!MakeSceneryShapes()) return;
+        InitShapeSystem("shape");
+        if (LoadThingsFile((SourceRoot() / "content/demo/setting/objects.def").c_str()) < 0) return;
         stage = std::make_unique<CStage>();
         stage->SetDepthSources(&depth, sprites.get());
         ok = stage->Load(1, 0);
+        if (ok) {
+            PlaceMapEntries(*sprites, stage->Entries());
+            stage->RefreshDepthMap();
+        }
         // Warm the terrain cache and the depth map.
         for (int i = 0; i < 4; ++i) Flush();
     }
     ~FrameScene() {
+        if (sprites) sprites->DeleteAll();
         stage.reset();
         sprites.reset();
+        FreeAllThings();
+        ShutdownShapes();
         SetShellLink(nullptr);
         std::error_code ignored;
         std::filesystem::current_path("/", ignored);

@@ -19,7 +19,7 @@ FONT = {
     "Y": (0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04), " ": (0, 0, 0, 0, 0, 0, 0),
     "B": (0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E), "C": (0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E),
     "H": (0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11), "S": (0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E),
-    "T": (0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04),
+    "T": (0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04), "M": (0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11),
 }
 
 
@@ -270,6 +270,163 @@ def haystack():
     return [c], (-28, -42)
 
 
+
+# ---- the scenery of the demo maps, its shadows, the speech bubble and the floating numbers ----
+
+DIGITS = {
+    "0": (0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E), "1": (0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E),
+    "2": (0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F), "3": (0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E),
+    "4": (0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02), "5": (0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E),
+    "6": (0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E), "7": (0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08),
+    "8": (0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E), "9": (0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C),
+}
+
+
+def shadow_blob(w, h, lean, darkness=150):
+    """A ground shadow: an ellipse w x h whose upper half leans `lean` pixels to the right (the
+    light falls from the upper left). Shadows are drawn tinted: a pixel's blue channel is how far
+    the ground under it is darkened (0 none, 255 fully), fading out at the rim."""
+    c = Canvas(w + abs(lean), h)
+    for y in range(h):
+        t = (y + 0.5) / h
+        half = (w / 2.0) * math.sqrt(max(1 - (2 * t - 1) ** 2, 0))
+        cx = w / 2.0 + lean * (1 - t)
+        for x in range(int(cx - half), int(cx + half) + 1):
+            rim = min(1.0, (half - abs(x + 0.5 - cx)) / 3.0 + 0.34) if half > 0 else 0
+            c.put(x, y, (0, 0, int(darkness * max(rim, 0)), 255))
+    return c
+
+
+def tree():
+    """A leafy tree, 56 x 88, standing on the object's position; its shadow leans right."""
+    c = Canvas(56, 88)
+    c.fill(24, 54, 31, 87, (110, 78, 48))                         # trunk
+    c.fill(22, 84, 33, 87, (96, 68, 40))                          # roots
+    c.disc(28, 32, 0, 26, (48, 120, 56))                          # crown
+    c.disc(20, 24, 0, 12, (70, 150, 70))
+    c.disc(36, 20, 0, 9, (90, 170, 84))
+    c.disc(32, 42, 0, 10, (40, 104, 48))
+    return [c], (-28, -87)
+
+
+def rock():
+    """A grey boulder, 44 x 28, lying on the object's position."""
+    c = Canvas(44, 28)
+    c.disc(22, 20, 0, 18, (140, 140, 150))
+    c.disc(16, 14, 0, 8, (170, 170, 180))
+    c.tint(0, 26, 43, 27, (0, 0, 0, 0))
+    return [c], (-22, -26)
+
+
+def house():
+    """A timber house with a red roof, 144 x 120, standing on the middle of its front wall."""
+    c = Canvas(144, 120)
+    for y in range(0, 48):                                        # roof
+        half = 20 + y * 52 // 47
+        c.fill(72 - half, y, 71 + half, y, (176, 64, 48) if y % 8 else (140, 48, 36))
+    c.fill(12, 48, 131, 119, (226, 210, 170))                     # walls
+    c.frame(12, 48, 131, 119, (120, 86, 52), 2)
+    c.fill(62, 84, 81, 119, (110, 70, 40))                        # door
+    for x0 in (24, 98):                                           # windows
+        c.fill(x0, 64, x0 + 21, 81, (120, 170, 210))
+        c.frame(x0, 64, x0 + 21, 81, (120, 86, 52), 2)
+    c.fill(100, 6, 111, 30, (150, 140, 130))                      # chimney
+    return [c], (-72, -119)
+
+
+def lamp():
+    """A lamp post with a lit lantern, 16 x 72, standing on the object's position."""
+    c = Canvas(16, 72)
+    c.fill(6, 20, 9, 71, (60, 60, 70))                            # post
+    c.fill(3, 68, 12, 71, (80, 80, 90))                           # foot
+    c.fill(2, 4, 13, 19, (60, 60, 70))                            # lantern
+    c.fill(4, 6, 11, 17, (255, 230, 140))
+    c.fill(5, 0, 10, 3, (60, 60, 70))
+    return [c], (-8, -71)
+
+
+def flowers():
+    """A bed of flowers, 32 x 14, lying on the object's position."""
+    c = Canvas(32, 14)
+    c.fill(0, 10, 31, 13, (70, 130, 60))
+    for i, rgb in enumerate(((230, 80, 90), (250, 210, 80), (200, 120, 220), (240, 240, 250), (230, 80, 90))):
+        c.disc(3 + i * 6.5, 6 + (i % 2) * 2, 0, 2.6, rgb)
+    return [c], (-16, -13)
+
+
+def bubble():
+    """The speech bubble behind a chat line, 168 x 56, its tail pointing down at the position."""
+    c = Canvas(168, 56)
+    c.tint(2, 0, 165, 43, (250, 250, 246, 230))
+    c.tint(0, 2, 167, 41, (250, 250, 246, 230))
+    c.frame(0, 0, 167, 43, (90, 90, 110))
+    for y in range(44, 56):
+        c.fill(78 + (y - 44) // 2, y, 89 - (y - 44), y, (250, 250, 246))
+    return [c], (-84, -55)
+
+
+def digit(d, rgb):
+    """A digit of the floating numbers, 14 x 18: the 5 x 7 glyph at scale 2 with a dark rim."""
+    c = Canvas(14, 18)
+    for row, bits in enumerate(DIGITS[d]):
+        for col in range(5):
+            if bits & (0x10 >> col):
+                c.fill(1 + col * 2, 1 + row * 2, 4 + col * 2, 4 + row * 2, (20, 20, 24))
+    for row, bits in enumerate(DIGITS[d]):
+        for col in range(5):
+            if bits & (0x10 >> col):
+                c.fill(2 + col * 2, 2 + row * 2, 3 + col * 2, 3 + row * 2, rgb)
+    return [c], (0, 0)
+
+
+def number_backdrop(w):
+    """The plate behind a floating number, w x 24."""
+    c = Canvas(w, 24)
+    c.tint(0, 0, w - 1, 23, (30, 20, 40, 200))
+    c.frame(0, 0, w - 1, 23, (240, 200, 96))
+    return [c], (-(w // 2), -23)
+
+
+def miss():
+    """The picture of a miss: MISS in grey letters on a dark plate, 44 x 16."""
+    c = Canvas(44, 16)
+    c.tint(0, 0, 43, 15, (30, 30, 40, 180))
+    c.text(10, 4, "MISS", 1, (220, 220, 230))
+    return [c], (0, 0)
+
+
+# Damage (white), healing (green) and the own character's damage (red): the digit rows 0 to 2.
+DIGIT_ROWS = ((250, 250, 250), (120, 230, 120), (250, 96, 80))
+
+
+def scenery_pictures():
+    """OBJECT id -> (file name stem, frames, draw offset) of the map scenery, the speech bubble
+    and the pictures of the floating numbers (for OBJECT 30 to 59, the digits of three rows, 60
+    the miss picture, 61 and 62 the backdrops; not defined in the demo yet, the world tests use
+    them)."""
+    out = {
+        6201: ("TREE", *tree()), 6202: ("ROCK", *rock()), 6203: ("HOUSE", *house()),
+        6204: ("LAMP", *lamp()), 6205: ("FLOWER", *flowers()), 6301: ("BUBBLE", *bubble()),
+        60: ("MISS", *miss()), 61: ("PLATES", *number_backdrop(40)), 62: ("PLATEL", *number_backdrop(120)),
+    }
+    for row, rgb in enumerate(DIGIT_ROWS):
+        for d in range(10):
+            out[30 + 10 * row + d] = ("NUM%d%d" % (row, d), *digit(str(d), rgb))
+    return out
+
+
+def shadow_pictures():
+    """The shadows of the scenery, by the name map objects look them up under ("TREE0" casts
+    "TREEs"): name -> (frames, draw offset); the shadow's offset puts the foot of its ellipse
+    under the object's position."""
+    return {
+        "TREEs": ([shadow_blob(48, 16, 28)], (-24, -10)),
+        "ROCKs": ([shadow_blob(40, 10, 10)], (-20, -6)),
+        "HOUSEs": ([shadow_blob(150, 36, 110, 140)], (-76, -24)),
+        "LAMPs": ([shadow_blob(14, 6, 36)], (-7, -4)),
+    }
+
+
 # The jobs' colours and emblems on the character slots: adventurer, knight, mage, ranger, priest,
 # and the special (guest) character.
 SLOT_JOBS = ((150, 120, 80), (70, 100, 190), (130, 70, 170), (60, 140, 80), (200, 180, 90), (110, 160, 170))
@@ -436,4 +593,30 @@ def all_pictures():
         5003: ("GUARD", *villager((70, 100, 170), (210, 210, 220), hat=(160, 160, 170), spear=True)),
         6002: ("WELL", *well()),
         6101: ("HAY", *haystack()),
+        **scenery_pictures(),
     }
+
+
+def write_pngs(folder, names):
+    """Writes the pictures named (file name stems with their frame number, "TREE0", or shadow
+    names, "TREEs") as FOLDER/NAME.png and returns {name: hot spot} (the point of the picture
+    that stands at the object's position)."""
+    import os
+    wanted, spots = set(names), {}
+    entries = [("%s%d" % (stem, i), f, off) for stem, frames, off in all_pictures().values()
+               for i, f in enumerate(frames)]
+    entries += [(name, frames[0], off) for name, (frames, off) in shadow_pictures().items()]
+    for name, frame, offset in entries:
+        if name in wanted:
+            with open(os.path.join(folder, name + ".png"), "wb") as f:
+                f.write(frame.png())
+            spots[name] = (-offset[0], -offset[1])
+    return spots
+
+
+if __name__ == "__main__":
+    # pictures.py FOLDER NAME...: the named pictures as PNG files, and one line "NAME X,Y" of
+    # each one's hot spot on the standard output.
+    import sys
+    for n, (x, y) in sorted(write_pngs(sys.argv[1], sys.argv[2:]).items()):
+        print("%s %d,%d" % (n, x, y))

@@ -159,6 +159,9 @@ def make_object_pictures(source, shapetool, work, folder, data2):
     for name, frames, offset in pictures.all_pictures().values():
         for i, frame in enumerate(frames):
             encode(frame, offset, os.path.join(folder, "%s%d" % (name, i)))
+    # The scenery's shadows beside its pictures ("TREE0" casts "TREEs").
+    for name, (frames, offset) in pictures.shadow_pictures().items():
+        encode(frames[0], offset, os.path.join(folder, name))
     # The screens' own pictures and the window icons' frames, named by their path in the archive.
     for name, (frames, offset) in pictures.screen_pictures().items():
         encode(frames[0], offset, os.path.join(data2, *name.split("\\")))
@@ -332,9 +335,12 @@ def build(build_tree, source, out):
             shutil.copy(os.path.join(source, "server.xml"), os.path.join(stage["data1"], "server.xml"))
         # One identity block of the colour remap table.
         write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
-        # The object footprints: a tree that blocks its cell and a rock that blocks two.
+        # The object footprints of the scenery that blocks cells: a tree blocks its cell, a rock
+        # two, a house the six cells of its front by three deep, a lamp post its cell.
         write(os.path.join(stage["data1"], "setting", "veyrun.tic"),
-              footprints([(1, "tree", 1, (0, 24), [(0, 0)]), (2, "rock", 1, (8, 12), [(0, 0), (1, 0)])]))
+              footprints([(6201, "tree", 1, (0, 24), [(0, 0)]), (6202, "rock", 1, (8, 12), [(0, 0), (1, 0)]),
+                          (6203, "house", 1, (0, 48), [(x, y) for y in range(3) for x in range(-2, 3)]),
+                          (6204, "lamp", 1, (0, 8), [(0, 0)])]))
         # The demo maps (the town, stage 1; the field, stage 2; the house map) with their Stage rows
         # and names; the readers' manifests go beside the game folder (the local test server's
         # checks of its world file read them).

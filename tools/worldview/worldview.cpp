@@ -1,11 +1,15 @@
 // worldview: the map maker's view of a map as the game draws it.
-//   worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth]
-//             [--weather KIND [--weather-ticks N] [--seed S]] -o view.png
+//   worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth] [--objects FILE]...
+//             [--ambient LEVEL] [--weather KIND [--weather-ticks N] [--seed S]] -o view.png
 // renders the view centred on the map point (X, Y) (map y counts upward from the bottom) at the
 // screen size (default 1280 x 720), through the same stage, frame order and renderer as the
 // client, optionally with the cell overlay and the depth-row overlay, and with a stage weather
 // (kind 1 to 5 at density 3, its particles seeded from S (default 1) and run N logic ticks,
-// default 120, before the picture). Data is read as the client reads it: loose files of the
+// default 120, before the picture). With --objects (the OBJECT definition files the client loads,
+// e.g. setting\objects.def) the map's placed entries stand on it as map objects (scenery,
+// houses, lamps with their lights) and hide what is behind them through the depth map, as in the
+// game; --ambient darkens the view to that light level (0 to 254; 255, the default, is unlit)
+// around the objects' lights. Data is read as the client reads it: loose files of the
 // current folder, then the client's archives found there (run in a game folder, the weather
 // finds its sprites). The PNG is written to a temporary file and renamed into place. Status 0 on
 // success, 1 when the map or tile set does not load or the picture cannot be written, 2 on a
@@ -21,6 +25,7 @@
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
+#include "client/world/objects/placed_objects.h"
 #include "client/world/objects/sf_effect.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/engine.h"
@@ -30,6 +35,7 @@
 #include "gfx/image/png_picture.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
+#include "gfx/things/things_manager.h"
 
 namespace {
 
@@ -37,8 +43,8 @@ constexpr int kMaxSide = 8192;
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth]\n"
-                 "                 [--weather KIND [--weather-ticks N] [--seed S]] -o view.png\n");
+                 "usage: worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth] [--objects FILE]...\n"
+                 "                 [--ambient LEVEL] [--weather KIND [--weather-ticks N] [--seed S]] -o view.png\n");
     return 2;
 }
 
@@ -73,10 +79,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<const char*> files;
+    std::vector<const char*> files, objectFiles;
     const char* out = nullptr;
     long x = 0, y = 0, w = 1280, h = 720;
-    long weatherKind = 0, weatherTicks = 120, seed = 1;
+    long weatherKind = 0, weatherTicks = 120, seed = 1, ambient = 255;
     bool haveAt = false;
     StageFrameOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -90,6 +96,10 @@ int main(int argc, char** argv) {
             options.forceOverlay = true;
         } else if (!std::strcmp(a, "--depth")) {
             options.depthRows = true;
+        } else if (!std::strcmp(a, "--ambient") && i + 1 < argc) {
+            if (!ParseNumber(argv[++i], 0, 255, &ambient)) return Usage();
+        } else if (!std::strcmp(a, "--objects") && i + 1 < argc) {
+            objectFiles.push_back(argv[++i]);
         } else if (!std::strcmp(a, "--weather") && i + 1 < argc) {
             if (!ParseNumber(argv[++i], 1, 5, &weatherKind)) return Usage();
         } else if (!std::strcmp(a, "--weather-ticks") && i + 1 < argc) {
@@ -122,19 +132,34 @@ int main(int argc, char** argv) {
     SetScreenSize(width, height);
     SetClipRect(0, 0, width, height);
     int status = 0;
-    {
+    for (const char* f : objectFiles) {
+        if (LoadThingsFile(f) < 0) {
+            std::fprintf(stderr, "worldview: the object definitions %s do not load\n", f);
+            status = 1;
+        }
+    }
+    if (status == 0) {
         ViewShell shell(width, height);
         CZBuffer depth;
         CSpriteManager sprites;
         sprites.Init();
         sprites.SetViewSize(width, height);
-        sprites.ambientLevel = 255;
+        sprites.ambientLevel = static_cast<uint8_t>(ambient);
         CStage stage;
         stage.SetDepthSources(&depth, &sprites);
         if (!stage.LoadFiles(files[0], files[1], nullptr, 0)) {
             std::fprintf(stderr, "worldview: %s with %s does not load\n", files[0], files[1]);
             status = 1;
         } else {
+            if (!objectFiles.empty()) {
+                // The shared pictures of the definitions, then the map's entries standing on it.
+                ResetSharedShapes();
+                sprites.Init();
+                PlaceMapEntries(sprites, stage.Entries());
+                PlaceMapEntries(sprites, stage.ExtraEntries());
+                stage.RefreshDepthMap();
+                sprites.UpdateAll();
+            }
             std::unique_ptr<CWeatherControl> weather;
             if (weatherKind != 0) {
                 RegisterSFEffect();
@@ -153,6 +178,8 @@ int main(int argc, char** argv) {
             }
         }
     }
+    ResetSharedShapes();
+    FreeAllThings();
     ShutdownRenderer();
     ShutdownShapes();
     PakUnmountAllPaks();

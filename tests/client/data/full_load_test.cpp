@@ -357,7 +357,7 @@ TEST(DemoGameFolder, DatatoolCheckPasses) {
     ASSERT_TRUE(std::filesystem::exists(demo + "/data1.pak")) << "build the demo target";
     std::string out = DatatoolCheck(demo);
     EXPECT_NE(out.find("\nstep 47 LoadBattlePassData ok\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nstore objects 2\nload ok\n|"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nstore objects 4\nload ok\n|"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.rfind('|')), "|0");
 }
 

@@ -11,11 +11,16 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/data/tables/world_tables.h"
+#include "client/world/objects/placed_objects.h"
 #include "client/world/objects/sf_effect.h"
+#include "engine/charset/charset.h"
+#include "engine/config/ini_store.h"
 #include "engine/core/engine.h"
+#include "gfx/font/font_slots.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
+#include "gfx/things/things_manager.h"
 #include "platform/input/dxinput.h"
 #include "tests/client/world/fixtures/golden.h"
 #include "tests/client/world/map/map_test_support.h"
@@ -34,6 +39,13 @@ WorldScene::WorldScene() = default;
 
 WorldScene::~WorldScene() {
     weather_.reset();
+    if (fontsLoaded_) ResetFonts();
+    if (sprites_) sprites_->DeleteAll();
+    ResetSharedShapes();
+    if (thingsLoaded_) {
+        FreeAllThings();
+        IniClose();
+    }
     if (shapesStarted_) {
         SetWeatherEffectFactory(nullptr);
         ShutdownShapes();
@@ -129,8 +141,79 @@ void WorldScene::Tick(int count) {
     for (int i = 0; i < count; ++i) sprites_->UpdateAll();
 }
 
+void WorldScene::StartShapes() {
+    if (shapesStarted_) return;
+    InitShapeSystem("shape");
+    RegisterSFEffect();
+    shapesStarted_ = true;
+}
+
+bool WorldScene::LoadDemoObjects(const std::vector<std::string>& pictures) {
+    const std::string source = testing_support::SourceDir() + "/content/demo";
+    std::vector<std::string> argv = {"python3", source + "/pictures.py", dir_.path()};
+    argv.insert(argv.end(), pictures.begin(), pictures.end());
+    std::string spots;
+    if (testing_support::RunTool(argv, &spots) != 0) return false;
+    const std::string shapetool = std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool";
+    std::filesystem::create_directories(dir_ / "shape/demo");
+    size_t made = 0;
+    for (size_t at = 0; at < spots.size();) {
+        const size_t end = std::min(spots.find('\n', at), spots.size());
+        const std::string line = spots.substr(at, end - at);
+        at = end + 1;
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        const std::string name = line.substr(0, blank), png = dir_ / (name + ".png");
+        const std::string shp = dir_ / ("shape/demo/" + name + ".shp");
+        if (testing_support::RunToolCached({shapetool, "encode", "--hotspot", line.substr(blank + 1), shp, png}, shp,
+                                           {png}) != 0)
+            return false;
+        ++made;
+    }
+    if (made != pictures.size()) return false;
+    StartShapes();
+    thingsLoaded_ = true;
+    if (LoadThingsFile((source + "/setting/objects.def").c_str()) < 0) return false;
+    // The shared pictures (floating numbers) are taken when the manager starts, after the
+    // definitions, as the game loads them.
+    ResetSharedShapes();
+    return sprites_->Init();
+}
+
+int WorldScene::PlaceEntries() {
+    const int made = PlaceMapEntries(*sprites_, stage_->Entries()) + PlaceMapEntries(*sprites_, stage_->ExtraEntries());
+    stage_->RefreshDepthMap();
+    return made;
+}
+
+bool WorldScene::LoadFonts() {
+    const std::string fonttool = std::string(VEYRUN_BINARY_DIR) + "/tools/fonttool/fonttool";
+    auto match = [](const char* pattern) {
+        std::string out;
+        return testing_support::RunTool({"fc-match", "-f", "%{file}", pattern}, &out) == 0 ? out : std::string();
+    };
+    const std::string dejavu = match("DejaVu Sans:lang=en"), wqy = match("WenQuanYi Micro Hei");
+    if (dejavu.empty() || wqy.empty()) return false;
+    if (testing_support::RunToolCached({fonttool, "glyphfont", "--half", "--codepage", "950", dejavu, "12", "half.fnt"},
+                                       "half.fnt", {dejavu}) != 0 ||
+        testing_support::RunToolCached({fonttool, "glyphfont", "--codepage", "950", wqy, "12", "full.fnt"}, "full.fnt",
+                                       {wqy}) != 0)
+        return false;
+    std::string define = "<define>";
+    for (const char* id : {"0", "1"})
+        define += std::string("<font id=\"") + id +
+                  "\" englishfont=\"half.fnt\" englishtype=\"16\" chinesefont=\"full.fnt\" chinesetype=\"16\"/>";
+    testing_support::WriteFile(dir_ / "fonts.xml", define + "</define>");
+    CharSetSelectByName("big5");
+    ResetFonts();
+    fontsLoaded_ = true;
+    if (!InitFonts("fonts.xml")) return false;
+    SelectFontSlot(0);
+    return GetHalfFontWidth() > 0;
+}
+
 bool WorldScene::StartWeather(int kind, unsigned seed) {
-    if (!shapesStarted_) {
+    if (!weatherSprites_) {
         const char* names[] = {"SF_RainDrop1", "SF_RainDrop", "SF_RainDrop2", "SF_SnowBall", "SF_SPetal04", "SF_SPetal03"};
         std::vector<std::string> argv = {"python3", testing_support::SourceDir() + "/tests/client/world/objects/weather_pictures.py",
                                          dir_.path()};
@@ -142,9 +225,8 @@ bool WorldScene::StartWeather(int kind, unsigned seed) {
             const std::string shp = dir_ / ("shape/" + std::string(n) + ".shp"), png = dir_ / (std::string(n) + ".png");
             if (testing_support::RunToolCached({shapetool, "encode", shp, png}, shp, {png}) != 0) return false;
         }
-        InitShapeSystem("shape");
-        RegisterSFEffect();
-        shapesStarted_ = true;
+        StartShapes();
+        weatherSprites_ = true;
     }
     weather_ = std::make_unique<CWeatherControl>();
     CrtRandSeed(seed);

@@ -50,6 +50,17 @@ public:
     bool StartWeather(int kind, unsigned seed);
     // The weather's ticks with the view over the camera point, as the game runs them.
     void TickWeather(int ticks, int cameraX, int cameraY);
+    // The demo's object definitions (content/demo/setting/objects.def) and the named pictures of
+    // content/demo/pictures.py ("TREE0", shadows such as "TREEs") as shapes under shape/demo in
+    // the scene's folder; false when a tool failed.
+    bool LoadDemoObjects(const std::vector<std::string>& pictures);
+    // The loaded map's placed entries as objects (as the map viewer places them), then the depth
+    // map refreshed with their scenery; the count created.
+    int PlaceEntries();
+    // Slots 0 and 1 from glyph files made by fonttool from Debian's DejaVu Sans and WenQuanYi
+    // Micro Hei (pinned, so pictures do not follow fontconfig); false when a font is missing.
+    bool LoadFonts();
+
     // One frame centred on the camera point, flushed into a width x height buffer.
     std::vector<uint16_t> Frame(int cameraX, int cameraY, const StageFrameOptions& options = {});
     // Records the frame without flushing (benchmarks flush themselves).
@@ -84,7 +95,9 @@ private:
     SDL_Window* window_ = nullptr;
     int device_ = -1;
     std::unique_ptr<CWeatherControl> weather_;
-    bool shapesStarted_ = false;
+    bool shapesStarted_ = false, weatherSprites_ = false, thingsLoaded_ = false, fontsLoaded_ = false;
+    // Starts the shape system over the scene's shape folder once.
+    void StartShapes();
 };
 
 // The folder of the demo world descriptions (tools/worldkit/demo).

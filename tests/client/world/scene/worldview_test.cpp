@@ -55,6 +55,38 @@ TEST(WorldviewTest, RendersTheDemoTownAsTheSceneDraws) {
     }
 }
 
+// With the demo's object definitions the tool places the map's entries (trees, rocks, houses,
+// lamps with their lights) as the scene does; the tool runs in the scene's folder, where the
+// pictures lie loose.
+TEST(WorldviewTest, TheDemoScenery) {
+    if (!testing_support::HavePythonModule("PIL")) GTEST_SKIP() << "python3 with PIL missing";
+    WorldScene scene;
+    ASSERT_TRUE(scene.Build());
+    ASSERT_TRUE(scene.LoadStage(1));
+    ASSERT_TRUE(scene.LoadDemoObjects({"TREE0", "TREEs", "ROCK0", "ROCKs", "HOUSE0", "HOUSEs", "LAMP0", "LAMPs",
+                                       "FLOWER0", "WELL0"}));
+    const auto bare = scene.Frame(640, 400);
+    ASSERT_GT(scene.PlaceEntries(), 20);
+    scene.sprites().ambientLevel = 96;
+    scene.Tick();
+    const auto frame = scene.Frame(640, 400);
+    EXPECT_NE(frame, bare);
+    const std::string tool = scene.folder() + "/tool.png", own = scene.folder() + "/scene.png";
+    ASSERT_EQ(SavePngFile(own.c_str(), frame.data(), scene.width(), scene.height()), 1);
+    ASSERT_EQ(testing_support::RunTool({testing_support::BuiltTool("worldview"), scene.folder() + "/map/town.mpc",
+                                        scene.folder() + "/brush/demo.icn", "--at", "640,400", "--objects",
+                                        testing_support::SourceDir() + "/content/demo/setting/objects.def", "--ambient",
+                                        "96", "-o", tool}),
+              0);
+    std::string out;
+    EXPECT_EQ(testing_support::RunTool({"python3", "-c", kWorldviewSamePictures, tool, own}, &out), 0) << out;
+    const std::string unknown = scene.folder() + "/none.def";
+    EXPECT_EQ(testing_support::RunTool({testing_support::BuiltTool("worldview"), scene.folder() + "/map/town.mpc",
+                                        scene.folder() + "/brush/demo.icn", "--at", "640,400", "--objects", unknown,
+                                        "-o", tool}),
+              1);
+}
+
 TEST(WorldviewTest, SizesAndFailures) {
     WorldScene scene;
     ASSERT_TRUE(scene.Build());
@@ -72,6 +104,8 @@ TEST(WorldviewTest, SizesAndFailures) {
     EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1,1", "--size", "0x10", "-o", out}), 2);
     for (const char* bad : {"0", "6", "x"})
         EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1,1", "--weather", bad, "-o", out}), 2) << bad;
+    for (const char* bad : {"-1", "256", "x"})
+        EXPECT_EQ(testing_support::RunTool({tool, map, tiles, "--at", "1,1", "--ambient", bad, "-o", out}), 2) << bad;
 }
 
 // With a weather the tool shows it as the scene draws it (same kind, seed and ticks), and the
