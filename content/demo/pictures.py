@@ -151,16 +151,23 @@ def landscape():
 
 
 def pillar(right):
-    """A pale stone pillar 720 pixels high at one side of the screen."""
-    w, h = 120, 720
+    """A pale stone pillar 120 x 720 at one side of the screen, in a wider picture that is clear
+    elsewhere: the picture's width puts the pillar at the screen's edge both where the side
+    pictures are placed by their width (wide screens) and where they are placed from the
+    screen's middle (800 pixels wide)."""
+    pw, h = 120, 720
+    w = 396 if right else 535
 
     def pixel(x, y):
-        edge = w - 1 - x if right else x  # distance from the screen's edge
+        px = x - (w - pw) if right else x  # the pillar's own column
+        if px < 0 or px >= pw:
+            return (0, 0, 0, 0)
+        edge = pw - 1 - px if right else px  # distance from the screen's edge
         if edge < 6:
             return (235, 228, 210, 255)
         if (y // 90) % 2 == 0 and edge > 100:
             return (0, 0, 0, 0)
-        shade = 200 + (x * 3 + y // 6) % 24
+        shade = 200 + (px * 3 + y // 6) % 24
         return (shade, shade - 8, shade - 24, 255)
 
     # Picture 1 (right) has its left side at the position, picture 2 (left) its right side;

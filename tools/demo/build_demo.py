@@ -183,7 +183,7 @@ def make_fonts(fonttool, folder):
     os.makedirs(folder, exist_ok=True)
     run([fonttool, "glyphfont", "--codepage", "950", font_file("WenQuanYi Micro Hei"), "14",
          os.path.join(folder, "full14.fnt")])
-    run([fonttool, "glyphfont", "--half", "--outline", "--codepage", "950", font_file("DejaVu Sans:lang=en"), "14",
+    run([fonttool, "glyphfont", "--half", "--outline", "--codepage", "950", font_file("DejaVu Sans Mono:lang=en"), "14",
          os.path.join(folder, "half14.fnt")])
 
 

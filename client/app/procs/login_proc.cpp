@@ -410,6 +410,7 @@ void CLoginProc::ShowAgreement() {
     if (!read) return;
     ShowPanel(kPanelAgreement);
     agreementText = text;
+    SetProcText(wndManager_, loginWindow, 2955, agreementText);
 }
 
 int CLoginProc::OnNotify(CWndBase*, int event, int defId, uint32_t p1, uint32_t) {
