@@ -76,15 +76,15 @@ protected:
 };
 
 TEST_F(BackdropTest, SidePicturesByFrameSize) {
-    // The demo's side pictures are 120 x 720.
+    // The demo's side pictures are 396 x 720 (right) and 535 x 720 (left), 720 high.
     const struct {
         int w, h;
         int x1, x2;
         int32_t scale;
     } cases[] = {
         {1024, 768, 516, 647, 0x10000},
-        {1280, 720, 1280 - 120, 120, 0x10000},
-        {1920, 1080, 1920 - 180, 180, 0x18000},
+        {1280, 720, 1280 - 396, 535, 0x10000},
+        {1920, 1080, 1920 - 594, 802, 0x18000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.w);
