@@ -20,6 +20,7 @@
 #include "client/ui/lua/pd_comp.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/items/items.h"
 #include "client/world/links/world_links.h"
 #include "client/world/route/route_map.h"
 #include "engine/timing/game_timer.h"
@@ -189,6 +190,12 @@ public:
         int countdown = 0, answerCountdown = 0;
         std::string answerText, key;
     } quiz;
+    // The item containers held by the proc: the own character's items, the bank, and the items
+    // of a stall being looked at. Scripts' ItemData objects naming their items answer 0 once a
+    // container goes.
+    CItems ownItems;
+    CItems bankItems;
+    CItems stallItems;
     // The proc's own PDComp record, the Lua global "gPDComp" while the proc lives.
     PDComp pdComp;
     std::unique_ptr<CZBuffer> zBuffer;

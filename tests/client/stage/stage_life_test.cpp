@@ -18,7 +18,9 @@
 #include "gfx/blit/blitter.h"
 #include "gfx/render/render_state.h"
 #include "platform/net/net.h"
+#include "client/world/items/item_data_lua.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
 
 using stage_test::RecordingSeams;
@@ -127,6 +129,31 @@ TEST_F(StageLifeTest, ConstructionRegistersInOrderAndDestructionClearsEverything
     EXPECT_TRUE(Lua("kept:settoken(9)")) << "a kept reference does nothing";
     EXPECT_EQ(SeamCallsOf("ProgressionRecords:deleted").size(), 1u);
     EXPECT_EQ(SeamCallsOf("SocialRecords:deleted").size(), 1u);
+}
+
+TEST_F(StageLifeTest, ItemDataOfTheProcsContainersAnswersZeroOnceTheProcIsGone) {
+    ItemTableFixture items;
+    items.AddItem(1001, 1);
+    StageHarness& h = Make();
+    h.stage().ownItems.Reset(170);
+    h.stage().bankItems.Reset(400);
+    ASSERT_TRUE(h.stage().ownItems.SetItemId(20, 1001));
+    ASSERT_TRUE(h.stage().ownItems.SetItemId(21, 1001));
+    ASSERT_TRUE(h.stage().bankItems.SetItemId(5, 1001));
+    lua_State* L = GetLuaObj()->state();
+    ASSERT_GT(PushItemData(L, h.stage().ownItems, 20), 0);
+    lua_setglobal(L, "bag20");
+    ASSERT_GT(PushItemData(L, h.stage().ownItems, 21), 0);
+    lua_setglobal(L, "bag21");
+    ASSERT_GT(PushItemData(L, h.stage().bankItems, 5), 0);
+    lua_setglobal(L, "bank5");
+    ASSERT_TRUE(Lua("assert(bag20:getproto() == 1001 and bank5:getproto() == 1001)"));
+    h.stage().ownItems.DeleteSlot(20);
+    EXPECT_TRUE(Lua("assert(bag20:getproto() == 0)")) << "the emptied slot";
+    EXPECT_TRUE(Lua("assert(bag21:getproto() == 1001)"));
+    harness_.reset();
+    EXPECT_TRUE(Lua("assert(bag21:getproto() == 0 and bank5:getproto() == 0)")) << "the containers went with the proc";
+    EXPECT_TRUE(Lua("bag20 = nil bag21 = nil bank5 = nil collectgarbage()"));
 }
 
 TEST_F(StageLifeTest, TestStageHandsOverAndNeverConnects) {

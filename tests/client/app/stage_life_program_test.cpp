@@ -1,0 +1,150 @@
+// The game world's life in the program itself: veyrun in a copy of the demo game folder logs in
+// to the local login server, whose message 4 names its game port; the stage proc is created,
+// connects and sends nothing before the server's first frame, shows the lost-connection box when
+// the server goes, and leaves on SIGTERM writing no quest-track file. With "-teststage" it never
+// connects.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/client/app/app_test_support.h"
+#include "tests/client/app/net/loginserver_tool.h"
+
+extern char** environ;
+
+namespace {
+
+namespace sts = testing_support;
+
+struct StageRoadClient {
+    pid_t pid = -1;
+    std::string outPath, errPath;
+};
+
+StageRoadClient StartStageRoadClient(const std::string& folder, const std::string& runtime,
+                                     const std::vector<std::string>& args) {
+    StageRoadClient c;
+    c.outPath = folder + "/stage.out";
+    c.errPath = folder + "/stage.err";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+            v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+            v.rfind("VEYRUN_LOGIN=", 0) == 0 || v.rfind("VEYRUN_DEBUG=", 0) == 0)
+            continue;
+        env.push_back(v);
+    }
+    for (const char* e : {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VEYRUN_DEBUG=1"}) env.push_back(e);
+    env.push_back("XDG_RUNTIME_DIR=" + runtime);
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore = {std::string(VEYRUN_BINARY_DIR) + "/veyrun"};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
+    posix_spawn_file_actions_addopen(&fa, 1, c.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, c.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(posix_spawn(&c.pid, argStore[0].c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return c;
+}
+
+int StopStageRoadClient(StageRoadClient& c) {
+    if (c.pid <= 0) return -1;
+    kill(c.pid, SIGTERM);
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+    c.pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class StageLifeProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        ASSERT_TRUE(std::filesystem::exists(std::string(VEYRUN_BINARY_DIR) + "/veyrun")) << "build veyrun";
+        ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
+        std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        // Requests before the game port's first frame are violations in its log.
+        ASSERT_TRUE(server_.Start({"--game-first-delay", "1"}));
+        std::string xml = sts::ReadFile(sts::SourceDir() + "/content/demo/server.xml");
+        const std::string from = "port=\"6900\"";
+        const size_t at = xml.find(from);
+        ASSERT_NE(at, std::string::npos);
+        xml.replace(at, from.size(), "port=\"" + std::to_string(server_.login()) + "\"");
+        sts::WriteFile(listDir_ / "server.xml", xml);
+        const std::string paktool = std::string(VEYRUN_BINARY_DIR) + "/tools/paktool/paktool";
+        ASSERT_EQ(sts::RunTool({paktool, "delete", game_ / "data1.pak", "server.xml"}), 0);
+        ASSERT_EQ(sts::RunTool({paktool, "add", "--root", listDir_.path(), game_ / "data1.pak", listDir_ / "server.xml"}),
+                  0);
+    }
+    void TearDown() override {
+        if (client_.pid > 0) StopStageRoadClient(client_);
+    }
+    std::string Err() const { return sts::ReadFile(client_.errPath); }
+    bool GameConnected() const { return server_.Log().find("\"server\": \"game\"") != std::string::npos; }
+    bool NoQuestTrackFile() const {
+        const std::filesystem::path data = std::filesystem::path(game_.path()) / "save" / "data";
+        if (!std::filesystem::exists(data)) return true;
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            if (entry.path().filename().string().rfind("Quest_", 0) == 0) return false;
+        return true;
+    }
+
+    sts::TempDir runtime_, listDir_;
+    app_test::DemoCopy game_;
+    login_test::LoginServerProcess server_;
+    StageRoadClient client_;
+};
+
+}  // namespace
+
+TEST_F(StageLifeProgram, CreatedConnectsWaitsForTheServerAndLeavesOnTerm) {
+    client_ = StartStageRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "0"});
+    ASSERT_TRUE(sts::WaitUntil([&] { return GameConnected(); }, std::chrono::seconds(60))) << Err() << server_.Log();
+    const std::string err = Err();
+    EXPECT_LT(err.find("stage created\n"), err.find("stage init\n")) << err;
+    EXPECT_NE(err.find("stage init\n"), std::string::npos) << err;
+    // The first frame comes a second after the connect; nothing is sent before it (a lower bound
+    // of the time covered, not a condition of the result).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(server_.Log().find("\"event\": \"violation\""), std::string::npos) << server_.Log();
+    server_.Stop();
+    ASSERT_TRUE(sts::WaitUntil([&] { return Err().find("stage connection lost box 165\n") != std::string::npos; }))
+        << Err();
+    EXPECT_EQ(StopStageRoadClient(client_), 0) << Err();
+    const std::string end = Err();
+    EXPECT_NE(end.find("stage exit\n"), std::string::npos) << end;
+    EXPECT_LT(end.find("stage exit\n"), end.find("stage destroyed\n")) << end;
+    EXPECT_TRUE(NoQuestTrackFile());
+}
+
+TEST_F(StageLifeProgram, TestStageNeverConnects) {
+    client_ = StartStageRoadClient(game_.path(), runtime_.path(),
+                                   {"-teststage", "-IP", "127.0.0.1", "-Port", std::to_string(server_.game())});
+    ASSERT_TRUE(sts::WaitUntil([&] { return Err().find("stage init teststage\n") != std::string::npos; },
+                               std::chrono::seconds(60)))
+        << Err();
+    EXPECT_EQ(StopStageRoadClient(client_), 0) << Err();
+    const std::string end = Err();
+    EXPECT_NE(end.find("stage destroyed\n"), std::string::npos) << end;
+    EXPECT_EQ(end.find("stage connect"), std::string::npos) << end;
+    EXPECT_FALSE(GameConnected()) << server_.Log();
+}

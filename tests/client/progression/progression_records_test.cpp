@@ -1,0 +1,73 @@
+// The stage proc's progression record set: registered for the proc, the auto-play variables that
+// Init resets (by the numbers their Lua globals hold) with the store's dirty flag, the modules in
+// their order, the item-lock mode's neutral answers, and leaving the world deleting the store.
+#include <gtest/gtest.h>
+
+#include "client/progression/robot/robot_data.h"
+#include "client/progression/stage/progression_records.h"
+#include "client/ui/lua/lua_obj.h"
+#include "tests/client/stage/support/stage_harness.h"
+
+namespace {
+
+class ProgressionRecordsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(InitWindowLua(&luaWnd_));
+        RegisterProgressionStageRecords();
+        CRobotData::Instance(true);
+    }
+    void TearDown() override {
+        RegisterProgressionRecords(nullptr);
+        CRobotData::Instance(true);
+        DestroyWindowLua();
+    }
+    bool Lua(const std::string& code) { return GetLuaObj()->RunBuffer(code.data(), code.size(), "test"); }
+    CWndManagerEx luaWnd_;
+};
+
+}  // namespace
+
+TEST_F(ProgressionRecordsTest, InitResetsTheAutoPlayVariablesAndMakesTheModulesInOrder) {
+    ASSERT_TRUE(Lua("DATAID_AUTOROBOT_ISOPEN_CHECK = 1038 AF_BOL_ISAUTOFIGHT = 5050 DATAID_AUTO_GATHER_CHECK = 5054 "
+                    "AF_INT_ORGPOSX = 7001 AF_INT_ORGPOSY = 7002 DATAID_EXERCISE_SKILL_CHECK = 5058"));
+    CRobotData* robot = CRobotData::Instance();
+    robot->SetBool(5050, true);
+    robot->SetInt(0, 99);
+    stage_test::StageHarness h;
+    auto* records = dynamic_cast<ProgressionRecords*>(&h.stage().progression());
+    ASSERT_NE(records, nullptr);
+    h.stage().Init();
+    EXPECT_TRUE(robot->GetBool(1038));
+    EXPECT_FALSE(robot->GetBool(5050));
+    EXPECT_FALSE(robot->GetBool(5054));
+    EXPECT_FALSE(robot->GetBool(5058));
+    EXPECT_EQ(robot->GetInt(7001), -1);
+    EXPECT_EQ(robot->GetInt(7002), -1);
+    EXPECT_EQ(robot->GetInt(0), 99) << "the missing AF_INT_ORGMAPID writes no variable 0";
+    EXPECT_FALSE(robot->IsDirty()) << "AM_BOL_ENABLE_AUTOMALL is missing: nothing is set after the clear";
+    ASSERT_NE(records->modules, nullptr);
+    EXPECT_EQ(records->modules->Order(), (std::vector<int>{2, 6, 3, 4, 5}));
+    EXPECT_TRUE(records->modules->Dispatch(6, {}));
+    EXPECT_FALSE(records->modules->Dispatch(7, {}));
+    EXPECT_FALSE(records->ItemLockConfirmAnswer(1, CItemLockMode::kConfirmBoxUserValue)) << "the mode is idle";
+    EXPECT_FALSE(records->itemLock.CheckBusy());
+}
+
+TEST_F(ProgressionRecordsTest, AutoMallAfterTheClearMarksTheStoreAgain) {
+    ASSERT_TRUE(Lua("AM_BOL_ENABLE_AUTOMALL = 6000"));
+    stage_test::StageHarness h;
+    h.stage().Init();
+    EXPECT_FALSE(CRobotData::Instance()->GetBool(6000));
+    EXPECT_TRUE(CRobotData::Instance()->IsDirty());
+}
+
+TEST_F(ProgressionRecordsTest, LeavingTheWorldDeletesTheStore) {
+    ASSERT_TRUE(Lua("AF_BOL_ISAUTOFIGHT = 5050"));
+    stage_test::StageHarness h;
+    CRobotData::Instance()->SetBool(5050, true);
+    CRobotData::Instance()->SetInt(3, 4);
+    h.stage().LeaveGame();
+    EXPECT_EQ(CRobotData::Instance()->GetInt(3), 0) << "a new store";
+    EXPECT_EQ(h.manager.pendingKind_, kProcLogin);
+}
