@@ -48,7 +48,7 @@ set(VEYRUN_TEST_PROGRAMS_gfx picturetool shapetool fonttool)
 set(VEYRUN_TEST_PROGRAMS_client_data datatool paktool demo)
 set(VEYRUN_TEST_PROGRAMS_client_world shapetool worldview)
 set(VEYRUN_TEST_PROGRAMS_client_ui wndtool shapetool fonttool)
-set(VEYRUN_TEST_PROGRAMS_client_app veyrun demo start patchtool paktool)
+set(VEYRUN_TEST_PROGRAMS_client_app veyrun demo start patchtool paktool wndtool)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")
 

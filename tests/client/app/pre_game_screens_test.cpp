@@ -1,0 +1,216 @@
+// The pre-game screens as the player sees them, on the demo content against the local login
+// server, as golden frames at 1280 x 720 and at 800 x 600 (the placement rule of narrow screens):
+// the login screen with the server list's tooltip, the channel list, the agreement, the
+// remembered login, the registration, a notice of the server and a message box; the character
+// screen with a pending deletion, an empty and a locked slot, the deletion question, character
+// creation and the second password. Each frame is taken after a fixed number of ticks from the
+// moment its screen appeared, with the login screen's scrolling backdrop rewound, so waiting for
+// the server does not move anything drawn. A mismatch writes <name>-actual.png beside the
+// expected picture in tests/data/client_app; VEYRUN_UPDATE_GOLDEN=1 takes the pictures anew
+// when a screen changes on purpose.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/app/procs/char_proc.h"
+#include "client/app/procs/login_proc.h"
+#include "client/app/shell_services.h"
+#include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_multi_static.h"
+#include "gfx/render/render_state.h"
+#include "tests/client/app/login_procs_fixture.h"
+
+namespace {
+
+namespace ts = testing_support;
+
+struct ScreenSize {
+    int width, height;
+    const char* suffix;
+};
+
+class PreGameScreens : public login_procs_fixture::LoginProcsTest, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    // The client runs at the parameter's size (its settings file says so).
+    void StartAtSize(std::vector<std::string> serverArgs, int channels = 0, const std::string& accounts = "") {
+        // The notice shows the server's time as local time: the same picture in every time zone.
+        if (const char* tz = std::getenv("TZ")) savedTz_ = tz;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        const ScreenSize size = GetParam();
+        ts::WriteFile(demo_ / "veyrun.ini", "[SYSTEM]\r\nDebug = 1\r\n[OPTION]\r\nGameWndSizeWidth = " +
+                                                std::to_string(size.width) + "\r\nGameWndSizeHeight = " +
+                                                std::to_string(size.height) + "\r\n");
+        Start(std::move(serverArgs), channels, -1, accounts);
+    }
+    void TearDown() override {
+        LoginProcsTest::TearDown();
+        if (savedTz_) setenv("TZ", savedTz_->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+    CLoginProc* Login() { return dynamic_cast<CLoginProc*>(Procs().proc()); }
+    CCharProc* Char() { return dynamic_cast<CCharProc*>(Procs().proc()); }
+    // The login screen after its side pictures have come in.
+    CLoginProc* ShowLoginScreen() {
+        if (!Procs().SwitchTo(kProcLogin)) return nullptr;
+        Ticks(120);
+        return Login();
+    }
+    // What the screen shows now, as Print Screen takes it: the proc's frame and the cursor.
+    std::vector<uint16_t> Screen() {
+        if (CLoginProc* login = Login()) login->backdrop.Rewind(login->spriteManager_);
+        const ScreenSize size = GetParam();
+        Procs().Draw();
+        ShellDrawSoftCursor();
+        std::vector<uint16_t> pixels(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+        RenderToBuffer(pixels.data(), size.width * 2);
+        return pixels;
+    }
+    ::testing::AssertionResult Matches(const std::string& name) {
+        const ScreenSize size = GetParam();
+        EXPECT_EQ(GetScreenWidth(), size.width);
+        return app_test::MatchesGolden(name + "_" + size.suffix, Screen(), size.width, size.height);
+    }
+    // A window of the current proc's screen.
+    CWndBase* Find(int id) {
+        if (CLoginProc* login = Login()) return FindProcWnd(&Wnd(), login->loginWindow, id);
+        if (CCharProc* chars = Char()) return FindProcWnd(&Wnd(), chars->rootWindow, id);
+        return nullptr;
+    }
+    bool Shown(int id) {
+        CWndBase* w = Find(id);
+        return w && w->visible;
+    }
+    void Command(int id) {
+        CBaseProc* proc = Procs().proc();
+        if (auto* login = dynamic_cast<CLoginProc*>(proc)) login->OnNotify(nullptr, kWndOnCommand, id, 0, 0);
+        if (auto* chars = dynamic_cast<CCharProc*>(proc)) chars->OnNotify(nullptr, kWndOnCommand, id, 0, 0);
+    }
+    // Types the demo account's password into the login panel and presses the login button.
+    void LogIn(const char* password) {
+        CLoginProc* login = Login();
+        ASSERT_NE(login, nullptr);
+        auto* account = dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, 2702));
+        auto* secret = dynamic_cast<CWndEdit*>(FindProcWnd(&Wnd(), login->loginWindow, 2704));
+        ASSERT_TRUE(account && secret);
+        account->SetText("demo");
+        secret->SetText(password);
+        Click(FindProcWnd(&Wnd(), login->loginWindow, 2705));
+    }
+    // The character screen of an account, a fixed number of ticks after it appeared.
+    CCharProc* ShowCharacterScreen(const std::string& characters, int usableSlots, const std::string& second = "") {
+        StartAtSize({}, 0, login_procs_fixture::LoginProcsAccounts(characters, usableSlots, second));
+        AutoLogin(-1);
+        if (!Procs().SwitchTo(kProcLogin)) return nullptr;
+        if (!TickUntil([&] { return Procs().kind() == kProcChar; })) return nullptr;
+        Ticks(2);
+        // An account without a second password is told so first.
+        if (second.empty()) {
+            if (!Box().open) return nullptr;
+            AnswerBox();
+        }
+        Ticks(60);
+        return Char();
+    }
+
+    std::optional<std::string> savedTz_;
+};
+
+const ScreenSize kScreenSizes[] = {{1280, 720, "1280"}, {800, 600, "800"}};
+INSTANTIATE_TEST_SUITE_P(Sizes, PreGameScreens, ::testing::ValuesIn(kScreenSizes),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) { return std::string(info.param.suffix); });
+
+TEST_P(PreGameScreens, LoginServerListWithItsTooltipAndTheChannels) {
+    StartAtSize({"--channels", "50,80,100"}, 3);
+    ASSERT_NE(ShowLoginScreen(), nullptr);
+    // The pointer rests on the first server: its tooltip appears after the list's delay.
+    CWndBase* list = FindProcWnd(&Wnd(), Login()->loginWindow, 2706);
+    ASSERT_NE(list, nullptr);
+    Mouse(SDL_MOUSEMOTION, list->left + 30, list->top + 8);
+    for (int i = 0; i < 90; ++i) Step();
+    EXPECT_TRUE(Matches("login_servers"));
+    LogIn("demo1234");
+    ASSERT_TRUE(TickUntil([&] { return Shown(2530); }));
+    Ticks(30);
+    EXPECT_TRUE(Matches("login_channels"));
+}
+
+TEST_P(PreGameScreens, LoginAgreementRememberedLoginRegistrationAndNotice) {
+    ts::WriteFile(demo_ / "agreement.txt",
+                  "Corvanta Global demo\r\n\r\nThis is the demo's agreement text: play fair, be kind to other "
+                  "players, and enjoy the town.\r\n");
+    GetLoginState().remembered = true;
+    GetLoginState().token = "remembered-token";
+    std::snprintf(GetLoginState().account, sizeof GetLoginState().account, "demo");
+    StartAtSize({"--before-login", "17", "--login-error", "1002"});
+    ASSERT_NE(ShowLoginScreen(), nullptr);
+    ASSERT_TRUE(Shown(2951));
+    // The agreement's text window holds the file's text.
+    auto* agreement = dynamic_cast<CWndMultiStatic*>(Find(2955));
+    ASSERT_NE(agreement, nullptr);
+    ASSERT_GE(agreement->LineCount(), 2);
+    EXPECT_EQ(agreement->lines.front().text.rfind("Corvanta Global demo", 0), 0u);
+    EXPECT_TRUE(Matches("login_agreement"));
+    Command(2952);  // agreed
+    Ticks(10);
+    ASSERT_TRUE(Shown(2875));
+    EXPECT_TRUE(Matches("login_remembered"));
+    Command(2878);  // forget it: the account panel
+    Command(2737);  // sign up
+    Ticks(10);
+    ASSERT_TRUE(Shown(2863));
+    EXPECT_TRUE(Matches("login_registration"));
+    Command(2871);
+    Ticks(10);
+    // The server sends its notice before its answer, here a refusal: the notice stays when the
+    // refusal's box is answered.
+    LogIn("demo1234");
+    ASSERT_TRUE(TickUntil([&] { return Find(2804) != nullptr && Box().open; }));
+    AnswerBox();
+    Ticks(10);
+    EXPECT_TRUE(Matches("login_notice"));
+}
+
+TEST_P(PreGameScreens, LoginMessageBox) {
+    StartAtSize({"--login-error", "1002"});
+    ASSERT_NE(ShowLoginScreen(), nullptr);
+    LogIn("wrong");
+    ASSERT_TRUE(TickUntil([&] { return Box().open; }));
+    Ticks(10);
+    EXPECT_TRUE(Matches("login_box"));
+}
+
+TEST_P(PreGameScreens, CharacterScreenWithADeletionAnEmptyAndALockedSlot) {
+    const std::string characters =
+        R"({"slot": 0, "id": 21, "name": "Aster", "level": 12, "job": 1, "flags": 1073741824, "delete_seconds": 3725})";
+    ASSERT_NE(ShowCharacterScreen(characters, 2), nullptr);
+    EXPECT_TRUE(Matches("char_slots"));
+}
+
+TEST_P(PreGameScreens, CharacterDeletionCreationAndSecondPassword) {
+    const std::string characters = R"({"slot": 0, "id": 31, "name": "Brin", "level": 30, "job": 2, "create_time": 1000})";
+    CCharProc* proc = ShowCharacterScreen(characters, 3, "secret9");
+    ASSERT_NE(proc, nullptr);
+    Command(2710);
+    Ticks(10);
+    ASSERT_TRUE(Shown(2524));
+    EXPECT_TRUE(Matches("char_delete_question"));
+    Command(2527);
+    Command(2709);
+    Ticks(30);
+    ASSERT_TRUE(Shown(2566));
+    EXPECT_TRUE(Matches("char_creation"));
+    Command(2577);
+    Ticks(10);
+    Command(2708);  // entering asks for the second password first
+    Ticks(10);
+    ASSERT_TRUE(Shown(2515));
+    EXPECT_TRUE(Matches("char_second_password"));
+}
+
+}  // namespace
