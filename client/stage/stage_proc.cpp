@@ -20,7 +20,10 @@
 #include "client/ui/wnd/soft_cursor.h"
 #include "client/world/items/item_data_lua.h"
 #include "client/world/objects/room.h"
+#include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/path/check_path.h"
+#include "client/world/path/path_astar.h"
 #include "engine/script/script.h"
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
@@ -204,40 +207,6 @@ bool CStageProc::Draw() {
     return true;
 }
 
-void CStageProc::UpdateWaiting() {
-    NetPollAll();
-    if (connectionLost) {
-        if (CPadControl* pad = GetPadControl()) pad->Update(0);
-        if (wndManager_) wndManager_->ProcessInput();
-    }
-    switch (waitingStep) {
-    case 0: {
-        const GameServerEndpoint& endpoint = GetGameServerEndpoint();
-        connection = NetConnect(endpoint.address, endpoint.port, this);
-        GameConnectionIndex = connection > 0 ? connection : 0;
-        reconnectPending = false;
-        if (connection > 0) {
-            SelectGameCiphers(connection);
-            NetSetSendBlocked(connection, 1);
-        }
-        TraceRecord("StageProc:Connect", nullptr, connection);
-        DebugPrint("stage connect %s:%d\n", endpoint.address, endpoint.port);
-        waitingStep = 1;
-        break;
-    }
-    case 1:
-        waitingStep = 2;
-        break;
-    default:
-        break;
-    }
-}
-
-void CStageProc::DrawWaiting() {
-    FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);
-    if (wndManager_) wndManager_->DrawAll();
-}
-
 // ---- timers ----
 
 int CStageProc::OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
@@ -321,6 +290,12 @@ void CStageProc::Exit() {
     if (wndManager_) wndManager_->DestroyAllWindows();
     if (spriteManager_) spriteManager_->DeleteAll();
     ownCharacter = nullptr;
+    keptOwnObject = 0;
+    placedObjects.clear();
+    if (stage && CurrentCheckPath() == static_cast<ICheckPath*>(stage.get())) SetCurrentCheckPath(nullptr);
+    stage.reset();
+    autoWalk.reset();
+    autoWalkRows.clear();
     RoomManager().Resize(0, 0, 0, 0, 0, 0);
     // Step 9.
     zBuffer.reset();

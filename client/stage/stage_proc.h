@@ -14,7 +14,9 @@
 
 #include "client/app/procs/file_proc.h"
 #include "client/app/procs/proc_manager.h"
+#include "client/stage/exit_labels.h"
 #include "client/stage/net/message_table.h"
+#include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/pd_comp.h"
@@ -27,7 +29,10 @@
 #include "platform/net/net_callback.h"
 
 class CSprite;
+class CStage;
+class CPathAStar;
 class CZBuffer;
+struct MapCell;
 class CWndTree;
 // The mini map and the world map of the map windows; the proc holds them from construction to
 // Exit step 7 once the map windows' classes exist (until then the slots stay empty).
@@ -95,6 +100,48 @@ public:
     // The waiting states (entering the world and changing maps).
     void UpdateWaiting();
     void DrawWaiting();
+    // Sets the waiting step, with the debug line "stage step A -> B".
+    void SetWaitingStep(int step);
+
+    // Entering a map: the stage, the rooms, the auto-walk grid, the placed objects, the exit
+    // labels, the camera, the display name and the markers.
+    void EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yardLevel);
+    void SpawnStageObjects();
+    void BuildExitLabels(uint32_t mapId, uint32_t houseLayoutId);
+    // False while there is no own character.
+    bool UpdateCamera();
+    void SwitchToInGame();
+    void SetMarkerA(int x, int y) { markerA = {x, y}; }
+    void SetMarkerB(int x, int y) { markerB = {x, y}; }
+    void SetStageValue(int value) { stageValue = value; }
+    // True once the own character (message 2) and the item list (message 26) have arrived.
+    bool IsEntered() const { return (entryBits & 3u) == 3u; }
+    // The requests of the entry: out-ids 2, 3 and 9.
+    void SendEnterStage();
+    void SendStageReady();
+    void SendStageLoaded();
+    // The in-game states (their least steps; the in-game frame completes them).
+    void UpdateInGame();
+    void DrawInGame();
+
+    // Stage objects.
+    CSprite* GetOrCreatePlayerObject(uint32_t serverId, bool own);
+    CSprite* GetOrCreateObject(uint32_t serverId, int objectId);
+    void SetObjectCell(CSprite* object, int64_t x, int64_t y, bool inCells);
+    void RefreshStageObjects();
+    void UpdateDepthRegions();
+    // The own character while it resolves (the sprite manager's main player), else null.
+    CSprite* OwnCharacter() const;
+
+    // Map change: the windows of the old map close, the achievement done list is kept.
+    void CloseMapWindows();
+    void SaveDoneTable(std::vector<uint8_t>& destination) { destination.clear(); }
+    // The hour of day: stored, and the light level set to 255 until the day light exists.
+    void SetDayHour(int hour, bool fade);
+    void OnScreenFadeLight() {}
+    void PlayAreaMusic(bool force) { (void)force; }
+    void OnCharacterDead(CSprite* killer) { (void)killer; }
+    void BuildHouseYard() {}
 
     // Closes every window attached to a map object (none exist yet).
     void DetachAllObjectWnds() {}
@@ -169,6 +216,43 @@ public:
     GameTimerId socialTimer = 0;
     // The own character's map object (set by the map entry; null outside the world).
     CSprite* ownCharacter = nullptr;
+    // Entry bits: 0 the own character arrived, 1 the item list arrived.
+    uint32_t entryBits = 0;
+    // The own character's object kept over a map load, by its handle (0: none).
+    uint32_t keptOwnObject = 0;
+    // The map entered (full id) and the map of the entry in progress.
+    uint32_t currentMapId = 0;
+    int houseYardLevel = 0;
+    std::unique_ptr<CStage> stage;
+    std::unique_ptr<CPathAStar> autoWalk;
+    std::vector<const MapCell*> autoWalkRows;
+    // The handles of the objects made for the map's placed entries.
+    std::vector<uint32_t> placedObjects;
+    std::vector<ExitLabel> exitLabels;
+    // The NPC position table and the point lists of the map.
+    StagePlaces places;
+    StageDisplayName displayName;
+    bool mapOverlays = true;
+    int stageLight = 0;
+    std::array<int, 2> markerA{-1, -1}, markerB{-1, -1};
+    int stageValue = 0;
+    int dayHour = 12;
+    int lightLevel = 255;
+    // Messages 20 and 21: the stage's map value, the screen effect and the region override.
+    uint32_t mapValue = 0;
+    int screenEffectKind = 0, screenEffectValue = 0;
+    int32_t regionId = -1;
+    // Held by message 12 so that the item window is not refilled during a map change.
+    bool itemWindowHold = false;
+    // The own character's id, body byte and name as message 2 gave them.
+    uint32_t ownId = 0;
+    uint8_t ownBody = 0;
+    char ownName[33] = {};
+    // Refresh the stage objects at the next camera update.
+    bool stageObjectsDirty = false;
+    bool commandBarLaidOut = false;
+    // The own containers: items, bank, and the third and fourth (reset by message 2).
+    CItems ownItems, bankItems, thirdItems, fourthItems;
     // The quests marked as tracked.
     std::set<int> trackedQuests;
     // Request bits and their callbacks: a handler sets bit 0, the in-game update calls callback 0

@@ -1,8 +1,7 @@
 // Fuzz target: one message (the id in its first two bytes) dispatched through the stage proc's
 // receive operation into a long-lived proc, rebuilt every few thousand inputs. Besides the
 // list's built handlers, decoders in the handler pattern over the reader's record forms are
-// registered for a few ids (counted records, tail records, names and texts), and the decoders of
-// the entering messages (2, 12, 20, 21, 26) until the proc's own handlers take those ids.
+// registered for a few ids (counted records, tail records, names and texts).
 // fuzz-link: client_stage
 #include <cstdint>
 #include <cstring>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "client/app/procs/proc_manager.h"
-#include "client/stage/net/enter_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -35,38 +33,6 @@ void AttributeRecords(CStageProc&, StageMessage message) {
             for (size_t k = 0; k < range.count; ++k) d.sum += r.u8(range.at(k), "code") + r.u32(range.at(k) + 1, "value");
         },
         Apply);
-}
-
-void ItemRecords(CStageProc&, StageMessage message) {
-    DecodeThenApply<ItemsAddRecord>(message, DecodeItemsAdd, [](const ItemsAddRecord& d) {
-        for (const ItemRecordView& v : d.records) {
-            MsgReader record(v.record);
-            g_sink = g_sink + v.lead + record.u64(0, "serial") + record.u16(37, "slot") + v.record.back();
-        }
-    });
-}
-
-void SelfAppear(CStageProc&, StageMessage message) {
-    DecodeThenApply<SelfAppearRecord>(message, DecodeSelfAppear, [](const SelfAppearRecord& d) {
-        g_sink = g_sink + d.serverId + uint8_t(d.name[0]) + uint8_t(d.secondName[31]) + d.guildId;
-    });
-}
-
-void MapChange(CStageProc&, StageMessage message) {
-    DecodeThenApply<MapChangeRecord>(message, DecodeMapChange, [](const MapChangeRecord& d) {
-        g_sink = g_sink + d.mapId + d.port + uint8_t(d.host[0]) + d.entryByte;
-    });
-}
-
-void StageInfo(CStageProc&, StageMessage message) {
-    DecodeThenApply<StageInfoRecord>(message, DecodeStageInfo,
-                                     [](const StageInfoRecord& d) { g_sink = g_sink + d.mapValue + uint32_t(d.region); });
-}
-
-void EnvironmentChange(CStageProc&, StageMessage message) {
-    DecodeThenApply<EnvironmentChangeRecord>(message, DecodeEnvironmentChange, [](const EnvironmentChangeRecord& d) {
-        g_sink = g_sink + d.kind + d.mapValue + d.hour + uint32_t(d.region);
-    });
 }
 
 void MemberEntries(CStageProc&, StageMessage message) {
@@ -95,11 +61,6 @@ void NameAndText(CStageProc&, StageMessage message) {
 struct Harness {
     Harness() {
         RegisterMessageHandler(19, AttributeRecords, 7);
-        RegisterMessageHandler(26, ItemRecords, 6);
-        RegisterMessageHandler(2, SelfAppear, 2464);
-        RegisterMessageHandler(12, MapChange, 29);
-        RegisterMessageHandler(20, StageInfo, 13);
-        RegisterMessageHandler(21, EnvironmentChange, 3);
         RegisterMessageHandler(291, MemberEntries, 13);
         RegisterMessageHandler(23, NameAndText, 41);
         manager.wndManager_ = &wnd;

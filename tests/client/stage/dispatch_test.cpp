@@ -151,10 +151,12 @@ TEST_F(StageDispatchTest, RegisteredHandlersFillTheTableWhenTheProcIsMade) {
     EXPECT_FALSE(harness.stage().MessageEntry(39).empty());
     EXPECT_EQ(harness.stage().MessageEntry(39).minLength, 10);
     EXPECT_TRUE(harness.stage().MessageEntry(40).empty());
-    for (int id = 0; id < kStageMessageTableSize; ++id)
+    for (int id = 0; id < kStageMessageTableSize; ++id) {
+        const StageMessageRow* row = FindStageMessageRow(id);
         if (id != 39) {
-            EXPECT_TRUE(harness.stage().MessageEntry(id).empty()) << id << ": no handler is built yet";
+            EXPECT_EQ(harness.stage().MessageEntry(id).empty(), !(row && row->built)) << id;
         }
+    }
 }
 
 namespace {

@@ -347,6 +347,17 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::RefreshAchievementWnd();
     CStageProc::AddSystemMessage("hello", 7, 3, &extra);
     CStageProc::BindItemTooltip(4711);
+    CStageProc::ResetStageBanners();
+    CStageProc::LayoutCommandBar(12);
+    CStageProc::HideWndIfShown("WND_QUEST");
+    CStageProc::DestroyWndByName("WND_MAKE");
+    CStageProc::DestroyWndById(12970);
+    CStageProc::CallWndFunction("DoRouletteClose");
+    CStageProc::CloseSaleTradeWnd();
+    CStageProc::ClearPendingSale();
+    CStageProc::CloseSkillChangeWnd();
+    CStageProc::ClearItemSlotTexts();
+    CStageProc::UpdateNpcInfoWnd(0);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"AttachWndHandler", {}},
@@ -355,6 +366,17 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"RefreshAchievementWnd", {}},
         {"AddSystemMessage", {"hello", "7", "3", "ptr"}},
         {"BindItemTooltip", {"4711"}},
+        {"ResetStageBanners", {}},
+        {"LayoutCommandBar", {"12"}},
+        {"HideWndIfShown", {"WND_QUEST"}},
+        {"DestroyWndByName", {"WND_MAKE"}},
+        {"DestroyWndById", {"12970"}},
+        {"CallWndFunction", {"DoRouletteClose"}},
+        {"CloseSaleTradeWnd", {}},
+        {"ClearPendingSale", {}},
+        {"CloseSkillChangeWnd", {}},
+        {"ClearItemSlotTexts", {}},
+        {"UpdateNpcInfoWnd", {"0"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;

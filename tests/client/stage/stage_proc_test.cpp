@@ -57,7 +57,7 @@ TEST_F(StageProcTest, KindOneConnectsOnItsFirstTickAndClosesInExit) {
     }));
     EXPECT_TRUE(testing_support::WaitUntil([&] { return server.Accept(); }));
     manager.Process();
-    EXPECT_EQ(stage->waitingStep, 2);
+    EXPECT_EQ(stage->waitingStep, 1) << "nothing is sent before the server's first frame";
     SetScreenSize(64, 32);
     ASSERT_EQ(CreateFramePool(4096), 1);
     ResetDrawList();

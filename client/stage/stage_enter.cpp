@@ -1,0 +1,605 @@
+// Entering the world and changing maps: the waiting steps, the map entry (stage, rooms, auto-walk
+// grid, placed objects, exit labels, camera, display name), the stage objects, the own character
+// and the item list (messages 2 and 26), the map change (12), the stage information (20, 21)
+// and the least of the in-game states.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "client/app/settings/login_state.h"
+#include "client/app/settings/shell_settings.h"
+#include "client/app/procs/login_proc.h"
+#include "client/app/procs/pad_control.h"
+#include "client/data/tables/npc_tables.h"
+#include "client/data/tables/skill_tables.h"
+#include "client/data/tables/stage_tables.h"
+#include "client/stage/client_identity.h"
+#include "client/stage/net/enter_messages.h"
+#include "client/stage/net/game_connection.h"
+#include "client/stage/net/request_writer.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/soft_cursor.h"
+#include "client/world/char/char_look.h"
+#include "client/world/map/stage.h"
+#include "client/world/map/stage_frame.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/objects/placed_objects.h"
+#include "client/world/objects/room.h"
+#include "client/world/objects/sprite_manager.h"
+#include "client/world/path/check_path.h"
+#include "client/world/path/path_astar.h"
+#include "engine/timing/engine_math.h"
+#include "engine/util/client_utils.h"
+#include "gfx/blit/blitter.h"
+#include "gfx/render/render_state.h"
+#include "platform/net/net.h"
+#include "platform/sound/dxsound.h"
+
+namespace {
+
+constexpr int kOwnCharacterObject = 1000;
+constexpr int kOtherPlayerObject = 999;
+constexpr int32_t kOffMapFixed = -1000 * 65536;
+constexpr int kDeadActionState = 7;
+// The own containers' sizes: items, bank, the third and the fourth container.
+constexpr int kOwnItemSlots = 743, kBankSlots = 414, kThirdSlots = 81, kFourthSlots = 11;
+constexpr int kReconnectRequest = 323;
+
+int GameAreaWidth() { return g_render.screenWidth; }
+int GameAreaHeight() { return g_render.screenHeight; }
+
+int ChosenSlot() {
+    const int slot = GetLoginState().enteredSlot;
+    return slot >= 0 && slot < 3 ? slot : 0;
+}
+
+// The windows of the old map, in the order they close (map change).
+enum class CloseKind { Hide, SaleTrade, PendingSale, Destroy, DestroyMake, DestroyId, GvG, SkillChange, Call };
+struct CloseStep {
+    CloseKind kind;
+    const char* name;
+    int id;
+};
+constexpr CloseStep kMapWindows[] = {
+    {CloseKind::Hide, "WND_QUEST", 0},
+    {CloseKind::SaleTrade, "WND_SALE_TRADE", 0},
+    {CloseKind::PendingSale, "", 0},
+    {CloseKind::Destroy, "WND_NPCSALE", 0},
+    {CloseKind::Destroy, "WND_TRADE", 0},
+    {CloseKind::DestroyMake, "WND_MAKE", 0},
+    {CloseKind::Destroy, "WND_EQUIP_VIEW", 0},
+    {CloseKind::Destroy, "WND_WORD_PRIZE", 0},
+    {CloseKind::Destroy, "WND_HOUSEINFO", 0},
+    {CloseKind::Destroy, "WND_FURNITURELIST", 0},
+    {CloseKind::Destroy, "WND_FURNITUREINFO", 0},
+    {CloseKind::Destroy, "WND_HOUSEPET_SLOT", 0},
+    {CloseKind::Destroy, "WND_HOUSEMOBGEN_SLOT", 0},
+    {CloseKind::Destroy, "WND_FURNITURE_RECYCLE", 0},
+    {CloseKind::Destroy, "WND_CASTVOTE_NOTE", 0},
+    {CloseKind::Destroy, "WND_VOTENOTE_LIST", 0},
+    {CloseKind::Destroy, "WND_HOUSE_STATE", 0},
+    {CloseKind::Destroy, "WND_HITPARADE_HOUSE", 0},
+    {CloseKind::DestroyId, "", 12970},
+    {CloseKind::GvG, "", 0},
+    {CloseKind::Destroy, "WND_EQUIP_PET_NEW", 0},
+    {CloseKind::Destroy, "WND_EQUIP_PET_NEW_LIST", 0},
+    {CloseKind::SkillChange, "", 0},
+    {CloseKind::Destroy, "WND_PET_EQUIP_WINDOW", 0},
+    {CloseKind::Destroy, "WND_GUILD", 0},
+    {CloseKind::Destroy, "WND_MALL", 0},
+    {CloseKind::Destroy, "WND_ITEM", 0},
+    {CloseKind::Destroy, "WND_PACKAGE", 0},
+    {CloseKind::Destroy, "WND_SKILLS", 0},
+    {CloseKind::Destroy, "WND_FRIEND", 0},
+    {CloseKind::Destroy, "WND_GROUP", 0},
+    {CloseKind::Destroy, "WND_EMOTION", 0},
+    {CloseKind::Destroy, "WND_SYSTEM", 0},
+    {CloseKind::Destroy, "WND_STARCARD_MAIN", 0},
+    {CloseKind::Destroy, "WND_EQUIP", 0},
+    {CloseKind::Destroy, "WND_SALE", 0},
+    {CloseKind::Destroy, "WND_DOLLCARD_BAG", 0},
+    {CloseKind::Destroy, "WND_LOGINREWARD", 0},
+    {CloseKind::Destroy, "WND_GOTO_QTMAP", 0},
+    {CloseKind::Destroy, "WND_JUMPMAP_MAIN", 0},
+    {CloseKind::Destroy, "WND_DAILYEVENT", 0},
+    {CloseKind::Destroy, "WND_PDCOMP", 0},
+    {CloseKind::Destroy, "WND_ACHIMNT", 0},
+    {CloseKind::Destroy, "WND_FUSE", 0},
+    {CloseKind::Destroy, "WND_SAFECHANGE", 0},
+    {CloseKind::Destroy, "WND_SAFECHANGE2", 0},
+    {CloseKind::Destroy, "WND_CARDBOOK", 0},
+    {CloseKind::Destroy, "WND_AUTOROBOT", 0},
+    {CloseKind::Destroy, "WND_CLTN", 0},
+    {CloseKind::Destroy, "WND_PET_INFO", 0},
+    {CloseKind::Destroy, "WND_DAILYEVENT_HELP", 0},
+    {CloseKind::Destroy, "FARM_PLAYERSTAT_WND", 0},
+    {CloseKind::Destroy, "WND_EXCHANGE", 0},
+    {CloseKind::Destroy, "WND_VT_DRAW", 0},
+    {CloseKind::Call, "DoRouletteClose", 0},
+    {CloseKind::Call, "CloseActBoardWnd", 0},
+    {CloseKind::Call, "CloseBattlePassWnd", 0},
+    {CloseKind::Call, "CloseTimeLimitBuyWnd", 0},
+};
+
+}  // namespace
+
+// ---- the waiting states ----
+
+void CStageProc::SetWaitingStep(int step) {
+    if (step != waitingStep) DebugPrint("stage step %d -> %d\n", waitingStep, step);
+    waitingStep = step;
+}
+
+void CStageProc::UpdateWaiting() {
+    NetPollAll();
+    if (connectionLost) {
+        if (CPadControl* pad = GetPadControl()) pad->Update(0);
+        if (wndManager_) wndManager_->ProcessInput();
+    }
+    LoginState& login = GetLoginState();
+    const int slot = ChosenSlot();
+    switch (waitingStep) {
+    case 0: {
+        // A move to another server replaces the connection: the old one is closed first, so its
+        // later events belong to no game connection.
+        if (connection > 0) {
+            const int old = connection;
+            if (GameConnectionIndex == old) GameConnectionIndex = 0;
+            connection = -1;
+            connected = false;
+            NetClose(old);
+        }
+        const GameServerEndpoint& endpoint = GetGameServerEndpoint();
+        connection = NetConnect(endpoint.address, endpoint.port, this);
+        GameConnectionIndex = connection > 0 ? connection : 0;
+        reconnectPending = false;
+        if (connection > 0) {
+            SelectGameCiphers(connection);
+            NetSetSendBlocked(connection, true);
+        }
+        TraceRecord("StageProc:Connect", nullptr, connection);
+        DebugPrint("stage connect %s:%d\n", endpoint.address, endpoint.port);
+        SetWaitingStep(1);
+        break;
+    }
+    case 1:
+        if (connection > 0 && NetHasReceived(connection)) SetWaitingStep(2);
+        break;
+    case 2:
+        if (connection > 0) NetSetSendBlocked(connection, false);
+        SendEnterStage();
+        if (connection > 0) NetSetSendBlocked(connection, true);
+        SetDayHour(12, false);
+        keptOwnObject = spriteManager_ ? spriteManager_->mainPlayer : 0;
+        if (spriteManager_) {
+            spriteManager_->DeleteAllButHandle(keptOwnObject);
+            spriteManager_->mainPlayer = 0;
+        }
+        ownCharacter = nullptr;
+        placedObjects.clear();
+        EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
+        SetWaitingStep(3);
+        break;
+    case 3:
+        if (connection > 0) NetSetSendBlocked(connection, false);
+        SendStageReady();
+        itemWindowHold = false;
+        SetWaitingStep(4);
+        break;
+    case 4:
+    case 12:
+        if (IsEntered()) SetWaitingStep(waitingStep + 1);
+        break;
+    case 5:
+    case 13:
+        SwitchToInGame();
+        // The kept object is deleted once, by its handle: when message 2 already replaced it
+        // the handle is stale and nothing happens.
+        if (keptOwnObject && spriteManager_) spriteManager_->DeleteObject(keptOwnObject);
+        keptOwnObject = 0;
+        break;
+    case 10:
+        SoundStopAllEffects();
+        keptOwnObject = spriteManager_ ? spriteManager_->mainPlayer : 0;
+        if (spriteManager_) {
+            spriteManager_->DeleteAllButHandle(keptOwnObject);
+            spriteManager_->mainPlayer = 0;
+        }
+        ownCharacter = nullptr;
+        placedObjects.clear();
+        EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
+        SetWaitingStep(11);
+        break;
+    case 11:
+        if (connection > 0) NetSetSendBlocked(connection, false);
+        SendStageLoaded();
+        itemWindowHold = false;
+        SetWaitingStep(12);
+        break;
+    default:
+        break;
+    }
+}
+
+void CStageProc::DrawWaiting() {
+    FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);
+    if (wndManager_) wndManager_->DrawAll();
+}
+
+void CStageProc::SendEnterStage() {
+    const LoginState& login = GetLoginState();
+    const CharSlotRecord& record = login.accountBlock.slots[ChosenSlot()];
+    const ClientIdentityDigest digest = GetClientIdentityDigest(nullptr);
+    RequestWriter request(2, 35);
+    request.bytes(2, digest.data(), digest.size());
+    request.u8(18, 0);
+    request.u32(19, record.mapEnterValue);  // the slot record's u32 at 68
+    request.u32(23, record.characterId);    // at 31
+    request.u32(27, record.mapId);          // at 11
+    request.u32(31, record.enterValue);     // at 27
+    ::SendRequest(request);
+}
+
+void CStageProc::SendStageReady() {
+    RequestWriter request(3, 2);
+    ::SendRequest(request);
+}
+
+void CStageProc::SendStageLoaded() {
+    RequestWriter request(9, 2);
+    ::SendRequest(request);
+}
+
+// ---- the map entry ----
+
+void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yardLevel) {
+    const int stageNumber = int(mapId & 0xFFFF);
+    // Step 1.
+    ResetStageBanners();
+    // Step 2.
+    if (!stage) {
+        stage = std::make_unique<CStage>();
+        stage->SetDepthSources(zBuffer.get(), spriteManager_);
+    }
+    const bool loaded = stage->Load(stageNumber, int(houseLayoutId));
+    currentMapId = mapId;
+    entryBits = 0;
+    // Step 3.
+    houseYardLevel = stage->StageId() == kHouseStageId ? yardLevel : 0;
+    // Step 4.
+    RoomManager().Resize(stage->Columns(), stage->Rows(), 20, 20, 80, 80);
+    SetCurrentCheckPath(stage.get());
+    // Step 5.
+    if (!autoWalk) autoWalk = std::make_unique<CPathAStar>();
+    autoWalkRows.clear();
+    for (int row = 0; row < stage->Rows(); ++row) autoWalkRows.push_back(stage->CellRow(row));
+    autoWalk->SetMap(autoWalkRows.empty() ? nullptr : autoWalkRows.data(), stage->Columns(), stage->Rows());
+    autoWalk->SetMode(3);
+    // Step 6.
+    SpawnStageObjects();
+    BuildExitLabels(mapId, houseLayoutId);
+    // Step 7.
+    viewCentreX = stage->ViewWidth() / 2;
+    viewCentreY = stage->ViewHeight() / 2;
+    if (spriteManager_) spriteManager_->CLight::SetViewSize(stage->ViewWidth(), stage->ViewHeight());
+    UpdateCamera();
+    // Step 8.
+    const StageDefine* record = datas::GetStageData(stageNumber);
+    displayName = {};
+    mapOverlays = false;
+    if (record) {
+        displayName = MakeStageDisplayName(stageNumber, int(mapId >> 16), record->name);
+        mapOverlays = displayName.overlays;
+        stageLight = record->light;
+    }
+    // Step 9.
+    stageValue = 0;
+    markerA = {-1, -1};
+    markerB = {-1, -1};
+    DebugPrint("stage enter map %u%s\n", mapId, loaded ? "" : " (not loaded)");
+}
+
+void CStageProc::SpawnStageObjects() {
+    // Step 1.
+    if (spriteManager_)
+        for (ObjectHandle handle : placedObjects) spriteManager_->DeleteObject(handle);
+    placedObjects.clear();
+    places.Clear();
+    if (!stage || !spriteManager_) return;
+    const int cell = stage->CellSize() > 0 ? stage->CellSize() : 32;
+    // Step 2: the placed entries and the jump points together.
+    for (const std::vector<MapEntry>* list : {&stage->Entries(), &stage->ExtraEntries()}) {
+        for (const MapEntry& e : *list) {
+            PlacedEntry placed = PlaceMapEntry(*spriteManager_, e);
+            const StageCell at{e.x / cell, e.y / cell};
+            switch (placed.kind) {
+            case PlacedEntry::kNpcPoint:
+                if (e.recordId != 0)
+                    if (const NpcDefine* npc = datas::GetNpcData(e.recordId); npc && npc->name && *npc->name)
+                        places.SetNpcCell(npc->name, at);
+                break;
+            case PlacedEntry::kMatPoint:
+                // The mat record's skill selects the list; the point's value is the record's id.
+                if (e.recordId != 0)
+                    if (const MatDefine* mat = datas::GetMatData(e.recordId))
+                        places.AddPoint(StagePlaces::ListOfMatIndex(mat->skill), {at.x, at.y, int(e.recordId)});
+                break;
+            case PlacedEntry::kObject:
+                placedObjects.push_back(placed.object->handle);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // Step 3.
+    stage->RefreshDepthMap();
+}
+
+void CStageProc::BuildExitLabels(uint32_t mapId, uint32_t houseLayoutId) {
+    exitLabels.clear();
+    const int stageNumber = int(mapId & 0xFFFF);
+    char file[260] = {};
+    GetStageMapFile(datas::GetStageData(stageNumber), stageNumber, int(houseLayoutId), file, sizeof file);
+    if (file[0]) BuildExitLabelsFromFile(file, mapId, StageTableExitLabels(), exitLabels);
+}
+
+CSprite* CStageProc::OwnCharacter() const {
+    return spriteManager_ ? spriteManager_->GetObject(spriteManager_->mainPlayer) : nullptr;
+}
+
+bool CStageProc::UpdateCamera() {
+    CSprite* own = OwnCharacter();
+    // Step 1.
+    if (!own || !stage) return false;
+    // Step 2.
+    SoundSetListenerPos(float(own->x) / 65536.0f, float(own->y) / 65536.0f, float(own->z) / 65536.0f);
+    // Steps 3 and 4.
+    const int x = own->x >> 16, y = own->y >> 16;
+    stage->SetView(x, y);
+    viewCentreX = x - stage->ViewX();
+    viewCentreY = stage->MapHeight() - y - stage->ViewY() - 1;
+    // Step 5.
+    if (stageObjectsDirty) {
+        RefreshStageObjects();
+        stageObjectsDirty = false;
+    }
+    return true;
+}
+
+void CStageProc::SwitchToInGame() {
+    updateState = &CStageProc::UpdateInGame;
+    drawState = &CStageProc::DrawInGame;
+    ShowSoftCursor(true);
+    SetWaitingStep(-1);
+    if (!commandBarLaidOut) {
+        LayoutCommandBar(0);
+        commandBarLaidOut = true;
+    }
+    DebugPrint("stage in game map %u\n", currentMapId);
+}
+
+void CStageProc::SetDayHour(int hour, bool fade) {
+    (void)fade;
+    dayHour = hour;
+    lightLevel = 255;
+    if (spriteManager_) spriteManager_->ambientLevel = 255;
+}
+
+// ---- stage objects ----
+
+CSprite* CStageProc::GetOrCreatePlayerObject(uint32_t serverId, bool own) {
+    if (!spriteManager_) return nullptr;
+    if (ObjectHandle found = spriteManager_->FindHandleByServerId(serverId)) {
+        CSprite* o = spriteManager_->GetObject(found);
+        // (The fade reset of a found player arrives with the players' fading.)
+        if (o && !own) return o;
+        if (o) spriteManager_->DeleteObject(found);
+    }
+    CSprite* o = spriteManager_->CreateObject(own ? kOwnCharacterObject : kOtherPlayerObject, 0, kOffMapFixed, kOffMapFixed,
+                                              0, 0);
+    if (!o) return nullptr;
+    if (auto* net = dynamic_cast<CNetObject*>(o)) net->SetServerId(int32_t(serverId));
+    return o;
+}
+
+CSprite* CStageProc::GetOrCreateObject(uint32_t serverId, int objectId) {
+    if (!spriteManager_) return nullptr;
+    if (CSprite* o = spriteManager_->GetObject(spriteManager_->FindHandleByServerId(serverId))) return o;
+    CSprite* o = spriteManager_->CreateObject(objectId, 0, kOffMapFixed, kOffMapFixed, 0, 0);
+    if (auto* net = dynamic_cast<CNetObject*>(o)) net->SetServerId(int32_t(serverId));
+    return o;
+}
+
+void CStageProc::SetObjectCell(CSprite* object, int64_t x, int64_t y, bool inCells) {
+    if (!object) return;
+    const int cell = stage && stage->CellSize() > 0 ? stage->CellSize() : 32;
+    if (inCells) object->SetPosition(CellCentreFixed(x, cell), CellCentreFixed(y, cell));
+    else object->SetPosition(int32_t(std::clamp<int64_t>(x, -32768, 32767) * 65536),
+                             int32_t(std::clamp<int64_t>(y, -32768, 32767) * 65536));
+}
+
+void CStageProc::RefreshStageObjects() {
+    if (stage) stage->RefreshDepthMap();
+    UpdateDepthRegions();
+}
+
+// The stage's depth map redraws its exposed strips through the depth sources it was given (the
+// z-buffer and the sprite manager's RenderZ): one copy of the strip logic.
+void CStageProc::UpdateDepthRegions() {}
+
+// ---- messages 2 and 26 ----
+
+void CStageProc::OnSelfAppear(StageMessage message) {
+    DecodeThenApply<SelfAppearRecord>(message, DecodeSelfAppear, [this](const SelfAppearRecord& m) {
+        CSprite* own = GetOrCreatePlayerObject(m.serverId, true);
+        if (!own) {
+            TraceRecord("StageProc:noOwnCharacter", nullptr, int32_t(m.serverId));
+            return;
+        }
+        if (auto* net = dynamic_cast<CNetObject*>(own)) {
+            net->status = m.stateFlags;
+            net->tableId = int32_t(m.characterId);
+            CopyMessageText(net->name, m.name);
+        }
+        SetObjectCell(own, m.cellX, m.cellY, true);
+        own->SetDirection(int32_t(uint32_t(m.facing) << 16));
+        if (auto* ch = dynamic_cast<CCharObject*>(own)) {
+            ch->lookBytes = {m.body, m.hair, m.height, m.colour, m.hairColour};
+            if (m.actionState != kDeadActionState) ch->RebuildLook(CCharObject::kRebuildAll);
+        }
+        if (m.actionState == kDeadActionState) OnCharacterDead(nullptr);
+        spriteManager_->mainPlayer = own->handle;
+        ownCharacter = own;
+        ownItems.Reset(kOwnItemSlots);
+        bankItems.Reset(kBankSlots);
+        thirdItems.Reset(kThirdSlots);
+        fourthItems.Reset(kFourthSlots);
+        ownId = m.characterId;
+        ownBody = m.body;
+        CopyMessageText(ownName, m.name);
+        entryBits |= 1u;
+        UpdateCamera();
+        UpdateLoginWindowTitle(ChosenSlot());
+    });
+}
+
+void CStageProc::OnItemsAdd(StageMessage message) {
+    if (!OwnCharacter()) return;
+    DecodeThenApply<ItemsAddRecord>(message, DecodeItemsAdd, [this](const ItemsAddRecord& m) {
+        for (const ItemRecordView& r : m.records) ownItems.SetFromRecord(r.record);
+        PlayAreaMusic(false);
+        entryBits |= 2u;
+    });
+}
+
+// ---- map change and stage information ----
+
+void CStageProc::OnMapChange(StageMessage message) {
+    DecodeThenApply<MapChangeRecord>(message, DecodeMapChange, [this](const MapChangeRecord& m) {
+        const bool wasInGame = waitingStep == -1;
+        // Step 1.
+        progression_->StopRobotScripts();
+        // Step 2.
+        if (m.hasHost() && connection > 0) {
+            NetSetSendBlocked(connection, false);
+            RequestWriter request(kReconnectRequest, 2);
+            ::SendRequest(request);
+            NetPoll(connection);
+        }
+        // Step 3.
+        if (connection > 0) NetSetSendBlocked(connection, true);
+        // Step 4.
+        updateState = &CStageProc::UpdateWaiting;
+        drawState = &CStageProc::DrawWaiting;
+        ShowSoftCursor(false);
+        stageObjectsDirty = false;
+        // Step 6.
+        UpdateNpcInfoWnd(0);
+        // Step 7: the chosen slot enters the new map with the entry value and byte.
+        LoginState& login = GetLoginState();
+        const int slot = ChosenSlot();
+        login.accountBlock.slots[slot].mapId = m.mapId;
+        login.entryValue[slot] = int(m.entryValue);
+        login.entryByte[slot] = m.entryByte;
+        // Step 8.
+        DetachAllObjectWnds();
+        // Step 9.
+        entryBits = 0;
+        if (m.hasHost()) {
+            GameServerEndpoint& endpoint = GetGameServerEndpoint();
+            std::snprintf(endpoint.address, sizeof endpoint.address, "%s", m.host);
+            endpoint.port = m.port;
+            SetWaitingStep(0);
+            reconnectPending = true;
+        } else {
+            SetWaitingStep(10);
+            reconnectPending = false;
+        }
+        // Step 10.
+        ClearItemSlotTexts();
+        progression_->ItemLockReset();
+        // Step 11.
+        CloseMapWindows();
+        if (wasInGame) DebugPrint("stage leaves game step %d\n", waitingStep);
+    });
+}
+
+void CStageProc::CloseMapWindows() {
+    for (const CloseStep& step : kMapWindows) {
+        switch (step.kind) {
+        case CloseKind::Hide: HideWndIfShown(step.name); break;
+        case CloseKind::SaleTrade: CloseSaleTradeWnd(); break;
+        case CloseKind::PendingSale: ClearPendingSale(); break;
+        case CloseKind::Destroy: DestroyWndByName(step.name); break;
+        case CloseKind::DestroyMake:
+            if (DestroyWndByName(step.name)) GetLua().SetGlobalInt("WND_SALON_TYPE", 0);
+            break;
+        case CloseKind::DestroyId: DestroyWndById(step.id); break;
+        case CloseKind::GvG: break;  // the guild-versus-guild windows arrive with their feature
+        case CloseKind::SkillChange: CloseSkillChangeWnd(); break;
+        case CloseKind::Call: CallWndFunction(step.name); break;
+        }
+    }
+}
+
+void CStageProc::OnStageInfo(StageMessage message) {
+    DecodeThenApply<StageInfoRecord>(message, DecodeStageInfo, [this](const StageInfoRecord& m) {
+        regionId = m.region;
+        mapValue = m.mapValue;
+        SetDayHour(m.hour, false);
+        screenEffectKind = m.effectKind;
+        screenEffectValue = m.effectValue;
+    });
+}
+
+void CStageProc::OnEnvironmentChange(StageMessage message) {
+    DecodeThenApply<EnvironmentChangeRecord>(message, DecodeEnvironmentChange, [this](const EnvironmentChangeRecord& m) {
+        switch (m.kind) {
+        case 0: mapValue = m.mapValue; break;
+        case 1:
+            SetDayHour(m.hour, HourFollows(dayHour, m.hour));
+            PlayAreaMusic(false);
+            break;
+        case 2:
+            screenEffectKind = m.effectKind;
+            screenEffectValue = m.effectValue;
+            break;
+        case 3:
+            // Regions arrive with the region table; -1 clears the override.
+            if (m.region == -1) {
+                regionId = -1;
+                PlayAreaMusic(false);
+            }
+            break;
+        default: break;
+        }
+    });
+}
+
+// ---- the in-game states (least) ----
+
+void CStageProc::UpdateInGame() {
+    // Step 4: the network.
+    NetPollAll();
+    if (updateState != &CStageProc::UpdateInGame) return;  // a message changed the state
+    // Step 5: the timers.
+    CGameTimer::Tick();
+    // Step 12: the objects.
+    if (spriteManager_) spriteManager_->UpdateAll();
+    // Step 15: the camera.
+    UpdateCamera();
+}
+
+void CStageProc::DrawInGame() {
+    CSprite* own = OwnCharacter();
+    if (stage && stage->Loaded()) {
+        const int x = own ? own->x >> 16 : stage->MapWidth() / 2;
+        const int y = own ? own->y >> 16 : stage->MapHeight() / 2;
+        DrawStageFrame(*stage, spriteManager_, x, y, StageFrameOptions{});
+    } else {
+        FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);
+    }
+    if (wndManager_) wndManager_->DrawAll();
+}

@@ -1,0 +1,398 @@
+// Entering the world against the local game server (tools/loginserver, ports from 0): the
+// sequence in the server's log, the orders of messages 2 and 26, map changes on the same server
+// and to the second game port, the kick; and, offline, the map change's host rule, the windows
+// it closes, the environment changes and the item list.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "client/app/procs/proc_manager.h"
+#include "client/app/settings/login_state.h"
+#include "client/app/settings/shell_settings.h"
+#include "client/app/shell_links.h"
+#include "client/stage/net/game_connection.h"
+#include "client/stage/stage_proc.h"
+#include "client/world/objects/sprite_manager.h"
+#include "engine/util/client_utils.h"
+#include "gfx/things/things_manager.h"
+#include "platform/net/net.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace enter_world_test {
+
+const char* kPlayerDefinitions = "[OBJECT]\nSequence = 1000\nProcess = 0x80000001\n"
+                                 "[OBJECT]\nSequence = 999\nProcess = 0x80000001\n";
+
+// loginserver.py serve in the background, its ports read from the ports file.
+class GameServerProcess {
+public:
+    bool Start(const std::vector<std::string>& extra) {
+        ports_ = dir_ / "ports.json";
+        log_ = dir_ / "log.jsonl";
+        std::vector<std::string> args = {"python3", testing_support::SourceDir() + "/tools/loginserver/loginserver.py",
+                                         "serve", "--ports-file", ports_, "--log", log_};
+        if (access("/usr/bin/python3", X_OK) == 0) args[0] = "/usr/bin/python3";
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return false;
+        // The ports file is renamed into place whole.
+        if (!testing_support::WaitUntil([&] { return access(ports_.c_str(), F_OK) == 0; })) return false;
+        const std::string text = testing_support::ReadFile(ports_);
+        std::smatch m;
+        if (!std::regex_search(text, m, std::regex("\"game\": (\\d+), \"game2\": (\\d+)"))) return false;
+        game_ = std::stoi(m[1]);
+        game2_ = std::stoi(m[2]);
+        return game_ > 0 && game2_ > 0;
+    }
+    ~GameServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    int game() const { return game_; }
+    int game2() const { return game2_; }
+    std::vector<std::string> Log() const {
+        std::vector<std::string> lines;
+        std::string text = testing_support::ReadFile(log_);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) break;  // a line still being written
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+    // The request ids of the log in order, each as "<port>:<id>" (port "game" or "game2").
+    std::vector<std::string> Requests() const {
+        std::vector<std::string> out;
+        for (const std::string& line : Log()) {
+            if (line.find("\"server\": \"game\"") == std::string::npos) continue;
+            if (line.find("\"event\": \"request\"") == std::string::npos) continue;
+            std::smatch m;
+            if (!std::regex_search(line, m, std::regex("\"id\": (\\d+)"))) continue;
+            const bool second = line.find("\"port\": \"game2\"") != std::string::npos;
+            out.push_back(std::string(second ? "game2:" : "game:") + m[1].str());
+        }
+        return out;
+    }
+    // The violations other than the skipped login's missing hand-over (these tests enter
+    // without the login server's message 4).
+    std::string Violations() const {
+        std::string out;
+        for (const std::string& line : Log())
+            if (line.find("\"event\": \"violation\"") != std::string::npos &&
+                line.find("the login was skipped") == std::string::npos)
+                out += line + "\n";
+        return out;
+    }
+    std::string Lines(const std::string& event) const {
+        std::string out;
+        for (const std::string& line : Log())
+            if (line.find("\"event\": \"" + event + "\"") != std::string::npos) out += line + "\n";
+        return out;
+    }
+    int Count(const std::string& event) const {
+        int n = 0;
+        for (const std::string& line : Log())
+            if (line.find("\"server\": \"game\"") != std::string::npos &&
+                line.find("\"event\": \"" + event + "\"") != std::string::npos)
+                ++n;
+        return n;
+    }
+
+private:
+    testing_support::TempDir dir_;
+    std::string ports_, log_;
+    pid_t pid_ = -1;
+    int game_ = 0, game2_ = 0;
+};
+
+bool HaveServerTools() {
+    return testing_support::HaveTool("python3") && testing_support::HavePythonModule("cryptography") &&
+           testing_support::HavePythonModule("lzo");
+}
+
+// The stage proc through the proc manager with a sprite manager, the demo account's slot 0
+// (character 1001 on map 1) chosen.
+class EnterWorld : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        ASSERT_TRUE(NetStartup());
+        ASSERT_EQ(LoadThingsFile(WriteDefinitions().c_str()), 0);
+        RegisterStageLinks();
+        saved_ = GetLoginState();
+        LoginState& login = GetLoginState();
+        login.enteredSlot = 0;
+        login.accountBlock.slots[0].characterId = 1001;
+        login.accountBlock.slots[0].mapId = 1;
+        login.entryValue[0] = 0;
+        login.entryByte[0] = 0;
+        GetStageLoginFacts() = {};
+        savedEndpoint_ = GetGameServerEndpoint();
+        manager.wndManager_ = &wnd;
+        manager.spriteManager_ = &sprites;
+    }
+    void TearDown() override {
+        manager.SwitchTo(9);
+        sprites.DeleteAll();
+        FreeAllThings();
+        GetLoginState() = saved_;
+        GetGameServerEndpoint() = savedEndpoint_;
+        RegisterProcFactory(kProcStage, nullptr);
+        ResetShellLinks();
+        NetCleanup();
+    }
+    std::string WriteDefinitions() {
+        const std::string path = dir_ / "players.def";
+        testing_support::WriteFile(path, kPlayerDefinitions);
+        return path;
+    }
+    void Connect(int port) {
+        GameServerEndpoint& endpoint = GetGameServerEndpoint();
+        std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
+        endpoint.port = port;
+        ASSERT_TRUE(manager.SwitchTo(kProcStage));
+        proc = dynamic_cast<CStageProc*>(manager.proc());
+        ASSERT_NE(proc, nullptr);
+    }
+    // Ticks the proc until the condition holds (a generous limit only ends a hung run).
+    bool TickUntil(const std::function<bool()>& condition) {
+        return testing_support::WaitUntil([&] {
+            manager.Process();
+            return condition();
+        });
+    }
+
+    testing_support::TempDir dir_;
+    CWndManagerEx wnd;
+    CSpriteManager sprites;
+    CProcManager manager;
+    CStageProc* proc = nullptr;
+    LoginState saved_;
+    GameServerEndpoint savedEndpoint_;
+};
+
+}  // namespace enter_world_test
+
+using namespace enter_world_test;
+
+TEST_F(EnterWorld, FirstFramesAndMessageOrdersEnterTheWorld) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+    };
+    const Case cases[] = {
+        {"key frame, 2 and 26 in one frame", {}},
+        {"plain first frame", {"--game-first-frame", "plain"}},
+        {"compressed first frame", {"--game-first-frame", "lzo"}},
+        {"2 and 26 in two frames", {"--enter-split"}},
+        {"2 and 26 after out-id 2", {"--enter-early"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameServerProcess server;
+        ASSERT_TRUE(server.Start(c.switches));
+        Connect(server.game());
+        ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1; }));
+        EXPECT_TRUE(proc->IsEntered());
+        EXPECT_EQ(proc->updateState, &CStageProc::UpdateInGame);
+        EXPECT_EQ(proc->drawState, &CStageProc::DrawInGame);
+        ASSERT_NE(proc->OwnCharacter(), nullptr);
+        EXPECT_EQ(proc->ownId, 1001u);
+        EXPECT_STREQ(proc->ownName, "Aster");
+        EXPECT_EQ(proc->currentMapId, 1u);
+        // The own character stands at the world file's cell (10, 14): the centre of that cell.
+        EXPECT_EQ(proc->OwnCharacter()->x, (10 * 32 + 16) << 16);
+        EXPECT_EQ(proc->OwnCharacter()->y, (14 * 32 + 16) << 16);
+        ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Requests().size() >= 2; }));
+        const std::vector<std::string> requests = server.Requests();
+        EXPECT_EQ(requests[0], "game:2");
+        EXPECT_EQ(requests[1], "game:3");
+        EXPECT_EQ(server.Violations(), "");
+        EXPECT_EQ(server.Count("bad"), 0);
+        manager.SwitchTo(9);
+        proc = nullptr;
+        sprites.DeleteAll();
+    }
+}
+
+TEST_F(EnterWorld, ItemsBeforeTheOwnCharacterKeepWaiting) {
+    GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--enter-items-first"}));
+    Connect(server.game());
+    // The server has sent its whole entering bundle once it logs the entry.
+    ASSERT_TRUE(TickUntil([&] { return server.Count("entered") == 1 && proc->entryBits == 1u; }));
+    for (int i = 0; i < 20; ++i) manager.Process();
+    EXPECT_EQ(proc->waitingStep, 4);
+    EXPECT_FALSE(proc->IsEntered());
+}
+
+TEST_F(EnterWorld, MapChangeOnTheSameServerAndToTheSecondPort) {
+    GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--warp-after", "0.3:2"}));
+    Connect(server.game());
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->currentMapId == 1; }));
+    const int firstConnection = proc->connection;
+    // The warp: message 12 without a host, out-id 9, then in game on map 2.
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->currentMapId == 2; }));
+    EXPECT_EQ(proc->connection, firstConnection);
+    EXPECT_FALSE(proc->reconnectPending);
+    std::vector<std::string> requests = server.Requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[2], "game:9");
+    EXPECT_EQ(server.Violations(), "");
+}
+
+TEST_F(EnterWorld, MoveToTheSecondGameServer) {
+    GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--warp-after", "0.3:2:far"}));
+    Connect(server.game());
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->currentMapId == 1; }));
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->currentMapId == 2; }));
+    EXPECT_EQ(GetGameServerEndpoint().port, server.game2());
+    EXPECT_FALSE(proc->connectionLost) << "the old connection closed without a box";
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Requests().size() >= 5; }));
+    const std::vector<std::string> requests = server.Requests();
+    EXPECT_EQ(requests[2], "game:323");
+    EXPECT_EQ(requests[3], "game2:2");
+    EXPECT_EQ(requests[4], "game2:3");
+    EXPECT_EQ(server.Violations(), "");
+}
+
+TEST_F(EnterWorld, KickShowsTheConnectionLostBox) {
+    GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--kick-after", "0.3"}));
+    Connect(server.game());
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1; }));
+    ASSERT_TRUE(TickUntil([&] { return proc->connectionLost; }));
+}
+
+TEST_F(EnterWorld, RefusedGamePortShowsTheConnectionLostBox) {
+    // A port that was listening a moment ago and is closed now: the connect is refused.
+    int port = 0;
+    {
+        stage_test::GameServerStub probe;
+        port = probe.port();
+    }
+    Connect(port);
+    ASSERT_TRUE(TickUntil([&] { return proc->connectionLost; }));
+    EXPECT_EQ(proc->waitingStep, 1);
+}
+
+// ---- offline: the handlers through the proc's dispatch ----
+
+namespace enter_world_test {
+
+std::vector<uint8_t> MapChange(uint32_t mapId, uint16_t port, const std::string& host) {
+    std::vector<uint8_t> m(29, 0);
+    m[0] = 12;
+    for (int k = 0; k < 4; ++k) m[2 + size_t(k)] = uint8_t(mapId >> (8 * k));
+    m[6] = uint8_t(port);
+    m[7] = uint8_t(port >> 8);
+    std::memcpy(m.data() + 8, host.data(), std::min<size_t>(host.size(), 15));
+    m[24] = 5;
+    m[28] = 1;
+    return m;
+}
+
+}  // namespace enter_world_test
+
+TEST(EnterWorldOffline, MapChangeHostsThatChangeNothing) {
+    const std::string hosts[] = {"localhost", "1.2.3.4.5", "999.1.1.1", "127.0.0.1:80", "abcdefghijklmno"};
+    for (const std::string& host : hosts) {
+        stage_test::StageHarness h;
+        h.stage().waitingStep = -1;
+        const uint32_t mark = GetTraceRing().Counter();
+        h.Receive(MapChange(2, 7002, host));
+        EXPECT_EQ(h.stage().waitingStep, -1) << host;
+        bool traced = false;
+        for (const auto& t : stage_test::TracesSince(mark)) traced = traced || t.name == "NetEvent:badPacket";
+        EXPECT_TRUE(traced) << host;
+    }
+    stage_test::StageHarness h;
+    h.stage().waitingStep = -1;
+    h.Receive(MapChange(2, 0, "127.0.0.1"));
+    EXPECT_EQ(h.stage().waitingStep, -1) << "port 0";
+}
+
+TEST(EnterWorldOffline, MapChangeWithoutHostClosesTheMapWindowsInOrder) {
+    stage_test::RecordingSeams seams;
+    stage_test::StageHarness h;
+    LoginState saved = GetLoginState();
+    GetLoginState().enteredSlot = 0;
+    h.stage().waitingStep = -1;
+    stage_test::SeamCalls().clear();
+    h.Receive(MapChange(0x10002, 0, ""));
+    EXPECT_EQ(h.stage().waitingStep, 10);
+    EXPECT_FALSE(h.stage().reconnectPending);
+    EXPECT_EQ(h.stage().updateState, &CStageProc::UpdateWaiting);
+    EXPECT_EQ(GetLoginState().accountBlock.slots[0].mapId, 0x10002u);
+    EXPECT_EQ(GetLoginState().entryValue[0], 5);
+    EXPECT_EQ(GetLoginState().entryByte[0], 1);
+    std::vector<std::string> names;
+    for (const auto& c : stage_test::SeamCalls()) names.push_back(c.name + (c.args.empty() ? "" : " " + c.args[0]));
+    ASSERT_GE(names.size(), 8u);
+    EXPECT_EQ(names.front(), "StopRobotScripts");
+    const std::vector<std::string> tail(names.end() - 4, names.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"CallWndFunction DoRouletteClose", "CallWndFunction CloseActBoardWnd",
+                                              "CallWndFunction CloseBattlePassWnd",
+                                              "CallWndFunction CloseTimeLimitBuyWnd"}));
+    auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    EXPECT_LT(at("HideWndIfShown WND_QUEST"), at("CloseSaleTradeWnd"));
+    EXPECT_LT(at("DestroyWndByName WND_MAKE"), at("DestroyWndById 12970"));
+    EXPECT_LT(at("DestroyWndById 12970"), at("CloseSkillChangeWnd"));
+    EXPECT_LT(at("CloseSkillChangeWnd"), at("DestroyWndByName WND_VT_DRAW"));
+    GetLoginState() = saved;
+}
+
+TEST(EnterWorldOffline, EnvironmentChanges) {
+    stage_test::StageHarness h;
+    h.Receive({20, 0, 7, 0, 0, 0, 23, 2, 3, 0xff, 0xff, 0xff, 0xff});
+    EXPECT_EQ(h.stage().dayHour, 23);
+    EXPECT_EQ(h.stage().mapValue, 7u);
+    EXPECT_EQ(h.stage().regionId, -1);
+    EXPECT_EQ(h.stage().lightLevel, 255) << "drawn unlit until the day light exists";
+    h.Receive({21, 0, 1, 0});
+    EXPECT_EQ(h.stage().dayHour, 0);
+    h.Receive({21, 0, 0, 9, 0, 0, 0});
+    EXPECT_EQ(h.stage().mapValue, 9u);
+    h.Receive({21, 0, 2, 4, 5});
+    EXPECT_EQ(h.stage().screenEffectKind, 4);
+    EXPECT_EQ(h.stage().screenEffectValue, 5);
+    h.Receive({21, 0, 7, 1, 2, 3, 4});
+    EXPECT_EQ(h.stage().mapValue, 9u) << "other kinds change nothing";
+    EXPECT_EQ(h.stage().dayHour, 0);
+}
+
+TEST(EnterWorldOffline, ItemsWithoutTheOwnCharacterChangeNothing) {
+    stage_test::StageHarness h;
+    std::vector<uint8_t> items = {26, 0, 0, 0, 0, 0};
+    h.Receive(items);
+    EXPECT_EQ(h.stage().entryBits, 0u);
+}
