@@ -3,8 +3,8 @@
 # launcher `start` updating a demo installation (the client's demo game folder) from a local patch
 # server (tools/patchtool/demo.sh); then the client `veyrun` in the demo game folder logging in to
 # the local test server (tools/loginserver): logo, loading screen, the login screen where the
-# player types the demo account, and the character selection. Headless it logs in by itself
-# (VEYRUN_LOGIN; a slot as a third word would enter the game). With a display both windows show:
+# player types the demo account, the character selection and the world (the demo town). Headless
+# it logs in by itself and enters the world with slot 0 (VEYRUN_LOGIN). With a display both windows show:
 # the launcher's Start button starts the client in the installation and the run lasts until that
 # client is closed; without one the launcher updates headless and the client runs in the built
 # demo folder under SDL's dummy drivers for some seconds and is ended with SIGTERM like a closed
@@ -54,8 +54,8 @@ fi
 # Headless: the client in the demo game folder (its veyrun.ini sets Debug = 1, which the automatic
 # login needs).
 cd "$root/build/release/demo/game"
-echo "run.sh: no display; veyrun logs in as demo headless (SDL dummy drivers) for 20 seconds"
-VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+echo "run.sh: no display; veyrun logs in as demo and enters the world headless (SDL dummy drivers) for 20 seconds"
+VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234 0}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   "$root/build/release/veyrun" "$@" &
 client=$!
 sleep 20

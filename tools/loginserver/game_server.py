@@ -450,12 +450,17 @@ class GameSession:
 
 def sweep_messages(seed):
     """A robustness sweep for the client's message dispatch: for every id 0 to 511 each sample
-    (random bodies of 6, 62 and 300 bytes for an id without one), cut at up to twelve lengths and
-    with eight seeded mutations of its fields; then a 1-byte message, id 511 and id 512."""
+    (random bodies of 6, 62 and 300 bytes for an id without one; for id 12 only the map change
+    without a host), cut at up to twelve lengths and with eight seeded mutations of its fields;
+    then a 1-byte message, id 511 and id 512."""
     rng = random.Random(seed)
     out = []
     for mid in range(512):
         bases = [gm.encode_server(mid, obj) for obj in gm.SAMPLES.get(mid, [])] if mid in gm.SERVER else []
+        if mid == 12:
+            # A map change that names a server would move the client away from the sweep: only
+            # the form with an empty host (a few mutated bytes never make a dotted address).
+            bases = [b for b in bases if b[8] == 0]
         if not bases:
             bases = [struct.pack('<H', mid) + rng.randbytes(n) for n in (6, 62, 300)]
         for base in bases:

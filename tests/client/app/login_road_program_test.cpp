@@ -145,6 +145,17 @@ protected:
     std::vector<std::string> ServerArgs() const override { return {"--game-sweep", "7"}; }
 };
 
+// The world: the server moves the character to the field after a second, on the same server or
+// to its second game port, and closes the connection later.
+class EnterWorldProgram : public LoginRoadProgram {
+protected:
+    std::vector<std::string> ServerArgs() const override { return {"--warp-after", "1:2", "--kick-after", "8"}; }
+};
+class EnterWorldFarProgram : public LoginRoadProgram {
+protected:
+    std::vector<std::string> ServerArgs() const override { return {"--warp-after", "1:2:far"}; }
+};
+
 }  // namespace
 
 TEST_F(LoginRoadProgram, LoginOptionLogsInAndEntersTheGamePort) {
@@ -323,4 +334,34 @@ TEST_F(DemoLauncherRoad, UpdatesTheInstallationAndTheStartedClientReadsThePatche
     EXPECT_EQ(Requests(2, &ok), 1u);
     EXPECT_EQ(ok, 1u);
     EXPECT_EQ(StopLoginRoadClient(client_), 0) << ts::ReadFile(client_.errPath);
+}
+
+TEST_F(EnterWorldProgram, EntersTheTownMovesToTheFieldAndShowsTheLostBoxOnAKick) {
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "0"}, {});
+    auto err = [&] { return ts::ReadFile(client_.errPath); };
+    auto seen = [&](const std::string& line) {
+        return ts::WaitUntil([&] { return err().find(line) != std::string::npos; }, std::chrono::seconds(120));
+    };
+    ASSERT_TRUE(seen("stage in game map 1\n")) << err() << server_.Log();
+    ASSERT_TRUE(seen("stage leaves game step 10\n")) << err();
+    ASSERT_TRUE(seen("stage in game map 2\n")) << err() << server_.Log();
+    ASSERT_TRUE(seen("stage connection lost box 165\n")) << err();
+    const std::string text = err();
+    EXPECT_NE(text.find("stage step 3 -> 4\n"), std::string::npos);
+    EXPECT_NE(text.find("stage step 11 -> 12\n"), std::string::npos);
+    EXPECT_EQ(StopLoginRoadClient(client_), 0) << err();
+}
+
+TEST_F(EnterWorldFarProgram, MovesToTheSecondGameServer) {
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "0"}, {});
+    auto err = [&] { return ts::ReadFile(client_.errPath); };
+    auto seen = [&](const std::string& line) {
+        return ts::WaitUntil([&] { return err().find(line) != std::string::npos; }, std::chrono::seconds(120));
+    };
+    ASSERT_TRUE(seen("stage in game map 1\n")) << err() << server_.Log();
+    ASSERT_TRUE(seen("stage leaves game step 0\n")) << err();
+    ASSERT_TRUE(seen("stage in game map 2\n")) << err() << server_.Log();
+    EXPECT_EQ(err().find("stage connection lost"), std::string::npos) << err();
+    EXPECT_NE(server_.Log().find("\"port\": \"game2\""), std::string::npos);
+    EXPECT_EQ(StopLoginRoadClient(client_), 0) << err();
 }
