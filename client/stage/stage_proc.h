@@ -251,8 +251,8 @@ public:
     // Refresh the stage objects at the next camera update.
     bool stageObjectsDirty = false;
     bool commandBarLaidOut = false;
-    // The own containers: items, bank, and the third and fourth (reset by message 2).
-    CItems ownItems, bankItems, thirdItems, fourthItems;
+    // The third and fourth own containers beside the items and the bank (reset by message 2).
+    CItems thirdItems, fourthItems;
     // The quests marked as tracked.
     std::set<int> trackedQuests;
     // Request bits and their callbacks: a handler sets bit 0, the in-game update calls callback 0
