@@ -18,6 +18,8 @@
 #include "engine/core/clock.h"
 #include "tests/client/app/app_test_support.h"
 #include "client/world/objects/room.h"
+#include "client/world/objects/sprite.h"
+#include "client/world/objects/sprite_manager.h"
 
 namespace {
 
@@ -78,6 +80,13 @@ TEST_F(StageViewerTest, LoadsTheTownDrawsAndScrollsWithTheArrowKeysUntilEscape) 
     EXPECT_EQ(RoomManager().mapWidth, 40);
     Tick();
     EXPECT_GT(viewer->FramesDrawn(), 0);
+    // The town's placed entries stand on it: its trees, rocks, houses, lamp posts and flowers.
+    int scenery = 0;
+    for (CRoomCell* c = wnd_->spriteManager_->drawList.head; c; c = c->drawLinks.next) {
+        const int32_t id = static_cast<CSprite*>(c)->objectId;
+        scenery += id >= 6201 && id <= 6205;
+    }
+    EXPECT_GE(scenery, 10);
     const int x0 = viewer->CameraX(), y0 = viewer->CameraY();
     Key(SDL_SCANCODE_RIGHT, true);
     Tick(3);
