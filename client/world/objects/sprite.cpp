@@ -292,7 +292,7 @@ const DrawRow kDrawRows[] = {
 ShapeBox GetShapeBox(ShapeHandle* shape) {
     ShapeBox b;
     if (!shape) return b;
-    EnsureShapeLoaded(shape);
+    if (shape->state < kShapeFixedSubstitute) EnsureShapeLoaded(shape);  // a loaded one needs no call
     if ((shape->flags & kShapeComposite) || !shape->frame) return b;
     const ShapeFrame& f = *shape->frame;
     b.offsetX = f.xOffset, b.offsetY = f.yOffset, b.width = f.width, b.height = f.height;
@@ -301,6 +301,16 @@ ShapeBox GetShapeBox(ShapeHandle* shape) {
 
 bool CSprite::IsOnScreen(int sx, int sy, ShapeHandle* shape) const {
     if (!shape) return false;
+    if (scaleX == 0x10000 && scaleY == 0x10000) {
+        // Unscaled (most objects): the box as it stands.
+        const ShapeBox box = GetShapeBox(shape);
+        const int64_t x0 = sx, y0 = sy;
+        const bool mirrored = (spriteFlags & kSpriteMirrored) != 0;
+        const int64_t left = mirrored ? x0 + 1 - box.offsetX - box.width : x0 + box.offsetX;
+        const int64_t right = mirrored ? x0 - box.offsetX : x0 + box.offsetX + box.width - 1;
+        const int64_t top = y0 + box.offsetY, bottom = y0 + box.offsetY + box.height - 1;
+        return right >= 0 && left < g_render.screenWidth && bottom >= 0 && top < g_render.screenHeight;
+    }
     const int64_t ax = std::llabs(int64_t{scaleX}), ay = std::llabs(int64_t{scaleY});
     auto scaled = [](int64_t v, int64_t scale) { return (v * scale) >> 16; };
     const ShapeBox box = GetShapeBox(shape);
