@@ -186,7 +186,9 @@ void ExpectHiddenWhereTheDepthMapSays(WorldScene& scene, int mapX, int mapY, int
     FillRectZ(sx, sy, w, h, 0xF81F, 2500, 2, mapY);
     std::vector<uint16_t> after(before.size());
     RenderToBuffer(after.data(), scene.width() * 2);
-    if (golden) EXPECT_TRUE(scene.MatchesGoldenPart(golden, after, sx - 64, sy - 48, 208, 160));
+    if (golden) {
+        EXPECT_TRUE(scene.MatchesGoldenPart(golden, after, sx - 64, sy - 48, 208, 160));
+    }
     const auto& table = scene.stage().DepthRowTable();
     const int offset = scene.stage().VerticalOffset();
     int hidden = 0, shown = 0;
