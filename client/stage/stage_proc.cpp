@@ -279,6 +279,8 @@ void CStageProc::Exit() {
     }
     ScriptStopAll();
     if (ownCharacter) SaveTrackedQuests(login.serverId, login.account, charName);
+    // Step 6.
+    for (std::vector<uint16_t>& picture : keypadPictures) std::vector<uint16_t>().swap(picture);
     // Step 7: the objects made by the proc or by handlers.
     fileProc.reset();
     progression_->DeleteMiniGame();
@@ -287,6 +289,7 @@ void CStageProc::Exit() {
     social_->DeletePreviews();
     // Step 8.
     DetachAllObjectWnds();
+    companions.clear();
     if (wndManager_) wndManager_->DestroyAllWindows();
     if (spriteManager_) spriteManager_->DeleteAll();
     ownCharacter = nullptr;
@@ -297,8 +300,11 @@ void CStageProc::Exit() {
     autoWalk.reset();
     autoWalkRows.clear();
     RoomManager().Resize(0, 0, 0, 0, 0, 0);
-    // Step 9.
+    // Steps 9 and 10.
     zBuffer.reset();
+    ownerRecords.clear();
+    hitParadeHouses[0].clear();
+    hitParadeHouses[1].clear();
     // Step 11.
     if (connection > 0) {
         NetClose(connection);

@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <span>
@@ -280,6 +281,21 @@ public:
     CItems ownItems;
     CItems bankItems;
     CItems stallItems;
+    // What later features keep, emptied by Exit: the companion objects kept by the appear and
+    // leave handlers, the owner records of message 305 by key, the two hit-parade house lists and
+    // the ten keypad pictures of message 100.
+    std::vector<uint32_t> companions;
+    std::map<uint32_t, std::vector<uint8_t>> ownerRecords;
+    std::vector<uint32_t> hitParadeHouses[2];
+    std::array<std::vector<uint16_t>, 10> keypadPictures;
+    // The store-purchase callback object of the Steam layer (callback id 152, 24 bytes of data):
+    // held, never registered on this platform.
+    struct SteamMicroTxnCallback {
+        uint8_t registered = 0;
+        int callbackId = 152;
+        CStageProc* object = nullptr;
+        int dataSize = 24;
+    } steamMicroTxnCallback;
     // The proc's own PDComp record, the Lua global "gPDComp" while the proc lives.
     PDComp pdComp;
     std::unique_ptr<CZBuffer> zBuffer;
