@@ -19,6 +19,7 @@
 #include "client/app/procs/char_proc.h"
 #include "client/app/procs/login_proc.h"
 #include "client/app/shell_services.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "gfx/render/render_state.h"
@@ -214,3 +215,161 @@ TEST_P(PreGameScreens, CharacterDeletionCreationAndSecondPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pre-game screens by keyboard: the player's keys and typed text as the window system
+// delivers them, each followed by one step of the program.
+class PreGameKeyboard : public login_procs_fixture::LoginProcsTest {
+protected:
+    void Key(SDL_Scancode code) {
+        app_test::SendKeyEvent(client_->wnd.get(), code, true);
+        Step();
+        app_test::SendKeyEvent(client_->wnd.get(), code, false);
+        Step();
+    }
+    void Type(const char* text) {
+        for (const char* p = text; *p; ++p) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            e.text.text[0] = *p;
+            client_->wnd->WindowProc(e);
+            Step();
+        }
+    }
+    CWndBase* LoginWnd(int id) {
+        auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
+        return login ? FindProcWnd(&Wnd(), login->loginWindow, id) : nullptr;
+    }
+    WndHandle Focus() { return Wnd().focusHandle; }
+
+public:
+    void PressF4();
+};
+
+// An account "demo" with the password "pw1" and characters in slots 1 and 2.
+std::string KeyboardAccounts() {
+    return R"({"accounts": [{"account": "demo", "password": "pw1", "second_password": "", "usable_slots": 3,
+               "characters": [{"slot": 1, "id": 41, "name": "Ivo", "level": 3},
+                              {"slot": 2, "id": 42, "name": "Juna", "level": 4}]}]})";
+}
+
+}  // namespace
+
+TEST_F(PreGameKeyboard, TypedLoginTabAndEscapeThenSlotsByArrowKeysAndEnter) {
+    Start({}, 0, -1, KeyboardAccounts());
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    Ticks(5);
+    CWndBase* account = LoginWnd(2702);
+    CWndBase* password = LoginWnd(2704);
+    CWndBase* logIn = LoginWnd(2705);
+    ASSERT_TRUE(account && password && logIn);
+    // Escape in an edit drops its focus; a click gives it back.
+    Click(account);
+    ASSERT_EQ(Focus(), account->handle);
+    Key(SDL_SCANCODE_ESCAPE);
+    EXPECT_NE(Focus(), account->handle);
+    // Tab goes round the account, the password and the login button.
+    Click(account);
+    Key(SDL_SCANCODE_TAB);
+    EXPECT_EQ(Focus(), password->handle);
+    Key(SDL_SCANCODE_TAB);
+    EXPECT_EQ(Focus(), logIn->handle);
+    Key(SDL_SCANCODE_TAB);
+    EXPECT_EQ(Focus(), account->handle);
+    // Typed: the account, Tab, the password, Enter.
+    Type("Demo");
+    Key(SDL_SCANCODE_TAB);
+    Type("pw1");
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(WaitForRequest(2));
+    ASSERT_EQ(LoginRequests(2).size(), 1u);
+    EXPECT_EQ(LoginRequests(2)[0]["fields"]["account"].asString(), "demo");
+    EXPECT_TRUE(LoginRequests(2)[0]["password_ok"].asBool());
+    ASSERT_TRUE(TickUntil([&] { return Procs().kind() == kProcChar; }));
+    Ticks(2);
+    if (Box().open) AnswerBox();  // no second password yet
+    Ticks(2);
+    auto* proc = dynamic_cast<CCharProc*>(Procs().proc());
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc->selectedSlot, 1);
+    // The selected slot's frame has the focus: Right twice gives 2, then 1 (slot 0 is empty).
+    CWndBase* frame1 = FindProcWnd(&Wnd(), proc->rootWindow, 2535);
+    ASSERT_NE(frame1, nullptr);
+    ASSERT_EQ(Focus(), frame1->handle);
+    Key(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(proc->selectedSlot, 2);
+    Key(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(proc->selectedSlot, 1);
+    Key(SDL_SCANCODE_LEFT);
+    EXPECT_EQ(proc->selectedSlot, 2);
+    // Enter enters the game with the selected slot.
+    Key(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(WaitForRequest(6));
+    EXPECT_EQ(LoginRequests(6)[0]["fields"]["slot"].asInt(), 2);
+}
+
+namespace {
+
+PreGameKeyboard* g_keyTest = nullptr;
+
+// A Lua function of the test: F4 pressed and the program stepped while this call runs.
+int PressF4InsideLua(lua_State*) {
+    g_keyTest->PressF4();
+    return 0;
+}
+
+}  // namespace
+
+void PreGameKeyboard::PressF4() { Key(SDL_SCANCODE_F4); }
+
+TEST_F(PreGameKeyboard, F4WhileALuaCallRunsReloadsTheScriptsAfterTheCall) {
+    Start({});
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    Ticks(5);
+    lua_State* before = GetLua().state();
+    ASSERT_NE(before, nullptr);
+    g_keyTest = this;
+    lua_register(before, "press_f4", &PressF4InsideLua);
+    // The reload would close the state that runs the call: it waits for the call's end.
+    GetLua().CallFunction("press_f4");
+    g_keyTest = nullptr;
+    Step();
+    EXPECT_NE(GetLua().state(), nullptr);
+    // The new state does not know the test's function: the scripts were loaded anew.
+    lua_getglobal(GetLua().state(), "press_f4");
+    EXPECT_TRUE(lua_isnil(GetLua().state(), -1));
+    lua_pop(GetLua().state(), 1);
+    // The login screen goes on working.
+    Ticks(5);
+    EXPECT_NE(LoginWnd(2702), nullptr);
+}
+
+TEST_F(PreGameKeyboard, ASwitchOfProcsWhileAMessageBoxIsOpenAndEventsAreQueued) {
+    Start({"--login-error", "1002"});
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    Ticks(5);
+    auto* account = dynamic_cast<CWndEdit*>(LoginWnd(2702));
+    auto* password = dynamic_cast<CWndEdit*>(LoginWnd(2704));
+    ASSERT_TRUE(account && password);
+    account->SetText("demo");
+    password->SetText("wrong");
+    Click(LoginWnd(2705));
+    ASSERT_TRUE(TickUntil([&] { return Box().open; }));
+    // Events for the box and the login screen are waiting in the queue, a click is on its way,
+    // and the proc is replaced before any of them is handled.
+    CWndMsgBox* box = msgbox_test::TopMsgBox(Wnd());
+    ASSERT_NE(box, nullptr);
+    CWndBase* ok = msgbox_test::MsgBoxButton(Wnd(), box, 0);
+    ASSERT_NE(ok, nullptr);
+    Wnd().PostEvent(ok->handle, kWndOnCommand, 0, 0);
+    Wnd().PostEvent(LoginWnd(2705)->handle, kWndOnCommand, 0, 0);
+    Wnd().PostEvent(account->handle, kWndOnEditInput, 0, 0);
+    Mouse(SDL_MOUSEBUTTONDOWN, ok->left + 2, ok->top + 2);
+    ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
+    for (int i = 0; i < 10; ++i) Step();
+    // A fresh login screen without the old box, and no further login sent.
+    EXPECT_FALSE(Box().open);
+    EXPECT_NE(LoginWnd(2702), nullptr);
+    EXPECT_EQ(LoginRequests(2).size(), 1u);
+}
