@@ -940,6 +940,7 @@ TEST_F(LoginProcsTest, FacePicturesChosenFromDiskAreUploadedAs50By50) {
     proc->chooserSettings = tools + "/web.ini";
     const std::string before = std::filesystem::current_path().string();
     std::filesystem::create_directories("faces");
+    SDL_ShowCursor(SDL_ENABLE);  // the system cursor as another part may have left it
     size_t sent = 0;
     for (const char* name : {"bottom.tga", "top.tga", "rle.tga", "sixteen.tga", "narrow.bmp", "pic.jpg", "pic.png"}) {
         ts::WriteFile(tools + "/answer.txt", files + "/" + name);
