@@ -8,6 +8,28 @@
 #include <cstdint>
 #include <span>
 
+class CSpriteManager;
+
+// What the maps read of the stage proc's lists (only the fields they draw).
+struct StagePartyMember {
+    bool present = false;
+    uint32_t serverId = 0;
+    int stageId = 0;
+    int cellX = 0, cellY = 0;
+};
+struct StageOwnerRecord {
+    int32_t firstWord = 0;  // 0: no owner
+    int kind = 0;           // 1 to 4
+    const char* name = "";
+};
+// A named point of the map in cells: a named NPC, a place label or a jump point (class filter
+// 0 = any class).
+struct StageMapLabel {
+    int cellX = 0, cellY = 0;
+    const char* name = "";
+    int classFilter = 0;
+};
+
 // The game window and proc manager.
 class ShellLink {
 public:
@@ -42,12 +64,34 @@ public:
     virtual void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) {
         (void)otherServerId, (void)ownServerId, (void)kind;
     }
+
+    // The values the mini map and the large map read. The proc's sprite manager (null: nothing
+    // to mark); the party list (index 0 to 4 of a member's server id, -1 for none; the records
+    // in order); the tracked NPC's server id (0: none); the name of the highlighted player
+    // ("" or null: none); the flag-point stage (0: none) and its two points (x, y in map pixels);
+    // the owner record of a stage (false: none); the named NPCs seen on the map, the labels of
+    // the map's placed entries (groups 0 to 5) and the map's jump points.
+    virtual CSpriteManager* Sprites() { return nullptr; }
+    virtual int IndexOfMember(uint32_t serverId) { (void)serverId; return -1; }
+    virtual std::span<const StagePartyMember> PartyMembers() { return {}; }
+    virtual uint32_t TrackedServerId() { return 0; }
+    virtual const char* HighlightedPlayerName() { return nullptr; }
+    virtual int FlagPointStage() { return 0; }
+    virtual bool FlagPoint(int index, int* x, int* y) { (void)index, (void)x, (void)y; return false; }
+    virtual bool FindOwnerRecord(int stageId, StageOwnerRecord* out) { (void)stageId, (void)out; return false; }
+    virtual std::span<const StageMapLabel> NamedNpcs() { return {}; }
+    virtual std::span<const StageMapLabel> PlaceLabels(int group) { (void)group; return {}; }
+    virtual std::span<const StageMapLabel> JumpPoints() { return {}; }
 };
 
 // Progression and activity features.
 class ProgressionLink {
 public:
     virtual ~ProgressionLink() = default;
+    // The auto-play variable store (CRobotData): a variable by id, 0 or false when missing or of
+    // another type.
+    virtual int RobotInt(int id) { (void)id; return 0; }
+    virtual bool RobotBool(int id) { (void)id; return false; }
 };
 
 // Social, housing and commerce features.

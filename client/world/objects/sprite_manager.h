@@ -68,6 +68,7 @@ public:
         return e.handle == handle ? e.object : nullptr;
     }
     ObjectHandle FindHandleByServerId(uint32_t serverId) const;
+    const std::map<uint32_t, ObjectHandle>& ServerIds() const { return serverIds_; }
     // The registration a server object makes when it learns its id (replaces an earlier entry).
     void RegisterServerId(uint32_t serverId, ObjectHandle handle);
     // Erases the entry only while it still holds `handle`; id 0 erases nothing.

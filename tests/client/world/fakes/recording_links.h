@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "client/world/links/world_links.h"
@@ -45,8 +47,51 @@ public:
         int kind;
     };
     void SendCommand13(int32_t other, int32_t own, int kind) override { contacts.push_back({other, own, kind}); }
+    CSpriteManager* Sprites() override { return sprites; }
+    int IndexOfMember(uint32_t serverId) override {
+        for (size_t k = 0; k < party.size(); ++k)
+            if (party[k].serverId == serverId) return static_cast<int>(k);
+        return -1;
+    }
+    std::span<const StagePartyMember> PartyMembers() override { return party; }
+    uint32_t TrackedServerId() override { return trackedServerId; }
+    const char* HighlightedPlayerName() override { return highlightedName.c_str(); }
+    int FlagPointStage() override { return flagStage; }
+    bool FlagPoint(int index, int* x, int* y) override {
+        if (index < 0 || index > 1) return false;
+        *x = flagPoints[index][0], *y = flagPoints[index][1];
+        return true;
+    }
+    bool FindOwnerRecord(int stageId, StageOwnerRecord* out) override {
+        for (const auto& o : owners)
+            if (o.stageId == stageId) {
+                *out = {o.firstWord, o.kind, o.name.c_str()};
+                return true;
+            }
+        return false;
+    }
+    std::span<const StageMapLabel> NamedNpcs() override { return namedNpcs; }
+    std::span<const StageMapLabel> PlaceLabels(int group) override {
+        return group >= 0 && group < 6 ? std::span<const StageMapLabel>(placeLabels[group]) : std::span<const StageMapLabel>();
+    }
+    std::span<const StageMapLabel> JumpPoints() override { return jumpPoints; }
+    struct Owner {
+        int stageId;
+        int32_t firstWord;
+        int kind;
+        std::string name;
+    };
     std::vector<Request> requests;
     std::vector<Contact> contacts;
+    CSpriteManager* sprites = nullptr;
+    std::vector<StagePartyMember> party;
+    uint32_t trackedServerId = 0;
+    std::string highlightedName;
+    int flagStage = 0;
+    int flagPoints[2][2] = {};
+    std::vector<Owner> owners;
+    std::vector<StageMapLabel> namedNpcs, jumpPoints;
+    std::vector<StageMapLabel> placeLabels[6];
     bool showHidden = false;
     uint32_t mouseOver = 0;
     bool highlightMode = false;
@@ -56,6 +101,18 @@ class RecordingProgression : public ProgressionLink {
 public:
     RecordingProgression() { SetProgressionLink(this); }
     ~RecordingProgression() override { SetProgressionLink(nullptr); }
+    int RobotInt(int id) override {
+        for (const auto& [k, v] : ints)
+            if (k == id) return v;
+        return 0;
+    }
+    bool RobotBool(int id) override {
+        for (int k : trueBools)
+            if (k == id) return true;
+        return false;
+    }
+    std::vector<std::pair<int, int>> ints;
+    std::vector<int> trueBools;
 };
 
 class RecordingSocial : public SocialLink {
