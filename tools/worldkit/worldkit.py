@@ -7,7 +7,9 @@ a readable description. Output is deterministic: the same description gives the 
     worldkit.py broken MAP KIND -o OUT           (worldkit.py broken --list names the kinds)
     worldkit.py stage DESC [DESC ...] -o FOLDER
     worldkit.py minimap DESC -o FILE.png [--scale N]
-    worldkit.py example map|tiles
+    worldkit.py worldpage DESC -o FOLDER          (world map files map/world<set>_<w>.mpc and world
+                                                  pictures smap/world<n>.png; see WORLD PAGES)
+    worldkit.py example map|tiles|worldpage
     worldkit.py grid --kind open|random|maze|rooms --size CxR [--density P] --seed S -o FILE.mpc
                      [--text FILE.txt]            (a walking grid as a map and as the path
                                                   finder's text grid: "C R" then C x R numbers,
@@ -70,6 +72,17 @@ tile_height, seed, layers (tile ids from the lowest layer up), layer_count (defa
 list's length), masks (pen masks, default 96); [brush ID] with bpp (8 or 16), columns, rows,
 stagger (0|1) and colour (0xRRGGBB, the texture's base colour). Tiles carry index + 1 marker
 dots in their top-left corner.
+
+WORLD PAGES (worldkit.py worldpage): up to six worlds, each a section [world W] (W = 1 to 6)
+with the picture size per size set ("800x600 = W,H", "1024x768 = W,H", "1280x720 = W,H"; every
+set is needed) and an optional "colour = 0xRRGGBB" (the sea's colour), then its places, each a
+section [place W N] (N orders them) with "stage = ID", the position in picture pixels per size set
+("800x600 = X,Y" ...) and an optional "label = text". For every world and size set it writes
+map/world<set>_<W>.mpc, a map of version 0x10006 covering the picture whose entries are the
+places in order (x and y in picture pixels at offsets 4 and 8, the stage id at offset 22), and the
+picture smap/world<n>.png with n = 3(W - 1) + 1 for "1024x768", + 2 for "800x600", + 3 for
+"1280x720" (the sea, a land patch under every place and a dot on it). Worlds without a section
+get no files. worldpage.json beside them lists the places with their labels.
 
 MANIFEST (FILE.mpc.json): version, columns, rows, cell_size, map_width, map_height, file_size
 (width, height), cells (memory rows from the bottom, each cell [tile, flags, r4, layer, r6]),
@@ -1217,6 +1230,130 @@ colour = 0x2E64C8
 # ---------------------------------------------------------------------------------------------
 # Walking grids for the path finders: True = blocked, rows from the bottom of the map up.
 
+# ---------------------------------------------------------------------------------------------
+# World pages
+
+WORLD_SETS = ["800x600", "1024x768", "1280x720"]
+WORLD_PICTURE_STEP = {"1024x768": 1, "800x600": 2, "1280x720": 3}
+
+
+def world_pages(text):
+    """-> {world: {"colour": rgb, "size": {set: (w, h)}, "places": [(order, stage, {set: (x, y)}, label)]}}"""
+    worlds = {}
+    places = []
+    for name, lines in read_sections(text):
+        parts = name.lower().split()
+        kv = keyvalues(lines)
+        if parts[0] == "world" and len(parts) == 2:
+            w = num(parts[1])
+            if not 1 <= w <= 6 or w in worlds:
+                raise DescError("world number 1 to 6, once each: [%s]" % name)
+            size = {}
+            for s in WORLD_SETS:
+                if s not in kv:
+                    raise DescError("[%s] needs %s = W,H" % (name, s))
+                v = [num(x) for x in kv[s].split(",")]
+                if len(v) != 2 or not (1 <= v[0] <= 4096 and 1 <= v[1] <= 4096):
+                    raise DescError("picture size 1 to 4096 a side: %s = %s" % (s, kv[s]))
+                size[s] = tuple(v)
+            colour = num(kv.get("colour", "0x2A5C8C"))
+            worlds[w] = {"colour": ((colour >> 16) & 255, (colour >> 8) & 255, colour & 255), "size": size,
+                         "places": []}
+        elif parts[0] == "place" and len(parts) == 3:
+            w, order = num(parts[1]), num(parts[2])
+            stage = num(kv.get("stage", 0))
+            if not 0 <= stage <= 0xFFFF:
+                raise DescError("stage id 0 to 65535: [%s]" % name)
+            pos = {}
+            for s in WORLD_SETS:
+                if s not in kv:
+                    raise DescError("[%s] needs %s = X,Y" % (name, s))
+                v = [num(x) for x in kv[s].split(",")]
+                if len(v) != 2:
+                    raise DescError("position X,Y: %s = %s" % (s, kv[s]))
+                pos[s] = (s32(v[0]), s32(v[1]))
+            places.append((w, order, stage, pos, kv.get("label", "")))
+        else:
+            raise DescError("unknown section [%s] (world W, place W N)" % name)
+    for w, order, stage, pos, label in sorted(places, key=lambda p: (p[0], p[1])):
+        if w not in worlds:
+            raise DescError("place of world %d without its [world %d]" % (w, w))
+        worlds[w]["places"].append((order, stage, pos, label))
+    return worlds
+
+
+def world_picture(width, height, colour, points):
+    """The sea, a land patch (radius 12) under every point and a dark dot (radius 2) on it."""
+    sea = bytes(colour)
+    land, dot = bytes((104, 150, 72)), bytes((40, 32, 24))
+    rows = []
+    for y in range(height):
+        row = bytearray(sea * width)
+        for px, py in points:
+            dy = y - py
+            if abs(dy) > 12:
+                continue
+            for x in range(max(0, px - 12), min(width, px + 13)):
+                d2 = (x - px) ** 2 + dy * dy
+                if d2 <= 4:
+                    row[3 * x:3 * x + 3] = dot
+                elif d2 <= 144:
+                    row[3 * x:3 * x + 3] = land
+        rows.append(row)
+    return png_bytes(width, height, rows)
+
+
+def worldpage_files(text):
+    """-> {relative path: bytes}"""
+    out = {}
+    listing = {}
+    for w, world in sorted(world_pages(text).items()):
+        for s in WORLD_SETS:
+            pw, ph = world["size"][s]
+            grid = "\n".join("." * ((pw + 31) // 32) for _ in range((ph + 31) // 32))
+            lines = ["[map]", "version = 0x10006", "cell = 32", "[legend]", ". 1 0 0", "[grid]", grid, "[entries]"]
+            for order, stage, pos, label in world["places"]:
+                lines.append("object=0 x=%d y=%d record=%d" % (pos[s][0], pos[s][1], stage))
+            data, _ = build_map(Desc("\n".join(lines) + "\n"), 0x10006)
+            out["map/world%s_%d.mpc" % (s, w)] = data
+            number = 3 * (w - 1) + WORLD_PICTURE_STEP[s]
+            out["smap/world%d.png" % number] = world_picture(pw, ph, world["colour"],
+                                                             [p[2][s] for p in world["places"]])
+        listing[str(w)] = [{"stage": stage, "label": label, "positions": {s: list(pos[s]) for s in WORLD_SETS}}
+                           for order, stage, pos, label in world["places"]]
+    out["worldpage.json"] = (json.dumps(listing, sort_keys=True, indent=1, ensure_ascii=False) + "\n").encode("utf-8")
+    return out
+
+
+EXAMPLE_WORLDPAGE = """# An example world page description: one world with three places.
+[world 1]
+800x600 = 400,300
+1024x768 = 512,384
+1280x720 = 640,360
+colour = 0x2A5C8C
+
+[place 1 1]
+stage = 1
+label = Morningwind
+800x600 = 120,150
+1024x768 = 154,192
+1280x720 = 192,180
+
+[place 1 2]
+stage = 2
+label = Green Meadow
+800x600 = 260,110
+1024x768 = 333,141
+1280x720 = 416,132
+
+[place 1 3]
+stage = 73
+800x600 = 300,220
+1024x768 = 384,282
+1280x720 = 480,264
+"""
+
+
 def grid_cells(kind, cols, rows, density, seed):
     import random
     rnd = random.Random(seed)
@@ -1389,12 +1526,23 @@ def main(argv):
                 desc = TileDesc(f.read())
             for name, data in tiles_files(desc).items():
                 write_bytes(os.path.join(out, name), data)
+        elif cmd == "worldpage":
+            out = opt("-o")
+            if len(args) != 1 or not out:
+                raise DescError("usage: worldkit.py worldpage DESC -o FOLDER")
+            with open(args[0], "r", encoding="utf-8") as f:
+                files = worldpage_files(f.read())
+            for name, data in files.items():
+                write_bytes(os.path.join(out, name), data)
         elif cmd == "example":
             if args == ["tiles"]:
                 sys.stdout.write(EXAMPLE_TILES)
                 return 0
+            if args == ["worldpage"]:
+                sys.stdout.write(EXAMPLE_WORLDPAGE)
+                return 0
             if args != ["map"]:
-                raise DescError("usage: worldkit.py example map|tiles")
+                raise DescError("usage: worldkit.py example map|tiles|worldpage")
             sys.stdout.write(EXAMPLE_MAP)
         else:
             raise DescError("unknown command %r (see --help)" % cmd)
