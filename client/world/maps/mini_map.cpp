@@ -21,7 +21,6 @@
 namespace {
 // The marker shapes by name.
 constexpr const char* kOwnShape = "wnd01\\w033_09";
-constexpr const char* kPartyShapeFormat = "wnd01\\w033_%02d";
 constexpr const char* kOtherPlayerShape = "wnd01\\w033_08";
 constexpr const char* kHighlightedShape = "wnd01\\w033_14";
 constexpr const char* kMonsterShape = "wnd01\\w033_06";
@@ -57,7 +56,7 @@ CMiniMap::CMiniMap(CWndManager* manager) : windowManager(manager) {
     own_ = LoadLocalShape(kOwnShape);
     for (int k = 0; k < 5; ++k) {
         char name[32];
-        std::snprintf(name, sizeof name, kPartyShapeFormat, k + 1);
+        std::snprintf(name, sizeof name, "wnd01\\w033_%02d", k + 1);
         party_[k] = LoadLocalShape(name);
     }
     otherPlayer_ = LoadLocalShape(kOtherPlayerShape);

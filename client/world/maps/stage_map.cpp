@@ -29,7 +29,6 @@ namespace {
 constexpr const char* kOwnPair[2] = {"wnd01\\w065_22", "wnd01\\w065_23"};
 constexpr const char* kTrackedPair[2] = {"wnd01\\w065_36", "wnd01\\w065_37"};
 constexpr const char* kHighlightedPair[2] = {"wnd01\\w065_34", "wnd01\\w065_35"};
-constexpr const char* kPartyFormat = "wnd01\\w065_%d";  // 24 + 2k on, 25 + 2k off
 constexpr const char* kQuestPairs[3][2] = {
     {"quest\\icon\\quest_main_04", "quest\\icon\\quest_main_05"},
     {"quest\\icon\\quest_dungeon_04", "quest\\icon\\quest_dungeon_05"},
@@ -41,11 +40,7 @@ constexpr const char* kMonsterShape = "wnd01\\w033_06";
 constexpr const char* kNpcShape = "wnd01\\w033_07";
 constexpr const char* kStaticShape = "wnd01\\w033_11";
 constexpr const char* kSelectedFrameShape = "wnd01\\w026_04";
-constexpr const char* kNpcPlateFormat = "wnd01\\w046_%02d";
-constexpr const char* kPlacePlateFormat = "wnd01\\w093_%02d";
 constexpr const char* kFlagPointShapes[2] = {"wnd01\\w033_17", "wnd01\\w033_16"};
-constexpr const char* kWorldPictureFormat = "smap\\world%d";
-constexpr const char* kWorldFileFormat = "map\\world%s_%d.mpc";
 constexpr const char* kSizeSetNames[kWorldSizeSets] = {"800x600", "1024x768", "1280x720"};
 // The owner emblems by owner kind 1 to 4, and the emblem of a stage without an owner.
 constexpr const char* kEmblems[4] = {"wnd01\\w064_08", "wnd01\\w064_06", "wnd01\\w064_07", "wnd01\\w064_09"};
@@ -134,8 +129,8 @@ CStageMap::CStageMap(CWndManager* manager) : windowManager(manager) {
     LoadPair(highlighted_, kHighlightedPair);
     for (int k = 0; k < 5; ++k) {
         char on[32], off[32];
-        std::snprintf(on, sizeof on, kPartyFormat, 24 + 2 * k);
-        std::snprintf(off, sizeof off, kPartyFormat, 25 + 2 * k);
+        std::snprintf(on, sizeof on, "wnd01\\w065_%d", 24 + 2 * k);
+        std::snprintf(off, sizeof off, "wnd01\\w065_%d", 25 + 2 * k);
         party_[k][0] = LoadLocalShape(on);
         party_[k][1] = LoadLocalShape(off);
     }
@@ -149,16 +144,16 @@ CStageMap::CStageMap(CWndManager* manager) : windowManager(manager) {
     emblem_ = LoadLocalShape(kNoOwnerEmblem);
     for (int k = 0; k < 8; ++k) {
         char name[32];
-        std::snprintf(name, sizeof name, kNpcPlateFormat, k + 1);
+        std::snprintf(name, sizeof name, "wnd01\\w046_%02d", k + 1);
         npcPlates_[k] = LoadLocalShape(name);
-        std::snprintf(name, sizeof name, kPlacePlateFormat, k + 1);
+        std::snprintf(name, sizeof name, "wnd01\\w093_%02d", k + 1);
         placePlates_[k] = LoadLocalShape(name);
     }
     for (int w = 0; w < kWorldCount; ++w)
         for (int set = 0; set < kWorldSizeSets; ++set) {
             char picture[32], file[48];
-            std::snprintf(picture, sizeof picture, kWorldPictureFormat, WorldPictureNumber(w, set));
-            std::snprintf(file, sizeof file, kWorldFileFormat, kSizeSetNames[set], w + 1);
+            std::snprintf(picture, sizeof picture, "smap\\world%d", WorldPictureNumber(w, set));
+            std::snprintf(file, sizeof file, "map\\world%s_%d.mpc", kSizeSetNames[set], w + 1);
             LoadWorldPage(w, set, picture, file);
         }
     LoadPair(flagPoints_, kFlagPointShapes);
