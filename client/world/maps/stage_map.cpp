@@ -409,7 +409,7 @@ void CStageMap::DrawStagePage() {
             int x = 0, y = 0;  // the plate's position
         };
         Placed hovered, selected;
-        const int mx = hostLeft_ + mouseX, my = hostTop_ + mouseY;
+        const int64_t mx = int64_t{hostLeft_} + mouseX, my = int64_t{hostTop_} + mouseY;
         auto drawLabel = [&](const StageMapLabel& l, ShapeHandle* const plates[8]) {
             int x = 0, y = 0;
             const char* name = l.name ? l.name : "";
@@ -417,7 +417,7 @@ void CStageMap::DrawStagePage() {
             ShapeHandle* plate = plates[PlateIndex(name)];
             painter.DrawShape(x, y - 3, plate, kStageMapLayer);
             painter.DrawText(name, x - 6, y - 21, kStageMapLayer, kWhite, Shadow(kWhite));
-            if (!hovered.name && plate && HitTestShape(plate, mx - x, my - (y - 3))) hovered = {name, plate, x, y - 3};
+            if (!hovered.name && plate && HitTestShape(plate, Clamp32(mx - x), Clamp32(my - (y - 3)))) hovered = {name, plate, x, y - 3};
             if (!selectedLabel.empty() && selectedLabel == name) selected = {name, plate, x, y - 3};
         };
         for (int group = 0; group < 6; ++group)

@@ -280,6 +280,9 @@ bool MapsWorld::Build() {
     for (const char* n : {"town.desc", "field.desc", "demo.tiles"}) fs::copy_file(fs::path(demo) / n, src / n);
     testing_support::WriteFile(src / "hidden.desc", kHiddenDesc);
     if (map_test::Worldkit({"demo", src.string(), "-o", dir_.path()}) != 0) return false;
+    // The town's picture at 8 pixels a cell (320 x 240), larger than the mini map's control.
+    if (map_test::Worldkit({"minimap", (src / "town.desc").string(), "-o", dir_ / "smap/town8.png", "--scale", "8"}) != 0)
+        return false;
     testing_support::WriteFile(dir_ / "pages.desc", TestWorldPages());
     if (map_test::Worldkit({"worldpage", dir_ / "pages.desc", "-o", dir_.path()}) != 0) return false;
 
@@ -341,6 +344,7 @@ bool MapsWorld::Build() {
     const std::string shapetool = std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool";
     fs::create_directories(dir_ / "shape/smap");
     std::vector<std::pair<std::string, std::string>> pictures;  // shape, png
+    pictures.push_back({"smap/town8", "smap/town8.png"});
     for (const char* n : {"town", "field", "hidden"}) {
         pictures.push_back({std::string("smap/") + n, std::string("smap/") + n + ".png"});
         pictures.push_back({std::string("smap/") + n + "m", std::string("smap/") + n + ".png"});
