@@ -12,18 +12,18 @@ class CWndBase;
 #define VEYRUN_GAME_WND_KINDS(X)                                                                   \
     X(0x101, CWndImgNumber, "CWndBase", CWndImgNumber)                                             \
     X(0x102, CWndDialog, "CWndStatic", CWndDialog)                                                 \
-    X(0x104, CWndChatStatic, "CWndMultiStatic", CWndMultiStatic)                                   \
+    X(0x104, CWndChatStatic, "CWndMultiStatic", CWndChatStatic)                                    \
     X(0x105, CWndItemButton, "CWndButton", CWndItemButton)                                         \
     X(0x109, CWndSaleList, "CWndList", CWndList)                                                   \
     X(0x10E, CWndItemTree, "CWndTree", CWndTree)                                                   \
     X(0x202, CWndDialog1, "CWndStatic, IWndNotify", CWndDialog1)                                   \
-    X(0x204, CWndExpGoldStatic, "CWndMultiStatic", CWndMultiStatic)                                \
+    X(0x204, CWndExpGoldStatic, "CWndMultiStatic", CWndExpGoldStatic)                              \
     X(0x205, CWndShortcutButton, "CWndButton", CWndShortcutButton)                                 \
     X(0x209, CWndBlackList, "CWndList", CWndList)                                                  \
     X(0x20E, CWndQuestTree, "CWndTree", CWndTree)                                                  \
     X(0x302, CWndCrown, "CWndStatic", CWndCrown)                                                   \
     X(0x304, CWndChatStaticTranslate, "CWndMultiStatic", CWndMultiStatic)                          \
-    X(0x305, CWndTranslateButton, "CWndButton", CWndButton)                                        \
+    X(0x305, CWndTranslateButton, "CWndButton", CWndTranslateButton)                               \
     X(0x309, CWndSkillList, "CWndList", CWndList)                                                  \
     X(0x409, CWndMakeList, "CWndList", CWndList)                                                   \
     X(0x40E, CWndJumpMapTree, "CWndTree", CWndTree)                                                \

@@ -7,6 +7,7 @@
 #include <string>
 #include <typeindex>
 
+#include "client/ui/game_controls/chat_statics.h"
 #include "client/ui/game_controls/crown.h"
 #include "client/ui/game_controls/dialog.h"
 #include "client/ui/game_controls/exchange_list.h"
@@ -112,6 +113,9 @@ std::type_index TypeOfName(const std::string& name) {
         {"CWndItemButton", typeid(CWndItemButton)},
         {"CWndShortcutButton", typeid(CWndShortcutButton)},
         {"CWndExchangeList", typeid(CWndExchangeList)},
+        {"CWndChatStatic", typeid(CWndChatStatic)},
+        {"CWndExpGoldStatic", typeid(CWndExpGoldStatic)},
+        {"CWndTranslateButton", typeid(CWndTranslateButton)},
         {"CWndExchangeMutiCList", typeid(CWndExchangeMutiCList)},
         {"CWndABExchangeList", typeid(CWndABExchangeList)},
     };
