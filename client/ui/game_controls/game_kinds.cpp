@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "client/ui/game_controls/chat_statics.h"
+#include "client/ui/game_controls/chat_translate.h"
 #include "client/ui/game_controls/crown.h"
 #include "client/ui/game_controls/dialog.h"
 #include "client/ui/game_controls/exchange_list.h"

@@ -22,7 +22,7 @@ class CWndBase;
     X(0x209, CWndBlackList, "CWndList", CWndList)                                                  \
     X(0x20E, CWndQuestTree, "CWndTree", CWndTree)                                                  \
     X(0x302, CWndCrown, "CWndStatic", CWndCrown)                                                   \
-    X(0x304, CWndChatStaticTranslate, "CWndMultiStatic", CWndMultiStatic)                          \
+    X(0x304, CWndChatStaticTranslate, "CWndMultiStatic", CWndChatStaticTranslate)                  \
     X(0x305, CWndTranslateButton, "CWndButton", CWndTranslateButton)                               \
     X(0x309, CWndSkillList, "CWndList", CWndList)                                                  \
     X(0x409, CWndMakeList, "CWndList", CWndList)                                                   \

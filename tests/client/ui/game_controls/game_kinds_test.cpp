@@ -8,6 +8,7 @@
 #include <typeindex>
 
 #include "client/ui/game_controls/chat_statics.h"
+#include "client/ui/game_controls/chat_translate.h"
 #include "client/ui/game_controls/crown.h"
 #include "client/ui/game_controls/dialog.h"
 #include "client/ui/game_controls/exchange_list.h"
@@ -114,6 +115,7 @@ std::type_index TypeOfName(const std::string& name) {
         {"CWndShortcutButton", typeid(CWndShortcutButton)},
         {"CWndExchangeList", typeid(CWndExchangeList)},
         {"CWndChatStatic", typeid(CWndChatStatic)},
+        {"CWndChatStaticTranslate", typeid(CWndChatStaticTranslate)},
         {"CWndExpGoldStatic", typeid(CWndExpGoldStatic)},
         {"CWndTranslateButton", typeid(CWndTranslateButton)},
         {"CWndExchangeMutiCList", typeid(CWndExchangeMutiCList)},
