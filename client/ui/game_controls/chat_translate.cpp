@@ -260,6 +260,9 @@ void CWndChatStaticTranslate::CopyFrom(WndHandle sourceHandle) {
         }
     }
     for (ChatLine& line : copied) chatLines.push_back(std::move(line));
+    // The history keeps to its capacity (copies into a full history, or into itself, would
+    // otherwise grow it without bound): the oldest paragraphs go.
+    while (ChatLineCount() > lineCapacity) DropOldestParagraph();
     if (chatLines.empty()) return;
     CWndManager* m = manager;
     const WndHandle self = handle;

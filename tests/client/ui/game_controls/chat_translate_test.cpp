@@ -223,12 +223,16 @@ TEST_F(ChatTranslateTest, CopiesFromBothKindsOfStatic) {
     EXPECT_EQ(t->chatLines[0].translatable, 1);
     EXPECT_EQ(t->chatLines[0].lineId, s->chatLines[0].lineId);
     EXPECT_EQ(t->centredLines, 2);
-    // Into itself, and from nothing.
+    // Into itself: kept to the capacity, the oldest paragraphs dropped; from nothing: nothing.
     const int n = t->ChatLineCount();
+    t->lineCapacity = n + 2;
     t->CopyFrom(t->handle);
-    EXPECT_EQ(t->ChatLineCount(), 2 * n);
+    EXPECT_EQ(t->lineCapacity, n + 2) << "the source's capacity";
+    EXPECT_LE(t->ChatLineCount(), n + 2);
+    EXPECT_EQ(t->chatLines.back().text, s->chatLines.back().text);
+    const int kept = t->ChatLineCount();
     t->CopyFrom(0);
-    EXPECT_EQ(t->ChatLineCount(), 2 * n);
+    EXPECT_EQ(t->ChatLineCount(), kept);
 }
 
 TEST_F(ChatTranslateTest, ButtonsBesideVisibleTranslatableParagraphsMoveWithTheScrollAndAreClicked) {
