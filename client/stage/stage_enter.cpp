@@ -381,7 +381,7 @@ void CStageProc::SwitchToInGame() {
 }
 
 void CStageProc::SetDayHour(int hour, bool fade) {
-    (void)fade;
+    dayHourFaded = fade;
     dayHour = hour;
     lightLevel = 255;
     if (spriteManager_) spriteManager_->ambientLevel = 255;

@@ -238,6 +238,8 @@ public:
     std::array<int, 2> markerA{-1, -1}, markerB{-1, -1};
     int stageValue = 0;
     int dayHour = 12;
+    // Whether the last hour change faded (message 21 kind 1 when the new hour follows).
+    bool dayHourFaded = false;
     int lightLevel = 255;
     // Messages 20 and 21: the stage's map value, the screen effect and the region override.
     uint32_t mapValue = 0;

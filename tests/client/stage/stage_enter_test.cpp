@@ -23,6 +23,7 @@
 #include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
 #include "client/stage/net/game_connection.h"
+#include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/util/client_utils.h"
@@ -285,6 +286,41 @@ TEST_F(EnterWorld, MoveToTheSecondGameServer) {
     EXPECT_EQ(server.Violations(), "");
 }
 
+// Requests that windows or scripts try between the connect and out-id 3, and between the map
+// change and out-id 9, never reach the server (nor later); out-ids 2, 3 and 9 do.
+TEST_F(EnterWorld, SendingIsBlockedUntilTheEntryRequestsAreSent) {
+    GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--warp-after", "0.3:2"}));
+    Connect(server.game());
+    auto tryToSend = [] {
+        RequestWriter request(45, 2);
+        SendRequest(request);
+    };
+    tryToSend();
+    ASSERT_TRUE(TickUntil([&] {
+        if (proc->waitingStep >= 1 && proc->waitingStep <= 2) tryToSend();
+        return proc->waitingStep == 3;
+    }));
+    tryToSend();
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1; }));
+    const uint32_t firstOwn = sprites.mainPlayer;
+    ASSERT_NE(sprites.GetObject(firstOwn), nullptr);
+    // Message 12 arrives in the manager's poll and step 10 runs in the same tick: the map is
+    // loaded and out-id 9 not yet sent once the step reads 11.
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == 11; })) << proc->waitingStep;
+    EXPECT_EQ(proc->keptOwnObject, firstOwn);
+    EXPECT_NE(sprites.GetObject(firstOwn), nullptr) << "kept while the new map loads";
+    tryToSend();
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->currentMapId == 2; }));
+    EXPECT_EQ(sprites.GetObject(firstOwn), nullptr) << "gone once in game";
+    EXPECT_EQ(proc->keptOwnObject, 0u);
+    ASSERT_NE(proc->OwnCharacter(), nullptr);
+    for (int i = 0; i < 10; ++i) manager.Process();
+    const std::vector<std::string> requests = server.Requests();
+    EXPECT_EQ(requests, (std::vector<std::string>{"game:2", "game:3", "game:9"}));
+    EXPECT_EQ(server.Lines("bad"), "");
+}
+
 TEST_F(EnterWorld, KickShowsTheConnectionLostBox) {
     GameServerProcess server;
     ASSERT_TRUE(server.Start({"--kick-after", "0.3"}));
@@ -380,6 +416,15 @@ TEST(EnterWorldOffline, EnvironmentChanges) {
     EXPECT_EQ(h.stage().lightLevel, 255) << "drawn unlit until the day light exists";
     h.Receive({21, 0, 1, 0});
     EXPECT_EQ(h.stage().dayHour, 0);
+    EXPECT_TRUE(h.stage().dayHourFaded) << "0 follows 23";
+    h.Receive({20, 0, 7, 0, 0, 0, 5, 2, 3, 0xff, 0xff, 0xff, 0xff});
+    EXPECT_FALSE(h.stage().dayHourFaded) << "message 20 sets the hour at once";
+    h.Receive({21, 0, 1, 7});
+    EXPECT_EQ(h.stage().dayHour, 7);
+    EXPECT_FALSE(h.stage().dayHourFaded) << "7 does not follow 5";
+    h.Receive({21, 0, 1, 8});
+    EXPECT_TRUE(h.stage().dayHourFaded);
+    h.Receive({21, 0, 1, 0});
     h.Receive({21, 0, 0, 9, 0, 0, 0});
     EXPECT_EQ(h.stage().mapValue, 9u);
     h.Receive({21, 0, 2, 4, 5});
