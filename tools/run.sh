@@ -6,9 +6,9 @@
 # player types the demo account, the character selection and the world (the demo town). Headless
 # it logs in by itself and enters the world with slot 0 (VEYRUN_LOGIN). With a display both windows show:
 # the launcher's Start button starts the client in the installation and the run lasts until that
-# client is closed; without one the launcher updates headless and the client runs in the built
-# demo folder under SDL's dummy drivers for some seconds and is ended with SIGTERM like a closed
-# window. The server is stopped when the client has ended. Arguments are passed on to the client, which then starts
+# client is closed; without one the launcher updates headless and the client runs in the updated
+# installation, as its Start button runs it, under SDL's dummy drivers for some seconds, printing
+# the screens it passes (VEYRUN_DEBUG), and is ended with SIGTERM like a closed window. The server is stopped when the client has ended. Arguments are passed on to the client, which then starts
 # directly in the updated installation without the automatic login (with a display).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -51,12 +51,15 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   fi
   exit 0
 fi
-# Headless: the client in the demo game folder (its veyrun.ini sets Debug = 1, which the automatic
-# login needs).
-cd "$root/build/release/demo/game"
+# Headless: the client in the updated installation, started as the launcher's Start button starts
+# it (its veyrun.ini sets Debug = 1, which the automatic login needs). The installation is made
+# anew by every run, so the settings the client saves on exit (the window size the dummy display
+# allows) do not reach the next run. The debug lines name each screen: proc 5 logo, 7 loading,
+# 2 login, 3 character selection, 1 the world ("stage in game map 1": the demo town).
+cd "$root/build/demo/game"
 echo "run.sh: no display; veyrun logs in as demo and enters the world headless (SDL dummy drivers) for 20 seconds"
-VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234 0}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  "$root/build/release/veyrun" "$@" &
+VEYRUN_DEBUG=1 VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234 0}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  ./corvan.dat "$@" 2> >(grep --line-buffered -E '^(proc [0-9]|stage (in game|leaves|connection lost))' >&2) &
 client=$!
 sleep 20
 kill -TERM "$client" 2>/dev/null || true
