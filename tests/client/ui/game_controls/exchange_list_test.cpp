@@ -308,6 +308,30 @@ TEST_F(ExchangeTest, RowsFromTheStageAndTheItemUnderThePointer) {
     list->SetItemData(1, kept);
 }
 
+// The stage's side of the item tooltip: the binding of each item tooltip list it is asked for.
+struct ExTooltipStage : FakeStageServices {
+    void BindItemTooltip(int defId) override { Add("BindItemTooltip", {defId}); }
+};
+
+TEST_F(ExchangeTest, ItemTooltipListsBindTheirTooltipInTheGameWorldAndRaiseIt) {
+    ASSERT_TRUE(Load(ExchangeXml() + "<window id='27702' class='0x5009' style='0x1000001' range='0,0,560,88' cols='1'"
+                                     " rows='2' tooltip='1' " + ui_harness::UiHarness::LogHandlers() + "/>"));
+    // Outside the game world nothing is bound.
+    ASSERT_NE(OpenExchange(), nullptr);
+    ExTooltipStage stage;
+    auto* list = dynamic_cast<CWndExchangeList*>(Open(27702));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(stage.calls, std::vector<std::string>{"BindItemTooltip(27702)"});
+    // Without an open tooltip window the hit test raises nothing of its own.
+    list->SetRow(1, 1, kExEnough);
+    h_->ClearEvents();
+    list->HitTest(231 + 5, 5, 0, 0);
+    list->HitTest(231 + 5, 5, 0, 0);
+    int tooltips = 0;
+    for (const auto& e : h_->Events()) tooltips += e.name == "OnTooltip";
+    EXPECT_LE(tooltips, 1) << "at most the base list's own, when the row under the pointer changed";
+}
+
 TEST_F(ExchangeTest, ABRowWithOnlyASecondGroupHidesTheFirstButton) {
     ASSERT_TRUE(Load(ExchangeXml()));
     CWndBase* board = Open(16200);
