@@ -32,6 +32,13 @@ void Store16(uint8_t* p, uint32_t v) {
 }
 void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// Little-endian fields of a run record whose 8 bytes were checked to lie inside the bytes.
+uint32_t Load16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
+uint32_t Load32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
 // One frame's header as read from the file, with the layout of its memory image.
 struct FrameHead {
     size_t at = 0;  // frame start in the bytes
@@ -166,11 +173,12 @@ bool CheckRuns(ByteReader& r, const FrameHead& h) {
         uint64_t p = r.u32(at + kHeader + 4ull * row);
         for (;;) {
             if (!r.has(at + p, 8) || ++records > h.runs) return false;
-            const uint32_t count = r.u16(at + p);
+            const uint8_t* record = r.data() + at + p;
+            const uint32_t count = Load16(record);
             if (count == 0) break;
-            const int64_t column = r.s16(at + p + 2);
+            const int64_t column = static_cast<int16_t>(Load16(record + 2));
             if (column < 0 || column + count > h.width || !FitsInt16(column + h.left)) return false;
-            const uint64_t from = r.u32(at + p + 4);
+            const uint64_t from = Load32(record + 4);
             if (!r.has(at + from, static_cast<uint64_t>(count) * h.fileBpp)) return false;
             pixels += count;
             if (pixels > h.pixels) return false;
@@ -255,10 +263,17 @@ void ExpandRecords(ByteReader& r, const FrameHead& h, uint8_t* data) {
         Store32(data + 4ull * row, static_cast<uint32_t>(record));
         uint64_t p = r.u32(h.at + kHeader + 4ull * row);
         for (;;) {
-            const uint32_t count = r.u16(h.at + p);
+            // A record outside the bytes fails the reader, and with it the expansion; a failed
+            // reader reads no more records.
+            if (!r.ok() || !r.has(h.at + p, 8)) {
+                r.fail();
+                break;
+            }
+            const uint8_t* in = r.data() + h.at + p;
+            const uint32_t count = Load16(in);
             if (count == 0) break;
-            const int32_t column = r.s16(h.at + p + 2);
-            const size_t from = h.at + r.u32(h.at + p + 4);
+            const int32_t column = static_cast<int16_t>(Load16(in + 2));
+            const size_t from = h.at + Load32(in + 4);
             Store16(data + record, count);
             Store16(data + record + 2, static_cast<uint32_t>(column + h.left));
             Store32(data + record + 4, static_cast<uint32_t>(pixel));
