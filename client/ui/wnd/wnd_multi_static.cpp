@@ -174,7 +174,6 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
     if (lineCapacity < 1) lineCapacity = 1;
     const int previousCount = LineCount();
     int dropped = 0;
-    std::string recycled;
     if (previousCount >= lineCapacity) {
         if (grow == 1) {
             ++lineCapacity;
@@ -183,15 +182,17 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
         } else {
             do {
                 FreeLineData(lines.front().data);
-                recycled = std::move(lines.front().text);
+                if (spareTexts_.size() < kSpareTexts) spareTexts_.push_back(std::move(lines.front().text));
                 lines.pop_front();
                 ++dropped;
             } while (!lines.empty() && !lines.front().paragraphStart);
         }
     }
     MultiStaticLine line;
-    // The storage of a dropped line's text is used again (a full history drops one as it adds one).
-    line.text = std::move(recycled);
+    if (!spareTexts_.empty()) {
+        line.text = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+    }
     line.text.assign(text ? text : "");
     line.paragraphStart = paragraphStart ? 1 : 0;
     line.data = MakeLineData(value);

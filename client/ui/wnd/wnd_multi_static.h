@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "client/ui/wnd/wnd_static.h"
 
@@ -117,6 +118,12 @@ protected:
     void ScrollSetPos(int pos);
     void ScrollSetPage(int page);
     void ScrollStep(bool down);
+
+private:
+    // The storage of dropped lines' texts, used again by the next lines (a full history drops a
+    // paragraph of lines as it adds one); a few at most.
+    static constexpr size_t kSpareTexts = 8;
+    std::vector<std::string> spareTexts_;
 };
 
 class CWndMultiStaticEx : public CWndMultiStatic {
