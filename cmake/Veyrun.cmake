@@ -46,7 +46,7 @@ set(VEYRUN_TEST_EXTERNAL_gfx PkgConfig::JSONCPP)
 set(VEYRUN_TEST_PROGRAMS_launcher start)
 set(VEYRUN_TEST_PROGRAMS_gfx picturetool shapetool fonttool)
 set(VEYRUN_TEST_PROGRAMS_client_data datatool paktool demo)
-set(VEYRUN_TEST_PROGRAMS_client_world shapetool worldview)
+set(VEYRUN_TEST_PROGRAMS_client_world shapetool worldview demo)
 set(VEYRUN_TEST_PROGRAMS_client_ui wndtool shapetool fonttool)
 set(VEYRUN_TEST_PROGRAMS_client_app veyrun demo start patchtool paktool wndtool)
 

@@ -20,7 +20,7 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/soft_cursor.h"
-#include "client/world/char/char_look.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
 #include "client/world/objects/net_object.h"
@@ -446,7 +446,7 @@ void CStageProc::OnSelfAppear(StageMessage message) {
         SetObjectCell(own, m.cellX, m.cellY, true);
         own->SetDirection(int32_t(uint32_t(m.facing) << 16));
         if (auto* ch = dynamic_cast<CCharObject*>(own)) {
-            ch->lookBytes = {m.body, m.hair, m.height, m.colour, m.hairColour};
+            ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
             if (m.actionState != kDeadActionState) ch->RebuildLook(CCharObject::kRebuildAll);
         }
         if (m.actionState == kDeadActionState) OnCharacterDead(nullptr);

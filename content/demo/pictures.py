@@ -621,6 +621,238 @@ def write_pngs(folder, names):
     return spots
 
 
+# ---- Characters: paper-doll bodies, hair, six equipment looks, a mount and a robot, shadows and
+# the marks over characters. Every doll picture is 40 x 72 with the feet at the position; a
+# direction group is one of the five stored views: 0 back, 1 back-left, 2 left, 3 front-left,
+# 4 front (the right-facing views are these mirrored).
+
+DOLL_W, DOLL_H = 40, 72
+DOLL_OFFSET = (-20, -68)
+SKIN = (236, 200, 168)
+BODY_IDS = {0: 1200, 1: 1100}  # girl, boy; riding bodies are 50 above
+HAIR_IDS = {0: 1311, 1: 1301}  # the first style of each sex; seven styles each
+HAIR_STYLES = 7
+MOUNT_ID, ROBOT_ID = 1400, 1410
+# The six equipment looks (look values as the items give them) and their places.
+LOOKS = {127: "hat", 263: "tunic", 58: "cape", 129: "robe", 264: "clothes", 2001: "sword"}
+
+
+def look_shape_id(look, sex, pose, hand):
+    """The OBJECT id of a look value already raised by 20000 (the drawing's rule)."""
+    ride = 5000 if pose == 1 else 0
+    if look == 0:
+        return 0
+    if look < 22000:
+        return look + (5 * sex + hand) * 2000 + ride
+    bands = ((22000, 24499, 48000), (24500, 26999, 65500), (27001, 29500, 87000), (29501, 32000, 110500))
+    base = next((look + add for lo, hi, add in bands if lo <= look <= hi), 0)
+    return base + (hand + 4 * sex) * 2500 + ride
+
+
+def view_width(group):
+    """Half the torso's width in a view: full from the front and back, narrow from the side."""
+    return (8, 6, 4, 6, 8)[group]
+
+
+def head_shift(group):
+    """How far the head turns toward the viewer's left in a view."""
+    return (0, -1, -2, -1, 0)[group]
+
+
+def draw_body(c, sex, group, step, riding):
+    under = (120, 130, 170) if sex else (170, 120, 150)
+    bob = step % 2 if not riding else 0
+    half = view_width(group) - (1 if sex == 0 else 0)
+    top = 22 + bob
+    c.disc(20 + head_shift(group), 13 + bob, 0, 7, SKIN)
+    if group >= 3:
+        c.fill(16 + head_shift(group), 12 + bob, 17 + head_shift(group), 13 + bob, (40, 40, 60))
+        c.fill(22 + head_shift(group), 12 + bob, 23 + head_shift(group), 13 + bob, (40, 40, 60))
+    elif group == 2:
+        c.fill(14, 12 + bob, 15, 13 + bob, (40, 40, 60))
+    c.fill(20 - half, top, 20 + half - 1, top + 22, under)
+    if group != 2:
+        c.fill(20 - half - 3, top + 1, 20 - half - 1, top + 16, SKIN)
+        c.fill(20 + half, top + 1, 20 + half + 2, top + 16, SKIN)
+    else:
+        c.fill(19, top + 2, 21, top + 17, SKIN)
+    if riding:
+        c.fill(20 - half, top + 23, 20 + half - 1, top + 28, (90, 80, 70))
+        return
+    swing = (0, 3, 0, -3)[step] if step < 4 else 0
+    c.fill(20 - half + 1, 45, 20 - 1, 63 + min(swing, 0), (90, 80, 70))
+    c.fill(20 + 1, 45, 20 + half - 2, 63 - max(swing, 0), (90, 80, 70))
+    c.fill(20 - half + 1, 64 + min(swing, 0), 20 - 1, 67 + min(swing, 0), (60, 44, 32))
+    c.fill(20 + 1, 64 - max(swing, 0), 20 + half - 2, 67 - max(swing, 0), (60, 44, 32))
+
+
+def draw_hair(c, style, group):
+    rgb = ((80, 50, 30), (200, 160, 70), (40, 40, 50), (150, 60, 40), (230, 230, 220), (90, 70, 140), (60, 110, 60))[style]
+    s = head_shift(group)
+    c.fill(13 + s, 5, 27 + s, 9, rgb)
+    if group <= 1:
+        c.fill(13 + s, 5, 27 + s, 18, rgb)  # the back of the head
+    if style % 3 == 1:
+        for i in range(4):
+            c.fill(14 + s + 4 * i, 2, 15 + s + 4 * i, 5, rgb)
+    if style % 3 == 2:
+        c.fill(12 + s, 8, 14 + s, 28, rgb)
+        c.fill(26 + s, 8, 28 + s, 28, rgb)
+
+
+def draw_look(c, look, group):
+    half = view_width(group)
+    kind = LOOKS[look]
+    if kind == "hat":
+        s = head_shift(group)
+        c.fill(10 + s, 7, 30 + s, 8, (120, 70, 40))
+        c.fill(14 + s, 1, 26 + s, 6, (150, 90, 50))
+    elif kind == "tunic":
+        c.fill(20 - half, 22, 20 + half - 1, 44, (60, 120, 80))
+        c.fill(20 - half, 38, 20 + half - 1, 39, (200, 170, 90))
+    elif kind == "cape":
+        c.fill(20 - half - 2, 21, 20 + half + 1, 50, (170, 40, 50))
+    elif kind == "robe":
+        c.fill(20 - half - 1, 22, 20 + half, 60, (230, 230, 240))
+        c.fill(19, 22, 20, 60, (120, 120, 200))
+    elif kind == "clothes":
+        c.fill(20 - half, 22, 20 + half - 1, 44, (180, 160, 130))
+        c.fill(20 - half + 1, 45, 20 + half - 2, 58, (100, 90, 120))
+    elif kind == "sword":
+        x = 20 + half + 2 if group != 2 else 18
+        c.fill(x, 20, x + 1, 42, (220, 224, 232))
+        c.fill(x - 2, 40, x + 3, 41, (150, 120, 80))
+
+
+def draw_mount(c, group, step, robot):
+    """The mount below the rider (a 72 x 80 picture, its feet at the position): a horse, or a
+    robot whose cockpit rim stands 66 pixels up, where the rider's clip ends."""
+    if robot:
+        w = (15, 13, 10, 13, 15)[group]
+        c.fill(36 - w, 10, 36 + w, 46, (140, 150, 170))
+        c.fill(36 - w, 10, 36 + w, 12, (200, 210, 230))
+        c.fill(36 - w - 5, 14, 36 - w - 1, 40, (110, 120, 140))
+        c.fill(36 + w + 1, 14, 36 + w + 5, 40, (110, 120, 140))
+        if group >= 3:
+            c.fill(36 - 4, 24, 36 + 3, 30, (90, 200, 230))
+        c.fill(36 - w + 2, 47, 36 - 3, 75, (90, 96, 110))
+        c.fill(36 + 3, 47, 36 + w - 2, 75, (90, 96, 110))
+        return
+    long_side = group == 2
+    w = (9, 14, 20, 14, 9)[group]
+    c.fill(36 - w, 46, 36 + w, 58, (150, 110, 70))
+    for lx in ((36 - w + 2, 36 + w - 5) if long_side else (36 - w + 1, 36 + w - 4)):
+        c.fill(lx, 59, lx + 3, 75, (120, 86, 56))
+    if long_side:
+        c.fill(36 - w - 6, 36, 36 - w + 2, 50, (150, 110, 70))  # the head toward the left
+    elif group >= 3:
+        c.disc(36, 44, 0, 6, (150, 110, 70))
+
+
+def doll_frames(draw):
+    frames = []
+    for group in range(5):
+        c = Canvas(DOLL_W, DOLL_H)
+        draw(c, group)
+        frames.append(c)
+    return frames
+
+
+def character_pictures():
+    """Picture stem -> (frames, draw offset); a stem's frames are the five views (files stem0 ..
+    stem4), so a definition names them as "stem0*"."""
+    out = {}
+    for sex, body in BODY_IDS.items():
+        for riding in (0, 1):
+            for action, steps in (("W", 2), ("R", 4)):
+                for step in range(steps):
+                    stem = "C%d%s%d" % (body + 50 * riding, action, step)
+                    out[stem] = (doll_frames(lambda c, g: draw_body(c, sex, g, step if action == "R" else step * 5, riding)),
+                                 DOLL_OFFSET)
+    for style in range(HAIR_STYLES):
+        out["CH%d" % style] = (doll_frames(lambda c, g: draw_hair(c, style, g)), DOLL_OFFSET)
+    for look in LOOKS:
+        out["CL%d" % look] = (doll_frames(lambda c, g: draw_look(c, look, g)), DOLL_OFFSET)
+    for name, robot in (("CM", False), ("CR", True)):
+        out[name] = ([_mount(g, robot) for g in range(5)], (-36, -76))
+    return out
+
+
+def _mount(group, robot):
+    c = Canvas(72, 80)
+    draw_mount(c, group, 0, robot)
+    return c
+
+
+def character_screen_pictures():
+    """The shadows and marks the characters load by name."""
+    out = {}
+    for n in range(10):
+        w, h = 24 + 2 * n, 8 + n // 2
+        c = Canvas(w, h)
+        c.disc(w / 2, h / 2, 0, h / 2, (40, 40, 40))
+        for y in range(h):
+            half = int((w / 2) * math.sqrt(max(1 - ((y + 0.5 - h / 2) / (h / 2)) ** 2, 0)))
+            c.fill(w // 2 - half, y, w // 2 + half - 1, y, (40, 40, 40))
+        out["shape\\shadow%02d" % n] = ([c], (-(w // 2), -(h // 2)))
+    flags = ((220, 60, 60), (60, 90, 220), (60, 180, 80), (230, 200, 60))
+    for i, rgb in enumerate(flags):
+        c = Canvas(14, 18)
+        c.fill(1, 0, 2, 17, (90, 80, 70))
+        c.fill(3, 1, 13, 9, rgb)
+        out["shape\\wnd01\\w078_%02d" % (i + 1)] = ([c], (-7, -100))
+    for i, rgb in enumerate(((250, 250, 250), (240, 120, 40), (80, 170, 230))):
+        c = Canvas(16, 16)
+        c.disc(8, 8, 5, 8, rgb)
+        out["shape\\wnd01\\w104_%02d" % (i + 1)] = ([c], (-8, -90 if i == 0 else -84))
+    star = Canvas(17, 17)
+    for y in range(17):
+        half = 8 - abs(y - 8)
+        star.fill(8 - half // 3, y, 8 + half // 3, y, (255, 230, 90))
+        star.fill(8 - half, 8, 8 + half, 8, (255, 230, 90))
+    out["shape\\star"] = ([star], (-8, -110))
+    return out
+
+
+def _object(number, process, flags, sprites):
+    text = "[OBJECT]\nSequence = %d\nDirectory = demo\n" % number
+    if process:
+        text += "Process = 0x%X\n" % process
+    if flags:
+        text += "Flags = 0x%X\n" % flags
+    return text + "".join("Sprite = %s\n" % s for s in sprites)
+
+
+def character_definitions():
+    """The characters' OBJECT definitions, appended to the demo's object definition file: the
+    bodies (standing and riding, both sexes), the hair styles, every OBJECT id of the six looks
+    (each sex, standing and riding, either hand), the mount, the robot, and OBJECT 999, the
+    figure of the character screens (another player)."""
+    text = "; Characters (made by pictures.py).\n"
+    def body_sprites(body):
+        return ["Wait C%dW00* #30 C%dW10*" % (body, body), "Run C%dR00* #6 C%dR10* C%dR20* C%dR30*" % ((body,) * 4)]
+    for sex, body in BODY_IDS.items():
+        for riding in (0, 1):
+            text += _object(body + 50 * riding, 0, 0, body_sprites(body + 50 * riding))
+    for sex, first in HAIR_IDS.items():
+        for style in range(HAIR_STYLES):
+            for riding in (0, 1):
+                text += _object(first + style + 50 * riding, 0, 0, ["Wait CH%d0*" % style])
+    done = set()
+    for look in LOOKS:
+        for sex in (0, 1):
+            for pose in (0, 1):
+                for hand in (0, 1):
+                    number = look_shape_id(look + 20000, sex, pose, hand)
+                    if number not in done:
+                        done.add(number)
+                        text += _object(number, 0, 0, ["Wait CL%d0*" % look])
+    text += _object(MOUNT_ID, 0, 0, ["Wait CM0*", "Run CM0*"])
+    text += _object(ROBOT_ID, 0, 0, ["Wait CR0*", "Run CR0*"])
+    text += _object(999, 0x80000102, 0x400000, body_sprites(BODY_IDS[0]))
+    return text
+
+
 if __name__ == "__main__":
     # pictures.py FOLDER NAME...: the named pictures as PNG files, and one line "NAME X,Y" of
     # each one's hot spot on the standard output.

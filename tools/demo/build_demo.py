@@ -162,8 +162,13 @@ def make_object_pictures(source, shapetool, work, folder, data2):
     # The scenery's shadows beside its pictures ("TREE0" casts "TREEs").
     for name, (frames, offset) in pictures.shadow_pictures().items():
         encode(frames[0], offset, os.path.join(folder, name))
-    # The screens' own pictures and the window icons' frames, named by their path in the archive.
-    for name, (frames, offset) in pictures.screen_pictures().items():
+    # The characters' pictures: each stem's five views.
+    for name, (frames, offset) in pictures.character_pictures().items():
+        for i, frame in enumerate(frames):
+            encode(frame, offset, os.path.join(folder, "%s%d" % (name, i)))
+    # The screens' own pictures and the window icons' frames, named by their path in the archive,
+    # and the characters' shadows and marks.
+    for name, (frames, offset) in {**pictures.screen_pictures(), **pictures.character_screen_pictures()}.items():
         encode(frames[0], offset, os.path.join(data2, *name.split("\\")))
     # Pictures loaded as files (the slots' face mask and logos).
     for name, data in pictures.file_pictures().items():
@@ -331,6 +336,11 @@ def build(build_tree, source, out):
         stage = {name: os.path.join(work, name) for name in ("data1", "data2", "music")}
         # data1: settings, strings and server.xml, as they are in the source tree.
         shutil.copytree(os.path.join(source, "setting"), os.path.join(stage["data1"], "setting"))
+        # The characters' object definitions are made with their pictures.
+        sys.path.insert(0, source)
+        import pictures
+        with open(os.path.join(stage["data1"], "setting", "objects.def"), "a", encoding="utf-8") as f:
+            f.write(pictures.character_definitions())
         if os.path.isfile(os.path.join(source, "server.xml")):
             shutil.copy(os.path.join(source, "server.xml"), os.path.join(stage["data1"], "server.xml"))
         # One identity block of the colour remap table.

@@ -16,7 +16,7 @@
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_static.h"
-#include "client/world/char/char_look.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/util/client_utils.h"
@@ -70,7 +70,7 @@ ObjectHandle CCharProc::MakeFigure(const CharSlotRecord& r, int x, int y, int an
     figure->drawLayer = kFigureLayer;
     if (r.formObjectId == 0) {
         if (auto* c = dynamic_cast<CCharObject*>(figure))
-            c->lookBytes = {r.gender, r.hairStyle, r.bodyForm, r.face, r.hairColour};
+            c->SetLookBytes({r.gender, r.hairStyle, r.bodyForm, r.face, r.hairColour});
         ApplyFigureDress(figure, DressFigure(r));
     }
     figure->SetDirection(angle << 16);

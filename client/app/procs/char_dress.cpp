@@ -138,11 +138,13 @@ void ApplyFigureDress(CSprite* figure, const FigureDress& dress) {
     auto* c = dynamic_cast<CCharObject*>(figure);
     if (!c) return;
     c->EnableDollLayers(dress.dollLayers);
-    c->fullCostume = dress.fullCostume;
-    c->headMode = dress.headMode;
-    c->bodyFlag = dress.bodyFlag;
-    c->backFlag = dress.backFlag;
+    c->costume = dress.fullCostume;
+    c->headCovering = dress.headMode;
+    c->layer3Swap = dress.bodyFlag;
+    c->layer5Swap = dress.backFlag;
     if (dress.setLook) c->SetLook(dress.look);
-    c->extraPair = dress.extraPair;
+    // The extra pair is the ride.
+    c->rideId = static_cast<uint16_t>(dress.extraPair.value);
+    c->rideValue = static_cast<uint16_t>(dress.extraPair.extra);
     if (dress.rebuildMask != 0) c->RebuildLook(dress.rebuildMask);
 }

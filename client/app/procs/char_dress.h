@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "client/app/net/login_messages.h"
-#include "client/world/char/char_look.h"
+#include "client/world/chars/char_object.h"
 
 struct ItemDefine;
 struct DollDefine;

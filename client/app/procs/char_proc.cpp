@@ -282,7 +282,7 @@ void CCharProc::ShowSlot(int i) {
                                                            AreaY(66) << 16, 0, 0)) {
             figure->drawLayer = kFigureLayer;
             if (auto* c = dynamic_cast<CCharObject*>(figure))
-                c->lookBytes = {r.gender, r.hairStyle, r.bodyForm, r.face, r.hairColour};
+                c->SetLookBytes({r.gender, r.hairStyle, r.bodyForm, r.face, r.hairColour});
             ApplyFigureDress(figure, DressFigure(r));
             figure->SetDirection(160 << 16);
             v.figure = figure->handle;

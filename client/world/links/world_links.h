@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+class CIconShape;
 class CSpriteManager;
 
 // What the maps read of the stage proc's lists (only the fields they draw).
@@ -82,6 +83,15 @@ public:
     virtual std::span<const StageMapLabel> NamedNpcs() { return {}; }
     virtual std::span<const StageMapLabel> PlaceLabels(int group) { (void)group; return {}; }
     virtual std::span<const StageMapLabel> JumpPoints() { return {}; }
+    // Whether the stage has been entered; the refresh of a character's information after its
+    // look changed (showInfo: the Lua global "ShowCharInfo"); the icon of an icon id from the
+    // proc's icon map (null for none).
+    virtual bool StageEntered() { return false; }
+    virtual void RefreshCharInfo(uint32_t handle, bool showInfo) { (void)handle, (void)showInfo; }
+    virtual CIconShape* IconShapeOf(int iconId) {
+        (void)iconId;
+        return nullptr;
+    }
 };
 
 // Progression and activity features.

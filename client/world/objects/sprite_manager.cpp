@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/ui/wnd/game_services.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/net_object.h"
 #include "engine/core/engine.h"
@@ -25,6 +26,7 @@ std::vector<ClassRow>& ClassTable() {
     static std::vector<ClassRow> table = [] {
         std::vector<ClassRow> rows;
         for (const SpriteClassRow& r : MapObjectClassRows()) rows.push_back({r.code, r.make});
+        for (const SpriteClassRow& r : CharObjectClassRows()) rows.push_back({r.code, r.make});
         return rows;
     }();
     return table;

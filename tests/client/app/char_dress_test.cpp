@@ -195,7 +195,10 @@ TEST(CharDress, AppliedToACharacterObject) {
     ApplyFigureDress(&figure, f.Dress(CharDressRecord({0, 11})));
     EXPECT_TRUE(figure.dollLayers());
     EXPECT_EQ(figure.look().GetSlot(1), (CharLookPair{20030, 20003}));
-    EXPECT_TRUE(figure.bodyFlag);
-    EXPECT_EQ(figure.lastRebuildMask(), -1);
+    EXPECT_TRUE(figure.layer3Swap);
+    // Rebuilt whole: with the layer-3 swap the body look is on layer 10.
+    EXPECT_EQ(figure.PrimaryLayer(10)->lookId, 20030);
+    EXPECT_EQ(figure.SecondaryLayer(10)->lookId, 20003);
+    EXPECT_EQ(figure.PrimaryLayer(3)->lookId, 0);
     ApplyFigureDress(nullptr, f.Dress(CharDressRecord({0, 11})));  // no figure: nothing
 }

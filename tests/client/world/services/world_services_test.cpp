@@ -45,12 +45,12 @@ TEST(WorldServices, CharDefIsReadOnce) {
     ScopedChdir cd(dir.path());
     ResetCharDef();
     EXPECT_FALSE(LoadCharDef());
+    EXPECT_FALSE(IsCharDefLoaded()) << "a file that cannot be opened leaves the flag clear";
     mkdir("setting", 0755);
     WriteFile(dir / "setting/chardef.xml", "<?xml version=\"1.0\"?>\n<root><char id=\"1\"/></root>\n");
-    EXPECT_FALSE(LoadCharDef()) << "only the first call reads";
-    ResetCharDef();
-    EXPECT_TRUE(LoadCharDef());
+    EXPECT_TRUE(LoadCharDef()) << "so a later call reads it";
     EXPECT_TRUE(IsCharDefLoaded());
+    EXPECT_FALSE(LoadCharDef()) << "once read, later calls do nothing";
     ResetCharDef();
 }
 

@@ -1,11 +1,7 @@
-// The look of a character figure: eight {value, extra} pairs, one per place (head, body, main
-// hand, off hand, hands, feet, back, ride), and the look part of the character object that the
-// pre-game figures and the map's characters share. The character object itself (drawing the
-// paper-doll layers, movement, names) builds on this part.
+// The look of a character: eight {look id, second look id} pairs, one per equipment place
+// (head, body, main hand, off hand, hands, feet, back, ride), and the two fixed looks.
 #pragma once
 #include <cstdint>
-
-#include "client/world/objects/sprite.h"
 
 struct CharLookPair {
     int32_t value = 0;
@@ -25,10 +21,10 @@ struct CharLook {
     void Clear() { *this = CharLook{}; }
     // Clears every pair and sets pair 1 to {value, 0}.
     void Init(int32_t value);
-    // Pair n (n of 8 or more is ignored).
+    // Pair n (n outside 0..7 is ignored).
     void SetSlot(int n, int32_t value, int32_t extra);
     void SetSlotPair(int n, int32_t value, int32_t extra) { SetSlot(n, value, extra); }
-    // Pair n, {0, 0} for n of 8 or more.
+    // Pair n, {0, 0} for n outside 0..7.
     CharLookPair GetSlot(int n) const;
     // Pair 1 := {264, 0} when it is empty or when forced; true when it was set.
     bool SetSlot1Default(bool force = false);
@@ -50,33 +46,8 @@ struct CharLookBytes {
     bool operator==(const CharLookBytes&) const = default;
 };
 
-// The look part of a character on the map or of a pre-game figure. It keeps what it is given;
-// RebuildLook records the rebuild masks asked for (the layer drawing reads them).
-class CCharObject : public CSprite {
-public:
-    // Rebuild masks: every layer, and the layers of a full costume.
-    static constexpr int kRebuildAll = -1;
-    static constexpr int kRebuildCostume = 102;
-
-    void EnableDollLayers(bool on) { dollLayers_ = on; }
-    void SetLook(const CharLook& look) { look_ = look; }
-    void RebuildLook(int mask);
-
-    bool dollLayers() const { return dollLayers_; }
-    const CharLook& look() const { return look_; }
-    int lastRebuildMask() const { return lastRebuildMask_; }
-    int rebuildCount() const { return rebuildCount_; }
-
-    CharLookBytes lookBytes;
-    CharLookPair extraPair;
-    int headMode = 0;  // 0, 1 or 2
-    bool bodyFlag = false;
-    bool backFlag = false;
-    bool fullCostume = false;
-
-private:
-    bool dollLayers_ = false;
-    CharLook look_;
-    int lastRebuildMask_ = 0;
-    int rebuildCount_ = 0;
-};
+// The OBJECT id of a look for a sex (0, 1), pose (1 adds the riding offset) and hand (0, 1);
+// 0 for look 0.
+int32_t LookToShapeId(int32_t look, int sex, int pose, int hand);
+// The base of a look of 22000 and above (0 for 27000 and above 32000).
+int32_t LookBandBase(int32_t look);

@@ -1,5 +1,5 @@
-// The look pairs, the two fixed looks and the look part of the character object.
-#include "client/world/char/char_look.h"
+// The look pairs, the two fixed looks and the OBJECT ids of looks.
+#include "client/world/chars/char_look.h"
 
 void CharLook::Init(int32_t value) {
     Clear();
@@ -51,7 +51,17 @@ const CharLook& GetDefaultLookB() {
     return look;
 }
 
-void CCharObject::RebuildLook(int mask) {
-    lastRebuildMask_ = mask;
-    ++rebuildCount_;
+int32_t LookBandBase(int32_t look) {
+    if (look >= 22000 && look <= 24499) return look + 48000;
+    if (look >= 24500 && look <= 26999) return look + 65500;
+    if (look >= 27001 && look <= 29500) return look + 87000;
+    if (look >= 29501 && look <= 32000) return look + 110500;
+    return 0;
+}
+
+int32_t LookToShapeId(int32_t look, int sex, int pose, int hand) {
+    if (look == 0) return 0;
+    const int32_t ride = pose == 1 ? 5000 : 0;
+    if (look < 22000) return look + (5 * sex + hand) * 2000 + ride;
+    return LookBandBase(look) + (hand + 4 * sex) * 2500 + ride;
 }

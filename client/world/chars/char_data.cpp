@@ -1,6 +1,6 @@
 // Character data blocks: costs, quests, learned magics, life skills, achievements, buff slots
 // and the friend-or-foe rule tables.
-#include "client/world/char/char_data.h"
+#include "client/world/chars/char_data.h"
 
 #include <algorithm>
 

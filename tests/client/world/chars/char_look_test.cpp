@@ -1,7 +1,7 @@
 // The look pairs: slot bounds, the body default, shape ids and the two fixed looks.
 #include <gtest/gtest.h>
 
-#include "client/world/char/char_look.h"
+#include "client/world/chars/char_object.h"
 
 TEST(CharLookPairs, SlotsOutsideTheEightAreIgnoredAndReadAsEmpty) {
     CharLook look;
@@ -58,6 +58,6 @@ TEST(CharLookPairs, TheCharacterObjectKeepsWhatItIsGiven) {
     figure.RebuildLook(CCharObject::kRebuildCostume);
     EXPECT_TRUE(figure.dollLayers());
     EXPECT_EQ(figure.look(), GetDefaultLookB());
-    EXPECT_EQ(figure.lastRebuildMask(), 102);
-    EXPECT_EQ(figure.rebuildCount(), 1);
+    // The costume rebuild places the equipment: slot 1 on layer 3.
+    EXPECT_EQ(figure.PrimaryLayer(3)->lookId, 20129);
 }

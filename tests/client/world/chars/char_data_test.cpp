@@ -8,7 +8,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/table_file.h"
 #include "client/data/tables/magic_tables.h"
-#include "client/world/char/char_data.h"
+#include "client/world/chars/char_data.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,0 +1,250 @@
+// Every character on the map (monsters, NPCs, pets, other players, the own character) and the
+// pre-game figures: the twelve paper-doll layers dressed from a look, the facing model that picks
+// frames and mirroring, riding and robot poses, and the draw pass with shadow, marks, badge and
+// tint. A character without paper doll is drawn from its one OBJECT definition.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+
+#include "client/world/chars/char_data.h"
+#include "client/world/chars/char_look.h"
+#include "client/world/items/items.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/path/bpath.h"
+#include "engine/script/script.h"
+#include "engine/timing/game_timer.h"
+
+struct RideDefine;
+
+// A palette-shift channel of a layer (the 2D engine's SetPaletteShift arguments).
+struct CharSwapChannel {
+    int32_t shiftWord = 0;
+    uint16_t colour = 0;
+    int32_t packed = 0;
+    bool operator==(const CharSwapChannel&) const = default;
+};
+
+// One paper-doll layer.
+struct CharDollLayer {
+    int32_t lookId = 0;
+    ThingObject* thing = nullptr;
+    ThingFrameEntry* entry = nullptr;
+    // The entry lookup by action name, kept until the definition or the action serial changes.
+    ThingObject* cacheThing = nullptr;
+    ThingFrameEntry* cacheEntry = nullptr;
+    int32_t cacheSerial = -1;
+    uint8_t swapOn = 0;
+    CharSwapChannel swap0, swap1;
+};
+
+enum CharPose : int32_t { kCharStand = 0, kCharRide = 1, kCharRobot = 2 };
+
+// Layer indexes of the paper doll.
+enum CharLayer : int {
+    kLayerBody = 0,
+    kLayerMount = 8,
+    kLayerHair = 9,
+    kCharLayers = 12,
+};
+
+// A tint of a character state.
+struct TintRecord {
+    int32_t kind = 0;  // 0: no tint is current
+    int32_t red = 0, green = 0, blue = 0;
+    uint8_t blink = 0;
+    uint8_t tintOn = 0;
+};
+
+// Timer call-backs of a character's timer base.
+enum CharObjectTimer : GameTimerValue { kCharTimerBlink = 1, kCharTimerTintCycle = 2 };
+
+// The layer group and mirror sign of a facing for an entry with n directions (the drawing
+// formula and tables); `index` gets the direction index.
+struct CharDirection {
+    int index = 0;
+    int group = 0;
+    int mirror = 0;  // +1, -1, or 0 where the sign is left as it is
+};
+CharDirection CharDirectionOf(int32_t facing, int n);
+
+class CCharObject : public CNetObject, public CCharData, public CBPath, public CGameTimer, public CRelation {
+public:
+    static constexpr int kTimerSlots = 16;
+    // Rebuild masks: every layer, and the layers of a full costume.
+    static constexpr int kRebuildAll = -1;
+    static constexpr int kRebuildCostume = 102;
+    static constexpr int kRebuildBody = 0x1, kRebuildHair = 0x2, kRebuildHairColour = 0x4, kRebuildSkin = 0x8,
+                         kRebuildScale = 0x10, kRebuildRide = 0x20, kRebuildEquipment = 0x46;
+    // Layer of the shadow and the marks, and of the star.
+    static constexpr int kMarkLayer = 2074;
+    static constexpr int kStarLayer = 3964;
+    static constexpr int kStarState = 4911;
+
+    CCharObject();
+    ~CCharObject() override;
+
+    // Overridden slots.
+    void Draw() override;
+    bool HitTest(int x, int y) override;
+    int ReloadThing() override;
+    int GetFrameOffsetY() override;
+    // Added slots.
+    virtual bool CanUseMagic(int magicId, ObjectHandle target, int flag);
+    virtual bool CanUseItemMagic(int itemId, ObjectHandle target);
+    virtual bool StateFlag0Clear() const { return (stateWord1 & kState1Bit0) == 0; }
+
+    using CSprite::SetLayer;
+
+    // Paper doll.
+    void EnableDollLayers(bool on);
+    bool dollLayers() const { return primary_ != nullptr; }
+    void SetLook(const CharLook& l) { look_ = l; }
+    void SetLookSlot(int n, int32_t value, int32_t second) { look_.SetSlot(n, value, second); }
+    const CharLook& look() const { return look_; }
+    // The pre-game record's look bytes: sex, hair style, height (body form), skin (face), hair colour.
+    void SetLookBytes(const CharLookBytes& bytes);
+    void RebuildLook(int mask);
+    bool SetLayer(int index, int32_t lookId, int32_t second);
+    bool SetLayerThing(CharDollLayer* table, int index, int32_t lookId);
+    static void SetLayerSwap0(CharDollLayer& layer, int32_t shiftWord, uint16_t colour, int32_t packed);
+    static void SetLayerSwap1(CharDollLayer& layer, int32_t shiftWord, uint16_t colour, int32_t packed);
+    void SetRide(int32_t mount, int32_t height, int32_t newPose, int32_t visibility);
+    void ApplyRideRow(const RideDefine* row, int32_t height);
+    // The mount layer's action: its named entry with a countdown (riding with a paper doll only).
+    bool SetMountAction(const char* name, bool force, int delay);
+    void RefreshMountWaitFrame();
+    void NotifyLookChanged();
+    void SyncLayerEntries(int index);
+    const CharDollLayer* PrimaryLayer(int i) const { return primary_ && i >= 0 && i < kCharLayers ? &primary_[i] : nullptr; }
+    const CharDollLayer* SecondaryLayer(int i) const {
+        return secondary_ && i >= 0 && i < kCharLayers ? &secondary_[i] : nullptr;
+    }
+
+    // Facing.
+    int GetDirectionGroup();
+    int32_t FacingWithHalfSector() const;
+    // The frame of the current entry for a direction group (the current frame for an entry with
+    // one direction).
+    ShapeHandle* GetCurrentFrameShape(int group);
+
+    // Drawing.
+    void DrawBody(int x, int y, int depth);
+    void DrawLayer(CharDollLayer& layer, int group, int layerIndex, int x, int y, int depth, bool secondary);
+    void DrawCharShape(ShapeHandle* shape, int x, int y, int depth, uint32_t extraFlags, bool secondary);
+    void DrawShadow(int x, int y);
+    void DrawCampMark(int x, int y);
+    void DrawSideMarkA(int x, int y);
+    void DrawSideMarkB(int x, int y);
+    void DrawSideMarkC(int x, int y);
+    void DrawStarMark(int x, int y);
+    void DrawOwnLabel(int x, int y);
+    void DrawBadge(int x, int y);
+    bool IsOnScreenDoll(int x, int y);
+
+    bool HitTestLayers(int x, int y);
+    int LoadShadowNumber() const;
+
+    // Heights over the character.
+    int GetHeadTopOffset();
+    int GetMarkerHeight();
+
+    int32_t GetExtraValue() const { return extraValue; }
+    void SetExtraValue(int32_t v) { extraValue = v; }
+    uint8_t GetExtraByte() const { return extraByte; }
+    void SetExtraByte(uint8_t v) { extraByte = v; }
+
+    // Fields after the bases, in order.
+    CItems items;
+    ScriptHandle statusScripts[3] = {};
+    uint8_t marksOff = 0;
+    ScriptHandle netCoffeeScript = 0;
+    int32_t extraValue = 0;
+    uint8_t extraByte = 0;
+    int32_t moveSpeed = 0;
+    ObjectHandle questMarkObject = 0;
+    int32_t groupValue = 0;
+    float speedFactor = 1.0f;
+
+private:
+    std::unique_ptr<CharDollLayer[]> primary_;
+    std::unique_ptr<CharDollLayer[]> secondary_;
+
+public:
+    char resolvedAction[16] = {};
+    int32_t actionSerial = 0;
+    uint8_t oneShot = 0;
+    int32_t mirrorSign = 1;
+    uint8_t reportFacing = 0;
+    int32_t pendingKind = 0;
+    ObjectHandle targetHandle = 0;
+    int32_t actionValue = 0;
+    int32_t actionRange = 0;
+    int32_t engageCounter = 0;
+    int32_t pendingCellX = 0, pendingCellY = 0;
+    int32_t pendingExtra = -1;
+    int32_t pose = kCharStand;
+    int32_t riderVisibility = 0;
+    int32_t rideHeight = 0;
+    int32_t mountCountdown = 0;
+    char mountAction[16] = "Wait";
+    int32_t mountDelayOverride = 0;
+
+private:
+    CharLook look_;
+
+public:
+    uint8_t layer3Swap = 0;    // the look of slot 1 goes to layer 10 instead of layer 3
+    int32_t headCovering = 0;  // 0 hair shown, 1 hair style 12, 2 no hair layer
+    uint8_t layer5Swap = 0;    // the look of slot 6 goes to layer 11 instead of layer 5
+    uint8_t costume = 0;       // a whole-body costume replaces the body layer
+    uint8_t specialPose = 0;
+    ObjectHandle groundMarker = 0;
+    ObjectHandle headText = 0;
+    int32_t headTextCountdown = 0;
+    int32_t headTextSound = 0;
+    char ownerName[36] = {};
+    int32_t attrCode66 = 0;
+    std::set<int32_t> statusSet;
+    std::map<int32_t, uint64_t> stateMap;
+    TintRecord tint;
+    GameTimerId blinkTimer = 0;
+    GameTimerId tintCycleTimer = 0;
+    ObjectHandle stateEffect = 0;
+    int32_t shadowNumber = 0;
+    int32_t questMarkState = 0;
+    int32_t totemValues[3] = {};
+    int32_t trailCounter = 0;
+    CharDollLayer* activeLayers = nullptr;
+    uint8_t walkFlag = 0;
+    const void* bubbleData[3] = {};
+    int32_t bubbleGroup = -1;
+    int32_t bubbleObject = -1;
+    ShapeHandle* costumeWaitFrame = nullptr;
+    uint8_t appearedAsNpc = 0;
+
+protected:
+    int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
+                GameTimerValue arg4) override {
+        return OnTimerThunk(callback, arg1, arg2, arg3, arg4);
+    }
+    int OnTimerThunk(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
+                     GameTimerValue arg4);
+
+private:
+    // The layers in chardef's order, or the single shape, at (x, y) on draw layer `depth`.
+    void DrawFigure(int x, int y, int depth, int group);
+    bool HitTestPlain(int px, int py, bool box);
+    int32_t BodyObjectId() const;
+};
+
+// The process-wide value of the robot pose's rider clip, (view height - 600) / 2 + 173, made for
+// the view height it was computed with (computed again when that changes).
+int RobotClipBase();
+// The class table rows of the character codes.
+std::span<const struct SpriteClassRow> CharObjectClassRows();
+// Forgets the robot clip base (tests). The pictures the characters load by name (shadows, marks,
+// star) live in the shape system's local cache.
+void ResetCharObjectCaches();
