@@ -5,7 +5,8 @@
 // chain that loops into its middle, direction frames, frame commands) with actions, frames, frame
 // delays and definition changes; the scenery depth pass into a small region; the map object
 // kinds and server objects, floating numbers with random styles and values, and texts and speech
-// bubbles with random bytes (format characters, lone lead bytes).
+// bubbles with random bytes (format characters, lone lead bytes); characters with random looks,
+// appearance bytes and rides.
 // fuzz-link: client_world
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/world/chars/char_object.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/byte_reader.h"
@@ -119,6 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 break;
             case 3:
+                // Characters (OBJECT 2 is one): random looks, appearance bytes and rides.
+                if (auto* ch = dynamic_cast<CCharObject*>(s)) {
+                    ch->EnableDollLayers((b & 1) != 0);
+                    ch->SetLookSlot(c % 9, v, v >> 5);
+                    ch->SetLookBytes({b, c, static_cast<uint8_t>(b >> 4), c, b});
+                    ch->rideId = static_cast<uint16_t>(v >> 16);
+                    ch->layer3Swap = c & 2, ch->layer5Swap = c & 4, ch->costume = c & 8;
+                    ch->RebuildLook(b & 2 ? CCharObject::kRebuildAll : v);
+                    ch->HitTestLayers(static_cast<int8_t>(b), static_cast<int8_t>(c));
+                }
                 if (map) {
                     map->StartLightAnimation(b, c, b % 3, static_cast<int8_t>(c) % 5);
                     map->lightId = b % 4;

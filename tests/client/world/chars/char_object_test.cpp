@@ -629,3 +629,40 @@ TEST_F(CharDraw, GoldenDressedCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharDraw, HeadTopAndMarkerHeights) {
+    CCharObject* c = Dressed(100, 900, 192);
+    ASSERT_NE(c, nullptr);
+    // The body's "wait" frame stands 56 pixels up (y offset -56); layer 3's 24.
+    struct Case {
+        const char* what;
+        uint16_t ride;
+        int32_t npcLook;
+        uint8_t costume;
+        int headTop, marker;
+    };
+    const Case cases[] = {
+        {"standing", 0, 0, 0, 56, 72},
+        {"riding: ride height 12 and 10 more", 1, 0, 0, 78, 94},
+        {"an NPC look: the head top", 0, 1234, 0, 56, 56},
+        {"costume: ride height + 24 + 16", 0, 0, 1, 56, 40},
+        {"costume riding", 1, 0, 1, 78, 52},
+    };
+    for (const Case& k : cases) {
+        c->rideId = k.ride;
+        c->RebuildLook(CCharObject::kRebuildRide);
+        c->npcLook = k.npcLook;
+        c->costume = k.costume;
+        EXPECT_EQ(c->GetHeadTopOffset(), k.headTop) << k.what;
+        EXPECT_EQ(c->GetMarkerHeight(), k.marker) << k.what;
+    }
+    // A costume whose wait frame would put the marker above 300 pixels takes the head top.
+    c->rideHeight = 400;
+    EXPECT_EQ(c->GetMarkerHeight(), c->GetHeadTopOffset() + 16);
+    c->costumeWaitFrame = nullptr;
+    EXPECT_EQ(c->GetMarkerHeight(), 0) << "costume without its wait frame";
+}
+
+}  // namespace
