@@ -22,6 +22,7 @@
 #include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
+#include "client/data/strings/string_tables.h"
 #include "client/stage/net/game_connection.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
@@ -30,6 +31,7 @@
 #include "gfx/things/things_manager.h"
 #include "platform/net/net.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/ui/wnd/msgbox_fixture.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -67,11 +69,14 @@ public:
         game2_ = std::stoi(m[2]);
         return game_ > 0 && game2_ > 0;
     }
-    ~GameServerProcess() {
+    ~GameServerProcess() { Stop(); }
+    // Ends the server: its connections close with it.
+    void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status = 0;
             waitpid(pid_, &status, 0);
+            pid_ = -1;
         }
     }
     int game() const { return game_; }
@@ -252,6 +257,32 @@ TEST_F(EnterWorld, ItemsBeforeTheOwnCharacterKeepWaiting) {
     for (int i = 0; i < 20; ++i) manager.Process();
     EXPECT_EQ(proc->waitingStep, 4);
     EXPECT_FALSE(proc->IsEntered());
+}
+
+// Neither the own character nor the items arrive: the proc keeps waiting; the server's close then
+// shows box 165, and its answer leads back to the login.
+TEST_F(EnterWorld, NeitherOwnCharacterNorItemsKeepWaitingUntilTheClose) {
+    ASSERT_TRUE(msgbox_test::LoadMsgBoxDefinitions(wnd));
+    GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--enter-never"}));
+    Connect(server.game());
+    ASSERT_TRUE(TickUntil([&] { return server.Count("entered") == 1 && proc->waitingStep == 4; }));
+    for (int i = 0; i < 20; ++i) manager.Process();
+    EXPECT_EQ(proc->waitingStep, 4);
+    EXPECT_EQ(proc->entryBits, 0u);
+    EXPECT_FALSE(proc->IsEntered());
+    EXPECT_EQ(proc->updateState, &CStageProc::UpdateWaiting);
+    EXPECT_TRUE(msgbox_test::OpenMsgBoxes(wnd).empty());
+    server.Stop();
+    ASSERT_TRUE(TickUntil([&] { return proc->connectionLost; }));
+    CWndMsgBox* box = msgbox_test::TopMsgBox(wnd);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->userValue, 165);
+    EXPECT_EQ(box->text, GetMsgString(165));
+    CWndBase* button = msgbox_test::MsgBoxButton(wnd, box, 0);
+    ASSERT_NE(button, nullptr);
+    button->FireEvent(kWndEvCommand, 0, 0);
+    EXPECT_EQ(manager.pendingKind_, kProcLogin);
 }
 
 TEST_F(EnterWorld, MapChangeOnTheSameServerAndToTheSecondPort) {
