@@ -1039,6 +1039,9 @@ def brush_bytes(tid, kv, tw, th, seed):
     cols, rows = num(kv.get("columns", 2)), num(kv.get("rows", 2))
     stagger = num(kv.get("stagger", 0))
     colour = num(kv.get("colour", 0x808080))
+    # "markers = 0" leaves out the dots that number each tile in its corner (a help for checking
+    # which tile a map shows; a tile set players see goes without them).
+    markers = num(kv.get("markers", 1))
     r0, g0, b0 = (colour >> 16) & 255, (colour >> 8) & 255, colour & 255
     head = bytearray(52)
     struct.pack_into("<IIIII", head, 4, tid, cols, rows, stagger, bpp)
@@ -1061,7 +1064,7 @@ def brush_bytes(tid, kv, tw, th, seed):
                 rng = (rng * 1103515245 + 12345) & 0x7FFFFFFF
                 k = (rng >> 16) % 6 + 5 + ((x // 4 + y // 4) % 2) * 4
                 # A small block in the tile's corner shows the tile's index: t + 1 dots.
-                marker = y < 3 and x < 3 * (t + 1) and x % 3 != 2
+                marker = markers and y < 3 and x < 3 * (t + 1) and x % 3 != 2
                 if bpp == 8:
                     body.append(16 + t % 240 if marker else k)
                 else:
