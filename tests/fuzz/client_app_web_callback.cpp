@@ -1,7 +1,7 @@
 // Fuzz target: raw HTTP requests to the web login's callback server, one running attempt in this
 // process (cpp-httplib listening on a loopback port). In the input "@T" stands for the attempt's
-// token and "@P" for its port, so requests reach the route. An outcome ends the attempt and the
-// next input starts a fresh one.
+// token and "@P" for its port, so requests reach the route. Each input runs one attempt of its
+// own, ended when the input has been answered.
 // fuzz-link: client_app
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,5 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Once an outcome is stored the next polls deliver it and end the attempt.
     while (!server->Poll()) {
     }
+    // The attempt ends with the input: stopping joins the server's threads, so everything a
+    // connection's worker held is freed before the next input (and before a leak check).
+    server->Reset();
     return 0;
 }
