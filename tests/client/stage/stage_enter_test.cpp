@@ -310,10 +310,14 @@ TEST_F(EnterWorld, MoveToTheSecondGameServer) {
     EXPECT_EQ(GetGameServerEndpoint().port, server.game2());
     EXPECT_FALSE(proc->connectionLost) << "the old connection closed without a box";
     ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Requests().size() >= 5; }));
-    const std::vector<std::string> requests = server.Requests();
-    EXPECT_EQ(requests[2], "game:323");
-    EXPECT_EQ(requests[3], "game2:2");
-    EXPECT_EQ(requests[4], "game2:3");
+    // Each port's requests in their order (the two connections' lines may interleave in the log):
+    // 323 was the last request on the old connection, 2 and 3 the first on the new one.
+    std::vector<std::string> first, second;
+    for (const std::string& r : server.Requests()) (r.rfind("game2:", 0) == 0 ? second : first).push_back(r);
+    EXPECT_EQ(first, (std::vector<std::string>{"game:2", "game:3", "game:323"}));
+    ASSERT_GE(second.size(), 2u);
+    EXPECT_EQ(second[0], "game2:2");
+    EXPECT_EQ(second[1], "game2:3");
     EXPECT_EQ(server.Violations(), "");
 }
 
