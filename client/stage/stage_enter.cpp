@@ -171,14 +171,7 @@ void CStageProc::UpdateWaiting() {
         SendEnterStage();
         if (connection > 0) NetSetSendBlocked(connection, true);
         SetDayHour(12, false);
-        keptOwnObject = spriteManager_ ? spriteManager_->mainPlayer : 0;
-        if (spriteManager_) {
-            spriteManager_->DeleteAllButHandle(keptOwnObject);
-            spriteManager_->mainPlayer = 0;
-        }
-        ownCharacter = nullptr;
-        placedObjects.clear();
-        EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
+        EnterChosenSlotStage(login, slot);
         SetWaitingStep(3);
         break;
     case 3:
@@ -201,14 +194,7 @@ void CStageProc::UpdateWaiting() {
         break;
     case 10:
         SoundStopAllEffects();
-        keptOwnObject = spriteManager_ ? spriteManager_->mainPlayer : 0;
-        if (spriteManager_) {
-            spriteManager_->DeleteAllButHandle(keptOwnObject);
-            spriteManager_->mainPlayer = 0;
-        }
-        ownCharacter = nullptr;
-        placedObjects.clear();
-        EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
+        EnterChosenSlotStage(login, slot);
         SetWaitingStep(11);
         break;
     case 11:
@@ -220,6 +206,19 @@ void CStageProc::UpdateWaiting() {
     default:
         break;
     }
+}
+
+// Waiting steps 2 and 10: every object but the own one goes (kept by its handle until the new
+// own character has arrived), then the chosen slot's map is entered.
+void CStageProc::EnterChosenSlotStage(const LoginState& login, int slot) {
+    keptOwnObject = spriteManager_ ? spriteManager_->mainPlayer : 0;
+    if (spriteManager_) {
+        spriteManager_->DeleteAllButHandle(keptOwnObject);
+        spriteManager_->mainPlayer = 0;
+    }
+    ownCharacter = nullptr;
+    placedObjects.clear();
+    EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
 }
 
 void CStageProc::DrawWaiting() {

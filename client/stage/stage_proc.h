@@ -34,6 +34,7 @@ class CStage;
 class CPathAStar;
 class CZBuffer;
 struct MapCell;
+struct LoginState;
 class CWndTree;
 // The mini map and the world map of the map windows; the proc holds them from construction to
 // Exit step 7 once the map windows' classes exist (until then the slots stay empty).
@@ -107,6 +108,7 @@ public:
     // Entering a map: the stage, the rooms, the auto-walk grid, the placed objects, the exit
     // labels, the camera, the display name and the markers.
     void EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yardLevel);
+    void EnterChosenSlotStage(const LoginState& login, int slot);
     void SpawnStageObjects();
     void BuildExitLabels(uint32_t mapId, uint32_t houseLayoutId);
     // False while there is no own character.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/client/app/app_test_support.h"
+#include "tests/client/app/client_process.h"
 #include "tests/client/app/net/loginserver_tool.h"
 
 extern char** environ;
@@ -24,59 +25,15 @@ namespace {
 
 namespace ts = testing_support;
 
-struct LoginRoadChild {
-    pid_t pid = -1;
-    std::string outPath, errPath;
-};
+using LoginRoadChild = app_test::ClientProcess;
 
-// veyrun in `folder` with the dummy drivers, its own runtime folder and the extra environment.
-// `program` is the client binary unless another path (the installation's own name for it) is given.
 LoginRoadChild StartLoginRoadClient(const std::string& folder, const std::string& runtime,
                                     const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                                     std::string program = std::string(VEYRUN_BINARY_DIR) + "/veyrun") {
-    LoginRoadChild c;
-    c.outPath = folder + "/road.out";
-    c.errPath = folder + "/road.err";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-            v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
-            v.rfind("VEYRUN_LOGIN=", 0) == 0 || v.rfind("VEYRUN_DEBUG=", 0) == 0)
-            continue;
-        env.push_back(v);
-    }
-    env.push_back("XDG_RUNTIME_DIR=" + runtime);
-    env.push_back("SDL_VIDEODRIVER=dummy");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("VEYRUN_DEBUG=1");
-    for (const std::string& e : extraEnv) env.push_back(e);
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStore = {program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, c.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, c.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_EQ(posix_spawn(&c.pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return c;
+    return app_test::StartClientProcess(folder, runtime, args, extraEnv, std::move(program), "road");
 }
 
-int StopLoginRoadClient(LoginRoadChild& c) {
-    if (c.pid <= 0) return -1;
-    kill(c.pid, SIGTERM);
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-    c.pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int StopLoginRoadClient(LoginRoadChild& c) { return app_test::StopClientProcess(c); }
 
 class LoginRoadProgram : public ::testing::Test {
 protected:
@@ -89,16 +46,7 @@ protected:
                                      std::filesystem::perm_options::replace);
         ASSERT_TRUE(server_.Start(ServerArgs()));
         // The server list inside data1.pak names the server's login port.
-        std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/server.xml");
-        const std::string from = "port=\"6900\"";
-        const size_t at = xml.find(from);
-        ASSERT_NE(at, std::string::npos);
-        xml.replace(at, from.size(), "port=\"" + std::to_string(server_.login()) + "\"");
-        ts::WriteFile(listDir_ / "server.xml", xml);
-        const std::string paktool = std::string(VEYRUN_BINARY_DIR) + "/tools/paktool/paktool";
-        ASSERT_EQ(ts::RunTool({paktool, "delete", game_ / "data1.pak", "server.xml"}), 0);
-        ASSERT_EQ(ts::RunTool({paktool, "add", "--root", listDir_.path(), game_ / "data1.pak", listDir_ / "server.xml"}),
-                  0);
+        ASSERT_TRUE(app_test::PointServerListAt(game_.path(), listDir_.path(), server_.login()));
     }
     void TearDown() override {
         if (client_.pid > 0) StopLoginRoadClient(client_);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/client/app/app_test_support.h"
+#include "tests/client/app/client_process.h"
 #include "tests/client/app/net/loginserver_tool.h"
 
 extern char** environ;
@@ -26,53 +27,14 @@ namespace {
 
 namespace sts = testing_support;
 
-struct StageRoadClient {
-    pid_t pid = -1;
-    std::string outPath, errPath;
-};
+using StageRoadClient = app_test::ClientProcess;
 
 StageRoadClient StartStageRoadClient(const std::string& folder, const std::string& runtime,
                                      const std::vector<std::string>& args) {
-    StageRoadClient c;
-    c.outPath = folder + "/stage.out";
-    c.errPath = folder + "/stage.err";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string v = *e;
-        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-            v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
-            v.rfind("VEYRUN_LOGIN=", 0) == 0 || v.rfind("VEYRUN_DEBUG=", 0) == 0)
-            continue;
-        env.push_back(v);
-    }
-    for (const char* e : {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VEYRUN_DEBUG=1"}) env.push_back(e);
-    env.push_back("XDG_RUNTIME_DIR=" + runtime);
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStore = {std::string(VEYRUN_BINARY_DIR) + "/veyrun"};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
-    posix_spawn_file_actions_addopen(&fa, 1, c.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, c.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_EQ(posix_spawn(&c.pid, argStore[0].c_str(), &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return c;
+    return app_test::StartClientProcess(folder, runtime, args, {}, std::string(VEYRUN_BINARY_DIR) + "/veyrun", "stage");
 }
 
-int StopStageRoadClient(StageRoadClient& c) {
-    if (c.pid <= 0) return -1;
-    kill(c.pid, SIGTERM);
-    int status = 0;
-    waitpid(c.pid, &status, 0);
-    c.pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int StopStageRoadClient(StageRoadClient& c) { return app_test::StopClientProcess(c); }
 
 class StageLifeProgram : public ::testing::Test {
 protected:
@@ -84,16 +46,7 @@ protected:
                                      std::filesystem::perm_options::replace);
         // Requests before the game port's first frame are violations in its log.
         ASSERT_TRUE(server_.Start({"--game-first-delay", "1"}));
-        std::string xml = sts::ReadFile(sts::SourceDir() + "/content/demo/server.xml");
-        const std::string from = "port=\"6900\"";
-        const size_t at = xml.find(from);
-        ASSERT_NE(at, std::string::npos);
-        xml.replace(at, from.size(), "port=\"" + std::to_string(server_.login()) + "\"");
-        sts::WriteFile(listDir_ / "server.xml", xml);
-        const std::string paktool = std::string(VEYRUN_BINARY_DIR) + "/tools/paktool/paktool";
-        ASSERT_EQ(sts::RunTool({paktool, "delete", game_ / "data1.pak", "server.xml"}), 0);
-        ASSERT_EQ(sts::RunTool({paktool, "add", "--root", listDir_.path(), game_ / "data1.pak", listDir_ / "server.xml"}),
-                  0);
+        ASSERT_TRUE(app_test::PointServerListAt(game_.path(), listDir_.path(), server_.login()));
     }
     void TearDown() override {
         if (client_.pid > 0) StopStageRoadClient(client_);
