@@ -190,92 +190,84 @@ void CCharProc::OpenRename(int slot) {
     OpenOptionWindow(2789);
 }
 
-void CCharProc::SubmitRename() {
+// The two name changes differ only in their window, field, button, checks, texts and what a
+// success keeps.
+const CCharProc::NameChange CCharProc::kRename{2789, 2790, 2783, 416, 2109, true, &SlotView::renameEnabled};
+const CCharProc::NameChange CCharProc::kSecondName{14775, 2796, 2786, 654, 2113, false, &SlotView::secondNameEnabled};
+
+bool CCharProc::TakeNewName(const NameChange& change, char (&name)[33]) {
     const int slot = selectedSlot;
-    if (!HasCharacter(slot) || DeletionPending(slot)) return;
+    if (!HasCharacter(slot) || DeletionPending(slot)) return false;
     EnableSlotControls(false);
-    if (!slots[slot].renameEnabled) {
+    if (!(slots[slot].*change.allowed)) {
         ShowLoginBox(wndManager_, LoginText(167), 0, nullptr);
-        CloseOptionWindow(2789);
+        CloseOptionWindow(change.window);
         EnableSlotControls(true);
-        return;
+        return false;
     }
-    char name[33] = {};
-    CopyCharsN(name, FieldText(2790).c_str(), 32);
-    if (name[0] == 0 || !IsValidName(name, false, false) || ShellContainsReservedWord(name) ||
-        ShellFilterBannedWords(name, false, false)) {
-        ShowLoginBox(wndManager_, LoginText(416), 0, nullptr);
+    CopyCharsN(name, FieldText(change.field).c_str(), 32);
+    const bool refused = name[0] == 0 || !IsValidName(name, false, false) ||
+                         (change.wordChecks && (ShellContainsReservedWord(name) || ShellFilterBannedWords(name, false, false)));
+    if (refused) {
+        ShowLoginBox(wndManager_, LoginText(change.refusedText), 0, nullptr);
         EnableSlotControls(true);
-        return;
+        return false;
     }
     nameSlot = slot;
     pendingName = name;
-    SendRename(GetLoginState().connection, static_cast<uint8_t>(slot), name);
+    return true;
 }
 
-void CCharProc::OnRenameResult(const LoginServerMessage& message) {
+int CCharProc::FinishNameChange(const NameChange& change, const LoginServerMessage& message) {
     const auto& m = std::get<NameResultMessage>(message);
     EnableSlotControls(true);
     if (m.code != 0) {
         ShowLoginBox(wndManager_, LoginText(m.code), 0, nullptr);
-        return;
+        return -1;
     }
     const int slot = nameSlot;
-    if (slot < 0 || slot > 2) return;
-    slots[slot].renameEnabled = false;
-    EnableProcWnd(wndManager_, rootWindow, 2783 + slot, false);
-    ShowProcWnd(wndManager_, rootWindow, 2783 + slot, false);
+    if (slot < 0 || slot > 2) return -1;
+    slots[slot].*change.allowed = false;
+    EnableProcWnd(wndManager_, rootWindow, change.buttonBase + slot, false);
+    ShowProcWnd(wndManager_, rootWindow, change.buttonBase + slot, false);
+    return slot;
+}
+
+void CCharProc::SubmitRename() {
+    char name[33] = {};
+    if (TakeNewName(kRename, name))
+        SendRename(GetLoginState().connection, static_cast<uint8_t>(selectedSlot), name);
+}
+
+void CCharProc::OnRenameResult(const LoginServerMessage& message) {
+    const int slot = FinishNameChange(kRename, message);
+    if (slot < 0) return;
     CharSlotRecord& record = GetLoginState().accountBlock.slots[slot];
     CopyCharsN(record.name, pendingName.c_str(), 32);
     SetProcText(wndManager_, rootWindow, 2716 + slot, record.name);
-    CloseOptionWindow(2789);
-    ShowLoginBox(wndManager_, LoginText(2109), 0, nullptr);
+    CloseOptionWindow(kRename.window);
+    ShowLoginBox(wndManager_, LoginText(kRename.doneText), 0, nullptr);
 }
 
 void CCharProc::OpenSecondName(int slot) {
-    CloseOptionWindow(2789);
+    CloseOptionWindow(kRename.window);
     SelectSlot(slot, false);
-    OpenOptionWindow(14775);
+    OpenOptionWindow(kSecondName.window);
     if (slot >= 0 && slot < 3) SetProcText(wndManager_, rootWindow, 14779, GetLoginState().secondNames[slot]);
 }
 
 void CCharProc::SubmitSecondName() {
-    const int slot = selectedSlot;
-    if (!HasCharacter(slot) || DeletionPending(slot)) return;
-    EnableSlotControls(false);
-    if (!slots[slot].secondNameEnabled) {
-        ShowLoginBox(wndManager_, LoginText(167), 0, nullptr);
-        CloseOptionWindow(14775);
-        EnableSlotControls(true);
-        return;
-    }
     char name[33] = {};
-    CopyCharsN(name, FieldText(2796).c_str(), 32);
-    if (name[0] == 0 || !IsValidName(name, false, false)) {
-        ShowLoginBox(wndManager_, LoginText(654), 0, nullptr);
-        EnableSlotControls(true);
-        return;
-    }
-    nameSlot = slot;
-    pendingName = name;
-    SendSecondName(GetLoginState().connection, static_cast<uint8_t>(slot), name);
+    if (TakeNewName(kSecondName, name))
+        SendSecondName(GetLoginState().connection, static_cast<uint8_t>(selectedSlot), name);
 }
 
 void CCharProc::OnSecondNameResult(const LoginServerMessage& message) {
-    const auto& m = std::get<NameResultMessage>(message);
-    EnableSlotControls(true);
-    if (m.code != 0) {
-        ShowLoginBox(wndManager_, LoginText(m.code), 0, nullptr);
-        return;
-    }
-    const int slot = nameSlot;
-    if (slot < 0 || slot > 2) return;
-    slots[slot].secondNameEnabled = false;
-    EnableProcWnd(wndManager_, rootWindow, 2786 + slot, false);
-    ShowProcWnd(wndManager_, rootWindow, 2786 + slot, false);
+    const int slot = FinishNameChange(kSecondName, message);
+    if (slot < 0) return;
     CopyCharsN(GetLoginState().secondNames[slot], pendingName.c_str(), 32);
-    CloseOptionWindow(14775);
-    ShowLoginBox(wndManager_, LoginText(2113), 0, nullptr);
+    CloseOptionWindow(kSecondName.window);
+    ShowLoginBox(wndManager_, LoginText(kSecondName.doneText), 0, nullptr);
 }
 
 void CCharProc::OpenLogoChooser(int slot) {

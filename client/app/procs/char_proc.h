@@ -164,6 +164,20 @@ public:
         int shownLogo = -1;                // the logo window 2740 + slot shows, -1 none
     };
     SlotView slots[3];
+    // A new name or second name: its window and field, the slot's button (base + slot), the text
+    // of a refused name, the text of success, whether reserved and banned words are checked too,
+    // and the slot's flag that allows the change.
+    struct NameChange {
+        int window, field, buttonBase, refusedText, doneText;
+        bool wordChecks;
+        bool SlotView::*allowed;
+    };
+    static const NameChange kRename, kSecondName;
+    // The selected slot's checked new name from the change's field (false, told to the player,
+    // when the change is not allowed or the name is refused); the slot and name are kept.
+    bool TakeNewName(const NameChange& change, char (&name)[33]);
+    // The server's answer: the slot whose change succeeded (its button disabled and hidden), or -1.
+    int FinishNameChange(const NameChange& change, const LoginServerMessage& message);
     int selectedSlot = -1;
     int creationSlot = -1;
     int pendingAction = 0;
