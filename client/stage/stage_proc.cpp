@@ -21,6 +21,8 @@
 #include "client/world/items/item_data_lua.h"
 #include "client/world/objects/room.h"
 #include "client/world/map/stage.h"
+#include "client/world/maps/mini_map.h"
+#include "client/world/maps/stage_map.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_astar.h"
@@ -75,6 +77,10 @@ CStageProc::CStageProc(CProcManager* manager) : CBaseProc(manager), CGameTimer(k
     // The picture client connects at its first request, so a proc that never reaches the
     // world opens no connection.
     fileProc = std::make_unique<CFileProc>(login.pictureEndpoint.address, login.pictureEndpoint.port, true);
+    // The maps work with the window manager every proc receives.
+    CWndManager* windows = manager ? manager->wndManager_ : nullptr;
+    miniMap = std::make_unique<CMiniMap>(windows);
+    stageMap = std::make_unique<CStageMap>(windows);
     // Step 6.
     pendingItemSlot = -1;
     itemKindTextIds = kItemKindTextIds;
@@ -284,8 +290,8 @@ void CStageProc::Exit() {
     // Step 7: the objects made by the proc or by handlers.
     fileProc.reset();
     progression_->DeleteMiniGame();
-    miniMap = nullptr;
-    stageMap = nullptr;
+    miniMap.reset();
+    stageMap.reset();
     social_->DeletePreviews();
     // Step 8.
     DetachAllObjectWnds();

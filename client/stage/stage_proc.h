@@ -304,8 +304,9 @@ public:
     PDComp pdComp;
     std::unique_ptr<CZBuffer> zBuffer;
     std::unique_ptr<CFileProc> fileProc;
-    CMiniMap* miniMap = nullptr;
-    CStageMap* stageMap = nullptr;
+    // The mini map and the large map, made with the proc and deleted when it leaves the world.
+    std::unique_ptr<CMiniMap> miniMap;
+    std::unique_ptr<CStageMap> stageMap;
     // The graph of stages, built from the route cache when the proc is constructed.
     std::unique_ptr<CRouteMap> routeMap = std::make_unique<CRouteMap>();
 
