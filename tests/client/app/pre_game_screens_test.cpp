@@ -106,6 +106,7 @@ protected:
     // The character screen of an account, a fixed number of ticks after it appeared.
     CCharProc* ShowCharacterScreen(const std::string& characters, int usableSlots, const std::string& second = "") {
         StartAtSize({}, 0, login_procs_fixture::LoginProcsAccounts(characters, usableSlots, second));
+        if (HasFatalFailure()) return nullptr;
         AutoLogin(-1);
         if (!Procs().SwitchTo(kProcLogin)) return nullptr;
         if (!TickUntil([&] { return Procs().kind() == kProcChar; })) return nullptr;
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PreGameScreens, ::testing::ValuesIn(kScreenSizes
                          [](const ::testing::TestParamInfo<ScreenSize>& info) { return std::string(info.param.suffix); });
 
 TEST_P(PreGameScreens, LoginServerListWithItsTooltipAndTheChannels) {
-    StartAtSize({"--channels", "50,80,100"}, 3);
+    ASSERT_NO_FATAL_FAILURE(StartAtSize({"--channels", "50,80,100"}, 3));
     ASSERT_NE(ShowLoginScreen(), nullptr);
     // The pointer rests on the first server: its tooltip appears after the list's delay.
     CWndBase* list = FindProcWnd(&Wnd(), Login()->loginWindow, 2706);
@@ -148,7 +149,7 @@ TEST_P(PreGameScreens, LoginAgreementRememberedLoginRegistrationAndNotice) {
     GetLoginState().remembered = true;
     GetLoginState().token = "remembered-token";
     std::snprintf(GetLoginState().account, sizeof GetLoginState().account, "demo");
-    StartAtSize({"--before-login", "17", "--login-error", "1002"});
+    ASSERT_NO_FATAL_FAILURE(StartAtSize({"--before-login", "17", "--login-error", "1002"}));
     ASSERT_NE(ShowLoginScreen(), nullptr);
     ASSERT_TRUE(Shown(2951));
     // The agreement's text window holds the file's text.
@@ -178,7 +179,7 @@ TEST_P(PreGameScreens, LoginAgreementRememberedLoginRegistrationAndNotice) {
 }
 
 TEST_P(PreGameScreens, LoginMessageBox) {
-    StartAtSize({"--login-error", "1002"});
+    ASSERT_NO_FATAL_FAILURE(StartAtSize({"--login-error", "1002"}));
     ASSERT_NE(ShowLoginScreen(), nullptr);
     LogIn("wrong");
     ASSERT_TRUE(TickUntil([&] { return Box().open; }));
@@ -257,7 +258,7 @@ std::string KeyboardAccounts() {
 }  // namespace
 
 TEST_F(PreGameKeyboard, TypedLoginTabAndEscapeThenSlotsByArrowKeysAndEnter) {
-    Start({}, 0, -1, KeyboardAccounts());
+    ASSERT_NO_FATAL_FAILURE(Start({}, 0, -1, KeyboardAccounts()));
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
     Ticks(5);
     CWndBase* account = LoginWnd(2702);
@@ -324,7 +325,7 @@ int PressF4InsideLua(lua_State*) {
 void PreGameKeyboard::PressF4() { Key(SDL_SCANCODE_F4); }
 
 TEST_F(PreGameKeyboard, F4WhileALuaCallRunsReloadsTheScriptsAfterTheCall) {
-    Start({});
+    ASSERT_NO_FATAL_FAILURE(Start({}));
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
     Ticks(5);
     lua_State* before = GetLua().state();
@@ -346,7 +347,7 @@ TEST_F(PreGameKeyboard, F4WhileALuaCallRunsReloadsTheScriptsAfterTheCall) {
 }
 
 TEST_F(PreGameKeyboard, ASwitchOfProcsWhileAMessageBoxIsOpenAndEventsAreQueued) {
-    Start({"--login-error", "1002"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--login-error", "1002"}));
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
     Ticks(5);
     auto* account = dynamic_cast<CWndEdit*>(LoginWnd(2702));
