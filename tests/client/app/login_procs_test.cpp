@@ -2,6 +2,7 @@
 // server: the automatic login's road into the game, the variants of the server's answers, the
 // character selection fed by the server, and the hand-overs of the connection between procs.
 #include <SDL.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <netinet/in.h>
@@ -155,13 +156,21 @@ TEST_F(LoginProcsTest, AnswerVariants) {
 }
 
 TEST_F(LoginProcsTest, ARefusedConnectionShowsItsTextOnce) {
-    // A port that nobody listens on: bound and closed again.
-    int freePort = 0;
-    {
-        login_test::LoginServerProcess probe;
-        ASSERT_TRUE(probe.Start());
-        freePort = probe.picture();
-    }
+    // A port that nobody listens on: bound for the whole test but never listening, so a
+    // connection is refused and no other program can take the port meanwhile.
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const int freePort = ntohs(a.sin_port);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{holder};
     Start({}, 0, freePort);
     AutoLogin(-1);
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
