@@ -161,10 +161,15 @@ TEST_F(GameSweepProgram, KeepsTheGameConnectionThroughEveryMessageIdAndShowsTheL
     EXPECT_EQ(seen.find("stage connection lost"), std::string::npos) << seen;
     // The server notes the sweep after its last send, which the client may have read already.
     EXPECT_TRUE(ts::WaitUntil([&] { return server_.Log().find("\"event\": \"sweep\"") != std::string::npos; }));
-    // The server goes away: the client shows the lost-connection box and keeps running.
+    // The server goes away: the client shows the lost-connection box and keeps running. A server
+    // ended with requests of the client still unread resets the connection rather than closing
+    // it, which the client reports as an error (166) instead of a close (165).
     server_.Stop();
-    ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage connection lost box 165\n") != std::string::npos; }))
-        << err();
+    ASSERT_TRUE(ts::WaitUntil([&] {
+        const std::string e = err();
+        return e.find("stage connection lost box 165\n") != std::string::npos ||
+               e.find("stage connection lost box 166\n") != std::string::npos;
+    })) << err();
     EXPECT_EQ(StopLoginRoadClient(client_), 0) << err();
 }
 
