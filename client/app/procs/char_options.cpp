@@ -80,6 +80,32 @@ int CCharProc::CheckNewSecondPassword(const std::string& first, const std::strin
     return 0;
 }
 
+// A new second password (set or changed): an empty field or a password of the wrong form keeps
+// the window open; a repetition that differs closes it; otherwise the slot controls wait for the
+// answer of the request `send` sends, and the window closes.
+void CCharProc::SubmitNewSecondPassword(int window, const std::string& first, const std::string& newText,
+                                        const std::string& repeat, const std::function<void()>& send) {
+    const int text = CheckNewSecondPassword(first, newText, repeat);
+    if (text == 358 || text == 353) {
+        ShowLoginBox(wndManager_, LoginText(text), 0, nullptr);
+        return;
+    }
+    if (text == 354) {
+        ShowLoginBox(wndManager_, LoginText(354), 0, nullptr);
+    } else {
+        EnableSlotControls(false);
+        send();
+    }
+    CloseOptionWindow(window);
+}
+
+// The account's second-password flag and the button that goes with it: set (2501) or change (2502).
+void CCharProc::ShowSecondPasswordState(bool has) {
+    GetLoginState().secondPassword = has;
+    ShowProcWnd(wndManager_, rootWindow, 2501, !has);
+    ShowProcWnd(wndManager_, rootWindow, 2502, has);
+}
+
 void CCharProc::OpenSetSecondPassword() {
     if (GetLoginState().secondPassword) return;
     OpenOptionWindow(2504);
@@ -94,18 +120,9 @@ void CCharProc::SetSecondPassword() {
     const bool web = std::strchr(state.account, '@') != nullptr;
     const std::string login = web ? std::string("-") : FieldText(2500);
     const std::string newText = FieldText(2505), repeat = FieldText(2506);
-    const int text = CheckNewSecondPassword(login, newText, repeat);
-    if (text == 358 || text == 353) {
-        ShowLoginBox(wndManager_, LoginText(text), 0, nullptr);
-        return;
-    }
-    if (text == 354) {
-        ShowLoginBox(wndManager_, LoginText(354), 0, nullptr);
-    } else {
-        EnableSlotControls(false);
+    SubmitNewSecondPassword(2504, login, newText, repeat, [&] {
         SendSetSecondPassword(state.connection, state.account, login.c_str(), newText.c_str());
-    }
-    CloseOptionWindow(2504);
+    });
 }
 
 void CCharProc::OnSetSecondPasswordResult(const LoginServerMessage& message) {
@@ -115,9 +132,7 @@ void CCharProc::OnSetSecondPasswordResult(const LoginServerMessage& message) {
         ShowLoginBox(wndManager_, LoginText(349), 0, nullptr);
         return;
     }
-    GetLoginState().secondPassword = true;
-    ShowProcWnd(wndManager_, rootWindow, 2501, false);
-    ShowProcWnd(wndManager_, rootWindow, 2502, true);
+    ShowSecondPasswordState(true);
     ShowLoginBox(wndManager_, LoginText(348), 0, nullptr);
 }
 
@@ -127,18 +142,9 @@ void CCharProc::OpenChangeSecondPassword() {
 
 void CCharProc::ChangeSecondPassword() {
     const std::string oldText = FieldText(2510), newText = FieldText(2511), repeat = FieldText(2512);
-    const int text = CheckNewSecondPassword(oldText, newText, repeat);
-    if (text == 358 || text == 353) {
-        ShowLoginBox(wndManager_, LoginText(text), 0, nullptr);
-        return;
-    }
-    if (text == 354) {
-        ShowLoginBox(wndManager_, LoginText(354), 0, nullptr);
-    } else {
-        EnableSlotControls(false);
+    SubmitNewSecondPassword(2509, oldText, newText, repeat, [&] {
         SendChangeSecondPassword(GetLoginState().connection, oldText.c_str(), newText.c_str());
-    }
-    CloseOptionWindow(2509);
+    });
 }
 
 void CCharProc::OnChangeSecondPasswordResult(const LoginServerMessage& message) {
@@ -167,9 +173,7 @@ void CCharProc::OnRemoveSecondPasswordResult(const LoginServerMessage& message) 
         ShowLoginBox(wndManager_, LoginText(350), 0, nullptr);
         return;
     }
-    GetLoginState().secondPassword = false;
-    ShowProcWnd(wndManager_, rootWindow, 2501, true);
-    ShowProcWnd(wndManager_, rootWindow, 2502, false);
+    ShowSecondPasswordState(false);
     ShowLoginBox(wndManager_, LoginText(351), 0, nullptr);
 }
 

@@ -3,6 +3,7 @@
 // over the login connection in Init and closes it in Exit.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,5 +234,8 @@ private:
     void OpenOptionWindow(int defId);
     void CloseOptionWindow(int defId);
     static int CheckNewSecondPassword(const std::string& first, const std::string& newText, const std::string& repeat);
+    void SubmitNewSecondPassword(int window, const std::string& first, const std::string& newText,
+                                 const std::string& repeat, const std::function<void()>& send);
+    void ShowSecondPasswordState(bool has);
     LoginMessageTable<CCharProc> messages_;
 };
