@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_paired.h"
+#include "bench/bench_shape_files.h"
 #include "client/data/tables/chardef.h"
 #include "client/world/chardef/char_def.h"
 #include "client/world/chars/char_object.h"
@@ -33,32 +34,9 @@ namespace {
 constexpr int kCharacters = 200;
 constexpr int kWidth = 1280, kHeight = 720;
 
-void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A w x h "TLHS" frame (format 0x200) with one run per row, its hot spot at the bottom centre.
-std::vector<uint8_t> SolidFrame(int w, int h, uint8_t fill) {
-    const size_t records = 80 + 4 * static_cast<size_t>(h), at = records + 16 * static_cast<size_t>(h);
-    std::vector<uint8_t> b(at + static_cast<size_t>(w * h) * 2, fill);
-    std::fill(b.begin(), b.begin() + static_cast<ptrdiff_t>(at), 0);
-    PutLe32(b, 0, 0x53484C54), PutLe32(b, 4, 1), PutLe32(b, 8, 2), PutLe32(b, 12, 0x200);
-    PutLe32(b, 0x14, static_cast<uint32_t>(w)), PutLe32(b, 0x18, static_cast<uint32_t>(h));
-    PutLe32(b, 0x1C, static_cast<uint32_t>(-w / 2)), PutLe32(b, 0x20, static_cast<uint32_t>(-h));
-    PutLe32(b, 0x24, static_cast<uint32_t>(2 * h)), PutLe32(b, 0x28, static_cast<uint32_t>(w * h));
-    for (int y = 0; y < h; ++y) {
-        PutLe32(b, 80 + 4 * static_cast<size_t>(y), static_cast<uint32_t>(records + 16 * static_cast<size_t>(y)));
-        PutLe32(b, records + 16 * static_cast<size_t>(y), static_cast<uint32_t>(w));
-        PutLe32(b, records + 16 * static_cast<size_t>(y) + 4, static_cast<uint32_t>(at + 2 * static_cast<size_t>(w * y)));
-    }
-    return b;
-}
-
-void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-    std::fclose(f);
-}
+// Solid frames standing on their position (hot spot at the bottom centre).
+std::vector<uint8_t> SolidFrame(int w, int h, uint8_t fill) { return bench_shapes::SolidFrame(w, h, fill, true); }
+using bench_shapes::WriteFile;
 
 struct CharacterScene {
     std::unique_ptr<CStage> stage;
