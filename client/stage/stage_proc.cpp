@@ -292,6 +292,7 @@ void CStageProc::Exit() {
     progression_->DeleteMiniGame();
     miniMap.reset();
     stageMap.reset();
+    progression_->DeleteTreasureMaps();
     social_->DeletePreviews();
     // Step 8.
     DetachAllObjectWnds();

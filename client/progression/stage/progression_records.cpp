@@ -2,11 +2,22 @@
 #include "client/progression/stage/progression_records.h"
 
 #include "client/progression/robot/robot_data.h"
+#include "client/stage/stage_proc.h"
 
 void StopRobotScripts() {}
 
+// The proc receives its window manager only before Init; the views take the manager's.
+ProgressionRecords::ProgressionRecords(CStageProc& proc) : proc_(proc) {
+    CWndManagerEx* windows = proc.procManager_ ? proc.procManager_->wndManager_ : proc.wndManager_;
+    for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view = std::make_unique<CTreasureMap>(windows, &proc);
+}
+
 // The module manager (and each module) goes before the records constructed with the set.
 ProgressionRecords::~ProgressionRecords() { modules.reset(); }
+
+void ProgressionRecords::DeleteTreasureMaps() {
+    for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view.reset();
+}
 
 void ProgressionRecords::CreateModuleManager(CWndManagerEx* wnd) { modules = std::make_unique<CModuleManager>(wnd); }
 

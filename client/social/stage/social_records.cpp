@@ -1,8 +1,18 @@
 // The stage proc's social record set.
 #include "client/social/stage/social_records.h"
 
+#include "client/data/strings/language.h"
+
+// The translation cache works in the client's language.
+SocialRecords::SocialRecords(CStageProc& proc) : translate(GetLanguageIndex()), proc_(proc) {}
+
 // The GvG manager goes before the records constructed with the set.
 SocialRecords::~SocialRecords() { gvg.reset(); }
+
+void SocialRecords::DeletePreviews() {
+    fittingRoom.reset();
+    salon.reset();
+}
 
 void SocialRecords::CreateGvGManager(CWndManagerEx* wnd) { gvg = std::make_unique<CGvGManager>(wnd, &proc_); }
 

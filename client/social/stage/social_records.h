@@ -1,27 +1,34 @@
 // The social records the stage proc owns (friend list, stall setups, guild-versus-guild manager,
-// the fitting-room and salon previews): one set per proc, reached by the proc through
-// ISocialRecords. RegisterSocialStageRecords makes the proc use this set.
+// the translation controller, the fitting-room and salon previews): one set per proc, reached
+// by the proc through ISocialRecords. RegisterSocialStageRecords makes the proc use this set.
 #pragma once
 #include <memory>
 
+#include "client/social/fitting/fitting_room.h"
 #include "client/social/friends/friend_list.h"
 #include "client/social/gvg/gvg_manager.h"
 #include "client/social/stall/stall_list.h"
+#include "client/social/translate/translate_controller.h"
 #include "client/stage/stage_features.h"
 
 class SocialRecords : public ISocialRecords {
 public:
-    explicit SocialRecords(CStageProc& proc) : proc_(proc) {}
+    explicit SocialRecords(CStageProc& proc);
     ~SocialRecords() override;
 
     bool FriendStatusPending() override { return friends.statusPending; }
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
-    void DeletePreviews() override {}
+    // The fitting room, then the salon.
+    void DeletePreviews() override;
 
     CFriendList friends;
     CStallList stalls;
     std::unique_ptr<CGvGManager> gvg;
+    TranslateController translate;
+    // Made by the mall and salon windows' game functions when they first ask.
+    std::unique_ptr<CFittingRoom> fittingRoom;
+    std::unique_ptr<CSalonFitting> salon;
 
 private:
     CStageProc& proc_;

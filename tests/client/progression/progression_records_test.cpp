@@ -3,6 +3,7 @@
 // their order, the item-lock mode's neutral answers, and leaving the world deleting the store.
 #include <gtest/gtest.h>
 
+#include "client/progression/minigame/mini_game.h"
 #include "client/progression/robot/robot_data.h"
 #include "client/progression/stage/progression_records.h"
 #include "client/ui/lua/lua_obj.h"
@@ -70,4 +71,62 @@ TEST_F(ProgressionRecordsTest, LeavingTheWorldDeletesTheStore) {
     h.stage().LeaveGame();
     EXPECT_EQ(CRobotData::Instance()->GetInt(3), 0) << "a new store";
     EXPECT_EQ(h.manager.pendingKind_, kProcLogin);
+}
+
+namespace {
+// A table game that notes its deletion.
+class NotedMiniGame : public CMiniGame {
+public:
+    NotedMiniGame(bool* deleted) : CMiniGame(nullptr, nullptr), deleted_(deleted) {}
+    ~NotedMiniGame() override { *deleted_ = true; }
+    WndHandle OnMouse(WndHandle handle, int, int, int, uint32_t) override { return handle; }
+    void Draw(int, int) override {}
+    WndHandle CreateWnd() override { return 0; }
+    void OnPacket(const uint8_t*, int) override {}
+
+private:
+    bool* deleted_;
+};
+}  // namespace
+
+TEST_F(ProgressionRecordsTest, TheTreasureMapsLiveFromConstructionToExitAndTheMiniGameGoesInExit) {
+    stage_test::StageHarness h;
+    auto* records = dynamic_cast<ProgressionRecords*>(&h.stage().progression());
+    ASSERT_NE(records, nullptr);
+    for (const std::unique_ptr<CTreasureMap>& view : records->treasureMaps) {
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->owner(), &h.stage());
+        EXPECT_EQ(view->wndManager(), h.stage().wndManager_);
+        EXPECT_EQ(view->OnMouse(7, 1, 2, 0, 0), 7u) << "the view takes no input";
+    }
+    bool deleted = false;
+    records->miniGame = std::make_unique<NotedMiniGame>(&deleted);
+    h.stage().Init();
+    h.stage().Exit();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(records->miniGame, nullptr);
+    for (const std::unique_ptr<CTreasureMap>& view : records->treasureMaps) EXPECT_EQ(view, nullptr);
+}
+
+TEST_F(ProgressionRecordsTest, TheItemLockModeAnswersTheToolkitWhileTheProcLives) {
+    ASSERT_EQ(GetUiGameServices(), nullptr) << "outside the game world";
+    {
+        stage_test::StageHarness h;
+        auto* records = dynamic_cast<ProgressionRecords*>(&h.stage().progression());
+        ASSERT_NE(records, nullptr);
+        UiGameServices* services = GetUiGameServices();
+        ASSERT_NE(services, nullptr);
+        EXPECT_FALSE(services->ItemLockFilter(nullptr, 1)) << "the idle mode lets events through";
+        EXPECT_FALSE(services->ItemLockFilter(nullptr, 15));
+        ItemLockMarks marks;
+        EXPECT_FALSE(services->ItemLockMarksOf(nullptr, &marks));
+        records->itemLock.confirmBox = 0x10005;
+        services->ItemLockRelease(0x10006);
+        EXPECT_EQ(records->itemLock.confirmBox, 0x10005u);
+        services->ItemLockRelease(0x10005);
+        EXPECT_EQ(records->itemLock.confirmBox, 0u) << "a destroyed confirm box is forgotten";
+        UiOwnCharacter own;
+        EXPECT_FALSE(services->OwnCharacter(&own)) << "no own character before the map entry";
+    }
+    EXPECT_EQ(GetUiGameServices(), nullptr) << "cleared with the proc";
 }

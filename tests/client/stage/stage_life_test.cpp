@@ -301,6 +301,8 @@ TEST_F(StageLifeTest, ExitWithoutOwnCharacterWritesNoPlayerFilesAndFreesEverythi
     const std::vector<std::string> names = Names();
     EXPECT_EQ(names.front(), "ItemLockReset");
     EXPECT_LT(IndexOf(names, "StopRobotScripts"), IndexOf(names, "DeleteMiniGame"));
+    EXPECT_LT(IndexOf(names, "DeleteMiniGame"), IndexOf(names, "DeleteTreasureMaps"));
+    EXPECT_LT(IndexOf(names, "DeleteTreasureMaps"), IndexOf(names, "DeletePreviews"));
 }
 
 TEST_F(StageLifeTest, ExitWithTheOwnCharacterSavesTheStallSetupWhenMarked) {
@@ -405,6 +407,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->RobotDelete();
         p->StopRobotScripts();
         p->DeleteMiniGame();
+        p->DeleteTreasureMaps();
         s->FriendStatusPending();
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
@@ -417,6 +420,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RobotSetInt", {"6", "-1"}},     {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
+        {"DeleteTreasureMaps", {}},
         {"FriendStatusPending", {}},      {"CreateGvGManager", {"null"}},
         {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},

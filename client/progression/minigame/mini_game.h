@@ -1,0 +1,42 @@
+// The mini-game framework's common base: one table game at a time, shown in its own window and
+// owned by the stage proc, which makes it when the server starts a game and deletes it when the
+// game ends or the world is left. The four games and the framework's messages come with the
+// mini-game feature.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "client/ui/wnd/wnd_base.h"
+
+class CWndManagerEx;
+class CStageProc;
+
+// A player as the state message names it: the server's id and the name (37 bytes as received).
+struct MiniGamePlayer {
+    uint32_t id = 0;
+    char name[33] = {};
+};
+
+class CMiniGame : public IWndCustom {
+public:
+    CMiniGame(CWndManagerEx* wnd, CStageProc* proc) : wnd_(wnd), proc_(proc) {}
+    // Destroys the game window when one was made.
+    ~CMiniGame() override;
+
+    // Makes the game's window; answers its handle.
+    virtual WndHandle CreateWnd() = 0;
+    // A message 31 for the running game.
+    virtual void OnPacket(const uint8_t* message, int length) = 0;
+
+    CWndManagerEx* wndManager() const { return wnd_; }
+    CStageProc* stageProc() const { return proc_; }
+
+    WndHandle windowHandle = 0;
+    // The id by which the server names this client's player.
+    uint32_t ownId = 0;
+    std::array<MiniGamePlayer, 4> players{};
+
+private:
+    CWndManagerEx* wnd_;
+    CStageProc* proc_;
+};
