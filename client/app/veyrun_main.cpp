@@ -10,11 +10,13 @@
 #include "client/social/stage/social_records.h"
 #include "client/social/words/word_filter.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
 
 int main(int argc, char** argv) {
     // The crash notice of a client that ended by a fatal signal (before anything else runs).
     if (RunCrashNotice(argc, argv)) return 0;
     RegisterStageLinks();
+    RegisterUiLogicLinks();
     RegisterProgressionLinks();
     RegisterSocialLinks();
     RegisterProgressionStageRecords();

@@ -1,0 +1,46 @@
+// The window side of the stage proc: the members of stage_ui_ops.def that the in-game window
+// logic carries out, registered with the stage at start-up (RegisterUiLogicLinks, called by the
+// program entry). Rows whose windows and features are not here yet keep the null answers.
+#pragma once
+#include "client/stage/stage_ui.h"
+#include "client/ui_logic/binding/wnd_handler.h"
+#include "client/ui_logic/chat/chat_output.h"
+#include "client/ui_logic/test_stage/test_wnd_handler.h"
+
+class StageWindowUi : public NullStageUi {
+public:
+    // Construction: the Lua libraries "game" and "system".
+    void RegisterGameLibraries() override;
+    // Init: the window-event table starts empty for the new proc and the chat filters take
+    // their defaults.
+    void AttachWndHandler() override;
+    // Init: the main windows through Lua, with the window-event table as their notify object,
+    // then the tutorial window; the bindings of the table are made.
+    void BindWindowEvents() override;
+    // The test stage's tool windows 1, 20, 30 and 61 (those that exist) with their handler.
+    void StartTestStage() override;
+    // Into the chat windows; kept and printed on stdout while no chat window exists.
+    void AddSystemMessage(const char* text, int kind, int value = 0, void* extra = nullptr) override;
+    void HideWndIfShown(const char* luaName) override;
+    bool DestroyWndByName(const char* luaName) override;
+    void DestroyWndById(int id) override;
+    void CallWndFunction(const char* function) override;
+
+    CWndHandler& wndHandler() { return wndHandler_; }
+    CTestWndHandler& testWndHandler() { return testWndHandler_; }
+    ChatOutput& chat() { return chat_; }
+    // The windows kept by BindWindowEvents (0: none).
+    uint32_t tuitionWnd = 0;
+    uint32_t charInfoWnd = 0;
+
+private:
+    // Windows made by the proc keep this notify object, so it lives as long as the program.
+    CWndHandler wndHandler_;
+    CTestWndHandler testWndHandler_;
+    ChatOutput chat_;
+};
+
+// The one window side of the program.
+StageWindowUi& GetStageWindowUi();
+// Registers the window side with the stage (the program entry calls it once).
+void RegisterUiLogicLinks();
