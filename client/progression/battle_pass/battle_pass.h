@@ -10,3 +10,7 @@ bool LoadBattlePassData();
 
 // Registers LoadBattlePassData with the master data loader.
 void RegisterBattlePassLoader();
+
+// The battle pass state of the own character. Held by the stage proc for its life; the season,
+// tasks and window come with the battle pass features.
+class CBattlePass {};

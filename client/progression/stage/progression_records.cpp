@@ -12,8 +12,12 @@ ProgressionRecords::ProgressionRecords(CStageProc& proc) : proc_(proc) {
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view = std::make_unique<CTreasureMap>(windows, &proc);
 }
 
-// The module manager (and each module) goes before the records constructed with the set.
-ProgressionRecords::~ProgressionRecords() { modules.reset(); }
+// The collections record, then the module manager (and each module), go before the records
+// constructed with the set.
+ProgressionRecords::~ProgressionRecords() {
+    collections.reset();
+    modules.reset();
+}
 
 void ProgressionRecords::DeleteTreasureMaps() {
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view.reset();

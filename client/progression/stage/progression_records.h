@@ -1,18 +1,26 @@
-// The progression records the stage proc owns (trade slots, item-lock mode, module manager, the
-// auto-play store and scripts, the four treasure-map views, the mini-game object): one set per
-// proc, reached by the proc through IProgressionRecords. RegisterProgressionStageRecords makes
+// The progression records the stage proc owns (trade slots, item-lock mode, which is also the
+// bag arrangement, module manager, the auto-play store and script runner, the four treasure-map
+// views, the mini-game object, the world-boss list, emotes, crowns, collections, roulette,
+// battle pass, reward conditions and time-limited offers): one set per proc, reached by the proc through IProgressionRecords. RegisterProgressionStageRecords makes
 // the proc use this set. While the set lives, the item-lock mode and the own character answer
 // the window toolkit (UiGameServices).
 #pragma once
 #include <array>
 #include <memory>
 
+#include "client/progression/battle_pass/battle_pass.h"
+#include "client/progression/collection/collection_records.h"
 #include "client/progression/item_lock/item_lock_mode.h"
 #include "client/progression/item_lock/item_lock_services.h"
 #include "client/progression/minigame/mini_game.h"
 #include "client/progression/modules/module_manager.h"
+#include "client/progression/offers/time_limit_buy.h"
+#include "client/progression/reward/reward_cond_info.h"
+#include "client/progression/robot/robot_runner.h"
+#include "client/progression/roulette/roulette.h"
 #include "client/progression/trade/trade_slots.h"
 #include "client/progression/treasure_map/treasure_map.h"
+#include "client/progression/world_boss/world_boss_info.h"
 #include "client/stage/stage_features.h"
 
 // Stops every running routine of the three robot scripts (none run until the auto-play
@@ -43,6 +51,16 @@ public:
 
     CTradeSlots tradeSlots;
     CItemLockMode itemLock;
+    CWorldBossInfo worldBoss;
+    CRobotRunner robotRunner;
+    CEmoteData emotes;
+    CCrownData crowns;
+    // Made with the set and deleted first when it goes, before the module manager.
+    std::unique_ptr<CCollectionData> collections = std::make_unique<CCollectionData>();
+    CRoulette roulette;
+    CBattlePass battlePass;
+    CRewardCondInfo rewardConditions;
+    CTimeLimitBuy timeLimitBuy;
     std::unique_ptr<CModuleManager> modules;
     std::array<std::unique_ptr<CTreasureMap>, 4> treasureMaps;
     // The running table game, made by the mini-game messages (none until that feature).

@@ -6,8 +6,13 @@
 // The translation cache works in the client's language.
 SocialRecords::SocialRecords(CStageProc& proc) : translate(GetLanguageIndex()), proc_(proc) {}
 
-// The GvG manager goes before the records constructed with the set.
-SocialRecords::~SocialRecords() { gvg.reset(); }
+// The GvG manager, then the guild-application lists, go before the records constructed with the
+// set.
+SocialRecords::~SocialRecords() {
+    gvg.reset();
+    guildApplyList.reset();
+    guildApplyReviewList.reset();
+}
 
 void SocialRecords::DeletePreviews() {
     fittingRoom.reset();

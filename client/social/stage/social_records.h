@@ -1,13 +1,17 @@
 // The social records the stage proc owns (friend list, stall setups, guild-versus-guild manager,
-// the translation controller, the fitting-room and salon previews): one set per proc, reached
+// the translation controller, the house furniture, the purchase module's product table, the
+// guild-application lists, the fitting-room and salon previews): one set per proc, reached
 // by the proc through ISocialRecords. RegisterSocialStageRecords makes the proc use this set.
 #pragma once
 #include <memory>
 
 #include "client/social/fitting/fitting_room.h"
 #include "client/social/friends/friend_list.h"
+#include "client/social/guild_apply/guild_apply_lists.h"
 #include "client/social/gvg/gvg_manager.h"
+#include "client/social/house/house_furniture.h"
 #include "client/social/stall/stall_list.h"
+#include "client/social/store/iap_product_table.h"
 #include "client/social/translate/translate_controller.h"
 #include "client/stage/stage_features.h"
 
@@ -26,6 +30,11 @@ public:
     CStallList stalls;
     std::unique_ptr<CGvGManager> gvg;
     TranslateController translate;
+    CHouseFurniture houseFurniture;
+    CIapProductTable iapProducts;
+    // Made by their handlers when the windows first ask; deleted with the set.
+    std::unique_ptr<CGuildApplyList> guildApplyList;
+    std::unique_ptr<CGuildApplyReviewList> guildApplyReviewList;
     // Made by the mall and salon windows' game functions when they first ask.
     std::unique_ptr<CFittingRoom> fittingRoom;
     std::unique_ptr<CSalonFitting> salon;
