@@ -218,6 +218,7 @@ void CStageProc::EnterChosenSlotStage(const LoginState& login, int slot) {
     }
     ownCharacter = nullptr;
     placedObjects.clear();
+    ForgetViewObjects();
     EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
 }
 
@@ -363,6 +364,8 @@ bool CStageProc::UpdateCamera() {
     if (stageObjectsDirty) {
         RefreshStageObjects();
         stageObjectsDirty = false;
+    } else {
+        PlaceAttachedWnds();
     }
     return true;
 }
@@ -589,6 +592,8 @@ void CStageProc::UpdateInGame() {
     if (spriteManager_) spriteManager_->UpdateAll();
     // Step 15: the camera.
     UpdateCamera();
+    // Step 16: the windows attached to map objects.
+    UpdateAttachedWnds();
 }
 
 void CStageProc::DrawInGame() {

@@ -4,7 +4,9 @@
 // and deletes them in its destructor, so each set creates and deletes its records in its own
 // order. Without a registered factory the proc gets the null set (neutral answers).
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class CStageProc;
 class CWndManagerEx;

@@ -5,6 +5,7 @@
 // quests, the window layout and the stall setup on the way out.
 #pragma once
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,8 +16,10 @@
 
 #include "client/app/procs/file_proc.h"
 #include "client/app/procs/proc_manager.h"
+#include "client/stage/attached_wnds.h"
 #include "client/stage/exit_labels.h"
 #include "client/stage/net/message_table.h"
+#include "client/stage/net/object_messages.h"
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
@@ -30,6 +33,7 @@
 #include "platform/net/net_callback.h"
 
 class CSprite;
+class CItem;
 class CStage;
 class CPathAStar;
 class CZBuffer;
@@ -136,6 +140,53 @@ public:
     // The own character while it resolves (the sprite manager's main player), else null.
     CSprite* OwnCharacter() const;
 
+    // Windows attached to map objects (nine head slots an object, attached_wnds.h). The update
+    // runs once an in-game tick; the placing alone is the camera's per-tick check.
+    int32_t AttachWndToObject(int slot, ObjectHandle object, WndHandle window, int32_t offsetX, int32_t offsetY,
+                              int32_t lifetime, int32_t extra, bool replace);
+    void DetachObjectWnd(int slot, ObjectHandle object);
+    WndHandle GetObjectAttachedWnd(int slot, ObjectHandle object) const;
+    void DetachAllObjectWnds();
+    void DetachSlotFromAll(int slot);
+    void UpdateAttachedWnds();
+    void PlaceAttachedWnds();
+    // The player list, the plate map and the attacker list forget the objects of the old map.
+    void ForgetViewObjects();
+    // Vertical offsets of the plate windows.
+    int GetHeadOffset(CSprite* character);
+    int GetNamePlateHeight();
+    int GetCrownBaseOffset(CSprite* character);
+    int GetCrownOffset(CSprite* character, bool own);
+    // The attacker list: at most 51 handles, the oldest first.
+    void RememberAttacker(ObjectHandle attacker);
+    ObjectHandle PopLiveTarget();
+    // The house editor's furniture objects.
+    void ClearPlacedFurniture();
+    void RemoveFurnitureObject(ObjectHandle object);
+    void RemovePlacedFurniture(const CItem* item);
+    int CountFreeFurnitureSlots(CSprite* character);
+    // A placeable object from its record (messages 14, 15, 323, 349 with hidden 0; the house
+    // appear message with 1); null when the object cannot be made or is no static object.
+    CSprite* SpawnStaticObject(const PlaceableRecord& record, bool hidden);
+    // A local copy of a character for scripts: its handle (0 when it cannot be made).
+    ObjectHandle CloneCharacter(CSprite* character);
+    // The look of a character rebuilt from its look bytes and worn items, its values refreshed,
+    // and the pet info icons refreshed.
+    void RebuildCharLook(CSprite* character);
+    void RefreshCharacter(CSprite* character);
+    void UpdatePetInfoIcons() {}
+    // Name plates and crown plates: the plate map holds at most 100 other characters.
+    void UpdateCrownIcon(bool show);
+    void RefreshCrown(CSprite* character, bool show, int value);
+    void UpdateCrownInfo(CSprite* character, bool show);
+    void ShowAllInfo(bool show);
+    void NoEqCrown(bool show);
+    void RefreshObjectInfo();
+    // Whether the character carries no plates (flags 0x100100, or flag 0x40 of its second word)
+    // and whether the own side sees it.
+    bool IsPlateHidden(CSprite* character) const;
+    bool IsSeenByOwnSide(CSprite* character);
+
     // Map change: the windows of the old map close, the achievement done list is kept.
     void CloseMapWindows();
     void SaveDoneTable(std::vector<uint8_t>& destination) { destination.clear(); }
@@ -146,8 +197,6 @@ public:
     void OnCharacterDead(CSprite* killer) { (void)killer; }
     void BuildHouseYard() {}
 
-    // Closes every window attached to a map object (none exist yet).
-    void DetachAllObjectWnds() {}
     // The Steam purchase callback: nothing is registered on this platform.
     void RegisterSteamCallback() {}
 
@@ -289,6 +338,22 @@ public:
     // leave handlers, the owner records of message 305 by key, the two hit-parade house lists and
     // the ten keypad pictures of message 100.
     std::vector<uint32_t> companions;
+    // The windows attached to map objects.
+    CAttachedWnds attachedWnds;
+    static constexpr size_t kMaxAttackers = 51;
+    std::deque<ObjectHandle> attackers;
+    // The plate map: character (server) id to the object that carries its name plate.
+    static constexpr size_t kMaxPlates = 100;
+    std::map<uint32_t, ObjectHandle> plateMap;
+    // Set when the own crown plate is switched off.
+    bool ownCrownPlateOff = false;
+    // The own summoned pet (message 80): its container and slot as given, and its id.
+    uint32_t summonedPetContainer = 0, summonedPetSlot = 0, summonedPetId = 0;
+    // The player looked for by name (empty: none) and the handle of the one found.
+    std::string watchedPlayerName;
+    ObjectHandle foundPlayer = 0;
+    // The window hidden while the second password is asked (0: none).
+    WndHandle passwordHiddenWnd = 0;
     std::map<uint32_t, std::vector<uint8_t>> ownerRecords;
     std::vector<uint32_t> hitParadeHouses[2];
     std::array<std::vector<uint16_t>, 10> keypadPictures;

@@ -1,17 +1,26 @@
 // Fuzz target: one message (the id in its first two bytes) dispatched through the stage proc's
 // receive operation into a long-lived proc, rebuilt every few thousand inputs. Besides the
 // list's built handlers, decoders in the handler pattern over the reader's record forms are
-// registered for a few ids (counted records, tail records, names and texts).
+// registered for a few ids (counted records, tail records, names and texts). The proc has a
+// sprite manager with an own character and the object kinds of the appear messages, and runs
+// the update of the windows attached to objects after every message.
 // fuzz-link: client_stage
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
 
 namespace {
 
@@ -58,21 +67,47 @@ void NameAndText(CStageProc&, StageMessage message) {
         Apply);
 }
 
+// The object kinds the appear messages make (players, NPCs, static objects, plain server
+// objects, farm plots), so that the handlers of map objects run whole.
+const char kObjectDefinitions[] =
+    "[OBJECT]\nSequence = 1000\nProcess = 0x80000002\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
+    "[OBJECT]\nSequence = 5001\nProcess = 0x80000202\n[OBJECT]\nSequence = 5002\nProcess = 0x80000202\n"
+    "[OBJECT]\nSequence = 5102\nProcess = 0x80000002\n[OBJECT]\nSequence = 6001\nProcess = 0x80000004\n"
+    "[OBJECT]\nSequence = 6003\nProcess = 0x80000001\n[OBJECT]\nSequence = 6402\nProcess = 0x80000004\n"
+    "[OBJECT]\nSequence = 6401\nProcess = 0x80000004\n[OBJECT]\nSequence = 6403\nProcess = 0x80002004\n";
+
+void LoadObjectDefinitions() {
+    char path[] = "/tmp/stage_dispatch_objects_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return;
+    const bool written = write(fd, kObjectDefinitions, sizeof kObjectDefinitions - 1) == ssize_t(sizeof kObjectDefinitions - 1);
+    close(fd);
+    if (written) LoadThingsFile(path);
+    unlink(path);
+}
+
 struct Harness {
     Harness() {
         RegisterMessageHandler(19, AttributeRecords, 7);
         RegisterMessageHandler(291, MemberEntries, 13);
         RegisterMessageHandler(23, NameAndText, 41);
+        LoadObjectDefinitions();
         manager.wndManager_ = &wnd;
+        manager.spriteManager_ = &sprites;
         Rebuild();
     }
     void Rebuild() {
         proc.reset();
+        sprites.DeleteAll();
         proc = std::make_unique<CStageProc>(&manager);
         proc->wndManager_ = &wnd;
+        proc->spriteManager_ = &sprites;
+        // The own character (server id 30001, the samples' other player and pet owner).
+        if (CSprite* own = proc->GetOrCreatePlayerObject(20001, true)) sprites.mainPlayer = own->handle;
         count = 0;
     }
     CWndManagerEx wnd;
+    CSpriteManager sprites;
     CProcManager manager;
     std::unique_ptr<CStageProc> proc;
     int count = 0;
@@ -86,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's size, so any read past the message is a finding.
     std::vector<uint8_t> message(data, data + size);
     harness.proc->OnReceive(1, message.empty() ? nullptr : message.data(), int(message.size()));
+    harness.proc->UpdateAttachedWnds();
+    if ((harness.count & 63) == 0) harness.sprites.UpdateAll();
     if (message.empty()) harness.proc->OnReceive(1, data, 0);
     return 0;
 }

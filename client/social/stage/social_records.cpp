@@ -21,6 +21,18 @@ void SocialRecords::DeletePreviews() {
 
 void SocialRecords::CreateGvGManager(CWndManagerEx* wnd) { gvg = std::make_unique<CGvGManager>(wnd, &proc_); }
 
+std::vector<uint32_t> SocialRecords::GetFurnitureObjectKeys() {
+    std::vector<uint32_t> keys;
+    for (const auto& [key, serial] : placedFurniture) keys.push_back(key);
+    return keys;
+}
+
+uint32_t SocialRecords::FindFurnitureKeyBySerial(uint64_t serial) {
+    for (const auto& [key, placed] : placedFurniture)
+        if (serial != 0 && placed == serial) return key;
+    return 0;
+}
+
 void RegisterSocialStageRecords() {
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);

@@ -3,7 +3,10 @@
 // guild-application lists, the fitting-room and salon previews): one set per proc, reached
 // by the proc through ISocialRecords. RegisterSocialStageRecords makes the proc use this set.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "client/social/fitting/fitting_room.h"
 #include "client/social/friends/friend_list.h"
@@ -25,6 +28,10 @@ public:
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
     // The fitting room, then the salon.
     void DeletePreviews() override;
+    std::vector<uint32_t> GetFurnitureObjectKeys() override;
+    uint32_t FindFurnitureKeyBySerial(uint64_t serial) override;
+    void RemoveFurnitureRecord(uint32_t key) override { placedFurniture.erase(key); }
+    bool IsFurnitureEditing() override { return furnitureEditing; }
 
     CFriendList friends;
     CStallList stalls;
@@ -38,6 +45,9 @@ public:
     // Made by the mall and salon windows' game functions when they first ask.
     std::unique_ptr<CFittingRoom> fittingRoom;
     std::unique_ptr<CSalonFitting> salon;
+    // The house editor's placed furniture: the piece's object handle and the serial of its item.
+    std::map<uint32_t, uint64_t> placedFurniture;
+    bool furnitureEditing = false;
 
 private:
     CStageProc& proc_;

@@ -360,6 +360,15 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::CloseSkillChangeWnd();
     CStageProc::ClearItemSlotTexts();
     CStageProc::UpdateNpcInfoWnd(0);
+    CStageProc::AttachTitleWndToObject(65537, 1, "Open");
+    CStageProc::ShowNpcPlate(65538);
+    CStageProc::ShowPlayerPlate(65539);
+    CStageProc::AttachCrownPlate(65540);
+    CStageProc::AttachOwnCrownPlate(65541);
+    CStageProc::UpdatePetPicture();
+    CStageProc::SendPetEquipSuit();
+    CStageProc::UpdateItemUI();
+    CStageProc::UpdateQuickCommandWnd();
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"AttachWndHandler", {}},
@@ -379,6 +388,15 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"CloseSkillChangeWnd", {}},
         {"ClearItemSlotTexts", {}},
         {"UpdateNpcInfoWnd", {"0"}},
+        {"AttachTitleWndToObject", {"65537", "1", "Open"}},
+        {"ShowNpcPlate", {"65538"}},
+        {"ShowPlayerPlate", {"65539"}},
+        {"AttachCrownPlate", {"65540"}},
+        {"AttachOwnCrownPlate", {"65541"}},
+        {"UpdatePetPicture", {}},
+        {"SendPetEquipSuit", {}},
+        {"UpdateItemUI", {}},
+        {"UpdateQuickCommandWnd", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -412,6 +430,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
         s->DeletePreviews();
+        s->GetFurnitureObjectKeys();
+        s->FindFurnitureKeyBySerial(77);
+        s->RemoveFurnitureRecord(65537);
+        s->IsFurnitureEditing();
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -423,6 +445,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"DeleteTreasureMaps", {}},
         {"FriendStatusPending", {}},      {"CreateGvGManager", {"null"}},
         {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
+        {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},
+        {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);

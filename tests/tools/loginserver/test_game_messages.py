@@ -54,7 +54,8 @@ def subset(want, got, path=''):
 class ServerMessages(unittest.TestCase):
     def test_lengths_of_the_parts(self):
         for mid, length in ((2, 2464), (66, 107), (91, 434), (92, 68), (12, 29), (20, 13), (8, 95), (14, 28),
-                            (16, 22), (0, 4), (4, 6), (5, 24), (7, 7), (22, 7)):
+                            (16, 22), (0, 4), (4, 6), (5, 24), (7, 7), (22, 7), (15, 31), (80, 134),
+                            (323, 32), (349, 37), (389, 14)):
             with self.subTest(id=mid):
                 self.assertEqual(len(gm.encode_server(mid, {})), length)
         self.assertEqual(len(gm.encode_server(23, {'text': 'abc'})), 41 + 4)
@@ -77,6 +78,25 @@ class ServerMessages(unittest.TestCase):
         self.assertEqual(struct.unpack_from('<IH', m, 2), (2, 7000))
         self.assertEqual(m[8:18], b'127.0.0.1\0')
         self.assertEqual((struct.unpack_from('<I', m, 24)[0], m[28]), (5, 1))
+
+    def test_object_fields_at_their_offsets(self):
+        m = gm.encode_server(80, {'server_id': 7, 'object': 5102, 'extra_byte': 9, 'container': 1, 'slot': 30,
+                                  'pet_id': 8, 'name': 'Pip', 'owner_id': 30001, 'owner_name': 'Wren', 'hp': 80})
+        self.assertEqual(struct.unpack_from('<I', m, 19)[0], 5102)
+        self.assertEqual(m[46], 9)
+        self.assertEqual(struct.unpack_from('<III', m, 48), (1, 30, 8))
+        self.assertEqual(m[60:64], b'Pip\0')
+        self.assertEqual(struct.unpack_from('<I', m, 93)[0], 30001)
+        self.assertEqual(m[97:102], b'Wren\0')
+        self.assertEqual(struct.unpack_from('<I', m, 130)[0], 80)
+        m = gm.encode_server(15, {'layer': 1, 'kept': 2, 'mat_id': 513})
+        self.assertEqual((m[27], m[28], struct.unpack_from('<H', m, 29)[0]), (1, 2, 513))
+        m = gm.encode_server(349, {'state': 1, 'kept': 3, 'crops_id': 4})
+        self.assertEqual((m[28],) + struct.unpack_from('<II', m, 29), (1, 3, 4))
+        self.assertEqual(struct.unpack_from('<I', gm.encode_server(323, {'kept': 7}), 28)[0], 7)
+        self.assertEqual(struct.unpack_from('<III', gm.encode_server(389, {'server_id': 1, 'a': 2, 'b': 3}), 2),
+                         (1, 2, 3))
+        self.assertEqual(gm.encode_server(81, {'server_id': 1, 'name': 'Wren'})[6:], b'Wren\0')
 
     def test_samples_read_back_field_for_field(self):
         folder = tempfile.mkdtemp()

@@ -1,0 +1,652 @@
+// Map objects in view: the messages that bring players, NPCs, pets, placeable and plain objects
+// into view, move, stop, turn, rename and remove them; the character copy for scripts; the
+// windows attached to objects with their head offsets; the attacker list; the furniture
+// objects; and the name and crown plates with their limit of 100.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/npc_tables.h"
+#include "client/data/tables/skill_tables.h"
+#include "client/data/tables/world_tables.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/items/item.h"
+#include "client/world/map/stage.h"
+#include "client/world/maps/map_marks.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/objects/sprite_manager.h"
+
+namespace {
+
+constexpr ClassCode kStaticClass = 0x80000004;
+constexpr ClassCode kFurnitureClass = 0x80001004;
+constexpr ClassCode kFarmClass = 0x80002004;
+constexpr ClassCode kNpcClass = 0x80000202;
+constexpr ClassCode kPetClass = 0x80010202;
+constexpr ClassCode kPlayerClass = 0x80000102;
+constexpr ClassCode kPlayerClassB = 0x1102;
+constexpr ClassCode kCharacterClass = 0x80000002;
+constexpr int kOtherPlayerObject = 999;
+constexpr int32_t kOffMapFixed = -1000 * 65536;
+constexpr int kDeadState = 7, kIdleState = 8, kWorkState = 9, kTitleState = 10, kActionTextState = 11;
+constexpr uint32_t kStateBit0 = 0x1, kStateBit27 = 0x8000000, kStateBit31 = 0x80000000u;
+constexpr uint32_t kHiddenFlags = 0x100100;
+constexpr uint32_t kHiddenSecondFlag = 0x40;
+constexpr int kPlayerSlots = 16, kDressedSlots = 15, kCloneSlots = 15;
+constexpr int kHouseStageKind = 500;
+constexpr int kFurnitureItemType = 58;
+constexpr int kFirstHouseSlot = 452, kLastHouseSlot = 551;
+constexpr int kOwnHeadGearSlot = 250, kHeadGearSlot = 14;
+constexpr int kFoundPlayerText = 807;
+
+// A facing byte as the 16.16 facing angle (eight directions a turn).
+int32_t FacingAngle(uint8_t facing) { return int32_t(uint32_t(facing) << 21); }
+
+bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(kPlayerClass) || o->IsKindOf(kPlayerClassB)); }
+
+// A Lua option that the scripts set as a boolean or as a number (0 is off).
+bool LuaOptionOn(const char* name) {
+    CLua& lua = GetLua();
+    if (lua.IsGlobalOfType(name, 3 /* LUA_TNUMBER */)) return lua.GetGlobalInt(name) != 0;
+    return lua.GetGlobalBool(name);
+}
+
+bool CrownsShown() { return !LuaOptionOn("NoEqCrown") && !LuaOptionOn("NoEqCrownTemp"); }
+
+void SetName(CSprite* o, std::string_view name) {
+    if (auto* net = dynamic_cast<CNetObject*>(o)) CopyMessageText(net->name, 33, name);
+}
+
+// The worn item of a display slot (0 empties it); an id without item record leaves it empty.
+void SetItemSlot(CCharObject& ch, int slot, uint32_t itemId) {
+    if (itemId == 0 || !ch.items.SetItemId(slot, int(itemId))) ch.items.DeleteSlot(slot);
+}
+
+// The character motions this file needs until the character's own motions take them over:
+// stopping clears the path and the velocities; the standing action is "Wait".
+void StopMove(CCharObject& ch) {
+    ch.ClearPath();
+    ch.vx = ch.vy = 0;
+    ch.updateFlags &= ~uint32_t(kUpdateMoving);
+}
+void ResetToIdle(CCharObject& ch) { ch.SetAction("Wait", 1, 1, 0); }
+
+// The values of the head record that every character appear message applies.
+void ApplyHeadValues(CCharObject& ch, const CharHeadRecord& h) {
+    ch.side = h.relation;
+    ch.level = int32_t(h.level);
+    ch.SetValue(h.keptValue);
+    ch.tableId = h.npcId;
+}
+
+}  // namespace
+
+// ---- creation and placing ----
+
+CSprite* CStageProc::SpawnStaticObject(const PlaceableRecord& m, bool hidden) {
+    CSprite* o = GetOrCreateObject(m.serverId, int(m.objectId));
+    if (!o || !o->IsKindOf(kStaticClass)) return nullptr;
+    auto* net = dynamic_cast<CNetObject*>(o);
+    if (net) net->status = m.stateFlags;
+    o->SetDirection(FacingAngle(m.facing));
+    o->scriptValues[0] = m.valueA;
+    o->scriptValues[1] = m.valueB;
+    uint32_t add = 0, remove = 0;
+    if (m.stateFlags & 0x1) remove |= kSpriteShadow;
+    if (m.stateFlags & 0x2) add |= kSpriteMirrored;
+    if (hidden || (m.stateFlags & 0x4)) remove |= kSpriteDepthScenery | kSpriteDepthScenery2;
+    o->ModifyFlags(add, remove);
+    o->SetLayer(m.layer);
+    SetObjectCell(o, m.x, m.y, false);
+    return o;
+}
+
+ObjectHandle CStageProc::CloneCharacter(CSprite* source) {
+    if (!source || !spriteManager_) return 0;
+    auto* from = dynamic_cast<CCharObject*>(source);
+    const bool own = source == OwnCharacter();
+    CSprite* copy = nullptr;
+    if (from && (own || IsPlayer(source))) {
+        copy = spriteManager_->CreateObject(kOtherPlayerObject, 0, kOffMapFixed, kOffMapFixed, 0, 0);
+        auto* ch = dynamic_cast<CCharObject*>(copy);
+        if (ch) {
+            ch->npcLook = from->npcLook;
+            ch->items.Reset(kCloneSlots);
+            auto idAt = [](const CItems& items, int slot) {
+                const CItem* item = items.GetAt(slot);
+                return item ? uint32_t(item->header.itemId) : 0u;
+            };
+            const CItems& worn = own ? ownItems : from->items;
+            for (int slot : kLookSlots) SetItemSlot(*ch, slot, own ? 0 : idAt(worn, slot));
+            SetItemSlot(*ch, 13, idAt(from->items, 3));
+            SetItemSlot(*ch, 14, 0);
+            if (own) {
+                for (int k = 0; k < 7; ++k) SetItemSlot(*ch, 1 + k, idAt(ownItems, 242 + k));
+                const CItem* doll = ownItems.GetAt(249);
+                const CItem* tenth = ownItems.GetAt(10);
+                const DollDefine* record = doll ? datas::GetDollData(doll->header.itemId) : nullptr;
+                if (record && tenth) {
+                    const int kind = tenth->ItemType();
+                    if ((kind == 25 && (uint32_t(record->flag) & 0x80)) || (kind == 24 && (uint32_t(record->flag) & 0x100)))
+                        SetItemSlot(*ch, 10, uint32_t(doll->header.itemId));
+                }
+            }
+            ch->SetLookBytes({from->sex, from->hairStyle, from->heightIndex, from->skinColor, from->hairColor});
+            RebuildCharLook(ch);
+        }
+    } else {
+        copy = spriteManager_->CreateObject(source->objectId, 0, kOffMapFixed, kOffMapFixed, 0, 0);
+    }
+    if (!copy) return 0;
+    copy->listMask &= ~int32_t(kRoomList4);
+    if (copy->room) copy->room->RemoveList4(copy);
+    copy->SetDirection(source->facing);
+    copy->SetPosition(source->x, source->y);
+    return copy->handle;
+}
+
+void CStageProc::RebuildCharLook(CSprite* character) {
+    if (auto* ch = dynamic_cast<CCharObject*>(character)) ch->RebuildLook(CCharObject::kRebuildAll);
+}
+
+void CStageProc::RefreshCharacter(CSprite* character) { (void)character; }
+
+// ---- appear messages ----
+
+void CStageProc::OnPlayerAppear(StageMessage message) {
+    DecodeThenApply<PlayerAppearRecord>(message, DecodePlayerAppear, [this](const PlayerAppearRecord& m) {
+        CSprite* o = GetOrCreatePlayerObject(m.serverId, false);
+        if (!o) return;
+        auto* ch = dynamic_cast<CCharObject*>(o);
+        if (auto* net = dynamic_cast<CNetObject*>(o)) net->status = m.stateFlags;
+        if (ch) ch->stateWord1 = m.stateFlags;
+        SetObjectCell(o, m.cellX, m.cellY, true);
+        SetName(o, m.name);
+        o->SetDirection(FacingAngle(m.facing));
+        if (ch) {
+            ch->side = m.relation;
+            ch->items.Reset(kPlayerSlots);
+            for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(*ch, kLookSlots[k], m.lookItems[k]);
+            SetItemSlot(*ch, 13, m.slot13);
+            SetItemSlot(*ch, 14, m.slot14);
+            SetItemSlot(*ch, 15, m.slot15);
+            ch->npcLook = int32_t(m.shape);
+            ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
+            RebuildCharLook(ch);
+        }
+        if (std::find(companions.begin(), companions.end(), o->handle) == companions.end()) companions.push_back(o->handle);
+        UpdateCrownInfo(o, LuaOptionOn("ShowCharInfo"));
+        if (!watchedPlayerName.empty() && watchedPlayerName == m.name) {
+            foundPlayer = o->handle;
+            AddSystemMessage(GetMsgString(kFoundPlayerText), 7);
+        }
+        switch (m.actionState) {
+        case kDeadState: break;  // the death pose arrives with the character motions
+        case kIdleState:
+            if (ch) ResetToIdle(*ch);
+            break;
+        case kTitleState: {
+            const std::string title(m.title);
+            AttachTitleWndToObject(o->handle, m.titleKind, title.c_str());
+            break;
+        }
+        case kWorkState:
+        case kActionTextState:
+        default: break;
+        }
+    });
+}
+
+void CStageProc::OnNpcAppear(StageMessage message) {
+    CSprite* own = OwnCharacter();
+    if (!own) return;
+    DecodeThenApply<NpcAppearRecord>(message, DecodeNpcAppear, [this, own](const NpcAppearRecord& m) {
+        const CharHeadRecord& h = m.head;
+        CSprite* o = GetOrCreateObject(h.serverId, int(h.objectId));
+        if (!o) return;
+        auto* ch = dynamic_cast<CCharObject*>(o);
+        if (auto* net = dynamic_cast<CNetObject*>(o)) net->status = h.stateFlags;
+        if (ch) ch->stateWord1 = h.stateFlags;
+        SetObjectCell(o, h.cellX, h.cellY, true);
+        const NpcDefine* npc = datas::GetNpcData(h.npcId);
+        SetName(o, npc && npc->name ? npc->name : "");
+        o->SetDirection(FacingAngle(h.facing));
+        if (ch) ApplyHeadValues(*ch, h);
+        if (o->IsKindOf(kNpcClass) && !maps::IsEnemyOf(o, own) && h.actionState != kDeadState &&
+            !(h.stateFlags & kStateBit27) && (h.stateFlags & kStateBit0)) {
+            if (!(o->spriteFlags & kHiddenFlags) && npc && npc->name && *npc->name) {
+                const int cell = stage && stage->CellSize() > 0 ? stage->CellSize() : 32;
+                places.SetNpcCell(npc->name, {int(uint16_t((o->x >> 16) / cell)), int(uint16_t((o->y >> 16) / cell))});
+            }
+            ShowNpcPlate(o->handle);
+        }
+        if (m.dressed && ch) {
+            o->classCode = kNpcClass;
+            ch->SetLookBytes({m.look.body, m.look.hair, m.look.height, m.look.colour, m.look.hairColour});
+            ch->items.Reset(kDressedSlots);
+            for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(*ch, kLookSlots[k], m.look.lookItems[k]);
+            SetItemSlot(*ch, 13, m.look.slot13);
+            SetItemSlot(*ch, 14, m.look.slot14);
+            ch->EnableDollLayers(true);
+            ch->npcLook = 0;
+            ch->appearedAsNpc = 1;
+            RebuildCharLook(ch);
+        }
+        if (ch) {
+            ch->attrCode66 = int32_t(h.attribute66);
+            ch->SetExtraValue(int32_t(h.extraValue));
+            ch->SetExtraByte(h.extraByte);
+            ch->shadowNumber = ch->LoadShadowNumber();
+        }
+    });
+}
+
+void CStageProc::OnPetAppear(StageMessage message) {
+    DecodeThenApply<PetAppearRecord>(message, DecodePetAppear, [this](const PetAppearRecord& m) {
+        const CharHeadRecord& h = m.head;
+        CSprite* o = GetOrCreateObject(h.serverId, int(h.objectId));
+        if (!o) return;
+        o->classCode = kPetClass;
+        auto* ch = dynamic_cast<CCharObject*>(o);
+        if (auto* net = dynamic_cast<CNetObject*>(o)) net->status = h.stateFlags;
+        if (ch) ch->stateWord1 = h.stateFlags;
+        SetObjectCell(o, h.cellX, h.cellY, true);
+        SetName(o, m.name);
+        o->SetDirection(FacingAngle(h.facing));
+        if (ch) {
+            CopyMessageText(ch->ownerName, 33, m.ownerName);
+            ApplyHeadValues(*ch, h);
+            ch->costPool1 = int32_t(m.hp);
+            ch->attrCode66 = int32_t(h.attribute66);
+            ch->SetExtraValue(int32_t(h.extraValue));
+            ch->SetExtraByte(h.extraByte);
+        }
+        const CSprite* own = OwnCharacter();
+        const auto* ownNet = dynamic_cast<const CNetObject*>(own);
+        if ((m.container != 0 || m.slot != 0) && ownNet && uint32_t(ownNet->serverId) == m.ownerId) {
+            summonedPetContainer = m.container;
+            summonedPetSlot = m.slot;
+            summonedPetId = m.petId;
+            UpdateItemUI();
+            UpdateQuickCommandWnd();
+            UpdatePetPicture();
+            UpdatePetInfoIcons();
+            SendPetEquipSuit();
+        }
+        if (ch) ch->shadowNumber = ch->LoadShadowNumber();
+    });
+}
+
+void CStageProc::OnStaticObjectAppear(StageMessage message) {
+    DecodeThenApply<PlaceableRecord>(message, DecodeStaticObject,
+                                     [this](const PlaceableRecord& m) { SpawnStaticObject(m, false); });
+}
+
+void CStageProc::OnMaterialPointAppear(StageMessage message) {
+    DecodeThenApply<MaterialPointRecord>(message, DecodeMaterialPoint, [this](const MaterialPointRecord& m) {
+        CSprite* o = SpawnStaticObject(m.place, false);
+        if (!o) return;
+        if (auto* net = dynamic_cast<CNetObject*>(o)) net->tableId = m.matId;
+        const MatDefine* mat = datas::GetMatData(m.matId);
+        SetName(o, mat && mat->name ? mat->name : "");
+    });
+}
+
+void CStageProc::OnFurnitureAppear(StageMessage message) {
+    DecodeThenApply<FurnitureAppearRecord>(message, DecodeFurnitureAppear, [this](const FurnitureAppearRecord& m) {
+        CSprite* o = SpawnStaticObject(m.place, false);
+        if (!o) return;
+        o->classCode = kFurnitureClass;
+        if (auto* net = dynamic_cast<CNetObject*>(o)) net->tableId = int32_t(m.keptValue);
+        RefreshStageObjects();
+    });
+}
+
+void CStageProc::OnFarmObjectAppear(StageMessage message) {
+    DecodeThenApply<FarmObjectRecord>(message, DecodeFarmObject, [this](const FarmObjectRecord& m) {
+        CSprite* o = SpawnStaticObject(m.place, false);
+        if (!o) return;
+        o->classCode = kFarmClass;
+        if (auto* farm = dynamic_cast<CFarmObject*>(o)) {
+            farm->state = m.state;
+            farm->value = int32_t(m.keptValue);
+        }
+        if (m.state == 0) {
+            const CropsDefine* crops = datas::GetCropsData(int(m.cropsId));
+            SetName(o, crops && crops->name ? crops->name : "");
+        }
+    });
+}
+
+void CStageProc::OnObjectAppear(StageMessage message) {
+    DecodeThenApply<ObjectAppearRecord>(message, DecodeObjectAppear, [this](const ObjectAppearRecord& m) {
+        CSprite* o = GetOrCreateObject(m.serverId, int(m.objectId));
+        if (!o) return;
+        if (auto* net = dynamic_cast<CNetObject*>(o)) net->status = m.stateFlags;
+        SetObjectCell(o, m.cellX, m.cellY, true);
+    });
+}
+
+// ---- moving, turning, renaming and leaving ----
+
+void CStageProc::OnObjectLeave(StageMessage message) {
+    DecodeThenApply<ObjectLeaveRecord>(message, DecodeObjectLeave, [this](const ObjectLeaveRecord& m) {
+        if (!spriteManager_) return;
+        const ObjectHandle handle = spriteManager_->FindHandleByServerId(m.serverId);
+        CSprite* o = spriteManager_->GetObject(handle);
+        if (!o || handle == spriteManager_->mainPlayer) return;
+        if (o->IsKindOf(kFurnitureClass) && stage && stage->StageId() == kHouseStageKind) {
+            o->MarkObjectBlocks(0);
+            o->LeaveRoom();
+            RefreshStageObjects();
+        }
+        const bool player = IsPlayer(o);
+        if (m.mode == 1) o->FadeOutAndRemove(32, 0, 16);
+        else spriteManager_->DeleteObject(handle);
+        if (player) {
+            companions.erase(std::remove(companions.begin(), companions.end(), handle), companions.end());
+            // The leaving player's place in the plate map is free again.
+            for (auto it = plateMap.begin(); it != plateMap.end();)
+                it = it->second == handle ? plateMap.erase(it) : std::next(it);
+            RefreshObjectInfo();
+        }
+    });
+}
+
+void CStageProc::OnObjectStop(StageMessage message) {
+    DecodeThenApply<ObjectStopRecord>(message, DecodeObjectStop, [this](const ObjectStopRecord& m) {
+        if (!spriteManager_) return;
+        CSprite* o = spriteManager_->GetObject(spriteManager_->FindHandleByServerId(m.serverId));
+        auto* ch = dynamic_cast<CCharObject*>(o);
+        if (ch && (o->IsKindOf(kCharacterClass) || o == OwnCharacter())) {
+            StopMove(*ch);
+            ResetToIdle(*ch);
+        }
+    });
+}
+
+void CStageProc::OnObjectMove(StageMessage message) {
+    DecodeThenApply<ObjectMoveRecord>(message, DecodeObjectMove, [this](const ObjectMoveRecord& m) {
+        if (!spriteManager_) return;
+        CSprite* o = spriteManager_->GetObject(spriteManager_->FindHandleByServerId(m.serverId));
+        if (!o) return;
+        const MoveStep step = ComputeMoveStep(m.startX, m.startY, m.endX, m.endY, o->x >> 16, o->y >> 16, m.speed);
+        if (step.jump) {
+            SetObjectCell(o, m.endX, m.endY, false);
+            if (auto* ch = dynamic_cast<CCharObject*>(o)) StopMove(*ch);
+            return;
+        }
+        // The end point in 16.16 as the placing clamps it.
+        const int32_t ex = int32_t(std::clamp<int64_t>(m.endX, -32768, 32767) * 65536);
+        const int32_t ey = int32_t(std::clamp<int64_t>(m.endY, -32768, 32767) * 65536);
+        if (auto* ch = dynamic_cast<CCharObject*>(o)) {
+            ch->speedFactor = float(step.factor);
+            ch->walkSpeed = m.speed;
+            ch->PushBack(ex, ey);
+        }
+        const double perTick = std::min(step.pixelsPerTick * 65536.0, double(INT32_MAX));
+        if (perTick > 0.0) o->MoveTo(ex, ey, int32_t(perTick));
+        else o->vx = o->vy = 0;
+    });
+}
+
+void CStageProc::OnObjectTurn(StageMessage message) {
+    DecodeThenApply<ObjectTurnRecord>(message, DecodeObjectTurn, [this](const ObjectTurnRecord& m) {
+        if (!spriteManager_) return;
+        if (CSprite* o = spriteManager_->GetObject(spriteManager_->FindHandleByServerId(m.serverId)))
+            o->SetDirection(FacingAngle(m.facing));
+    });
+}
+
+void CStageProc::OnObjectRename(StageMessage message) {
+    DecodeThenApply<ObjectRenameRecord>(message, DecodeObjectRename, [this](const ObjectRenameRecord& m) {
+        if (!spriteManager_) return;
+        SetName(spriteManager_->GetObject(spriteManager_->FindHandleByServerId(m.serverId)), m.name);
+    });
+}
+
+void CStageProc::OnObjectValues(StageMessage message) {
+    DecodeThenApply<ObjectValuesRecord>(message, DecodeObjectValues, [this](const ObjectValuesRecord& m) {
+        if (!spriteManager_) return;
+        auto* ch = dynamic_cast<CCharObject*>(spriteManager_->GetObject(spriteManager_->FindHandleByServerId(m.serverId)));
+        if (!ch) return;
+        ch->totemValues[0] = int32_t(m.a);
+        ch->totemValues[1] = int32_t(m.b);
+        if ((m.b & 0x40) && ch->stateEffect) {
+            if (CSprite* effect = spriteManager_->GetObject(ch->stateEffect)) effect->FadeOutAndRemove(32, 0, 8);
+            ch->stateEffect = 0;
+        }
+        RefreshCharacter(ch);
+    });
+}
+
+// ---- attached windows ----
+
+int32_t CStageProc::AttachWndToObject(int slot, ObjectHandle object, WndHandle window, int32_t offsetX,
+                                      int32_t offsetY, int32_t lifetime, int32_t extra, bool replace) {
+    if (!wndManager_) return extra;
+    return attachedWnds.Attach(*wndManager_, spriteManager_, slot, object, window, offsetX, offsetY, lifetime, extra,
+                               replace);
+}
+
+void CStageProc::DetachObjectWnd(int slot, ObjectHandle object) { attachedWnds.Detach(wndManager_, slot, object); }
+
+WndHandle CStageProc::GetObjectAttachedWnd(int slot, ObjectHandle object) const { return attachedWnds.Get(slot, object); }
+
+void CStageProc::DetachAllObjectWnds() { attachedWnds.DetachAll(wndManager_); }
+
+void CStageProc::DetachSlotFromAll(int slot) { attachedWnds.DetachSlotFromAll(wndManager_, slot); }
+
+namespace {
+
+AttachUpdateView MakeView(const CStage* stage, WndHandle passwordHidden) {
+    AttachUpdateView view;
+    if (stage && stage->Loaded()) {
+        view.viewX = stage->ViewX();
+        view.viewY = stage->ViewY();
+    }
+    view.showShop = LuaOptionOn("ShowShop");
+    view.passwordHidden = passwordHidden;
+    return view;
+}
+
+}  // namespace
+
+void CStageProc::UpdateAttachedWnds() {
+    const std::vector<ObjectHandle> crowns =
+        attachedWnds.Update(wndManager_, spriteManager_, MakeView(stage.get(), passwordHiddenWnd));
+    if (crowns.empty()) return;
+    const bool shown = CrownsShown();
+    for (ObjectHandle h : crowns)
+        if (CSprite* o = spriteManager_ ? spriteManager_->GetObject(h) : nullptr) RefreshCrown(o, shown, 0);
+}
+
+void CStageProc::PlaceAttachedWnds() {
+    attachedWnds.Place(wndManager_, spriteManager_, MakeView(stage.get(), passwordHiddenWnd));
+}
+
+int CStageProc::GetHeadOffset(CSprite* character) {
+    auto* ch = dynamic_cast<CCharObject*>(character);
+    if (!ch) return 0;
+    int offset = ch->GetHeadTopOffset();
+    const bool own = character == OwnCharacter();
+    const CItem* gear = own ? ownItems.GetAt(kOwnHeadGearSlot) : ch->items.GetAt(kHeadGearSlot);
+    if (gear) offset += 32;
+    return offset;
+}
+
+int CStageProc::GetNamePlateHeight() {
+    CLua& lua = GetLua();
+    if (lua.GetGlobalInt("ShowCharImage") > 0) return 62;
+    return lua.GetGlobalInt("ShowCharWords") * 13 + 36;
+}
+
+int CStageProc::GetCrownBaseOffset(CSprite* character) {
+    auto* ch = dynamic_cast<CCharObject*>(character);
+    if (ch && ch->marksOff == 0 && LuaOptionOn("ShowCharInfo") && GetObjectAttachedWnd(kSlotNamePlate, ch->handle))
+        return GetNamePlateHeight() + GetHeadOffset(character);
+    return GetHeadOffset(character);
+}
+
+int CStageProc::GetCrownOffset(CSprite* character, bool own) {
+    if (own) return GetHeadOffset(character) + GetNamePlateHeight() + 66;
+    return GetCrownBaseOffset(character) + 66;
+}
+
+void CStageProc::ForgetViewObjects() {
+    companions.clear();
+    plateMap.clear();
+    attackers.clear();
+    foundPlayer = 0;
+}
+
+// ---- the attacker list ----
+
+void CStageProc::RememberAttacker(ObjectHandle attacker) {
+    if (!attacker) return;
+    if (attackers.size() >= kMaxAttackers) attackers.pop_front();
+    attackers.push_back(attacker);
+}
+
+ObjectHandle CStageProc::PopLiveTarget() {
+    while (!attackers.empty()) {
+        const ObjectHandle h = attackers.front();
+        attackers.pop_front();
+        CSprite* o = spriteManager_ ? spriteManager_->GetObject(h) : nullptr;
+        if (!o) continue;
+        if (auto* net = dynamic_cast<CNetObject*>(o); net && dynamic_cast<CCharObject*>(o)) {
+            // The action state of a character is its dead flag here: a dead one is skipped.
+            if (maps::StateValue(o) == kDeadState) continue;
+        }
+        return h;
+    }
+    return 0;
+}
+
+// ---- furniture objects ----
+
+void CStageProc::ClearPlacedFurniture() {
+    for (uint32_t key : social_->GetFurnitureObjectKeys()) {
+        if (spriteManager_) spriteManager_->DeleteObject(key);
+        social_->RemoveFurnitureRecord(key);
+    }
+}
+
+void CStageProc::RemoveFurnitureObject(ObjectHandle object) {
+    if (spriteManager_) spriteManager_->DeleteObject(object);
+    social_->RemoveFurnitureRecord(object);
+}
+
+void CStageProc::RemovePlacedFurniture(const CItem* item) {
+    if (!item || !stage || stage->StageId() != kHouseStageKind || item->ItemType() != kFurnitureItemType) return;
+    const uint32_t key = social_->FindFurnitureKeyBySerial(item->header.serial);
+    if (!key) return;
+    if (spriteManager_) {
+        if (CSprite* o = spriteManager_->GetObject(key)) o->MarkObjectBlocks(0);
+        spriteManager_->DeleteObject(key);
+    }
+    social_->RemoveFurnitureRecord(key);
+    // The footprints of the pieces that stay are marked again (a removed footprint may have
+    // cleared cells they share).
+    if (spriteManager_)
+        for (uint32_t other : social_->GetFurnitureObjectKeys())
+            if (CSprite* o = spriteManager_->GetObject(other)) o->MarkObjectBlocks(1);
+    RefreshStageObjects();
+}
+
+int CStageProc::CountFreeFurnitureSlots(CSprite* character) {
+    auto* ch = dynamic_cast<CCharObject*>(character);
+    if (!ch) return 0;
+    const CItems& items = character == OwnCharacter() ? ownItems : ch->items;
+    int free = 0;
+    for (int slot = kFirstHouseSlot; slot <= kLastHouseSlot; ++slot) free += items.GetAt(slot) ? 0 : 1;
+    return free;
+}
+
+// ---- name and crown plates ----
+
+bool CStageProc::IsPlateHidden(CSprite* character) const {
+    auto* ch = dynamic_cast<CCharObject*>(character);
+    if (!ch) return true;
+    return (ch->stateWord1 & kHiddenFlags) != 0 || (ch->stateWord2 & kHiddenSecondFlag) != 0;
+}
+
+bool CStageProc::IsSeenByOwnSide(CSprite* character) {
+    auto* ch = dynamic_cast<CCharObject*>(character);
+    auto* own = dynamic_cast<CCharObject*>(OwnCharacter());
+    if (!ch) return false;
+    return (own && (own->stateWord1 & kStateBit31)) || (ch->side & ~CRelation::kSideFlag) == 0;
+}
+
+void CStageProc::UpdateCrownIcon(bool show) {
+    CSprite* own = OwnCharacter();
+    if (!own) return;
+    if (!ownCrownPlateOff && show) AttachOwnCrownPlate(own->handle);
+    else DetachObjectWnd(kSlotOwnCrownPlate, own->handle);
+}
+
+void CStageProc::RefreshCrown(CSprite* character, bool show, int value) {
+    (void)value;
+    if (!character) return;
+    if (character == OwnCharacter()) {
+        UpdateCrownIcon(show);
+        return;
+    }
+    if (show && !IsPlateHidden(character) && IsSeenByOwnSide(character)) AttachCrownPlate(character->handle);
+    else DetachObjectWnd(kSlotCrownPlate, character->handle);
+}
+
+void CStageProc::UpdateCrownInfo(CSprite* character, bool show) {
+    auto* ch = dynamic_cast<CCharObject*>(character);
+    if (!ch) return;
+    const bool own = character == OwnCharacter();
+    const uint32_t id = uint32_t(ch->serverId);
+    if (show && !IsPlateHidden(character) && IsSeenByOwnSide(character)) {
+        if (own) {
+            ShowPlayerPlate(character->handle);
+            return;
+        }
+        if (ch->stateWord1 & kStateBit31) return;
+        const bool known = plateMap.count(id) != 0;
+        if (known || plateMap.size() < kMaxPlates) {
+            plateMap[id] = character->handle;
+            ShowPlayerPlate(character->handle);
+        } else {
+            RefreshCrown(character, CrownsShown(), 0);
+        }
+        return;
+    }
+    const bool wasIn = plateMap.erase(id) != 0;
+    DetachObjectWnd(kSlotNamePlate, character->handle);
+    RefreshCrown(character, CrownsShown(), 0);
+    if (wasIn) RefreshObjectInfo();
+}
+
+void CStageProc::ShowAllInfo(bool show) {
+    if (!show) plateMap.clear();
+    const std::vector<uint32_t> players = companions;
+    for (ObjectHandle h : players)
+        if (CSprite* o = spriteManager_ ? spriteManager_->GetObject(h) : nullptr; IsPlayer(o)) UpdateCrownInfo(o, show);
+}
+
+void CStageProc::NoEqCrown(bool show) {
+    const std::vector<uint32_t> players = companions;
+    for (ObjectHandle h : players)
+        if (CSprite* o = spriteManager_ ? spriteManager_->GetObject(h) : nullptr; IsPlayer(o)) RefreshCrown(o, show, 0);
+    UpdateCrownIcon(show);
+}
+
+void CStageProc::RefreshObjectInfo() {
+    if (!LuaOptionOn("ShowCharInfo") || !spriteManager_) return;
+    const std::vector<uint32_t> players = companions;
+    for (ObjectHandle h : players) {
+        if (plateMap.size() >= kMaxPlates) break;
+        auto* ch = dynamic_cast<CCharObject*>(spriteManager_->GetObject(h));
+        if (!ch || !IsPlayer(ch) || (ch->stateWord1 & kStateBit31) || plateMap.count(uint32_t(ch->serverId))) continue;
+        if (IsPlateHidden(ch) || !IsSeenByOwnSide(ch)) continue;
+        UpdateCrownInfo(ch, true);
+    }
+}
