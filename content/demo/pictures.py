@@ -278,6 +278,62 @@ def haystack():
 
 
 
+def slime():
+    """A green slime of the fields (a monster), 36 x 30, in two frames (squashed on the second)."""
+    frames = []
+    for squash in (0, 2):
+        c = Canvas(36, 30)
+        c.disc(18, 18 + squash, 0, 12 - squash // 2, (90, 190, 90))
+        c.fill(6, 20 + squash, 29, 27, (90, 190, 90))
+        c.disc(13, 14 + squash, 0, 2, (20, 40, 20))
+        c.disc(23, 14 + squash, 0, 2, (20, 40, 20))
+        frames.append(c)
+    return frames, (-18, -28)
+
+
+def pup():
+    """A small brown pup (a pet), 28 x 24, standing on the object's position."""
+    c = Canvas(28, 24)
+    c.fill(6, 10, 21, 17, (150, 100, 60))                        # body
+    c.disc(22, 8, 0, 5, (150, 100, 60))                           # head
+    c.fill(7, 18, 9, 22, (110, 70, 40))                           # legs
+    c.fill(18, 18, 20, 22, (110, 70, 40))
+    c.fill(2, 8, 5, 10, (110, 70, 40))                            # tail
+    c.disc(24, 7, 0, 1, (20, 20, 20))                             # eye
+    return [c], (-14, -22)
+
+
+def ore():
+    """A copper vein to gather from, 40 x 28, standing on the object's position."""
+    c = Canvas(40, 28)
+    c.disc(20, 18, 0, 12, (120, 110, 100))
+    c.fill(4, 18, 35, 26, (120, 110, 100))
+    for x, y in ((12, 14), (22, 10), (27, 19), (16, 21)):
+        c.disc(x, y, 0, 2, (210, 130, 60))
+    return [c], (-20, -26)
+
+
+def table():
+    """A wooden table (a piece of furniture), 48 x 32, standing on the object's position."""
+    c = Canvas(48, 32)
+    c.fill(2, 6, 45, 12, (160, 110, 60))                          # top
+    c.fill(2, 12, 45, 13, (110, 70, 40))
+    c.fill(5, 14, 8, 30, (110, 70, 40))                           # legs
+    c.fill(39, 14, 42, 30, (110, 70, 40))
+    return [c], (-24, -30)
+
+
+def plot():
+    """A tilled farm plot with young shoots, 64 x 32, centred on the object's position."""
+    c = Canvas(64, 32)
+    c.fill(0, 4, 63, 27, (110, 80, 50))
+    for y in range(8, 26, 6):
+        c.fill(2, y, 61, y + 1, (90, 64, 40))
+        for x in range(6, 60, 10):
+            c.fill(x, y - 3, x + 1, y - 1, (90, 170, 70))
+    return [c], (-32, -16)
+
+
 # ---- the scenery of the demo maps, its shadows, the speech bubble and the floating numbers ----
 
 DIGITS = {
@@ -600,6 +656,11 @@ def all_pictures():
         5003: ("GUARD", *villager((70, 100, 170), (210, 210, 220), hat=(160, 160, 170), spear=True)),
         6002: ("WELL", *well()),
         6101: ("HAY", *haystack()),
+        5101: ("SLIME", *slime()),
+        5102: ("PUP", *pup()),
+        6401: ("ORE", *ore()),
+        6402: ("TABLE", *table()),
+        6403: ("PLOT", *plot()),
         **scenery_pictures(),
     }
 

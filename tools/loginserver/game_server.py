@@ -79,6 +79,7 @@ class GameSession:
         self.first_entry = True
         self.last_oid = None
         self.other_at = 0
+        self.renamed = False
         self.stop = threading.Event()
         self.timer = None
 
@@ -154,8 +155,41 @@ class GameSession:
         for o in m.get('objects', []):
             out.append((14, {'server_id': o['server_id'], 'x': o['x'], 'y': o['y'], 'facing': o.get('facing', 0),
                              'object': o['object'], 'layer': o.get('layer', 1)}))
+        out += self.msgs_world_objects(m)
         out.append((13, {'code': 1, 'kind': 7, 'text': gm.param_text(
             'Welcome to %s, %s.', ['STAGENAME$_ID$%d' % (self.char.map_id & 0xFFFF), self.char.name])}))
+        return out
+
+    def msg_pet(self, p):
+        pet = p['pet']
+        return (80, {'server_id': pet['server_id'], 'state_flags': 1, 'x': pet['cell'][0], 'y': pet['cell'][1],
+                     'object': pet['object'], 'relation': 1, 'action_state': 8, 'level': 1, 'npc_id': pet['npc'],
+                     'name': pet['name'], 'owner_id': p['server_id'], 'owner_name': p['name'],
+                     'hp': pet.get('hp', 1)})
+
+    def msgs_world_objects(self, m):
+        """The monsters, the other player's pet, gathering points, plain objects, furniture and farm
+        plots of the map."""
+        out = []
+        for n in m.get('monsters', []):
+            out.append((8, {'server_id': n['server_id'], 'state_flags': 0, 'x': n['cell'][0], 'y': n['cell'][1],
+                            'facing': n.get('facing', 0), 'object': n['object'], 'relation': 2, 'action_state': 8,
+                            'level': n.get('level', 1), 'npc_id': n['npc']}))
+        p = m.get('player')
+        if p and p.get('pet'):
+            out.append(self.msg_pet(p))
+        for o in m.get('gathering', []):
+            out.append((15, {'server_id': o['server_id'], 'x': o['x'], 'y': o['y'], 'object': o['object'],
+                             'layer': 1, 'mat_id': o['mat']}))
+        for o in m.get('plain', []):
+            out.append((16, {'server_id': o['server_id'], 'x': o['cell'][0], 'y': o['cell'][1],
+                             'object': o['object']}))
+        for o in m.get('furniture', []):
+            out.append((323, {'server_id': o['server_id'], 'x': o['x'], 'y': o['y'], 'object': o['object'],
+                              'layer': 1}))
+        for o in m.get('farms', []):
+            out.append((349, {'server_id': o['server_id'], 'x': o['x'], 'y': o['y'], 'object': o['object'],
+                              'layer': 1, 'state': 0, 'crops_id': o['crops']}))
         return out
 
     def chat(self, server_id, name, text):
@@ -391,6 +425,12 @@ class GameSession:
                     next_rejoin = now + o.rejoin_interval
                     self.send([(7, {'server_id': p['server_id'], 'mode': 1})])
                     self.send([self.msg_other_player(p, p['cells'][self.other_at])])
+                    # Back in view the player carries its other name and a new pair of values.
+                    self.renamed = not self.renamed
+                    if p.get('renamed'):
+                        self.send([(81, {'server_id': p['server_id'],
+                                         'name': p['renamed'] if self.renamed else p['name']})])
+                    self.send([(389, {'server_id': p['server_id'], 'a': int(now - start), 'b': 0})])
                 if now >= next_walk:
                     next_walk = now + o.walk_interval
                     a = pixel(p['cells'][self.other_at], size)

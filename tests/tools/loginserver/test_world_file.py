@@ -59,7 +59,14 @@ class WorldFile(unittest.TestCase):
                     self.walkable(man, n['cell'], 'NPC %d' % n['server_id'])
                 for c in m['player']['cells']:
                     self.walkable(man, c, 'player %s' % m['player']['name'])
-                for o in m['objects']:
+                for n in m.get('monsters', []):
+                    self.walkable(man, n['cell'], 'monster %d' % n['server_id'])
+                pet = m['player'].get('pet')
+                if pet:
+                    self.walkable(man, pet['cell'], 'pet %s' % pet['name'])
+                for o in m.get('plain', []):
+                    self.assertTrue(0 <= o['cell'][0] < man['columns'] and 0 <= o['cell'][1] < man['rows'], o)
+                for o in m['objects'] + m.get('gathering', []) + m.get('furniture', []) + m.get('farms', []):
                     self.assertTrue(0 <= o['x'] < m['width'] and 0 <= o['y'] < m['height'], o)
         accounts = json.load(open(os.path.join(gc.TOOL, 'demo_accounts.json'), encoding='utf-8'))
         slots = {(a['account'], c['slot']): c for a in accounts['accounts'] for c in a['characters']}
@@ -69,10 +76,13 @@ class WorldFile(unittest.TestCase):
                 self.walkable(maps[stage], c['cell'], 'character')
 
     def test_records(self):
-        npcs = {n['npc'] for m in self.world['maps'] for n in m['npcs']}
+        npcs = {n['npc'] for m in self.world['maps'] for n in m['npcs'] + m.get('monsters', [])}
+        npcs |= {m['player']['pet']['npc'] for m in self.world['maps'] if m['player'].get('pet')}
         items = {i['item'] for c in self.world['characters'] for i in c['bag']}
         items |= {w for m in self.world['maps'] for w in m['player']['worn'] if w}
-        for table, ids in (('npc', npcs), ('item', items)):
+        mats = {o['mat'] for m in self.world['maps'] for o in m.get('gathering', [])}
+        crops = {o['crops'] for m in self.world['maps'] for o in m.get('farms', [])}
+        for table, ids in (('npc', npcs), ('item', items), ('mat', mats), ('crops', crops)):
             for key in sorted(ids):
                 with self.subTest(table=table, id=key):
                     rc, out = show(table, key)
@@ -96,7 +106,10 @@ class WorldFile(unittest.TestCase):
     @unittest.skipUnless(os.path.isfile(PAKTOOL) and os.path.isfile(SHAPETOOL), 'no paktool or shapetool')
     def test_object_definitions(self):
         wanted = {n['object'] for m in self.world['maps'] for n in m['npcs']}
-        wanted |= {o['object'] for m in self.world['maps'] for o in m['objects']}
+        wanted |= {o['object'] for m in self.world['maps']
+                   for o in m['objects'] + m.get('monsters', []) + m.get('gathering', []) + m.get('plain', [])
+                   + m.get('furniture', []) + m.get('farms', [])}
+        wanted |= {m['player']['pet']['object'] for m in self.world['maps'] if m['player'].get('pet')}
         with tempfile.TemporaryDirectory() as folder:
             # The definitions and every shape below "shape", as the client reads them from the paks.
             for pak, patterns in (('data1.pak', ['setting\\objects.def']), ('data2.pak', ['shape\\*'])):
