@@ -6,9 +6,11 @@
 // delays and definition changes; the scenery depth pass into a small region; the map object
 // kinds and server objects, floating numbers with random styles and values, and texts and speech
 // bubbles with random bytes (format characters, lone lead bytes); characters with random looks,
-// appearance bytes and rides.
+// appearance bytes and rides; character motions, walks, approaches and targets on a small map
+// (stale targets, zero ranges, extreme speeds and factors).
 // fuzz-link: client_world
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include "client/world/chars/char_object.h"
+#include "client/world/map/stage.h"
+#include "client/world/path/check_path.h"
+#include "client/world/path/path_buffers.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/byte_reader.h"
@@ -59,7 +64,11 @@ void LoadDefinitions() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadDefinitions();
+    if (!ArePathBuffersReady()) InitPathBuffers();
     ByteReader r(data, size);
+    auto stage = std::make_unique<CStage>();
+    stage->CreateEmpty(320, 320);
+    SetCurrentCheckPath(stage.get());
     auto manager = std::make_unique<CSpriteManager>();
     manager->Init();
     std::vector<ObjectHandle> handles;
@@ -83,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op >= 224) {
             auto* map = dynamic_cast<CMapObject*>(s);
             auto* net = dynamic_cast<CNetObject*>(s);
-            switch (op % 6) {
+            switch (op % 7) {
             case 0: {
                 const ClassCode kinds[] = {0x202, 0x402, 0x1002, 0x80000001, 0x80000004, 0x80000804, 0x80002004, 0x2};
                 if (CSprite* n = manager->CreateBareObject(kinds[b % 8], c & 1 ? any(a) : 0, v, v >> 3, c, c,
@@ -156,6 +165,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (auto* house = dynamic_cast<CHouseObject*>(s)) house->SetOwnerName(c & 1 ? "owner of a very long house name indeed" : "");
                 if (auto* st = dynamic_cast<CStaticObject*>(s)) st->SetPosition(v, -v);
                 if (s) s->ChangeThingKeepBlocks(b % 7);
+                break;
+            case 6:
+                // Character motions, walks, approaches and targets.
+                if (auto* ch = dynamic_cast<CCharObject*>(s)) {
+                    if (c & 0x80) ch->classCode = 0x1102;
+                    if (b & 0x40) stage->SetCellFlags(b % 10, c % 10, c & 3, ~c & 3);
+                    ch->walkSpeed = v ^ c;
+                    ch->speedFactor = (b & 3) == 0 ? 1e30f : (b & 3) == 1 ? NAN : static_cast<float>(c) / 16.0f;
+                    ch->occupation = c % 4;
+                    ch->actionRange = static_cast<int8_t>(b);
+                    switch (c % 8) {
+                    case 0: ch->PlayMotion(v >> 20, v >> 22, b % 12, c % 5, b); break;
+                    case 1: ch->WalkToPoint(static_cast<int8_t>(b) * 4, c * 4); break;
+                    case 2: ch->MoveToTarget(any(b), c % 7); break;
+                    case 3: {
+                        int x = v >> 16, y = b * 3;
+                        ch->FindApproachCell(&x, &y, c % 6, static_cast<int8_t>(b) % 6, b & 1);
+                        break;
+                    }
+                    case 4: ch->MagicAtPoint(v >> 18, c * 3, b & 1); break;
+                    case 5: ch->TryWorkAtCell(b * 3, c * 3, any(c)); break;
+                    case 6:
+                        ch->PlayAttack(b % 6, any(c), v);
+                        ch->PlayHurt(v);
+                        ch->PlayCast(any(c), b, c, v, b % 4);
+                        break;
+                    case 7:
+                        ch->DoPendingAction();
+                        ch->PlayWork(b);
+                        ch->ShowActionText(c);
+                        ch->ResetToIdle(b & 1);
+                        break;
+                    }
+                }
                 break;
             }
             continue;
@@ -267,5 +310,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     manager.reset();
     kept.reset();
+    SetCurrentCheckPath(nullptr);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "client/app/gameWnd.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
 #include "client/world/objects/placed_objects.h"
@@ -23,6 +24,11 @@ int g_viewStageId = 0;
 constexpr int kKeyEscape = 0x01, kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
 
 bool Held(int code) { return (InputGetKeyState(code) & 0x80) != 0; }
+
+// The figure of another player, placed on a free cell near the camera's start so that clicks on
+// the map can walk it.
+constexpr int32_t kWalkerObject = 999;
+constexpr int kWalkerSearchRadius = 20;
 
 std::unique_ptr<CBaseProc> MakeStageViewer(CProcManager* manager) { return std::make_unique<CStageViewerProc>(manager); }
 
@@ -64,11 +70,30 @@ bool CStageViewerProc::Init() {
     } else {
         cameraX_ = stage_->MapWidth() / 2, cameraY_ = stage_->MapHeight() / 2;
     }
+    PlaceWalker();
     // The load's time is not owed to the frame pacing (as after the logo's start).
     FrameTimerReset();
     DebugPrint("viewstage: stage %d, %d x %d pixels, camera %d,%d\n", id, stage_->MapWidth(), stage_->MapHeight(),
                cameraX_, cameraY_);
     return true;
+}
+
+void CStageViewerProc::PlaceWalker() {
+    walker_ = 0;
+    if (!spriteManager_ || !stage_ || stage_->CellSize() <= 0) return;
+    const int c = stage_->CellSize();
+    int column = cameraX_ / c, row = cameraY_ / c;
+    if (!stage_->IsCellFree(column, row, 1, 3, 1) && !stage_->FindFreeCellNear(&column, &row, kWalkerSearchRadius, 1, 3)) return;
+    const int32_t x = stage_->CellToPixelMin(column, 1), y = stage_->CellToPixelMax(row, 1);
+    auto* walker = dynamic_cast<CCharObject*>(spriteManager_->CreateObject(kWalkerObject, 0, x << 16, y << 16, 0, 0));
+    if (!walker) return;
+    walker->occupation = 1;
+    stage_->SetOccupied(x, y, walker->occupation);
+    walker_ = walker->handle;
+}
+
+CCharObject* CStageViewerProc::Walker() const {
+    return spriteManager_ ? dynamic_cast<CCharObject*>(spriteManager_->GetObject(walker_)) : nullptr;
 }
 
 void CStageViewerProc::Exit() {
@@ -89,6 +114,14 @@ bool CStageViewerProc::Process() {
     // Map y counts upward, so the up arrow raises the camera's y.
     cameraX_ = std::clamp(cameraX_ + dx, 0, std::max(stage_->MapWidth() - 1, 0));
     cameraY_ = std::clamp(cameraY_ + dy, 0, std::max(stage_->MapHeight() - 1, 0));
+    // A left click walks the placed character to the map point under the mouse.
+    if (MouseIsPressed(0))
+        if (CCharObject* walker = Walker()) {
+            int mx = 0, my = 0;
+            GetMousePos(&mx, &my);
+            const MapView v = stage_->View();
+            walker->WalkToPoint(mx + v.viewX, v.mapHeight - v.viewY - 1 + v.verticalOffset - my);
+        }
     if (spriteManager_) spriteManager_->UpdateAll();
     return true;
 }

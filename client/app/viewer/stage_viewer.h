@@ -2,13 +2,15 @@
 // exists. With the Debug setting on, the start option "-viewstage <stage id>" enters it instead
 // of the logo proc; it loads the stage as the in-game proc enters one, draws each frame in the
 // in-game order, scrolls the camera with the arrow keys, shows the cell overlay while the
-// command key of input slot 6 (right Shift) is held and quits on Escape. A stage that does not
+// command key of input slot 6 (right Shift) is held and quits on Escape. A character stands near
+// the camera's start; a left click on the map walks it there. A stage that does not
 // load is reported on the debug output and the normal start follows.
 #pragma once
 #include <memory>
 
 #include "client/app/procs/proc_manager.h"
 
+class CCharObject;
 class CStage;
 class CZBuffer;
 
@@ -36,12 +38,17 @@ public:
     int CameraY() const { return cameraY_; }
     CStage* stage() const { return stage_.get(); }
     int FramesDrawn() const { return framesDrawn_; }
+    // The character that clicks walk (null when none could be placed).
+    CCharObject* Walker() const;
 
 private:
+    void PlaceWalker();
+
     std::unique_ptr<CZBuffer> depth_;
     std::unique_ptr<CStage> stage_;
     int cameraX_ = 0, cameraY_ = 0;
     int framesDrawn_ = 0;
+    uint32_t walker_ = 0;
 };
 
 // Registers the viewer's factory with the proc manager (the program does at start-up).

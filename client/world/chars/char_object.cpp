@@ -211,8 +211,6 @@ CCharObject::~CCharObject() {
     activeLayers = nullptr;
 }
 
-bool CCharObject::CanUseMagic(int, ObjectHandle, int) { return false; }
-bool CCharObject::CanUseItemMagic(int, ObjectHandle) { return false; }
 
 int CCharObject::OnTimerThunk(GameTimerValue callback, GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
     switch (callback) {
@@ -291,21 +289,6 @@ bool CCharObject::SetLayer(int index, int32_t lookId, int32_t second) {
     bool changed = SetLayerThing(primary_.get(), index, lookId);
     if (index != kLayerBody) changed = SetLayerThing(secondary_.get(), index, second) || changed;
     return changed;
-}
-
-bool CCharObject::SetMountAction(const char* name, bool force, int delay) {
-    if (!primary_ || rideId == 0 || !name) return false;
-    if (!force && strncasecmp(mountAction, name, sizeof mountAction) == 0) return false;
-    CharDollLayer& mount = primary_[kLayerMount];
-    ThingFrameEntry* e = FindThingEntry(mount.thing, name);
-    if (!e || !GetThingFrameShape(e, 0, false)) return false;
-    mountDelayOverride = delay;
-    mountCountdown = delay != 0 ? delay : e->duration;
-    mount.entry = e;
-    std::snprintf(mountAction, sizeof mountAction, "%s", name);
-    if (e->sound && *e->sound) PlaySound(e->sound, 100);
-    if (e->command) DoCommand(e->command);
-    return true;
 }
 
 void CCharObject::SetRide(int32_t mount, int32_t height, int32_t newPose, int32_t visibility) {

@@ -4,6 +4,7 @@
 // tint. A character without paper doll is drawn from its one OBJECT definition.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -151,6 +152,80 @@ public:
     int GetHeadTopOffset();
     int GetMarkerHeight();
 
+    // ---- Motions, movement and targeting (char_motion.cpp, char_walk.cpp, char_target.cpp).
+    void Update() override;
+    void DoCommand(int code) override;
+
+    // The own character's action queue, reached from the motions and the targeting; other
+    // characters have none, so these do nothing here.
+    virtual void SetStunCounter(int32_t ticks) { (void)ticks; }
+    virtual void ZeroActionCountdown() {}
+    virtual void QueueAction(int kind, ObjectHandle target, int value) { (void)kind, (void)target, (void)value; }
+    virtual void ClearActionQueue() {}
+
+    // Motions.
+    void PlayMotion(int x, int y, int kind, int delay, int number);
+    void PlayAttack(int kind, ObjectHandle target, int stun);
+    void PlayCast(ObjectHandle target, int x, int y, int stun, int kind);
+    void PlayWeaponAttack(int delay);
+    void PlayHurt(int stun);
+    void PlayDead(bool animate);
+    void PlayWork(int kind);
+    void ShowActionText(int kind);
+    void PlayRun();
+    void ResetToWait();
+    void ResetToIdle(bool sit);
+    void StandUp();
+    // Facing: a 16.16 map point, another object; the height moves linked children along.
+    void FacePoint(int32_t x, int32_t y);
+    void FaceObject(ObjectHandle target);
+    void SetHeight(int32_t height);
+
+    // Movement (pixel points unless said otherwise).
+    void StepPath();
+    void StepMountAction();
+    int FindPathTo(int x, int y);
+    bool StartNextStep();
+    void WalkToPoint(int x, int y);
+    void WalkToPointThenAct(int x, int y);
+    void SetPendingCell(int x, int y);
+    void StopMove(bool refresh);
+    void StopAndReport();
+    bool FindApproachCell(int* x, int* y, int targetSize, int range, bool random);
+    // 16.16 pixels a tick of the walking speed percent and the speed factor.
+    int32_t WalkStepSpeed() const;
+
+    // Targeting.
+    bool MoveToTarget(ObjectHandle target, int kind);
+    bool DoPendingAction();
+    bool MagicAtPoint(int x, int y, bool walk);
+    bool IsEnemyOf(const CCharObject* other) const;
+    bool CanTarget(uint32_t flags, const CCharObject* other) const;
+    int GetRangeBonusA(const struct MagicDefine* magic) const;
+    int GetRangeBonusB(const struct MagicDefine* magic) const;
+    bool TryWorkAtCell(int x, int y, ObjectHandle object);
+    bool IsNearWorkSpot(int x, int y, ObjectHandle object);
+    bool FindFirstOpenOnLine(int x, int y, int* cellX, int* cellY);
+    void StartWorkAtCell(int cellX, int cellY);
+    static bool IsInCone(int x0, int y0, int x1, int y1, int depth, int width, int px, int py);
+    static bool IsInBeam(int x0, int y0, int x1, int y1, int length, int width, int px, int py);
+    // The character's size in cells (its occupation value, at least 1) and placement value.
+    int CellSpan() const { return occupation > 0 ? occupation : 1; }
+    int PlacementValue() const { return 1; }
+    bool IsOwnCharacter() const;
+    bool IsOtherPlayer() const;
+
+    // Items.
+    CItem* GetItem(int slot) const { return items.GetAt(slot); }
+    int32_t GetMoney() const { return items.GetMoney(); }
+    int32_t CountBagItem(int itemId) const;
+    int32_t CountItemInBags(int itemId) const;
+    CItem* FindBagItemById(int itemId) const;
+    CItem* FindItemByIdInBags(int itemId) const;
+    CItem* FindBagItemBySerial(uint64_t serial) const;
+    bool SetItemSlot(int slot, int itemId);
+    int CountFreeHouseSlots() const;
+
     int32_t GetExtraValue() const { return extraValue; }
     void SetExtraValue(int32_t v) { extraValue = v; }
     uint8_t GetExtraByte() const { return extraByte; }
@@ -224,6 +299,8 @@ public:
     int32_t bubbleObject = -1;
     ShapeHandle* costumeWaitFrame = nullptr;
     uint8_t appearedAsNpc = 0;
+    // The last OBJECT a motion asked to show over the head (work and action texts).
+    int32_t shownHeadObject = 0;
 
 protected:
     int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
@@ -234,11 +311,28 @@ protected:
                      GameTimerValue arg4);
 
 private:
+    // Motion, walking and targeting steps.
+    int RunFrameDelay() const;
+    void TakeRideFromMountItem();
+    void RunMountEntry(const ThingFrameEntry* entry);
+    void ShowHeadObject(int objectId);
+    bool BeginStep(int32_t x, int32_t y);
+    void RequestWalk(int toX, int toY);
+    bool WeaponRange(int* range);
+    int RangeBonus(const struct MagicDefine* magic, uint32_t stateBit, uint32_t secondFlag, int32_t skillWord,
+                   std::initializer_list<uint32_t> weaponTypes) const;
+
     // The layers in chardef's order, or the single shape, at (x, y) on draw layer `depth`.
     void DrawFigure(int x, int y, int depth, int group);
     bool HitTestPlain(int px, int py, bool box);
     int32_t BodyObjectId() const;
 };
+
+// Whether the square of side aSize + 2 x range centred on cell (ax, ay) and the square of side
+// bSize centred on (bx, by) overlap (always for a range below 1).
+bool InRange(int ax, int ay, int aSize, int bx, int by, int bSize, int range);
+// Restarts the own character's stuck-check countdown (tests).
+void ResetCharWalkState();
 
 // The process-wide value of the robot pose's rider clip, (view height - 600) / 2 + 173, made for
 // the view height it was computed with (computed again when that changes).

@@ -92,6 +92,31 @@ public:
         (void)iconId;
         return nullptr;
     }
+
+    // What the characters ask when they walk, close in, act and work. WalkTo walks an object to a
+    // point (path and walk request; fromX/fromY/toX/toY in map pixels, the object's walk flag
+    // byte). RefusesInteraction: true when the proc refuses an interaction with the object now.
+    // The current target global; the own pet's server id (0: none); a trail mark of a side at a
+    // map pixel point. TraceWalkableLine steps the straight cell line and stops at the first
+    // blocked cell (written to cellX, cellY): true when the line is open. A localised system text
+    // by id. The facing and working requests 7, 12 and 45. The current pet record: its pet value
+    // and pet level (false without a pet).
+    virtual void WalkTo(uint32_t handle, int fromX, int fromY, int toX, int toY, int walkFlag) {
+        (void)handle, (void)fromX, (void)fromY, (void)toX, (void)toY, (void)walkFlag;
+    }
+    virtual bool RefusesInteraction(uint32_t target) { (void)target; return false; }
+    virtual void SetCurrentTarget(uint32_t handle) { (void)handle; }
+    virtual uint32_t OwnPetServerId() { return 0; }
+    virtual void LeaveTrailMark(int side, int x, int y) { (void)side, (void)x, (void)y; }
+    virtual bool TraceWalkableLine(int column0, int row0, int column1, int row1, int* cellX, int* cellY) {
+        (void)column0, (void)row0, (void)column1, (void)row1, (void)cellX, (void)cellY;
+        return true;
+    }
+    virtual void ShowSystemTextById(int textId) { (void)textId; }
+    virtual void SendCommand7(int direction) { (void)direction; }
+    virtual void SendCommand12(int direction) { (void)direction; }
+    virtual void SendCommand45(int cellX, int cellY) { (void)cellX, (void)cellY; }
+    virtual bool CurrentPet(int* petValue, int* petLevel) { (void)petValue, (void)petLevel; return false; }
 };
 
 // Progression and activity features.

@@ -1,11 +1,12 @@
 // The map viewer on the demo content, headless: "-viewstage 1" with the Debug setting enters the
 // viewer, which loads the town, draws frames, moves its camera with the arrow keys and ends on
-// Escape; without Debug the option is ignored; a stage id without a record falls back to the
+// Escape, and walks its character to a clicked point; without Debug the option is ignored; a stage id without a record falls back to the
 // normal start.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "client/app/procs/pre_game_procs.h"
 #include "client/app/viewer/stage_viewer.h"
+#include "client/world/chars/char_object.h"
+#include "platform/input/dxinput.h"
 #include "client/world/map/stage.h"
 #include "client/world/path/check_path.h"
 #include "engine/core/clock.h"
@@ -110,6 +113,52 @@ TEST_F(StageViewerTest, LoadsTheTownDrawsAndScrollsWithTheArrowKeysUntilEscape) 
     SDL_Event e;
     while (SDL_PollEvent(&e)) wnd_->WindowProc(e);
     EXPECT_TRUE(wnd_->quit());
+}
+
+TEST_F(StageViewerTest, ALeftClickWalksThePlacedCharacterAlongWalkableCells) {
+    Start(true, {"-viewstage", "1"});
+    CStageViewerProc* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->Loaded());
+    Tick();
+    CCharObject* walker = viewer->Walker();
+    ASSERT_NE(walker, nullptr);
+    CStage* stage = viewer->stage();
+    const int c = stage->CellSize();
+    const MapView v = stage->View();
+    // A window point a few cells right of and below the character.
+    const int sx = (walker->x >> 16) - v.viewX + 4 * c, sy = v.mapHeight - (walker->y >> 16) - v.viewY - 1 + v.verticalOffset + 3 * c;
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = sx, e.button.y = sy;
+        wnd_->WindowProc(e);
+        Tick();
+    }
+    // The event's window point as the frame's point (the window may be scaled).
+    int mx = 0, my = 0;
+    GetMousePos(&mx, &my);
+    const int goalX = mx + v.viewX, goalY = v.mapHeight - v.viewY - 1 + v.verticalOffset - my;
+    EXPECT_GT(goalX, walker->x >> 16);
+    EXPECT_NE(walker->moveSpeed, 0);
+    EXPECT_STREQ(walker->actionName, "Run");
+    for (int i = 0; i < 600 && walker->moveSpeed != 0; ++i) {
+        Tick();
+        const int col = (walker->x >> 16) / c, row = (walker->y >> 16) / c;
+        ASSERT_EQ(stage->IsCellFree(col, row, 1, 3, 0), 1) << col << "," << row << " tick " << i;
+    }
+    ASSERT_EQ(walker->moveSpeed, 0);
+    EXPECT_STREQ(walker->actionName, "Wait");
+    const int col = (walker->x >> 16) / c, row = (walker->y >> 16) / c;
+    if (stage->IsCellFree(goalX / c, goalY / c, 1, 3, 0) == 1) {
+        EXPECT_EQ(col, goalX / c);
+        EXPECT_EQ(row, goalY / c);
+    } else {
+        EXPECT_LE(std::abs(col - goalX / c), 10);
+        EXPECT_LE(std::abs(row - goalY / c), 10);
+    }
 }
 
 TEST_F(StageViewerTest, WithoutDebugTheOptionIsIgnored) {

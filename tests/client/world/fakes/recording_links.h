@@ -75,6 +75,35 @@ public:
         return group >= 0 && group < 6 ? std::span<const StageMapLabel>(placeLabels[group]) : std::span<const StageMapLabel>();
     }
     std::span<const StageMapLabel> JumpPoints() override { return jumpPoints; }
+    struct Walk {
+        uint32_t handle;
+        int fromX, fromY, toX, toY, walkFlag;
+    };
+    void WalkTo(uint32_t handle, int fromX, int fromY, int toX, int toY, int walkFlag) override {
+        walks.push_back({handle, fromX, fromY, toX, toY, walkFlag});
+    }
+    bool RefusesInteraction(uint32_t target) override {
+        refusalAsked.push_back(target);
+        return refuseInteraction;
+    }
+    void SetCurrentTarget(uint32_t handle) override { currentTarget = handle; }
+    uint32_t OwnPetServerId() override { return ownPetServerId; }
+    void LeaveTrailMark(int side, int x, int y) override { trailMarks.push_back({side, x, y}); }
+    bool TraceWalkableLine(int c0, int r0, int c1, int r1, int* cx, int* cy) override {
+        traces.push_back({c0, r0, c1, r1});
+        if (cx) *cx = c1;
+        if (cy) *cy = r1;
+        return lineOpen;
+    }
+    void ShowSystemTextById(int textId) override { systemTexts.push_back(textId); }
+    void SendCommand7(int direction) override { commands.push_back({7, direction, 0}); }
+    void SendCommand12(int direction) override { commands.push_back({12, direction, 0}); }
+    void SendCommand45(int cellX, int cellY) override { commands.push_back({45, cellX, cellY}); }
+    bool CurrentPet(int* value, int* level) override {
+        if (!hasPet) return false;
+        *value = petValue, *level = petLevel;
+        return true;
+    }
     struct Owner {
         int stageId;
         int32_t firstWord;
@@ -92,6 +121,16 @@ public:
     std::vector<Owner> owners;
     std::vector<StageMapLabel> namedNpcs, jumpPoints;
     std::vector<StageMapLabel> placeLabels[6];
+    std::vector<Walk> walks;
+    std::vector<uint32_t> refusalAsked;
+    bool refuseInteraction = false;
+    uint32_t currentTarget = 0;
+    uint32_t ownPetServerId = 0;
+    std::vector<std::vector<int>> trailMarks, traces, commands;
+    bool lineOpen = true;
+    std::vector<int> systemTexts;
+    bool hasPet = false;
+    int petValue = 0, petLevel = 0;
     bool showHidden = false;
     uint32_t mouseOver = 0;
     bool highlightMode = false;

@@ -1,0 +1,427 @@
+// Characters in motion on an empty map with blocked cells: walking speeds and the run animation,
+// the end of a path, the weapon's range rule, the cell squares, the approach cell and the cone
+// and beam tests against Python models of the rules, motions with the special pose, and the
+// steps without a stage or far off the map.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/world/chars/char_object.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/sprite_manager.h"
+#include "client/world/path/check_path.h"
+#include "client/world/path/path_buffers.h"
+#include "engine/core/engine.h"
+#include "gfx/render/render_state.h"
+#include "gfx/shape/shape_cache.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/world/fakes/recording_links.h"
+#include "tests/client/world/fixtures/object_files.h"
+#include "tests/client/world/items/item_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr int32_t kWalker = 1700;
+constexpr int32_t kFix = 0x10000;
+
+std::string MotionDefinitions() {
+    std::string sprites;
+    for (const char* a : {"Wait", "Run", "Att", "Att2", "Att3", "Sht", "Cast", "Hurt", "Dead", "Sit", "Work"})
+        sprites += std::string("Sprite = ") + a + " W00* #4 W10* W00* W10* W00* W10* W00* W10*\n";
+    return "[OBJECT]\nSequence = 1700\nDirectory = chr\nProcess = 0x80000202\n" + sprites;
+}
+
+// A 20 x 15 cell map (cell size 32) with a character standing on it.
+class CharMotion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!world_test::HaveFixturePictures()) GTEST_SKIP() << "python3 with PIL missing";
+        chdir_ = std::make_unique<testing_support::ScopedChdir>(dir_.path());
+        InitShapeSystem("shape");
+        SetNullShapeName("nullshp.shp");
+        ASSERT_TRUE(world_test::MakeFixtureShapes(dir_.path(), {{"chr\\W00", 8, 8, 0xFF0000, 4, 8}, {"chr\\W10", 8, 8, 0x00FF00, 4, 8}}));
+        ASSERT_EQ(world_test::LoadFixtureDefinitions(dir_ / "objects.def", MotionDefinitions()), 0);
+        stage_ = std::make_unique<CStage>();
+        stage_->CreateEmpty(640, 480);
+        SetCurrentCheckPath(stage_.get());
+        InitPathBuffers();
+        ASSERT_TRUE(m.Init());
+        ResetCharWalkState();
+    }
+    void TearDown() override {
+        m.DeleteAll();
+        SetCurrentCheckPath(nullptr);
+        stage_.reset();
+        FreeAllThings();
+        ShutdownShapes();
+        SetNullShapeName("");
+        chdir_.reset();
+    }
+    CCharObject* Place(int x, int y, ClassCode code = 0x80000202) {
+        auto* c = dynamic_cast<CCharObject*>(m.CreateObject(kWalker, 0, x * kFix, y * kFix, 0, 0));
+        if (c) {
+            c->classCode = code;
+            c->occupation = 1;
+            c->items.Reset(640);
+        }
+        return c;
+    }
+
+    testing_support::TempDir dir_;
+    std::unique_ptr<testing_support::ScopedChdir> chdir_;
+    std::unique_ptr<CStage> stage_;
+    CSpriteManager m;
+};
+
+// Speed percent and factor → pixels a tick and the run animation's frame delay.
+TEST_F(CharMotion, WalkingSpeedAndRunDelay) {
+    struct Case {
+        int percent;
+        float factor;
+        int step, delay;
+    } const cases[] = {{100, 1.0f, 4, 7}, {150, 1.0f, 6, 6}, {50, 1.0f, 2, 9}, {100, 2.0f, 8, 7}, {400, 1.0f, 16, 1}, {0, 1.0f, 0, 10}};
+    ASSERT_NE(cases[0].step, 0);
+    for (const Case& k : cases) {
+        CCharObject* c = Place(48, 48);
+        ASSERT_NE(c, nullptr);
+        c->walkSpeed = k.percent;
+        c->speedFactor = k.factor;
+        c->WalkToPoint(560, 48);
+        ASSERT_NE(c->moveSpeed, 0) << k.percent;
+        const int32_t x0 = c->x, y0 = c->y;
+        c->Update();
+        const double moved = std::hypot(static_cast<double>(c->x - x0), static_cast<double>(c->y - y0)) / kFix;
+        EXPECT_NEAR(moved, k.step, 0.01) << k.percent << " " << k.factor;
+        EXPECT_STREQ(c->actionName, "Run");
+        EXPECT_EQ(c->frameTimeOverride, k.delay) << k.percent;
+        m.DeleteObject(c->handle);
+        m.UpdateAll();
+    }
+}
+
+TEST_F(CharMotion, APathThatRunsOutStopsPlaysWaitAndClearsThePendingAction) {
+    CCharObject* c = Place(48, 48);
+    c->WalkToPoint(144, 48);
+    c->pendingKind = 3;
+    for (int i = 0; i < 100 && c->moveSpeed != 0; ++i) c->Update();
+    EXPECT_EQ(c->moveSpeed, 0);
+    EXPECT_STREQ(c->actionName, "Wait");
+    EXPECT_EQ(c->pendingKind, 0);
+    EXPECT_EQ((c->x >> 16) / 32, 4);
+    EXPECT_EQ((c->y >> 16) / 32, 1);
+    EXPECT_TRUE(stage_->IsOccupied(4, 1));
+    EXPECT_FALSE(stage_->IsOccupied(1, 1));
+}
+
+// Huge percents, huge and NaN factors: every walk ends on its goal (or stays), nothing undefined.
+TEST_F(CharMotion, ExtremeSpeedsStillArrive) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int percent;
+        float factor;
+    } const cases[] = {{401, 1.0f}, {100000, 1.0f}, {INT32_MAX, 1e30f}, {100, nan}, {-50, 1.0f}, {100, -1.0f}, {INT32_MIN, 1.0f}};
+    for (const Case& k : cases) {
+        CCharObject* c = Place(48, 48);
+        c->walkSpeed = k.percent;
+        c->speedFactor = k.factor;
+        c->WalkToPoint(560, 48);
+        for (int i = 0; i < 400 && c->moveSpeed != 0; ++i) c->Update();
+        // Fast walks arrive; the slowest step (what a zero, negative or NaN speed becomes)
+        // leaves the character where it stood.
+        if (k.percent > 400) {
+            EXPECT_EQ(c->moveSpeed, 0);
+            EXPECT_EQ((c->x >> 16) / 32, 17) << k.percent;
+        }
+        EXPECT_GE(c->x >> 16, 47);
+        EXPECT_LE(c->x >> 16, 560);
+        m.DeleteObject(c->handle);
+        m.UpdateAll();
+    }
+}
+
+TEST_F(CharMotion, CellSquares) {
+    struct Case {
+        int ax, ay, as, bx, by, bs, range;
+        bool in;
+    } const cases[] = {
+        {0, 0, 1, 100, 100, 1, 0, true},   {0, 0, 1, 1, 0, 1, 1, true},   {0, 0, 1, 1, 1, 1, 1, true},
+        {0, 0, 1, 2, 0, 1, 1, false},      {0, 0, 1, 2, 0, 1, 2, true},   {0, 0, 1, -1, -1, 1, 1, true},
+        {0, 0, 1, -2, 0, 1, 1, false},     {0, 0, 2, 3, 0, 2, 1, false}, {0, 0, 2, 2, 0, 2, 1, true},   {0, 0, 1, 0, 0, 1, -5, true},
+        {INT32_MIN, 0, 1, INT32_MAX, 0, 1, INT32_MAX, false}, {0, 0, 1, INT32_MAX, 0, 1, INT32_MAX, true},              {-1000, -1000, 1, 30000, 30000, 1, 1, false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(InRange(k.ax, k.ay, k.as, k.bx, k.by, k.bs, k.range), k.in) << k.bx << "," << k.by << " r" << k.range;
+}
+
+TEST_F(CharMotion, AnAttackWithACrossbowAndNoBoltsShowsTheTextAndDoesNothingElse) {
+    ItemTableFixture items;
+    items.AddItem(500, 15).attack_range = 6;
+    items.AddItem(501, 16).attack_range = 6;
+    world_test::RecordingStage link;
+    CCharObject* own = Place(48, 48, 0x1102);
+    CCharObject* foe = Place(400, 48);
+    for (int weapon : {500, 501}) {
+        link.systemTexts.clear();
+        ASSERT_TRUE(own->SetItemSlot(ItemSlot::kWeapon, weapon));
+        own->pendingKind = 0;
+        EXPECT_FALSE(own->MoveToTarget(foe->handle, 3));
+        EXPECT_EQ(link.systemTexts, std::vector<int>{weapon == 500 ? 579 : 580});
+        EXPECT_TRUE(link.walks.empty());
+        EXPECT_EQ(own->pendingKind, 0);
+        EXPECT_EQ(own->targetHandle, 0u);
+    }
+    // With something in slot 4 the weapon's range counts: far away the character walks.
+    ASSERT_TRUE(own->SetItemSlot(ItemSlot::kOffHand, 501));
+    EXPECT_TRUE(own->MoveToTarget(foe->handle, 3));
+    ASSERT_EQ(link.walks.size(), 1u);
+    EXPECT_EQ(own->actionRange, 6);
+    EXPECT_EQ(own->pendingKind, 3);
+}
+
+// Motions: the body's action and frame delay for the kinds and the special-pose rules.
+TEST_F(CharMotion, MotionsAndTheSpecialPose) {
+    struct Case {
+        int kind;
+        uint8_t poseBefore;
+        const char* action;
+        int delay;
+        uint8_t poseAfter;
+    } const cases[] = {
+        {0, 0, "Att", 0, 0},  {1, 8, "Att2", 3, 0}, {2, 0, "Att3", 0, 0}, {3, 0, "Sht", 5, 0},
+        {5, 8, "Hurt", 0, 0}, {6, 0, "Dead", 0, 0}, {7, 0, "Sit", 0, 8},  {8, 8, "Work", 2, 0},
+        {10, 8, "Wait", 0, 8},
+    };
+    for (const Case& k : cases) {
+        CCharObject* c = Place(48, 48);
+        c->SetAction("Wait", 1, 1, 0);
+        c->specialPose = k.poseBefore;
+        c->PlayMotion(200, 48, k.kind, k.delay, 1);
+        EXPECT_STREQ(c->actionName, k.action) << k.kind;
+        EXPECT_EQ(c->frameTimeOverride, k.delay) << k.kind;
+        EXPECT_EQ(c->specialPose, k.poseAfter) << k.kind;
+        EXPECT_EQ(c->facing, 0) << k.kind;  // faces +x
+        m.DeleteObject(c->handle);
+        m.UpdateAll();
+    }
+    // Pose 7 blocks hurt and idle.
+    CCharObject* c = Place(48, 48);
+    c->SetAction("Att", 1, 1, 0);
+    c->specialPose = 7;
+    c->PlayHurt(3);
+    c->ResetToWait();
+    EXPECT_STREQ(c->actionName, "Att");
+    c->specialPose = 0;
+    c->PlayHurt(3);
+    EXPECT_STREQ(c->actionName, "Hurt");
+    c->attackDelay = 9;
+    c->PlayAttack(4, 0, 0);
+    EXPECT_STREQ(c->actionName, "Sht");
+    EXPECT_EQ(c->frameTimeOverride, 9);
+    c->PlayDead(false);
+    EXPECT_STREQ(c->actionName, "Dead");
+}
+
+// The approach cell over random maps, sizes, ranges and positions against a Python model of the
+// search (nearest cell, and with a seeded generator the k-th usable cell).
+TEST_F(CharMotion, ApproachCellAgainstPython) {
+    std::ostringstream cases;
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    struct Run {
+        int own, ox, oy, px, py, b, a, random;
+        uint32_t rseed;
+        bool got;
+        int x, y;
+    };
+    std::vector<Run> runs;
+    std::string blocked;
+    for (int i = 0; i < 300; ++i) {
+        for (int r = 0; r < stage_->Rows(); ++r)
+            for (int col = 0; col < stage_->Columns(); ++col) stage_->SetCellFlags(col, r, 0, 3);
+        blocked.clear();
+        for (int j = 0; j < 60; ++j) {
+            const int col = next(20), r = next(15);
+            stage_->SetCellFlags(col, r, 1, 0);
+            blocked += std::to_string(col) + "," + std::to_string(r) + ";";
+        }
+        Run run{};
+        run.own = 1 + next(2);
+        run.ox = next(640), run.oy = next(480);
+        run.px = next(700) - 30, run.py = next(540) - 30;
+        run.b = 1 + next(4), run.a = next(5) - 1;
+        run.random = next(2);
+        run.rseed = seed;
+        CCharObject* c = Place(run.ox, run.oy);
+        c->occupation = run.own;
+        stage_->SetOccupied(run.ox, run.oy, 1);
+        RandomSeed(run.rseed);
+        int x = run.px, y = run.py;
+        run.got = c->FindApproachCell(&x, &y, run.b, run.a, run.random != 0);
+        run.x = x, run.y = y;
+        stage_->ClearOccupied(run.ox, run.oy, 1);
+        m.DeleteObject(c->handle);
+        m.UpdateAll();
+        cases << blocked << " " << run.own << " " << run.ox << " " << run.oy << " " << run.px << " " << run.py << " " << run.b
+              << " " << run.a << " " << run.random << " " << run.rseed << "\n";
+        runs.push_back(run);
+    }
+    testing_support::WriteFile("cases.txt", cases.str());
+    const std::string script = R"(
+import sys
+def tdiv(a, b):
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+for line in open('cases.txt'):
+    parts = line.split()
+    blocked = set(tuple(map(int, p.split(','))) for p in parts[0].split(';') if p)
+    own, ox, oy, px, py, b, a, rnd, rseed = map(int, parts[1:])
+    c, cols, rows = 32, 20, 15
+    drawn = ((rseed * 214013 + 2531011) % 2**32) & 0x7FFFFFFF
+    sx = px - px % c + (c // 2 - 1)
+    sy = py + c // 2 - py % c - 1
+    o = (own + 1) // 2
+    l = c * o + (c if own % 2 == 0 else 0)
+    t = c * (tdiv(b, 2) - (1 if b % 2 == 0 else 0))
+    u = c * (a - 1)
+    left = sx - c * (a + tdiv(b, 2) + o - 1); right = sx + t + l + u
+    top = sy + u + c * o + c * tdiv(b, 2); bottom = sy - t - l - u
+    res = (0, sx, sy)
+    if right >= left and top >= bottom:
+        w = tdiv((right + top - bottom - left - c) * 2 + 4, c)
+        k = drawn % w if w >= 1 else 0
+        num, best = 0, 0x7FFF0000
+        found = None
+        Y = top
+        while Y >= bottom and found is None:
+            X = left
+            while X <= right:
+                if Y in (top, bottom) or X in (left, right):
+                    col, row = X // c, Y // c
+                    if 0 <= col < cols and 0 <= row < rows and (col, row) not in blocked:
+                        if rnd:
+                            if w < 1 or num == k or num == w - 1:
+                                found = (X, Y); break
+                            num += 1
+                        else:
+                            d = (X - ox) ** 2 + (Y - oy) ** 2
+                            if d < best:
+                                best = d; res = (1, X, Y)
+                X += c
+            Y -= c
+        if rnd:
+            res = (1, found[0], found[1]) if found else (0, sx, sy)
+    print(*res)
+)";
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", script}, &out), 0);
+    std::istringstream in(out);
+    int taken = 0;
+    for (const Run& run : runs) {
+        int got = 0, x = 0, y = 0;
+        ASSERT_TRUE(in >> got >> x >> y);
+        EXPECT_EQ(run.got, got != 0) << run.px << "," << run.py << " b" << run.b << " a" << run.a << " r" << run.random;
+        EXPECT_EQ(run.x, x) << run.px << "," << run.py << " b" << run.b << " a" << run.a << " r" << run.random;
+        EXPECT_EQ(run.y, y) << run.px << "," << run.py << " b" << run.b << " a" << run.a << " r" << run.random;
+        taken += got;
+    }
+    EXPECT_GT(taken, 100);
+}
+
+// Cone and beam over a grid of points around several origins and directions, against Python's
+// math.atan2 evaluation of the rules; a second call with the same inputs answers the same.
+TEST(CharAreaTests, ConeAndBeamAgainstPython) {
+    struct Shape {
+        int x0, y0, x1, y1, depth, width;
+    } const shapes[] = {{0, 0, 100, 0, 100, 60}, {50, 50, 50, 150, 80, 120}, {-30, 20, -130, -80, 200, 10},
+                        {10, 10, 10, 10, 50, 50},  {0, 0, 100, 0, 100, 0},    {5, -5, -95, 0, 300, 301}};
+    std::ostringstream cases;
+    std::vector<std::pair<bool, bool>> got;
+    for (const Shape& s : shapes)
+        for (int py = -150; py <= 150; py += 15)
+            for (int px = -150; px <= 150; px += 15) {
+                const bool cone = CCharObject::IsInCone(s.x0, s.y0, s.x1, s.y1, s.depth, s.width, px, py);
+                const bool beam = CCharObject::IsInBeam(s.x0, s.y0, s.x1, s.y1, s.depth, s.width, px, py);
+                EXPECT_EQ(cone, CCharObject::IsInCone(s.x0, s.y0, s.x1, s.y1, s.depth, s.width, px, py));
+                EXPECT_EQ(beam, CCharObject::IsInBeam(s.x0, s.y0, s.x1, s.y1, s.depth, s.width, px, py));
+                got.push_back({cone, beam});
+                cases << s.x0 << " " << s.y0 << " " << s.x1 << " " << s.y1 << " " << s.depth << " " << s.width << " " << px
+                      << " " << py << "\n";
+            }
+    const std::string script = R"(
+import math, sys
+def deg(y, x): return math.degrees(math.atan2(y, x))
+def fold_half(a):
+    while a > 180: a -= 360
+    while a <= -180: a += 360
+    return a
+def in_arc(v, a, b):
+    d, span = (v - a) % 360, (b - a) % 360
+    return 0 < d <= span
+for line in sys.stdin:
+    x0, y0, x1, y1, depth, width, px, py = map(int, line.split())
+    half = deg(width / 2, depth)
+    cone = False
+    if half != 0:
+        a, d0 = deg(py - y0, px - x0) % 360, deg(y1 - y0, x1 - x0) % 360
+        d = abs(a - d0)
+        if d > 180: d = 360 - d
+        cone = d <= half
+    th = deg(y1 - y0, x1 - x0)
+    hw = int(width / 2)
+    s1 = (x0 + hw * math.cos(math.radians(th - 90)), y0 + hw * math.sin(math.radians(th - 90)))
+    s2 = (x0 + hw * math.cos(math.radians(th + 90)), y0 + hw * math.sin(math.radians(th + 90)))
+    U, V = deg(py - s1[1], px - s1[0]), deg(py - s2[1], px - s2[0])
+    beam = in_arc(U, th, fold_half(th + 100)) and in_arc(V, fold_half(th - 100), th)
+    print(int(cone), int(beam))
+)";
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", script}, &out, cases.str()), 0);
+    std::istringstream in(out);
+    int inside = 0;
+    for (const auto& [cone, beam] : got) {
+        int c = 0, b = 0;
+        ASSERT_TRUE(in >> c >> b);
+        EXPECT_EQ(cone, c != 0);
+        EXPECT_EQ(beam, b != 0);
+        inside += c + b;
+    }
+    EXPECT_GT(inside, 200);
+}
+
+// Without a stage, with a failed load (cell size 0) and far off the map: walking, approaching,
+// targeting and working give their neutral answers.
+TEST_F(CharMotion, NoStageAndFarObjectsRunClean) {
+    world_test::RecordingStage link;
+    CCharObject* own = Place(0, 0, 0x1102);
+    CCharObject* far = Place(0, 0);
+    own->SetPosition(-1000 * kFix, -1000 * kFix);
+    far->SetPosition(30000 * kFix, 30000 * kFix);
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) stage_.reset();
+        if (round == 2) {
+            stage_ = std::make_unique<CStage>();
+            SetCurrentCheckPath(stage_.get());
+        }
+        int x = -1000, y = -1000;
+        own->FindApproachCell(&x, &y, 1 << 30, 1 << 30, true);
+        own->FindApproachCell(&x, &y, INT32_MAX, INT32_MAX, false);
+        EXPECT_EQ(own->FindPathTo(30000, 30000), round == 0 ? own->FindPathTo(30000, 30000) : 0);
+        for (int kind = 1; kind <= 5; ++kind) own->MoveToTarget(far->handle, kind);
+        own->actionRange = INT32_MAX;
+        own->MagicAtPoint(-1000, -1000, true);
+        own->MagicAtPoint(INT32_MAX, INT32_MIN, true);
+        own->TryWorkAtCell(INT32_MAX, INT32_MIN, far->handle);
+        own->TryWorkAtCell(30000, 30000, 0);
+        for (int i = 0; i < 5; ++i) own->Update();
+    }
+}
+
+}  // namespace
