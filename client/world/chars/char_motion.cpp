@@ -245,9 +245,11 @@ void CCharObject::PlayRun() {
 }
 
 void CCharObject::ResetToWait() {
-    if (specialPose == kPoseBlocked) return;
+    if (specialPose == kPoseBlocked || resettingToWait_) return;
+    resettingToWait_ = true;
     SetAction("Wait", 1, 1, 0);
     SetMountAction("Wait", true, 0);
+    resettingToWait_ = false;
 }
 
 void CCharObject::TakeRideFromMountItem() {

@@ -321,6 +321,9 @@ private:
     bool WeaponRange(int* range);
     int RangeBonus(const struct MagicDefine* magic, uint32_t stateBit, uint32_t secondFlag, int32_t skillWord,
                    std::initializer_list<uint32_t> weaponTypes) const;
+    // Set while ResetToWait runs: a "Wait" entry whose frame command returns to "Wait" would
+    // otherwise restart it without end.
+    bool resettingToWait_ = false;
 
     // The layers in chardef's order, or the single shape, at (x, y) on draw layer `depth`.
     void DrawFigure(int x, int y, int depth, int group);

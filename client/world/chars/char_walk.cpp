@@ -45,7 +45,8 @@ void CCharObject::Update() {
     if (stage) stage->ClearOccupied(x >> 16, y >> 16, occupation);
     CNetObject::Update();
     if (stage) stage->SetOccupied(x >> 16, y >> 16, occupation);
-    Tick();
+    // Without a running timer the pass over the slots would change nothing.
+    if (FreeCount() < Capacity()) Tick();
     if (!parent && stage) SetLayer(stage->GetCellByte(x >> 16, y >> 16));
     if (manager && handle != 0 && manager->mainPlayer == handle) manager->spaceValue = layerValue;
     if (headTextCountdown > 0) --headTextCountdown;
