@@ -891,7 +891,20 @@ def character_definitions():
     figure of the character screens (another player)."""
     text = "; Characters (made by pictures.py).\n"
     def body_sprites(body):
-        return ["Wait C%dW00* #30 C%dW10*" % (body, body), "Run C%dR00* #6 C%dR10* C%dR20* C%dR30*" % ((body,) * 4)]
+        # The motions reuse the standing and running pictures; the attacks, casts and hurts end
+        # with frame command 1 (back to "Wait"), dying stays on its last frame.
+        motions = [("Att", "R10* #3 $swing C%dR20*", "W00* @1"), ("Att2", "R20* #3 $swing C%dR30*", "W00* @1"),
+                   ("Att3", "R30* #3 $swing C%dR10*", "W00* @1"), ("Sht", "W10* #4 $shoot C%dR00*", "W00* @1"),
+                   ("Cast", "W10* #6 $cast C%dW00*", "W10* @1"), ("Hurt", "W10* #4 $hurt C%dW00*", "W10* @1"),
+                   ("Dead", "W10* #8 C%dW00*", "W10* SCROVER"), ("Sit", "W00* C%dW00*", "W00*"),
+                   ("Work", "R00* #8 $work C%dW10*", "W10*")]
+        return (["Wait C%dW00* #30 C%dW10*" % (body, body), "Run C%dR00* #6 C%dR10* C%dR20* C%dR30*" % ((body,) * 4)] +
+                ["%s C%d%s C%d%s" % (name, body, first % body, body, last) for name, first, last in motions])
+    def mount_sprites(prefix):
+        return ["Wait %s0*" % prefix, "Run %s0*" % prefix] + [
+            "%s %s0* #4%s %s0*" % (name, prefix, " $" + sound if sound else "", prefix)
+            for name, sound in (("Att", "neigh"), ("Att2", ""), ("Att3", ""), ("Sht", ""), ("Cast", ""), ("Hurt", "neigh"),
+                                ("Dead", ""), ("Sit", ""), ("Work", ""))]
     for sex, body in BODY_IDS.items():
         for riding in (0, 1):
             text += _object(body + 50 * riding, 0, 0, body_sprites(body + 50 * riding))
@@ -908,8 +921,8 @@ def character_definitions():
                     if number not in done:
                         done.add(number)
                         text += _object(number, 0, 0, ["Wait CL%d0*" % look])
-    text += _object(MOUNT_ID, 0, 0, ["Wait CM0*", "Run CM0*"])
-    text += _object(ROBOT_ID, 0, 0, ["Wait CR0*", "Run CR0*"])
+    text += _object(MOUNT_ID, 0, 0, mount_sprites("CM"))
+    text += _object(ROBOT_ID, 0, 0, mount_sprites("CR"))
     text += _object(999, 0x80000102, 0x400000, body_sprites(BODY_IDS[0]))
     return text
 

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/data/tables/magic_tables.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/chars/player_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/path/check_path.h"
@@ -64,7 +69,10 @@ protected:
         chdir_.reset();
     }
     CCharObject* Place(int x, int y, ClassCode code = 0x80000202) {
-        auto* c = dynamic_cast<CCharObject*>(m.CreateObject(kWalker, 0, x * kFix, y * kFix, 0, 0));
+        // The own character's class row makes the player object; the others take the OBJECT's.
+        auto* c = dynamic_cast<CCharObject*>(code == 0x1102 ? m.CreateBareObject(code, 0, x * kFix, y * kFix, 0, 0)
+                                                             : m.CreateObject(kWalker, 0, x * kFix, y * kFix, 0, 0));
+        if (c && code == 0x1102) c->ChangeThing(kWalker, false);
         if (c) {
             c->classCode = code;
             c->occupation = 1;
@@ -422,6 +430,264 @@ TEST_F(CharMotion, NoStageAndFarObjectsRunClean) {
         own->TryWorkAtCell(30000, 30000, 0);
         for (int i = 0; i < 5; ++i) own->Update();
     }
+}
+
+}  // namespace
+
+namespace {
+
+class MagicStore {
+public:
+    MagicStore() { kMagicTable.store->Allocate(static_cast<size_t>(kMagicTable.max)); }
+    ~MagicStore() { kMagicTable.store->Release(); }
+    MagicStore(const MagicStore&) = delete;
+    MagicStore& operator=(const MagicStore&) = delete;
+    MagicDefine& Add(int id, uint32_t flags, int group, int strength) {
+        auto* d = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+        d->flag = flags, d->group = group, d->magic_level = strength;
+        kMagicTable.store->Place(id, d);
+        return *d;
+    }
+};
+
+// Side kinds: the own character is of kind 1, which the default rules make hostile to kind 6.
+TEST_F(CharMotion, TargetFilter) {
+    world_test::RecordingStage link;
+    CCharObject* own = Place(100, 100, 0x1102);
+    own->side = 1;
+    auto make = [&](ClassCode code, uint32_t side, int32_t tableId) {
+        CCharObject* c = Place(200, 100, code);
+        c->side = side;
+        c->tableId = tableId;
+        return c;
+    };
+    CCharObject* monster = make(0x80000202, 6, 1);
+    CCharObject* friendly = make(0x80000202, 1, 2);
+    CCharObject* keeper = make(0x80000202, 1, 9850);
+    CCharObject* summoned = make(0x80010202, 6, 3);
+    CCharObject* player = make(0x80000102, 1, 0);
+    CCharObject* pet = make(0x80000202, 6, 4);
+    pet->serverId = 77;
+    link.ownPetServerId = 77;
+    struct Case {
+        uint32_t flags;
+        const CCharObject* other;
+        bool expected;
+    } const cases[] = {
+        {1, monster, true},         {0, monster, false},   {0, friendly, true},     {0, keeper, false},
+        {1, keeper, false},         {0x2000, friendly, false}, {0x4001, monster, false}, {0x8001, summoned, false},
+        {0x1, summoned, true},      {0x1000, player, false}, {0x1000, friendly, true}, {0x1000, own, false},
+        {0, own, true},             {1, pet, false},       {0, pet, true},          {1, nullptr, false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(own->CanTarget(k.flags, k.other), k.expected) << std::hex << k.flags;
+    std::snprintf(pet->ownerName, sizeof pet->ownerName, "%s", "me");
+    std::snprintf(own->name, sizeof own->name, "%s", "me");
+    link.ownPetServerId = 0;
+    EXPECT_FALSE(own->IsEnemyOf(pet));
+}
+
+TEST_F(CharMotion, MagicChecksOverStatusesAndStates) {
+    MagicStore magics;
+    magics.Add(1, 0, 0, 0);
+    magics.Add(2, 2, 0, 0);
+    magics.Add(3, 8, 0, 0);
+    magics.Add(4, 0x800, 5, 0);
+    magics.Add(5, 0, 7, 3);
+    magics.Add(6, 1, 7, 3);
+    magics.Add(7, 0, 7, 4);
+    magics.Add(8, 0, 5, 0);
+    CCharObject* own = Place(100, 100, 0x80000202);
+    CCharObject* target = Place(200, 100);
+    struct Case {
+        int magic;
+        uint32_t stateWord1;
+        std::vector<int32_t> status, targetStates;
+        bool onTarget, expected;
+    } const cases[] = {
+        {1, 0, {}, {}, true, true},       {99, 0, {}, {}, true, false},    {1, 2, {}, {}, false, false},
+        {1, 4, {}, {}, false, true},      {2, 4, {}, {}, false, false},    {2, 2, {}, {}, false, true},
+        {1, 0, {1}, {}, false, false},    {4, 0, {8}, {}, false, false},   {1, 0, {8}, {}, false, true},
+        {3, 0, {}, {3}, true, false},     {1, 0, {}, {1}, true, true},     {5, 0, {}, {7}, true, false},
+        {5, 0, {}, {6}, true, true},      {6, 0, {}, {5}, true, false},    {7, 0, {}, {5}, true, true},
+        {6, 0, {}, {7}, true, false},     {5, 0, {}, {7}, false, true},
+    };
+    for (const Case& k : cases) {
+        own->stateWord1 = k.stateWord1;
+        own->statusSet = std::set<int32_t>(k.status.begin(), k.status.end());
+        target->stateMap.clear();
+        for (int32_t s : k.targetStates) target->stateMap[s] = 0;
+        EXPECT_EQ(own->CanUseMagic(k.magic, k.onTarget ? target->handle : 0, 0), k.expected) << k.magic;
+    }
+    // A target's state of the same group does not block a magic on the character itself.
+    own->stateMap[7] = 0;
+    own->statusSet.clear();
+    EXPECT_TRUE(own->CanUseMagic(5, own->handle, 0));
+    ItemTableFixture items;
+    items.AddItem(600, 1).magic = 5;
+    items.AddItem(601, 1);
+    target->stateMap.clear();
+    target->stateMap[7] = 0;
+    EXPECT_TRUE(own->CanUseItemMagic(601, target->handle));
+    EXPECT_FALSE(own->CanUseItemMagic(600, target->handle));
+    EXPECT_TRUE(own->CanUseItemMagic(600, 0));
+    EXPECT_FALSE(own->CanUseItemMagic(602, 0));
+}
+
+// Closing in: acting at once in range with a free line, walking to the approach cell otherwise.
+TEST_F(CharMotion, MoveToTargetByKind) {
+    world_test::RecordingStage link;
+    MagicStore magics;
+    magics.Add(30, 3, 0, 0).target = 1;  // repeats
+    ItemTableFixture items;
+    items.AddItem(700, 9).attack_range = 3;
+    auto* own = dynamic_cast<CPlayerObject*>(Place(400, 400, 0x1102));
+    ASSERT_NE(own, nullptr);
+    CCharObject* near = Place(432, 400);
+    CCharObject* two = Place(464, 400);
+    CCharObject* far = Place(800, 400);
+    CCharObject* guard = Place(464, 432, 0x80020202);
+    CCharObject* follower = Place(432, 432, 0x80000102);
+    follower->stateWord2 = 0x40;
+    struct Case {
+        const CCharObject* target;
+        int kind;
+        bool result;
+        bool walked;
+        int queued;  // the own queue's current kind afterwards
+    } const cases[] = {
+        {near, 1, true, false, 0},  {two, 1, false, true, 0},  {two, 5, true, false, 0}, {guard, 1, true, false, 0},
+        {far, 2, false, true, 0},   {far, 3, true, true, 0},   {near, 3, true, false, 1}, {follower, 1, false, false, 0},
+    };
+    for (const Case& k : cases) {
+        link.walks.clear();
+        own->ClearActions();
+        EXPECT_EQ(own->MoveToTarget(k.target->handle, k.kind), k.result) << k.target->x / kFix << " kind " << k.kind;
+        EXPECT_EQ(!link.walks.empty(), k.walked) << k.target->x / kFix << " kind " << k.kind;
+        EXPECT_EQ(own->current.kind, k.queued) << k.target->x / kFix << " kind " << k.kind;
+        if (k.walked) {
+            // The walk goes to a free cell next to the target.
+            const int cx = link.walks[0].toX / 32, cy = link.walks[0].toY / 32;
+            EXPECT_LE(std::abs(cx - (k.target->x >> 16) / 32), 1 + (k.kind == 5 ? 1 : 0));
+            EXPECT_LE(std::abs(cy - (k.target->y >> 16) / 32), 1);
+            EXPECT_EQ(own->pendingKind, k.kind);
+        }
+    }
+    EXPECT_EQ(link.currentTarget, near->handle);
+    // The weapon's range: three cells reach the target two cells away.
+    ASSERT_TRUE(own->SetItemSlot(ItemSlot::kWeapon, 700));
+    link.walks.clear();
+    EXPECT_TRUE(own->MoveToTarget(two->handle, 3));
+    EXPECT_TRUE(link.walks.empty());
+    EXPECT_EQ(own->current.kind, 1);
+    // A repeating magic queues the attack action; another kind on table id 708 keeps the queue.
+    own->ClearActions();
+    own->actionRange = 1, own->actionValue = 30;
+    EXPECT_TRUE(own->MoveToTarget(near->handle, 4));
+    EXPECT_EQ(own->current.kind, 1);
+    near->tableId = 708;
+    own->SetAction(4, near->handle, 0);
+    EXPECT_TRUE(own->MoveToTarget(near->handle, 1));
+    EXPECT_EQ(own->current.kind, 4);
+    near->tableId = 0;
+    EXPECT_TRUE(own->MoveToTarget(near->handle, 1));
+    EXPECT_EQ(own->current.kind, 0);
+    // A blocked line: the attack shows text 738 and fails.
+    link.lineOpen = false;
+    own->pendingKind = 3;
+    own->targetHandle = near->handle;
+    EXPECT_FALSE(own->DoPendingAction());
+    EXPECT_EQ(link.systemTexts, std::vector<int>{738});
+    EXPECT_EQ(own->pendingKind, 0);
+    // A refused interaction clears the queue.
+    link.lineOpen = true;
+    near->status = 1;
+    link.refuseInteraction = true;
+    own->SetAction(1, far->handle, 0);
+    own->pendingKind = 1;
+    own->targetHandle = near->handle;
+    EXPECT_TRUE(own->DoPendingAction());
+    EXPECT_EQ(own->current.kind, 0);
+    EXPECT_EQ(link.refusalAsked, std::vector<uint32_t>{near->handle});
+}
+
+// Working: the cells stepped from the point toward the character against a Python Bresenham
+// line; near a work spot the requests 12 and 45 go out.
+TEST_F(CharMotion, WorkAtACell) {
+    world_test::RecordingStage link;
+    CCharObject* own = Place(48, 48, 0x1102);
+    std::ostringstream cases;
+    std::vector<std::vector<int>> got;
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 200; ++i) {
+        for (int r = 0; r < stage_->Rows(); ++r)
+            for (int col = 0; col < stage_->Columns(); ++col) stage_->SetCellFlags(col, r, 0, 0xF);
+        std::string blocked;
+        for (int j = 0; j < 150; ++j) {
+            const int col = next(20), r = next(15);
+            stage_->SetCellFlags(col, r, 1 + next(2), 0);
+            blocked += std::to_string(col) + "," + std::to_string(r) + ";";
+        }
+        const int ox = next(640), oy = next(480), px = next(700) - 30, py = next(540) - 30;
+        own->SetPosition(ox * kFix, oy * kFix);
+        int cx = -99, cy = -99;
+        const bool found = own->FindFirstOpenOnLine(px, py, &cx, &cy);
+        got.push_back({found, found ? cx : 0, found ? cy : 0});
+        cases << blocked << " " << ox << " " << oy << " " << px << " " << py << "\n";
+    }
+    const std::string script = R"(
+import sys
+for line in sys.stdin:
+    parts = line.split()
+    blocked = set(tuple(map(int, p.split(','))) for p in parts[0].split(';') if p)
+    ox, oy, px, py = map(int, parts[1:])
+    x0, y0, x1, y1 = px // 32, py // 32, ox // 32, oy // 32
+    dx, dy = abs(x1 - x0), -abs(y1 - y0)
+    sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
+    err = dx + dy
+    res = (0, 0, 0)
+    while not (x0 == x1 and y0 == y1):
+        if 0 <= x0 < 20 and 0 <= y0 < 15 and (x0, y0) not in blocked:
+            res = (1, x0, y0); break
+        e2 = 2 * err
+        if e2 >= dy: err += dy; x0 += sx
+        if e2 <= dx: err += dx; y0 += sy
+    print(*res)
+)";
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", script}, &out, cases.str()), 0);
+    std::istringstream in(out);
+    for (const auto& g : got) {
+        int f = 0, x = 0, y = 0;
+        ASSERT_TRUE(in >> f >> x >> y);
+        EXPECT_EQ(g, (std::vector<int>{f, x, y}));
+    }
+    // A cell with flag 2 next to the character: work starts at once, facing the cell.
+    for (int r = 0; r < stage_->Rows(); ++r)
+        for (int col = 0; col < stage_->Columns(); ++col) stage_->SetCellFlags(col, r, 0, 0xF);
+    own->SetPosition(48 * kFix, 48 * kFix);
+    EXPECT_FALSE(own->IsNearWorkSpot(0, 0, 0));
+    stage_->SetCellFlags(2, 2, 8, 0);
+    EXPECT_TRUE(own->IsNearWorkSpot(0, 0, 0));
+    EXPECT_TRUE(own->TryWorkAtCell(300, 48, 0));
+    ASSERT_EQ(link.commands.size(), 2u);
+    EXPECT_EQ(link.commands[0], (std::vector<int>{12, 0, 0}));  // facing +x: sector 0
+    EXPECT_EQ(link.commands[1], (std::vector<int>{45, 9, 1}));
+    stage_->SetCellFlags(2, 2, 0, 8);
+    // A work object (kind value 18) two cells away counts as well; farther away it does not.
+    CCharObject* spot = Place(112, 48);
+    spot->scriptValues[0] = 18;
+    EXPECT_TRUE(own->IsNearWorkSpot(0, 0, spot->handle));
+    spot->SetPosition(144 * kFix, 48 * kFix);
+    EXPECT_FALSE(own->IsNearWorkSpot(0, 0, spot->handle));
+    // Otherwise the character walks to the first open cell on the line.
+    link.walks.clear();
+    EXPECT_FALSE(own->TryWorkAtCell(300, 48, 0));
+    ASSERT_EQ(link.walks.size(), 1u);
+    EXPECT_EQ(link.walks[0].toX / 32, 9);
 }
 
 }  // namespace
