@@ -14,6 +14,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/icon_shape.h"
 #include "client/world/chardef/char_def.h"
+#include "client/world/chars/player_object.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -156,7 +157,7 @@ std::unique_ptr<CSprite> MakeChar() {
     return std::make_unique<T>();
 }
 const SpriteClassRow kCharRows[] = {
-    {0x102, MakeChar<CCharObject>},        {0x1102, MakeChar<CCharObject>},     {0x80000002, MakeChar<CCharObject>},
+    {0x102, MakeChar<CCharObject>},        {0x1102, MakeChar<CPlayerObject>},     {0x80000002, MakeChar<CCharObject>},
     {0x80000102, MakeChar<CCharObject>},   {0x80000202, MakeChar<CCharObject>}, {0x80010202, MakeChar<CCharObject>},
     {0x80020202, MakeChar<CCharObject>},
 };

@@ -1,0 +1,332 @@
+// The own character: the stun that holds the queue back and runs the next action when it ends,
+// the queue's countdowns on a timeline, the walk toward the mouse against a Python model of the
+// push-out and clamp, magics cast through the queue, the magic and item rules, and the path
+// points of the walk request.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/data/tables/magic_tables.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/sprite_manager.h"
+#include "client/world/path/check_path.h"
+#include "client/world/path/path_buffers.h"
+#include "platform/input/dxinput.h"
+#include "tests/client/world/fakes/recording_links.h"
+#include "tests/client/world/items/item_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr int32_t kUnit = 0x10000;
+
+class MagicTableFixture {
+public:
+    MagicTableFixture() { kMagicTable.store->Allocate(static_cast<size_t>(kMagicTable.max)); }
+    ~MagicTableFixture() { kMagicTable.store->Release(); }
+    MagicTableFixture(const MagicTableFixture&) = delete;
+    MagicTableFixture& operator=(const MagicTableFixture&) = delete;
+    MagicDefine& Add(int id) {
+        auto* d = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+        kMagicTable.store->Place(id, d);
+        return *d;
+    }
+};
+
+// A 40 x 30 cell map, a 640 x 480 view, the own character and a recording stage proc.
+class OwnCharacter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell_.screenWidth = 640, shell_.screenHeight = 480;
+        stage_ = std::make_unique<CStage>();
+        stage_->CreateEmpty(1280, 960);
+        SetCurrentCheckPath(stage_.get());
+        InitPathBuffers();
+        ASSERT_TRUE(m.Init());
+        ResetCharWalkState();
+        own = dynamic_cast<CPlayerObject*>(m.CreateBareObject(0x1102, 0, 400 * kUnit, 400 * kUnit, 0, 0));
+        ASSERT_NE(own, nullptr);
+        own->occupation = 1;
+        own->items.Reset(640);
+        m.mainPlayer = own->handle;
+    }
+    void TearDown() override {
+        m.DeleteAll();
+        SetCurrentCheckPath(nullptr);
+        stage_.reset();
+    }
+    CCharObject* Other(int x, int y, ClassCode code = 0x80000202) {
+        auto* c = dynamic_cast<CCharObject*>(m.CreateBareObject(code, 0, x * kUnit, y * kUnit, 0, 0));
+        if (c) c->occupation = 1, c->side = 5;  // a monster: hostile to side kind 0
+        return c;
+    }
+
+    world_test::RecordingShell shell_;
+    world_test::RecordingStage link_;
+    std::unique_ptr<CStage> stage_;
+    CSpriteManager m;
+    CPlayerObject* own = nullptr;
+};
+
+TEST_F(OwnCharacter, TheClassRowMakesThePlayerObject) {
+    EXPECT_TRUE(own->IsOwnCharacter());
+    EXPECT_EQ(own->stunCounter, 0);
+    EXPECT_EQ(own->current.kind, 0);
+    EXPECT_EQ(ActionCountdownOnTarget(1), 20);
+    EXPECT_EQ(ActionCountdownOnTarget(4), 60);
+    EXPECT_EQ(ActionCountdownOnTarget(5), 30);
+    EXPECT_EQ(ActionCountdownOnTarget(2), 0);
+    EXPECT_EQ(ActionCountdownAtPoint(2), 30);
+    EXPECT_EQ(ActionCountdownAtPoint(6), 99999999);
+    EXPECT_EQ(ActionCountdownAtPoint(7), 60);
+}
+
+// A hit that sets the stun to 5: an attack asked for during the stun waits as the next action
+// and runs on the tick on which the counter goes from 1 to 0; then it repeats every 20 ticks.
+TEST_F(OwnCharacter, TheToolkitAsksTheBagWhileTheCharacterExists) {
+    ItemTableFixture items;
+    items.AddItem(800, 1);
+    ServerRecord record;
+    record.Header(5, 800, 30, 7);
+    ASSERT_TRUE(own->items.SetFromRecord(record.bytes));
+    EXPECT_EQ(UiCountBagItem(800), 7);
+    m.DeleteObject(own->handle);
+    m.UpdateAll();
+    own = nullptr;
+    EXPECT_EQ(UiCountBagItem(800), 0);
+}
+
+TEST_F(OwnCharacter, TheStunHoldsTheAttackUntilItEnds) {
+    CCharObject* foe = Other(1000, 400);
+    own->PlayHurt(3);
+    ASSERT_EQ(own->stunCounter, 5);
+    own->Update();  // 5 -> 4
+    own->SetAction(1, foe->handle, 0);
+    EXPECT_EQ(own->current.kind, 0);
+    EXPECT_EQ(own->next.kind, 1);
+    std::vector<int> walkTicks;
+    for (int tick = 2; tick <= 70; ++tick) {
+        const size_t before = link_.walks.size();
+        own->Update();
+        own->StopMove(false);
+        if (link_.walks.size() != before) walkTicks.push_back(tick);
+    }
+    // Counter 4, 3, 2, 1 -> 0 on tick 5; then the countdown of 20 runs out on ticks 25, 45, 65.
+    EXPECT_EQ(walkTicks, (std::vector<int>{5, 25, 45, 65}));
+    EXPECT_EQ(own->current.kind, 1);
+    EXPECT_EQ(own->next.kind, 0);
+    // A target in the blocked pose, and then a missing target, clear the queue.
+    m.DeleteObject(foe->handle);
+    m.UpdateAll();
+    for (int i = 0; i < 21; ++i) own->Update();
+    EXPECT_EQ(own->current.kind, 0);
+}
+
+TEST_F(OwnCharacter, FollowingStopsForATargetWithTheFollowBit) {
+    CCharObject* friendChar = Other(800, 400, 0x80000102);
+    own->SetAction(3, friendChar->handle, 0);
+    own->current.countdown = 0;
+    own->Update();
+    ASSERT_EQ(link_.walks.size(), 1u);
+    EXPECT_EQ(link_.walks[0].toX, 800);
+    friendChar->stateWord2 |= 0x40;
+    own->current.countdown = 0;
+    own->Update();
+    EXPECT_EQ(own->current.kind, 0);
+    EXPECT_EQ(link_.walks.size(), 1u);
+}
+
+// The walk toward the mouse against a Python model: near an edge the mouse point stands, a near
+// point elsewhere is pushed out to 200 pixels and clamped.
+TEST_F(OwnCharacter, WalkTowardTheMouseAgainstPython) {
+    ASSERT_TRUE(InputInit(nullptr, nullptr, 1));
+    SetInputViewport(640, 480, 640, 480);
+    std::ostringstream cases;
+    std::vector<std::vector<int>> got;
+    uint32_t seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int ox = next(1280), oy = next(960);
+        // Every other mouse point lies near the character (the view shows map x 0..639 and map
+        // y 480..959).
+        const int mx = i % 2 ? std::clamp(ox + next(301) - 150, 0, 639) : next(640);
+        const int my = i % 2 ? std::clamp(959 - oy + next(301) - 150, 0, 479) : next(480);
+        own->SetPosition(ox * kUnit, oy * kUnit);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = mx, e.motion.y = my;
+        InputHandleEvent(e);
+        InputUpdate();
+        int gx = 0, gy = 0;
+        GetMousePos(&gx, &gy);
+        ASSERT_EQ(gx, mx);
+        own->SetActionAt(2, 0, 0, 0);
+        own->current.countdown = 0;
+        link_.walks.clear();
+        own->Update();
+        own->StopMove(false);
+        ASSERT_EQ(link_.walks.size(), 1u);
+        EXPECT_EQ(own->current.countdown, 30);
+        got.push_back({link_.walks[0].toX, link_.walks[0].toY});
+        cases << ox << " " << oy << " " << mx << " " << my << "\n";
+    }
+    const std::string script = R"(
+import math, sys
+W, H, hw, hh, vy = 1280, 960, 320, 240, 0
+for line in sys.stdin:
+    ox, oy, mx, my = map(int, line.split())
+    tx, ty = mx, H - vy - my - 1
+    dx, dy = tx - ox, ty - oy
+    d2 = dx * dx + dy * dy
+    if ox > hw and W - ox > hw and oy > hh and H - oy > hh and 0 < d2 < 40000:
+        d = math.sqrt(d2)
+        tx = ox + int(dx / d * 200); ty = oy + int(dy / d * 200)
+        tx = min(max(tx, 0), W - 16); ty = min(max(ty, 0), H - 16)
+        print(tx, ty, 1)
+    else:
+        print(tx, ty, 0)
+)";
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", script}, &out, cases.str()), 0);
+    std::istringstream in(out);
+    int pushed = 0;
+    for (const auto& g : got) {
+        int x = 0, y = 0, p = 0;
+        ASSERT_TRUE(in >> x >> y >> p);
+        EXPECT_EQ(g[0], x);
+        EXPECT_EQ(g[1], y);
+        pushed += p;
+    }
+    EXPECT_GT(pushed, 5);
+    EXPECT_LT(pushed, 295);
+    InputShutdown();
+}
+
+TEST_F(OwnCharacter, UseMagicTargetRulesAndCosts) {
+    MagicTableFixture magics;
+    MagicDefine& self = magics.Add(10);
+    self.target = 0, self.range = 7;
+    MagicDefine& costly = magics.Add(11);
+    costly.cost_mp = 50;
+    MagicDefine& costlySp = magics.Add(12);
+    costlySp.cost_sp = 50;
+    MagicDefine& ground = magics.Add(13);
+    ground.target = 3, ground.range = 2;
+    CCharObject* foe = Other(1000, 400);
+    own->status |= 0x80000000u;  // the own rules are skipped
+    own->costPool1 = own->costPool2 = 10;
+    own->status &= ~0x80000000u;
+    EXPECT_FALSE(own->UseMagic(0, 0, 0, 0));
+    EXPECT_FALSE(own->UseMagic(99, 0, 0, 0));
+    EXPECT_FALSE(own->UseMagic(11, foe->handle, 0, 0));
+    EXPECT_FALSE(own->UseMagic(12, foe->handle, 0, 0));
+    EXPECT_EQ(link_.systemTexts, (std::vector<int>{489, 490}));
+    own->status |= 0x80000000u;
+    // Rule 0: on the own character at range 0 whatever the target given.
+    EXPECT_TRUE(own->UseMagic(10, foe->handle, 0, 0));
+    EXPECT_EQ(own->targetHandle, own->handle);
+    EXPECT_EQ(own->pendingKind, 0);  // acted at once
+    EXPECT_EQ(own->pendingMagic.target, own->handle);
+    EXPECT_EQ(own->actionRange, 0);
+    EXPECT_EQ(own->actionValue, 10);
+    EXPECT_EQ(own->current.kind, 0);
+    // A ground magic out of range walks and queues the cast at the point.
+    EXPECT_TRUE(own->UseMagic(13, 0, 1000, 400));
+    EXPECT_EQ(own->current.kind, 6);
+    EXPECT_EQ(own->current.target, 1000);
+    EXPECT_EQ(own->current.value, 400);
+    ASSERT_FALSE(link_.walks.empty());
+    EXPECT_EQ(link_.walks.back().toX, 1000 - 2 * 32);
+    // While stunned a ground magic in range is queued too.
+    own->stunCounter = 3;
+    EXPECT_TRUE(own->UseMagic(13, 0, 410, 400));
+    EXPECT_EQ(own->next.kind, 6);
+}
+
+TEST_F(OwnCharacter, MagicRulesOfTheOwnCharacter) {
+    MagicTableFixture magics;
+    ItemTableFixture items;
+    items.AddItem(300, 9);
+    items.AddItem(301, 20);
+    MagicDefine& m = magics.Add(20);
+    m.equip1 = 9;
+    m.alignment = 2;
+    m.rank = 40;
+    own->SetMagicLearned(20, true);
+    own->side = 2;
+    own->attrCode51 = 40;
+    struct Case {
+        bool learned;
+        int weaponSlot, weaponItem;
+        uint32_t side;
+        int32_t attr51;
+        uint32_t status;
+        int skip;
+        bool expected;
+    } const cases[] = {
+        {true, 3, 300, 2, 40, 0, 0, true},   {false, 3, 300, 2, 40, 0, 0, false}, {true, 3, 301, 2, 40, 0, 0, false},
+        {true, 4, 300, 2, 40, 0, 0, false},  {true, 3, 300, 3, 40, 0, 0, false},  {true, 3, 300, 2, 39, 0, 0, false},
+        {false, 4, 301, 3, 0, 0x80000000u, 0, true}, {false, 4, 301, 3, 0, 0, 1, true},
+    };
+    for (const Case& k : cases) {
+        own->items.DeleteAll();
+        own->SetItemSlot(k.weaponSlot, k.weaponItem);
+        own->SetMagicLearned(20, k.learned);
+        own->side = k.side;
+        own->attrCode51 = k.attr51;
+        own->status = k.status;
+        EXPECT_EQ(own->CanUseMagic(20, 0, k.skip), k.expected) << k.learned << " " << k.weaponSlot << " " << k.side;
+    }
+}
+
+TEST_F(OwnCharacter, ItemLevelRequirementsOfBothSigns) {
+    ItemTableFixture items;
+    items.AddItem(400, 1).level = -30;
+    items.AddItem(401, 1).level = 30;
+    items.AddItem(402, 76).level = 5;
+    items.AddItem(403, 1).sex = 2;
+    for (int lv : {1, 29, 30, 31, 100}) {
+        own->level = lv;
+        EXPECT_EQ(own->CanUseItemMagic(400, 0), lv <= 30) << lv;
+        EXPECT_EQ(own->CanUseItemMagic(401, 0), lv >= 30) << lv;
+    }
+    EXPECT_FALSE(own->CanUseItemMagic(402, 0));  // no pet
+    link_.hasPet = true, link_.petValue = 30, link_.petLevel = 5;
+    EXPECT_TRUE(own->CanUseItemMagic(402, 0));
+    link_.petLevel = 4;
+    EXPECT_FALSE(own->CanUseItemMagic(402, 0));
+    own->SetSex(0);
+    EXPECT_FALSE(own->CanUseItemMagic(403, 0));
+    own->SetSex(1);
+    EXPECT_TRUE(own->CanUseItemMagic(403, 0));
+    EXPECT_FALSE(own->CanUseItemMagic(9999, 0));
+}
+
+TEST_F(OwnCharacter, PathPointsForTheWalkRequest) {
+    stage_->SetCellFlags(15, 10, 1, 0);
+    for (int r = 8; r <= 16; ++r) stage_->SetCellFlags(20, r, 1, 0);
+    PathPoint16 points[CPlayerObject::kMaxPathPoints + 1] = {};
+    const int n = own->GetPathPoints(900, 400, points);
+    EXPECT_GT(n, 0);
+    EXPECT_LE(n, CPlayerObject::kMaxPathPoints);
+    EXPECT_EQ(own->pendingKind, 1);
+    EXPECT_EQ(own->pendingCellX, 900);
+    EXPECT_TRUE(own->Waypoints().empty());
+    for (int i = 0; i < n; ++i) EXPECT_LT(points[i].x, 1280);
+    own->SetPosition(-1000 * kUnit, -1000 * kUnit);
+    EXPECT_EQ(own->GetPathPoints(900, 400, points), 0);
+}
+
+}  // namespace
