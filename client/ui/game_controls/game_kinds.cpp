@@ -11,6 +11,8 @@
 #include "client/ui/game_controls/exchange_rows.h"
 #include "client/ui/game_controls/img_number.h"
 #include "client/ui/game_controls/item_button.h"
+#include "client/ui/game_controls/make_lists.h"
+#include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"

@@ -14,8 +14,8 @@ class CWndBase;
     X(0x102, CWndDialog, "CWndStatic", CWndDialog)                                                 \
     X(0x104, CWndChatStatic, "CWndMultiStatic", CWndChatStatic)                                    \
     X(0x105, CWndItemButton, "CWndButton", CWndItemButton)                                         \
-    X(0x109, CWndSaleList, "CWndList", CWndList)                                                   \
-    X(0x10E, CWndItemTree, "CWndTree", CWndTree)                                                   \
+    X(0x109, CWndSaleList, "CWndList", CWndSaleList)                                                   \
+    X(0x10E, CWndItemTree, "CWndTree", CWndItemTree)                                                   \
     X(0x202, CWndDialog1, "CWndStatic, IWndNotify", CWndDialog1)                                   \
     X(0x204, CWndExpGoldStatic, "CWndMultiStatic", CWndExpGoldStatic)                              \
     X(0x205, CWndShortcutButton, "CWndButton", CWndShortcutButton)                                 \
@@ -25,22 +25,22 @@ class CWndBase;
     X(0x304, CWndChatStaticTranslate, "CWndMultiStatic", CWndChatStaticTranslate)                  \
     X(0x305, CWndTranslateButton, "CWndButton", CWndTranslateButton)                               \
     X(0x309, CWndSkillList, "CWndList", CWndList)                                                  \
-    X(0x409, CWndMakeList, "CWndList", CWndList)                                                   \
+    X(0x409, CWndMakeList, "CWndList", CWndMakeList)                                                   \
     X(0x40E, CWndJumpMapTree, "CWndTree", CWndTree)                                                \
     X(0x509, CWndSkillList2, "CWndList", CWndList)                                                 \
-    X(0x609, CWndRepairList, "CWndList", CWndList)                                                 \
+    X(0x609, CWndRepairList, "CWndList", CWndRepairList)                                                 \
     X(0x709, CWndMemberList, "CWndList", CWndList)                                                 \
     X(0x809, CWndImageList, "CWndList", CWndList)                                                  \
-    X(0x909, CWndSaleCList, "CWndList", CWndList)                                                  \
-    X(0xA09, CWndMallList, "CWndList", CWndList)                                                   \
+    X(0x909, CWndSaleCList, "CWndList", CWndSaleCList)                                                  \
+    X(0xA09, CWndMallList, "CWndList", CWndMallList)                                                   \
     X(0xB09, CWndPetList, "CWndList", CWndList)                                                    \
-    X(0xC09, CWndInvestList, "CWndList", CWndList)                                                 \
-    X(0xD09, CWndInvestCList, "CWndList", CWndList)                                                \
+    X(0xC09, CWndInvestList, "CWndList", CWndInvestList)                                                 \
+    X(0xD09, CWndInvestCList, "CWndList", CWndInvestCList)                                                \
     X(0xE09, CWndContribList, "CWndList", CWndList)                                                \
     X(0xF09, CWndHitParadeList, "CWndList", CWndList)                                              \
     X(0x1009, CWndAssistList, "CWndList", CWndList)                                                \
     X(0x3009, CWndCheckList, "CWndList", CWndList)                                                 \
-    X(0x4009, CWndItemList, "CWndList", CWndList)                                                  \
+    X(0x4009, CWndItemList, "CWndList", CWndItemList)                                                  \
     X(0x5009, CWndExchangeList, "ItemTooltipList", CWndExchangeList)                               \
     X(0x6009, CWndCrownList, "CWndList", CWndList)                                                 \
     X(0x7009, CWndAchList, "CWndList", CWndList)                                                   \
@@ -51,7 +51,7 @@ class CWndBase;
     X(0xC009, CWndDailyEventList, "CWndList", CWndList)                                            \
     X(0xD009, CWndGvGBattleList, "CWndList", CWndList)                                             \
     X(0xE009, CWndGvGHitparadeList, "CWndList", CWndList)                                          \
-    X(0xF009, CWndIAPList, "CWndList, IWndNotify", CWndList)                                       \
+    X(0xF009, CWndIAPList, "CWndList, IWndNotify", CWndIAPList)                                       \
     X(0x10009, CWndEquipPetUseList, "CWndList", CWndList)                                          \
     X(0x20009, CWndEquipPetUseCList, "CWndList", CWndList)                                         \
     X(0x30009, CWndEPNewAchieveList, "CWndList", CWndList)                                         \

@@ -133,6 +133,8 @@ public:
     virtual bool FindFriend(uint32_t serial, UiFriend* out) { return false; }
     virtual int FriendGroupSize(const char* group) { return 0; }
     virtual int FriendGroupOnline(const char* group) { return 0; }
+    // Every friend of the friend list and those of them online (status other than 10).
+    virtual bool FriendTotals(int* all, int* online) { return false; }
     // Asks the translation controller to translate the paragraph of a translate button's row.
     virtual void Translate(WndHandle staticHandle, WndHandle buttonHandle) {}
     virtual void StartStorePurchase(int productId) {}

@@ -151,6 +151,11 @@ public:
     void EnsureVisible(int row);
     void EnsureSelVisible() { EnsureVisible(GetSelIndex()); }
 
+    // The sale totals: the price and weight of the rows' quantities written into the fields of
+    // the list's window and coloured when the player cannot afford or carry them (sale lists
+    // of the windows that show totals; any other list does nothing).
+    void UpdateTotals();
+
     // Cursor row and display states.
     ListItem* SetCurrent(int row);
     void SetItemState(ListItem* item, int s);

@@ -16,6 +16,8 @@
 #include "client/ui/game_controls/game_kinds.h"
 #include "client/ui/game_controls/img_number.h"
 #include "client/ui/game_controls/item_button.h"
+#include "client/ui/game_controls/make_lists.h"
+#include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -120,6 +122,16 @@ std::type_index TypeOfName(const std::string& name) {
         {"CWndTranslateButton", typeid(CWndTranslateButton)},
         {"CWndExchangeMutiCList", typeid(CWndExchangeMutiCList)},
         {"CWndABExchangeList", typeid(CWndABExchangeList)},
+        {"CWndMallList", typeid(CWndMallList)},
+        {"CWndSaleList", typeid(CWndSaleList)},
+        {"CWndSaleCList", typeid(CWndSaleCList)},
+        {"CWndInvestList", typeid(CWndInvestList)},
+        {"CWndInvestCList", typeid(CWndInvestCList)},
+        {"CWndIAPList", typeid(CWndIAPList)},
+        {"CWndItemList", typeid(CWndItemList)},
+        {"CWndMakeList", typeid(CWndMakeList)},
+        {"CWndRepairList", typeid(CWndRepairList)},
+        {"CWndItemTree", typeid(CWndItemTree)},
     };
     auto it = types.find(name);
     return it == types.end() ? std::type_index(typeid(void)) : it->second;
