@@ -16,6 +16,7 @@
 #include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
+#include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/window_library.h"
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -47,6 +48,7 @@ const char kLibraryFuzzXml[] = R"(<root>
   <window id="113" class="12" style="1" range="0,0,20,20"/>
   <window id="114" class="13" style="1" range="0,170,100,30" fcolor="1" lines="2" words="10"/>
   <window id="115" class="14" style="0x10001" range="200,0,80,60" cols="1" rows="4" fcolor="1"/>
+  <window id="116" class="0xA09" style="0x1000001" range="0,0,100,60" cols="1" rows="3" fcolor="1"/>
   <window id="10004" class="1" style="0x1" range="0,0,20,20" workrange="10,10,0,0"/>
   <window id="10005" class="4" style="0x10001" range="0,0,16,16" fcolor="1" lines="8"/>
   <window id="10006" class="5" style="0x1010021" range="0,0,60,20" title="OK"/>
@@ -142,8 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::strcmp(row.name, "reload") != 0 && std::strcmp(row.name, "savesetting") != 0) callable.push_back(row);
 
     LibraryFuzzWorld world;
-    for (int id : {100, 101, 104, 107, 108, 109, 110, 112, 113, 114, 115})
+    for (int id : {100, 101, 104, 107, 108, 109, 110, 112, 113, 114, 115, 116})
         if (CWndBase* w = manager->CreateWnd(id, 0, 0, nullptr, 0)) world.live.push_back(w->handle);
+    // A mall list whose rows are mall rows (prices at their extremes).
+    if (auto* mall = dynamic_cast<CWndMallList*>(manager->FindChild(0, 116)))
+        for (int i = 0; i < 3 && mall->AddItem(kListItemText, "", 0); ++i)
+            mall->SetItemData(i, new MallRow{i, 0, INT32_MAX, i == 1 ? INT32_MIN : 7, i == 2 ? INT32_MAX : 0, 0, 0});
     for (size_t i = 0, n = world.live.size(); i < n; ++i)
         for (WndHandle child : manager->GetWnd(world.live[i])->children) world.live.push_back(child);
     if (CWndBase* gone = manager->CreateWnd(101, 0, 0, nullptr, 0)) {

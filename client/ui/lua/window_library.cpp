@@ -12,6 +12,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/layout_file.h"
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/lua_obj.h"
@@ -30,6 +31,7 @@
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/ui/lua/script_refs.h"
@@ -37,6 +39,7 @@
 #include "engine/script/script.h"
 #include "engine/core/path.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/format_checked.h"
 
 namespace {
 
@@ -304,6 +307,23 @@ void SetCheck(LuaNum handle, bool check) {
     if (CWndBase* w = Wnd(handle)) w->SetCheckFlag(check);
 }
 int32_t IsListCheckItemBuyMultiple() { return 0; }
+// The purchase text of the selected mall row: text 4279 with the item's name, the unit price (the
+// second price, or the first when there is none), the count, count / 10 and the whole price in
+// 64 bits; "" without a mall list, a selected row or an item record.
+std::string GetListCheckItemBuyMultipleDetails(LuaNum handle, LuaNum count) {
+    auto* list = WndAs<CWndMallList>(handle);
+    const MallRow* row = list ? list->RowAt(list->GetSelIndex()) : nullptr;
+    if (!row || !datas::GetItemData(row->itemId)) return {};
+    const char* format = GetMsgString(4279);
+    char name[256];
+    if (!format || !datas::FormatItemName(row->itemId, name, sizeof name, 0)) return {};
+    const int32_t unit = row->secondPrice != 0 ? row->secondPrice : row->price;
+    const int32_t n = static_cast<int32_t>(count.value);
+    const std::string text = FormatCheckedString(format, name, unit, n, n / 10, int64_t{n} * unit);
+    char out[2048];  // the design's buffer, cut by whole characters
+    StrCopyN(out, text.c_str(), sizeof out - 1);
+    return out;
+}
 
 // ---- scroll and progress bars ----
 
@@ -626,6 +646,7 @@ constexpr luaL_Reg kRows[] = {
     {"setfgcolor", LuaFn<&SetFgColor>},
     {"getlistcheckitem", LuaFn<&GetListCheckItem>},
     {"IsListCheckItemBuyMultiple", LuaFn<&IsListCheckItemBuyMultiple>},
+    {"GetListCheckItemBuyMultipleDetails", LuaFn<&GetListCheckItemBuyMultipleDetails>},
     {"setradio", LuaFn<&SetRadio>},
     {"getradio", LuaFn<&GetRadio>},
     {"ischeck", LuaFn<&IsCheck>},

@@ -57,6 +57,7 @@ protected:
 
 TEST_F(WindowLibraryTest, RowsFollowTheDesignsOrder) {
     const auto rows = WindowLibraryRows();
+    EXPECT_EQ(rows.size(), 111u) << "every row of the design's table";
     const auto* begin = std::begin(kWindowLibraryPartRows);
     const auto* end = std::end(kWindowLibraryPartRows);
     const auto* at = begin;
@@ -78,6 +79,7 @@ TEST_F(WindowLibraryTest, AMissingRequiredArgumentRaisesAtItsPosition) {
         {"window.regsetting(1)", 2},     {"window.setbgcolor(1, 2, 3, 4)", 5},
         {"window.setworkrange(1, 2, 3, 4)", 5}, {"window.find(0)", 2},  {"window.show(1)", 2},
         {"window.setappdatafordualint(1, 2)", 3}, {"window.getbyteindexfromtargetbtn(1, 2, 3, 4)", 5},
+        {"window.GetListCheckItemBuyMultipleDetails(1)", 2},
     };
     for (const auto& c : cases) {
         const std::string message = ErrorOf(c.call);
@@ -114,6 +116,7 @@ TEST_F(WindowLibraryTest, StaleHandlesGiveTheNeutralResults) {
         {"table.concat({window.getitemrange(" + h + ", 0)}, ',')", "0,0,0,0"},
         {"window.getwndpoint(" + h + ")", "false"},      {"window.gettooltiptext(" + h + ")", "NULL"},
         {"window.IsListCheckItemBuyMultiple()", "0"},
+        {"window.GetListCheckItemBuyMultipleDetails(" + h + ", 5)", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Str("tostring(" + c.expression + ")"), c.expected) << c.expression;
     // Setters on a stale handle do nothing (and raise nothing).
