@@ -6,6 +6,7 @@ The login half (loginserver.py) owns the listeners, the frame layer, the account
 hands each accepted game connection to a GameSession.
 """
 import json
+import math
 import os
 import random
 import select
@@ -139,7 +140,7 @@ class GameSession:
     def msg_other_player(self, p, cell):
         look = p.get('look', [0, 0, 0, 0, 0])
         return (1, {'server_id': p['server_id'], 'state_flags': 1, 'x': cell[0], 'y': cell[1], 'name': p['name'],
-                    'facing': 64, 'body': look[0], 'hair': look[1], 'height': look[2], 'hair_colour': look[3],
+                    'facing': 2, 'body': look[0], 'hair': look[1], 'height': look[2], 'hair_colour': look[3],
                     'colour': look[4], 'relation': 1, 'action_state': 8, 'worn': p.get('worn', []), 'title': ''})
 
     def msgs_world(self):
@@ -405,6 +406,7 @@ class GameSession:
         next_walk = start + o.walk_interval
         next_rejoin = start + o.rejoin_interval
         warp = o.warp_after
+        stop = None  # (time, facing) of the other player's stop
         kick_at = start + o.kick_after if o.kick_after else None
         try:
             while not self.stop.wait(0.05):
@@ -431,15 +433,21 @@ class GameSession:
                         self.send([(81, {'server_id': p['server_id'],
                                          'name': p['renamed'] if self.renamed else p['name']})])
                     self.send([(389, {'server_id': p['server_id'], 'a': int(now - start), 'b': 0})])
+                if stop and now >= stop[0]:
+                    self.send([(4, {'server_id': p['server_id']}), (22, {'server_id': p['server_id'], 'facing': stop[1]})])
+                    stop = None
                 if now >= next_walk:
                     next_walk = now + o.walk_interval
                     a = pixel(p['cells'][self.other_at], size)
                     self.other_at = 1 - self.other_at
                     b = pixel(p['cells'][self.other_at], size)
+                    speed = p.get('speed', 100)
                     self.send([(5, {'server_id': p['server_id'], 'start_x': a[0], 'start_y': a[1], 'end_x': b[0],
-                                    'end_y': b[1], 'speed': p.get('speed', 100)})])
-                    self.send([(4, {'server_id': p['server_id']}),
-                               (22, {'server_id': p['server_id'], 'facing': 64 if b[0] > a[0] else 192})])
+                                    'end_y': b[1], 'speed': speed})])
+                    # The stop and the turn once the walk is over: speed x 4 / 100 pixels a tick, 60
+                    # ticks a second (a little later, so that the client's walk has ended).
+                    walk = math.hypot(b[0] - a[0], b[1] - a[1]) / max(speed * 4 / 100 * 60, 1)
+                    stop = (now + min(walk * 1.5 + 0.1, o.walk_interval * 0.9), 2 if b[0] > a[0] else 6)
         except OSError:
             pass
 

@@ -1,0 +1,141 @@
+// The demo world of the local game server (tools/loginserver) against the stage proc: after
+// entering, every object of the town stands where the world file puts it, the other player walks
+// to his target, and after the map change on the same server the town's objects are gone and the
+// proc is in game on the new map.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "client/app/procs/proc_manager.h"
+#include "client/app/settings/login_state.h"
+#include "client/app/shell_links.h"
+#include "client/stage/net/game_connection.h"
+#include "client/stage/net/request_writer.h"
+#include "client/stage/stage_proc.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+#include "platform/net/net.h"
+#include "tests/client/stage/support/game_server_process.h"
+#include "tests/support/test_support.h"
+
+namespace objects_world_test {
+
+// The kinds of the demo's object definitions (content/demo/setting/objects.def); the town's
+// NPCs 5001 to 5003 have none there (plain pictures without a server id).
+const char* kDemoKinds =
+    "[OBJECT]\nSequence = 1000\nProcess = 0x80000002\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
+    "[OBJECT]\nSequence = 5001\n[OBJECT]\nSequence = 5002\n[OBJECT]\nSequence = 5003\n"
+    "[OBJECT]\nSequence = 5101\nProcess = 0x80000202\n[OBJECT]\nSequence = 5102\nProcess = 0x80010202\n"
+    "[OBJECT]\nSequence = 6002\n[OBJECT]\nSequence = 6101\n"
+    "[OBJECT]\nSequence = 6401\nProcess = 0x80000004\n[OBJECT]\nSequence = 6402\nProcess = 0x80000004\n"
+    "[OBJECT]\nSequence = 6403\nProcess = 0x80002004\n[OBJECT]\nSequence = 6404\nProcess = 0x80000001\n";
+
+int32_t CellCentre(int cell) { return (cell * 32 + 16) << 16; }
+
+class DemoWorldObjects : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!stage_test::HaveServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        ASSERT_TRUE(NetStartup());
+        testing_support::WriteFile(dir_ / "kinds.def", kDemoKinds);
+        ASSERT_EQ(LoadThingsFile((dir_ / "kinds.def").c_str()), 0);
+        RegisterStageLinks();
+        saved_ = GetLoginState();
+        LoginState& login = GetLoginState();
+        login.enteredSlot = 0;
+        login.accountBlock.slots[0].characterId = 1001;
+        login.accountBlock.slots[0].mapId = 1;
+        login.entryValue[0] = 0;
+        login.entryByte[0] = 0;
+        GetStageLoginFacts() = {};
+        savedEndpoint_ = GetGameServerEndpoint();
+        manager.wndManager_ = &wnd;
+        manager.spriteManager_ = &sprites;
+    }
+    void TearDown() override {
+        manager.SwitchTo(9);
+        sprites.DeleteAll();
+        FreeAllThings();
+        GetLoginState() = saved_;
+        GetGameServerEndpoint() = savedEndpoint_;
+        RegisterProcFactory(kProcStage, nullptr);
+        ResetShellLinks();
+        NetCleanup();
+    }
+    bool TickUntil(const std::function<bool()>& condition) {
+        return testing_support::WaitUntil([&] {
+            manager.Process();
+            return condition();
+        });
+    }
+    CSprite* Find(uint32_t serverId) { return sprites.GetObject(sprites.FindHandleByServerId(serverId)); }
+
+    testing_support::TempDir dir_;
+    CWndManagerEx wnd;
+    CSpriteManager sprites;
+    CProcManager manager;
+    LoginState saved_;
+    GameServerEndpoint savedEndpoint_;
+};
+
+}  // namespace objects_world_test
+
+using namespace objects_world_test;
+
+TEST_F(DemoWorldObjects, TheTownFillsTheWalkerArrivesAndTheMapChangeClearsIt) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "0.5"}));
+    GameServerEndpoint& endpoint = GetGameServerEndpoint();
+    std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
+    endpoint.port = server.game();
+    ASSERT_TRUE(manager.SwitchTo(kProcStage));
+    auto* proc = dynamic_cast<CStageProc*>(manager.proc());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->currentMapId == 1 && Find(40301); }));
+
+    struct Placed {
+        uint32_t serverId;
+        int32_t x, y;
+    };
+    const Placed town[] = {
+        {11001, CellCentre(16), CellCentre(16)},  // the slime (message 8)
+        {60001, CellCentre(25), CellCentre(13)},  // the pup (message 80)
+        {40101, 208 << 16, 368 << 16},            // the copper vein (message 15)
+        {50001, CellCentre(33), CellCentre(16)},  // the haystack (message 16)
+        {40201, 464 << 16, 336 << 16},            // the table (message 323)
+        {40301, 656 << 16, 528 << 16},            // the farm plot (message 349)
+    };
+    for (const Placed& p : town) {
+        CSprite* o = Find(p.serverId);
+        ASSERT_NE(o, nullptr) << p.serverId;
+        EXPECT_EQ(o->x, p.x) << p.serverId;
+        EXPECT_EQ(o->y, p.y) << p.serverId;
+    }
+    EXPECT_EQ(Find(40201)->classCode, 0x80001004u);
+    EXPECT_EQ(Find(40301)->classCode, 0x80002004u);
+    EXPECT_EQ(Find(60001)->classCode, 0x80010202u);
+
+    // Wren walks between the cells (24, 12) and (30, 12) and stops at each end.
+    ASSERT_TRUE(TickUntil([&] { return Find(30001) != nullptr; }));
+    const ObjectHandle wren = Find(30001)->handle;
+    ASSERT_TRUE(TickUntil([&] {
+        CSprite* o = sprites.GetObject(wren);
+        return o && o->x == CellCentre(30) && o->vx == 0;
+    }));
+    EXPECT_EQ(sprites.GetObject(wren)->y, CellCentre(12));
+    EXPECT_EQ(proc->companions, std::vector<uint32_t>{wren});
+
+    // The test server's chat command "warp 2" (out-id 1) answers with message 12 to map 2 on the
+    // same connection: the town's objects go with the old map.
+    const char command[] = "warp 2";
+    RequestWriter warp(1, 2 + sizeof command);
+    warp.bytes(2, command, sizeof command);
+    ASSERT_TRUE(::SendRequest(warp));
+    ASSERT_TRUE(TickUntil([&] { return proc->currentMapId == 2 && proc->waitingStep == -1 && Find(30002); }));
+    for (const Placed& p : town) EXPECT_EQ(Find(p.serverId), nullptr) << p.serverId;
+    EXPECT_EQ(Find(30001), nullptr);
+    EXPECT_EQ(proc->companions, std::vector<uint32_t>{Find(30002)->handle});
+    EXPECT_EQ(server.Violations(), "");
+}
