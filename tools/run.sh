@@ -3,7 +3,9 @@
 # launcher `start` updating a demo installation (the client's demo game folder) from a local patch
 # server (tools/patchtool/demo.sh); then the client `veyrun` in the demo game folder logging in to
 # the local test server (tools/loginserver): logo, loading screen, the login screen where the
-# player types the demo account, the character selection and the world (the demo town). Headless
+# player types the demo account, the character selection and the world (the demo town with its
+# townspeople, the other player walking with his pup, a slime, a copper vein, a table, a farm plot
+# and a haystack; the other player leaves, comes back and is renamed now and then). Headless
 # it logs in by itself and enters the world with slot 0 (VEYRUN_LOGIN). With a display both windows show:
 # the launcher's Start button starts the client in the installation and the run lasts until that
 # client is closed; without one the launcher updates headless and the client runs in the updated
