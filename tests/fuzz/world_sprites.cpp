@@ -7,7 +7,8 @@
 // kinds and server objects, floating numbers with random styles and values, and texts and speech
 // bubbles with random bytes (format characters, lone lead bytes); characters with random looks,
 // appearance bytes and rides; character motions, walks, approaches and targets on a small map
-// (stale targets, zero ranges, extreme speeds and factors).
+// (stale targets, zero ranges, extreme speeds and factors); the own character's queue (random
+// kinds, targets, points and stuns, its targets and itself deleted).
 // fuzz-link: client_world
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "client/world/chars/char_object.h"
+#include "client/world/chars/player_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_buffers.h"
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op >= 224) {
             auto* map = dynamic_cast<CMapObject*>(s);
             auto* net = dynamic_cast<CNetObject*>(s);
-            switch (op % 7) {
+            switch (op % 8) {
             case 0: {
                 const ClassCode kinds[] = {0x202, 0x402, 0x1002, 0x80000001, 0x80000004, 0x80000804, 0x80002004, 0x2};
                 if (CSprite* n = manager->CreateBareObject(kinds[b % 8], c & 1 ? any(a) : 0, v, v >> 3, c, c,
@@ -169,7 +171,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 6:
                 // Character motions, walks, approaches and targets.
                 if (auto* ch = dynamic_cast<CCharObject*>(s)) {
-                    if (c & 0x80) ch->classCode = 0x1102;
                     if (b & 0x40) stage->SetCellFlags(b % 10, c % 10, c & 3, ~c & 3);
                     ch->walkSpeed = v ^ c;
                     ch->speedFactor = (b & 3) == 0 ? 1e30f : (b & 3) == 1 ? NAN : static_cast<float>(c) / 16.0f;
@@ -198,6 +199,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         ch->ResetToIdle(b & 1);
                         break;
                     }
+                }
+                break;
+            case 7:
+                // The own character's queue: random kinds, targets, points and stuns.
+                if (auto* own = dynamic_cast<CPlayerObject*>(s)) {
+                    switch (b % 8) {
+                    case 0: own->SetAction(c % 9, any(a ^ c), v); break;
+                    case 1: own->SetActionAt(c % 9, v >> 16, static_cast<int8_t>(c) * 8, b); break;
+                    case 2: own->SetStunCounter(static_cast<int8_t>(c)); break;
+                    case 3: own->UseMagic(c, any(b), v >> 18, c * 4); break;
+                    case 4: {
+                        PathPoint16 points[CPlayerObject::kMaxPathPoints];
+                        own->GetPathPoints(v >> 18, c * 3, points);
+                        break;
+                    }
+                    case 5: own->CanUseItemMagic(v >> 8, any(c)); break;
+                    case 6: own->ZeroActionCountdown(); break;
+                    case 7: own->RunNextAction(); break;
+                    }
+                    own->Update();
+                } else if (CSprite* n = manager->CreateBareObject(0x1102, 0, v, v >> 2, 0, 0)) {
+                    handles.push_back(n->handle);
                 }
                 break;
             }

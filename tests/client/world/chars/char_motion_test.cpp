@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/data/tables/magic_tables.h"
+#include "client/data/tables/world_tables.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/map/stage.h"
@@ -22,6 +23,7 @@
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_buffers.h"
 #include "engine/core/engine.h"
+#include "engine/script/script.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/things/things_manager.h"
@@ -39,7 +41,11 @@ std::string MotionDefinitions() {
     std::string sprites;
     for (const char* a : {"Wait", "Run", "Att", "Att2", "Att3", "Sht", "Cast", "Hurt", "Dead", "Sit", "Work"})
         sprites += std::string("Sprite = ") + a + " W00* #4 W10* W00* W10* W00* W10* W00* W10*\n";
-    return "[OBJECT]\nSequence = 1700\nDirectory = chr\nProcess = 0x80000202\n" + sprites;
+    // The mount: its attack's second entry carries frame command 1 (back to "Wait").
+    const std::string mount = "[OBJECT]\nSequence = 1710\nDirectory = chr\n"
+                              "Sprite = Wait W00* #3 W10*\nSprite = Run W00* W10*\nSprite = Att W00* #2 W10* @1 W00* SCROVER\n"
+                              "Sprite = Hurt W10* #5 W00*\nSprite = Cast W10*\nSprite = Work W10*\n";
+    return "[OBJECT]\nSequence = 1700\nDirectory = chr\nProcess = 0x80000202\n" + sprites + mount;
 }
 
 // A 20 x 15 cell map (cell size 32) with a character standing on it.
@@ -688,6 +694,250 @@ for line in sys.stdin:
     EXPECT_FALSE(own->TryWorkAtCell(300, 48, 0));
     ASSERT_EQ(link.walks.size(), 1u);
     EXPECT_EQ(link.walks[0].toX / 32, 9);
+}
+
+}  // namespace
+
+namespace {
+
+// What the recording script's natives saw: the function's number, its owner value and arguments.
+struct ScriptCall {
+    int native;
+    void* owner;
+    std::vector<int32_t> args;
+};
+std::vector<ScriptCall> g_scriptCalls;
+
+template <int N>
+void RecordNative(ScriptNativeCall& call) {
+    ScriptCall c{N, ScriptGetUserData(), {}};
+    for (int i = 0; i < call.Count(); ++i) c.args.push_back(call.Int(i));
+    g_scriptCalls.push_back(c);
+}
+
+// The client scripts the characters start, assembled at test time: each hands its arguments to
+// a native of its own.
+std::string RecordingScripts() {
+    std::string src;
+    auto func = [&src](const char* name, int argc, int native) {
+        src += std::string("func ") + name + " " + std::to_string(argc) + "\n";
+        // Argument i sits at local index i - argc - 1 below the frame.
+        for (int i = 0; i < argc; ++i) src += " PUSHL " + std::to_string(i - argc - 1) + "\n";
+        src += " CALLN " + std::to_string(native) + ", " + std::to_string(argc) + ", 0\n RET " + std::to_string(argc) + "\n";
+    };
+    func("magic007", 5, 1);
+    func("effect003", 4, 2);
+    func("R011", 4, 3);
+    func("R012", 4, 4);
+    return src;
+}
+
+TEST_F(CharMotion, ScriptsOfMotionsAndActions) {
+    std::string bytes;
+    ASSERT_EQ(testing_support::RunTool({"python3", testing_support::SourceDir() + "/tools/kibra-asm/kibra_asm.py", "-"},
+                                       &bytes, RecordingScripts()),
+              0);
+    ScriptInit();
+    ScriptResetNatives();
+    ScriptRegisterNative(1, RecordNative<1>);
+    ScriptRegisterNative(2, RecordNative<2>);
+    ScriptRegisterNative(3, RecordNative<3>);
+    ScriptRegisterNative(4, RecordNative<4>);
+    ASSERT_GE(ScriptLoadMemoryAt(bytes.data(), bytes.size(), "chars.so", -1), 0);
+    g_scriptCalls.clear();
+    world_test::RecordingStage link;
+    CCharObject* own = Place(400, 400, 0x1102);
+    CCharObject* foe = Place(432, 400);
+    foe->serverId = 4242;
+    auto self = [](const CCharObject* c) { return reinterpret_cast<void*>(static_cast<uintptr_t>(c->handle)); };
+    const int32_t h = static_cast<int32_t>(own->handle);
+    own->PlayMotion(500, 420, 4, 0, 7);
+    own->PlayMotion(500, 420, 9, 0, 3);
+    own->MoveToTarget(foe->handle, 3);
+    own->actionRange = 1, own->actionValue = 55;
+    own->MoveToTarget(foe->handle, 4);
+    own->actionRange = 3;
+    own->MagicAtPoint(480, 400, false);
+    ScriptTickAll();
+    ASSERT_EQ(g_scriptCalls.size(), 5u);
+    EXPECT_EQ(g_scriptCalls[0].native, 1);
+    EXPECT_EQ(g_scriptCalls[0].owner, self(own));
+    EXPECT_EQ(g_scriptCalls[0].args, (std::vector<int32_t>{h, 0, 500, 420, 90}));
+    EXPECT_EQ(g_scriptCalls[1].native, 2);
+    EXPECT_EQ(g_scriptCalls[1].owner, self(own));
+    EXPECT_EQ(g_scriptCalls[1].args, (std::vector<int32_t>{h, 0, 500, 420}));
+    EXPECT_EQ(g_scriptCalls[2].native, 3);
+    EXPECT_EQ(g_scriptCalls[2].owner, nullptr);
+    EXPECT_EQ(g_scriptCalls[2].args, (std::vector<int32_t>{4242, 0, 0, 0}));
+    EXPECT_EQ(g_scriptCalls[3].native, 4);
+    EXPECT_EQ(g_scriptCalls[3].args, (std::vector<int32_t>{55, 4242, 0, 0}));
+    EXPECT_EQ(g_scriptCalls[4].native, 4);
+    EXPECT_EQ(g_scriptCalls[4].args, (std::vector<int32_t>{55, 0, 15, 12}));
+    // "Cast" plays after its script; the effect has no action of its name, so "Cast" stays.
+    EXPECT_STREQ(own->actionName, "Cast");
+    ScriptShutdown();
+    ScriptResetNatives();
+}
+
+class DollStore {
+public:
+    DollStore() { kDollTable.store->Allocate(static_cast<size_t>(kDollTable.max)); }
+    ~DollStore() { kDollTable.store->Release(); }
+    DollStore(const DollStore&) = delete;
+    DollStore& operator=(const DollStore&) = delete;
+    DollDefine& Add(int id, uint32_t flags, int mainhand, int offhand) {
+        auto* d = static_cast<DollDefine*>(kDollTable.store->NewRecord());
+        d->flag = flags, d->mainhand = mainhand, d->offhand = offhand;
+        kDollTable.store->Place(id, d);
+        return *d;
+    }
+};
+
+// The attack motion by the weapon's item type and the costume Doll records.
+TEST_F(CharMotion, WeaponAttackMotion) {
+    ItemTableFixture items;
+    DollStore dolls;
+    for (uint32_t type : {9u, 10u, 11u, 12u, 63u, 13u, 14u, 15u, 16u, 20u}) items.AddItem(100 + static_cast<int>(type), type);
+    dolls.Add(1, 0x2000, 0, 0);
+    dolls.Add(2, 4 | 8, 1, 0);
+    dolls.Add(3, 4 | 8, 0, 1);
+    dolls.Add(4, 4 | 8, 0, 0);
+    dolls.Add(5, 4, 0, 0);
+    dolls.Add(6, 0, 0, 0);
+    for (int d = 1; d <= 6; ++d) items.AddItem(200 + d, 46).outlook = static_cast<uint32_t>(d);
+    struct Case {
+        ClassCode code;
+        int weapon, costumeBody, costumeWeapon, slot2;
+        const char* motion;  // "-" for none: the action stays "Wait"
+    } const cases[] = {
+        {0x1102, 0, 0, 0, 0, "Att"},          {0x1102, 109, 0, 0, 0, "Att"},      {0x1102, 163, 0, 0, 0, "Att"},
+        {0x1102, 113, 0, 0, 0, "Att2"},       {0x1102, 114, 0, 0, 0, "Att2"},     {0x1102, 115, 0, 0, 0, "Sht"},
+        {0x1102, 116, 0, 0, 0, "Sht"},        {0x1102, 120, 0, 0, 0, "Wait"},     {0x1102, 113, 201, 0, 0, "Att"},
+        {0x1102, 113, 0, 202, 0, "Att2"},     {0x1102, 109, 0, 203, 0, "Sht"},    {0x1102, 109, 0, 204, 0, "Wait"},
+        {0x1102, 113, 0, 205, 0, "Att"},      {0x1102, 113, 0, 206, 0, "Wait"},   {0x80000102, 114, 0, 0, 0, "Att2"},
+        {0x80000102, 202, 0, 0, 0, "Att2"},   {0x80000102, 203, 0, 0, 0, "Sht"},  {0x80000102, 115, 0, 0, 201, "Att"},
+        {0x80000102, 113, 201, 0, 0, "Att2"},
+    };
+    for (const Case& k : cases) {
+        CCharObject* c = Place(100, 100, k.code);
+        c->SetAction("Wait", 1, 1, 0);
+        if (k.weapon) c->SetItemSlot(ItemSlot::kWeapon, k.weapon);
+        if (k.costumeBody) c->SetItemSlot(ItemSlot::kCostumeBody, k.costumeBody);
+        if (k.costumeWeapon) c->SetItemSlot(ItemSlot::kCostumeWeapon, k.costumeWeapon);
+        if (k.slot2) c->SetItemSlot(2, k.slot2);
+        c->PlayWeaponAttack(5);
+        EXPECT_STREQ(c->actionName, k.motion) << std::hex << k.code << std::dec << " " << k.weapon << " " << k.costumeWeapon;
+        if (std::string(k.motion) != "Wait") EXPECT_EQ(c->frameTimeOverride, 5);
+        m.DeleteObject(c->handle);
+        m.UpdateAll();
+    }
+}
+
+// The ride id from the mount item: a Doll record's ride values, another item's look ids, and the
+// own character's costume mount.
+TEST_F(CharMotion, RideFromTheMountItem) {
+    ItemTableFixture items;
+    DollStore dolls;
+    dolls.Add(10, 0, 0, 0).ride = 31;
+    DollDefine& both = dolls.Add(11, 0, 0, 0);
+    both.ride = 32, both.robot = 33;
+    dolls.Add(12, 0x80, 0, 0).ride = 34;
+    dolls.Add(13, 0x100, 0, 0).ride = 35;
+    items.AddItem(300, 46).outlook = 10;
+    items.AddItem(301, 46).outlook = 11;
+    ItemDefine& horse = items.AddItem(302, 25);
+    horse.outlook = 40, horse.shine = 41;
+    items.AddItem(303, 24).outlook = 42;
+    items.AddItem(304, 46).outlook = 12;
+    items.AddItem(305, 46).outlook = 13;
+    items.AddItem(306, 46).outlook = 999;
+    struct Case {
+        ClassCode code;
+        int mount, costume;
+        uint32_t status;
+        int rideId, rideValue;
+    } const cases[] = {
+        {0x80000102, 300, 0, 0, 31, 0}, {0x80000102, 301, 0, 0, 33, 0}, {0x80000102, 302, 0, 0, 40, 41},
+        {0x1102, 302, 304, 0, 34, 0},   {0x1102, 302, 305, 0, 40, 41},  {0x1102, 303, 305, 0, 35, 0},
+        {0x1102, 303, 0, 1u << 27, 7, 8}, {0x80000102, 306, 0, 0, 7, 8}, {0x80000202, 300, 0, 0, 7, 8},
+        {0x80000102, 0, 0, 0, 7, 8},
+    };
+    for (const Case& k : cases) {
+        CCharObject* c = Place(100, 100, k.code);
+        c->rideId = 7, c->rideValue = 8;
+        c->status = k.status;
+        if (k.mount) c->SetItemSlot(ItemSlot::kMount, k.mount);
+        if (k.costume) c->SetItemSlot(ItemSlot::kCostumeMount, k.costume);
+        c->ResetToIdle(false);
+        EXPECT_EQ(c->rideId, k.rideId) << std::hex << k.code << std::dec << " " << k.mount << " " << k.costume;
+        EXPECT_EQ(c->rideValue, k.rideValue) << k.mount;
+        EXPECT_STREQ(c->actionName, "Wait");
+        c->ResetToIdle(true);
+        EXPECT_EQ(c->rideId, 0);
+        EXPECT_STREQ(c->actionName, "Sit");
+        m.DeleteObject(c->handle);
+        m.UpdateAll();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The mount layer plays its own entries: the motion's mount action by pose, the countdown that
+// steps its entries, and a frame command of the mount's entry.
+TEST_F(CharMotion, MountLayerActions) {
+    auto rider = [&](int32_t pose) {
+        CCharObject* c = Place(100, 100);
+        c->EnableDollLayers(true);
+        c->rideId = 1;
+        c->pose = pose;
+        EXPECT_TRUE(c->SetLayer(kLayerMount, 1710, 0));
+        c->SetAction("Wait", 1, 1, 0);
+        c->SetMountAction("Wait", true, 0);
+        return c;
+    };
+    struct Case {
+        int32_t pose;
+        int kind;
+        const char* body;
+        const char* mount;
+    } const cases[] = {
+        {kCharRide, 5, "Hurt", "Wait"}, {kCharRobot, 5, "Wait", "Hurt"}, {kCharStand, 5, "Hurt", "Hurt"},
+        {kCharRide, 4, "Cast", "Wait"}, {kCharRobot, 8, "Wait", "Work"}, {kCharRobot, 3, "Wait", "Wait"},
+    };
+    for (const Case& k : cases) {
+        CCharObject* c = rider(k.pose);
+        c->PlayMotion(200, 100, k.kind, 0, 1);
+        EXPECT_STREQ(c->actionName, k.body) << k.pose << " " << k.kind;
+        EXPECT_STREQ(c->mountAction, k.mount) << k.pose << " " << k.kind;
+        m.DeleteObject(c->handle);
+        m.UpdateAll();
+    }
+    // Riding, the mount steps its attack on its own countdown; the command of its second entry
+    // brings body and mount back to "Wait".
+    CCharObject* c = rider(kCharRide);
+    c->attackDelay = 0;
+    c->PlayAttack(1, 0, 0);
+    EXPECT_STREQ(c->actionName, "Att");
+    EXPECT_STREQ(c->mountAction, "Wait");
+    ASSERT_TRUE(c->SetMountAction("Att", true, 0));
+    const ThingFrameEntry* first = c->PrimaryLayer(kLayerMount)->entry;
+    EXPECT_EQ(c->mountCountdown, 2);
+    c->StepMountAction();
+    EXPECT_EQ(c->PrimaryLayer(kLayerMount)->entry, first);
+    c->StepMountAction();
+    EXPECT_NE(c->PrimaryLayer(kLayerMount)->entry, first);
+    EXPECT_STREQ(c->actionName, "Wait");
+    EXPECT_STREQ(c->mountAction, "Wait");
+    // Frozen, nothing steps.
+    c->SetMountAction("Att", true, 4);
+    c->spriteFlags |= kSpritePaused;
+    for (int i = 0; i < 10; ++i) c->StepMountAction();
+    EXPECT_EQ(c->mountCountdown, 4);
+    // The name is kept to 15 bytes.
+    EXPECT_FALSE(c->SetMountAction("AVeryLongActionNameIndeed", true, 0));
+    EXPECT_STREQ(c->mountAction, "Att");
 }
 
 }  // namespace

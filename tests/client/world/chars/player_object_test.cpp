@@ -131,6 +131,51 @@ TEST_F(OwnCharacter, TheStunHoldsTheAttackUntilItEnds) {
     EXPECT_EQ(own->current.kind, 0);
 }
 
+// Each kind's walks over 200 ticks: the repeat countdowns of the queue's table.
+TEST_F(OwnCharacter, QueueTimelinesByKind) {
+    MagicTableFixture magics;
+    magics.Add(40).target = 1;
+    ASSERT_TRUE(InputInit(nullptr, nullptr, 1));
+    SetInputViewport(640, 480, 640, 480);
+    struct Case {
+        int kind;
+        bool atPoint;
+        std::vector<int> ticks;
+    } const cases[] = {
+        {1, false, {20, 40, 60, 80, 100, 120, 140, 160, 180, 200}},
+        {2, true, {30, 60, 90, 120, 150, 180}},
+        {3, false, {20, 40, 60, 80, 100, 120, 140, 160, 180, 200}},
+        {4, false, {60, 120, 180}},
+        {5, false, {30, 60, 90, 120, 150, 180}},
+        {6, true, {}},
+        {7, true, {60, 120, 180}},
+    };
+    CCharObject* far = Other(1000, 420);
+    for (const Case& k : cases) {
+        own->ClearActions();
+        own->pendingMagic.magicId = 40;
+        own->actionRange = 1;
+        if (k.atPoint)
+            own->SetActionAt(k.kind, 1000, 420, 0);
+        else
+            own->SetAction(k.kind, far->handle, 0);
+        link_.walks.clear();
+        std::vector<int> ticks;
+        for (int tick = 1; tick <= 200; ++tick) {
+            const size_t before = link_.walks.size();
+            own->Update();
+            if (link_.walks.size() != before) ticks.push_back(tick);
+        }
+        EXPECT_EQ(ticks, k.ticks) << "kind " << k.kind;
+    }
+    // The cast at a point runs once the countdown is zeroed (the end of a path) and is cleared.
+    own->SetActionAt(6, 1000, 420, 0);
+    own->ZeroActionCountdown();
+    own->Update();
+    EXPECT_EQ(own->current.kind, 0);
+    InputShutdown();
+}
+
 TEST_F(OwnCharacter, FollowingStopsForATargetWithTheFollowBit) {
     CCharObject* friendChar = Other(800, 400, 0x80000102);
     own->SetAction(3, friendChar->handle, 0);
