@@ -19,58 +19,58 @@ class CWndBase;
     X(0x202, CWndDialog1, "CWndStatic, IWndNotify", CWndDialog1)                                   \
     X(0x204, CWndExpGoldStatic, "CWndMultiStatic", CWndExpGoldStatic)                              \
     X(0x205, CWndShortcutButton, "CWndButton", CWndShortcutButton)                                 \
-    X(0x209, CWndBlackList, "CWndList", CWndList)                                                  \
-    X(0x20E, CWndQuestTree, "CWndTree", CWndTree)                                                  \
+    X(0x209, CWndBlackList, "CWndList", CWndBlackList)                                                  \
+    X(0x20E, CWndQuestTree, "CWndTree", CWndQuestTree)                                                  \
     X(0x302, CWndCrown, "CWndStatic", CWndCrown)                                                   \
     X(0x304, CWndChatStaticTranslate, "CWndMultiStatic", CWndChatStaticTranslate)                  \
     X(0x305, CWndTranslateButton, "CWndButton", CWndTranslateButton)                               \
     X(0x309, CWndSkillList, "CWndList", CWndList)                                                  \
     X(0x409, CWndMakeList, "CWndList", CWndMakeList)                                                   \
-    X(0x40E, CWndJumpMapTree, "CWndTree", CWndTree)                                                \
+    X(0x40E, CWndJumpMapTree, "CWndTree", CWndJumpMapTree)                                                \
     X(0x509, CWndSkillList2, "CWndList", CWndList)                                                 \
     X(0x609, CWndRepairList, "CWndList", CWndRepairList)                                                 \
-    X(0x709, CWndMemberList, "CWndList", CWndList)                                                 \
-    X(0x809, CWndImageList, "CWndList", CWndList)                                                  \
+    X(0x709, CWndMemberList, "CWndList", CWndMemberList)                                                 \
+    X(0x809, CWndImageList, "CWndList", CWndImageList)                                                  \
     X(0x909, CWndSaleCList, "CWndList", CWndSaleCList)                                                  \
     X(0xA09, CWndMallList, "CWndList", CWndMallList)                                                   \
     X(0xB09, CWndPetList, "CWndList", CWndList)                                                    \
     X(0xC09, CWndInvestList, "CWndList", CWndInvestList)                                                 \
     X(0xD09, CWndInvestCList, "CWndList", CWndInvestCList)                                                \
-    X(0xE09, CWndContribList, "CWndList", CWndList)                                                \
-    X(0xF09, CWndHitParadeList, "CWndList", CWndList)                                              \
+    X(0xE09, CWndContribList, "CWndList", CWndContribList)                                                \
+    X(0xF09, CWndHitParadeList, "CWndList", CWndHitParadeList)                                              \
     X(0x1009, CWndAssistList, "CWndList", CWndList)                                                \
-    X(0x3009, CWndCheckList, "CWndList", CWndList)                                                 \
+    X(0x3009, CWndCheckList, "CWndList", CWndCheckList)                                                 \
     X(0x4009, CWndItemList, "CWndList", CWndItemList)                                                  \
     X(0x5009, CWndExchangeList, "ItemTooltipList", CWndExchangeList)                               \
-    X(0x6009, CWndCrownList, "CWndList", CWndList)                                                 \
-    X(0x7009, CWndAchList, "CWndList", CWndList)                                                   \
-    X(0x8009, CWndPrestigeList, "CWndList", CWndList)                                              \
-    X(0x9009, CWndAchCondList, "CWndList", CWndList)                                               \
-    X(0xA009, CWndCltnList1, "CWndList", CWndList)                                                 \
-    X(0xB009, CWndCltnList2, "CWndList", CWndList)                                                 \
-    X(0xC009, CWndDailyEventList, "CWndList", CWndList)                                            \
-    X(0xD009, CWndGvGBattleList, "CWndList", CWndList)                                             \
-    X(0xE009, CWndGvGHitparadeList, "CWndList", CWndList)                                          \
+    X(0x6009, CWndCrownList, "CWndList", CWndCrownList)                                                 \
+    X(0x7009, CWndAchList, "CWndList", CWndAchList)                                                   \
+    X(0x8009, CWndPrestigeList, "CWndList", CWndPrestigeList)                                              \
+    X(0x9009, CWndAchCondList, "CWndList", CWndAchCondList)                                               \
+    X(0xA009, CWndCltnList1, "CWndList", CWndCltnList1)                                                 \
+    X(0xB009, CWndCltnList2, "CWndList", CWndCltnList2)                                                 \
+    X(0xC009, CWndDailyEventList, "CWndList", CWndDailyEventList)                                            \
+    X(0xD009, CWndGvGBattleList, "CWndList", CWndGvGBattleList)                                             \
+    X(0xE009, CWndGvGHitparadeList, "CWndList", CWndGvGHitparadeList)                                          \
     X(0xF009, CWndIAPList, "CWndList, IWndNotify", CWndIAPList)                                       \
     X(0x10009, CWndEquipPetUseList, "CWndList", CWndList)                                          \
     X(0x20009, CWndEquipPetUseCList, "CWndList", CWndList)                                         \
     X(0x30009, CWndEPNewAchieveList, "CWndList", CWndList)                                         \
     X(0x40009, CWndExchangeMutiCList, "CWndList", CWndExchangeMutiCList)                           \
-    X(0x50009, CWndRouletteLogList, "CWndList", CWndList)                                          \
-    X(0x60009, CWndActivityBoardList, "CWndList", CWndList)                                        \
-    X(0x70009, CWndLoginRewardList, "ItemTooltipList", CWndList)                                   \
-    X(0x80009, CWndOnlineRewardList, "ItemTooltipList", CWndList)                                  \
-    X(0x90009, CWndActURLList, "CWndList", CWndList)                                               \
+    X(0x50009, CWndRouletteLogList, "CWndList", CWndRouletteLogList)                                          \
+    X(0x60009, CWndActivityBoardList, "CWndList", CWndActivityBoardList)                                        \
+    X(0x70009, CWndLoginRewardList, "ItemTooltipList", CWndLoginRewardList)                                   \
+    X(0x80009, CWndOnlineRewardList, "ItemTooltipList", CWndOnlineRewardList)                                  \
+    X(0x90009, CWndActURLList, "CWndList", CWndActURLList)                                               \
     X(0xA0009, CWndABExchangeList, "CWndList", CWndABExchangeList)                                 \
-    X(0xB0009, CWndBPPrizeList, "ItemTooltipList", CWndList)                                       \
-    X(0xC0009, CWndBPTaskList, "CWndList", CWndList)                                               \
-    X(0xD0009, CWndWBInfoList, "CWndList", CWndList)                                               \
-    X(0xE0009, CWndWBRankList, "CWndList", CWndList)                                               \
-    X(0xF0009, CWndTimeLimitBuyList, "CWndList", CWndList)                                         \
-    X(0x100009, CWndRCConditionList, "ItemTooltipList, IWndNotify", CWndList)                      \
-    X(0x200009, CWndRCScheduleList, "CWndList", CWndList)                                          \
-    X(0x300009, CWndVtDrawList, "CWndList", CWndList)                                              \
-    X(0x400009, CWndVtDrawCList, "CWndList", CWndList)
+    X(0xB0009, CWndBPPrizeList, "ItemTooltipList", CWndBPPrizeList)                                       \
+    X(0xC0009, CWndBPTaskList, "CWndList", CWndBPTaskList)                                               \
+    X(0xD0009, CWndWBInfoList, "CWndList", CWndWBInfoList)                                               \
+    X(0xE0009, CWndWBRankList, "CWndList", CWndWBRankList)                                               \
+    X(0xF0009, CWndTimeLimitBuyList, "CWndList", CWndTimeLimitBuyList)                                         \
+    X(0x100009, CWndRCConditionList, "ItemTooltipList, IWndNotify", CWndRCConditionList)                      \
+    X(0x200009, CWndRCScheduleList, "CWndList", CWndRCScheduleList)                                          \
+    X(0x300009, CWndVtDrawList, "CWndList", CWndVtDrawList)                                              \
+    X(0x400009, CWndVtDrawCList, "CWndList", CWndVtDrawCList)
 
 // Game kinds that name one class (IsKind of a kind of 256 or more compares the whole kind).
 enum GameWndKind : uint32_t {

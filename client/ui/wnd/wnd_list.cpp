@@ -446,13 +446,18 @@ void CWndList::Draw() {
 }
 
 void CWndList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool firstCell) {
+    DrawBaseItem(l, t, r, b, item, firstCell, BaseItemLook{});
+}
+
+void CWndList::DrawBaseItem(int l, int t, int r, int b, ListItem* item, bool firstCell, const BaseItemLook& look) {
     if (!item) return;
     int s = item->state;
     if (IsCheckList() && s == kWndStateFocus) s = item->checked ? kWndStateDown : kWndStateNormal;
+    if (look.state >= 0) s = std::clamp(look.state, 0, 3);
     const bool highlight = s == kWndStateFocus || s == kWndStateDown;
     const auto back = [&] {
         FillBackground(l, t, ListSat(int64_t{r} - l + 1), ListSat(int64_t{b} - t + 1), s);
-        if (firstCell && IsCheckList() && checkIcon)
+        if ((firstCell || look.checkIconEveryCell) && IsCheckList() && checkIcon)
             checkIcon->Draw(l, t, plane, checkIcon->GetWidth(), checkIcon->GetHeight());
     };
     if (!backgroundLast && highlight) back();
@@ -508,7 +513,9 @@ void CWndList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool fi
         }
     }
     if (text[0]) {
-        const int colour = fgColors ? WndColor565(fgColors->entry[std::clamp(s, 0, 3)]) : 0;
+        int colour = fgColors ? WndColor565(fgColors->entry[std::clamp(s, 0, 3)]) : 0;
+        if (look.colour >= 0) colour = look.colour;
+        if (look.textAtCellOrigin) tx = l, ty = t;
         Painter().DrawRichText(text, ListSat(tx), ListSat(ty), plane, colour, WndTextShadow(colour));
     }
     item->icon.Draw(ListSat(ix), ListSat(iy), plane, static_cast<int>(iw), static_cast<int>(ih));

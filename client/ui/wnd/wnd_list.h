@@ -102,6 +102,17 @@ public:
     virtual void Sort(int order, ListCompare compare, void* user);
     virtual void DrawItem(int l, int t, int r, int b, int row, ListItem* item, bool firstCell);
 
+    // What a list that draws the base cell differently changes: the display state, the text
+    // colour (-1: the state colour), the text at the cell's top-left instead of its computed
+    // place, and the check icon in every cell rather than the first.
+    struct BaseItemLook {
+        int state = -1;  // -1: the base rule
+        int colour = -1;
+        bool textAtCellOrigin = false;
+        bool checkIconEveryCell = false;
+    };
+    void DrawBaseItem(int l, int t, int r, int b, ListItem* item, bool firstCell, const BaseItemLook& look);
+
     // Rows. Every row, cell and child index is checked: out of range does nothing and answers
     // the neutral value (false, null, -1, 0, "").
     bool AddItem(uint32_t flags, ListValue value, int iconId);

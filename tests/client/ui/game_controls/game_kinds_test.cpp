@@ -9,14 +9,18 @@
 
 #include "client/ui/game_controls/chat_statics.h"
 #include "client/ui/game_controls/chat_translate.h"
+#include "client/ui/game_controls/check_vote_lists.h"
 #include "client/ui/game_controls/crown.h"
 #include "client/ui/game_controls/dialog.h"
+#include "client/ui/game_controls/event_quest_lists.h"
 #include "client/ui/game_controls/exchange_list.h"
 #include "client/ui/game_controls/exchange_rows.h"
 #include "client/ui/game_controls/game_kinds.h"
 #include "client/ui/game_controls/img_number.h"
 #include "client/ui/game_controls/item_button.h"
 #include "client/ui/game_controls/make_lists.h"
+#include "client/ui/game_controls/ranking_lists.h"
+#include "client/ui/game_controls/reward_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_list.h"
@@ -122,6 +126,37 @@ std::type_index TypeOfName(const std::string& name) {
         {"CWndTranslateButton", typeid(CWndTranslateButton)},
         {"CWndExchangeMutiCList", typeid(CWndExchangeMutiCList)},
         {"CWndABExchangeList", typeid(CWndABExchangeList)},
+        {"CWndLoginRewardList", typeid(CWndLoginRewardList)},
+        {"CWndOnlineRewardList", typeid(CWndOnlineRewardList)},
+        {"CWndBPPrizeList", typeid(CWndBPPrizeList)},
+        {"CWndBPTaskList", typeid(CWndBPTaskList)},
+        {"CWndRCConditionList", typeid(CWndRCConditionList)},
+        {"CWndRCScheduleList", typeid(CWndRCScheduleList)},
+        {"CWndAchList", typeid(CWndAchList)},
+        {"CWndAchCondList", typeid(CWndAchCondList)},
+        {"CWndCltnList1", typeid(CWndCltnList1)},
+        {"CWndCltnList2", typeid(CWndCltnList2)},
+        {"CWndCrownList", typeid(CWndCrownList)},
+        {"CWndPrestigeList", typeid(CWndPrestigeList)},
+        {"CWndBlackList", typeid(CWndBlackList)},
+        {"CWndMemberList", typeid(CWndMemberList)},
+        {"CWndContribList", typeid(CWndContribList)},
+        {"CWndHitParadeList", typeid(CWndHitParadeList)},
+        {"CWndGvGBattleList", typeid(CWndGvGBattleList)},
+        {"CWndGvGHitparadeList", typeid(CWndGvGHitparadeList)},
+        {"CWndWBInfoList", typeid(CWndWBInfoList)},
+        {"CWndWBRankList", typeid(CWndWBRankList)},
+        {"CWndDailyEventList", typeid(CWndDailyEventList)},
+        {"CWndActivityBoardList", typeid(CWndActivityBoardList)},
+        {"CWndActURLList", typeid(CWndActURLList)},
+        {"CWndTimeLimitBuyList", typeid(CWndTimeLimitBuyList)},
+        {"CWndRouletteLogList", typeid(CWndRouletteLogList)},
+        {"CWndImageList", typeid(CWndImageList)},
+        {"CWndCheckList", typeid(CWndCheckList)},
+        {"CWndVtDrawList", typeid(CWndVtDrawList)},
+        {"CWndVtDrawCList", typeid(CWndVtDrawCList)},
+        {"CWndQuestTree", typeid(CWndQuestTree)},
+        {"CWndJumpMapTree", typeid(CWndJumpMapTree)},
         {"CWndMallList", typeid(CWndMallList)},
         {"CWndSaleList", typeid(CWndSaleList)},
         {"CWndSaleCList", typeid(CWndSaleCList)},
