@@ -3,23 +3,45 @@
 #include "client/world/maps/map_marks.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "client/data/tables/stage_tables.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 
 namespace maps {
 namespace {
-const CharacterQueries kNeutral{};
-const CharacterQueries* g_queries = &kNeutral;
+const CCharObject* AsCharacter(const CSprite* o) { return dynamic_cast<const CCharObject*>(o); }
+
+// The characters' own answers. A character whose owner name is the own character's name (its pet
+// or summon) and the own character itself are no enemies; otherwise the relation rule decides.
+bool CharIsEnemyOf(const CSprite* character, const CSprite* own) {
+    const CCharObject* c = AsCharacter(character);
+    const CCharObject* o = AsCharacter(own);
+    if (!c || !o || c == o) return false;
+    if (c->ownerName[0] && std::strcmp(c->ownerName, o->name) == 0) return false;
+    return c->IsHostileTo(*o);
+}
+int CharQuestKind(const CSprite* character) {
+    const CCharObject* c = AsCharacter(character);
+    return c ? c->questMarkState : 0;
+}
+int CharClassValue(const CSprite* character) {
+    const CCharObject* c = AsCharacter(character);
+    return c ? c->classValue : 0;
+}
+// The state value and the player flags are not kept by the characters yet: the neutral answers.
+const CharacterQueries kCharacters{CharIsEnemyOf, nullptr, CharQuestKind, nullptr, CharClassValue, nullptr};
+const CharacterQueries* g_queries = &kCharacters;
 }  // namespace
 
 const CharacterQueries* SetCharacterQueries(const CharacterQueries* queries) {
     const CharacterQueries* old = g_queries;
-    g_queries = queries ? queries : &kNeutral;
+    g_queries = queries ? queries : &kCharacters;
     return old;
 }
 
@@ -37,16 +59,20 @@ const char* CharacterName(const CSprite* c) {
     return nullptr;
 }
 
-bool IsMarkerVisible(const CSprite* o) {
+bool IsMarkerVisibleAs(const CSprite* o, bool player) {
     if (o->objectId == kAlwaysMarkedObjectId) return true;
-    if (o->IsKindOf(kOtherPlayerCode) || o->IsKindOf(0x1102)) return (PlayerFlags(o) & kHiddenPlayerFlag) == 0;
+    if (player) return (PlayerFlags(o) & kHiddenPlayerFlag) == 0;
     return (o->spriteFlags & kMarkerHiddenSpriteFlag) == 0;
+}
+
+bool IsMarkerVisible(const CSprite* o) {
+    return IsMarkerVisibleAs(o, IsOfClass(o, kOtherPlayerCode) || IsOfClass(o, 0x1102));
 }
 
 bool MapToPicture(int64_t x, int64_t y, int64_t w, int64_t h, int64_t pw, int64_t ph, int64_t* px, int64_t* py) {
     if (w <= 0 || h <= 0) return false;
-    *px = pw * x / w;
-    *py = (h - y - 1) * ph / h;
+    *px = Quotient(pw * x, w);
+    *py = Quotient((h - y - 1) * ph, h);
     return true;
 }
 

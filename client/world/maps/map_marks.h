@@ -25,9 +25,10 @@ constexpr int kUnmarkedMonsterState = 7;
 // The quest kinds that carry a blinking icon: main, dungeon, repeat.
 constexpr int kQuestKindMain = 9, kQuestKindDungeon = 10, kQuestKindRepeat = 11;
 
-// The character values the maps read, answered by the character code once it registers them;
-// until then (and for objects that are no characters) the neutral answers: not an enemy, state
-// 0, quest kind 0, player flags 0, class 0.
+// The character values the maps read. By default the characters (CCharObject) answer: the enemy
+// test by owner name and relation, the quest-mark state as the quest kind, the class value; a
+// missing answer (and any object that is no character) gives the neutral one: not an enemy,
+// state 0, quest kind 0, player flags 0, class 0.
 struct CharacterQueries {
     bool (*isEnemyOf)(const CSprite* character, const CSprite* own) = nullptr;
     int (*stateValue)(const CSprite* character) = nullptr;
@@ -37,7 +38,7 @@ struct CharacterQueries {
     // The character's name (server objects bring theirs); null for none.
     const char* (*name)(const CSprite* character) = nullptr;
 };
-// Registers the answers (null restores the neutral ones); the previous table is returned.
+// Replaces the answers (null restores the characters' own); the previous table is returned.
 const CharacterQueries* SetCharacterQueries(const CharacterQueries* queries);
 bool IsEnemyOf(const CSprite* character, const CSprite* own);
 int StateValue(const CSprite* character);
@@ -49,10 +50,19 @@ const char* CharacterName(const CSprite* character);
 // Whether an object gets its marker: object 60241 always; a player with the hidden player flag
 // never; any other object unless sprite flag bit 25 is set.
 bool IsMarkerVisible(const CSprite* object);
+// The same for an object whose class is known: `player` for another player or the own character.
+bool IsMarkerVisibleAs(const CSprite* object, bool player);
+// The class test of the markers (the sprite's own test, called without the virtual dispatch).
+inline bool IsOfClass(const CSprite* o, ClassCode code) { return o->CSprite::IsKindOf(code); }
 
 // The map point (x, y) (whole pixels, y upward) in a picture of pw x ph for a map of w x h:
 // (pw x x / w, (h - y - 1) x ph / h), computed in 64 bits, multiplication first. False (and
 // nothing written) when w or h is not above 0.
+// n / d for d above 0, truncating; the 32-bit division where both fit (the fast one).
+inline int64_t Quotient(int64_t n, int64_t d) {
+    if (n >= 0 && n <= INT32_MAX && d <= INT32_MAX) return int64_t{static_cast<uint32_t>(n) / static_cast<uint32_t>(d)};
+    return n / d;
+}
 bool MapToPicture(int64_t x, int64_t y, int64_t w, int64_t h, int64_t pw, int64_t ph, int64_t* px, int64_t* py);
 
 // An object's whole map pixels (positions are 16.16).

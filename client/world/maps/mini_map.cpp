@@ -144,10 +144,11 @@ void CMiniMap::DrawContent() {
     else painter.DrawShape(static_cast<int>(cx - px), static_cast<int>(cy - py), picture_, kMiniMapLayer);
 
     if (!markers) return;
+    // The three passes (monsters, everything but monsters, party members again on top) from
+    // one walk of the server-id map.
     const int64_t ox = cx - px, oy = cy - py;
-    DrawMarkers(kMarkMonsters, ox, oy, pw, ph);
-    DrawMarkers(kMarkPlayers | kMarkParty | kMarkNpcs | kMarkStatics, ox, oy, pw, ph);
-    DrawMarkers(kMarkParty, ox, oy, pw, ph);
+    CollectMarkers(kMarkPlayers | kMarkParty | kMarkMonsters | kMarkNpcs | kMarkStatics, ox, oy, pw, ph);
+    for (int pass = 0; pass < 3; ++pass) DrawPass(pass);
 
     if (const uint32_t trackedId = link->TrackedServerId()) {
         CSprite* o = sprites->GetObject(sprites->FindHandleByServerId(trackedId));
@@ -164,51 +165,66 @@ void CMiniMap::DrawContent() {
     }
 }
 
-void CMiniMap::DrawMarkers(uint32_t classes, int64_t ox, int64_t oy, int pw, int ph) {
+void CMiniMap::CollectMarkers(uint32_t classes, int64_t ox, int64_t oy, int pw, int ph) {
+    for (auto& pass : passes_) pass.clear();
     StageLink* link = GetStageLink();
     CSpriteManager* sprites = link ? link->Sprites() : nullptr;
-    if (!sprites) return;
+    CStage* stage = maps::MapStage();
+    if (!sprites || !stage) return;
+    const int64_t mapW = stage->MapWidth(), mapH = stage->MapHeight();
     CSprite* own = maps::OwnCharacter(sprites);
     const char* highlightedName = link->HighlightedPlayerName();
-    UiPainter& painter = Painter();
+    const bool anyHighlighted = highlightedName && *highlightedName;
     for (const auto& [serverId, handle] : sprites->ServerIds()) {
         CSprite* o = sprites->GetObject(handle);
         if (!o || o == own) continue;
         ShapeHandle* shape = nullptr;
-        bool alpha = false;
-        if (o->IsKindOf(maps::kOtherPlayerCode)) {
+        uint8_t kind = kMarkOther;
+        if (maps::IsOfClass(o, maps::kOtherPlayerCode)) {
             const int k = link->IndexOfMember(serverId);
             if (k >= 0) {
-                if ((classes & kMarkParty) && k < 5) shape = party_[k];
+                if ((classes & kMarkParty) && k < 5) shape = party_[k], kind = kMarkPartyMember;
             } else if (classes & kMarkPlayers) {
-                const char* name = maps::CharacterName(o);
-                if (highlightedName && *highlightedName && name && std::strcmp(name, highlightedName) == 0)
-                    shape = highlighted_;
-                else if (maps::IsMarkerVisible(o))
-                    shape = otherPlayer_;
+                const char* name = anyHighlighted ? maps::CharacterName(o) : nullptr;
+                if (name && std::strcmp(name, highlightedName) == 0) shape = highlighted_;
+                else if (maps::IsMarkerVisibleAs(o, true)) shape = otherPlayer_;
             }
-        } else if (o->IsKindOf(maps::kNpcCode)) {
+        } else if (maps::IsOfClass(o, maps::kNpcCode)) {
             if (own && maps::IsEnemyOf(o, own)) {
                 if ((classes & kMarkMonsters) && maps::StateValue(o) != maps::kUnmarkedMonsterState &&
-                    maps::IsMarkerVisible(o))
-                    shape = monster_;
-            } else if ((classes & kMarkNpcs) && maps::IsMarkerVisible(o)) {
-                const int kind = maps::QuestKind(o);
-                if (kind >= maps::kQuestKindMain && kind <= maps::kQuestKindRepeat) {
-                    shape = quest_[kind - maps::kQuestKindMain][blinkPhase_ ? 0 : 1];
-                    alpha = true;
-                } else {
+                    maps::IsMarkerVisibleAs(o, false))
+                    shape = monster_, kind = kMarkMonster;
+            } else if ((classes & kMarkNpcs) && maps::IsMarkerVisibleAs(o, false)) {
+                const int quest = maps::QuestKind(o);
+                if (quest >= maps::kQuestKindMain && quest <= maps::kQuestKindRepeat)
+                    shape = quest_[quest - maps::kQuestKindMain][blinkPhase_ ? 0 : 1], kind = kMarkQuest;
+                else
                     shape = npc_;
-                }
             }
-        } else if (o->IsKindOf(maps::kStaticObjectCode)) {
+        } else if (maps::IsOfClass(o, maps::kStaticObjectCode)) {
             if (classes & kMarkStatics) shape = staticObject_;
         }
-        int sx = 0, sy = 0;
-        if (!shape || !MarkerPoint(maps::WholeX(o), maps::WholeY(o), ox, oy, pw, ph, &sx, &sy)) continue;
-        if (alpha) painter.DrawShapeOp(UiShapeOp::Alpha, sx, sy, shape, kMiniMapLayer, 0x10000, 0x10000, 0);
-        else painter.DrawShape(sx, sy, shape, kMiniMapLayer);
+        int64_t px = 0, py = 0;
+        if (!shape || !maps::MapToPicture(maps::WholeX(o), maps::WholeY(o), mapW, mapH, pw, ph, &px, &py)) continue;
+        const Mark m{shape, static_cast<int>(px + ox), static_cast<int>(py + oy), kind == kMarkQuest};
+        passes_[kind == kMarkMonster ? 0 : 1].push_back(m);
+        if (kind == kMarkPartyMember) passes_[2].push_back(m);
     }
+}
+
+void CMiniMap::DrawPass(int pass) {
+    UiPainter& painter = Painter();
+    for (const Mark& m : passes_[pass]) {
+        if (m.alpha) painter.DrawShapeOp(UiShapeOp::Alpha, m.x, m.y, m.shape, kMiniMapLayer, 0x10000, 0x10000, 0);
+        else painter.DrawShape(m.x, m.y, m.shape, kMiniMapLayer);
+    }
+}
+
+void CMiniMap::DrawMarkers(uint32_t classes, int64_t ox, int64_t oy, int pw, int ph) {
+    // The markers of the classes, monsters first, each kind in the map's order (party members once).
+    CollectMarkers(classes, ox, oy, pw, ph);
+    DrawPass(0);
+    DrawPass(1);
 }
 
 void CMiniMap::DrawFlagPoints(int64_t ox, int64_t oy, int pw, int ph) {

@@ -5,6 +5,7 @@
 // coordinates label.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_handle.h"
@@ -54,6 +55,7 @@ public:
     void Process() override {}
 
     void DrawContent();
+    // The markers of the classes: monsters first, then the others, each in the map's order.
     void DrawMarkers(uint32_t classes, int64_t offsetX, int64_t offsetY, int pictureW, int pictureH);
     void DrawFlagPoints(int64_t offsetX, int64_t offsetY, int pictureW, int pictureH);
 
@@ -69,6 +71,19 @@ public:
     bool markers = true;
 
 private:
+    // One marker of the server-id walk.
+    enum MarkKind : uint8_t { kMarkOther, kMarkMonster, kMarkPartyMember, kMarkQuest };
+    struct Mark {
+        ShapeHandle* shape;
+        int x, y;
+        bool alpha;  // a quest icon, drawn with the shape alpha operation
+    };
+    // Walks the server-id map once and keeps the markers of the classes, in the map's order, by
+    // pass: 0 monsters, 1 everything else, 2 the party members again.
+    void CollectMarkers(uint32_t classes, int64_t offsetX, int64_t offsetY, int pictureW, int pictureH);
+    void DrawPass(int pass);
+    std::vector<Mark> passes_[3];
+
     // The marker point of a map point, or false without a usable map.
     bool MarkerPoint(int32_t x, int32_t y, int64_t offsetX, int64_t offsetY, int pw, int ph, int* sx, int* sy) const;
 

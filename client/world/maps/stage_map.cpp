@@ -292,8 +292,8 @@ void CStageMap::DrawWorldPage(int world) {
 
 bool CStageMap::MapPoint(int32_t x, int32_t y, int* sx, int* sy) const {
     if (mapW_ <= 0 || mapH_ <= 0) return false;
-    *sx = Clamp32(hostLeft_ + pictureOffsetX_ + scaledW_ * x / mapW_);
-    *sy = Clamp32(hostTop_ + pictureOffsetY_ + scaledH_ * (mapH_ - y - 1) / mapH_);
+    *sx = Clamp32(hostLeft_ + pictureOffsetX_ + maps::Quotient(scaledW_ * x, mapW_));
+    *sy = Clamp32(hostTop_ + pictureOffsetY_ + maps::Quotient(scaledH_ * (mapH_ - y - 1), mapH_));
     return true;
 }
 
@@ -350,27 +350,28 @@ void CStageMap::DrawStagePage() {
     CSpriteManager* sprites = link->Sprites();
     CSprite* own = maps::OwnCharacter(sprites);
     const char* highlightedName = link->HighlightedPlayerName();
+    const bool anyHighlighted = highlightedName && *highlightedName;
     const uint32_t trackedId = link->TrackedServerId();
     for (const auto& [serverId, handle] : sprites->ServerIds()) {
         CSprite* o = sprites->GetObject(handle);
         if (!o || o == own) continue;
         ShapeHandle* shape = nullptr;
         bool quest = false;
-        if (o->IsKindOf(maps::kOtherPlayerCode)) {
+        if (maps::IsOfClass(o, maps::kOtherPlayerCode)) {
             if (link->IndexOfMember(serverId) >= 0) continue;
-            const char* name = maps::CharacterName(o);
-            if (highlightedName && *highlightedName && name && std::strcmp(name, highlightedName) == 0)
+            const char* name = anyHighlighted ? maps::CharacterName(o) : nullptr;
+            if (name && std::strcmp(name, highlightedName) == 0)
                 shape = PairShape(highlighted_, stagePhase_);
-            else if (maps::IsMarkerVisible(o))
+            else if (maps::IsMarkerVisibleAs(o, true))
                 shape = otherPlayer_;
-        } else if (o->IsKindOf(maps::kStaticObjectCode)) {
+        } else if (maps::IsOfClass(o, maps::kStaticObjectCode)) {
             shape = staticObject_;
-        } else if (o->IsKindOf(maps::kNpcCode)) {
+        } else if (maps::IsOfClass(o, maps::kNpcCode)) {
             if (maps::IsEnemyOf(o, own)) {
-                if (maps::IsMarkerVisible(o)) shape = monster_;
+                if (maps::IsMarkerVisibleAs(o, false)) shape = monster_;
             } else if (trackedId != 0 && serverId == trackedId) {
                 shape = PairShape(trackedNpc_, stagePhase_);
-            } else if (maps::IsMarkerVisible(o)) {
+            } else if (maps::IsMarkerVisibleAs(o, false)) {
                 const int kind = maps::QuestKind(o);
                 if (kind >= maps::kQuestKindMain && kind <= maps::kQuestKindRepeat) {
                     shape = PairShape(quest_[kind - maps::kQuestKindMain], stagePhase_);

@@ -5,12 +5,15 @@
 
 #include <json/json.h>
 
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "client/data/strings/language.h"
 #include "gfx/shape/shape_frame.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/world/chars/char_object.h"
 #include "tests/client/world/map/map_test_support.h"
 #include "tests/client/world/maps/maps_fixture.h"
 #include "tests/support/test_support.h"
@@ -313,6 +316,48 @@ TEST_F(MiniMapTest, DrawsCleanWithoutMapsOrPictures) {
     w.sprites().mainPlayer = 0;
     w.Draw();
     EXPECT_TRUE(w.log().items.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a replaced table the maps ask the characters themselves: the relation rule, the
+// owner-name and own-character exceptions, the quest-mark state and the class value; objects
+// that are no characters get the neutral answers.
+TEST(MapCharacterAnswers, TheCharactersAnswerByDefault) {
+    maps::SetCharacterQueries(nullptr);
+    auto own = std::make_unique<CCharObject>();
+    auto other = std::make_unique<CCharObject>();
+    CSprite plain;
+    std::snprintf(own->name, sizeof own->name, "%s", "Aster");
+    own->pairA = 1;
+    other->pairA = 2;  // the partner of 1: hostile
+    struct Case {
+        const char* what;
+        const char* ownerName;
+        uint16_t pair;
+        bool enemy;
+    } cases[] = {
+        {"partner side", "", 2, true},
+        {"same side", "", 1, false},
+        {"the own pet", "Aster", 2, false},
+        {"someone else's pet", "Birch", 2, true},
+    };
+    for (const Case& c : cases) {
+        std::snprintf(other->ownerName, sizeof other->ownerName, "%s", c.ownerName);
+        other->pairA = c.pair;
+        EXPECT_EQ(maps::IsEnemyOf(other.get(), own.get()), c.enemy) << c.what;
+    }
+    EXPECT_FALSE(maps::IsEnemyOf(own.get(), own.get()));
+    EXPECT_FALSE(maps::IsEnemyOf(&plain, own.get()));
+    other->questMarkState = 10;
+    other->classValue = 3;
+    EXPECT_EQ(maps::QuestKind(other.get()), 10);
+    EXPECT_EQ(maps::ClassValue(other.get()), 3);
+    EXPECT_EQ(maps::QuestKind(&plain), 0);
+    EXPECT_EQ(maps::StateValue(other.get()), 0);
+    EXPECT_EQ(maps::PlayerFlags(other.get()), 0u);
 }
 
 }  // namespace
