@@ -23,6 +23,7 @@
 #include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
+#include "client/world/maps/stage_map.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/placed_objects.h"
 #include "client/world/objects/room.h"
@@ -293,6 +294,8 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
         mapOverlays = displayName.overlays;
         stageLight = record->light;
     }
+    if (miniMap && stageMap)
+        EnterStageMaps(*miniMap, *stageMap, displayName.text.c_str(), record ? record->smap : "", stageNumber);
     // Step 9.
     stageValue = 0;
     markerA = {-1, -1};

@@ -381,6 +381,7 @@ private:
     public:
         explicit WorldLink(CStageProc& proc) : proc_(proc) {}
         void SendRequest(uint16_t messageId, std::span<const uint8_t> body) override;
+        CSpriteManager* Sprites() override { return proc_.spriteManager_; }
 
     private:
         CStageProc& proc_;

@@ -636,7 +636,104 @@ def screen_pictures():
         "wnd\\mark": list_mark(),
         "wnd\\male": gender_sign(True),
         "wnd\\female": gender_sign(False),
+        **map_pictures(),
     }
+
+
+def map_marker(rgb, r=3, outline=(0, 0, 0)):
+    """A round marker centred on its point."""
+    c = Canvas(2 * r + 3, 2 * r + 3)
+    c.disc(r + 1.5, r + 1.5, 0, r + 1.2, outline)
+    c.disc(r + 1.5, r + 1.5, 0, r + 0.4, rgb)
+    return [c], (-(r + 1), -(r + 1))
+
+
+def map_own(rgb=(255, 255, 255)):
+    """The own character: a diamond with a dark rim."""
+    c = Canvas(11, 11)
+    for y in range(11):
+        half = 5 - abs(5 - y)
+        c.fill(5 - half, y, 5 + half, y, (0, 0, 0))
+        if 0 < half:
+            c.fill(6 - half, y, 4 + half, y, rgb)
+    return [c], (-5, -5)
+
+
+def map_quest(rgb):
+    """A quest icon: an exclamation mark on a round plate."""
+    c = Canvas(11, 13)
+    c.disc(5.5, 6.5, 0, 5.6, (40, 30, 10))
+    c.fill(5, 2, 5, 7, rgb)
+    c.fill(5, 9, 5, 10, rgb)
+    return [c], (-5, -12)
+
+
+def map_flag(rgb):
+    c = Canvas(9, 12)
+    c.fill(1, 0, 1, 11, (60, 60, 60))
+    c.fill(2, 0, 8, 5, rgb)
+    return [c], (-1, -11)
+
+
+def map_plate(w, rgb):
+    """A label plate: the name is written on it (18 pixels high, the point below its middle)."""
+    c = Canvas(w, 18)
+    c.tint(0, 0, w - 1, 17, rgb + (200,))
+    c.frame(0, 0, w - 1, 17, (230, 220, 180))
+    return [c], (-8, -20)
+
+
+def map_emblem(rgb):
+    c = Canvas(12, 12)
+    c.fill(1, 1, 10, 7, rgb)
+    for y in range(8, 12):
+        c.fill(1 + (y - 7), y, 10 - (y - 7), y, rgb)
+    c.frame(0, 0, 11, 4, (20, 20, 20))
+    return [c], (-6, -14)
+
+
+def map_frame(w, h, rgb):
+    c = Canvas(w, h)
+    c.frame(0, 0, w - 1, h - 1, rgb, 2)
+    return [c], (-8, -20)
+
+
+def map_pictures():
+    """The mini map's and the large map's markers, quest icons, flags, plates and emblems, by
+    their shape names."""
+    dim = lambda rgb: tuple(v // 2 for v in rgb)
+    party = [(60, 230, 90), (120, 240, 60), (40, 200, 160), (170, 240, 120), (90, 255, 200)]
+    out = {"shape\\wnd01\\w033_09": map_own(),
+           "shape\\wnd01\\w033_08": map_marker((80, 150, 255)),
+           "shape\\wnd01\\w033_14": map_marker((255, 80, 255), 4),
+           "shape\\wnd01\\w033_06": map_marker((240, 60, 50)),
+           "shape\\wnd01\\w033_07": map_marker((250, 220, 70)),
+           "shape\\wnd01\\w033_11": map_marker((160, 160, 160), 2),
+           "shape\\wnd01\\w033_15": map_marker((70, 240, 240), 4),
+           "shape\\wnd01\\w033_17": map_flag((255, 140, 30)),
+           "shape\\wnd01\\w033_16": map_flag((200, 100, 20)),
+           "shape\\wnd01\\w065_20": map_marker((255, 90, 60), 5),
+           "shape\\wnd01\\w065_21": map_marker(dim((255, 90, 60)), 5),
+           "shape\\wnd01\\w065_22": map_own(),
+           "shape\\wnd01\\w065_23": map_own((150, 150, 150)),
+           "shape\\wnd01\\w065_34": map_marker((255, 80, 255), 4),
+           "shape\\wnd01\\w065_35": map_marker(dim((255, 80, 255)), 4),
+           "shape\\wnd01\\w065_36": map_marker((70, 240, 240), 4),
+           "shape\\wnd01\\w065_37": map_marker(dim((70, 240, 240)), 4),
+           "shape\\wnd01\\w026_04": map_frame(120, 18, (230, 30, 30))}
+    for k, rgb in enumerate(party):
+        out["shape\\wnd01\\w033_%02d" % (k + 1)] = map_marker(rgb)
+        out["shape\\wnd01\\w065_%d" % (24 + 2 * k)] = map_marker(rgb)
+        out["shape\\wnd01\\w065_%d" % (25 + 2 * k)] = map_marker(dim(rgb))
+    for kind, rgb in (("main", (255, 210, 40)), ("dungeon", (210, 90, 255)), ("repeat", (60, 210, 255))):
+        out["shape\\quest\\icon\\quest_%s_04" % kind] = map_quest(rgb)
+        out["shape\\quest\\icon\\quest_%s_05" % kind] = map_quest(dim(rgb))
+    for k in range(8):
+        out["shape\\wnd01\\w046_%02d" % (k + 1)] = map_plate(24 + 16 * k, (60, 50, 30))
+        out["shape\\wnd01\\w093_%02d" % (k + 1)] = map_plate(24 + 16 * k, (30, 50, 70))
+    for n, rgb in ((6, (70, 70, 240)), (7, (70, 220, 70)), (8, (240, 70, 70)), (9, (240, 230, 70)), (10, (160, 160, 160))):
+        out["shape\\wnd01\\w064_%02d" % n] = map_emblem(rgb)
+    return out
 
 
 def all_pictures():

@@ -4,7 +4,8 @@
     build_demo.py --tools BUILD_TREE SOURCE_TREE OUTPUT_FOLDER
 
 1. Makes the generated files into a staging copy of the tree: the colour remap table and the
-   object footprints (here), the demo maps with their Stage rows and names (worldkit), music (sox),
+   object footprints (here), the demo maps with their Stage rows and names and the world map's
+   pages (worldkit), music (sox),
    the null shape, the weather sprites, the screens' and objects' pictures (pictures.py, then
    shapetool), the fonts (fonttool) and the logo script (kibra-asm). Before the pictures are made,
    the staged settings are checked: every file the define file names and every fixed file exists,
@@ -409,6 +410,17 @@ def build(build_tree, source, out):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             for suffix in ("", "m"):
                 run([shapetool, "encode", target + suffix + ".shp", picture])
+
+        # The world map's pages (worldkit worldpage): the map files of every world and size set
+        # beside the maps, and the world pictures as the shapes "smap\world<n>".
+        pages = os.path.join(work, "worldpages")
+        run([sys.executable, worldkit, "worldpage", os.path.join(source, "world_pages.desc"), "-o", pages])
+        for name in sorted(os.listdir(os.path.join(pages, "map"))):
+            shutil.copy(os.path.join(pages, "map", name), os.path.join(stage["data2"], "map", name))
+        os.makedirs(os.path.join(stage["data2"], "shape", "smap"), exist_ok=True)
+        for name in sorted(os.listdir(os.path.join(pages, "smap"))):
+            run([shapetool, "encode", os.path.join(stage["data2"], "shape", "smap", name[:-len(".png")] + ".shp"),
+                 os.path.join(pages, "smap", name)])
 
         # The fonts the define file's "font" elements name: glyph files of the Big5 characters
         # (WenQuanYi Micro Hei) and of the half-width ones (DejaVu Sans, outlined), made from the

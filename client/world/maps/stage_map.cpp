@@ -20,6 +20,7 @@
 #include "client/world/map/map_data.h"
 #include "client/world/map/stage.h"
 #include "client/world/maps/map_marks.h"
+#include "client/world/maps/mini_map.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
 #include "gfx/shape/shape_cache.h"
@@ -470,4 +471,18 @@ void CStageMap::DrawStagePage() {
             painter.DrawShape(sx, stagePhase_ ? sy : sy - 3, flagPoints_[k], kStageMapLayer);
         }
     }
+}
+
+void EnterStageMaps(CMiniMap& mini, CStageMap& big, const char* title, const char* picture, int stageId) {
+    mini.markers = true;
+    mini.SetTitle(title);
+    mini.SetPicture(picture);
+    big.SetTitle(title);
+    std::string twin = picture ? picture : "";
+    if (!twin.empty()) twin += "m";
+    big.SetStagePicture(twin.c_str());
+    big.currentStage = stageId;
+    CLua& lua = GetLua();
+    if (WndHandle h = lua.GetGlobalNumber("WND_MINIMAP")) mini.Attach(h);
+    if (WndHandle h = lua.GetGlobalNumber("WND_STAGEMAP")) big.Attach(h);
 }

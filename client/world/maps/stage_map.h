@@ -135,3 +135,9 @@ private:
     int64_t scaledW_ = 0, scaledH_ = 0, mapW_ = 0, mapH_ = 0;
     uint32_t scriptRef_ = 0;
 };
+
+class CMiniMap;
+// What map entry tells both maps: the mini map's markers on, both titles, the stage picture (the
+// large map's is its "m" twin), the current stage; then each map is hosted by the window its Lua
+// global names ("WND_MINIMAP", "WND_STAGEMAP"), as the scripts' opening of the maps does.
+void EnterStageMaps(CMiniMap& mini, CStageMap& big, const char* title, const char* picture, int stageId);

@@ -10,6 +10,7 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/data/text/text_functions.h"
+#include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_frame.h"
 #include "tests/client/world/maps/maps_fixture.h"
 #include "tests/support/test_support.h"
@@ -397,6 +398,31 @@ TEST_F(StageMapTest, DrawsCleanWithoutMapsOrPictures) {
     w.sprites().mainPlayer = 0;
     w.Draw();
     EXPECT_TRUE(w.log().items.empty()) << "no own character: nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// Map entry: markers back on, both titles, the picture and its "m" twin, the current stage, and
+// both maps hosted by the windows the Lua globals name (a new window of the scripts included).
+TEST_F(StageMapTest, MapEntrySetsBothMapsAndHostsThem) {
+    w.mini().markers = false;
+    Lua("WND_MINIMAP = window.create(100)");
+    EnterStageMaps(w.mini(), w.big(), "Morningwind", "smap\\town", 1);
+    EXPECT_TRUE(w.mini().markers);
+    EXPECT_STREQ(w.mini().Title(), "Morningwind");
+    EXPECT_STREQ(w.big().Title(), "Morningwind");
+    EXPECT_EQ(w.big().currentStage, 1);
+    EXPECT_EQ(w.mini().Picture(), LoadLocalShape("smap\\town"));
+    auto* host = dynamic_cast<CWndCustom*>(w.MiniHost());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->content, static_cast<IWndCustom*>(&w.mini()));
+    w.Draw();
+    EXPECT_EQ(w.log().Count("smap\\townm"), 1);
+    // No picture: the null shape, and the large map's twin is no "m" alone.
+    EnterStageMaps(w.mini(), w.big(), "", "", 0);
+    EXPECT_EQ(w.mini().Picture(), GetNullShape());
 }
 
 }  // namespace
