@@ -59,16 +59,18 @@ void CLight::InitStamps() {
 
 void CLight::AddStamp(int id, int width, int height, const uint8_t* bytes) {
     if (width <= 0 || height <= 0 || !bytes) return;
+    StampHeld();
     Stamp& s = stamps_[id];
     s.id = id, s.width = width, s.height = height;
     s.bytes.assign(bytes, bytes + static_cast<size_t>(width) * height);
     if (id >= 0 && id < kIndexedStamps) {
-        if (stampById_.size() <= static_cast<size_t>(id)) stampById_.resize(static_cast<size_t>(id) + 1, nullptr);
-        stampById_[static_cast<size_t>(id)] = &s;
+        if (stampById_.size() <= static_cast<size_t>(id)) stampById_.resize(static_cast<size_t>(id) + 1);
+        stampById_[static_cast<size_t>(id)] = {s.width, s.height, s.bytes.data()};
     }
 }
 
 void CLight::SetViewSize(int width, int height) {
+    StampHeld();
     // Views beyond the renderer's largest screen are taken as that screen.
     gridWidth = static_cast<int32_t>(Div(std::clamp(width, 0, kMaxView), kCellSize) + 2);
     gridHeight = static_cast<int32_t>(Div(std::clamp(height, 0, kMaxView), kCellSize) + 2);
@@ -80,19 +82,32 @@ void CLight::SetViewSize(int width, int height) {
 }
 
 void CLight::Clear() {
+    held_.clear();  // lights of the frame before are gone with its map
     std::memset(map_.data(), ambientLevel, map_.size());
     disabled = ambientLevel == 255;
 }
 
-void CLight::AddLight(int x, int y, int id, int intensity) {
-    if (disabled || id <= 0 || id > static_cast<int>(stamps_.size())) return;
-    const Stamp* indexed = static_cast<size_t>(id) < stampById_.size() ? stampById_[static_cast<size_t>(id)] : nullptr;
-    if (!indexed) {
+void CLight::HoldLights(bool hold) {
+    if (!hold) StampHeld();
+    holding_ = hold;
+}
+
+void CLight::StampHeld() const {
+    for (const HeldLight& light : held_) StampOne(light);
+    held_.clear();
+}
+
+void CLight::StampOne(const HeldLight& light) const {
+    const int x = light.x, y = light.y, id = light.id, intensity = light.intensity;
+    const int64_t gridWidth = light.gridWidth, gridHeight = light.gridHeight;
+    StampView s;
+    if (static_cast<size_t>(id) < stampById_.size() && stampById_[static_cast<size_t>(id)].bytes) {
+        s = stampById_[static_cast<size_t>(id)];
+    } else {
         const auto found = stamps_.find(id);
         if (found == stamps_.end()) return;
-        indexed = &found->second;
+        s = {found->second.width, found->second.height, found->second.bytes.data()};
     }
-    const Stamp& s = *indexed;
     const int64_t w = s.width, h = s.height;
     const int64_t left = Div(x, kCellSize) - w / 2, top = Div(y, kCellSize) - h / 2;
     if (left >= gridWidth || top >= gridHeight || left + w < 0 || top + h < 0) return;
@@ -102,7 +117,7 @@ void CLight::AddLight(int x, int y, int id, int intensity) {
     const bool small = intensity >= 0 && intensity <= 0xFFFF;  // no sum leaves 32 bits or goes below 0
     for (int64_t j = 0; j < ch; ++j) {
         uint8_t* cell = &map_[static_cast<size_t>((cy + j) * stride_ + cx)];
-        const uint8_t* src = &s.bytes[static_cast<size_t>((sy + j) * w + sx)];
+        const uint8_t* src = s.bytes + static_cast<size_t>((sy + j) * w + sx);
         if (small) {
             for (int64_t i = 0; i < cw; ++i)
                 cell[i] = static_cast<uint8_t>(std::min<uint32_t>(cell[i] + ((uint32_t{src[i]} * static_cast<uint32_t>(intensity)) >> 5), 255));
@@ -116,6 +131,7 @@ void CLight::AddLight(int x, int y, int id, int intensity) {
 }
 
 void CLight::Apply(int x, int y) {
+    StampHeld();
     if (ambientLevel == 255) return;
     RecordLightMap(x % kCellSize - kCellSize, y % kCellSize - kCellSize, gridWidth, gridHeight, stride_, rows_,
                    map_.data(), drawLayer);

@@ -388,12 +388,15 @@ void CSpriteManager::UpdateAll() {
 }
 
 void CSpriteManager::DrawAll() {
+    // The objects' lights are stamped together after the pass, while the light map is cached.
+    HoldLights(true);
     for (CRoomCell* c = drawList.head; c; c = c->drawLinks.next) {
         auto* o = static_cast<CSprite*>(c);
         // The next object's fields that every draw reads are fetched while this one draws.
         if (CRoomCell* next = c->drawLinks.next) PrefetchDrawFields(static_cast<const CSprite*>(next));
         if (IsLayerVisible(o->layerValue)) o->Draw();
     }
+    HoldLights(false);
 }
 
 void CSpriteManager::DrawAllOffset(int dx, int dy) {

@@ -95,6 +95,36 @@ TEST(Light, StampClippedAtTheGridOrigin) {
         }
 }
 
+// Held lights (the object pass) give the same map as lights stamped at once, in the same order
+// (negative intensities do not commute with the clamp), with the grid of the moment each was
+// added; a read of the map stamps them first; Clear drops what the frame before held.
+TEST(Light, HeldLightsGiveTheSameMap) {
+    const struct {
+        int x, y, id, intensity;
+    } lights[] = {{170, 170, 3, 40}, {200, 150, 2, -300}, {180, 160, 4, 90}, {5, 700, 5, 20}, {160, 160, 1, 200}};
+    CLight direct, held;
+    for (CLight* l : {&direct, &held}) {
+        l->ambientLevel = 30;
+        l->Clear();
+    }
+    held.HoldLights(true);
+    for (const auto& a : lights) {
+        direct.AddLight(a.x, a.y, a.id, a.intensity);
+        held.AddLight(a.x, a.y, a.id, a.intensity);
+    }
+    EXPECT_EQ(held.Cell(10, 10), direct.Cell(10, 10));  // a read mid-pass stamps the held ones
+    held.AddLight(170, 170, 3, 40);
+    direct.AddLight(170, 170, 3, 40);
+    held.HoldLights(false);
+    for (int r = 0; r < direct.Rows(); ++r)
+        for (int c = 0; c < direct.Stride(); ++c) ASSERT_EQ(held.Cell(c, r), direct.Cell(c, r)) << c << "," << r;
+    held.HoldLights(true);
+    held.AddLight(170, 170, 3, 40);
+    held.Clear();
+    held.HoldLights(false);
+    EXPECT_EQ(held.Cell(10, 10), 30);
+}
+
 TEST(Light, HalfIntensityHalvesEveryValue) {
     CLight l;
     l.ambientLevel = 0;
