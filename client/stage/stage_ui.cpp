@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include "client/ui/lua/lua_obj.h"
-
 namespace {
 IStageUi*& Registered() {
     static IStageUi* ui = nullptr;
@@ -26,11 +24,6 @@ IStageUi& GetStageUi() {
 void KeepSystemMessage(const char* text, int kind) {
     Kept().push_back({text ? text : "", kind});
     std::printf("%s\n", text ? text : "");
-}
-
-void RunMainWindowScript() {
-    CLua& lua = GetLua();
-    if (lua.IsGlobalOfType("CreateMainWnd", LUA_TFUNCTION)) lua.CallFunctionInt("CreateMainWnd", 0);
 }
 
 const std::vector<SystemMessage>& GetSystemMessages() { return Kept(); }

@@ -8,8 +8,6 @@
 
 // NullStageUi's system line: kept (GetSystemMessages) and printed on stdout.
 void KeepSystemMessage(const char* text, int kind);
-// Calls the Lua function "CreateMainWnd" with 0 when the scripts define it.
-void RunMainWindowScript();
 
 class IStageUi {
 public:
