@@ -282,6 +282,22 @@ bool CellIndex(int64_t c, int64_t r, int* column, int* row) {
 }
 }  // namespace
 
+namespace {
+bool FlightStepFree(const CStage& s, int oldColumn, int oldRow, int column, int row, int mask) {
+    auto inside = [&](int c, int r) { return c >= 0 && c < s.Columns() && r >= 0 && r < s.Rows(); };
+    if (!inside(oldColumn, oldRow) || !inside(column, row)) return false;
+    return (s.GetCellFlags(column, row) & mask) == 0 && (s.GetCellFlags(oldColumn, row) & mask) == 0 &&
+           (s.GetCellFlags(column, oldRow) & mask) == 0;
+}
+}  // namespace
+
+bool CStage::IsFlightStepFree(int oldColumn, int oldRow, int column, int row) const {
+    return FlightStepFree(*this, oldColumn, oldRow, column, row, 1);
+}
+bool CStage::IsFlightStepFreeStrict(int oldColumn, int oldRow, int column, int row) const {
+    return FlightStepFree(*this, oldColumn, oldRow, column, row, 3);
+}
+
 int CStage::GetCellFlags(int column, int row) const {
     const MapCell* cell = CellAt(column, row);
     return cell && !occupation_.empty() ? cell->flags : 0;

@@ -71,6 +71,11 @@ public:
     void ClearOccupied(int x, int y, int size);
     bool IsOccupied(int column, int row) const;
     bool FindFreeCellNear(int* column, int* row, int radius, int placement, int mask);
+    // A spell's step from one cell to another: false when a cell is outside the grid; true when
+    // the new cell and the two side cells (old column, new row) and (new column, old row) have
+    // flag bit 0 clear (the strict test: bits 0 and 1).
+    bool IsFlightStepFree(int oldColumn, int oldRow, int column, int row) const;
+    bool IsFlightStepFreeStrict(int oldColumn, int oldRow, int column, int row) const;
 
     // Terrain, the cell overlay, the house-editing footprint overlay and the depth-row overlay.
     void DrawBackground(int x, int y, bool debugAllowed, bool force);

@@ -253,6 +253,10 @@ void CMapObject::DrawPlain(int sx, int sy, int layer, ShapeHandle* shape) {
 
 void CMapObject::Update() {
     CSprite::Update();
+    StepLightAnimation();
+}
+
+void CMapObject::StepLightAnimation() {
     if (lightFrom < 0) return;
     if (lightDelay > 0) {
         --lightDelay;

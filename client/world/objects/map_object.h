@@ -56,6 +56,8 @@ public:
     bool shadowRefused = false;
 
 protected:
+    // One tick of the light animation.
+    void StepLightAnimation();
     // The shadow under the object's ground point (sx, gy + vo), loaded on first use.
     void DrawShadow(int sx, int groundY);
     // The light at the ground point.

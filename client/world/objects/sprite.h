@@ -195,6 +195,8 @@ public:
     std::vector<Child> children;
 
 protected:
+    // The move-to-target step: the velocity cut to land on the target, ended there.
+    void MoveToStep();
     // The steps of Update: velocity, gravity, friction, the animation when `animate`, then the
     // move, scale, fade and life timers.
     void UpdateSteps(bool animate);
@@ -210,7 +212,6 @@ private:
     // Depth of the chain of parents above this object (bounded by the attach rule).
     int ParentDepth() const;
     int SubtreeHeight(int limit) const;
-    void MoveToStep();
     void ScaleStep();
     void FadeStep();
 };

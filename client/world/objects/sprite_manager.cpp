@@ -7,6 +7,7 @@
 
 #include "client/ui/wnd/game_services.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/effects/effect_object.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/net_object.h"
 #include "engine/core/engine.h"
@@ -27,6 +28,7 @@ std::vector<ClassRow>& ClassTable() {
         std::vector<ClassRow> rows;
         for (const SpriteClassRow& r : MapObjectClassRows()) rows.push_back({r.code, r.make});
         for (const SpriteClassRow& r : CharObjectClassRows()) rows.push_back({r.code, r.make});
+        for (const SpriteClassRow& r : EffectObjectClassRows()) rows.push_back({r.code, r.make});
         return rows;
     }();
     return table;

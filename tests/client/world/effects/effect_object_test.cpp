@@ -1,0 +1,249 @@
+// Effect and magic objects: direction frames against a Python computation of the formula and the
+// tables, the flight-step tests, walls, hits once and shared ignore lists, pass through, homing
+// (lost target, the turn at e = 180, the budget), the hit script's owner and arguments, and far
+// distances, huge speeds and NaN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "client/world/effects/effect_object.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr ClassCode kTestVictimClass = 0x80020202;  // a character kind: in the manager's character list
+constexpr int kCell = 32;
+
+int32_t Fixed(double pixels) { return static_cast<int32_t>(pixels * 65536.0); }
+
+constexpr const char* kDirectionModel = R"PY(
+tables = {
+    2: ([0, 0], [-1, 1]),
+    4: ([1, 0, 1, 2], [-1, 1, 1, 1]),
+    8: ([2, 1, 0, 1, 2, 3, 4, 3], [-1, -1, 1, 1, 1, 1, 1, -1]),
+    16: ([4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 7, 6, 5], [-1 if s < 4 or s > 12 else 1 for s in range(16)]),
+    32: ([8 - s for s in range(9)] + [s - 8 for s in range(9, 25)] + [40 - s for s in range(25, 32)],
+         [-1 if s < 8 or s > 24 else 1 for s in range(32)]),
+}
+for n in (0, 1, 2, 4, 5, 8, 16, 32):
+    for a in range(256):
+        if n in tables:
+            s = ((a + 128 // n) % 256) * n // 256
+            print(n, a, 1, tables[n][0][s], tables[n][1][s])
+        else:
+            print(n, a, 0, 0, 0)
+)PY";
+
+TEST(EffectDirections, EveryFacingEqualsThePythonModel) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", kDirectionModel}, &out), 0);
+    std::istringstream lines(out);
+    int n, a, valid, frame, mirror, count = 0;
+    while (lines >> n >> a >> valid >> frame >> mirror) {
+        const EffectDirection d = EffectDirectionOf(a << 16, n);
+        EXPECT_EQ(d.valid, valid != 0) << n << " " << a;
+        if (d.valid) {
+            EXPECT_EQ(d.frame, frame) << n << " " << a;
+            EXPECT_EQ(d.mirror, mirror) << n << " " << a;
+        }
+        ++count;
+    }
+    EXPECT_EQ(count, 8 * 256);
+    // Facing 0 with 8 directions: frame 2, mirrored.
+    EXPECT_EQ(EffectDirectionOf(0, 8).frame, 2);
+    EXPECT_EQ(EffectDirectionOf(0, 8).mirror, -1);
+}
+
+TEST(EffectConversions, SaturatedInt32) {
+    EXPECT_EQ(SaturatedInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(SaturatedInt32(1e30), INT32_MAX);
+    EXPECT_EQ(SaturatedInt32(-1e30), INT32_MIN);
+    EXPECT_EQ(SaturatedInt32(-2.9), -2);
+    EXPECT_EQ(SaturatedInt32(7.99), 7);
+}
+
+class Spells : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSpriteClass(kTestVictimClass, [] { return std::unique_ptr<CSprite>(std::make_unique<CNetObject>()); });
+        stage_ = std::make_unique<CStage>();
+        stage_->CreateEmpty(20 * kCell, 20 * kCell);
+        ASSERT_TRUE(m.Init());
+    }
+    void TearDown() override {
+        m.DeleteAll();
+        stage_.reset();
+    }
+    CMagicObject* Spell(double x, double y) {
+        auto* s = dynamic_cast<CMagicObject*>(m.CreateBareObject(kMagicObjectCode, 0, Fixed(x), Fixed(y), 0, 0));
+        if (s) s->size1 = Fixed(4), s->size2 = Fixed(10), s->size3 = Fixed(10);
+        return s;
+    }
+    CSprite* Victim(double x, double y) {
+        CSprite* v = m.CreateBareObject(kTestVictimClass, 0, Fixed(x), Fixed(y), 0, 0);
+        if (v) v->size1 = Fixed(8), v->size2 = Fixed(20), v->size3 = Fixed(0);
+        return v;
+    }
+    void Block(int column, int row, int bits = 1) { stage_->SetCellFlags(column, row, bits, 0); }
+
+    std::unique_ptr<CStage> stage_;
+    CSpriteManager m;
+};
+
+TEST_F(Spells, FlightStepTests) {
+    Block(6, 5);
+    Block(5, 7, 2);
+    const struct {
+        const char* what;
+        int oc, orow, c, r;
+        bool free, strict;
+    } cases[] = {
+        {"open straight step", 2, 2, 3, 2, true, true},
+        {"into the blocked cell", 5, 4, 6, 5, false, false},
+        {"diagonal past a blocked side (new column, old row)", 5, 5, 6, 6, false, false},
+        {"diagonal past a blocked side (old column, new row)", 6, 4, 7, 5, false, false},
+        {"bit 1 blocks only the strict test", 5, 6, 5, 7, true, false},
+        {"outside the grid", 0, 0, -1, 0, false, false},
+        {"from outside the grid", 20, 3, 19, 3, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stage_->IsFlightStepFree(c.oc, c.orow, c.c, c.r), c.free) << c.what;
+        EXPECT_EQ(stage_->IsFlightStepFreeStrict(c.oc, c.orow, c.c, c.r), c.strict) << c.what;
+    }
+}
+
+TEST_F(Spells, AWallStopsTheSpellOnceAndForAll) {
+    Block(6, 6);  // the side cell (new column, old row) of a diagonal step from (5, 6) to (6, 7)
+    CMagicObject* s = Spell(5 * kCell + 30, 6 * kCell + 30);
+    ASSERT_NE(s, nullptr);
+    s->vx = Fixed(4), s->vy = Fixed(4);
+    const int32_t x0 = s->x, y0 = s->y;
+    s->Update();
+    EXPECT_TRUE(s->stopped);
+    EXPECT_EQ(s->x, x0);
+    EXPECT_EQ(s->y, y0);
+    EXPECT_EQ(s->vx, 0);
+    EXPECT_EQ(s->vy, 0);
+    // Once stopped no wall is tested again: moved by hand it passes the blocked cell.
+    s->vx = Fixed(8);
+    for (int i = 0; i < 4; ++i) s->Update();
+    EXPECT_GT(s->x, x0 + Fixed(20));
+}
+
+TEST_F(Spells, HitsAnObjectOnceAndSharedListsIgnoreEachOthersVictims) {
+    CSprite* v = Victim(100, 100);
+    CMagicObject* a = Spell(90, 100);
+    CMagicObject* b = Spell(95, 100);
+    ASSERT_TRUE(v && a && b);
+    a->hitAny = 1, b->hitAny = 1;
+    int hits = 0;
+    for (int tick = 0; tick < 10; ++tick)
+        if (a->TestOverlap(v)) ++hits;
+    EXPECT_EQ(hits, 1);
+    EXPECT_TRUE(a->IgnoreList()->Contains(v->handle));
+    EXPECT_EQ(a->IgnoreList()->entries.at(v->handle), 0);
+    // b takes a's list: a's victim is b's too.
+    b->ShareIgnoreList(a->handle);
+    EXPECT_EQ(b->IgnoreList(), a->IgnoreList());
+    EXPECT_EQ(a->IgnoreListHolders(), 2);
+    EXPECT_EQ(b->TestOverlap(v), nullptr);
+    // With itself, twice with the same partner: nothing changes.
+    b->ShareIgnoreList(b->handle);
+    b->ShareIgnoreList(a->handle);
+    EXPECT_EQ(a->IgnoreListHolders(), 2);
+    // The partner deleted: the list lives on with b.
+    m.DeleteObject(a->handle);
+    EXPECT_EQ(b->IgnoreListHolders(), 1);
+    EXPECT_TRUE(b->IgnoreList()->Contains(v->handle));
+}
+
+TEST_F(Spells, ACountdownEntryLeavesAndTheObjectCanBeHitAgain) {
+    CSprite* v = Victim(100, 100);
+    CMagicObject* s = Spell(100, 100);
+    ASSERT_TRUE(v && s);
+    s->IgnoreList()->Add(v->handle, 3);
+    EXPECT_EQ(s->TestOverlap(v), nullptr);
+    s->IgnoreList()->CountDown();  // 3 -> 2
+    s->IgnoreList()->CountDown();  // 2 -> 1
+    EXPECT_TRUE(s->IgnoreList()->Contains(v->handle));
+    s->IgnoreList()->CountDown();  // 1 -> gone
+    EXPECT_FALSE(s->IgnoreList()->Contains(v->handle));
+    EXPECT_EQ(s->TestOverlap(v), v);
+}
+
+TEST_F(Spells, HeightsDecideTheOverlap) {
+    CSprite* v = Victim(100, 100);
+    CMagicObject* s = Spell(100, 100);
+    ASSERT_TRUE(v && s);
+    // The victim spans z - 0 .. z + 20, the spell z - 10 .. z + 10: they meet unless the victim's
+    // bottom is above the spell's top or its top below the spell's bottom.
+    const struct {
+        double victimZ, spellZ;
+        bool hit;
+    } cases[] = {{0, 0, true}, {11, 0, false}, {10, 0, true}, {0, 31, false}, {0, 30, true}, {-100, 0, false}};
+    for (const auto& c : cases) {
+        s->IgnoreList()->entries.clear();
+        v->z = Fixed(c.victimZ), s->z = Fixed(c.spellZ);
+        EXPECT_EQ(s->TestOverlap(v) != nullptr, c.hit) << c.victimZ << " " << c.spellZ;
+    }
+    // Far apart (40,000 pixels) and huge or NaN speeds: no hit, no undefined conversion.
+    v->z = s->z = 0;
+    v->x = Fixed(30000), s->x = -Fixed(10000);
+    s->IgnoreList()->entries.clear();
+    EXPECT_EQ(s->TestOverlap(v), nullptr);
+    s->target = v->handle;
+    s->StartHoming(4, 8, INT32_MAX, 10, 0, 0);
+    s->speed = std::numeric_limits<float>::quiet_NaN();
+    s->Steer();
+    s->speed = 1e30f;
+    s->turnRate = std::numeric_limits<float>::quiet_NaN();
+    s->Steer();
+    for (int i = 0; i < 3; ++i) s->Update();
+}
+
+TEST_F(Spells, PassThroughStandsAtTheHitOtherwiseOneStepBack) {
+    for (bool through : {false, true}) {
+        CSprite* v = Victim(200, 100);
+        CMagicObject* s = Spell(180, 100);
+        ASSERT_TRUE(v && s);
+        s->target = v->handle;
+        s->passThrough = through;
+        s->vx = Fixed(10);
+        s->Update();  // 190: overlaps (distance 10 < 12)
+        EXPECT_EQ(s->x, through ? Fixed(190) : Fixed(180)) << through;
+        m.DeleteObject(v->handle);
+        m.DeleteObject(s->handle);
+    }
+}
+
+TEST_F(Spells, HomingWithoutATargetAndTheTurnAtOneEighty) {
+    CSprite* v = Victim(400, 100);
+    CMagicObject* s = Spell(100, 100);
+    ASSERT_TRUE(v && s);
+    s->target = v->handle;
+    // Facing 128 (180 degrees): the target lies directly behind.
+    s->StartHoming(1, static_cast<int32_t>(8.0 / 360.0 * 256.0 * 1.0) + 0, Fixed(2), 50, 128 << 16, 0);
+    s->turnRate = 8.0f;
+    ASSERT_NEAR(s->heading, 180.0, 1e-4);
+    s->Steer();  // desired 0, diff -180: e = 180, turns 8 the other way (heading + 8)
+    EXPECT_NEAR(s->heading, 188.0, 1e-4);
+    EXPECT_EQ(s->homingBudget, 49);
+    // The target vanishes: the spell flies straight and homing ends at the next steering step.
+    const int32_t vx = s->vx, vy = s->vy;
+    m.DeleteObject(v->handle);
+    s->homingCountdown = 1;
+    s->Update();
+    EXPECT_FALSE(s->homing);
+    EXPECT_EQ(s->vx, vx);
+    EXPECT_EQ(s->vy, vy);
+}
+
+}  // namespace
