@@ -62,17 +62,8 @@ void SetName(CSprite* o, std::string_view name) {
 
 // The worn item of a display slot (0 empties it); an id without item record leaves it empty.
 void SetItemSlot(CCharObject& ch, int slot, uint32_t itemId) {
-    if (itemId == 0 || !ch.items.SetItemId(slot, int(itemId))) ch.items.DeleteSlot(slot);
+    if (!ch.SetItemSlot(slot, int(itemId))) ch.items.DeleteSlot(slot);
 }
-
-// The character motions this file needs until the character's own motions take them over:
-// stopping clears the path and the velocities; the standing action is "Wait".
-void StopMove(CCharObject& ch) {
-    ch.ClearPath();
-    ch.vx = ch.vy = 0;
-    ch.updateFlags &= ~uint32_t(kUpdateMoving);
-}
-void ResetToIdle(CCharObject& ch) { ch.SetAction("Wait", 1, 1, 0); }
 
 // The values of the head record that every character appear message applies.
 void ApplyHeadValues(CCharObject& ch, const CharHeadRecord& h) {
@@ -184,17 +175,23 @@ void CStageProc::OnPlayerAppear(StageMessage message) {
             AddSystemMessage(GetMsgString(kFoundPlayerText), 7);
         }
         switch (m.actionState) {
-        case kDeadState: break;  // the death pose arrives with the character motions
+        case kDeadState:
+            if (ch) ch->PlayDead(false);
+            break;
         case kIdleState:
-            if (ch) ResetToIdle(*ch);
+            if (ch) ch->ResetToIdle(false);
+            break;
+        case kWorkState:
+            if (ch) ch->PlayWork(m.workKind);
             break;
         case kTitleState: {
             const std::string title(m.title);
             AttachTitleWndToObject(o->handle, m.titleKind, title.c_str());
             break;
         }
-        case kWorkState:
         case kActionTextState:
+            if (ch) ch->ShowActionText(m.actionTextKind);
+            break;
         default: break;
         }
     });
@@ -215,7 +212,10 @@ void CStageProc::OnNpcAppear(StageMessage message) {
         SetName(o, npc && npc->name ? npc->name : "");
         o->SetDirection(FacingAngle(h.facing));
         if (ch) ApplyHeadValues(*ch, h);
-        if (o->IsKindOf(kNpcClass) && !maps::IsEnemyOf(o, own) && h.actionState != kDeadState &&
+        if (ch && h.actionState == kDeadState) ch->PlayDead(false);
+        const auto* ownChar = dynamic_cast<const CCharObject*>(own);
+        const bool enemy = ch && ownChar ? ch->IsEnemyOf(ownChar) : maps::IsEnemyOf(o, own);
+        if (o->IsKindOf(kNpcClass) && !enemy && h.actionState != kDeadState &&
             !(h.stateFlags & kStateBit27) && (h.stateFlags & kStateBit0)) {
             if (!(o->spriteFlags & kHiddenFlags) && npc && npc->name && *npc->name) {
                 const int cell = stage && stage->CellSize() > 0 ? stage->CellSize() : 32;
@@ -259,6 +259,7 @@ void CStageProc::OnPetAppear(StageMessage message) {
         if (ch) {
             CopyMessageText(ch->ownerName, 33, m.ownerName);
             ApplyHeadValues(*ch, h);
+            if (h.actionState == kDeadState) ch->PlayDead(false);
             ch->costPool1 = int32_t(m.hp);
             ch->attrCode66 = int32_t(h.attribute66);
             ch->SetExtraValue(int32_t(h.extraValue));
@@ -361,10 +362,7 @@ void CStageProc::OnObjectStop(StageMessage message) {
         if (!spriteManager_) return;
         CSprite* o = spriteManager_->GetObject(spriteManager_->FindHandleByServerId(m.serverId));
         auto* ch = dynamic_cast<CCharObject*>(o);
-        if (ch && (o->IsKindOf(kCharacterClass) || o == OwnCharacter())) {
-            StopMove(*ch);
-            ResetToIdle(*ch);
-        }
+        if (ch && (o->IsKindOf(kCharacterClass) || o == OwnCharacter())) ch->StopMove(true);
     });
 }
 
@@ -375,17 +373,21 @@ void CStageProc::OnObjectMove(StageMessage message) {
         if (!o) return;
         const MoveStep step = ComputeMoveStep(m.startX, m.startY, m.endX, m.endY, o->x >> 16, o->y >> 16, m.speed);
         if (step.jump) {
+            // An earlier walk would carry the object away from the end again.
+            if (auto* ch = dynamic_cast<CCharObject*>(o)) ch->StopMove(false);
             SetObjectCell(o, m.endX, m.endY, false);
-            if (auto* ch = dynamic_cast<CCharObject*>(o)) StopMove(*ch);
             return;
         }
         // The end point in 16.16 as the placing clamps it.
         const int32_t ex = int32_t(std::clamp<int64_t>(m.endX, -32768, 32767) * 65536);
         const int32_t ey = int32_t(std::clamp<int64_t>(m.endY, -32768, 32767) * 65536);
         if (auto* ch = dynamic_cast<CCharObject*>(o)) {
+            // The character walks its path at speed x 4 / 100 x f pixels a tick.
             ch->speedFactor = float(step.factor);
             ch->walkSpeed = m.speed;
             ch->PushBack(ex, ey);
+            ch->StartNextStep();
+            return;
         }
         const double perTick = std::min(step.pixelsPerTick * 65536.0, double(INT32_MAX));
         if (perTick > 0.0) o->MoveTo(ex, ey, int32_t(perTick));
