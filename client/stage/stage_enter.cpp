@@ -30,6 +30,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_astar.h"
+#include "gfx/depth/dynamic_zmap.h"
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
 #include "gfx/blit/blitter.h"
@@ -46,6 +47,7 @@ constexpr int kDeadActionState = 7;
 // The own containers' sizes: items, bank, the third and the fourth container.
 constexpr int kOwnItemSlots = 743, kBankSlots = 414, kThirdSlots = 81, kFourthSlots = 11;
 constexpr int kReconnectRequest = 323;
+constexpr int kFullOpacity = 32;
 
 int GameAreaWidth() { return g_render.screenWidth; }
 int GameAreaHeight() { return g_render.screenHeight; }
@@ -387,7 +389,8 @@ void CStageProc::SwitchToInGame() {
 
 void CStageProc::SetDayHour(int hour, bool fade) {
     dayHourFaded = fade;
-    dayHour = hour;
+    if (hour != -1) dayHour = (hour % 24 + 24) % 24;
+    if (regionOverride) return;
     lightLevel = 255;
     if (spriteManager_) spriteManager_->ambientLevel = 255;
 }
@@ -398,8 +401,13 @@ CSprite* CStageProc::GetOrCreatePlayerObject(uint32_t serverId, bool own) {
     if (!spriteManager_) return nullptr;
     if (ObjectHandle found = spriteManager_->FindHandleByServerId(serverId)) {
         CSprite* o = spriteManager_->GetObject(found);
-        // (The fade reset of a found player arrives with the players' fading.)
-        if (o && !own) return o;
+        if (o && !own) {
+            // A player seen again is shown whole: a fade in progress stops at full opacity, and
+            // a fade-out's pending removal is dropped with it, so the object stays.
+            o->updateFlags &= ~uint32_t(kUpdateFading | kUpdateRemove | kUpdateLife);
+            o->SetOpacity(kFullOpacity);
+            return o;
+        }
         if (o) spriteManager_->DeleteObject(found);
     }
     CSprite* o = spriteManager_->CreateObject(own ? kOwnCharacterObject : kOtherPlayerObject, 0, kOffMapFixed, kOffMapFixed,
@@ -426,13 +434,18 @@ void CStageProc::SetObjectCell(CSprite* object, int64_t x, int64_t y, bool inCel
 }
 
 void CStageProc::RefreshStageObjects() {
-    if (stage) stage->RefreshDepthMap();
+    if (!stage || !stage->DepthMap()) return;
+    // The whole view is rebuilt at the terrain origin, then its exposed strips are drawn.
+    stage->DepthMap()->Invalidate();
+    stage->DepthMap()->Scroll(stage->ViewX(), stage->ViewY());
     UpdateDepthRegions();
 }
 
-// The stage's depth map redraws its exposed strips through the depth sources it was given (the
-// z-buffer and the sprite manager's RenderZ): one copy of the strip logic.
-void CStageProc::UpdateDepthRegions() {}
+// The stage redraws the strips through the depth sources it was given (the proc's z-buffer and
+// the sprite manager's RenderZ): one copy of the strip logic.
+void CStageProc::UpdateDepthRegions() {
+    if (stage) stage->RedrawDepthStrips();
+}
 
 // ---- messages 2 and 26 ----
 
@@ -551,7 +564,7 @@ void CStageProc::CloseMapWindows() {
 
 void CStageProc::OnStageInfo(StageMessage message) {
     DecodeThenApply<StageInfoRecord>(message, DecodeStageInfo, [this](const StageInfoRecord& m) {
-        regionId = m.region;
+        ApplyRegion(m.region, false);
         mapValue = m.mapValue;
         SetDayHour(m.hour, false);
         screenEffectKind = m.effectKind;
@@ -572,11 +585,7 @@ void CStageProc::OnEnvironmentChange(StageMessage message) {
             screenEffectValue = m.effectValue;
             break;
         case 3:
-            // Regions arrive with the region table; -1 clears the override.
-            if (m.region == -1) {
-                regionId = -1;
-                PlayAreaMusic(false);
-            }
+            if (ApplyRegion(m.region, true)) PlayAreaMusic(false);
             break;
         default: break;
         }

@@ -296,6 +296,20 @@ public:
     uint32_t mapValue = 0;
     int screenEffectKind = 0, screenEffectValue = 0;
     int32_t regionId = -1;
+    // While the override is on, the region's name, music file and light value (-1: none)
+    // replace the map's own.
+    bool regionOverride = false;
+    char regionName[33] = {};
+    std::string regionMusic;
+    int regionLight = -1;
+    bool HasRegionOverride() const { return regionOverride; }
+    const char* GetRegionMusicName() const { return regionMusic.c_str(); }
+    // At most 32 bytes, whole characters.
+    void SetRegionName(const char* text);
+    // Region -1 turns the override off (with lightFromStage, the light value becomes the map's
+    // Stage record's); another region turns it on from its entry of the region table. False
+    // (nothing changed) for a region without an entry.
+    bool ApplyRegion(int32_t region, bool lightFromStage);
     // Held by message 12 so that the item window is not refilled during a map change.
     bool itemWindowHold = false;
     // The own character's id, body byte and name as message 2 gave them.

@@ -132,13 +132,18 @@ void CStage::RefreshDepthMap() {
 void CStage::ScrollDepthMap() {
     if (!depthMap_) return;
     depthMap_->Scroll(ViewX(), ViewY());
+    RedrawDepthStrips();
+}
+
+void CStage::RedrawDepthStrips() {
+    if (!depthMap_) return;
     DepthDrawContext ctx{depthSprites_, MapHeight()};
     if (depthBuffer_) {
-        RedrawDepthStrips(*depthMap_, *depthBuffer_, DrawDepthStrip, &ctx);
+        ::RedrawDepthStrips(*depthMap_, *depthBuffer_, DrawDepthStrip, &ctx);
     } else {
         // Nobody draws scenery into the strips: they are still emptied.
         CZBuffer empty;
-        RedrawDepthStrips(*depthMap_, empty, nullptr, nullptr);
+        ::RedrawDepthStrips(*depthMap_, empty, nullptr, nullptr);
     }
 }
 

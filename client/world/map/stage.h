@@ -45,6 +45,9 @@ public:
     void ResizeView();
     void SetView(int x, int y);
     void RefreshDepthMap();
+    // Fills the strips that the depth map reports as newly exposed with the depth of the
+    // occluding objects (through the depth sources) and clears the reports.
+    void RedrawDepthStrips();
 
     // Loading. Load looks up the Stage record and then runs LoadFiles, which map tools and tests
     // call with files given directly (objectFile may be null or empty).

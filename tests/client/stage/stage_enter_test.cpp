@@ -23,6 +23,9 @@
 #include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/loader/table_description.h"
+#include "client/data/tables/npc_tables.h"
+#include "client/data/tables/world_boss.h"
 #include "client/stage/net/game_connection.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
@@ -377,4 +380,50 @@ TEST(EnterWorldOffline, ItemsWithoutTheOwnCharacterChangeNothing) {
     std::vector<uint8_t> items = {26, 0, 0, 0, 0, 0};
     h.Receive(items);
     EXPECT_EQ(h.stage().entryBits, 0u);
+}
+
+// Regions of the region table (the world-boss descriptions): message 20 turns the override on
+// and off; message 21 kind 3 with a region without an entry changes neither the name nor the
+// music, and region -1 takes the light value of the map's Stage record.
+TEST(EnterWorldOffline, RegionOverrideFromTheRegionTable) {
+    testing_support::TempDir dir;
+    testing_support::ScopedChdir cd(dir.path());
+    testing_support::WriteFile(dir / "setting/worldboss.xml",
+                               "<root><worldboss id=\"5\" monster_id=\"13\" bgm_file=\"music\\boss.ogg\" "
+                               "field_brightness=\"80\"/></root>");
+    ASSERT_TRUE(WorldBoss::Load());
+    kNpcTable.store->Allocate(size_t(kNpcTable.max));
+    NpcDefine keeper{};
+    keeper.name = "Keeper";
+    PlaceNpcRecord(13, keeper);
+    stage_test::StageHarness h;
+    CStageProc& proc = h.stage();
+    h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 5, 0, 0, 0});
+    EXPECT_TRUE(proc.HasRegionOverride());
+    EXPECT_EQ(proc.regionId, 5);
+    EXPECT_STREQ(proc.regionName, "Keeper");
+    EXPECT_STREQ(proc.GetRegionMusicName(), "music\\boss.ogg");
+    EXPECT_EQ(proc.lightLevel, 80) << "the region's light value";
+    EXPECT_EQ(proc.dayHour, 12);
+    // Kind 3 with a region without an entry: nothing changes.
+    h.Receive({21, 0, 3, 9, 0, 0, 0});
+    EXPECT_EQ(proc.regionId, 5);
+    EXPECT_STREQ(proc.regionName, "Keeper");
+    EXPECT_STREQ(proc.GetRegionMusicName(), "music\\boss.ogg");
+    // Kind 3 with -1: the override goes, the light value is the map's (no Stage record here).
+    h.Receive({21, 0, 3, 0xff, 0xff, 0xff, 0xff});
+    EXPECT_FALSE(proc.HasRegionOverride());
+    EXPECT_EQ(proc.regionId, -1);
+    EXPECT_STREQ(proc.regionName, "");
+    EXPECT_STREQ(proc.GetRegionMusicName(), "");
+    // Message 20 with a region without an entry leaves the override off.
+    h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 6, 0, 0, 0});
+    EXPECT_FALSE(proc.HasRegionOverride());
+    h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 5, 0, 0, 0});
+    EXPECT_TRUE(proc.HasRegionOverride());
+    h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 0xff, 0xff, 0xff, 0xff});
+    EXPECT_FALSE(proc.HasRegionOverride());
+    EXPECT_STREQ(proc.regionName, "");
+    WorldBoss::Release();
+    kNpcTable.store->Release();
 }
