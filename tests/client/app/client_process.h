@@ -45,7 +45,13 @@ inline ClientProcess StartClientProcess(const std::string& folder, const std::st
         env.push_back(v);
     }
     env.push_back("XDG_RUNTIME_DIR=" + runtime);
-    for (const char* e : {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VEYRUN_DEBUG=1"}) env.push_back(e);
+    // A default that extraEnv gives a value of its own (a display's video driver) is left out.
+    for (const std::string e : {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VEYRUN_DEBUG=1"}) {
+        const std::string key = e.substr(0, e.find('=') + 1);
+        bool given = false;
+        for (const std::string& x : extraEnv) given = given || x.rfind(key, 0) == 0;
+        if (!given) env.push_back(e);
+    }
     for (const std::string& e : extraEnv) env.push_back(e);
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());

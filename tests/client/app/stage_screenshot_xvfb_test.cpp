@@ -1,0 +1,94 @@
+// The game world on a private Xvfb: the program logs in to the local login server with "-login",
+// enters the demo town, and Print Screen (pressed through the XTEST extension, captures as PNG)
+// writes a screenshot of the town that a zlib-only PNG reader in Python finds full of colours and
+// without a black middle, where the own character stands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/client/app/app_test_support.h"
+#include "tests/client/app/client_process.h"
+#include "tests/client/app/net/loginserver_tool.h"
+#include "tests/support/xvfb_screen.h"
+
+namespace stage_screenshot_test {
+
+namespace ts = testing_support;
+
+// The title of the program's top-level window (its name line in xwininfo's tree), "" while none.
+std::string WindowTitle(const std::string& display) {
+    std::string tree;
+    if (ts::RunTool({"xwininfo", "-display", display, "-root", "-tree"}, &tree) != 0) return "";
+    const size_t at = tree.find("\"Corvanta Global");
+    if (at == std::string::npos) return "";
+    const size_t end = tree.find('"', at + 1);
+    return end == std::string::npos ? "" : tree.substr(at + 1, end - at - 1);
+}
+
+struct PictureStats {
+    int width = 0, height = 0, colours = 0;
+    double darkMiddle = 1.0;
+};
+
+// The stats of a whole PNG file; width 0 while it is missing or still being written.
+PictureStats ReadStats(const std::string& path) {
+    PictureStats s;
+    std::string out;
+    if (ts::RunTool({"python3", ts::SourceDir() + "/tests/client/app/png_stats.py", path}, &out) != 0) return s;
+    if (std::sscanf(out.c_str(), "%d %d %d %lf", &s.width, &s.height, &s.colours, &s.darkMiddle) != 4) s.width = 0;
+    return s;
+}
+
+}  // namespace stage_screenshot_test
+
+using namespace stage_screenshot_test;
+
+TEST(StageScreenshotXvfb, PrintScreenInTheTownShowsTheTown) {
+    if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+    if (!ts::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
+    XvfbScreen xvfb;
+    if (!xvfb.Start(1280, 720)) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(std::filesystem::exists(std::string(VEYRUN_BINARY_DIR) + "/veyrun")) << "build veyrun";
+    ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
+    app_test::DemoCopy game;
+    ts::TempDir runtime, listDir;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    login_test::LoginServerProcess server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
+    std::string ini = ts::ReadFile(game / "veyrun.ini");
+    ASSERT_NE(ini.find("[SYSTEM]\r\n"), std::string::npos);
+    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nCapture = png\r\n");
+    ts::WriteFile(game / "veyrun.ini", ini);
+
+    app_test::ClientProcess client = app_test::StartClientProcess(
+        game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
+        {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
+        std::string(VEYRUN_BINARY_DIR) + "/veyrun", "xvfb");
+    auto err = [&] { return ts::ReadFile(client.errPath); };
+    ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage in game map 1\n") != std::string::npos; },
+                              std::chrono::seconds(120)))
+        << err() << server.Log();
+    std::string title;
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = WindowTitle(xvfb.display())).empty(); })) << err();
+    const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
+    std::string keyErr;
+    EXPECT_EQ(ts::RunTool({"python3", keys, xvfb.display(), title, "+Print"}, &keyErr), 0) << keyErr;
+    EXPECT_EQ(ts::RunTool({"python3", keys, xvfb.display(), title, "-Print"}, &keyErr), 0) << keyErr;
+    const std::string shot = game / "cap/cap0000.png";
+    PictureStats stats;
+    ASSERT_TRUE(ts::WaitUntil([&] { return (stats = ReadStats(shot)).width > 0; })) << err();
+    EXPECT_EQ(app_test::StopClientProcess(client), 0) << err();
+    // The screenshot stays beside the test's output for a look.
+    const std::string kept = std::string(VEYRUN_BINARY_DIR) + "/Testing/stage-town-screenshot.png";
+    std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+    std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(stats.width, 1280);
+    EXPECT_EQ(stats.height, 720);
+    EXPECT_GE(stats.colours, 64) << kept;
+    EXPECT_LT(stats.darkMiddle, 0.25) << kept;
+}
