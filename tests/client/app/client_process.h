@@ -42,6 +42,11 @@ inline ClientProcess StartClientProcess(const std::string& folder, const std::st
             v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
             v.rfind("VEYRUN_LOGIN=", 0) == 0 || v.rfind("VEYRUN_DEBUG=", 0) == 0)
             continue;
+        // A variable that extraEnv sets anew (the sanitizer's options of a child with a display)
+        // takes extraEnv's value.
+        bool replaced = false;
+        for (const std::string& x : extraEnv) replaced = replaced || x.rfind(v.substr(0, v.find('=') + 1), 0) == 0;
+        if (replaced) continue;
         env.push_back(v);
     }
     env.push_back("XDG_RUNTIME_DIR=" + runtime);
