@@ -14,6 +14,7 @@
 #include "client/ui/game_controls/img_number.h"
 #include "client/ui/game_controls/item_button.h"
 #include "client/ui/game_controls/make_lists.h"
+#include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/game_controls/reward_lists.h"
 #include "client/ui/game_controls/shop_lists.h"

@@ -24,21 +24,21 @@ class CWndBase;
     X(0x302, CWndCrown, "CWndStatic", CWndCrown)                                                   \
     X(0x304, CWndChatStaticTranslate, "CWndMultiStatic", CWndChatStaticTranslate)                  \
     X(0x305, CWndTranslateButton, "CWndButton", CWndTranslateButton)                               \
-    X(0x309, CWndSkillList, "CWndList", CWndList)                                                  \
+    X(0x309, CWndSkillList, "CWndList", CWndSkillList)                                                  \
     X(0x409, CWndMakeList, "CWndList", CWndMakeList)                                                   \
     X(0x40E, CWndJumpMapTree, "CWndTree", CWndJumpMapTree)                                                \
-    X(0x509, CWndSkillList2, "CWndList", CWndList)                                                 \
+    X(0x509, CWndSkillList2, "CWndList", CWndSkillList2)                                                 \
     X(0x609, CWndRepairList, "CWndList", CWndRepairList)                                                 \
     X(0x709, CWndMemberList, "CWndList", CWndMemberList)                                                 \
     X(0x809, CWndImageList, "CWndList", CWndImageList)                                                  \
     X(0x909, CWndSaleCList, "CWndList", CWndSaleCList)                                                  \
     X(0xA09, CWndMallList, "CWndList", CWndMallList)                                                   \
-    X(0xB09, CWndPetList, "CWndList", CWndList)                                                    \
+    X(0xB09, CWndPetList, "CWndList", CWndPetList)                                                    \
     X(0xC09, CWndInvestList, "CWndList", CWndInvestList)                                                 \
     X(0xD09, CWndInvestCList, "CWndList", CWndInvestCList)                                                \
     X(0xE09, CWndContribList, "CWndList", CWndContribList)                                                \
     X(0xF09, CWndHitParadeList, "CWndList", CWndHitParadeList)                                              \
-    X(0x1009, CWndAssistList, "CWndList", CWndList)                                                \
+    X(0x1009, CWndAssistList, "CWndList", CWndAssistList)                                                \
     X(0x3009, CWndCheckList, "CWndList", CWndCheckList)                                                 \
     X(0x4009, CWndItemList, "CWndList", CWndItemList)                                                  \
     X(0x5009, CWndExchangeList, "ItemTooltipList", CWndExchangeList)                               \
@@ -52,9 +52,9 @@ class CWndBase;
     X(0xD009, CWndGvGBattleList, "CWndList", CWndGvGBattleList)                                             \
     X(0xE009, CWndGvGHitparadeList, "CWndList", CWndGvGHitparadeList)                                          \
     X(0xF009, CWndIAPList, "CWndList, IWndNotify", CWndIAPList)                                       \
-    X(0x10009, CWndEquipPetUseList, "CWndList", CWndList)                                          \
-    X(0x20009, CWndEquipPetUseCList, "CWndList", CWndList)                                         \
-    X(0x30009, CWndEPNewAchieveList, "CWndList", CWndList)                                         \
+    X(0x10009, CWndEquipPetUseList, "CWndList", CWndEquipPetUseList)                                          \
+    X(0x20009, CWndEquipPetUseCList, "CWndList", CWndEquipPetUseCList)                                         \
+    X(0x30009, CWndEPNewAchieveList, "CWndList", CWndEPNewAchieveList)                                         \
     X(0x40009, CWndExchangeMutiCList, "CWndList", CWndExchangeMutiCList)                           \
     X(0x50009, CWndRouletteLogList, "CWndList", CWndRouletteLogList)                                          \
     X(0x60009, CWndActivityBoardList, "CWndList", CWndActivityBoardList)                                        \

@@ -19,6 +19,7 @@
 #include "client/ui/game_controls/img_number.h"
 #include "client/ui/game_controls/item_button.h"
 #include "client/ui/game_controls/make_lists.h"
+#include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/game_controls/reward_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
@@ -126,6 +127,13 @@ std::type_index TypeOfName(const std::string& name) {
         {"CWndTranslateButton", typeid(CWndTranslateButton)},
         {"CWndExchangeMutiCList", typeid(CWndExchangeMutiCList)},
         {"CWndABExchangeList", typeid(CWndABExchangeList)},
+        {"CWndPetList", typeid(CWndPetList)},
+        {"CWndSkillList", typeid(CWndSkillList)},
+        {"CWndSkillList2", typeid(CWndSkillList2)},
+        {"CWndAssistList", typeid(CWndAssistList)},
+        {"CWndEquipPetUseList", typeid(CWndEquipPetUseList)},
+        {"CWndEquipPetUseCList", typeid(CWndEquipPetUseCList)},
+        {"CWndEPNewAchieveList", typeid(CWndEPNewAchieveList)},
         {"CWndLoginRewardList", typeid(CWndLoginRewardList)},
         {"CWndOnlineRewardList", typeid(CWndOnlineRewardList)},
         {"CWndBPPrizeList", typeid(CWndBPPrizeList)},
