@@ -37,8 +37,11 @@ TEST(RewardRules, EndTextOnlyFromTenCharacterStamps) {
     EXPECT_EQ(FormatRewardEndText("2403152359"), "~2024/03/15 23:59 END");
     EXPECT_EQ(FormatRewardEndText("2403152359", "END."), "~2024/03/15 23:59 END.");
     std::string stamp;
-    for (int n = 0; n <= 12; ++n, stamp += '1')
-        if (n != 10) EXPECT_EQ(FormatRewardEndText(stamp.c_str()), "") << n;
+    for (int n = 0; n <= 12; ++n, stamp += '1') {
+        if (n != 10) {
+            EXPECT_EQ(FormatRewardEndText(stamp.c_str()), "") << n;
+        }
+    }
     EXPECT_EQ(FormatRewardEndText(nullptr), "");
     EXPECT_EQ(FormatRewardEndText("%s%n%d%x%p"), "~20%s/%n/%d %x:%p END") << "characters taken as they are";
 }
