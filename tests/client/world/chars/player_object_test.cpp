@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -174,6 +175,29 @@ TEST_F(OwnCharacter, QueueTimelinesByKind) {
     own->Update();
     EXPECT_EQ(own->current.kind, 0);
     InputShutdown();
+}
+
+// The motions set the stun counter to stun + 2: an own attack and cast hold the queue back too;
+// a cast without stun leaves it.
+TEST_F(OwnCharacter, AttacksAndCastsStunTheQueue) {
+    CCharObject* foe = Other(1000, 400);
+    own->PlayAttack(1, foe->handle, 4);
+    EXPECT_EQ(own->stunCounter, 6);
+    own->stunCounter = 0;
+    own->PlayCast(foe->handle, 0, 0, 0, 1);
+    EXPECT_EQ(own->stunCounter, 0);
+    own->PlayCast(0, 900, 400, 1, 1);
+    EXPECT_EQ(own->stunCounter, 3);
+    own->SetAction(1, foe->handle, 0);
+    EXPECT_EQ(own->next.kind, 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(link_.walks.empty());
+        own->Update();
+    }
+    ASSERT_EQ(link_.walks.size(), 1u);
+    EXPECT_EQ(own->current.kind, 1);
+    own->PlayAttack(1, foe->handle, INT32_MAX);
+    EXPECT_EQ(own->stunCounter, INT32_MAX);
 }
 
 TEST_F(OwnCharacter, FollowingStopsForATargetWithTheFollowBit) {
