@@ -1,6 +1,9 @@
 // One in-game frame of the world test scene (the demo town built by worldkit, 1280 x 720,
 // scrolling 4 pixels a frame, terrain cache warm, depth strips redrawn, four lights, the town's
-// scenery placed from its map entries with the demo's pictures and shadows): the world's
+// scenery placed from its map entries with the demo's pictures and shadows, and 48 dressed
+// characters of the demo along the camera's road, standing, riding and in the robot pose, with
+// their shadows; the characters' pictures come from the demo game folder's data2.pak, so the demo
+// target must be built, else the frame has no characters and says so): the world's
 // recording work alone, recording and flushing together, and beside them the draw list's own
 // flush of the same recorded commands in the same run. The aim: recording costs less than the
 // flush.
@@ -18,12 +21,16 @@
 #include "client/data/loader/table_description.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/chardef.h"
 #include "client/data/tables/stage_tables.h"
+#include "client/world/chardef/char_def.h"
+#include "client/world/chars/char_figures.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
 #include "client/world/objects/placed_objects.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/pak/pak.h"
 #include "gfx/depth/zbuffer.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -72,6 +79,49 @@ bool MakeSceneryShapes() {
     return pclose(p) == 0 && ok && made == static_cast<int>(sizeof names / sizeof names[0]);
 }
 
+// The demo's characters: their definitions (pictures.py) in chars.def, their pictures from the
+// demo game folder's data2.pak (copied here and mounted), the tables and drawing order of its
+// chardef.xml; false when a part is missing.
+bool LoadDemoCharacters() {
+    const std::filesystem::path demo = std::filesystem::canonical("/proc/self/exe").parent_path() / "demo/game/data2.pak";
+    std::error_code error;
+    std::filesystem::create_directories("setting");
+    if (!std::filesystem::copy_file(demo, "data2.pak", std::filesystem::copy_options::overwrite_existing, error) ||
+        !std::filesystem::copy_file(SourceRoot() / "content/demo/setting/chardef.xml", "setting/chardef.xml",
+                                    std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    const std::string command = "python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import pictures; "
+                                "sys.stdout.write(pictures.character_definitions())' '" +
+                                (SourceRoot() / "content/demo").string() + "' > chars.def";
+    if (std::system(command.c_str()) != 0) return false;
+    PakInit();
+    if (PakMount("data2.pak", 0) <= 0 || LoadThingsFile("chars.def") < 0) return false;
+    LoadCharDefTables(kCharDefFilePath);
+    return LoadCharDef();
+}
+
+// 48 characters in two rows along the camera's road: both sexes, the six looks, every facing,
+// one in four riding the horse and one in eight the robot.
+std::vector<CharFigure> RoadCharacters(int mapWidth) {
+    std::vector<CharFigure> out;
+    const int32_t looks[4][8] = {{20127, 20263, 0, 0, 0, 0, 20058, 0},
+                                 {0, 20129, 0, 0, 0, 0, 0, 0},
+                                 {20127, 20264, 22001, 0, 0, 0, 0, 0},
+                                 {0, 20263, 22001, 0, 0, 0, 20058, 0}};
+    for (int i = 0; i < 48; ++i) {
+        CharFigure f;
+        f.x = 100 + (mapWidth - 200) * (i / 2) / 24;
+        f.y = i % 2 ? 440 : 520;
+        f.sex = static_cast<uint8_t>(i % 2);
+        f.hairStyle = static_cast<uint8_t>(i % 7);
+        f.ride = static_cast<uint16_t>(i % 8 == 7 ? 2 : i % 4 == 3 ? 1 : 0);
+        f.facing = (i * 37) & 0xFF;
+        for (int n = 0; n < 8; ++n) f.look.SetSlot(n, looks[i % 4][n], 0);
+        out.push_back(f);
+    }
+    return out;
+}
+
 struct FrameScene {
     std::filesystem::path folder;
     FrameBenchShell shell;
@@ -80,6 +130,7 @@ struct FrameScene {
     std::unique_ptr<CStage> stage;
     std::vector<uint16_t> frame = std::vector<uint16_t>(size_t(kW) * kH);
     int x = 200, y = 480;
+    int characters = 0;
     bool ok = false;
 
     FrameScene() {
@@ -115,6 +166,12 @@ struct FrameScene {
         if (ok) {
             PlaceMapEntries(*sprites, stage->Entries());
             stage->RefreshDepthMap();
+            if (LoadDemoCharacters()) {
+                ResetSharedShapes();
+                sprites->Init();
+                characters = PlaceCharFigures(*sprites, RoadCharacters(stage->MapWidth()));
+            }
+            if (characters == 0) std::fprintf(stderr, "world_frame: no characters (build the demo target)\n");
         }
         // Warm the terrain cache and the depth map.
         for (int i = 0; i < 4; ++i) Flush();
@@ -124,7 +181,10 @@ struct FrameScene {
         stage.reset();
         sprites.reset();
         FreeAllThings();
+        FreeCharDefTables();
+        ResetSharedShapes();
         ShutdownShapes();
+        PakShutdown();
         SetShellLink(nullptr);
         std::error_code ignored;
         std::filesystem::current_path("/", ignored);

@@ -518,32 +518,37 @@ def slot_emblem(c, job, x, y, rgb):
 
 
 def slot_plate(job):
-    """A character slot's plate, 190 x 240: the job's band with its emblem at the top, room for
-    the figure on a lit floor, and a darker field for the slot's texts below."""
-    w, h = 190, 240
+    """A character slot's plate, 190 x 420: the job's band with its emblem at the top, a darker
+    field for the slot's texts, and below it the stage where the slot's figure stands on a lit
+    floor (the character screen places the figure's feet 66 pixels above the bottom of the 800 x
+    600 area, 394 pixels below the plate's top)."""
+    w, h = 190, 420
     c = Canvas(w, h)
     c.tint(0, 0, w - 1, h - 1, (20, 28, 60, 150))
     band = SLOT_JOBS[job]
     c.tint(2, 2, w - 3, 43, band + (210,))
     slot_emblem(c, job, 8, 8, (250, 246, 230))
-    for y in range(118, 136):
-        half = int(70 * math.sqrt(max(1 - ((y - 127) / 9.0) ** 2, 0)))
-        c.tint(95 - half, y, 95 + half, y, (230, 236, 255, 90))
-    c.tint(2, 142, w - 3, h - 3, (8, 12, 30, 200))
+    c.tint(2, 142, w - 3, 239, (8, 12, 30, 200))
+    # The figure is drawn below the windows: its stage is nearly clear, the floor a faint light.
+    c.tint(2, 242, w - 3, h - 3, (20, 28, 60, 40))
+    for y in range(384, 404):
+        half = int(70 * math.sqrt(max(1 - ((y - 394) / 10.0) ** 2, 0)))
+        c.tint(95 - half, y, 95 + half, y, (230, 236, 255, 60))
     c.frame(0, 0, w - 1, h - 1, (240, 236, 220), 2)
     c.fill(2, 44, w - 3, 45, (240, 236, 220))
+    c.fill(2, 240, w - 3, 241, (240, 236, 220))
     return [c], (0, 0)
 
 
 def slot_locked():
     """A slot the account may not use: a grey plate with a padlock."""
-    w, h = 190, 240
+    w, h = 190, 420
     c = Canvas(w, h)
     c.tint(0, 0, w - 1, h - 1, (40, 42, 50, 180))
-    c.disc(95, 104, 14, 19, (200, 200, 210))
-    c.tint(70, 104, 120, 126, (40, 42, 50, 180))
-    c.fill(68, 110, 122, 146, (200, 200, 210))
-    c.fill(92, 120, 98, 134, (60, 62, 70))
+    c.disc(95, 194, 14, 19, (200, 200, 210))
+    c.tint(70, 194, 120, 216, (40, 42, 50, 180))
+    c.fill(68, 200, 122, 236, (200, 200, 210))
+    c.fill(92, 210, 98, 224, (60, 62, 70))
     c.frame(0, 0, w - 1, h - 1, (150, 150, 160), 2)
     return [c], (0, 0)
 

@@ -1,6 +1,7 @@
 // worldview: the map maker's view of a map as the game draws it.
 //   worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth] [--objects FILE]...
-//             [--ambient LEVEL] [--weather KIND [--weather-ticks N] [--seed S]] -o view.png
+//             [--ambient LEVEL] [--weather KIND [--weather-ticks N] [--seed S]] [--chars FILE]
+//             -o view.png
 // renders the view centred on the map point (X, Y) (map y counts upward from the bottom) at the
 // screen size (default 1280 x 720), through the same stage, frame order and renderer as the
 // client, optionally with the cell overlay and the depth-row overlay, and with a stage weather
@@ -9,7 +10,9 @@
 // e.g. setting\objects.def) the map's placed entries stand on it as map objects (scenery,
 // houses, lamps with their lights) and hide what is behind them through the depth map, as in the
 // game; --ambient darkens the view to that light level (0 to 254; 255, the default, is unlit)
-// around the objects' lights. Data is read as the client reads it: loose files of the
+// around the objects' lights. --chars places dressed characters described in FILE (one a line,
+// client/world/chars/char_figures.h), drawn in the order of "setting\chardef.xml" with the
+// character tables of that file. Data is read as the client reads it: loose files of the
 // current folder, then the client's archives found there (run in a game folder, the weather
 // finds its sprites). The PNG is written to a temporary file and renamed into place. Status 0 on
 // success, 1 when the map or tile set does not load or the picture cannot be written, 2 on a
@@ -22,6 +25,9 @@
 #include <vector>
 
 #include "client/data/loader/game_folder.h"
+#include "client/data/tables/chardef.h"
+#include "client/world/chardef/char_def.h"
+#include "client/world/chars/char_figures.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
@@ -44,7 +50,8 @@ constexpr int kMaxSide = 8192;
 int Usage() {
     std::fprintf(stderr,
                  "usage: worldview MAP TILESET --at X,Y [--size WxH] [--overlay] [--depth] [--objects FILE]...\n"
-                 "                 [--ambient LEVEL] [--weather KIND [--weather-ticks N] [--seed S]] -o view.png\n");
+                 "                 [--ambient LEVEL] [--weather KIND [--weather-ticks N] [--seed S]] [--chars FILE]\n"
+                 "                 -o view.png\n");
     return 2;
 }
 
@@ -81,6 +88,7 @@ private:
 int main(int argc, char** argv) {
     std::vector<const char*> files, objectFiles;
     const char* out = nullptr;
+    const char* charsFile = nullptr;
     long x = 0, y = 0, w = 1280, h = 720;
     long weatherKind = 0, weatherTicks = 120, seed = 1, ambient = 255;
     bool haveAt = false;
@@ -106,6 +114,8 @@ int main(int argc, char** argv) {
             if (!ParseNumber(argv[++i], 0, 1000000, &weatherTicks)) return Usage();
         } else if (!std::strcmp(a, "--seed") && i + 1 < argc) {
             if (!ParseNumber(argv[++i], 0, UINT32_MAX, &seed)) return Usage();
+        } else if (!std::strcmp(a, "--chars") && i + 1 < argc) {
+            charsFile = argv[++i];
         } else if (!std::strcmp(a, "-o") && i + 1 < argc) {
             out = argv[++i];
         } else if (a[0] == '-') {
@@ -138,6 +148,16 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+    std::vector<CharFigure> figures;
+    if (status == 0 && charsFile) {
+        int badLine = 0;
+        if (!LoadCharFigures(charsFile, &figures, &badLine)) {
+            std::fprintf(stderr, "worldview: the characters %s do not load (line %d)\n", charsFile, badLine);
+            status = 1;
+        }
+        LoadCharDefTables(kCharDefFilePath);
+        LoadCharDef();
+    }
     if (status == 0) {
         ViewShell shell(width, height);
         CZBuffer depth;
@@ -158,8 +178,13 @@ int main(int argc, char** argv) {
                 PlaceMapEntries(sprites, stage.Entries());
                 PlaceMapEntries(sprites, stage.ExtraEntries());
                 stage.RefreshDepthMap();
-                sprites.UpdateAll();
             }
+            // Without an own character the view is that of one on the ground floor (space value 0),
+            // so the characters on ground cells show after their update.
+            if (!figures.empty()) sprites.spaceValue = 0;
+            if (PlaceCharFigures(sprites, figures) != static_cast<int>(figures.size()))
+                std::fprintf(stderr, "worldview: some characters name an OBJECT that makes no character\n");
+            if (!objectFiles.empty() || !figures.empty()) sprites.UpdateAll();
             std::unique_ptr<CWeatherControl> weather;
             if (weatherKind != 0) {
                 RegisterSFEffect();
@@ -180,6 +205,7 @@ int main(int argc, char** argv) {
     }
     ResetSharedShapes();
     FreeAllThings();
+    FreeCharDefTables();
     ShutdownRenderer();
     ShutdownShapes();
     PakUnmountAllPaks();

@@ -77,12 +77,13 @@ void TestStage(CGameWnd& w, int argc, char** argv, int* i) {
     w.startArgs_[1] = 1;
 }
 
-// The map viewer instead of the logo: "-viewstage <stage id>".
+// The map viewer instead of the logo: "-viewstage <stage id> [characters file]".
 void ViewStage(CGameWnd& w, int argc, char** argv, int* i) {
     const char* n = NextArgument(argc, argv, i);
     if (!n) return;
     w.startProcKind_ = kProcViewStage;
     SetViewStageId(NumberOr(n, 0));
+    SetViewCharsFile(NextArgument(argc, argv, i));
 }
 
 void CheckMsg(CGameWnd& w, int, char**, int*) {

@@ -2,9 +2,12 @@
 #include "client/app/viewer/stage_viewer.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "client/app/gameWnd.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/chars/char_figures.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
 #include "client/world/objects/placed_objects.h"
@@ -19,6 +22,7 @@
 namespace {
 
 int g_viewStageId = 0;
+std::string g_viewCharsFile;
 
 // Key codes of the keys the viewer reads.
 constexpr int kKeyEscape = 0x01, kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
@@ -36,6 +40,7 @@ std::unique_ptr<CBaseProc> MakeStageViewer(CProcManager* manager) { return std::
 
 void SetViewStageId(int stageId) { g_viewStageId = stageId; }
 int GetViewStageId() { return g_viewStageId; }
+void SetViewCharsFile(const char* path) { g_viewCharsFile = path ? path : ""; }
 
 void RegisterStageViewer() { RegisterProcFactory(kProcViewStage, MakeStageViewer); }
 
@@ -63,6 +68,15 @@ bool CStageViewerProc::Init() {
         PlaceMapEntries(*spriteManager_, stage_->Entries());
         PlaceMapEntries(*spriteManager_, stage_->ExtraEntries());
         stage_->RefreshDepthMap();
+        // Dressed characters of the characters file.
+        if (!g_viewCharsFile.empty()) {
+            std::vector<CharFigure> figures;
+            int badLine = 0;
+            if (LoadCharFigures(g_viewCharsFile.c_str(), &figures, &badLine))
+                charactersPlaced_ = PlaceCharFigures(*spriteManager_, figures);
+            else
+                DebugPrint("viewstage: the characters file does not load (line %d)\n", badLine);
+        }
     }
     int x = 0, y = 0;
     if (GetStageSpawnPoint(id, 1, &x, &y) && (x != 0 || y != 0)) {

@@ -3,7 +3,9 @@
 // of the logo proc; it loads the stage as the in-game proc enters one, draws each frame in the
 // in-game order, scrolls the camera with the arrow keys, shows the cell overlay while the
 // command key of input slot 6 (right Shift) is held and quits on Escape. A character stands near
-// the camera's start; a left click on the map walks it there. A stage that does not
+// the camera's start; a left click on the map walks it there. A second argument names a file of
+// dressed characters to stand on the map (client/world/chars/char_figures.h, read through the
+// file layer, e.g. "setting\viewchars.txt" of the demo). A stage that does not
 // load is reported on the debug output and the normal start follows.
 #pragma once
 #include <memory>
@@ -22,6 +24,8 @@ constexpr int kViewerScrollStep = 8;
 // The stage id the next viewer proc loads ("-viewstage" stores it).
 void SetViewStageId(int stageId);
 int GetViewStageId();
+// The characters file the next viewer proc places (null or "" for none; "-viewstage" stores it).
+void SetViewCharsFile(const char* path);
 
 class CStageViewerProc : public CBaseProc {
 public:
@@ -40,6 +44,7 @@ public:
     int FramesDrawn() const { return framesDrawn_; }
     // The character that clicks walk (null when none could be placed).
     CCharObject* Walker() const;
+    int CharactersPlaced() const { return charactersPlaced_; }
 
 private:
     void PlaceWalker();
@@ -49,6 +54,7 @@ private:
     int cameraX_ = 0, cameraY_ = 0;
     int framesDrawn_ = 0;
     uint32_t walker_ = 0;
+    int charactersPlaced_ = 0;
 };
 
 // Registers the viewer's factory with the proc manager (the program does at start-up).

@@ -44,6 +44,7 @@ protected:
         RegisterProcFactory(kProcLoading, nullptr);
         RegisterProcFactory(kProcViewStage, nullptr);
         SetViewStageId(0);
+        SetViewCharsFile(nullptr);
         SetMaxFrameSize(0, 0);
     }
     void Start(bool debug, std::vector<std::string> args) {
@@ -159,6 +160,19 @@ TEST_F(StageViewerTest, ALeftClickWalksThePlacedCharacterAlongWalkableCells) {
         EXPECT_LE(std::abs(col - goalX / c), 10);
         EXPECT_LE(std::abs(row - goalY / c), 10);
     }
+}
+
+TEST_F(StageViewerTest, PlacesTheDressedCharactersOfItsCharactersFile) {
+    Start(true, {"-viewstage", "1", "setting\\viewchars.txt"});
+    CStageViewerProc* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->Loaded());
+    EXPECT_EQ(viewer->CharactersPlaced(), 5);
+    Tick(2);
+    int dressed = 0;
+    for (CRoomCell* c = wnd_->spriteManager_->drawList.head; c; c = c->drawLinks.next)
+        if (auto* ch = dynamic_cast<CCharObject*>(static_cast<CSprite*>(c))) dressed += ch->dollLayers();
+    EXPECT_GE(dressed, 5);
 }
 
 TEST_F(StageViewerTest, WithoutDebugTheOptionIsIgnored) {

@@ -15,6 +15,7 @@
 
 #include "client/data/tables/chardef.h"
 #include "client/world/chardef/char_def.h"
+#include "client/ui/wnd/icon_shape.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -28,6 +29,7 @@
 #include "tests/client/world/fakes/recording_links.h"
 #include "tests/client/world/fixtures/golden.h"
 #include "tests/client/world/fixtures/object_files.h"
+#include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -663,6 +665,94 @@ TEST_F(CharDraw, HeadTopAndMarkerHeights) {
     EXPECT_EQ(c->GetMarkerHeight(), c->GetHeadTopOffset() + 16);
     c->costumeWaitFrame = nullptr;
     EXPECT_EQ(c->GetMarkerHeight(), 0) << "costume without its wait frame";
+}
+
+}  // namespace
+
+namespace {
+
+// The badge: the icon of the badge item's record (slot 250 for the own character, 14 for others)
+// through the stage's icon map, at (x - 18, y - marker height - 36) on the marks' layer, under the
+// same conditions as the marks (and with the marks on).
+TEST_F(CharDraw, BadgeAtTheMarkerHeightFromTheIconMap) {
+    world_test::RecordingStage stage;
+    ItemTableFixture itemTable;
+    itemTable.AddItem(7001, 0).icon = 41;
+    LoadLocalShape("star");
+    ShapeHandle* picture = GetLocalShape("star");
+    ASSERT_NE(picture, nullptr);
+    CIconShape icon;
+    icon.SetShape(picture);
+    stage.icons.push_back({41, &icon});
+    CCharObject* c = Dressed(100, 900, 192);
+    ASSERT_NE(c, nullptr);
+    c->items.Reset(300);
+    auto badges = [&] {
+        ResetDrawList();
+        c->Draw();
+        std::vector<const DrawCommand*> out;
+        for (const DrawCommand* cmd : Layer(CCharObject::kMarkLayer))
+            if (cmd->frame == picture->frame) out.push_back(cmd);
+        return out;
+    };
+    EXPECT_TRUE(badges().empty()) << "no badge item";
+    ASSERT_TRUE(c->items.SetItemId(ItemSlot::kOtherBadge, 7001));
+    // Where the icon itself draws at a point.
+    auto iconAt = [&](int x, int y) {
+        ResetDrawList();
+        icon.Draw(x, y, CCharObject::kMarkLayer, icon.GetWidth(), icon.GetHeight());
+        const DrawCommand* cmd = GetLayerCommand(CCharObject::kMarkLayer, 0);
+        return cmd ? std::pair<int, int>(cmd->x, cmd->y) : std::pair<int, int>(INT32_MIN, INT32_MIN);
+    };
+    const int x = 100, y = ScreenY(900);
+    std::vector<const DrawCommand*> got = badges();
+    ASSERT_EQ(got.size(), 1u);
+    std::pair<int, int> at(got[0]->x, got[0]->y);
+    EXPECT_EQ(c->GetMarkerHeight(), 72);
+    EXPECT_EQ(at, iconAt(x - 18, y - 72 - 36));
+    // Riding raises the marker, and the badge with it.
+    c->rideId = 1;
+    c->RebuildLook(CCharObject::kRebuildRide);
+    got = badges();
+    ASSERT_EQ(got.size(), 1u);
+    at = {got[0]->x, got[0]->y};
+    EXPECT_EQ(c->GetMarkerHeight(), 94);
+    EXPECT_EQ(at, iconAt(x - 18, y - 94 - 36));
+    struct Case {
+        const char* what;
+        uint32_t word1, word2;
+        uint8_t marksOff;
+        uint32_t classCode;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"drawn", 0, 0, 0, 0x80000102, true},
+        {"marks off", 0, 0, 1, 0x80000102, false},
+        {"state bit 0x100", 0x100, 0, 0, 0x80000102, false},
+        {"state bit 0x100000", 0x100000, 0, 0, 0x80000102, false},
+        {"second word bit 0x40", 0, 0x40, 0, 0x80000102, false},
+        {"the own character reads slot 250", 0, 0, 0, 0x1102, false},
+    };
+    for (const Case& k : cases) {
+        c->stateWord1 = k.word1, c->stateWord2 = k.word2, c->marksOff = k.marksOff, c->classCode = k.classCode;
+        EXPECT_EQ(badges().size(), k.drawn ? 1u : 0u) << k.what;
+    }
+    ASSERT_TRUE(c->items.SetItemId(ItemSlot::kBadge, 7001));
+    EXPECT_EQ(badges().size(), 1u) << "the own character's badge";
+    stage.icons.clear();
+    EXPECT_TRUE(badges().empty()) << "an icon id the map does not hold";
+}
+
+TEST_F(CharDraw, NoBadgeWithoutTheStageLink) {
+    ItemTableFixture itemTable;
+    itemTable.AddItem(7001, 0).icon = 41;
+    CCharObject* c = Dressed(100, 900, 192);
+    ASSERT_NE(c, nullptr);
+    c->items.Reset(300);
+    ASSERT_TRUE(c->items.SetItemId(ItemSlot::kOtherBadge, 7001));
+    ResetDrawList();
+    c->Draw();
+    EXPECT_TRUE(Layer(CCharObject::kMarkLayer).empty());
 }
 
 }  // namespace

@@ -104,6 +104,13 @@ public:
         *value = petValue, *level = petLevel;
         return true;
     }
+    bool StageEntered() override { return entered; }
+    void RefreshCharInfo(uint32_t handle, bool showInfo) override { infoRefreshes.push_back({handle, showInfo}); }
+    CIconShape* IconShapeOf(int iconId) override {
+        for (const auto& [id, icon] : icons)
+            if (id == iconId) return icon;
+        return nullptr;
+    }
     struct Owner {
         int stageId;
         int32_t firstWord;
@@ -134,6 +141,9 @@ public:
     bool showHidden = false;
     uint32_t mouseOver = 0;
     bool highlightMode = false;
+    bool entered = false;
+    std::vector<std::pair<uint32_t, bool>> infoRefreshes;
+    std::vector<std::pair<int, CIconShape*>> icons;
 };
 
 class RecordingProgression : public ProgressionLink {

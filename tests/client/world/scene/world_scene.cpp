@@ -9,13 +9,18 @@
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/chardef.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/data/tables/world_tables.h"
+#include "client/world/chardef/char_def.h"
+#include "client/world/chars/char_figures.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/objects/placed_objects.h"
 #include "client/world/objects/sf_effect.h"
 #include "engine/charset/charset.h"
 #include "engine/config/ini_store.h"
 #include "engine/core/engine.h"
+#include "engine/pak/pak.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -45,6 +50,12 @@ WorldScene::~WorldScene() {
     if (thingsLoaded_) {
         FreeAllThings();
         IniClose();
+    }
+    if (charactersLoaded_) {
+        FreeCharDefTables();
+        ResetCharDef();
+        ResetCharObjectCaches();
+        PakShutdown();
     }
     if (shapesStarted_) {
         SetWeatherEffectFactory(nullptr);
@@ -178,6 +189,50 @@ bool WorldScene::LoadDemoObjects(const std::vector<std::string>& pictures) {
     // definitions, as the game loads them.
     ResetSharedShapes();
     return sprites_->Init();
+}
+
+bool WorldScene::LoadDemoCharacters() {
+    const std::string source = testing_support::SourceDir() + "/content/demo";
+    const std::string pak = std::string(VEYRUN_BINARY_DIR) + "/demo/game/data2.pak";
+    std::error_code error;
+    std::filesystem::create_directories(dir_ / "setting");
+    if (!std::filesystem::copy_file(pak, dir_ / "data2.pak", std::filesystem::copy_options::overwrite_existing, error) ||
+        !std::filesystem::copy_file(source + "/setting/chardef.xml", dir_ / "setting/chardef.xml",
+                                    std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    std::string definitions;
+    if (testing_support::RunTool({"python3", "-c",
+                                  "import sys; sys.path.insert(0, sys.argv[1]); import pictures; "
+                                  "sys.stdout.write(pictures.character_definitions())",
+                                  source},
+                                 &definitions) != 0)
+        return false;
+    testing_support::WriteFile(dir_ / "chars.def", definitions);
+    if (!charactersLoaded_) {
+        PakInit();
+        charactersLoaded_ = true;
+        if (PakMount("data2.pak", 0) <= 0) return false;
+    }
+    StartShapes();
+    thingsLoaded_ = true;
+    if (LoadThingsFile("chars.def") < 0) return false;
+    FreeCharDefTables();
+    LoadCharDefTables(kCharDefFilePath);
+    ResetCharDef();
+    ResetCharObjectCaches();
+    if (!LoadCharDef()) return false;
+    ResetSharedShapes();
+    return sprites_->Init();
+}
+
+std::vector<CCharObject*> WorldScene::PlaceCharacters(const std::string& description) {
+    std::vector<CharFigure> figures;
+    std::vector<CCharObject*> placed;
+    if (!ParseCharFigures(description, &figures)) return placed;
+    // Seen as an own character on the ground floor sees them (worldview does the same).
+    sprites_->spaceValue = 0;
+    for (const CharFigure& f : figures) placed.push_back(PlaceCharFigure(*sprites_, f));
+    return placed;
 }
 
 int WorldScene::PlaceEntries() {

@@ -19,6 +19,7 @@
 #include "tests/support/test_support.h"
 
 struct SDL_Window;
+class CCharObject;
 
 namespace world_test {
 
@@ -57,6 +58,16 @@ public:
     // The loaded map's placed entries as objects (as the map viewer places them), then the depth
     // map refreshed with their scenery; the count created.
     int PlaceEntries();
+    // The demo's characters: their OBJECT definitions (content/demo/pictures.py), the character
+    // tables and drawing order of its chardef.xml (as setting/chardef.xml of the scene's folder),
+    // and their pictures from the demo game folder's data2.pak, copied into the scene's folder
+    // and mounted (worldview run there finds them too); false when a part is missing.
+    bool LoadDemoCharacters();
+    // Dressed characters from a description (client/world/chars/char_figures.h), as the map
+    // viewer and worldview place them; null entries for lines that made no character, and an
+    // empty list for a description that does not parse.
+    std::vector<CCharObject*> PlaceCharacters(const std::string& description);
+
     // Slots 0 and 1 from glyph files made by fonttool from Debian's DejaVu Sans and WenQuanYi
     // Micro Hei (pinned, so pictures do not follow fontconfig); false when a font is missing.
     bool LoadFonts();
@@ -96,6 +107,7 @@ private:
     int device_ = -1;
     std::unique_ptr<CWeatherControl> weather_;
     bool shapesStarted_ = false, weatherSprites_ = false, thingsLoaded_ = false, fontsLoaded_ = false;
+    bool charactersLoaded_ = false;
     // Starts the shape system over the scene's shape folder once.
     void StartShapes();
 };

@@ -1,0 +1,100 @@
+// Dressed characters in the world test scene: the demo's characters (bodies of both sexes, hair,
+// the six looks, the horse and the robot) described as the map viewer and worldview take them,
+// standing in the demo town, and worldview drawing the same description as the scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/world/chars/char_object.h"
+#include "gfx/image/png_picture.h"
+#include "tests/client/world/scene/world_scene.h"
+
+namespace {
+
+using world_test::WorldScene;
+
+// Around the town's spawn point: both sexes, each of the six looks, riding the horse and the robot,
+// facing every way the five stored views and their mirrors give.
+const char* kTownCharacters =
+    "# the demo's characters near the spawn point\n"
+    "at=560,470 sex=0 hair=0 facing=192 look=20127,20263,0,0,0,0,20058,0\n"
+    "at=600,470 sex=1 hair=1 haircolour=2 facing=160 look=0,20129,0,0,0,0,0,0\n"
+    "at=640,470 sex=1 hair=4 facing=224 look=20127,20264,22001,0,0,0,0,0\n"
+    "at=680,470 sex=0 hair=5 facing=0 look=0,20264,22001,0,0,0,20058,0\n"
+    "at=720,470 sex=0 hair=6 facing=64\n"
+    "at=560,540 sex=0 hair=2 ride=1 facing=128 look=0,20263,0,0,0,0,20058,0\n"
+    "at=640,540 sex=1 hair=3 ride=1 facing=96 look=20127,20129,22001,0,0,0,0,0\n"
+    "at=720,540 sex=1 hair=5 ride=2 facing=192 look=0,20264,0,0,0,0,0,0\n";
+
+constexpr int kCameraX = 640, kCameraY = 500;
+
+class CharSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing_support::HavePythonModule("PIL")) GTEST_SKIP() << "python3 with PIL missing";
+        ASSERT_TRUE(scene_.Build());
+        ASSERT_TRUE(scene_.LoadStage(1));
+        ASSERT_TRUE(scene_.LoadDemoCharacters()) << "build the demo target";
+    }
+    WorldScene scene_;
+};
+
+TEST_F(CharSceneTest, DressedCharactersStandInTheTown) {
+    const std::vector<CCharObject*> placed = scene_.PlaceCharacters(kTownCharacters);
+    ASSERT_EQ(placed.size(), 8u);
+    for (CCharObject* c : placed) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->dollLayers());
+    }
+    EXPECT_EQ(placed[5]->pose, kCharRide);
+    EXPECT_EQ(placed[7]->pose, kCharRobot);
+    EXPECT_NE(placed[2]->PrimaryLayer(6)->thing, nullptr) << "the sword in the main hand";
+    // The shadows are loaded in the first frame and drawn from the second.
+    scene_.Tick();
+    scene_.Frame(kCameraX, kCameraY);
+    scene_.Tick();
+    const std::vector<uint16_t> frame = scene_.Frame(kCameraX, kCameraY);
+    const int x = scene_.ScreenX(530), y = scene_.ScreenY(640);
+    EXPECT_TRUE(scene_.MatchesGoldenPart("scene-town-characters", frame, x, y, 230, 200));
+}
+
+TEST_F(CharSceneTest, DescriptionsThatDoNotParsePlaceNothing) {
+    EXPECT_TRUE(scene_.PlaceCharacters("at=10,10 sex=2\n").empty());
+    EXPECT_TRUE(scene_.PlaceCharacters("sex=1\n").empty()) << "no point";
+    EXPECT_TRUE(scene_.PlaceCharacters("at=10,10 look=1,2,3,4,5,6,7,8,9\n").empty()) << "nine looks";
+    EXPECT_TRUE(scene_.PlaceCharacters("at=-1,10\n").empty());
+    // An OBJECT that makes no character (a tree of the scenery has no definition here).
+    const std::vector<CCharObject*> placed = scene_.PlaceCharacters("at=100,100 object=6201\n\n  # nothing\n");
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0], nullptr);
+}
+
+const char* kSamePictures = R"PY(
+import sys
+from PIL import Image
+a, b = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+a.load(); b.load()
+if a.size != b.size or a.tobytes() != b.tobytes():
+    print('differ', a.size, b.size)
+    sys.exit(1)
+)PY";
+
+TEST_F(CharSceneTest, WorldviewDrawsTheSameCharacters) {
+    testing_support::WriteFile(scene_.folder() + "/chars.txt", kTownCharacters);
+    const std::string tool = scene_.folder() + "/tool.png", own = scene_.folder() + "/scene.png";
+    ASSERT_EQ(testing_support::RunTool({testing_support::BuiltTool("worldview"), scene_.folder() + "/map/town.mpc",
+                                        scene_.folder() + "/brush/demo.icn", "--at",
+                                        std::to_string(kCameraX) + "," + std::to_string(kCameraY), "--objects", "chars.def",
+                                        "--chars", "chars.txt", "-o", tool}),
+              0);
+    // The tool draws one frame after one tick: the shadows are not drawn yet.
+    ASSERT_EQ(scene_.PlaceCharacters(kTownCharacters).size(), 8u);
+    scene_.Tick();
+    const std::vector<uint16_t> frame = scene_.Frame(kCameraX, kCameraY);
+    ASSERT_EQ(SavePngFile(own.c_str(), frame.data(), scene_.width(), scene_.height()), 1);
+    std::string out;
+    EXPECT_EQ(testing_support::RunTool({"python3", "-c", kSamePictures, tool, own}, &out), 0) << out;
+}
+
+}  // namespace
