@@ -923,7 +923,7 @@ def doll_frames(draw):
 
 def character_pictures():
     """Picture stem -> (frames, draw offset); a stem's frames are the five views (files stem0 ..
-    stem4), so a definition names them as "stem0*"."""
+    stem4), so a definition names them as "stem0*" (the objects over characters have one)."""
     out = {}
     for sex, body in BODY_IDS.items():
         for riding in (0, 1):
@@ -938,6 +938,88 @@ def character_pictures():
         out["CL%d" % look] = (doll_frames(lambda c, g: draw_look(c, look, g)), DOLL_OFFSET)
     for name, robot in (("CM", False), ("CR", True)):
         out[name] = ([_mount(g, robot) for g in range(5)], (-36, -76))
+    out.update(overhead_pictures())
+    return out
+
+
+# The objects over characters: the state effects (OBJECT 691 to 698, one emblem each), the head
+# texts of actions and works (681 to 690), the quest marks (19998 a new quest, 19999 a daily
+# quest, 20000 a story quest) and the speech bubbles of two styles (9101 to 9106: short, medium
+# and long of group 1, then of group 2, the rose bubble).
+STATE_EFFECTS = {691: (240, 200, 60), 692: (90, 200, 250), 693: (120, 220, 120), 694: (230, 90, 200),
+                 695: (250, 130, 60), 696: (200, 200, 220), 697: (160, 110, 240), 698: (250, 90, 90)}
+HEAD_TEXTS = {681 + i: rgb for i, rgb in enumerate(((240, 240, 240), (250, 220, 120), (160, 220, 250),
+                                                   (190, 240, 160), (250, 170, 170), (220, 190, 250),
+                                                   (250, 200, 140), (200, 200, 200), (170, 250, 230),
+                                                   (250, 250, 170)))}
+QUEST_MARKS = {19998: ((255, 220, 40), "!"), 19999: ((90, 220, 110), "!"), 20000: ((110, 180, 255), "?")}
+BUBBLES = {9101: (96, 28, (250, 250, 246)), 9102: (160, 44, (250, 250, 246)), 9103: (200, 76, (250, 250, 246)),
+           9104: (96, 28, (255, 226, 236)), 9105: (160, 44, (255, 226, 236)), 9106: (200, 76, (255, 226, 236))}
+
+
+def state_effect(rgb, n):
+    """A state's emblem over the head, 14 x 14: a ring with n + 1 dots."""
+    c = Canvas(14, 14)
+    c.disc(7, 7, 4, 6.5, rgb)
+    for i in range(n % 4 + 1):
+        c.fill(6 + (i % 2) * 2 - 1, 6 + (i // 2) * 2 - 1, 6 + (i % 2) * 2, 6 + (i // 2) * 2, rgb)
+    return [c], (-7, -13)
+
+
+def head_text(rgb, n):
+    """An action or work label over the head, 30 x 11: a dark tag with a coloured word-like mark."""
+    c = Canvas(30, 11)
+    c.tint(0, 0, 29, 10, (30, 30, 40, 200))
+    x = 3
+    for i in range(3 + n % 3):
+        w = 2 + (i + n) % 3
+        c.fill(x, 3, x + w, 7, rgb)
+        x += w + 2
+    return [c], (-15, -10)
+
+
+def quest_mark(rgb, sign):
+    """A quest mark, 10 x 18: an exclamation or question mark with a dark rim."""
+    c = Canvas(10, 18)
+    if sign == "!":
+        c.fill(3, 0, 6, 11, (40, 30, 10))
+        c.fill(4, 1, 5, 10, rgb)
+        c.fill(3, 13, 6, 17, (40, 30, 10))
+        c.fill(4, 14, 5, 16, rgb)
+    else:
+        c.fill(1, 0, 8, 3, (40, 30, 10))
+        c.fill(6, 0, 9, 8, (40, 30, 10))
+        c.fill(3, 7, 7, 11, (40, 30, 10))
+        c.fill(2, 1, 7, 2, rgb)
+        c.fill(7, 1, 8, 7, rgb)
+        c.fill(4, 8, 6, 10, rgb)
+        c.fill(3, 13, 6, 17, (40, 30, 10))
+        c.fill(4, 14, 5, 16, rgb)
+    return [c], (-5, -17)
+
+
+def speech_bubble(w, h, rgb):
+    """A chat line's bubble, w x h plus an 8-pixel tail pointing down at the position."""
+    c = Canvas(w, h + 8)
+    c.tint(2, 0, w - 3, h - 1, rgb + (235,))
+    c.tint(0, 2, w - 1, h - 3, rgb + (235,))
+    c.frame(0, 0, w - 1, h - 1, (90, 90, 110))
+    for y in range(h, h + 8):
+        c.fill(w // 2 - 4 + (y - h) // 2, y, w // 2 + 3 - (y - h), y, rgb)
+    return [c], (-(w // 2), -(h + 7))
+
+
+def overhead_pictures():
+    """Picture stem -> (frames, draw offset) of the objects over characters."""
+    out = {}
+    for n, (number, rgb) in enumerate(sorted(STATE_EFFECTS.items())):
+        out["CE%d" % number] = state_effect(rgb, n)
+    for n, (number, rgb) in enumerate(sorted(HEAD_TEXTS.items())):
+        out["CT%d" % number] = head_text(rgb, n)
+    for number, (rgb, sign) in QUEST_MARKS.items():
+        out["CQ%d" % number] = quest_mark(rgb, sign)
+    for number, (w, h, rgb) in BUBBLES.items():
+        out["CB%d" % number] = speech_bubble(w, h, rgb)
     return out
 
 
@@ -1026,6 +1108,12 @@ def character_definitions():
     text += _object(MOUNT_ID, 0, 0, mount_sprites("CM"))
     text += _object(ROBOT_ID, 0, 0, mount_sprites("CR"))
     text += _object(999, 0x80000102, 0x400000, body_sprites(BODY_IDS[0]))
+    # The objects over characters are map objects (class 2), the bubbles speech bubbles (0x1002).
+    for number in list(STATE_EFFECTS) + list(HEAD_TEXTS) + list(QUEST_MARKS):
+        stem = "CE" if number in STATE_EFFECTS else "CT" if number in HEAD_TEXTS else "CQ"
+        text += _object(number, 2, 0, ["Wait %s%d0" % (stem, number)])
+    for number in BUBBLES:
+        text += _object(number, 0x1002, 0, ["Wait CB%d0" % number])
     return text
 
 

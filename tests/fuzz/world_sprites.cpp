@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "client/data/tables/chardef.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_buffers.h"
+#include "client/world/links/world_links.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/byte_reader.h"
@@ -39,7 +41,27 @@ const char kDefinitions[] =
     "[OBJECT]\nSequence = 2\nChild = 2\nProcess = 0x102\nSprite = wait E0 E1 #1 @4\n"
     "[OBJECT]\nSequence = 3\nChild = 4\nProcess = 0x802\nZoomX = -1.5\nSprite = wait F0\n"
     "[OBJECT]\nSequence = 4\nChild = 3\nFlags = 0x800004\nSprite = wait G0*** @1\n"
-    "[OBJECT]\nSequence = 5\nFlags = 0x20000\nSprite = Wait H0 H1 #2 H2 H3 SCROVER\n";
+    "[OBJECT]\nSequence = 5\nFlags = 0x20000\nSprite = Wait H0 H1 #2 H2 H3 SCROVER\n"
+    "[OBJECT]\nSequence = 6\nProcess = 0x1002\nSprite = wait E0\n";
+
+// Speech-bubble styles: group 1 of bubbles (OBJECT 6, 1 and 7: one that is no bubble and one
+// without a definition), group 2 naming data that do not exist.
+const char kBubbleDefinitions[] =
+    "<root><bubble_group number=\"1\" lbubble=\"1\" mbubble=\"2\" bbubble=\"3\"/>"
+    "<bubble_group number=\"2\" lbubble=\"8\" mbubble=\"9\" bbubble=\"10\"/>"
+    "<bubble_data number=\"1\" obdnum=\"6\" toffsetx=\"2\" toffsety=\"3\" tcolor=\"255\"/>"
+    "<bubble_data number=\"2\" obdnum=\"1\" toffsetx=\"-5\" toffsety=\"9\" tcolor=\"0\"/>"
+    "<bubble_data number=\"3\" obdnum=\"7\" toffsetx=\"0\" toffsety=\"0\" tcolor=\"65280\"/></root>";
+
+// The quest book of the quest marks: answers from the fuzz input.
+class FuzzQuestBook : public ProgressionLink {
+public:
+    bool HasQuest(int id) override { return (answers >> (id % 8)) & 1; }
+    bool QuestSideAllowed(int id) override { return (answers >> ((id + 1) % 8)) & 1; }
+    int QuestLevelWindow(int id) override { return static_cast<int>((answers >> ((id + 2) % 8)) & 1) - 1; }
+    bool QuestFinished(int id) override { return (answers >> ((id + 3) % 8)) & 1; }
+    uint8_t answers = 0;
+};
 
 // Object 5's chain is made to lead from its last node back into its middle (H3, then H1 again),
 // which the text form cannot say.
@@ -57,6 +79,9 @@ void LoadDefinitions() {
                                                     sizeof kDefinitions - 1);
         const bool ok = !path.empty() && LoadThingsFile(path.c_str()) >= 0;
         if (ok) LoopIntoTheMiddle();
+        const std::string bubbles = WriteFuzzInputFile("chardef.xml", reinterpret_cast<const uint8_t*>(kBubbleDefinitions),
+                                                       sizeof kBubbleDefinitions - 1);
+        if (!bubbles.empty()) LoadCharDefTables(bubbles.c_str());
         return ok;
     }();
     (void)loaded;
@@ -73,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetCurrentCheckPath(stage.get());
     auto manager = std::make_unique<CSpriteManager>();
     manager->Init();
+    FuzzQuestBook questBook;
+    SetProgressionLink(&questBook);
     std::vector<ObjectHandle> handles;
     std::unique_ptr<CSprite> kept;
     int16_t depth[32][32];
@@ -91,6 +118,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = r.next8(), a = r.next8(), b = r.next8(), c = r.next8();
         CSprite* s = manager->GetObject(any(a));
         const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(b) << 24 | static_cast<uint32_t>(c) << 8);
+        if (op >= 208 && op < 224) {
+            // States, tints and the objects over characters: random magic ids (no Magic records),
+            // durations and kinds, head texts, quest marks, bubbles with random texts, and the
+            // character's timer base ticked.
+            auto* ch = dynamic_cast<CCharObject*>(s);
+            if (!ch) continue;
+            const size_t n = std::min<size_t>(c % 50, r.remaining());
+            std::string text;
+            for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>(r.next8()));
+            switch (op % 8) {
+            case 0:
+                ch->SetState(b, c & 1 ? 0 : c & 2 ? -1 : v);
+                ch->HasBuff(b);
+                ch->GetBuffRemaining(c);
+                break;
+            case 1:
+                ch->SetStateFlags(static_cast<uint32_t>(v), static_cast<uint32_t>(b) << (c % 8));
+                ch->CycleTint(static_cast<int8_t>(c));
+                ch->ShowHeadIcon(b % 8, v);
+                break;
+            case 2:
+                ch->ShowHeadText(c & 1 ? -1 : b % 8, c & 2, c & 4 ? text.c_str() : "");
+                if (b & 1) ch->FadeHeadText();
+                break;
+            case 3:
+                if (b & 1) ch->ShowQuestMarkObject(c % 8);
+                else ch->HideQuestMarkObject();
+                ch->HideGroundMarker();
+                break;
+            case 4:
+                questBook.answers = c;
+                ch->tableId = b;
+                manager->mainPlayer = any(c);
+                ch->UpdateQuestMark();
+                break;
+            case 5:
+                ch->ShowSpeechBubble(text.c_str());
+                break;
+            case 6:
+                ch->ShowBubbleText(b % 4);
+                if (ch->ShowSizedBubble(b % 4, static_cast<int8_t>(c) % 4, static_cast<uint32_t>(v), b, c)) ch->MoveBubble(b, c);
+                break;
+            case 7:
+                if (b & 1) ch->RemoveBubble();
+                else ch->MoveBubble(static_cast<int8_t>(b), c);
+                for (int i = 0; i < c % 32; ++i) ch->Tick();
+                break;
+            }
+            continue;
+        }
         if (op >= 224) {
             auto* map = dynamic_cast<CMapObject*>(s);
             auto* net = dynamic_cast<CNetObject*>(s);
@@ -334,5 +411,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager.reset();
     kept.reset();
     SetCurrentCheckPath(nullptr);
+    SetProgressionLink(nullptr);
     return 0;
 }

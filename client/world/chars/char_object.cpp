@@ -218,7 +218,9 @@ int CCharObject::OnTimerThunk(GameTimerValue callback, GameTimerValue, GameTimer
     case kCharTimerBlink:
         if (tint.kind != 0 && tint.blink) tint.tintOn = tint.tintOn ? 0 : 1;
         return 1;
-    case kCharTimerTintCycle: return 1;
+    case kCharTimerTintCycle:
+        CycleTint(0);
+        return 1;
     default: return 0;
     }
 }
@@ -335,7 +337,8 @@ void CCharObject::RebuildLook(int mask) {
         SetLayer(kLayerBody, BodyObjectId(), 0);
         if (pose != oldPose || (rideId == 0 && oldPose != kCharStand)) mask = kRebuildAll;
     }
-    // 3. The head text follows the head height (once head texts exist on characters).
+    // 3. The head text follows the head height.
+    PlaceHeadText();
     // 4. Hair.
     if (headCovering == 2) {
         SetLayer(kLayerHair, 0, 0);

@@ -19,6 +19,8 @@
 #include "engine/timing/game_timer.h"
 
 struct RideDefine;
+struct BubbleDataDefine;
+class CPlayerData;
 
 // A palette-shift channel of a layer (the 2D engine's SetPaletteShift arguments).
 struct CharSwapChannel {
@@ -226,6 +228,32 @@ public:
     bool SetItemSlot(int slot, int itemId);
     int CountFreeHouseSlots() const;
 
+    // ---- States, tints and the objects over the character (char_states.cpp, char_overhead.cpp).
+    // The own character's player data (buff slots, active quests); null for every other
+    // character, and the steps that need it are skipped.
+    virtual CPlayerData* PlayerData() { return nullptr; }
+    bool IsMainPlayer() const;
+    // States: duration 0 removes, any other value adds (milliseconds; -1 ends now).
+    void SetState(int magicId, int32_t duration);
+    bool HasBuff(int magicId) const { return stateMap.count(magicId) != 0; }
+    // Seconds left (0 once past), -1 when the state is absent.
+    int32_t GetBuffRemaining(int magicId) const;
+    void SetStateFlags(uint32_t first, uint32_t second);
+    bool CycleTint(int kind);
+    void ShowHeadIcon(int32_t objectId, int32_t durationMs);
+    // The objects over the character.
+    void ShowHeadText(int32_t objectId, bool keep, const char* sound);
+    void FadeHeadText();
+    void ShowQuestMarkObject(int32_t objectId);
+    void HideQuestMarkObject();
+    void HideGroundMarker();
+    void UpdateQuestMark();
+    void ShowSpeechBubble(const char* text);
+    void ShowBubbleText(int group);
+    bool ShowSizedBubble(int group, int size, uint32_t colour, int textX, int textY);
+    void MoveBubble(int x, int y);
+    void RemoveBubble();
+
     int32_t GetExtraValue() const { return extraValue; }
     void SetExtraValue(int32_t v) { extraValue = v; }
     uint8_t GetExtraByte() const { return extraByte; }
@@ -283,7 +311,7 @@ public:
     char ownerName[36] = {};
     int32_t attrCode66 = 0;
     std::set<int32_t> statusSet;
-    std::map<int32_t, uint64_t> stateMap;
+    std::map<int32_t, int64_t> stateMap;  // magic id -> end time, wall-clock seconds
     TintRecord tint;
     GameTimerId blinkTimer = 0;
     GameTimerId tintCycleTimer = 0;
@@ -294,7 +322,7 @@ public:
     int32_t trailCounter = 0;
     CharDollLayer* activeLayers = nullptr;
     uint8_t walkFlag = 0;
-    const void* bubbleData[3] = {};
+    const BubbleDataDefine* bubbleData[3] = {};
     int32_t bubbleGroup = -1;
     int32_t bubbleObject = -1;
     ShapeHandle* costumeWaitFrame = nullptr;
@@ -329,6 +357,12 @@ private:
     void DrawFigure(int x, int y, int depth, int group);
     bool HitTestPlain(int px, int py, bool box);
     int32_t BodyObjectId() const;
+    // The overhead helpers: the group's three bubble data (false when it has none), the bubble
+    // state back to none, a child object over the character.
+    bool LoadBubbleGroup(int group);
+    void ResetBubbleState();
+    CSprite* CreateOverheadChild(int32_t objectId, int dx, int dy, int height);
+    void PlaceHeadText();
 };
 
 // Whether the square of side aSize + 2 x range centred on cell (ax, ay) and the square of side

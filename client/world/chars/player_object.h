@@ -45,6 +45,9 @@ public:
     using CCharData::GetValue;
     using CCharData::SetValue;
 
+    // The own character's player data, for the states and the objects over it.
+    CPlayerData* PlayerData() override { return this; }
+
     // The queue hooks of the character's motions and targeting.
     void SetStunCounter(int32_t ticks) override { stunCounter = ticks; }
     void ZeroActionCountdown() override { current.countdown = 0; }

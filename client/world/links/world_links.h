@@ -65,6 +65,9 @@ public:
     virtual void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) {
         (void)otherServerId, (void)ownServerId, (void)kind;
     }
+    // The server's clock against the wall clock, in seconds (the end times of states that run on
+    // server time subtract it).
+    virtual int64_t ServerTimeOffset() { return 0; }
 
     // The values the mini map and the large map read. The proc's sprite manager (null: nothing
     // to mark); the party list (index 0 to 4 of a member's server id, -1 for none; the records
@@ -127,6 +130,17 @@ public:
     // another type.
     virtual int RobotInt(int id) { (void)id; return 0; }
     virtual bool RobotBool(int id) { (void)id; return false; }
+    // The quest book's tests the quest mark over an NPC asks, each for a quest id of the Quest
+    // table: whether the book holds the quest; the quest's side rule; its level window (0 inside,
+    // -1 below the minimum, 1 above the maximum); its prerequisite quests done; its required
+    // magics learned; its life-skill level reached; the quest already finished.
+    virtual bool HasQuest(int questId) { (void)questId; return false; }
+    virtual bool QuestSideAllowed(int questId) { (void)questId; return true; }
+    virtual int QuestLevelWindow(int questId) { (void)questId; return 0; }
+    virtual bool QuestPrerequisitesDone(int questId) { (void)questId; return true; }
+    virtual bool QuestMagicsLearned(int questId) { (void)questId; return true; }
+    virtual bool QuestLifeSkillReached(int questId) { (void)questId; return true; }
+    virtual bool QuestFinished(int questId) { (void)questId; return false; }
 };
 
 // Social, housing and commerce features.

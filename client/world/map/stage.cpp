@@ -250,7 +250,7 @@ bool CStage::LoadFiles(const char* mapFile, const char* tileSetFile, const char*
     return true;
 }
 
-void CStage::CreateEmpty(int width, int height) {
+void CStage::CreateEmpty(int width, int height, int stageId) {
     FreeContent();
     CMapData::CreateEmpty(width, height);
     width = std::max(width, 0), height = std::max(height, 0);
@@ -259,7 +259,7 @@ void CStage::CreateEmpty(int width, int height) {
     depthRows_.resize(static_cast<size_t>(height));
     for (int r = 0; r < height; ++r) depthRows_[static_cast<size_t>(r)] = pixelDepth_.data() + static_cast<size_t>(r) * width;
     PublishDepthRows();
-    stageId_ = 0;
+    stageId_ = static_cast<uint16_t>(stageId);
     occupationPitch_ = (Columns() + 7) / 8;
     occupation_.assign(static_cast<size_t>(occupationPitch_) * static_cast<size_t>(Rows()), 0);
 }

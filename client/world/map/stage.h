@@ -53,7 +53,8 @@ public:
     // call with files given directly (objectFile may be null or empty).
     bool Load(int stageId, int furnitureId);
     bool LoadFiles(const char* mapFile, const char* tileSetFile, const char* objectFile, int stageId);
-    void CreateEmpty(int width, int height);
+    // An empty map of that size with no terrain; the stage id is the one given (tools and tests).
+    void CreateEmpty(int width, int height, int stageId = 0);
     bool CreateDepthMap();
 
     // The cell tests of the path finders.

@@ -2,6 +2,7 @@
 // lives and records the calls it sees. They are also the contract the real owners implement.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <utility>
@@ -36,6 +37,8 @@ public:
     };
     RecordingStage() { SetStageLink(this); }
     ~RecordingStage() override { SetStageLink(nullptr); }
+    int64_t ServerTimeOffset() override { return serverTimeOffset; }
+    int64_t serverTimeOffset = 0;
     void SendRequest(uint16_t messageId, std::span<const uint8_t> body) override {
         requests.push_back({messageId, std::vector<uint8_t>(body.begin(), body.end())});
     }
@@ -162,6 +165,25 @@ public:
     }
     std::vector<std::pair<int, int>> ints;
     std::vector<int> trueBools;
+
+    // The quest book's answers per quest id (absent: the quest passes the test).
+    struct QuestAnswers {
+        bool held = false, side = true, prerequisites = true, magics = true, lifeSkill = true, finished = false;
+        int levelWindow = 0;
+    };
+    std::map<int, QuestAnswers> quests;
+    const QuestAnswers& Answers(int id) {
+        static const QuestAnswers passing;
+        const auto it = quests.find(id);
+        return it == quests.end() ? passing : it->second;
+    }
+    bool HasQuest(int id) override { return Answers(id).held; }
+    bool QuestSideAllowed(int id) override { return Answers(id).side; }
+    int QuestLevelWindow(int id) override { return Answers(id).levelWindow; }
+    bool QuestPrerequisitesDone(int id) override { return Answers(id).prerequisites; }
+    bool QuestMagicsLearned(int id) override { return Answers(id).magics; }
+    bool QuestLifeSkillReached(int id) override { return Answers(id).lifeSkill; }
+    bool QuestFinished(int id) override { return Answers(id).finished; }
 };
 
 class RecordingSocial : public SocialLink {

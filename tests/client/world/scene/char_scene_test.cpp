@@ -1,12 +1,18 @@
 // Dressed characters in the world test scene: the demo's characters (bodies of both sexes, hair,
 // the six looks, the horse and the robot) described as the map viewer and worldview take them,
-// standing in the demo town, and worldview drawing the same description as the scene.
+// standing in the demo town, worldview drawing the same description as the scene, and characters
+// with a state effect, a tint, a head text, an NPC's quest mark and a chat line's speech bubble.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "client/data/tables/magic_tables.h"
+#include "client/data/tables/quest_tables.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/world/fakes/recording_links.h"
 #include "gfx/image/png_picture.h"
 #include "tests/client/world/scene/world_scene.h"
 
@@ -95,6 +101,52 @@ TEST_F(CharSceneTest, WorldviewDrawsTheSameCharacters) {
     ASSERT_EQ(SavePngFile(own.c_str(), frame.data(), scene_.width(), scene_.height()), 1);
     std::string out;
     EXPECT_EQ(testing_support::RunTool({"python3", "-c", kSamePictures, tool, own}, &out), 0) << out;
+}
+
+// Characters of the town with what floats over them: a steady red tint (state kind 15) and the
+// effect emblem of state kind 14, a head text, an NPC with a new quest for the own character, and
+// a chat line full of format characters in a speech bubble (drawn as text).
+TEST_F(CharSceneTest, StatesHeadTextQuestMarkAndSpeechBubble) {
+    ASSERT_TRUE(scene_.LoadFonts());
+    testing_support::WriteFile(scene_.folder() + "/npc.def",
+                               "[OBJECT]\nSequence = 9990\nProcess = 0x80000202\nDirectory = demo\n"
+                               "Sprite = Wait C1100W00* #30 C1100W10*\n");
+    ASSERT_GE(LoadThingsFile("npc.def"), 0);
+    kMagicTable.store->Allocate(static_cast<size_t>(kMagicTable.max));
+    kQuestTable.store->Allocate(static_cast<size_t>(kQuestTable.max));
+    for (const auto& [id, kind] : {std::pair<int, uint32_t>{301, 15}, std::pair<int, uint32_t>{302, 14}}) {
+        auto* m = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+        m->magic_effect = kind;
+        kMagicTable.store->Place(id, m);
+    }
+    auto* quest = static_cast<QuestDefine*>(kQuestTable.store->NewRecord());
+    quest->areaID = 1, quest->beginID = 77, quest->quest_type = 0;
+    kQuestTable.store->Place(5, quest);
+    world_test::RecordingProgression book;
+    const std::vector<CCharObject*> placed = scene_.PlaceCharacters(
+        "at=680,470 sex=1 hair=1 facing=192 look=20127,20263,0,0,0,0,20058,0\n"
+        "at=740,470 sex=0 hair=3 facing=160 look=0,20129,0,0,0,0,0,0\n"
+        "at=580,470 sex=1 hair=4 facing=224 look=0,20264,22001,0,0,0,0,0\n"
+        "at=800,470 object=9990 facing=128\n");
+    ASSERT_EQ(placed.size(), 4u);
+    for (CCharObject* c : placed) ASSERT_NE(c, nullptr);
+    CCharObject *own = placed[0], *tinted = placed[1], *talker = placed[2], *npc = placed[3];
+    scene_.sprites().mainPlayer = own->handle;
+    own->ShowHeadText(681, true, "");
+    tinted->SetState(301, 600000);
+    tinted->SetState(302, 600000);
+    ASSERT_EQ(tinted->tint.kind, 15);
+    npc->tableId = 77;
+    npc->UpdateQuestMark();
+    ASSERT_EQ(npc->questMarkState, 9);
+    talker->ShowSpeechBubble("%s%n%d %x%%");
+    scene_.Tick();
+    scene_.Frame(kCameraX, kCameraY);
+    scene_.Tick();
+    const std::vector<uint16_t> frame = scene_.Frame(kCameraX, kCameraY);
+    EXPECT_TRUE(scene_.MatchesGoldenPart("scene-town-overhead", frame, scene_.ScreenX(490), scene_.ScreenY(600), 340, 150));
+    kMagicTable.store->Release();
+    kQuestTable.store->Release();
 }
 
 }  // namespace
