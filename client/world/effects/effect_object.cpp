@@ -116,7 +116,9 @@ void CIgnoreCollides::CountDown() {
         if (it->second == 1) {
             it = entries.erase(it);
         } else {
-            --it->second;
+            // A countdown of 0 (a hit) means ignored for good: it stays 0 instead of running on
+            // below it without end.
+            if (it->second > 1) --it->second;
             ++it;
         }
     }

@@ -35,7 +35,8 @@ EffectDirection EffectDirectionOf(int32_t facing, int n);
 class CIgnoreCollides {
 public:
     virtual ~CIgnoreCollides() = default;
-    // One tick: every countdown decreases; entries whose countdown was 1 leave.
+    // One tick: every running countdown decreases; entries whose countdown was 1 leave; 0 (and
+    // below) stays: ignored for good.
     void CountDown();
     bool Contains(ObjectHandle h) const { return entries.count(h) != 0; }
     void Add(ObjectHandle h, int32_t countdown) { entries[h] = countdown; }

@@ -4,16 +4,25 @@
 // distances, huge speeds and NaN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/bench_shape_files.h"
 #include "client/world/effects/effect_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/script/script.h"
+#include "gfx/render/draw_list.h"
+#include "gfx/render/render_state.h"
+#include "gfx/shape/shape_cache.h"
+#include "gfx/shape/shape_draw.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -244,6 +253,268 @@ TEST_F(Spells, HomingWithoutATargetAndTheTurnAtOneEighty) {
     EXPECT_FALSE(s->homing);
     EXPECT_EQ(s->vx, vx);
     EXPECT_EQ(s->vy, vy);
+}
+
+constexpr const char* kHomingModel = R"PY(
+import math, struct
+f32 = lambda v: struct.unpack('<f', struct.pack('<f', v))[0]
+def sat(v):
+    if v != v: return 0
+    return max(-2**31, min(2**31 - 1, int(v)))
+def circle(i):
+    a = i * 0.07
+    return int((300 + 120 * math.cos(a)) * 65536), int((200 + 120 * math.sin(a)) * 65536)
+sx, sy = 100 * 65536, 100 * 65536
+S, T, B = 3 * 65536, 6, 120
+tx, ty = circle(0)
+angle = math.atan2(ty - sy, tx - sx)
+speed = f32(S / 65536)
+vx, vy = sat(math.cos(angle) * speed * 65536), sat(math.sin(angle) * speed * 65536)
+heading = math.degrees(angle)
+if heading < 0: heading += 360
+heading = f32(heading)
+turn = f32(T / 256 * 360)
+facing = ((int(heading) * 256 // 360) & 0xFF) << 16
+budget, homing = B, 1
+print(0, repr(heading), vx, vy, facing, budget, homing)
+for i in range(1, 201):
+    tx, ty = circle(i)
+    if budget <= 0:
+        homing = 0
+    else:
+        desired = math.degrees(math.atan2(ty - sy, tx - sx))
+        if desired < 0: desired += 360
+        diff = desired - heading
+        e = abs(diff)
+        if e > 5.75: budget -= 1
+        nxt = desired
+        if e > turn:
+            if e < 180:
+                nxt = heading + turn if diff > 0 else heading - turn
+                nxt = math.fmod(nxt, 360)
+                if nxt < 0: nxt += 360
+            elif 360 - e > turn:
+                nxt = heading - turn if diff > 0 else heading + turn
+                nxt = math.fmod(nxt, 360)
+                if nxt < 0: nxt += 360
+        r = math.radians(nxt)
+        vx, vy = sat(math.cos(r) * speed * 65536), sat(math.sin(r) * speed * 65536)
+        if nxt < 0: nxt += 360
+        heading = f32(nxt)
+        facing = ((int(heading) * 256 // 360) & 0xFF) << 16
+    print(i, repr(heading), vx, vy, facing, budget, homing)
+)PY";
+
+// A spell aiming at a target that moves on a circle and steering toward it for 200 steps gives
+// the headings, velocities, facings and budget of a Python model (double precision, the stored
+// heading, turn rate and speed as floats).
+TEST_F(Spells, HomingFollowsThePythonModel) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", kHomingModel}, &out), 0);
+    CSprite* t = Victim(0, 0);
+    CMagicObject* s = Spell(100, 100);
+    ASSERT_TRUE(t && s);
+    auto place = [&](int i) {
+        const double a = i * 0.07;
+        t->x = static_cast<int32_t>((300 + 120 * std::cos(a)) * 65536);
+        t->y = static_cast<int32_t>((200 + 120 * std::sin(a)) * 65536);
+    };
+    place(0);
+    s->target = t->handle;
+    s->AimAtTarget(1, 6, 3 * 65536, 120);
+    std::istringstream lines(out);
+    int i, vx, vy, facing, budget, homing, rows = 0;
+    double heading;
+    while (lines >> i >> heading >> vx >> vy >> facing >> budget >> homing) {
+        if (i > 0) {
+            place(i);
+            s->Steer();
+        }
+        EXPECT_NEAR(s->heading, heading, 1e-3) << i;
+        EXPECT_NEAR(s->vx, vx, 1) << i;
+        EXPECT_NEAR(s->vy, vy, 1) << i;
+        EXPECT_EQ(s->facing, facing) << i;
+        EXPECT_EQ(s->homingBudget, budget) << i;
+        EXPECT_EQ(s->homing != 0, homing != 0) << i;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 201);
+}
+
+// The hit script starts with the spell's handle as the instance's owner value and the arguments
+// (spell, hit value, victim); the victim is then ignored for good.
+TEST_F(Spells, TheHitScriptRunsOwnedByTheSpell) {
+    static void* owner;
+    static int32_t args[3];
+    static int calls;
+    owner = nullptr, calls = 0;
+    std::string bytes;
+    ASSERT_EQ(testing_support::RunTool({"python3", testing_support::SourceDir() + "/tools/kibra-asm/kibra_asm.py", "-"},
+                                       &bytes, "func onhit 3\n PUSHL -4\n PUSHL -3\n PUSHL -2\n CALLN 1, 3, 0\n RET 0\n"),
+              0);
+    ScriptInit();
+    ScriptResetNatives();
+    ScriptRegisterNative(1, [](ScriptNativeCall& call) {
+        owner = ScriptGetUserData();
+        for (int k = 0; k < 3; ++k) args[k] = call.Int(k);
+        ++calls;
+    });
+    ASSERT_GE(ScriptLoadMemoryAt(bytes.data(), bytes.size(), "spells.so", -1), 0);
+    CSprite* v = Victim(100, 100);
+    CMagicObject* s = Spell(96, 100);
+    ASSERT_TRUE(v && s);
+    s->target = v->handle;
+    s->hitValue = 77;
+    s->SetHitScript("onhit");
+    s->Update();
+    s->Update();  // still overlapping: no second hit
+    ScriptTickAll();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(static_cast<ObjectHandle>(reinterpret_cast<uintptr_t>(owner)), s->handle);
+    EXPECT_EQ(args[0], static_cast<int32_t>(s->handle));
+    EXPECT_EQ(args[1], 77);
+    EXPECT_EQ(args[2], static_cast<int32_t>(v->handle));
+    EXPECT_EQ(s->IgnoreList()->entries.at(v->handle), 0);
+    ScriptShutdown();
+    ScriptResetNatives();
+}
+
+}  // namespace
+
+namespace {
+
+// Each row of the draw choice, checked on the draw list's recorded command against the same
+// call made directly: op, position, scale (the mirror sign in x), depth mode 1 against the map y,
+// the level set around the translucent forms and reset after; the light at the base point or the
+// raised one.
+class EffectDraws : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cd_ = std::make_unique<testing_support::ScopedChdir>(dir_.path());
+        std::filesystem::create_directories("shape");
+        const std::vector<uint8_t> frame = bench_shapes::SolidFrame(10, 10, 0x44, false);
+        testing_support::WriteFile("shape/fx.shp", std::string(frame.begin(), frame.end()));
+        ASSERT_EQ(StartRenderer(), 1);
+        SetScreenSize(640, 480);
+        InitShapeSystem("shape");
+        stage_ = std::make_unique<CStage>();
+        stage_->CreateEmpty(640, 640);
+        ASSERT_TRUE(m.Init());
+        shape_ = LoadLocalShape("fx");
+        ASSERT_NE(shape_, nullptr);
+    }
+    void TearDown() override {
+        m.DeleteAll();
+        stage_.reset();
+        ResetDrawList();
+        ShutdownShapes();
+        ShutdownRenderer();
+        cd_.reset();
+    }
+    CEffectObject* Effect(uint32_t flags) {
+        auto* e = dynamic_cast<CEffectObject*>(m.CreateBareObject(kEffectObjectCode, 0, 100 << 16, 500 << 16, 0, 0));
+        if (!e) return nullptr;
+        e->spriteFlags = flags;
+        e->currentShape = shape_;
+        e->drawLayer = kLayer;
+        e->opacity = 9;
+        e->tintColour = 0x1234;
+        e->scaleX = 0x18000;
+        return e;
+    }
+    static constexpr int kLayer = 3000;
+
+    testing_support::TempDir dir_;
+    std::unique_ptr<testing_support::ScopedChdir> cd_;
+    std::unique_ptr<CStage> stage_;
+    CSpriteManager m;
+    ShapeHandle* shape_ = nullptr;
+};
+
+TEST_F(EffectDraws, EveryRowOfTheDrawChoice) {
+    using Call = void (*)(int x, int y, ShapeHandle* s, int layer, int sx, int sy, int mapY);
+    const struct Row {
+        const char* what;
+        uint32_t flags;
+        Call expected;
+        bool level;
+    } rows[] = {
+        {"displaced", 0x80, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeDisplacedScaledZ(x, y, s, l, sx, sy, 3, 1, my); }, false},
+        {"displaced, translucent", 0x82, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeDisplacedScaledZ(x, y, s, l, sx, sy, 3, 1, my); }, false},
+        {"additive", 0x04, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeAdditiveScaledZ(x, y, s, l, sx, sy, 1, my); }, false},
+        {"additive, translucent", 0x06, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeAdditiveScaledZ(x, y, s, l, sx, sy, 1, my); }, true},
+        {"additive wins over alpha", 0x05, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeAdditiveScaledZ(x, y, s, l, sx, sy, 1, my); }, false},
+        {"subtractive", 0x08, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeSubtractiveScaledZ(x, y, s, l, sx, sy, 1, my); }, false},
+        {"subtractive, translucent", 0x0A, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeSubtractiveScaledZ(x, y, s, l, sx, sy, 1, my); }, true},
+        {"tinted", 0x40, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeTintedScaledZ(x, y, s, l, sx, sy, 0x1234, 1, my); }, false},
+        {"tinted, translucent", 0x42, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeTintedScaledZ(x, y, s, l, sx, sy, 0x1234, 1, my); }, true},
+        {"alpha", 0x01, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeAlphaScaledZ(x, y, s, l, sx, sy, 1, my); }, false},
+        {"alpha, translucent", 0x03, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeAlphaTranslucentScaledZ(x, y, s, l, sx, sy, 9, 1, my); }, false},
+        {"plain", 0x00, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeScaledZ(x, y, s, l, sx, sy, 1, my); }, false},
+        {"plain, translucent", 0x02, [](int x, int y, ShapeHandle* s, int l, int sx, int sy, int my) { DrawShapeTranslucentScaledZ(x, y, s, l, sx, sy, 9, 1, my); }, false},
+    };
+    const MapView v = CurrentMapView();
+    const int sx = 100 - v.viewX, drawY = v.mapHeight - 500 - 1 - v.viewY + v.verticalOffset;
+    for (int mirror : {1, -1}) {
+        for (const Row& r : rows) {
+            CEffectObject* e = Effect(r.flags);
+            ASSERT_NE(e, nullptr);
+            e->mirrorSign = mirror;
+            ResetDrawList();
+            e->Draw();
+            EXPECT_EQ(g_render.level, -1) << r.what;
+            const DrawCommand* got = GetLayerCommand(kLayer, 0);
+            ASSERT_NE(got, nullptr) << r.what;
+            const DrawCommand drawn = *got;
+            ResetDrawList();
+            if (r.level) SetDrawLevel(9);
+            r.expected(sx, drawY, shape_, kLayer, mirror * 0x18000, 0x10000, 500);
+            SetDrawLevel(-1);
+            const DrawCommand* want = GetLayerCommand(kLayer, 0);
+            ASSERT_NE(want, nullptr) << r.what;
+            EXPECT_EQ(drawn.opcode, want->opcode) << r.what;
+            EXPECT_EQ(drawn.x, want->x) << r.what;
+            EXPECT_EQ(drawn.y, want->y) << r.what;
+            EXPECT_EQ(drawn.scaleX, want->scaleX) << r.what;
+            EXPECT_EQ(drawn.scaleY, want->scaleY) << r.what;
+            EXPECT_EQ(drawn.param, want->param) << r.what;
+            EXPECT_EQ(drawn.depth, 500) << r.what;
+            EXPECT_EQ(drawn.depthMode, 1) << r.what;
+            EXPECT_EQ(drawn.level, want->level) << r.what;
+            m.DeleteObject(e->handle);
+        }
+    }
+    // Layer 0 takes the map y's layer, clamped; off screen nothing is drawn.
+    CEffectObject* e = Effect(0);
+    e->drawLayer = 0;
+    ResetDrawList();
+    e->Draw();
+    const int layer = std::clamp(v.viewBottom - 500 + 3163, 2075, 3963);
+    EXPECT_NE(GetLayerCommand(layer, 0), nullptr);
+    ResetDrawList();
+    e->x = 5000 << 16;
+    e->Draw();
+    EXPECT_EQ(GetRecordedCount(), 0);
+}
+
+TEST_F(EffectDraws, TheLightAtTheBasePointOrRaised) {
+    m.ambientLevel = 0;
+    m.Clear();
+    CEffectObject* e = Effect(0);
+    e->lightId = 1;
+    e->lightIntensity = 0x120;  // the low byte (0x20) is the intensity
+    e->z = 64 << 16;
+    const MapView v = CurrentMapView();
+    const int sx = 100 - v.viewX, baseY = v.mapHeight - 500 - 1 - v.viewY, raised = baseY + v.verticalOffset - 64;
+    e->Draw();
+    EXPECT_GT(m.Cell(sx / 16, baseY / 16), 0);
+    EXPECT_EQ(m.Cell(sx / 16, raised / 16), 0);
+    m.Clear();
+    e->lightFollowsHeight = 1;
+    e->Draw();
+    EXPECT_EQ(m.Cell(sx / 16, baseY / 16), 0);
+    EXPECT_GT(m.Cell(sx / 16, raised / 16), 0);
 }
 
 }  // namespace
