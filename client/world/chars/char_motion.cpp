@@ -349,4 +349,4 @@ void CCharObject::SetHeight(int32_t height) {
     MoveChildren(0, 0, static_cast<int32_t>(std::clamp<int64_t>(dz, INT32_MIN, INT32_MAX)));
 }
 
-void CCharObject::ShowHeadObject(int objectId) { shownHeadObject = objectId; }
+void CCharObject::ShowHeadObject(int objectId) { ShowHeadText(objectId, true, ""); }

@@ -327,8 +327,6 @@ public:
     int32_t bubbleObject = -1;
     ShapeHandle* costumeWaitFrame = nullptr;
     uint8_t appearedAsNpc = 0;
-    // The last OBJECT a motion asked to show over the head (work and action texts).
-    int32_t shownHeadObject = 0;
 
 protected:
     int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
@@ -343,6 +341,7 @@ private:
     int RunFrameDelay() const;
     void TakeRideFromMountItem();
     void RunMountEntry(const ThingFrameEntry* entry);
+    // The work and action-text objects over the head: kept, without a sound.
     void ShowHeadObject(int objectId);
     bool BeginStep(int32_t x, int32_t y);
     void RequestWalk(int toX, int toY);
