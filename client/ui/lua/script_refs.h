@@ -24,6 +24,7 @@ enum class ScriptRefKind : uint8_t {
     BoundNumber,  // a WndBoundNumber (progress bars: signed, unsigned or 64-bit numbers)
     ItemContainer,  // a CItems (the Lua class "ItemData" names an item by container, slot and serial)
     RowData,        // the item data record of a game list's row (a row button's application value)
+    ScriptFile,     // a text file a Kibra script opened (owned by the world's natives)
 };
 
 enum class ScriptRefLife : uint8_t {

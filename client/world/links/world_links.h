@@ -120,6 +120,23 @@ public:
     virtual void SendCommand12(int direction) { (void)direction; }
     virtual void SendCommand45(int cellX, int cellY) { (void)cellX, (void)cellY; }
     virtual bool CurrentPet(int* petValue, int* petLevel) { (void)petValue, (void)petLevel; return false; }
+
+    // What the script natives ask of the proc: a chat line; a system message of a kind into the
+    // chat windows; the screen shake offsets; a copy of a player character (OBJECT 999 at
+    // (-1000, -1000), its handle, 0 when none); the queue of pending item uses and the item-use
+    // flag; the route search to a stage, one auto-walk step and the route point the last
+    // successful search found; the first watched server id (0 for none).
+    virtual void SendChat(const char* text) { (void)text; }
+    virtual void AddSystemMessage(const char* text, int kind) { (void)text, (void)kind; }
+    virtual void SetScreenShake(int x, int y) { (void)x, (void)y; }
+    virtual uint32_t CloneCharacter(uint32_t handle) { (void)handle; return 0; }
+    virtual bool HasQueuedItemUse() { return false; }
+    virtual void UseQueuedItem() {}
+    virtual void ClearItemUseFlag() {}
+    virtual bool WalkToTarget(int stageId) { (void)stageId; return false; }
+    virtual int AutoWalkStep(int x, int y, int stop) { (void)x, (void)y, (void)stop; return 0; }
+    virtual bool RoutePoint(int* x, int* y) { (void)x, (void)y; return false; }
+    virtual uint32_t WatchedServerId() { return 0; }
 };
 
 // Progression and activity features.

@@ -116,12 +116,13 @@ TEST_F(WorldScriptsTest, MissingDefineFileFails) {
     EXPECT_FALSE(LoadScripts(nullptr));
 }
 
-TEST_F(WorldScriptsTest, AtMostSixteenFilesAreLoaded) {
+TEST_F(WorldScriptsTest, EveryListedFileIsLoaded) {
     std::string list;
     for (int i = 0; i < 18; ++i) list += "<load>f" + std::to_string(i) + ".so</load>";
     std::string bytes = script_test::Assemble("func f 0\n RET 0\n");
     for (int i = 0; i < 18; ++i) WriteFile(dir / ("f" + std::to_string(i) + ".so"), bytes);
     WriteFile(dir / "system.xml", "<?xml version=\"1.0\"?>\n<root><script>" + list + "</script></root>\n");
     ASSERT_TRUE(LoadScripts("system.xml"));
-    for (int i = 0; i < kMaxScriptFiles; ++i) EXPECT_GE(GetScriptFileHandle(i), 0) << i;
+    for (int i = 0; i < 18; ++i) EXPECT_GE(GetScriptFileHandle(i), 0) << i;
+    for (int i = 18; i < kMaxScriptFiles; ++i) EXPECT_EQ(GetScriptFileHandle(i), -1) << i;
 }
