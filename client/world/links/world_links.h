@@ -137,6 +137,12 @@ public:
     virtual int AutoWalkStep(int x, int y, int stop) { (void)x, (void)y, (void)stop; return 0; }
     virtual bool RoutePoint(int* x, int* y) { (void)x, (void)y; return false; }
     virtual uint32_t WatchedServerId() { return 0; }
+    // The objects a magic would affect around an object (at most out.size() handles written);
+    // the count found.
+    virtual int CollectMagicTargets(uint32_t handle, int magicId, int a, int b, std::span<uint32_t> out) {
+        (void)handle, (void)magicId, (void)a, (void)b, (void)out;
+        return 0;
+    }
 };
 
 // Progression and activity features.

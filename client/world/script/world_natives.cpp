@@ -18,6 +18,7 @@
 #include "client/world/chars/char_object.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
+#include "client/world/objects/map_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/byte_reader.h"
 #include "engine/core/clock.h"
@@ -64,6 +65,8 @@ struct NativeState {
     std::array<std::unique_ptr<NativeTextFile>, kMaxOpenFiles> files;
     std::array<MovePoint, kMoveListPoints> moves{};
     uint32_t lastTarget = 0;
+    std::array<uint32_t, 256> magicTargets{};
+    int magicTargetCount = 0;
 };
 NativeState& N() {
     static NativeState s;
@@ -526,6 +529,71 @@ int32_t NativePlayObjectVoice(CSprite* o, int32_t kind) {
     return 0;
 }
 
+// ---- Lights and the character values spell scripts read ----
+
+bool IsPlayerCharacter(const CSprite* o) { return o->IsKindOf(0x1102) || o->IsKindOf(0x80000102); }
+
+int32_t NativeGetTarget(CCharObject* c) { return static_cast<int32_t>(c->targetHandle); }
+int32_t NativeSetTarget(CCharObject* c, uint32_t target) {
+    c->targetHandle = target;
+    return 1;
+}
+int32_t NativeAnimateLight(CMapObject* o, int32_t from, int32_t to, int32_t ticks, int32_t delay) {
+    o->lightIntensity = from;
+    if (from < 0) {
+        o->lightFrom = -1;
+        return 1;
+    }
+    o->StartLightAnimation(from, to, delay, ticks);
+    return 1;
+}
+int32_t NativeGetLightId(CMapObject* o) { return o->lightId; }
+int32_t NativeGetLightIntensity(CMapObject* o) { return o->lightIntensity; }
+int32_t NativeSetLightFollowsHeight(CMapObject* o, int32_t flag) {
+    o->lightFollowsHeight = flag != 0;
+    return 1;
+}
+int32_t NativeSetLightId(CMapObject* o, int32_t id) {
+    o->lightId = id;
+    return 1;
+}
+int32_t NativeSetLightIntensity(CMapObject* o, int32_t value) {
+    o->lightIntensity = value;
+    return 1;
+}
+int32_t NativeGetShootHeight(CCharObject* c) {
+    if (IsPlayerCharacter(c)) return 50;
+    if (!c->IsKindOf(0x80000002)) return 0;
+    const int32_t npcId = c->GetExtraValue() ? c->GetExtraValue() : c->GetValue();
+    const auto* npc = npcId ? datas::GetNpcData(npcId) : nullptr;
+    return npc ? npc->shoot_height : 0;
+}
+void NativePlayAttackMotion(CCharObject* c) {
+    if (IsPlayerCharacter(c)) c->PlayWeaponAttack(6);
+}
+int32_t NativeGetActionValue(CCharObject* c) { return IsPlayerCharacter(c) ? c->actionValue : 0; }
+int32_t NativeTakeOneShot(CCharObject* c, int32_t clear) {
+    const int32_t v = c->oneShot;
+    if (clear != 0) c->oneShot = 0;
+    return v;
+}
+void NativeSetOneShot(CCharObject* c) { c->oneShot = 1; }
+int32_t NativeCollectMagicTargets(CSprite* o, int32_t magicId, int32_t a, int32_t b) {
+    NativeState& s = N();
+    StageLink* stage = GetStageLink();
+    s.magicTargetCount = 0;
+    if (!stage) return 0;
+    const int n = stage->CollectMagicTargets(o->handle, magicId, a, b, s.magicTargets);
+    s.magicTargetCount = n < 0 ? 0 : (n > static_cast<int>(s.magicTargets.size()) ? static_cast<int>(s.magicTargets.size()) : n);
+    return s.magicTargetCount;
+}
+int32_t NativeGetMagicTarget(int32_t i) {
+    const NativeState& s = N();
+    return i >= 0 && i < s.magicTargetCount ? static_cast<int32_t>(s.magicTargets[static_cast<size_t>(i)]) : 0;
+}
+int32_t NativeGetFrameWidth(CSprite* o) { return o->GetFrameWidth(); }
+void NativeSetSecondOccupation(CCharObject* c, int32_t value) { c->SetSecondOccupation(value); }
+
 const NativeRow kWorldNatives[] = {
     WORLD_NATIVE(1, NativeDebugPrint),
     WORLD_NATIVE(2, NativeRandomRange),
@@ -604,7 +672,24 @@ const NativeRow kWorldNatives[] = {
     WORLD_NATIVE(133, NativeObjectSoundVol),
     WORLD_NATIVE(134, NativeSetAction),
     WORLD_NATIVE(135, NativePlayObjectVoice),
+    WORLD_NATIVE(265, NativeGetTarget),
+    WORLD_NATIVE(266, NativeAnimateLight),
+    WORLD_NATIVE(267, NativeGetLightId),
+    WORLD_NATIVE(268, NativeGetLightIntensity),
+    WORLD_NATIVE(269, NativeSetLightFollowsHeight),
+    WORLD_NATIVE(270, NativeSetLightId),
+    WORLD_NATIVE(271, NativeSetLightIntensity),
+    WORLD_NATIVE(272, NativeSetTarget),
+    WORLD_NATIVE(274, NativeGetShootHeight),
+    WORLD_NATIVE(275, NativePlayAttackMotion),
+    WORLD_NATIVE(276, NativeGetActionValue),
+    WORLD_NATIVE(277, NativeCollectMagicTargets),
+    WORLD_NATIVE(278, NativeGetMagicTarget),
+    WORLD_NATIVE(279, NativeTakeOneShot),
+    WORLD_NATIVE(280, NativeSetOneShot),
+    WORLD_NATIVE(281, NativeGetFrameWidth),
     WORLD_NATIVE(282, NativeGetFrameHeight),
+    WORLD_NATIVE(283, NativeSetSecondOccupation),
     WORLD_NATIVE(354, NativeReturnZero),
     WORLD_NATIVE(513, NativeSendMovePath),
     WORLD_NATIVE(515, NativeFreeLibrary),

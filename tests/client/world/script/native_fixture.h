@@ -46,6 +46,11 @@ public:
         return true;
     }
     uint32_t WatchedServerId() override { return watched; }
+    int CollectMagicTargets(uint32_t, int magicId, int, int, std::span<uint32_t> out) override {
+        for (size_t i = 0; i < out.size() && i < targets.size(); ++i) out[i] = targets[i];
+        return magicId == 0 ? 1000 : static_cast<int>(targets.size());
+    }
+    std::vector<uint32_t> targets;
     std::vector<std::string> chats;
     std::vector<std::pair<std::string, int>> systemMessages;
     std::pair<int, int> shake{-1, -1};
