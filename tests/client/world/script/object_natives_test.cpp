@@ -125,8 +125,11 @@ TEST_F(ObjectNatives, AnimationsAndLinks) {
             Call(119, {H(a), I(16), I(1)}, 1));
     EXPECT_EQ(b->x, -40 << 16) << "moved with its parent, then detached";
     EXPECT_EQ(b->y, -120 << 16);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].word, 1);
+    const uint32_t fading = a->handle;
     for (int i = 0; i < 4; ++i) sprites.UpdateAll();
-    EXPECT_EQ(sprites.GetObject(r.empty() ? 0 : a->handle), nullptr);
+    EXPECT_EQ(sprites.GetObject(fading), nullptr) << "faded out and removed";
 }
 
 TEST_F(ObjectNatives, ExtremeFloatsSaturate) {
