@@ -291,6 +291,7 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
     const StageDefine* record = datas::GetStageData(stageNumber);
     displayName = {};
     mapOverlays = false;
+    stageLight = -1;
     if (record) {
         displayName = MakeStageDisplayName(stageNumber, int(mapId >> 16), record->name);
         mapOverlays = displayName.overlays;
@@ -387,13 +388,6 @@ void CStageProc::SwitchToInGame() {
     DebugPrint("stage in game map %u\n", currentMapId);
 }
 
-void CStageProc::SetDayHour(int hour, bool fade) {
-    dayHourFaded = fade;
-    if (hour != -1) dayHour = (hour % 24 + 24) % 24;
-    if (regionOverride) return;
-    lightLevel = 255;
-    if (spriteManager_) spriteManager_->ambientLevel = 255;
-}
 
 // ---- stage objects ----
 
@@ -467,6 +461,7 @@ void CStageProc::OnSelfAppear(StageMessage message) {
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
             if (m.actionState != kDeadActionState) ch->RebuildLook(CCharObject::kRebuildAll);
         }
+        ownActionState = m.actionState;
         if (m.actionState == kDeadActionState) OnCharacterDead(nullptr);
         spriteManager_->mainPlayer = own->handle;
         ownCharacter = own;
@@ -487,7 +482,7 @@ void CStageProc::OnItemsAdd(StageMessage message) {
     if (!OwnCharacter()) return;
     DecodeThenApply<ItemsAddRecord>(message, DecodeItemsAdd, [this](const ItemsAddRecord& m) {
         for (const ItemRecordView& r : m.records) ownItems.SetFromRecord(r.record);
-        PlayAreaMusic(false);
+        PlayAreaMusic();
         entryBits |= 2u;
     });
 }
@@ -569,6 +564,7 @@ void CStageProc::OnStageInfo(StageMessage message) {
         SetDayHour(m.hour, false);
         screenEffectKind = m.effectKind;
         screenEffectValue = m.effectValue;
+        StartScreenEffect(m.effectKind, m.effectValue);
     });
 }
 
@@ -578,14 +574,15 @@ void CStageProc::OnEnvironmentChange(StageMessage message) {
         case 0: mapValue = m.mapValue; break;
         case 1:
             SetDayHour(m.hour, HourFollows(dayHour, m.hour));
-            PlayAreaMusic(false);
+            PlayAreaMusic();
             break;
         case 2:
             screenEffectKind = m.effectKind;
             screenEffectValue = m.effectValue;
+            StartScreenEffect(m.effectKind, m.effectValue);
             break;
         case 3:
-            if (ApplyRegion(m.region, true)) PlayAreaMusic(false);
+            if (ApplyRegion(m.region, true)) PlayAreaMusic();
             break;
         default: break;
         }
@@ -606,6 +603,10 @@ void CStageProc::UpdateInGame() {
     UpdateCamera();
     // Step 16: the windows attached to map objects.
     UpdateAttachedWnds();
+    // Step 18: the screen effect, and the light's reaction to it.
+    StepScreenEffect();
+    // Step 19: the light fade.
+    StepLightFade();
 }
 
 void CStageProc::DrawInGame() {
@@ -613,7 +614,10 @@ void CStageProc::DrawInGame() {
     if (stage && stage->Loaded()) {
         const int x = own ? own->x >> 16 : stage->MapWidth() / 2;
         const int y = own ? own->y >> 16 : stage->MapHeight() / 2;
-        DrawStageFrame(*stage, spriteManager_, x, y, StageFrameOptions{});
+        StageFrameOptions options;
+        // The weather shows unless "ShowWeather" asks for the plain light.
+        if (weather && GetLua().GetGlobalInt("ShowWeather") == 0) options.weather = weather.get();
+        DrawStageFrame(*stage, spriteManager_, x, y, options);
     } else {
         FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);
     }

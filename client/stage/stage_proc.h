@@ -20,6 +20,7 @@
 #include "client/stage/exit_labels.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
+#include "client/stage/stage_daylight.h"
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
@@ -30,6 +31,7 @@
 #include "client/world/links/world_links.h"
 #include "client/world/route/route_map.h"
 #include "engine/timing/game_timer.h"
+#include "engine/util/weather_control.h"
 #include "platform/net/net_callback.h"
 
 class CSprite;
@@ -190,10 +192,26 @@ public:
     // Map change: the windows of the old map close, the achievement done list is kept.
     void CloseMapWindows();
     void SaveDoneTable(std::vector<uint8_t>& destination) { destination.clear(); }
-    // The hour of day: stored, and the light level set to 255 until the day light exists.
+    // The hour of day (-1: the current one) in light and tint, faded over 120 ticks or at once.
     void SetDayHour(int hour, bool fade);
-    void OnScreenFadeLight() {}
-    void PlayAreaMusic(bool force) { (void)force; }
+    // One tick of the light's fade and of a temporary light change's hold.
+    void StepLightFade();
+    // A temporary light of a colour code for the hold's ticks; 255.
+    int StartLightChange(int64_t holdTicks, int colourCode);
+    // The weather's particle count changed by effectValue to fadeValue: the light fades toward
+    // a darker hour while it thickens and back while it thins.
+    void OnScreenFadeLight(int effectValue, int fadeValue);
+    // Starts (kind 1 to 3) or stops (0) the screen effect, and steps it with the view's origin.
+    void StartScreenEffect(int kind, int value);
+    void StepScreenEffect();
+    // Chooses the area music (or plays the given name) and plays it unless it already plays.
+    void PlayAreaMusic(int fadeA = 0, int fadeB = 0, const char* name = nullptr);
+    void StopAreaMusic();
+    // The quick-command pages: an entry's kind and first value (or kind 4 with an item's serial);
+    // with notify the entry is sent (out-id 68). False for a page or index out of range.
+    bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify);
+    bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify);
+    bool SendQuickKey(int page, int index);
     void OnCharacterDead(CSprite* killer) { (void)killer; }
     void BuildHouseYard() {}
 
@@ -285,13 +303,30 @@ public:
     StagePlaces places;
     StageDisplayName displayName;
     bool mapOverlays = true;
-    int stageLight = 0;
+    // The Stage record's fixed light, -1 for none.
+    int stageLight = -1;
+    DayLightState dayLight;
+    std::unique_ptr<CWeatherControl> weather;
+    // Kind 0 empty, 1 magic, 2 item by id, 3 generic command, 4 item by serial.
+    struct QuickCommandEntry {
+        uint8_t kind = 0;
+        uint32_t first = 0, second = 0;
+    };
+    static constexpr int kQuickCommandPages = 4, kQuickCommandsPerPage = 12;
+    static constexpr uint8_t kQuickItemBySerial = 4;
+    std::array<std::array<QuickCommandEntry, kQuickCommandsPerPage>, kQuickCommandPages> quickCommands{};
+    // The own character's action state (message 2) and the side whose battle tune is the own.
+    uint8_t ownActionState = 0;
+    int32_t battleSide = 0;
     std::array<int, 2> markerA{-1, -1}, markerB{-1, -1};
     int stageValue = 0;
     int dayHour = 12;
     // Whether the last hour change faded (message 21 kind 1 when the new hour follows).
     bool dayHourFaded = false;
     int lightLevel = 255;
+    void SetLightLevel(int level);
+    void SetHourTint(const HourLight& values);
+    void StartLightFade(const HourLight& from, const HourLight& to, int toHour);
     // Messages 20 and 21: the stage's map value, the screen effect and the region override.
     uint32_t mapValue = 0;
     int screenEffectKind = 0, screenEffectValue = 0;

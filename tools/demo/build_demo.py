@@ -428,11 +428,29 @@ def build(build_tree, source, out):
         if os.path.isfile(fonttool):
             make_fonts(fonttool, os.path.join(stage["data2"], "font"))
 
-        # music: the login theme and the first field's music, a second of tone each.
-        os.makedirs(os.path.join(stage["music"], "music"), exist_ok=True)
+        # music: the login theme and the field's music, a second of tone each; the town's day tune
+        # (a plucked arpeggio in C), its night tune (slow sine notes in A minor) and the tune of
+        # a dead character, each note made by sox and the notes joined by sox.
+        music = os.path.join(stage["music"], "music")
+        os.makedirs(music, exist_ok=True)
         for name, freq in (("39.ogg", 440), ("01.ogg", 330)):
-            run(["sox", "-n", "-r", "22050", "-c", "1", os.path.join(stage["music"], "music", name),
+            run(["sox", "-n", "-r", "22050", "-c", "1", os.path.join(music, name),
                  "synth", "1", "sine", str(freq), "vol", "0.3"])
+        tunes = {
+            "02.ogg": ("pluck", 0.25, (262, 330, 392, 523, 392, 330, 262, 330, 392, 523, 659, 523)),
+            "03.ogg": ("sine", 0.5, (220, 262, 330, 262, 220, 196)),
+            "24.ogg": ("sine", 0.6, (247, 220, 196, 165)),
+        }
+        for name, (wave, length, notes) in tunes.items():
+            parts = []
+            for k, freq in enumerate(notes):
+                part = os.path.join(music, "%s.%02d.wav" % (name, k))
+                run(["sox", "-n", "-r", "22050", "-c", "1", part, "synth", str(length), wave, str(freq),
+                     "fade", "0.01", str(length), "0.05", "vol", "0.3"])
+                parts.append(part)
+            run(["sox"] + parts + [os.path.join(music, name)])
+            for part in parts:
+                os.remove(part)
 
         if os.path.isdir(game):
             shutil.rmtree(game)

@@ -460,6 +460,8 @@ REQUESTS = {
     45: ('Command45', [(2, 'u32', 'x'), (6, 'u32', 'y')], ('fixed', 10)),
     46: ('UseItem', [(2, 'u8', 'slot'), (3, 'u32', 'target'), (7, 'u64', 'serial')], ('fixed', 15)),
     47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),
+    68: ('QuickKey', [(2, 'u8', 'page'), (3, 'u8', 'index'), (4, 'u8', 'kind'), (5, 'u32', 'first'),
+                      (9, 'u32', 'second')], ('fixed', 13)),
     294: ('ChannelChat', [(2, 'u32', 'zero', 0), (6, 'u8', 'channel'), (7, 'u32', 'conversation')], ('text', 11, 160)),
     295: ('Whisper', [(2, 'z4', 'reserved'), (6, 't33', 'name'), (39, 'z2', 'reserved2')], ('text', 41, 160)),
     296: ('Shout', [(2, 'z4', 'reserved'), (6, 'u8', 'kind'), (7, 'u16', 'text_length'), (9, 'z4', 'reserved2'),

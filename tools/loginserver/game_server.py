@@ -359,10 +359,14 @@ class GameSession:
 
     def command(self, text):
         words = text.lstrip('/').split()
-        if not words or words[0].lower() not in ('warp', 'kick'):
+        if not words or words[0].lower() not in ('warp', 'kick', 'hour'):
             return False
         if words[0].lower() == 'kick':
             self.kick()
+        elif words[0].lower() == 'hour':
+            if len(words) < 2 or not words[1].isdigit() or int(words[1]) > 23:
+                return False
+            self.set_hour(int(words[1]))
         elif len(words) >= 2 and words[1].isdigit():
             if int(words[1]) & 0xFFFF not in self.world.maps:
                 self.send([(13, {'code': 1, 'kind': 7, 'text': gm.param_text('The test server has no map %s.',
@@ -386,6 +390,11 @@ class GameSession:
             self.send([(12, {'map_id': map_id, 'port': 0, 'host': ''})])
             self.state = 'wait9'
 
+    def set_hour(self, hour):
+        # Message 21 kind 1: the hour of day changes (the client fades when it follows the last).
+        self.log('hour', hour=hour)
+        self.send([(21, {'kind': 1, 'hour': hour})])
+
     def kick(self):
         self.log('kick')
         self.stop.set()
@@ -406,6 +415,7 @@ class GameSession:
         next_walk = start + o.walk_interval
         next_rejoin = start + o.rejoin_interval
         warp = o.warp_after
+        hours = sorted(getattr(o, 'hour_after', None) or [])
         stop = None  # (time, facing) of the other player's stop
         kick_at = start + o.kick_after if o.kick_after else None
         try:
@@ -417,6 +427,8 @@ class GameSession:
                 if warp and now >= start + warp[0] and self.state == 'ingame':
                     self.warp(warp[1], warp[2])
                     warp = None
+                while hours and now >= start + hours[0][0] and self.state == 'ingame':
+                    self.set_hour(hours.pop(0)[1])
                 if self.state != 'ingame':
                     continue
                 p = (self.map() or {}).get('player')
@@ -526,6 +538,17 @@ def request_needs_fields(oid):
     # Requests without fields (fixed length 2) act even with an empty field set.
     rule = gm.REQUESTS.get(oid, (None, None, ('fixed', 0)))[2]
     return not (rule[0] == 'fixed' and rule[1] == 2)
+
+
+def parse_hours(text):
+    """--hour-after SECONDS:HOUR[,SECONDS:HOUR...]"""
+    out = []
+    for item in text.split(','):
+        seconds, hour = item.split(':')
+        if not 0 <= int(hour) <= 23:
+            raise ValueError('an hour is 0 to 23')
+        out.append((float(seconds), int(hour)))
+    return out
 
 
 def parse_warp(text):

@@ -1046,6 +1046,8 @@ def main(argv=None):
                    help='the other player leaves and comes back this often (default 60)')
     w.add_argument('--warp-after', type=game_server.parse_warp, metavar='SECONDS:MAP[:far]',
                    help='move the character to MAP (on the other game server with :far) this long after entering')
+    w.add_argument('--hour-after', type=game_server.parse_hours, metavar='SECONDS:HOUR[,SECONDS:HOUR...]',
+                   help='send message 21 (kind 1) with HOUR this long after entering (as the chat command "hour H")')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--close-after-leave', action='store_true', help='close the game connection after out-id 17')

@@ -6,12 +6,15 @@
 namespace {
 constexpr RequestField kNetCommandFields[] = {{2, 1, "command"}, {3, 4, "value"}};
 constexpr RequestField kNetCommand2Fields[] = {{2, 1, "command"}, {3, 4, "first value"}, {7, 4, "second value"}};
+constexpr RequestField kQuickKeyFields[] = {
+    {2, 1, "page"}, {3, 1, "index"}, {4, 1, "kind"}, {5, 4, "first value"}, {9, 4, "second value"}};
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
 const RequestLayout kCloseHouseLayout = {313, 2, {}};
 const RequestLayout kNetCommandLayout = {22, 7, kNetCommandFields};
 const RequestLayout kNetCommand2Layout = {47, 11, kNetCommand2Fields};
+const RequestLayout kQuickKeyLayout = {68, 13, kQuickKeyFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -76,7 +79,7 @@ const RequestIndexRow kRequestIndex[] = {
     {65, "create a guild", 0, "SendCreateGuild", "party and guild", false, nullptr},
     {66, "invite a player to the guild", 0, "CStageProc::SendGuildInvite", "party and guild", false, nullptr},
     {67, "guild command", 0, "SendGuildCommand; CStageProc::OnGuildCheck", "party and guild", false, nullptr},
-    {68, "quick-key change", 0, "CStageProc::SendQuickKey", "skill windows", false, nullptr},
+    {68, "quick-key change", 13, "CStageProc::SendQuickKey", "skill windows", true, &kQuickKeyLayout},
     {69, "captcha answer", 0, "CStageProc::SendAnswerCaptcha", "world actions", false, nullptr},
     {70, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},
     {71, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},

@@ -33,6 +33,7 @@ extern const RequestLayout kLeaveGameLayout;    // out-id 17, no payload
 extern const RequestLayout kCloseHouseLayout;   // out-id 313, no payload
 extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
+extern const RequestLayout kQuickKeyLayout;     // out-id 68 {page, index, kind, value, value}
 
 // Builds a request of a fixed layout from one value per field, in the list's order, and sends
 // it; false (nothing sent) when the count of values differs from the list's.

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads a PNG picture (8-bit RGB or RGBA, not interlaced) with zlib alone and prints
-"WIDTH HEIGHT COLOURS DARK" where COLOURS counts the distinct colours of the whole picture and
+"WIDTH HEIGHT COLOURS DARK MEAN" where COLOURS counts the distinct colours of the whole picture,
 DARK is the share (0 to 1) of near-black pixels (every channel below 16) in the middle third of
-the picture.
+the picture and MEAN the mean channel value (0 to 255) there.
 
     png_stats.py FILE.png
 """
@@ -56,7 +56,7 @@ def main():
         width, height, step, rows = read_png(sys.argv[1])
     except (OSError, ValueError, TypeError, struct.error, zlib.error):
         sys.exit(1)  # missing, still being written or not a picture
-    colours, dark, middle = set(), 0, 0
+    colours, dark, middle, total = set(), 0, 0, 0
     for y, line in enumerate(rows):
         for x in range(width):
             pixel = tuple(line[x * step:x * step + 3])
@@ -64,7 +64,9 @@ def main():
             if width // 3 <= x < 2 * width // 3 and height // 3 <= y < 2 * height // 3:
                 middle += 1
                 dark += max(pixel) < 16
-    print(width, height, len(colours), "%.4f" % (dark / middle if middle else 1.0))
+                total += sum(pixel)
+    print(width, height, len(colours), "%.4f" % (dark / middle if middle else 1.0),
+          "%.2f" % (total / (3 * middle) if middle else 0.0))
 
 
 if __name__ == "__main__":

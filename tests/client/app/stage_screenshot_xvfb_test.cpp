@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ std::string WindowTitle(const std::string& display) {
 
 struct PictureStats {
     int width = 0, height = 0, colours = 0;
-    double darkMiddle = 1.0;
+    double darkMiddle = 1.0, meanMiddle = 0.0;
 };
 
 // The stats of a whole PNG file; width 0 while it is missing or still being written.
@@ -38,7 +39,8 @@ PictureStats ReadStats(const std::string& path) {
     PictureStats s;
     std::string out;
     if (ts::RunTool({"python3", ts::SourceDir() + "/tests/client/app/png_stats.py", path}, &out) != 0) return s;
-    if (std::sscanf(out.c_str(), "%d %d %d %lf", &s.width, &s.height, &s.colours, &s.darkMiddle) != 4) s.width = 0;
+    if (std::sscanf(out.c_str(), "%d %d %d %lf %lf", &s.width, &s.height, &s.colours, &s.darkMiddle, &s.meanMiddle) != 5)
+        s.width = 0;
     return s;
 }
 
@@ -91,4 +93,73 @@ TEST(StageScreenshotXvfb, PrintScreenInTheTownShowsTheTown) {
     EXPECT_EQ(stats.height, 720);
     EXPECT_GE(stats.colours, 64) << kept;
     EXPECT_LT(stats.darkMiddle, 0.25) << kept;
+}
+
+// The test server's hour switch turns the town's hour to midnight and back to noon: the night tune
+// is chosen and screenshots darken, then the day tune comes back with the light.
+TEST(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
+    if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+    if (!ts::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
+    XvfbScreen xvfb;
+    if (!xvfb.Start(1280, 720)) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
+    app_test::DemoCopy game;
+    ts::TempDir runtime, listDir;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    login_test::LoginServerProcess server;
+    ASSERT_TRUE(server.Start({"--hour-after", "4:0,14:12"}));
+    ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
+    std::string ini = ts::ReadFile(game / "veyrun.ini");
+    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nCapture = png\r\n");
+    ts::WriteFile(game / "veyrun.ini", ini);
+    app_test::ClientProcess client = app_test::StartClientProcess(
+        game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
+        {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
+        std::string(VEYRUN_BINARY_DIR) + "/veyrun", "xvfb");
+    auto err = [&] { return ts::ReadFile(client.errPath); };
+    auto seen = [&](const std::string& line, size_t count) {
+        return ts::WaitUntil(
+            [&] {
+                const std::string text = err();
+                size_t n = 0;
+                for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+                return n >= count;
+            },
+            std::chrono::seconds(120));
+    };
+    ASSERT_TRUE(seen("stage in game map 1\n", 1)) << err() << server.Log();
+    ASSERT_TRUE(seen("stage music music\\02.ogg\n", 1)) << err();
+    std::string title;
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = WindowTitle(xvfb.display())).empty(); })) << err();
+    const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
+    int shots = 0;
+    // Presses Print Screen until a screenshot's middle is as bright as asked (the light fades over
+    // two seconds); the mean brightness of the last one.
+    auto shootUntil = [&](const std::function<bool(double)>& wanted) {
+        double mean = -1;
+        ts::WaitUntil(
+            [&] {
+                std::string keyErr;
+                ts::RunTool({"python3", keys, xvfb.display(), title, "+Print"}, &keyErr);
+                ts::RunTool({"python3", keys, xvfb.display(), title, "-Print"}, &keyErr);
+                char name[32];
+                std::snprintf(name, sizeof name, "cap/cap%04d.png", shots);
+                PictureStats stats;
+                if (!ts::WaitUntil([&] { return (stats = ReadStats(game / name)).width > 0; })) return false;
+                ++shots;
+                mean = stats.meanMiddle;
+                return wanted(mean);
+            },
+            std::chrono::seconds(60));
+        return mean;
+    };
+    const double noon = shootUntil([](double) { return true; });
+    ASSERT_TRUE(seen("stage music music\\03.ogg\n", 1)) << err();
+    const double midnight = shootUntil([&](double mean) { return mean < noon * 0.5; });
+    EXPECT_LT(midnight, noon * 0.5) << "noon " << noon;
+    ASSERT_TRUE(seen("stage music music\\02.ogg\n", 2)) << err();
+    const double noonAgain = shootUntil([&](double mean) { return mean > noon * 0.9; });
+    EXPECT_GT(noonAgain, noon * 0.9) << "noon " << noon;
+    EXPECT_EQ(app_test::StopClientProcess(client), 0) << err();
 }

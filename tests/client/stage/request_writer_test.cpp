@@ -229,7 +229,7 @@ TEST(RequestIndexTable, RowsAreConsistent) {
         }
     }
     EXPECT_TRUE(timingReport);
-    EXPECT_EQ(withLayout, 4);
+    EXPECT_EQ(withLayout, 5);
 }
 
 // The real path: nothing is queued without a connection or while sending is blocked, and every

@@ -353,7 +353,7 @@ TEST(EnterWorldOffline, EnvironmentChanges) {
     EXPECT_EQ(h.stage().dayHour, 23);
     EXPECT_EQ(h.stage().mapValue, 7u);
     EXPECT_EQ(h.stage().regionId, -1);
-    EXPECT_EQ(h.stage().lightLevel, 255) << "drawn unlit until the day light exists";
+    EXPECT_EQ(h.stage().lightLevel, 96) << "the hour table's light of hour 23";
     h.Receive({21, 0, 1, 0});
     EXPECT_EQ(h.stage().dayHour, 0);
     EXPECT_TRUE(h.stage().dayHourFaded) << "0 follows 23";

@@ -204,6 +204,14 @@ class Options(unittest.TestCase):
         self.assertIn(b'"value":"77"', refusal[7:])
         self.assertFalse([e for e in s.events() if e.get('event') == 'send' and e.get('id') == 12])
 
+    def test_hour_switch_and_command(self):
+        s, g = self.run_entry(['--hour-after', '0.2:0,0.3:12'], 'key')
+        self.assertEqual(bytes(g.until(21)[-1][:4]), bytes([21, 0, 1, 0]))
+        self.assertEqual(bytes(g.until(21)[-1][:4]), bytes([21, 0, 1, 12]))
+        g.send(gc.chat('hour 23'))
+        self.assertEqual(bytes(g.until(21, skip=(1, 4, 5, 7, 13, 22, 294, 296))[-1][:4]), bytes([21, 0, 1, 23]))
+        self.assertEqual([e['hour'] for e in s.events() if e.get('event') == 'hour'], [0, 12, 23])
+
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
         self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)

@@ -1,0 +1,149 @@
+// The hour of day in light and tint, the temporary light change and the light's reaction to the
+// screen effect (weather), which the stage proc starts, steps and draws.
+#include "client/stage/stage_daylight.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/sprite_manager.h"
+#include "engine/util/weather_control.h"
+#include "gfx/blit/colour_tables.h"
+
+namespace {
+
+constexpr int32_t Fixed(int v) { return int32_t(v) * 65536; }
+constexpr HourLight Row(int red, int green, int blue, int light) {
+    return HourLight{Fixed(red), Fixed(green), Fixed(blue), Fixed(light)};
+}
+constexpr HourLight kNight0 = Row(0, 0, 8, 64), kNight2 = Row(0, 0, 8, 96), kDawn4 = Row(0, 0, 8, 128),
+                    kDawn6 = Row(0, 0, 8, 192), kMorning = Row(0, 0, 0, 224), kDay = Row(0, 0, 0, 255),
+                    kEvening = Row(7, 3, 1, 208), kDusk = Row(0, 0, 8, 192), kNight20 = Row(0, 0, 8, 128),
+                    kNight22 = Row(0, 0, 8, 96);
+constexpr std::array<HourLight, 24> kHourTable = {
+    kNight0,  kNight0,  kNight2, kNight2, kDawn4, kDawn4, kDawn6, kMorning, kDay,     kDay,     kDay,     kDay,
+    kDay,     kDay,     kDay,    kDay,    kDay,   kEvening, kEvening, kDusk, kNight20, kNight20, kNight22, kNight22,
+};
+
+int Mod24(int64_t hour) { return int((hour % 24 + 24) % 24); }
+
+int32_t FadeValue(int32_t source, int32_t target, int stepsLeft) {
+    // The quotient is cut toward zero, as the integer division of the design does.
+    const int64_t part = int64_t(stepsLeft) * (int64_t(target) - source) / kLightFadeSteps;
+    return int32_t(std::clamp<int64_t>(int64_t(target) - part, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+const HourLight& HourRow(int hour) { return kHourTable[size_t(Mod24(hour))]; }
+
+HourLight FadeValues(const HourLight& source, const HourLight& target, int stepsLeft) {
+    return HourLight{FadeValue(source.red, target.red, stepsLeft), FadeValue(source.green, target.green, stepsLeft),
+                     FadeValue(source.blue, target.blue, stepsLeft), FadeValue(source.light, target.light, stepsLeft)};
+}
+
+HourLight ColourCodeLight(int code) {
+    const int64_t c = code < 0 ? -int64_t(code) : code;
+    const int units = int(c % 10), tens = int(c / 10 % 10), hundreds = int(c / 100 % 10), thousands = int(c / 1000 % 10);
+    return Row(thousands * 8, hundreds * 8, tens * 8, units < 8 ? units * 32 : 255);
+}
+
+void CStageProc::SetLightLevel(int level) {
+    lightLevel = std::clamp(level, 0, 255);
+    if (spriteManager_) spriteManager_->ambientLevel = uint8_t(lightLevel);
+}
+
+void CStageProc::SetHourTint(const HourLight& values) {
+    dayLight.tintRed = values.red >> 16;
+    dayLight.tintGreen = values.green >> 16;
+    dayLight.tintBlue = values.blue >> 16;
+    ++dayLight.tintChanges;
+    SetLightTint(dayLight.tintRed, dayLight.tintGreen, dayLight.tintBlue, 0, kTintLevels);
+}
+
+void CStageProc::StartLightFade(const HourLight& from, const HourLight& to, int toHour) {
+    dayLight.source = from;
+    dayLight.target = to;
+    dayLight.targetHour = toHour;
+    dayLight.fadeSteps = kLightFadeSteps;
+}
+
+void CStageProc::SetDayHour(int hour, bool fade) {
+    const int showWeather = GetLua().GetGlobalInt("ShowWeather");
+    const int next = hour == -1 ? dayHour : Mod24(hour);
+    dayHourFaded = fade;
+    if (HasRegionOverride() || dayLight.holdTicks > 0) {
+        dayHour = next;
+        return;
+    }
+    if (stageLight != -1 || showWeather != 0) {
+        // A fixed light (its low byte; none: no darkening) and no tint.
+        dayLight.fadeSteps = 0;
+        SetLightLevel(stageLight == -1 ? 255 : (stageLight & 0xFF));
+    } else if (fade) {
+        dayLight.sourceHour = Mod24(int64_t(next) - 1);
+        StartLightFade(HourRow(next - 1), HourRow(next), next);
+    } else {
+        dayLight.fadeSteps = 0;
+        const HourLight& row = HourRow(next);
+        SetHourTint(row);
+        SetLightLevel(row.light >> 16);
+        dayLight.source = dayLight.target = dayLight.current = row;
+        dayLight.sourceHour = dayLight.targetHour = next;
+    }
+    dayHour = next;
+}
+
+void CStageProc::StepLightFade() {
+    if (dayLight.fadeSteps > 0) {
+        --dayLight.fadeSteps;
+        const HourLight now = FadeValues(dayLight.source, dayLight.target, dayLight.fadeSteps);
+        dayLight.current = now;
+        SetLightLevel(now.light >> 16);
+        if (dayLight.source.red != dayLight.target.red || dayLight.source.green != dayLight.target.green ||
+            dayLight.source.blue != dayLight.target.blue)
+            SetHourTint(now);
+    }
+    if (dayLight.holdTicks > 0 && --dayLight.holdTicks == 0) {
+        if (stageLight != -1) StartLightFade(dayLight.temporary, Row(0, 0, 0, stageLight & 0xFF), dayHour);
+        else StartLightFade(dayLight.temporary, HourRow(dayHour), dayHour);
+    }
+}
+
+int CStageProc::StartLightChange(int64_t holdTicks, int colourCode) {
+    dayLight.holdTicks = int(std::clamp<int64_t>(holdTicks, 0, INT32_MAX));
+    dayLight.temporary = ColourCodeLight(colourCode);
+    StartLightFade(HourRow(dayHour), dayLight.temporary, dayHour);
+    return 255;
+}
+
+void CStageProc::OnScreenFadeLight(int effectValue, int fadeValue) {
+    // The weather darkens the hour's light only: not a region's, a fixed one or a temporary one.
+    if (HasRegionOverride() || stageLight != -1 || dayLight.holdTicks > 0) return;
+    const bool day4to21 = dayHour >= 4 && dayHour <= 21, day6to19 = dayHour >= 6 && dayHour <= 19;
+    int hour = -1;
+    if (effectValue > 0) {
+        if (fadeValue > 128 && day4to21) hour = 22;
+        else if (fadeValue > 32 && day6to19) hour = 20;
+    } else if (effectValue < 0) {
+        if (fadeValue < 32 && day6to19) hour = dayHour;
+        else if (fadeValue < 128 && day4to21) hour = 20;
+    }
+    if (hour < 0 || dayLight.targetHour == hour) return;
+    dayLight.sourceHour = dayLight.targetHour;
+    StartLightFade(dayLight.current, HourRow(hour), hour);
+}
+
+void CStageProc::StartScreenEffect(int kind, int value) {
+    if (!weather) weather = std::make_unique<CWeatherControl>();
+    if (kind == 0) weather->Stop(false);
+    else weather->Start(kind, value, 0, -1);
+}
+
+void CStageProc::StepScreenEffect() {
+    if (!weather || !stage) return;
+    const int before = weather->Count();
+    if (weather->Update(stage->ViewX(), stage->ViewY(), 0)) OnScreenFadeLight(weather->Count() - before, weather->Count());
+}
