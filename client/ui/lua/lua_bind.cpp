@@ -9,6 +9,11 @@ void LuaCheckCount(lua_State* L, int n) {
     if (n == 0 || n > top || n < -top) luaL_argerror(L, n, "Not enough parameters");
 }
 
+lua_Number LuaCheckedNumberSlow(lua_State* L, int n) {
+    LuaCheckCount(L, n);
+    return luaL_checknumber(L, n);
+}
+
 void LuaPushU64(lua_State* L, uint64_t value) {
     char text[24];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;

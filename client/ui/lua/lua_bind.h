@@ -55,21 +55,26 @@ struct LuaOpt {
 template <class T, class = void>
 struct LuaArg;
 
+// The number at position n, with the count check and luaL_checknumber's error. A value other
+// than 0 can only come from a present number (or numeric text), so it needs one call into Lua;
+// 0 (also what an absent or non-number argument reads as) takes the checked path.
+lua_Number LuaCheckedNumberSlow(lua_State* L, int n);
+inline lua_Number LuaCheckedNumber(lua_State* L, int n) {
+    if (n > 0) {
+        const lua_Number value = lua_tonumber(L, n);
+        if (value != 0) return value;
+    }
+    return LuaCheckedNumberSlow(L, n);
+}
 template <>
 struct LuaArg<LuaNum> {
     static constexpr int kSlots = 1;
-    static LuaNum Read(lua_State* L, int n) {
-        LuaCheckCount(L, n);
-        return {LuaTruncToUnsigned(luaL_checknumber(L, n))};
-    }
+    static LuaNum Read(lua_State* L, int n) { return {LuaTruncToUnsigned(LuaCheckedNumber(L, n))}; }
 };
 template <>
 struct LuaArg<LuaInt> {
     static constexpr int kSlots = 1;
-    static LuaInt Read(lua_State* L, int n) {
-        LuaCheckCount(L, n);
-        return {LuaRoundToInt(luaL_checknumber(L, n))};
-    }
+    static LuaInt Read(lua_State* L, int n) { return {LuaRoundToInt(LuaCheckedNumber(L, n))}; }
 };
 template <>
 struct LuaArg<bool> {

@@ -25,7 +25,6 @@ constexpr double kTwoTo63 = 9223372036854775808.0;
 
 struct WindowLua {
     std::unique_ptr<CLuaObj> obj;
-    CWndManagerEx* windowManager = nullptr;
     bool debug = false;
     std::string scriptFolder;
     bool runningDeferred = false;
@@ -360,7 +359,7 @@ bool GetWindowLuaDebug() { return W().debug; }
 bool InitWindowLua(CWndManagerEx* windowManager) {
     if (DeferWhileLuaRuns([windowManager] { InitWindowLua(windowManager); })) return true;
     WindowLua& w = W();
-    w.windowManager = windowManager;
+    lua_window_detail::windowManager = windowManager;
     w.obj.reset();
     w.obj = std::make_unique<CLuaObj>();
     // The [SYSTEM] Debug setting as the game window reports it (or as set by the caller).
@@ -383,8 +382,6 @@ CLua& GetLua() {
     CLuaObj* obj = W().obj.get();
     return obj ? static_cast<CLua&>(*obj) : none;
 }
-
-CWndManagerEx* GetLuaWindowManager() { return W().windowManager; }
 
 void SetLuaScriptFolder(const char* folder) { W().scriptFolder = folder ? folder : ""; }
 const char* GetLuaScriptFolder() { return W().scriptFolder.c_str(); }

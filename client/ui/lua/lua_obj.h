@@ -184,7 +184,11 @@ void DestroyWindowLua();
 CLuaObj* GetLuaObj();
 // The global Lua object, or a stateless one whose every operation gives its neutral result.
 CLua& GetLua();
-CWndManagerEx* GetLuaWindowManager();
+// Inline: every "window" function resolves its handle through it.
+namespace lua_window_detail {
+inline CWndManagerEx* windowManager = nullptr;
+}  // namespace lua_window_detail
+inline CWndManagerEx* GetLuaWindowManager() { return lua_window_detail::windowManager; }
 
 // The folder of the window scripts ("" until set).
 void SetLuaScriptFolder(const char* folder);
