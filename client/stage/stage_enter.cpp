@@ -456,7 +456,7 @@ void CStageProc::OnSelfAppear(StageMessage message) {
             CopyMessageText(net->name, m.name);
         }
         SetObjectCell(own, m.cellX, m.cellY, true);
-        own->SetDirection(int32_t(uint32_t(m.facing) << 16));
+        own->SetDirection(FacingAngle(m.facing));
         if (auto* ch = dynamic_cast<CCharObject*>(own)) {
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
             if (m.actionState != kDeadActionState) ch->RebuildLook(CCharObject::kRebuildAll);

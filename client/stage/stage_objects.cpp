@@ -42,9 +42,6 @@ constexpr int kFirstHouseSlot = 452, kLastHouseSlot = 551;
 constexpr int kOwnHeadGearSlot = 250, kHeadGearSlot = 14;
 constexpr int kFoundPlayerText = 807;
 
-// A facing byte as the 16.16 facing angle (eight directions a turn).
-int32_t FacingAngle(uint8_t facing) { return int32_t(uint32_t(facing) << 21); }
-
 bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(kPlayerClass) || o->IsKindOf(kPlayerClassB)); }
 
 // A Lua option that the scripts set as a boolean or as a number (0 is off).

@@ -62,5 +62,8 @@ private:
 // refuse).
 int32_t CellCentreFixed(int64_t cell, int cellSize);
 
+// A facing byte of the game messages (a direction, eight a turn) as the 16.16 facing angle.
+inline int32_t FacingAngle(uint8_t facing) { return int32_t(uint32_t(facing) << 21); }
+
 // True when the new hour follows the present one (one more, or 0 after 23): the change fades.
 bool HourFollows(int present, int next);

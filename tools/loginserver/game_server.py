@@ -118,7 +118,7 @@ class GameSession:
         skills = [{'kind': k + 1, 'id': v, 'value': 1, 'in_use': 1}
                   for k, v in enumerate([x for x in s.get('skills', []) if x][:9])]
         return (2, {'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
-                    'facing': 128, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
+                    'facing': 4, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
                     'hair_colour': c.look[3], 'colour': c.look[4], 'relation': 1, 'action_state': 8,
                     'level': c.level, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
                     'stats': self.stats(), 'resist': {}, 'attr7': 100, 'attr6': 0, 'character_id': c.char_id,
