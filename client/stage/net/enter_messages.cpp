@@ -55,22 +55,7 @@ void DecodeSelfAppear(MsgReader& r, SelfAppearRecord& o) {
         r.Fail(r.size(), "own character");
         return;
     }
-    o.serverId = r.u32(2, "server id");
-    o.stateFlags = r.u32(6, "state flags");
-    o.cellX = r.u32(10, "x");
-    o.cellY = r.u32(14, "y");
-    CopyMessageText(o.name, r.name(18, 33, "name"));
-    CopyMessageText(o.secondName, r.name(51, 32, "second name"));
-    o.facing = r.u8(84, "facing");
-    o.shape = r.u32(85, "shape");
-    o.body = r.u8(89, "body");
-    o.hair = r.u8(90, "hair");
-    o.height = r.u8(91, "height");
-    o.hairColour = r.u8(92, "hair colour");
-    o.colour = r.u8(93, "colour");
-    o.relation = r.u8(94, "relation");
-    o.actionState = r.u8(95, "action state");
-    o.attribute63 = r.u16(96, "attribute 63");
+    DecodePlayerHead(r, o, 32);
     o.playerByte = r.u8(98, "player byte");
     o.level = r.u32(99, "level");
     o.experience = r.u64(103, "experience");
