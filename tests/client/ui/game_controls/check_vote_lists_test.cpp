@@ -55,10 +55,8 @@ struct CvTooltips : UiVoteDrawServices {
 class CheckVoteTest : public GameControlsTest {
 protected:
     void SetUp() override {
-        GameControlsTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_TRUE(CvLoadTables());
-        h_->StartEventLog();
+        StartScreenWithTables(320, 240, &CvLoadTables);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(Load(
             "<icon id='1242' dir='gc' normal='ov0'/><icon id='77' dir='gc' normal='ov0 ov1'/>"
             "<color id='97' normal='0,0,0,0' focus='40,60,160,255' down='120,30,30,255'/>"
@@ -74,11 +72,6 @@ protected:
             "<window id='611' class='5' style='0x100000' range='210,40,12,12'/>"
             "<window id='700' class='0x809' style='0x1000001' range='220,200,100,40' cols='1' rows='1'/>"
             "<window id='16811' class='0x20E' style='0x1000001' range='0,0,200,80' cols='1' rows='4'/>"));
-    }
-    void TearDown() override {
-        FreeXmlDefine();
-        FreeStringTables();
-        GameControlsTest::TearDown();
     }
     CWndVtDrawList* OpenVote(int* handle = nullptr) {
         CWndBase* w = Open(600);

@@ -84,18 +84,9 @@ struct FakeEventServices : UiEventServices, UiBagServices, UiProgressionServices
 class EventListsTest : public GameControlsTest {
 protected:
     void SetUp() override {
-        if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
-        ASSERT_TRUE(icon_test::MakeIconBoxes(folder_.dir.path(), Boxes()));
-        h_ = std::make_unique<ui_harness::UiHarness>(800, 600);
-        InitShapeSystem("shape");
-        ASSERT_TRUE(LoadEventTables());
-        h_->StartEventLog();
+        StartScreenWithTables(800, 600, &LoadEventTables);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(Load(EventXml()));
-    }
-    void TearDown() override {
-        FreeXmlDefine();
-        FreeStringTables();
-        GameControlsTest::TearDown();
     }
     static std::string EventXml() {
         std::string xml =

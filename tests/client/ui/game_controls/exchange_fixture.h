@@ -96,19 +96,7 @@ struct FakeWeightServices : UiBagServices {
 // picture 16204 and a colour set whose down entry fills the selected row.
 class ExchangeTest : public GameControlsTest {
 protected:
-    void SetUp() override {
-        if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
-        ASSERT_TRUE(icon_test::MakeIconBoxes(folder_.dir.path(), Boxes()));
-        h_ = std::make_unique<ui_harness::UiHarness>(600, 140);
-        InitShapeSystem("shape");
-        ASSERT_TRUE(LoadExchangeTables());
-        h_->StartEventLog();
-    }
-    void TearDown() override {
-        FreeXmlDefine();
-        FreeStringTables();
-        GameControlsTest::TearDown();
-    }
+    void SetUp() override { StartScreenWithTables(600, 140, &LoadExchangeTables); }
     static std::string ExchangeXml() {
         return "<icon id='501' dir='gc' normal='d5'/><icon id='502' dir='gc' normal='d6'/>"
                "<icon id='16204' dir='gc' normal='q0'/>"

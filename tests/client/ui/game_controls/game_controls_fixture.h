@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "client/data/loader/master_loader.h"
+#include "client/data/strings/string_tables.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/ui/harness/ui_harness.h"
@@ -81,13 +83,28 @@ inline std::string CornerButtons(const std::string& handlers = "") {
 
 class GameControlsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartScreen(320, 240); }
+    // The screen over the icon boxes (skipped without python3 and PIL).
+    void StartScreen(int width, int height) {
         if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
         ASSERT_TRUE(icon_test::MakeIconBoxes(folder_.dir.path(), Boxes()));
-        h_ = std::make_unique<ui_harness::UiHarness>(320, 240);
+        h_ = std::make_unique<ui_harness::UiHarness>(width, height);
         InitShapeSystem("shape");
     }
+    // The screen with the tables the loader writes and the event log on; the window definitions
+    // and the tables are freed by TearDown.
+    void StartScreenWithTables(int width, int height, bool (*loadTables)()) {
+        StartScreen(width, height);
+        if (IsSkipped() || HasFatalFailure()) return;
+        tablesLoaded_ = true;
+        ASSERT_TRUE(loadTables());
+        h_->StartEventLog();
+    }
     void TearDown() override {
+        if (tablesLoaded_) {
+            FreeXmlDefine();
+            FreeStringTables();
+        }
         h_.reset();
         ShutdownShapes();
         ResetFonts();
@@ -106,6 +123,7 @@ protected:
 
     icon_test::IconFolder folder_;
     std::unique_ptr<ui_harness::UiHarness> h_;
+    bool tablesLoaded_ = false;
 };
 
 }  // namespace game_controls_test

@@ -107,18 +107,9 @@ struct FakeRewardServices : UiProgressionServices {
 class RewardListsTest : public GameControlsTest {
 protected:
     void SetUp() override {
-        if (!icon_test::HaveIconFixtures()) GTEST_SKIP() << "python3 with PIL missing";
-        ASSERT_TRUE(icon_test::MakeIconBoxes(folder_.dir.path(), Boxes()));
-        h_ = std::make_unique<ui_harness::UiHarness>(800, 600);
-        InitShapeSystem("shape");
-        ASSERT_TRUE(LoadRewardTables());
-        h_->StartEventLog();
+        StartScreenWithTables(800, 600, &LoadRewardTables);
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(Load(RewardXml()));
-    }
-    void TearDown() override {
-        FreeXmlDefine();
-        FreeStringTables();
-        GameControlsTest::TearDown();
     }
     static std::string RewardXml() {
         return "<icon id='501' dir='gc' normal='d5'/><icon id='502' dir='gc' normal='d6'/>"
