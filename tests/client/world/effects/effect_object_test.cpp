@@ -23,6 +23,8 @@
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_draw.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/world/fixtures/object_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -253,6 +255,76 @@ TEST_F(Spells, HomingWithoutATargetAndTheTurnAtOneEighty) {
     EXPECT_FALSE(s->homing);
     EXPECT_EQ(s->vx, vx);
     EXPECT_EQ(s->vy, vy);
+}
+
+// The sprite manager refuses an effect (class code 0x802 after masking) while fewer than 512 slots
+// are free in a table of more than 4096 slots; a refused creation answers null and leaves the table
+// as it was (no slot, no serial taken). Spells and other kinds are made as always.
+TEST(EffectRefusal, EffectsAreRefusedOnlyWhenTheTableIsNearlyFull) {
+    const struct {
+        const char* what;
+        int filled;
+        ClassCode code;
+        bool made;
+    } cases[] = {
+        {"4096 slots, none free: the table grows first", 4096, kEffectObjectCode, true},
+        {"5120 slots, 512 free", 4608, kEffectObjectCode, true},
+        {"5120 slots, 511 free", 4609, kEffectObjectCode, false},
+        {"a code masked to the effect's", 4609, 0x10802, false},
+        {"a spell", 4609, kMagicObjectCode, true},
+        {"a plain map object", 4609, 2, true},
+    };
+    for (const auto& c : cases) {
+        CSpriteManager sm;
+        ASSERT_TRUE(sm.Init());
+        for (int i = 0; i < c.filled; ++i) ASSERT_NE(sm.CreateBareObject(2, 0, 0, 0, 0, 0), nullptr);
+        const int highest = sm.HighestSlot(), free = sm.FreeSlotCount();
+        CSprite* o = sm.CreateBareObject(c.code, 0, 0, 0, 0, 0);
+        EXPECT_EQ(o != nullptr, c.made) << c.what;
+        if (o) continue;
+        EXPECT_EQ(sm.HighestSlot(), highest) << c.what;
+        EXPECT_EQ(sm.FreeSlotCount(), free) << c.what;
+        // The next object takes the serial the refused effect would have had.
+        const CSprite* next = sm.CreateBareObject(2, 0, 0, 0, 0, 0);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->handle >> 16, static_cast<ObjectHandle>(c.filled + 1)) << c.what;
+    }
+}
+
+// The same through OBJECT definitions: a refused effect makes none of its linked objects, a plain
+// object whose linked child is an effect is made without it, and once slots are free again the
+// effect is made.
+TEST(EffectRefusal, RefusedDefinitionsMakeNothingElse) {
+    testing_support::TempDir dir;
+    ASSERT_GE(world_test::LoadFixtureDefinitions(dir.path() + "/fx.def",
+                                                 "[OBJECT]\nSequence = 9801\nProcess = 0x802\nDirectory = fx\n"
+                                                 "Sprite = Wait SPARK0\n"
+                                                 "[OBJECT]\nSequence = 9802\nProcess = 2\nChild = 9801\n"
+                                                 "Directory = fx\nSprite = Wait POST0\n"
+                                                 "[OBJECT]\nSequence = 9803\nProcess = 0x802\nChild = 9802\n"
+                                                 "Directory = fx\nSprite = Wait AURA0\n"),
+              0);
+    {
+        CSpriteManager sm;
+        ASSERT_TRUE(sm.Init());
+        std::vector<ObjectHandle> fillers;
+        for (int i = 0; i < 4609; ++i) fillers.push_back(sm.CreateBareObject(2, 0, 0, 0, 0, 0)->handle);
+        const int used = sm.GetUsedCount();
+        EXPECT_EQ(sm.CreateObject(9801, 0, 0, 0, 0, 0), nullptr);
+        EXPECT_EQ(sm.CreateObject(9803, 0, 0, 0, 0, 0), nullptr);
+        EXPECT_EQ(sm.GetUsedCount(), used);
+        CSprite* post = sm.CreateObject(9802, 0, 0, 0, 0, 0);
+        ASSERT_NE(post, nullptr);
+        EXPECT_TRUE(post->children.empty());
+        EXPECT_EQ(sm.GetUsedCount(), used + 1);
+        sm.DeleteObject(fillers[0]);
+        sm.DeleteObject(fillers[1]);
+        ASSERT_EQ(sm.FreeSlotCount(), 512);
+        CSprite* spark = sm.CreateObject(9801, 0, 0, 0, 0, 0);
+        ASSERT_NE(spark, nullptr);
+        EXPECT_NE(dynamic_cast<CEffectObject*>(spark), nullptr);
+    }
+    FreeAllThings();
 }
 
 constexpr const char* kHomingModel = R"PY(
