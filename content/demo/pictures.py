@@ -741,6 +741,112 @@ def map_pictures():
     return out
 
 
+# ---- Effects and spells: a spark in 8 directions, an aura in 16, a missile in 32 with its burst,
+# a mist and a glow. Frame f of a set of n directions shows the facing 64 + f x 256 / n (64 faces
+# up the screen, 128 left); the effect draws the right-facing half mirrored.
+
+def _facing_step(facing):
+    """The screen step (x right, y down) of a facing angle 0..255 (0 right, 64 up)."""
+    a = facing * 2 * math.pi / 256
+    return math.cos(a), -math.sin(a)
+
+
+def _direction_frames(n, draw):
+    return [draw(64 + f * 256 // n) for f in range(n)]
+
+
+def fx_spark(phase):
+    """A spark flying out along its facing, 40 x 40: a white-hot head, a yellow trail and two
+    chips beside it."""
+    def frame(facing):
+        c = Canvas(40, 40)
+        dx, dy = _facing_step(facing)
+        length = 14 + 4 * phase
+        for i in range(length + 1):
+            t = i / float(length)
+            rgb = (255, int(120 + 120 * t), int(30 + 210 * t * t))
+            c.disc(20 + dx * (i - 6), 20 + dy * (i - 6), 0, 1.0 + 2.2 * t, rgb)
+        for side in (-1, 1):
+            c.disc(20 + dx * (4 + 2 * phase) - dy * 6 * side, 20 + dy * (4 + 2 * phase) + dx * 6 * side, 0, 1.5,
+                   (255, 190, 80))
+        return c
+    return _direction_frames(8, frame), (-20, -28)
+
+
+def fx_aura(phase):
+    """An aura on the ground, 56 x 32: a blue ring with a bright crescent on its facing side."""
+    def frame(facing):
+        c = Canvas(56, 32)
+        dx, dy = _facing_step(facing)
+        for y in range(32):
+            for x in range(56):
+                ex, ey = (x + 0.5 - 28) / 24.0, (y + 0.5 - 16) / 12.0
+                r = math.hypot(ex, ey)
+                if 0.72 + 0.06 * phase <= r <= 1.0:
+                    lit = max(0.0, (ex * dx + ey * dy) / r)
+                    c.put(x, y, (int(30 + 100 * lit), int(90 + 130 * lit), int(200 + 55 * lit), 255))
+        return c
+    return _direction_frames(16, frame), (-28, -16)
+
+
+def fx_missile():
+    """A fire missile, 40 x 40: a round head ahead of the position and a tail behind it."""
+    def frame(facing):
+        c = Canvas(40, 40)
+        dx, dy = _facing_step(facing)
+        for i in range(16, -1, -1):
+            t = 1 - i / 16.0
+            c.disc(20 + dx * (6 - i), 20 + dy * (6 - i), 0, 1.2 + 3.0 * t, (255, int(80 + 150 * t), int(30 + 120 * t * t)))
+        return c
+    return _direction_frames(32, frame), (-20, -30)
+
+
+def fx_burst():
+    """The missile's burst ("Bomb"), 48 x 48: a flash that grows into a fading ring."""
+    frames = []
+    for step in range(4):
+        c = Canvas(48, 48)
+        r = 6 + 5 * step
+        c.disc(24, 24, max(0, r - 4 - step), r, (255, 200 - 30 * step, 80 - 15 * step))
+        if step < 2:
+            c.disc(24, 24, 0, 5 - 2 * step, (255, 255, 220))
+        frames.append(c)
+    return frames, (-24, -34)
+
+
+def fx_mist():
+    """A violet mist, 48 x 28, drawn translucent; its two frames drift."""
+    frames = []
+    for step in range(2):
+        c = Canvas(48, 28)
+        for i, (x, y, r) in enumerate(((14, 16, 9), (26, 12, 11), (36, 17, 8), (22, 19, 7))):
+            c.disc(x + (2 if (i + step) % 2 else -1), y, 0, r, (170, 120, 220))
+        frames.append(c)
+    return frames, (-24, -26)
+
+
+def fx_glow():
+    """A floating glow, 24 x 24: a warm orb whose core grows and shrinks."""
+    frames = []
+    for step in range(3):
+        c = Canvas(24, 24)
+        c.disc(12, 12, 0, 10, (110, 60, 10))
+        c.disc(12, 12, 0, 6 + step, (230, 150, 40))
+        c.disc(12, 12, 0, 2 + step, (255, 240, 190))
+        frames.append(c)
+    return frames, (-12, -40)
+
+
+def effect_pictures():
+    """Picture stem -> (stem, frames, draw offset) of the effects of setting/objects.def (6601 to
+    6605)."""
+    pictures = {
+        "FXSPARK": fx_spark(0), "FXSPARKB": fx_spark(1), "FXAURA": fx_aura(0), "FXAURAB": fx_aura(1),
+        "FXBOLT": fx_missile(), "FXBOOM": fx_burst(), "FXMIST": fx_mist(), "FXGLOW": fx_glow(),
+    }
+    return {stem: (stem, *made) for stem, made in pictures.items()}
+
+
 def all_pictures():
     """OBJECT id -> (file name stem, frames, draw offset)."""
     return {
@@ -764,6 +870,7 @@ def all_pictures():
         6402: ("TABLE", *table()),
         6403: ("PLOT", *plot()),
         **scenery_pictures(),
+        **effect_pictures(),
     }
 
 
