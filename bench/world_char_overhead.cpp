@@ -119,6 +119,9 @@ struct OverheadScene {
         stage = std::make_unique<CStage>();
         stage->CreateEmpty(kWidth, 1024);
         manager.Init();
+        // The characters stand on the ground floor (cell byte 0): without an own character to
+        // set the floor, the layered-cell rule would hide them and draw nothing.
+        manager.spaceValue = 0;
         std::mt19937 rng(11);
         for (int i = 0; i < kCharacters; ++i) {
             auto* c = dynamic_cast<CCharObject*>(manager.CreateObject(1100, 0, static_cast<int32_t>(20 + rng() % 1240) << 16,
@@ -153,6 +156,23 @@ struct OverheadScene {
                 shapes.push_back({x, y, m->GetDrawLayer(mapY), mapY, m->GetCurrentShape(), true});
             }
         }
+        // Both sides must record the same frame, or the comparison says nothing.
+        objectCommands = RecordedBy([&] { manager.DrawAll(); });
+        directCommands = RecordedBy([&] { DrawDirect(); });
+        if (objectCommands == 0 || objectCommands != directCommands) {
+            std::fprintf(stderr, "the objects record %d commands, the direct side %d\n", objectCommands, directCommands);
+            std::abort();
+        }
+    }
+    int objectCommands = 0, directCommands = 0;
+    // The commands one side records in a frame.
+    template <typename Draw>
+    static int RecordedBy(Draw draw) {
+        ResetDrawList();
+        draw();
+        const int n = GetRecordedCount();
+        ResetDrawList();
+        return n;
     }
     void DrawDirect() {
         for (const Shape& s : shapes) {
@@ -197,6 +217,7 @@ void BM_OverheadObjectsBesideDirectRecording(benchmark::State& state) {
         "objects", "direct");
     state.counters["shapes"] = static_cast<double>(s.shapes.size());
     state.counters["texts"] = static_cast<double>(s.texts.size());
+    state.counters["commands"] = static_cast<double>(s.objectCommands);
 }
 BENCHMARK(BM_OverheadObjectsBesideDirectRecording)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
