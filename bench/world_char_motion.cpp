@@ -98,13 +98,16 @@ Scene& TheScene() {
 }
 
 // One tick of each side; goals are renewed between the timed ticks (paths found outside the
-// measurement). Reports each side's mean time and ratio = characters / plain objects.
+// measurement). Reports each side's mean time and ratio = characters / plain objects, and the
+// mean time of the path searches between the ticks.
 void BM_CharactersWalking(benchmark::State& state) {
     Scene& s = TheScene();
-    double chars = 0, plain = 0;
+    double chars = 0, plain = 0, goals = 0;
     for (auto _ : state) {
+        const auto g0 = std::chrono::steady_clock::now();
         s.NewGoals();
         auto t0 = std::chrono::steady_clock::now();
+        goals += std::chrono::duration<double>(t0 - g0).count();
         s.chars.UpdateAll();
         auto t1 = std::chrono::steady_clock::now();
         s.plain.UpdateAll();
@@ -116,6 +119,9 @@ void BM_CharactersWalking(benchmark::State& state) {
     state.counters["characters_us"] = chars / static_cast<double>(state.iterations()) * 1e6;
     state.counters["plain_us"] = plain / static_cast<double>(state.iterations()) * 1e6;
     state.counters["ratio"] = plain > 0 ? chars / plain : 0;
+    // The path searches of the renewed goals (outside the tick and the ratio): what a tick in
+    // which that many characters are sent walking would add.
+    state.counters["new_paths_us"] = goals / static_cast<double>(state.iterations()) * 1e6;
 }
 BENCHMARK(BM_CharactersWalking)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

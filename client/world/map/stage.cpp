@@ -2,6 +2,7 @@
 #include "client/world/map/stage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -22,11 +23,19 @@ namespace {
 
 CStage* g_currentStage = nullptr;
 
-// Floor division, so that points left of or below the map fall outside the grid.
-int FloorDiv(int64_t v, int d) {
+int FloorDivAnySize(int64_t v, int d) {
     int64_t q = v / d;
     if ((v % d != 0) && ((v < 0) != (d < 0))) --q;
     return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+// Floor division, so that points left of or below the map fall outside the grid. Cell sizes are
+// nearly always powers of two, whose floor division is an arithmetic shift (kept inline for the
+// cell tests that every character makes every tick).
+inline int FloorDiv(int64_t v, int d) {
+    if (d > 0 && (d & (d - 1)) == 0)
+        return static_cast<int>(std::clamp<int64_t>(v >> std::countr_zero(static_cast<unsigned>(d)), INT32_MIN, INT32_MAX));
+    return FloorDivAnySize(v, d);
 }
 
 bool SlotHeld(int slot) {
@@ -372,10 +381,22 @@ int CStage::IsCellFree(int column, int row, int /*placement*/, int mask, int occ
     return 1;
 }
 
-int CStage::PixelToCell(int32_t v) {
-    const int cs = CellSize() > 0 ? CellSize() : 32;
-    return (v >> 16) / cs;
+namespace {
+// A whole pixel's cell, dividing toward zero (a point just left of the map is in column 0); a
+// power-of-two size shifts the non-negative pixels.
+int TruncatedCell(int pixel, int cs) {
+    if (pixel >= 0 && (cs & (cs - 1)) == 0) return pixel >> std::countr_zero(static_cast<unsigned>(cs));
+    return pixel / cs;
 }
+
+// std::floor of a value inside the 32-bit range, without the library call.
+int32_t FloorToInt32(double v) {
+    const auto t = static_cast<int32_t>(v);
+    return static_cast<double>(t) > v ? t - 1 : t;
+}
+}  // namespace
+
+int CStage::PixelToCell(int32_t v) { return TruncatedCell(v >> 16, CellSize() > 0 ? CellSize() : 32); }
 
 int CStage::CellToPixelMin(int n, int placement) {
     const int64_t cs = CellSize() > 0 ? CellSize() : 32;
@@ -395,7 +416,8 @@ int CStage::IsLineFree(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int place
     const double length = std::sqrt(dx * dx + dy * dy);
     double sx = dx / length * kLineStep, sy = dy / length * kLineStep;
     double px = x0, py = y0;
-    int column = PixelToCell(x0), row = PixelToCell(y0);
+    const int cs = CellSize() > 0 ? CellSize() : 32;
+    int column = TruncatedCell(x0 >> 16, cs), row = TruncatedCell(y0 >> 16, cs);
     // Each step advances the longer component by at least kLineStep / sqrt(2); the bound only
     // guards against a component that floating point never lets land.
     const double bound = length / (kLineStep / 2) + 8;
@@ -408,8 +430,8 @@ int CStage::IsLineFree(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int place
             if (sy > 0 ? py + sy >= ey : py + sy <= ey) py = ey, sy = 0;
             else py += sy;
         }
-        const int c = PixelToCell(static_cast<int32_t>(std::floor(px)));
-        const int r = PixelToCell(static_cast<int32_t>(std::floor(py)));
+        const int c = TruncatedCell(FloorToInt32(px) >> 16, cs);
+        const int r = TruncatedCell(FloorToInt32(py) >> 16, cs);
         if (c != column || r != row) {
             if (!CanStep(column, row, c - column, r - row, placement, mask)) return 0;
             column = c, row = r;

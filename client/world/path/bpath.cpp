@@ -1,18 +1,20 @@
 // Walking path: flood fill in the shared window, step-by-step and smoothed traces.
 #include "client/world/path/bpath.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <vector>
 
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_buffers.h"
 
-const int kFloodOrderDx[8] = {1, 0, -1, 0, 1, -1, -1, 1};
-const int kFloodOrderDy[8] = {0, 1, 0, -1, 1, 1, -1, -1};
-
 namespace {
 constexpr int kSmoothRounds = 30000;
-}
+constexpr int kOrderDx[8] = {1, 0, -1, 0, 1, -1, -1, 1};
+constexpr int kOrderDy[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+}  // namespace
+
+const int kFloodOrderDx[8] = {kOrderDx[0], kOrderDx[1], kOrderDx[2], kOrderDx[3], kOrderDx[4], kOrderDx[5], kOrderDx[6], kOrderDx[7]};
+const int kFloodOrderDy[8] = {kOrderDy[0], kOrderDy[1], kOrderDy[2], kOrderDy[3], kOrderDy[4], kOrderDy[5], kOrderDy[6], kOrderDy[7]};
 
 PathPoint CBPath::CellPoint(int column, int row) const {
     ICheckPath* check = CurrentCheckPath();
@@ -23,22 +25,29 @@ PathPoint CBPath::CellPoint(int column, int row) const {
 bool CBPath::Flood(int a, int b, int gx, int gy) {
     ICheckPath* check = CurrentCheckPath();
     FloodQueueEntry* queue = FloodQueue();
-    if (!check || !queue) return false;
+    uint16_t* distance = FloodDistances();
+    if (!check || !queue || !distance) return false;
     ClearFloodDistances();
     queue[0] = {0, 0};
     int head = 0, tail = 1;
-    SetFloodDistance(FloodIndex(0, 0), 0);
+    distance[kFloodCentre] = 0;
     for (int round = 0; round < kFloodCells; ++round) {
         if (head == tail) return false;
         const FloodQueueEntry cur = queue[head];
         head = head + 1 >= kFloodCells ? 0 : head + 1;
-        const uint16_t h = GetFloodDistance(FloodIndex(cur.dx, cur.dy));
+        const int at = FloodIndex(cur.dx, cur.dy);
+        const uint16_t h = distance[at];
+        // A cell away from the window's rim has all eight neighbours inside it.
+        const bool inner = cur.dx > -kFloodHalfColumns && cur.dx < kFloodHalfColumns && cur.dy > -kFloodHalfRows && cur.dy < kFloodHalfRows;
+        // Unrolled, so that each step's offsets are constants.
+#pragma GCC unroll 8
         for (int d = 0; d < 8; ++d) {
-            const int nx = cur.dx + kFloodOrderDx[d], ny = cur.dy + kFloodOrderDy[d];
-            if (std::abs(nx) > kFloodHalfColumns || std::abs(ny) > kFloodHalfRows) continue;
-            if (GetFloodDistance(FloodIndex(nx, ny)) != kFloodUnset) continue;
-            if (check->CanStep(a + cur.dx, b + cur.dy, kFloodOrderDx[d], kFloodOrderDy[d], placement_, mask_) != 1) continue;
-            SetFloodDistance(FloodIndex(nx, ny), static_cast<uint16_t>(h + 1));
+            const int nx = cur.dx + kOrderDx[d], ny = cur.dy + kOrderDy[d];
+            if (!inner && (nx < -kFloodHalfColumns || nx > kFloodHalfColumns || ny < -kFloodHalfRows || ny > kFloodHalfRows)) continue;
+            uint16_t& next = distance[at + kOrderDx[d] + kOrderDy[d] * kFloodColumns];
+            if (next != kFloodUnset) continue;
+            if (check->CanStep(a + cur.dx, b + cur.dy, kOrderDx[d], kOrderDy[d], placement_, mask_) != 1) continue;
+            next = static_cast<uint16_t>(h + 1);
             queue[tail] = {nx, ny};
             tail = tail + 1 >= kFloodCells ? 0 : tail + 1;
             if (tail == head) return false;
@@ -50,10 +59,12 @@ bool CBPath::Flood(int a, int b, int gx, int gy) {
 
 bool CBPath::StepBack(int a, int b, int& x, int& y, int e) {
     ICheckPath* check = CurrentCheckPath();
+    const uint16_t* distance = FloodDistances();
+    if (!distance) return false;
     for (int d = 0; d < 8; ++d) {
         const int nx = x + kFloodOrderDx[d], ny = y + kFloodOrderDy[d];
-        if (std::abs(nx) > kFloodHalfColumns || std::abs(ny) > kFloodHalfRows) continue;
-        if (GetFloodDistance(FloodIndex(nx, ny)) != e - 1) continue;
+        if (nx < -kFloodHalfColumns || nx > kFloodHalfColumns || ny < -kFloodHalfRows || ny > kFloodHalfRows) continue;
+        if (distance[FloodIndex(nx, ny)] != e - 1) continue;
         // The flood only ever took allowed steps; a trace that cut a blocked corner would not.
         if (check->CanStep(a + nx, b + ny, x - nx, y - ny, placement_, mask_) != 1) continue;
         x = nx;

@@ -1,7 +1,7 @@
 // The shared flood buffers and the current stage's cell tests.
 #include "client/world/path/path_buffers.h"
 
-#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "client/world/path/check_path.h"
@@ -37,10 +37,15 @@ bool SetFloodDistance(int index, uint16_t value) {
 }
 
 void ClearFloodDistances() {
-    if (floodDistances) std::fill(floodDistances.get(), floodDistances.get() + kFloodCells, kFloodUnset);
+    // kFloodUnset is all ones in every byte: one memset, which the compiler never makes of a
+    // 16-bit fill.
+    static_assert(kFloodUnset == 0xFFFF);
+    if (floodDistances) std::memset(floodDistances.get(), 0xFF, sizeof(uint16_t) * kFloodCells);
 }
 
 FloodQueueEntry* FloodQueue() { return floodQueue.get(); }
+
+uint16_t* FloodDistances() { return floodDistances.get(); }
 
 void SetCurrentCheckPath(ICheckPath* check) { currentCheckPath = check; }
 ICheckPath* CurrentCheckPath() { return currentCheckPath; }

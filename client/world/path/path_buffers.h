@@ -30,3 +30,6 @@ bool SetFloodDistance(int index, uint16_t value);
 void ClearFloodDistances();
 // The ring queue (null without buffers); kFloodCells entries.
 FloodQueueEntry* FloodQueue();
+// The distance window itself (null without buffers); kFloodCells entries, for the flood's inner
+// loop, which stays inside the window by its own bounds.
+uint16_t* FloodDistances();
