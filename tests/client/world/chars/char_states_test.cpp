@@ -21,6 +21,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/world/chars/char_states.h"
+#include "client/world/chars/player_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/sprite_manager.h"
@@ -32,7 +33,6 @@
 #include "platform/sound/dxsound.h"
 #include "tests/client/ui/harness/ui_harness.h"
 #include "tests/client/world/fakes/recording_links.h"
-#include "tests/client/world/fakes/test_own_character.h"
 #include "tests/client/world/fixtures/golden.h"
 #include "tests/client/world/fixtures/object_files.h"
 #include "tests/support/test_support.h"
@@ -68,7 +68,7 @@ std::string StateDefinitions() {
     };
     object(kStatesPlayerBody, "BODY", "Process = 0x80000102\n");
     object(kStatesNpcBody, "BODY", "Process = 0x80000202\n");
-    object(kStatesOwnBody, "BODY", "Process = 0x3102\n");
+    object(kStatesOwnBody, "BODY", "Process = 0x1102\n");
     // The objects over characters are map objects (class code 2).
     for (int id = 691; id <= 698; ++id) object(id, "EFFECT", "Process = 2\n");
     object(kStatesHeadObject, "HEAD", "Process = 2\n");
@@ -140,7 +140,6 @@ protected:
         bubbleItem_ = static_cast<ItemDefine*>(kItemTable.store->NewRecord());
         bubbleItem_->outlook = 2;
         kItemTable.store->Place(8800, bubbleItem_);
-        world_test::RegisterTestOwnCharacter();
         ResetSharedShapes();
         stage_ = std::make_unique<CStage>();
         stage_->CreateEmpty(640, 1024, kStatesStageId);
@@ -169,8 +168,8 @@ protected:
         if (c) c->items.Reset(700);
         return c;
     }
-    world_test::TestOwnCharacter* MakeOwn(int x = 160, int y = 900) {
-        auto* c = dynamic_cast<world_test::TestOwnCharacter*>(Make(kStatesOwnBody, x, y));
+    CPlayerObject* MakeOwn(int x = 160, int y = 900) {
+        auto* c = dynamic_cast<CPlayerObject*>(Make(kStatesOwnBody, x, y));
         if (c) m_.mainPlayer = c->handle;
         return c;
     }
@@ -211,7 +210,7 @@ protected:
 // ---- the Part's edge cases as one table
 
 TEST_F(CharStates, EdgeCasesOfThePart) {
-    world_test::TestOwnCharacter* own = MakeOwn();
+    CPlayerObject* own = MakeOwn();
     CCharObject* other = Make(kStatesPlayerBody);
     CCharObject* npc = Make(kStatesNpcBody, 300, 900);
     ASSERT_NE(own, nullptr);
@@ -483,7 +482,7 @@ TEST_F(CharStates, HeadIconFadesAfterLongAndNegativeDurations) {
 // ---- the compound buff window
 
 TEST_F(CharStates, RemovingACompoundBuffClosesItsWindow) {
-    world_test::TestOwnCharacter* own = MakeOwn();
+    CPlayerObject* own = MakeOwn();
     CCharObject* other = Make(kStatesPlayerBody);
     ASSERT_NE(own, nullptr);
     ASSERT_NE(other, nullptr);
@@ -526,6 +525,48 @@ TEST_F(CharStates, RemovingACompoundBuffClosesItsWindow) {
 }
 
 // ---- head text
+
+// The own character's buff slots (magics of kind 70 name slot 1 or 2 and a value) follow its
+// states; another player has no slots to fill.
+TEST_F(CharStates, TheOwnCharactersStatesFillAndClearItsBuffSlots) {
+    struct SlotMagic {
+        int id, slot, value;
+    };
+    const SlotMagic magics[] = {{301, 1, 40}, {302, 2, 55}, {303, 3, 9}, {304, 0, 9}};
+    for (const SlotMagic& k : magics) {
+        auto* m = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+        m->rule = 70, m->param1 = k.slot, m->param2 = k.value;
+        kMagicTable.store->Place(k.id, m);
+    }
+    CPlayerObject* own = MakeOwn();
+    CCharObject* other = Make(kStatesPlayerBody);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->PlayerData(), nullptr);
+    own->SetState(301, 60000);
+    own->SetState(302, 60000);
+    own->SetState(303, 60000);
+    own->SetState(304, 60000);
+    EXPECT_EQ(own->GetBuffSlotValue(0), 40);
+    EXPECT_EQ(own->GetBuffSlotValue(1), 55);
+    own->SetState(301, 0);
+    EXPECT_EQ(own->GetBuffSlotValue(0), 0);
+    EXPECT_EQ(own->GetBuffSlotValue(1), 55);
+    // Only while it is the own character (the sprite manager's main player).
+    m_.mainPlayer = 0;
+    own->SetState(301, 60000);
+    own->SetState(302, 0);
+    EXPECT_EQ(own->GetBuffSlotValue(0), 0);
+    EXPECT_EQ(own->GetBuffSlotValue(1), 55);
+    m_.mainPlayer = own->handle;
+    own->SetState(302, 0);
+    EXPECT_EQ(own->GetBuffSlotValue(1), 0);
+    // A state of a magic that does not exist changes no slot.
+    own->SetState(302, 60000);
+    own->SetState(9999, 60000);
+    own->SetState(9999, 0);
+    EXPECT_EQ(own->GetBuffSlotValue(1), 55);
+}
 
 TEST_F(CharStates, HeadTextPlacementFadeAndSounds) {
     CCharObject* c = Make(kStatesPlayerBody);
@@ -603,7 +644,7 @@ print(state)
 )PY";
 
 TEST_F(CharStates, QuestMarksFollowAPythonModel) {
-    world_test::TestOwnCharacter* own = MakeOwn();
+    CPlayerObject* own = MakeOwn();
     CCharObject* npc = Make(kStatesNpcBody, 300, 900);
     ASSERT_NE(own, nullptr);
     ASSERT_NE(npc, nullptr);
@@ -671,7 +712,7 @@ TEST_F(CharStates, NoQuestMarkWithoutItsConditions) {
     AddQuest(3, kStatesStageId, 40, 0, 0);
     npc->UpdateQuestMark();
     EXPECT_EQ(npc->questMarkObject, 0u) << "no own character";
-    world_test::TestOwnCharacter* own = MakeOwn();
+    CPlayerObject* own = MakeOwn();
     ASSERT_NE(own, nullptr);
     stage_->CreateEmpty(640, 1024, 0x10000 + 0);
     npc->UpdateQuestMark();
@@ -691,7 +732,7 @@ TEST_F(CharStates, NoQuestMarkWithoutItsConditions) {
 // ---- speech bubbles
 
 TEST_F(CharStates, BubbleGroupsFromTheBubbleItem) {
-    world_test::TestOwnCharacter* own = MakeOwn();
+    CPlayerObject* own = MakeOwn();
     CCharObject* other = Make(kStatesPlayerBody);
     ASSERT_NE(own, nullptr);
     ASSERT_NE(other, nullptr);
