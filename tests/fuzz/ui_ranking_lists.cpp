@@ -15,6 +15,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -40,9 +41,11 @@ void RkFill(FuzzBytes& in, char* out, size_t size) {
     std::memcpy(out, t.data(), std::min(t.size(), size));  // may fill the field without a terminator
 }
 
-struct RkFuzzServices : UiRecordServices {
+struct RkFuzzServices : UiRecordServices, UiOwnCharacterServices {
     FuzzBytes* in = nullptr;
-    bool HasOwnPlayer() override { return in->U8() & 1; }
+    bool CanUseMagic(int) override { return in->U8() & 1; }
+    bool CanUseItemMagic(int) override { return in->U8() & 1; }
+    bool IsMagicLearned(int) override { return in->U8() & 1; }
     bool AchievementFlag(int) override { return in->U8() & 1; }
     int AchievementNew(int) override { return in->U8() % 3; }
     int AchievementProgress(int) override { return in->U8(); }
@@ -194,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         services.in = &in;
         std::unique_ptr<UiServiceRegistration<UiRecordServices>> registration;
         if (in.U8() & 1) registration = std::make_unique<UiServiceRegistration<UiRecordServices>>(&services);
+        std::unique_ptr<UiServiceRegistration<UiOwnCharacterServices>> own;
+        if (in.U8() & 1) own = std::make_unique<UiServiceRegistration<UiOwnCharacterServices>>(&services);
         if (m.LoadWindowResource("rk.xml", false)) {
             WndHandle handles[kRkLists] = {};
             for (int i = 0; i < kRkLists; ++i)

@@ -13,6 +13,7 @@
 #include "client/data/tables/shop_tables.h"
 #include "client/ui/game_controls/item_draw.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
@@ -167,14 +168,14 @@ bool CWndAchList::AddAchievement(int achievementId, bool completed, int isNew, i
 }
 
 int CWndAchList::Fill(int cat, int sub) {
-    UiRecordServices* s = RkServices();
-    if (!s || !s->HasOwnPlayer()) return 0;
+    UiOwnCharacterServices* own = UiOwnCharacter();
+    if (!own) return 0;
     category = cat, subcategory = sub;
     Clear();
     for (int id = 1; id <= 6000; ++id) {
         const AchievementDefine* a = datas::GetAchievementData(id);
         if (!a || a->ach_disable == 1 || !MatchesPage(cat, sub, a->main_type, a->sub_type) || a->visible <= 0) continue;
-        AddAchievement(id, s->AchievementFlag(id), s->AchievementNew(id), s->AchievementProgress(id));
+        AddAchievement(id, own->AchievementFlag(id), own->AchievementNew(id), own->AchievementProgress(id));
     }
     if (GetItemCount() > 0) {
         SetSel(0, true, true);

@@ -33,16 +33,11 @@ struct WorldBossInfoRecord {
     uint8_t alive = 0;
 };
 
+// The world-boss list's records (the player's achievement values come from the own character,
+// UiOwnCharacterServices).
 class UiRecordServices {
 public:
     virtual ~UiRecordServices() = default;
-    // The own player object exists.
-    virtual bool HasOwnPlayer() { return false; }
-    // The player's achievement flag bit, new byte and progress byte of an achievement id.
-    virtual bool AchievementFlag(int id) { return false; }
-    virtual int AchievementNew(int id) { return 0; }
-    virtual int AchievementProgress(int id) { return 0; }
-    // The world-boss list.
     virtual int WorldBossCount() { return 0; }
     virtual bool WorldBossRecord(int index, WorldBossInfoRecord* out) { return false; }
 };

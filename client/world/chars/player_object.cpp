@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "client/data/tables/item_tables.h"
+#include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/world/chars/magic_fields.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
@@ -72,17 +74,27 @@ int64_t DistanceSquared(const CSprite& a, const CSprite& b) {
 int ActionCountdownOnTarget(int kind) { return Countdown(kind, false); }
 int ActionCountdownAtPoint(int kind) { return Countdown(kind, true); }
 
-class CPlayerObject::BagAnswers : public UiBagServices {
+// The own character's answers to the toolkit's game lists and buttons: its bag counts, its magic
+// and item checks (on itself) and its player data, registered for as long as it exists.
+class CPlayerObject::UiAnswers : public UiBagServices, public UiAssistServices, public UiOwnCharacterServices {
 public:
-    explicit BagAnswers(CPlayerObject* own) : own_(own), registration_(this) {}
+    explicit UiAnswers(CPlayerObject* own) : own_(own), bag_(this), assist_(this), character_(this) {}
     int CountBagItem(int itemId) override { return own_->CountBagItem(itemId); }
+    bool CanUseMagic(int magicId) override { return own_->CanUseMagic(magicId, own_->handle, 0); }
+    bool CanUseItemMagic(int itemId) override { return own_->CanUseItemMagic(itemId, own_->handle); }
+    bool IsMagicLearned(int magicId) override { return own_->IsMagicLearned(magicId); }
+    bool AchievementFlag(int id) override { return own_->TestFlag(id); }
+    int AchievementNew(int id) override { return own_->GetAchievementNewMark(id); }
+    int AchievementProgress(int id) override { return own_->GetAchievementProgress(id); }
 
 private:
     CPlayerObject* own_;
-    UiServiceRegistration<UiBagServices> registration_;
+    UiServiceRegistration<UiBagServices> bag_;
+    UiServiceRegistration<UiAssistServices> assist_;
+    UiServiceRegistration<UiOwnCharacterServices> character_;
 };
 
-CPlayerObject::CPlayerObject() : bagAnswers_(std::make_unique<BagAnswers>(this)) {}
+CPlayerObject::CPlayerObject() : uiAnswers_(std::make_unique<UiAnswers>(this)) {}
 
 CPlayerObject::~CPlayerObject() = default;
 
@@ -342,6 +354,13 @@ bool CPlayerObject::CanUseItemMagic(int itemId, ObjectHandle target) {
     if (d->alignment >= 1 && d->alignment <= 4 && static_cast<uint32_t>(d->alignment) != (side & ~CRelation::kSideFlag)) return false;
     if (d->rank != 0 && d->rank > attrCode51) return false;
     return CCharObject::CanUseItemMagic(itemId, target);
+}
+
+bool CPlayerObject::RemoveWaypoint(int32_t px, int32_t py) {
+    const auto it = std::find_if(waypoints.begin(), waypoints.end(), [&](const PathPoint& p) { return p.x == px && p.y == py; });
+    if (it == waypoints.end()) return false;
+    waypoints.erase(it);
+    return true;
 }
 
 int CPlayerObject::GetPathPoints(int px, int py, PathPoint16* out) {

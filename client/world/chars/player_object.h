@@ -65,6 +65,8 @@ public:
     bool UseMagic(int magicId, ObjectHandle target, int x, int y);
 
     void AddWaypoint(int32_t x, int32_t y) { waypoints.push_back({x, y}); }
+    // Removes the first waypoint equal to (x, y); false when there is none.
+    bool RemoveWaypoint(int32_t x, int32_t y);
     void ClearWaypoints() { waypoints.clear(); }
     // Up to five waypoints of the path to (x, y) as walk-request points; the path is cleared.
     int GetPathPoints(int x, int y, PathPoint16* out);
@@ -78,9 +80,10 @@ public:
     int32_t reservedValue = 0;
 
 private:
-    // The toolkit's bag questions, answered while this character exists.
-    class BagAnswers;
-    std::unique_ptr<BagAnswers> bagAnswers_;
+    // The toolkit's questions (bag counts, magic and item checks, player data), answered while
+    // this character exists.
+    class UiAnswers;
+    std::unique_ptr<UiAnswers> uiAnswers_;
     // The walk toward the mouse: the point the character walks to.
     bool MouseWalkPoint(int* x, int* y);
     bool LevelAllows(int64_t requirement, int64_t value) const;

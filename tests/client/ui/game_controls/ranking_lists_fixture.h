@@ -14,6 +14,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -67,14 +68,27 @@ inline bool LoadRankingTables() {
     return ok && datas::GetAchievementData(9) && datas::GetCrownData(2);
 }
 
-struct FakeRecordServices : UiRecordServices {
+// The world-boss records and an own character with achievement values; `player = true` makes the
+// own character exist (registers it), `player = false` takes it away.
+struct FakeRecordServices : UiRecordServices, UiOwnCharacterServices {
+    struct Presence {
+        FakeRecordServices* owner;
+        std::unique_ptr<UiServiceRegistration<UiOwnCharacterServices>> registration;
+        Presence& operator=(bool on) {
+            registration.reset();
+            if (on) registration = std::make_unique<UiServiceRegistration<UiOwnCharacterServices>>(owner);
+            return *this;
+        }
+    };
     UiServiceRegistration<UiRecordServices> registration{this};
-    bool player = false;
+    Presence player{this, nullptr};
     std::set<int> flags;
     std::map<int, int> news, progress;
     std::vector<WorldBossInfoRecord> bosses;
     std::vector<int> asked;
-    bool HasOwnPlayer() override { return player; }
+    bool CanUseMagic(int) override { return true; }
+    bool CanUseItemMagic(int) override { return true; }
+    bool IsMagicLearned(int) override { return false; }
     bool AchievementFlag(int id) override { return flags.count(id) != 0; }
     int AchievementNew(int id) override { return news.count(id) ? news[id] : 0; }
     int AchievementProgress(int id) override { return progress.count(id) ? progress[id] : 0; }

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "client/data/tables/magic_tables.h"
+#include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -91,21 +93,57 @@ TEST_F(OwnCharacter, TheClassRowMakesThePlayerObject) {
     EXPECT_EQ(ActionCountdownAtPoint(7), 60);
 }
 
-// A hit that sets the stun to 5: an attack asked for during the stun waits as the next action
-// and runs on the tick on which the counter goes from 1 to 0; then it repeats every 20 ticks.
-TEST_F(OwnCharacter, TheToolkitAsksTheBagWhileTheCharacterExists) {
+// The toolkit's game lists ask the own character (its bag counts, its magic and item checks on
+// itself, its player data) while it exists, and get nothing once it is deleted.
+TEST_F(OwnCharacter, TheToolkitAsksTheOwnCharacterWhileItExists) {
     ItemTableFixture items;
+    MagicTableFixture magics;
     items.AddItem(800, 1);
+    items.AddItem(801, 1).level = 30;
+    magics.Add(20);
     ServerRecord record;
     record.Header(5, 800, 30, 7);
     ASSERT_TRUE(own->items.SetFromRecord(record.bytes));
+    own->level = 10;
+    own->SetAchievementProgress(12, 70);
+    own->SetAchievementNewMark(12, 1);
+    std::vector<uint8_t> flags(8, 0);
+    flags[1] = 0x10;  // achievement 12
+    own->CopyAchievementFlags(flags);
     EXPECT_EQ(UiCountBagItem(800), 7);
+    UiOwnCharacterServices* answers = UiOwnCharacter();
+    UiAssistServices* assist = GetUiService<UiAssistServices>();
+    ASSERT_NE(answers, nullptr);
+    ASSERT_NE(assist, nullptr);
+    // Checks and values as the character itself answers them.
+    for (const bool learned : {false, true}) {
+        own->SetMagicLearned(20, learned);
+        EXPECT_EQ(answers->IsMagicLearned(20), learned);
+        EXPECT_EQ(answers->CanUseMagic(20), own->CanUseMagic(20, own->handle, 0));
+        EXPECT_EQ(assist->CanUseMagic(20), learned);
+    }
+    EXPECT_TRUE(answers->CanUseItemMagic(800));
+    EXPECT_FALSE(answers->CanUseItemMagic(801)) << "level 30 needed";
+    EXPECT_FALSE(assist->CanUseItemMagic(801));
+    EXPECT_FALSE(answers->CanUseItemMagic(9999));
+    EXPECT_EQ(answers->AchievementFlag(12), own->TestFlag(12));
+    EXPECT_TRUE(answers->AchievementFlag(12));
+    EXPECT_FALSE(answers->AchievementFlag(13));
+    EXPECT_EQ(answers->AchievementNew(12), 1);
+    EXPECT_EQ(answers->AchievementProgress(12), 70);
+    EXPECT_EQ(answers->AchievementProgress(-1), 0);
+    EXPECT_FALSE(answers->AchievementFlag(1 << 30));
     m.DeleteObject(own->handle);
     m.UpdateAll();
     own = nullptr;
     EXPECT_EQ(UiCountBagItem(800), 0);
+    EXPECT_EQ(UiOwnCharacter(), nullptr);
+    EXPECT_EQ(GetUiService<UiAssistServices>(), nullptr);
+    EXPECT_EQ(GetUiService<UiBagServices>(), nullptr);
 }
 
+// A hit that sets the stun to 5: an attack asked for during the stun waits as the next action
+// and runs on the tick on which the counter goes from 1 to 0; then it repeats every 20 ticks.
 TEST_F(OwnCharacter, TheStunHoldsTheAttackUntilItEnds) {
     CCharObject* foe = Other(1000, 400);
     own->PlayHurt(3);
@@ -381,6 +419,22 @@ TEST_F(OwnCharacter, ItemLevelRequirementsOfBothSigns) {
     own->SetSex(1);
     EXPECT_TRUE(own->CanUseItemMagic(403, 0));
     EXPECT_FALSE(own->CanUseItemMagic(9999, 0));
+}
+
+TEST_F(OwnCharacter, WaypointsAddRemoveAndClear) {
+    own->AddWaypoint(10, 20);
+    own->AddWaypoint(30, 40);
+    own->AddWaypoint(10, 20);
+    EXPECT_FALSE(own->RemoveWaypoint(20, 10)) << "absent";
+    EXPECT_TRUE(own->RemoveWaypoint(10, 20));
+    ASSERT_EQ(own->waypoints.size(), 2u);
+    EXPECT_EQ(own->waypoints[0].x, 30) << "the first equal point went";
+    EXPECT_EQ(own->waypoints[1].x, 10);
+    EXPECT_TRUE(own->RemoveWaypoint(10, 20));
+    EXPECT_FALSE(own->RemoveWaypoint(10, 20));
+    own->ClearWaypoints();
+    EXPECT_TRUE(own->waypoints.empty());
+    EXPECT_FALSE(own->RemoveWaypoint(30, 40));
 }
 
 TEST_F(OwnCharacter, PathPointsForTheWalkRequest) {
