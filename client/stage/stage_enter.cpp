@@ -298,7 +298,8 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
         stageLight = record->light;
     }
     if (miniMap && stageMap)
-        EnterStageMaps(*miniMap, *stageMap, displayName.text.c_str(), record ? record->smap : "", stageNumber);
+        EnterStageMaps(*miniMap, *stageMap, displayName.text.c_str(), record ? record->smap : "", stageNumber,
+                       !record || displayName.overlays);
     // Step 9.
     stageValue = 0;
     markerA = {-1, -1};

@@ -473,8 +473,10 @@ void CStageMap::DrawStagePage() {
     }
 }
 
-void EnterStageMaps(CMiniMap& mini, CStageMap& big, const char* title, const char* picture, int stageId) {
-    mini.markers = true;
+void EnterStageMaps(CMiniMap& mini, CStageMap& big, const char* title, const char* picture, int stageId,
+                    bool markers) {
+    mini.markers = markers;
+    big.stageMarkers = markers;
     mini.SetTitle(title);
     mini.SetPicture(picture);
     big.SetTitle(title);

@@ -137,7 +137,9 @@ private:
 };
 
 class CMiniMap;
-// What map entry tells both maps: the mini map's markers on, both titles, the stage picture (the
+// What map entry tells both maps: the mini map's markers and the stage page's markers (on, off
+// on the stages whose display name turns the overlays off), both titles, the stage picture (the
 // large map's is its "m" twin), the current stage; then each map is hosted by the window its Lua
 // global names ("WND_MINIMAP", "WND_STAGEMAP"), as the scripts' opening of the maps does.
-void EnterStageMaps(CMiniMap& mini, CStageMap& big, const char* title, const char* picture, int stageId);
+void EnterStageMaps(CMiniMap& mini, CStageMap& big, const char* title, const char* picture, int stageId,
+                    bool markers = true);

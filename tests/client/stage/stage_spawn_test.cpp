@@ -16,6 +16,8 @@
 #include "client/data/tables/world_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/map/stage.h"
+#include "client/world/maps/mini_map.h"
+#include "client/world/maps/stage_map.h"
 #include "client/world/objects/room.h"
 #include "client/world/objects/sprite.h"
 #include "client/world/objects/sprite_manager.h"
@@ -77,6 +79,8 @@ protected:
         const std::string worldkit = ts::SourceDir() + "/tools/worldkit/worldkit.py";
         ts::WriteFile(dir_ / "spawn31.desc", MapDesc(31, kFirstEntries));
         ts::WriteFile(dir_ / "spawn32.desc", MapDesc(32, kSecondEntries));
+        // Stage 51 (a record without a built map) is one of the two stages without map overlays.
+        ts::WriteFile(dir_ / "spawn51.desc", MapDesc(51, kSecondEntries));
         for (int stage : {31, 32}) {
             const std::string name = "spawn" + std::to_string(stage);
             ASSERT_EQ(ts::RunTool({"python3", worldkit, "map", dir_ / (name + ".desc"), "-o", dir_ / ("map/" + name + ".mpc")}),
@@ -85,7 +89,8 @@ protected:
         ASSERT_EQ(ts::RunTool({"python3", worldkit, "tiles",
                                ts::SourceDir() + "/tests/client/world/terrain/terrain64_tiles.desc", "-o", dir_ / "tiles"}),
                   0);
-        ASSERT_EQ(ts::RunTool({"python3", worldkit, "stage", dir_ / "spawn31.desc", dir_ / "spawn32.desc", "-o", dir_.path()}),
+        ASSERT_EQ(ts::RunTool({"python3", worldkit, "stage", dir_ / "spawn31.desc", dir_ / "spawn32.desc", dir_ / "spawn51.desc",
+                               "-o", dir_.path()}),
                   0);
         ts::WriteFile(dir_ / "sys.xml", R"(<root><stage load="stage.xml"/></root>)");
         ts::WriteFile(dir_ / "objects.def", kDefinitions);
@@ -206,6 +211,18 @@ TEST_F(SpawnStageObjects, NpcTablePointListsLayersAndAMapChange) {
     EXPECT_EQ(proc.places.FindNpc("Keeper")->x, ManifestCell(32, 1).x);
     EXPECT_TRUE(proc.places.Points(0).empty());
     EXPECT_TRUE(proc.places.Points(5).empty());
+}
+
+// Stage 51 turns the markers of the mini map and of the stage page off; the next map turns them on.
+TEST_F(SpawnStageObjects, MapMarkersAreOffOnTheStagesWithoutOverlays) {
+    CStageProc& proc = h_.stage();
+    ASSERT_TRUE(proc.miniMap && proc.stageMap);
+    proc.EnterStage(51, 0, 0);
+    EXPECT_FALSE(proc.miniMap->markers);
+    EXPECT_FALSE(proc.stageMap->stageMarkers);
+    proc.EnterStage(31, 0, 0);
+    EXPECT_TRUE(proc.miniMap->markers);
+    EXPECT_TRUE(proc.stageMap->stageMarkers);
 }
 
 TEST_F(SpawnStageObjects, StageObjectRefreshRedrawsTheExposedDepthStrips) {

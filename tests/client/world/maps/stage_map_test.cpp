@@ -423,6 +423,13 @@ TEST_F(StageMapTest, MapEntrySetsBothMapsAndHostsThem) {
     // No picture: the null shape, and the large map's twin is no "m" alone.
     EnterStageMaps(w.mini(), w.big(), "", "", 0);
     EXPECT_EQ(w.mini().Picture(), GetNullShape());
+    // A stage without map overlays: both maps' markers off; the next entry turns them on.
+    EnterStageMaps(w.mini(), w.big(), "Arena", "smap\\town", 51, false);
+    EXPECT_FALSE(w.mini().markers);
+    EXPECT_FALSE(w.big().stageMarkers);
+    EnterStageMaps(w.mini(), w.big(), "Morningwind", "smap\\town", 1);
+    EXPECT_TRUE(w.mini().markers);
+    EXPECT_TRUE(w.big().stageMarkers);
 }
 
 }  // namespace
