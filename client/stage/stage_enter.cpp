@@ -608,6 +608,8 @@ void CStageProc::UpdateInGame() {
     StepScreenEffect();
     // Step 19: the light fade.
     StepLightFade();
+    // Step 23: the command keys.
+    UpdateCommandKeys(true);
 }
 
 void CStageProc::DrawInGame() {

@@ -47,6 +47,16 @@ class CWndTree;
 class CMiniMap;
 class CStageMap;
 
+// What the command keys read in one tick: the command key device's bindings held and pressed
+// this tick, and the keyboard's cancel key pressed this tick.
+class CommandKeyInput {
+public:
+    virtual ~CommandKeyInput() = default;
+    virtual bool Down(int binding) = 0;
+    virtual bool Pressed(int binding) = 0;
+    virtual bool CancelPressed() = 0;
+};
+
 class CStageProc;
 // The one stage proc while it lives (null otherwise): the Lua functions, the free request
 // senders and the map objects reach the proc through it.
@@ -132,6 +142,13 @@ public:
     // The in-game states (their least steps; the in-game frame completes them).
     void UpdateInGame();
     void DrawInGame();
+    // The command keys of keyboard and pad, read from the game window's devices, and the same
+    // over a given input; the cancel key (fromWindow: pressed in a window, not on the keyboard);
+    // whether the large map's window (the Lua global "WND_STAGEMAP") is shown.
+    void UpdateCommandKeys(bool clicksAllowed);
+    void RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed);
+    void OnCancelKey(bool fromWindow);
+    bool IsStageMapOpen() const;
 
     // Stage objects.
     CSprite* GetOrCreatePlayerObject(uint32_t serverId, bool own);

@@ -6,3 +6,31 @@ function CreateMainWnd(handler)
   WND_MINIMAP = window.create(9300)
   WND_STAGEMAP = window.create(9310)
 end
+
+local function StageMapExists()
+  return WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP)
+end
+
+-- The features that the command keys (Alt+M: feature 125) and the feature buttons open, by id.
+FEATURE_FUNCTIONS = { [125] = "OnCommandMap" }
+
+function OnTryOpenWnd(kind, id)
+  local name = FEATURE_FUNCTIONS[id]
+  if name and type(_G[name]) == "function" then _G[name]() end
+end
+
+-- The map button (feature 125) and Alt+M: the large map opens on top, or closes when open.
+function OnCommandMap()
+  if not StageMapExists() then return end
+  if window.isvisible(WND_STAGEMAP) then
+    OnCloseStageMapWnd()
+  else
+    window.show(WND_STAGEMAP, true)
+    window.setforeground(WND_STAGEMAP)
+  end
+end
+
+-- Escape while the large map is open, and the second press of its key.
+function OnCloseStageMapWnd()
+  if StageMapExists() then window.show(WND_STAGEMAP, false) end
+end
