@@ -448,6 +448,10 @@ private:
         explicit WorldLink(CStageProc& proc) : proc_(proc) {}
         void SendRequest(uint16_t messageId, std::span<const uint8_t> body) override;
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
+        // The maps' marks: message 314's stage value and two markers, the player looked for.
+        int FlagPointStage() override;
+        bool FlagPoint(int index, int* x, int* y) override;
+        const char* HighlightedPlayerName() override;
 
     private:
         CStageProc& proc_;

@@ -10,6 +10,7 @@
 
 #include "client/app/procs/proc_manager.h"
 #include "client/app/settings/login_state.h"
+#include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
 #include "client/stage/net/game_connection.h"
 #include "client/stage/net/request_writer.h"

@@ -1,0 +1,42 @@
+// What the stage proc gives the mini map and the large map to mark: message 314's flag-point
+// stage and its two points, and the player looked for by name (the highlighted player).
+#include "client/stage/net/message_table.h"
+#include "client/stage/net/msg_reader.h"
+#include "client/stage/stage_proc.h"
+
+namespace {
+
+struct StageCountersRecord {
+    int32_t stageValue = 0;
+    int32_t ax = -1, ay = -1, bx = -1, by = -1;
+};
+
+void DecodeStageCounters(MsgReader& r, StageCountersRecord& o) {
+    o.stageValue = r.i32(2, "stage value");
+    o.ax = r.i32(6, "marker a x");
+    o.ay = r.i32(10, "marker a y");
+    o.bx = r.i32(14, "marker b x");
+    o.by = r.i32(18, "marker b y");
+}
+
+}  // namespace
+
+void CStageProc::OnStageCounters(StageMessage message) {
+    DecodeThenApply<StageCountersRecord>(message, DecodeStageCounters, [this](const StageCountersRecord& m) {
+        SetStageValue(m.stageValue);
+        SetMarkerA(m.ax, m.ay);
+        SetMarkerB(m.bx, m.by);
+    });
+}
+
+int CStageProc::WorldLink::FlagPointStage() { return proc_.stageValue; }
+
+bool CStageProc::WorldLink::FlagPoint(int index, int* x, int* y) {
+    if (index < 0 || index > 1 || !x || !y) return false;
+    const std::array<int, 2>& point = index == 0 ? proc_.markerA : proc_.markerB;
+    *x = point[0];
+    *y = point[1];
+    return true;
+}
+
+const char* CStageProc::WorldLink::HighlightedPlayerName() { return proc_.watchedPlayerName.c_str(); }
