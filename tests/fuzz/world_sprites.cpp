@@ -8,7 +8,10 @@
 // bubbles with random bytes (format characters, lone lead bytes); characters with random looks,
 // appearance bytes and rides; character motions, walks, approaches and targets on a small map
 // (stale targets, zero ranges, extreme speeds and factors); the own character's queue (random
-// kinds, targets, points and stuns, its targets and itself deleted).
+// kinds, targets, points and stuns, its targets and itself deleted); effects and spells with
+// random flags, facings and lights, random targets, hit scripts, hit-any and pass-through, homing
+// with extreme and NaN speeds and turns, walls in their way and ignore lists shared (with
+// themselves, with other objects, with spells deleted in between).
 // fuzz-link: client_world
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "client/data/tables/chardef.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
+#include "client/world/effects/effect_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_buffers.h"
@@ -42,7 +46,8 @@ const char kDefinitions[] =
     "[OBJECT]\nSequence = 3\nChild = 4\nProcess = 0x802\nZoomX = -1.5\nSprite = wait F0\n"
     "[OBJECT]\nSequence = 4\nChild = 3\nFlags = 0x800004\nSprite = wait G0*** @1\n"
     "[OBJECT]\nSequence = 5\nFlags = 0x20000\nSprite = Wait H0 H1 #2 H2 H3 SCROVER\n"
-    "[OBJECT]\nSequence = 6\nProcess = 0x1002\nSprite = wait E0\n";
+    "[OBJECT]\nSequence = 6\nProcess = 0x1002\nSprite = wait E0\n"
+    "[OBJECT]\nSequence = 7\nProcess = 0x1802\nSPACE = 4 4 4\nSprite = Wait K0**\nSprite = Bomb L0 #2 L1 @3\n";
 
 // Speech-bubble styles: group 1 of bubbles (OBJECT 6, 1 and 7: one that is no bubble and one
 // without a definition), group 2 naming data that do not exist.
@@ -164,6 +169,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (b & 1) ch->RemoveBubble();
                 else ch->MoveBubble(static_cast<int8_t>(b), c);
                 for (int i = 0; i < c % 32; ++i) ch->Tick();
+                break;
+            }
+            continue;
+        }
+        if (op >= 200 && op < 208) {
+            // Effects and spells.
+            auto* effect = dynamic_cast<CEffectObject*>(s);
+            auto* spell = dynamic_cast<CMagicObject*>(s);
+            switch (op % 8) {
+            case 0: {
+                const uint32_t flags = static_cast<uint32_t>(c) | (b & 1u) << 24 | (b & 6u) << 11;
+                CSprite* n = b & 8 ? manager->CreateObject(7, c & 1 ? any(a) : 0, v, v >> 3, c, c)
+                                   : manager->CreateBareObject(b & 16 ? kEffectObjectCode : kMagicObjectCode,
+                                                               c & 1 ? any(a) : 0, v, v >> 3, c, c, flags);
+                if (n) handles.push_back(n->handle);
+                break;
+            }
+            case 1:
+                if (spell) {
+                    const size_t n = std::min<size_t>(c % 80, r.remaining());
+                    std::string name;
+                    for (size_t i = 0; i < n; ++i) name.push_back(static_cast<char>(r.next8()));
+                    spell->SetHitScript(name.c_str());
+                    spell->target = c & 2 ? any(b) : 0;
+                    spell->hitAny = c & 4, spell->passThrough = c & 8;
+                    spell->hitValue = v;
+                    spell->size1 = v >> (b % 24), spell->size2 = b << 12, spell->size3 = c << 12;
+                }
+                if (effect) effect->spriteFlags = (effect->spriteFlags & ~0x10000FFu) | b | (c & 1u) << 24;
+                break;
+            case 2:
+                if (spell) spell->StartHoming(static_cast<int8_t>(b), static_cast<int8_t>(c), v, b, v ^ (c << 16), c % 8);
+                break;
+            case 3:
+                if (spell) spell->AimAtTarget(static_cast<int8_t>(b) % 20, c, v, static_cast<int8_t>(c));
+                break;
+            case 4:
+                if (spell) {
+                    spell->speed = (b & 3) == 0 ? 1e30f : (b & 3) == 1 ? NAN : static_cast<float>(v) / 65536.0f;
+                    spell->turnRate = (c & 3) == 0 ? -1e30f : (c & 3) == 1 ? NAN : static_cast<float>(static_cast<int8_t>(c));
+                    spell->heading = static_cast<float>(v) / 100.0f;
+                    spell->homingBudget = static_cast<int8_t>(b);
+                    spell->Steer();
+                }
+                break;
+            case 5:
+                if (spell) {
+                    spell->ShareIgnoreList(b & 1 ? spell->handle : any(b));
+                    if (c & 1) manager->DeleteObject(any(c));
+                }
+                break;
+            case 6:
+                if (b & 0x40) stage->SetCellFlags(b % 10, c % 10, c & 3, ~c & 3);
+                if (spell) {
+                    if (spell->IgnoreList()) spell->IgnoreList()->Add(any(b), static_cast<int8_t>(c) % 5);
+                    const ObjectHandle h = spell->handle;
+                    for (int i = 0; i < c % 16 && manager->GetObject(h) == spell; ++i) spell->Update();
+                }
+                break;
+            case 7:
+                if (effect) {
+                    effect->SetDirection(v);
+                    effect->mirrorSign = b & 1 ? -1 : 1;
+                    effect->lightId = c % 4;
+                    effect->lightFollowsHeight = b & 2;
+                    effect->GetDirectionShape();
+                    effect->IsOnScreenAt(static_cast<int8_t>(b) * 8, static_cast<int8_t>(c) * 8, effect->GetCurrentShape());
+                    effect->Draw();
+                    if (CSprite* other = manager->GetObject(any(c))) effect->TestOverlap(other);
+                }
                 break;
             }
             continue;
