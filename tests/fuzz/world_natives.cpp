@@ -64,7 +64,7 @@ std::vector<uint8_t> BuildFile(const std::vector<std::vector<uint32_t>>& functio
 
 const uint32_t kFloatBits[] = {0x7FC00000, 0x7F800000, 0xFF800000, 0x7149F2CA /* 1e30 */, 0xF149F2CA, 0x3F800000,
                                0x42800000, 0x00000001, 0x80000000};
-const ClassCode kClasses[] = {0, 0x1102, 0x80000102, 0x80000002, 0x80000202, 0x102, 0x4};
+const ClassCode kClasses[] = {0, 0x1102, 0x80000102, 0x80000002, 0x80000202, 0x102, 0x4, 0x802, 0x1802, 0x2};
 
 }  // namespace
 

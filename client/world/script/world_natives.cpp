@@ -10,6 +10,7 @@
 #include <memory>
 #include <numbers>
 #include <string_view>
+#include <vector>
 
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/npc_tables.h"
@@ -719,11 +720,19 @@ CSprite* NativeResolve(uint32_t handle) {
     return sprites ? sprites->GetObject(handle) : nullptr;
 }
 
-std::span<const NativeRow> WorldNativeTable() { return kWorldNatives; }
+std::span<const NativeRow> WorldNativeTable() {
+    static const std::vector<NativeRow> rows = [] {
+        std::vector<NativeRow> all(std::begin(kWorldNatives), std::end(kWorldNatives));
+        for (std::span<const NativeRow> family : {SpellNativeTable()})
+            all.insert(all.end(), family.begin(), family.end());
+        return all;
+    }();
+    return rows;
+}
 
 void RegisterWorldNatives(CSpriteManager* sprites) {
     N().sprites = sprites;
-    for (const NativeRow& row : kWorldNatives) ScriptRegisterNative(row.index, row.function);
+    for (const NativeRow& row : WorldNativeTable()) ScriptRegisterNative(row.index, row.function);
 }
 
 void CloseNativeFiles() {

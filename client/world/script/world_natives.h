@@ -9,8 +9,10 @@
 
 class CSpriteManager;
 
-// Every registered native, one row each.
+// Every registered native, one row each: the rows of this file's table and of each family's.
 std::span<const NativeRow> WorldNativeTable();
+// The families kept in files of their own.
+std::span<const NativeRow> SpellNativeTable();
 // Registers every row of the table (after ScriptResetNatives) and caches the sprite manager.
 void RegisterWorldNatives(CSpriteManager* sprites);
 // Closes every text file the natives opened and revokes their handles.
