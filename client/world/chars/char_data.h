@@ -54,14 +54,14 @@ public:
     uint32_t stateWord1 = 0;
     uint32_t stateWord2 = 0;
     std::set<int32_t> stateKinds;
-    int32_t reserved1 = -1;
-    int32_t costPool1 = -1;  // code 2
-    int32_t costPool2 = -1;  // code 4
+    int32_t hp = -1;         // code 0
+    int32_t costPool1 = -1;  // code 2: MP
+    int32_t costPool2 = -1;  // code 4: SP
     int32_t walkSpeed = 4;   // percent
     int32_t attackDelay = 4;
-    int32_t attrCode1 = 1;
-    int32_t attrCode3 = 1;
-    int32_t reserved2 = 1;
+    int32_t attrCode1 = 1;  // maximum HP
+    int32_t attrCode3 = 1;  // maximum MP
+    int32_t maxSp = 1;
 };
 
 // One life-skill entry: {kind, level, ten further bytes, active}.

@@ -45,6 +45,8 @@ public:
     virtual int FirstInputDevice() { return -1; }
     // Whether map objects draw their shadows (the game window's shadow switch).
     virtual bool ShadowsShown() { return true; }
+    // Saves a screenshot of the game window; its result (0 when none was saved).
+    virtual int SaveScreenshot() { return 0; }
 };
 
 // The in-game proc and the window updaters it carries.
@@ -143,6 +145,31 @@ public:
         (void)handle, (void)magicId, (void)a, (void)b, (void)out;
         return 0;
     }
+
+    // What the game-state natives read of the proc: the party list as its raw 98-byte entries
+    // and their count (the key, a member's server id, at byte 4; the HP percent at byte 49); the
+    // own pet's HP, maximum HP, MP and maximum MP (false without a pet) and its values of
+    // attribute codes 53 and 54; watched server id 0 to 3 (0: none); the next server id of the
+    // live-target queue, taken from it (0: empty); the pet-aspect question; the rented bag and
+    // the extra bag capacity; the saved return stage and the other stage value; the flag byte;
+    // the own character's carry limit and carried weight.
+    virtual std::span<const uint8_t> PartyListBytes() { return {}; }
+    virtual int PartyListCount() { return 0; }
+    virtual bool OwnPetPools(int32_t* hp, int32_t* maxHp, int32_t* mp, int32_t* maxMp) {
+        (void)hp, (void)maxHp, (void)mp, (void)maxMp;
+        return false;
+    }
+    virtual int32_t OwnPetAttr(int code) { (void)code; return 0; }
+    virtual uint32_t WatchedServerIdAt(int index) { return index == 0 ? WatchedServerId() : 0; }
+    virtual uint32_t PopLiveTarget() { return 0; }
+    virtual int32_t PetAspectQuestionId() { return 0; }
+    virtual bool IsBagRented() { return false; }
+    virtual int32_t BagCapacity() { return 0; }
+    virtual int32_t SavedReturnStage() { return 0; }
+    virtual int32_t OtherStageValue() { return 0; }
+    virtual uint8_t StageFlagByte() { return 0; }
+    virtual int32_t CarryLimit() { return 0; }
+    virtual int32_t CarriedWeight() { return 0; }
 };
 
 // Progression and activity features.
@@ -153,6 +180,18 @@ public:
     // another type.
     virtual int RobotInt(int id) { (void)id; return 0; }
     virtual bool RobotBool(int id) { (void)id; return false; }
+    // Its lists (counts; item i of an int, int-pair or text list), texts ("" when missing) and
+    // setters (false when the variable is missing or of another type); whether an item id is one
+    // of the back items that return the player to a saved stage.
+    virtual int RobotListCount(int id) { (void)id; return 0; }
+    virtual const char* RobotString(int id) { (void)id; return ""; }
+    virtual int RobotIntListItem(int id, int i) { (void)id, (void)i; return 0; }
+    virtual int RobotPairFirst(int id, int i) { (void)id, (void)i; return 0; }
+    virtual int RobotPairSecond(int id, int i) { (void)id, (void)i; return 0; }
+    virtual const char* RobotStringListItem(int id, int i) { (void)id, (void)i; return ""; }
+    virtual bool RobotSetBool(int id, bool value) { (void)id, (void)value; return false; }
+    virtual bool RobotSetInt(int id, int value) { (void)id, (void)value; return false; }
+    virtual bool IsBackItemAllowed(int itemId) { (void)itemId; return false; }
     // The quest book's tests the quest mark over an NPC asks, each for a quest id of the Quest
     // table: whether the book holds the quest; the quest's side rule; its level window (0 inside,
     // -1 below the minimum, 1 above the maximum); its prerequisite quests done; its required

@@ -723,7 +723,7 @@ CSprite* NativeResolve(uint32_t handle) {
 std::span<const NativeRow> WorldNativeTable() {
     static const std::vector<NativeRow> rows = [] {
         std::vector<NativeRow> all(std::begin(kWorldNatives), std::end(kWorldNatives));
-        for (std::span<const NativeRow> family : {SpellNativeTable()})
+        for (std::span<const NativeRow> family : {SpellNativeTable(), QueryNativeTable()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();

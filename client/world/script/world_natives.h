@@ -13,6 +13,7 @@ class CSpriteManager;
 std::span<const NativeRow> WorldNativeTable();
 // The families kept in files of their own.
 std::span<const NativeRow> SpellNativeTable();
+std::span<const NativeRow> QueryNativeTable();
 // Registers every row of the table (after ScriptResetNatives) and caches the sprite manager.
 void RegisterWorldNatives(CSpriteManager* sprites);
 // Closes every text file the natives opened and revokes their handles.
