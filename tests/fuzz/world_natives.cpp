@@ -1,7 +1,8 @@
 // Fuzz target: random calls of the world's natives (indices 0 to 1100) with random arguments
 // (numbers, live, stale and zero object handles, extreme floats, texts up to 4 KB) made through
 // the VM's native-call path: the input becomes compiled script functions of pushes and native
-// calls, run one after another with world ticks in between.
+// calls, run one after another with world ticks in between. Its front gives the stage proc's
+// party list (any length and count), pet, watched ids and bag values.
 // fuzz-link: client_world
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "client/world/links/world_links.h"
+#include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/script/world_scripts.h"
 #include "engine/script/script.h"
@@ -66,10 +69,39 @@ const uint32_t kFloatBits[] = {0x7FC00000, 0x7F800000, 0xFF800000, 0x7149F2CA /*
                                0x42800000, 0x00000001, 0x80000000};
 const ClassCode kClasses[] = {0, 0x1102, 0x80000102, 0x80000002, 0x80000202, 0x102, 0x4, 0x802, 0x1802, 0x2};
 
+// A stage proc whose party list, pet, watched ids and bag come from the input: the list holds
+// exactly the bytes given (often not a whole number of entries) and the count may exceed it.
+class FuzzStage : public StageLink {
+public:
+    void SendRequest(uint16_t, std::span<const uint8_t>) override {}
+    std::span<const uint8_t> PartyListBytes() override { return party; }
+    int PartyListCount() override { return partyCount; }
+    uint32_t OwnPetServerId() override { return ids[0]; }
+    bool OwnPetPools(int32_t* hp, int32_t* maxHp, int32_t* mp, int32_t* maxMp) override {
+        *hp = pools[0], *maxHp = pools[1], *mp = pools[2], *maxMp = pools[3];
+        return true;
+    }
+    uint32_t WatchedServerIdAt(int i) override { return ids[static_cast<size_t>(i & 3)]; }
+    bool IsBagRented() override { return (partyCount & 1) != 0; }
+    int32_t BagCapacity() override { return pools[0]; }
+    int32_t CarryLimit() override { return pools[1]; }
+    int32_t CarriedWeight() override { return pools[2]; }
+    std::vector<uint8_t> party;
+    int partyCount = 0;
+    uint32_t ids[4] = {};
+    int32_t pools[4] = {};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes in{data, size};
+    FuzzStage stage;
+    SetStageLink(&stage);
+    const std::string party = in.Run(255);
+    stage.party.assign(party.begin(), party.end());
+    stage.partyCount = static_cast<int8_t>(in.U8());
+    for (int32_t& v : stage.pools) v = static_cast<int32_t>(in.U16() | uint32_t{in.U16()} << 16);
     ScriptInit();
     ScriptResetNatives();
     ScriptSetLogSink(&Quiet);
@@ -81,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (CSprite* o = sprites->CreateBareObject(code, 0, (in.U8() - 128) << 16, (in.U8() - 128) << 16, 0, 0))
             live.push_back(o->handle);
     sprites->mainPlayer = live.size() > 1 ? live[1] : 0;
+    for (size_t i = 0; i < live.size(); ++i)
+        if (auto* net = dynamic_cast<CNetObject*>(sprites->GetObject(live[i]))) net->SetServerId(static_cast<int32_t>(i + 1));
+    for (uint32_t& id : stage.ids) id = in.U8() % 12;
     CSprite* gone = sprites->CreateBareObject(0, 0, 0, 0, 0, 0);
     const ObjectHandle stale = gone ? gone->handle : 0;
     sprites->DeleteObject(stale);
@@ -145,5 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseNativeFiles();
     RegisterWorldNatives(nullptr);
     sprites->DeleteAll();
+    SetStageLink(nullptr);
     return 0;
 }

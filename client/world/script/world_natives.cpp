@@ -565,8 +565,7 @@ int32_t NativeSetLightIntensity(CMapObject* o, int32_t value) {
 int32_t NativeGetShootHeight(CCharObject* c) {
     if (IsPlayerCharacter(c)) return 50;
     if (!c->IsKindOf(0x80000002)) return 0;
-    const int32_t npcId = c->GetExtraValue() ? c->GetExtraValue() : c->GetValue();
-    const auto* npc = npcId ? datas::GetNpcData(npcId) : nullptr;
+    const auto* npc = datas::GetNpcData(c->tableId);
     return npc ? npc->shoot_height : 0;
 }
 void NativePlayAttackMotion(CCharObject* c) {

@@ -175,7 +175,7 @@ TEST_F(SpellNatives, OtherKindsOfObjectAnswerZeroAndStayUnchanged) {
     EXPECT_EQ(spell->IgnoreListHolders(), 1);
 }
 
-TEST_F(SpellNatives, ShootEffectOfAttacks) {
+TEST_F(SpellNatives, ShootEffectAndHeightOfAttacks) {
     NativeTables tables;
     tables.Doll(1, 0x2000);
     tables.Doll(2, 0x4 | 0x8, 0, 1);
@@ -246,6 +246,14 @@ TEST_F(SpellNatives, ShootEffectOfAttacks) {
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].word, c.expected) << c.what;
     }
+    tables.Npc(18).shoot_height = 77;
+    npc->tableId = 18;
+    npc->SetValue(17), npc->SetExtraValue(17);
+    auto heights = Run(Call(274, {SpellHandle(npc)}, 1) + Call(274, {SpellHandle(player)}, 1) + Call(274, {SpellHandle(made)}, 1));
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_EQ(heights[0].word, 77) << "the Npc record of the character's Npc id";
+    EXPECT_EQ(heights[1].word, 50);
+    EXPECT_EQ(heights[2].word, 0);
     for (CSprite* o : {static_cast<CSprite*>(spell), sprites.CreateBareObject(0, 0, 0, 0, 0, 0)}) {
         auto r = Run(Call(273, {SpellHandle(o)}, 1));
         ASSERT_EQ(r.size(), 1u);
