@@ -418,6 +418,7 @@ class GameSession:
         hours = sorted(getattr(o, 'hour_after', None) or [])
         stop = None  # (time, facing) of the other player's stop
         kick_at = start + o.kick_after if o.kick_after else None
+        flags = getattr(o, 'flags_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -429,6 +430,10 @@ class GameSession:
                     warp = None
                 while hours and now >= start + hours[0][0] and self.state == 'ingame':
                     self.set_hour(hours.pop(0)[1])
+                if flags and now >= start + flags[0] and self.state == 'ingame':
+                    self.log('flags', stage=flags[1])
+                    self.send([(314, flags[2])])
+                    flags = None
                 if self.state != 'ingame':
                     continue
                 p = (self.map() or {}).get('player')
@@ -549,6 +554,15 @@ def parse_hours(text):
             raise ValueError('an hour is 0 to 23')
         out.append((float(seconds), int(hour)))
     return out
+
+
+def parse_flags(text):
+    """--flags-after SECONDS:STAGE:X:Y[:X:Y] (the second point -1, -1 when left out)"""
+    parts = text.split(':')
+    if len(parts) not in (4, 6):
+        raise ValueError('SECONDS:STAGE:X:Y[:X:Y]')
+    v = [int(p) for p in parts[1:]] + [-1, -1]
+    return (float(parts[0]), v[0], {'stage_value': v[0], 'ax': v[1], 'ay': v[2], 'bx': v[3], 'by': v[4]})
 
 
 def parse_warp(text):

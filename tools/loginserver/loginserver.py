@@ -1048,6 +1048,9 @@ def main(argv=None):
                    help='move the character to MAP (on the other game server with :far) this long after entering')
     w.add_argument('--hour-after', type=game_server.parse_hours, metavar='SECONDS:HOUR[,SECONDS:HOUR...]',
                    help='send message 21 (kind 1) with HOUR this long after entering (as the chat command "hour H")')
+    w.add_argument('--flags-after', type=game_server.parse_flags, metavar='SECONDS:STAGE:X:Y[:X:Y]',
+                   help='send message 314 (the flag-point stage and its one or two points, map pixels) this long '
+                        'after entering')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--close-after-leave', action='store_true', help='close the game connection after out-id 17')

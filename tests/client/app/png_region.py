@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Prints the share (0 to 1) of the pixels of a rectangle of a PNG picture whose colour lies
-within a tolerance of a given colour (each channel), read with png_stats.py's zlib-only reader.
+"""Prints, for each group of a rectangle and a colour, the share (0 to 1) of the rectangle's
+pixels whose colour lies within the tolerance of that colour (each channel), one line a group;
+the PNG picture is read once with png_stats.py's zlib-only reader.
 
-    png_region.py FILE.png X Y WIDTH HEIGHT R G B TOLERANCE
+    png_region.py FILE.png X Y WIDTH HEIGHT R G B TOLERANCE [X Y WIDTH HEIGHT R G B TOLERANCE ...]
 """
 import os
 import struct
@@ -13,12 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_stats import read_png  # noqa: E402
 
 
-def main():
-    try:
-        width, height, step, rows = read_png(sys.argv[1])
-    except (OSError, ValueError, TypeError, struct.error, zlib.error):
-        sys.exit(1)  # missing, still being written or not a picture
-    x0, y0, w, h, r, g, b, tolerance = (int(v) for v in sys.argv[2:10])
+def share(width, height, step, rows, group):
+    x0, y0, w, h, r, g, b, tolerance = group
     near = total = 0
     for y in range(max(0, y0), min(height, y0 + h)):
         line = rows[y]
@@ -26,7 +23,20 @@ def main():
             pixel = line[x * step:x * step + 3]
             total += 1
             near += abs(pixel[0] - r) <= tolerance and abs(pixel[1] - g) <= tolerance and abs(pixel[2] - b) <= tolerance
-    print("%.4f" % (near / total if total else 0.0))
+    return near / total if total else 0.0
+
+
+def main():
+    numbers = [int(v) for v in sys.argv[2:]]
+    if not numbers or len(numbers) % 8:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    try:
+        picture = read_png(sys.argv[1])
+    except (OSError, ValueError, TypeError, struct.error, zlib.error):
+        sys.exit(1)  # missing, still being written or not a picture
+    for at in range(0, len(numbers), 8):
+        print("%.6f" % share(*picture, numbers[at:at + 8]))
 
 
 if __name__ == "__main__":
