@@ -257,15 +257,18 @@ int32_t NativeGetMPPercent(CCharObject* c) {
     return Percent(c->costPool1, c->attrCode3, 0);
 }
 
-const char* NativeGetName(CSprite* o) {
-    const auto* net = dynamic_cast<const CNetObject*>(o);
-    return net ? net->name : "";
-}
-const char* NativeGetActionName(CSprite* o) {
+// Names and action names are fixed fields: copied up to their size, terminated or not.
+template <size_t N>
+const char* FieldText(const char (&field)[N]) {
     char* text = TextBuffer();
-    std::snprintf(text, 256, "%.*s", static_cast<int>(sizeof o->actionName), o->actionName);
+    std::snprintf(text, 256, "%.*s", static_cast<int>(strnlen(field, N)), field);
     return text;
 }
+const char* NativeGetName(CSprite* o) {
+    const auto* net = dynamic_cast<const CNetObject*>(o);
+    return net ? FieldText(net->name) : "";
+}
+const char* NativeGetActionName(CSprite* o) { return FieldText(o->actionName); }
 
 int32_t NativeIsBusy() {
     const CPlayerObject* own = OwnPlayer();

@@ -189,6 +189,7 @@ TEST_F(QueryNatives, CharacterValues) {
     std::snprintf(own->actionName, sizeof own->actionName, "Attack");
     std::memcpy(monster->actionName, "0123456789abcdef", sizeof monster->actionName);
     monster->stateWord1 = 0x1000, monster->stateWord2 = 0x40;
+    std::memset(made->name, 'n', sizeof made->name);  // a full field without a terminator
     NpcDefine& npc = tables.Npc(17);
     npc.flag = 0x30, npc.aggressive = 6;
     monster->scriptValues[0] = 3;
@@ -214,6 +215,7 @@ TEST_F(QueryNatives, CharacterValues) {
         {"SP of a monster", 406, {Of(monster)}, 0},
         {"name", 408, {Of(player)}, std::string("Bob")},
         {"name of a plain object", 408, {Of(plain)}, std::string("")},
+        {"name filling its field", 408, {Of(made)}, std::string(sizeof made->name, 'n')},
         {"action name", 409, {Of(own)}, std::string("Attack")},
         {"action name of 16 characters", 409, {Of(monster)}, std::string("0123456789abcdef")},
         {"npc id", 358, {Of(monster)}, 17},
