@@ -1,6 +1,7 @@
 // Message and sheet texts, the string arena, the text block store and the language helpers.
 #include "client/data/strings/string_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -20,10 +21,18 @@ struct ArenaBlock {
     size_t used = 0;
 };
 
+// One sheet id's texts: the columns up to the last one present (an array in the arena; a
+// column without its attribute holds the empty text).
+struct SheetRow {
+    int64_t id;
+    char** columns;
+    int32_t count;
+};
+
 struct StringState {
     std::vector<ArenaBlock> arena;  // the newest block last
     std::map<int64_t, const char*> messages;
-    std::map<int64_t, std::array<char*, kSheetColumns>> sheets;
+    std::vector<SheetRow> sheets;  // by id, one row per id, after each sheet file
 };
 
 StringState& S() {
@@ -36,6 +45,48 @@ char* CopyToArena(const char* text) {
     char* p = AllocStringArena(n);
     std::memcpy(p, text, n);
     return p;
+}
+
+// An array of count text pointers in the arena, aligned for pointers.
+char** AllocColumns(int count) {
+    StringState& s = S();
+    const size_t bytes = static_cast<size_t>(count) * sizeof(char*);
+    if (!s.arena.empty()) {
+        ArenaBlock& b = s.arena.back();
+        const size_t misalign = reinterpret_cast<uintptr_t>(b.base.get() + b.used) % alignof(char*);
+        const size_t pad = misalign ? alignof(char*) - misalign : 0;
+        if (b.used + pad + bytes <= b.capacity) b.used += pad;
+    }
+    // A new block starts at new[]'s alignment.
+    return reinterpret_cast<char**>(AllocStringArena(bytes));
+}
+
+// The column of an attribute named "text1" .. "text30" (exactly so: no sign, no leading
+// zero), -1 for any other name.
+int SheetColumnOf(const char* name) {
+    if (std::strncmp(name, "text", 4) != 0) return -1;
+    const char* p = name + 4;
+    if (*p < '1' || *p > '9') return -1;
+    int n = *p++ - '0';
+    if (*p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
+    if (*p != 0 || n > kSheetColumns) return -1;
+    return n - 1;
+}
+
+// Rows in id order with the later row of an id kept (as a later file or record replaces an
+// earlier one), and no spare capacity held.
+void SortSheetRows(std::vector<SheetRow>& rows) {
+    auto byId = [](const SheetRow& a, const SheetRow& b) { return a.id < b.id; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byId)) std::stable_sort(rows.begin(), rows.end(), byId);
+    size_t kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && rows[kept - 1].id == rows[i].id)
+            rows[kept - 1] = rows[i];
+        else
+            rows[kept++] = rows[i];
+    }
+    rows.resize(kept);
+    rows.shrink_to_fit();
 }
 
 // The "load" or "sheet" values of the define file's "string" node, by index 1, 2, ... until one
@@ -114,18 +165,36 @@ bool LoadSheetFile(const char* path, int codePageKind) {
         for (int c = 0; c < kSheetColumns; ++c) names[c] = "text" + std::to_string(c + 1);
         return names;
     }();
+    // Without an ALIAS of a column name the columns are found in one pass over a record's
+    // attributes (the first attribute of a name wins, as a lookup by name finds it).
+    bool aliased = false;
+    for (const std::string& name : columnNames) aliased = aliased || std::strcmp(file.ResolveAlias(name.c_str()), name.c_str()) != 0;
+    const char* idName = file.ResolveAlias("id");
     for (pugi::xml_node node : file.Root().children(file.ResolveAlias("sheetstring"))) {
         // The id is a plain number here: no DEFINE symbol.
-        pugi::xml_attribute idAttr = node.attribute(file.ResolveAlias("id"));
+        pugi::xml_attribute idAttr = node.attribute(idName);
         if (!idAttr) continue;
         int64_t id = idAttr.as_llong(0);
-        std::array<char*, kSheetColumns> columns;
-        for (int c = 0; c < kSheetColumns; ++c) {
-            pugi::xml_attribute a = node.attribute(file.ResolveAlias(columnNames[c].c_str()));
-            columns[c] = a ? CopyToArena(a.value()) : const_cast<char*>(kEmptyText);
+        std::array<const char*, kSheetColumns> values{};
+        int count = 0;
+        if (aliased) {
+            for (int c = 0; c < kSheetColumns; ++c) {
+                pugi::xml_attribute a = node.attribute(file.ResolveAlias(columnNames[c].c_str()));
+                if (a) values[c] = a.value(), count = c + 1;
+            }
+        } else {
+            for (pugi::xml_attribute a : node.attributes()) {
+                int c = SheetColumnOf(a.name());
+                if (c < 0 || values[c]) continue;
+                values[c] = a.value();
+                if (c + 1 > count) count = c + 1;
+            }
         }
-        s.sheets[id] = columns;
+        char** columns = count ? AllocColumns(count) : nullptr;
+        for (int c = 0; c < count; ++c) columns[c] = values[c] ? CopyToArena(values[c]) : const_cast<char*>(kEmptyText);
+        s.sheets.push_back({id, columns, count});
     }
+    SortSheetRows(s.sheets);
     return true;
 }
 
@@ -138,10 +207,9 @@ const char* GetMsgString(int64_t id) {
 const char* GetSheetString(int64_t id, int column, int limit) {
     if (static_cast<unsigned>(column) >= static_cast<unsigned>(kSheetColumns)) return kEmptyText;
     StringState& s = S();
-    auto it = s.sheets.find(id);
-    if (it == s.sheets.end()) return kEmptyText;
-    char* text = it->second[column];
-    if (text == kEmptyText) return text;
+    auto it = std::lower_bound(s.sheets.begin(), s.sheets.end(), id, [](const SheetRow& r, int64_t v) { return r.id < v; });
+    if (it == s.sheets.end() || it->id != id || column >= it->count) return kEmptyText;
+    char* text = it->columns[column];
     // Walk by whole characters; a character past the limit, or a byte that starts no valid
     // character, ends the text there, so the result never exceeds the limit.
     int used = 0;
@@ -164,6 +232,7 @@ void FreeStringTables() {
     StringState& s = S();
     s.messages.clear();
     s.sheets.clear();
+    s.sheets.shrink_to_fit();
     s.arena.clear();
 }
 

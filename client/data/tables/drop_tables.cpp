@@ -2,8 +2,6 @@
 // derived fields as its after-read hook.
 #include "client/data/tables/drop_tables.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr FieldDesc kDropFields[] = {VR_DROP_FIELDS(VR_FIELD_DESC, DropDefine)};
@@ -18,7 +16,9 @@ RecordStore<GcontribDefine> g_gcontribs;
 
 // Money as a range in 32-bit unsigned arithmetic; the items up to the first missing item or
 // count (an item without its count stays in its field, uncounted) with their probability sum;
-// the adv probabilities as running sums.
+// the adv probabilities as running sums. The item, count and prob fields were read by the
+// record reader as the scalar reads would read them (a missing one is 0), so the list is cut
+// from those values rather than looked up again by name.
 void FinishDrop(void* record, int, pugi::xml_node node, CTableFile& file) {
     DropDefine* d = static_cast<DropDefine*>(record);
     uint32_t money = 0, range = 0;
@@ -26,24 +26,15 @@ void FinishDrop(void* record, int, pugi::xml_node node, CTableFile& file) {
     file.ReadUInt(node, "money_range", &range);
     d->money_low = money - range;
     d->money_high = money + range;
-    for (int i = 0; i < kDropItems; ++i) d->item[i] = d->count[i] = 0, d->prob[i] = 0;
     d->prob_sum = 0;
-    d->item_count = 0;
-    char name[16];
-    for (int i = 0; i < kDropItems; ++i) {
-        int32_t item = 0, count = 0;
-        uint32_t prob = 0;
-        std::snprintf(name, sizeof name, "item%d", i + 1);
-        if (!file.ReadInt(node, name, &item) || item == 0) break;
-        d->item[i] = item;
-        std::snprintf(name, sizeof name, "count%d", i + 1);
-        if (!file.ReadInt(node, name, &count) || count == 0) break;
-        d->count[i] = count;
-        std::snprintf(name, sizeof name, "prob%d", i + 1);
-        file.ReadUInt(node, name, &prob);
-        d->prob[i] = prob;
-        d->prob_sum += prob;
-        ++d->item_count;
+    int n = 0;
+    while (n < kDropItems && d->item[n] != 0 && d->count[n] != 0) d->prob_sum += d->prob[n++];
+    d->item_count = n;
+    // Entry n keeps its item (0, or an item without its count); everything after the cut is 0.
+    for (int i = n; i < kDropItems; ++i) {
+        if (i != n) d->item[i] = 0;
+        d->count[i] = 0;
+        d->prob[i] = 0;
     }
     for (int i = 1; i < kDropAdvProbs; ++i) d->adv_prob[i] += d->adv_prob[i - 1];
     d->adv_count = kDropAdvProbs;
