@@ -85,13 +85,19 @@ std::string ConvertCodePage(const char* text, size_t length, int sourceKind, int
 CTableFile::CTableFile() = default;
 CTableFile::~CTableFile() = default;
 
-bool CTableFile::Open(const char* path, int targetKind, int sourceKind) {
+void CTableFile::Reset() {
     doc_.reset();
     root_ = Node();
+    text_.clear();
+    runs_.clear();
     alias_.clear();
     define_.clear();
     flagSets_.clear();
     serial_ = g_nextSerial++;
+}
+
+bool CTableFile::Open(const char* path, int targetKind, int sourceKind) {
+    Reset();
     if (!path) return false;
     int handle = PakOpen(path, 0);
     if (handle == -1) return false;
@@ -99,27 +105,28 @@ bool CTableFile::Open(const char* path, int targetKind, int sourceKind) {
     bool read = PakReadWhole(handle, bytes);
     PakClose(handle);
     if (!read) return false;
-    return OpenBuffer(bytes.data(), bytes.size(), targetKind, sourceKind);
+    if (targetKind == -1) targetKind = g_defaultTargetKind;
+    text_ = targetKind == sourceKind ? std::move(bytes) : ConvertCodePage(bytes.data(), bytes.size(), sourceKind, targetKind);
+    return ParseText();
 }
 
 bool CTableFile::OpenBuffer(const void* bytes, size_t size, int targetKind, int sourceKind) {
-    doc_.reset();
-    root_ = Node();
-    alias_.clear();
-    define_.clear();
-    flagSets_.clear();
-    serial_ = g_nextSerial++;
+    Reset();
     if (targetKind == -1) targetKind = g_defaultTargetKind;
     const char* text = static_cast<const char*>(bytes);
-    if (targetKind == sourceKind) return ParseBytes(text, size);
-    std::string converted = ConvertCodePage(text, size, sourceKind, targetKind);
-    return ParseBytes(converted.data(), converted.size());
+    if (targetKind == sourceKind)
+        text_.assign(text, size);
+    else
+        text_ = ConvertCodePage(text, size, sourceKind, targetKind);
+    return ParseText();
 }
 
-bool CTableFile::ParseBytes(const char* bytes, size_t size) {
-    pugi::xml_parse_result result = doc_.load_buffer(bytes, size, pugi::parse_default, pugi::encoding_auto);
+// The document is parsed in the converted text itself (which it keeps), sparing pugixml's copy.
+bool CTableFile::ParseText() {
+    pugi::xml_parse_result result = doc_.load_buffer_inplace(text_.data(), text_.size(), pugi::parse_default, pugi::encoding_auto);
     if (!result) {
         doc_.reset();
+        text_.clear();
         return false;
     }
     root_ = doc_.child("root");
@@ -127,11 +134,23 @@ bool CTableFile::ParseBytes(const char* bytes, size_t size) {
     return true;
 }
 
+// One pass over the root's children: the runs of one name (so the declarations are found later
+// without walking the records again), the ALIAS names and the DEFINE symbols in document order.
 void CTableFile::BuildMaps() {
-    for (Node a : root_.children("ALIAS"))
-        for (pugi::xml_attribute attr : a.attributes()) alias_[attr.name()] = attr.value();
-    for (Node d : root_.children("DEFINE"))
-        for (pugi::xml_attribute attr : d.attributes()) define_[attr.name()] = attr.as_llong(0);
+    for (Node child = root_.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!*name) continue;  // text between the elements
+        if (!runs_.empty() && std::strcmp(runs_.back().name, name) == 0) {
+            ++runs_.back().count;
+        } else {
+            runs_.push_back({name, child, 1});
+        }
+        if (std::strcmp(name, "ALIAS") == 0) {
+            for (pugi::xml_attribute attr : child.attributes()) alias_[attr.name()] = attr.value();
+        } else if (std::strcmp(name, "DEFINE") == 0) {
+            for (pugi::xml_attribute attr : child.attributes()) define_[attr.name()] = attr.as_llong(0);
+        }
+    }
 }
 
 const char* CTableFile::ResolveAlias(const char* name) const {
@@ -313,8 +332,13 @@ bool CTableFile::ReadFlagSet(Node node, const char* setName, uint32_t* out) {
     auto it = flagSets_.find(std::string_view(setName));
     if (it == flagSets_.end()) {
         FlagMap flags;
-        for (Node d : root_.children(ResolveAlias(setName)))
-            flags[d.attribute("__name__").value()] = d.attribute("__value__").as_uint(0);
+        const char* declName = ResolveAlias(setName);
+        for (const NameRun& run : runs_) {
+            if (std::strcmp(run.name, declName) != 0) continue;
+            Node d = run.first;
+            for (size_t i = 0; i < run.count; ++i, d = d.next_sibling(declName))
+                flags[d.attribute("__name__").value()] = d.attribute("__value__").as_uint(0);
+        }
         it = flagSets_.emplace(setName, std::move(flags)).first;
     }
     uint32_t word = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -83,15 +84,24 @@ public:
     bool HasDefines() const { return !define_.empty(); }
 
 private:
+    // A stretch of root children of one name, in document order.
+    struct NameRun {
+        const char* name;
+        Node first;
+        size_t count;
+    };
+    void Reset();
     void BuildMaps();
-    bool ParseBytes(const char* bytes, size_t size);
+    bool ParseText();
     bool FindDefine(const char* text, int64_t* out) const;
     pugi::xml_attribute FindAttribute(Node node, const char* name) const;
     template <class Value, class Out>
     bool ReadScalar(Node node, const char* name, Out* out, bool childFallback) const;
 
+    std::string text_;  // the converted bytes the document was parsed in
     pugi::xml_document doc_;
     Node root_;
+    std::vector<NameRun> runs_;  // the root's children by runs of one name
     TextMap alias_;
     DefineMap define_;
     std::unordered_map<std::string, FlagMap, TextHash, std::equal_to<>> flagSets_;
