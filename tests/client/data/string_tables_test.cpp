@@ -59,6 +59,27 @@ TEST_F(StringTablesTest, LaterFileWinsAndSheetColumns) {
     EXPECT_STREQ(GetSheetString(5, 2, 0), "");
 }
 
+// Rows of one id: the later one wins within a file and across files, whatever the id order;
+// a column is named exactly "text1".."text30" (its first attribute wins), or through ALIAS.
+TEST_F(StringTablesTest, SheetRowsByIdAndColumnsByName) {
+    WriteFile(dir_ / "sys.xml", R"(<root><string><sheet>a.xml</sheet><sheet>b.xml</sheet><sheet>c.xml</sheet></string></root>)");
+    WriteFile(dir_ / "a.xml", R"(<root><sheetstring id="9" text1="old"/><sheetstring id="3" text2="x" text2="y" text01="no" text31="no" text0="no"/>)"
+                              R"(<sheetstring id="9" text4="new"/><sheetstring id="1" text1="one"/></root>)");
+    WriteFile(dir_ / "b.xml", R"(<root><sheetstring id="1" text2="replaced"/><sheetstring id="2"/></root>)");
+    WriteFile(dir_ / "c.xml", R"(<root><ALIAS text2="second"/><sheetstring id="4" second="aliased" text2="plain"/></root>)");
+    ASSERT_TRUE(LoadStringTables("sys.xml", 2));
+    EXPECT_EQ(SheetTextCount(), 5u);
+    EXPECT_EQ(GetSheetString(9, 0, 100), GetEmptyText());
+    EXPECT_STREQ(GetSheetString(9, 3, 100), "new");
+    EXPECT_STREQ(GetSheetString(3, 1, 100), "x");
+    EXPECT_EQ(GetSheetString(3, 0, 100), GetEmptyText());
+    EXPECT_EQ(GetSheetString(1, 0, 100), GetEmptyText());
+    EXPECT_STREQ(GetSheetString(1, 1, 100), "replaced");
+    EXPECT_EQ(GetSheetString(2, 0, 100), GetEmptyText());
+    EXPECT_STREQ(GetSheetString(4, 1, 100), "aliased");
+    EXPECT_EQ(GetSheetString(5, 0, 100), GetEmptyText());
+}
+
 TEST_F(StringTablesTest, FailuresAndOtherRoots) {
     WriteFile(dir_ / "sys.xml", R"(<root><string><load>other.xml</load><load>missing.xml</load></string></root>)");
     WriteFile(dir_ / "other.xml", R"(<strings><string id="1" text="x"/></strings>)");

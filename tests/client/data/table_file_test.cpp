@@ -132,6 +132,18 @@ TEST(TableFile, FlagSets) {
     }
 }
 
+// Declarations of one set anywhere among the records, with text between the elements: every
+// one counts, a later one of a name replacing an earlier.
+TEST(TableFile, FlagDeclarationsSplitByRecords) {
+    CTableFile file;
+    ASSERT_TRUE(OpenText(file, R"(<root><flag __name__="sell" __value__="1"/><item sell="1" trade="1" bind="1"/>)"
+                               R"(<item/>text<flag __name__="trade" __value__="4"/><flag __name__="sell" __value__="2"/>)"
+                               R"(<other/><flag __name__="bind" __value__="16"/></root>)"));
+    uint32_t word = 0;
+    EXPECT_TRUE(file.ReadFlagSet(FirstRecord(file), "flag", &word));
+    EXPECT_EQ(word, 22u);
+}
+
 TEST(TableFile, DocumentWithoutRootOffersNothing) {
     CTableFile file;
     ASSERT_TRUE(OpenText(file, R"(<table><ALIAS id="code"/><item code="1"/></table>)"));
