@@ -419,6 +419,9 @@ void CGameWnd::OnExit() {
     if (commandKeys_ >= 0) InputDestroyDevice(commandKeys_);
     if (functionKeys_ >= 0) InputDestroyDevice(functionKeys_);
     commandKeys_ = functionKeys_ = -1;
+    // The files scripts still hold are closed, and the natives let go of the sprite manager,
+    // before the Lua state and the sprite manager go.
+    ShellShutdownScripts();
     ShellDeleteWindowLua();
     spriteManager_.reset();
     wndManager_.reset();

@@ -32,6 +32,7 @@ void ShellReadStablesFile(CSpriteManager& sprites, const char* file) { sprites.R
 void ShellInitPathBuffers() { InitPathBuffers(); }
 void ShellFreePathBuffers() { FreePathBuffers(); }
 bool ShellLoadScripts(const char* systemFile, CSpriteManager* sprites) { return LoadScripts(systemFile, sprites); }
+void ShellShutdownScripts() { ShutdownScriptNatives(); }
 void ShellLoadCharDef() { LoadCharDef(); }
 int ShellSpritesInUse(const CSpriteManager* sprites) { return sprites ? sprites->GetUsedCount() : 0; }
 

@@ -27,6 +27,7 @@ void ShellReadStablesFile(CSpriteManager& sprites, const char* file);
 void ShellInitPathBuffers();
 void ShellFreePathBuffers();
 bool ShellLoadScripts(const char* systemFile, CSpriteManager* sprites);
+void ShellShutdownScripts();
 void ShellLoadCharDef();
 int ShellSpritesInUse(const CSpriteManager* sprites);
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class CIconShape;
 class CSpriteManager;
@@ -29,6 +30,13 @@ struct StageMapLabel {
     int cellX = 0, cellY = 0;
     const char* name = "";
     int classFilter = 0;
+};
+
+// One entry of the item mall's bag: key (above 0 while filled), item id and count.
+struct StageMallBagEntry {
+    int32_t key = 0;
+    int32_t itemId = 0;
+    uint16_t count = 0;
 };
 
 // The game window and proc manager.
@@ -170,6 +178,47 @@ public:
     virtual uint8_t StageFlagByte() { return 0; }
     virtual int32_t CarryLimit() { return 0; }
     virtual int32_t CarriedWeight() { return 0; }
+
+    // What the auto-play natives ask of the proc besides: the target queue (handles; null
+    // without one); the safety check of a code (0: refused); the window whose handle a Lua
+    // global holds closed; the window attached to an object in a slot (0: none) and its
+    // detachment; an item of a bag slot used; the pending item's slot (0: none); the party
+    // leader id (0: the own character is in no party) and the last inviter's name and id; the
+    // learned-make bitmap; the pending pet-aspect question cleared; the supply flag cleared, the
+    // making flag, the flag byte cleared; the item mall's point balance and mall-bag entries (0
+    // to 9), the take of an entry into the bag, the auto-mall window's line and the auto-play
+    // history log (false when not written).
+    virtual std::vector<uint32_t>* TargetQueue() { return nullptr; }
+    virtual int CheckSafeVerify(int code) { (void)code; return 0; }
+    virtual void DestroyWndByName(const char* global) { (void)global; }
+    virtual uint32_t GetObjectAttachedWnd(int slot, uint32_t handle) { (void)slot, (void)handle; return 0; }
+    virtual void DetachObjectWnd(int slot, uint32_t handle) { (void)slot, (void)handle; }
+    virtual void UseCharItem(int slot) { (void)slot; }
+    virtual int GetPendingItem() { return 0; }
+    virtual int32_t PartyLeaderId() { return 0; }
+    virtual const char* LastInviterName() { return ""; }
+    virtual int32_t LastInviterId() { return 0; }
+    virtual bool IsMakeLearned(int makeId) { (void)makeId; return false; }
+    virtual void ClearPetAspectQuestion() {}
+    virtual void ClearSupplyFlag() {}
+    virtual bool IsMaking() { return false; }
+    virtual void ClearStageFlag() {}
+    virtual int32_t GetMallPointBalance() { return 0; }
+    virtual bool GetMallBagEntry(int index, StageMallBagEntry* out) { (void)index, (void)out; return false; }
+    virtual void TakeMallBagItem(int index, int slot) { (void)index, (void)slot; }
+    virtual void UpdateAutoMallWnd(const char* line) { (void)line; }
+    virtual bool AddAutoHistoryLog(const char* text) { (void)text; return false; }
+    // The proc's senders: a net command (command, value), an item command (bag slot, item id),
+    // a bank transfer (slot, a, b), an item use (slot, target handle), a party invitation (name,
+    // value; request 23), a party command (command, value; request 24) and a pet command
+    // (request 62).
+    virtual void SendNetCommand(int command, int32_t value) { (void)command, (void)value; }
+    virtual void SendItemCommand(int slot, int32_t itemId) { (void)slot, (void)itemId; }
+    virtual void SendBankTransfer(int slot, int32_t a, int32_t b) { (void)slot, (void)a, (void)b; }
+    virtual void SendUseItem(int slot, uint32_t target) { (void)slot, (void)target; }
+    virtual void SendGroupInvite(const char* name, int value) { (void)name, (void)value; }
+    virtual void SendGroupCommand(int command, int32_t value) { (void)command, (void)value; }
+    virtual void SendPetCommand(int command) { (void)command; }
 };
 
 // Progression and activity features.

@@ -21,6 +21,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/script/autoplay_natives.h"
 #include "engine/core/byte_reader.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
@@ -722,7 +723,7 @@ CSprite* NativeResolve(uint32_t handle) {
 std::span<const NativeRow> WorldNativeTable() {
     static const std::vector<NativeRow> rows = [] {
         std::vector<NativeRow> all(std::begin(kWorldNatives), std::end(kWorldNatives));
-        for (std::span<const NativeRow> family : {SpellNativeTable(), QueryNativeTable()})
+        for (std::span<const NativeRow> family : {SpellNativeTable(), QueryNativeTable(), AutoPlayNativeTable()})
             all.insert(all.end(), family.begin(), family.end());
         return all;
     }();
@@ -732,6 +733,7 @@ std::span<const NativeRow> WorldNativeTable() {
 void RegisterWorldNatives(CSpriteManager* sprites) {
     N().sprites = sprites;
     for (const NativeRow& row : WorldNativeTable()) ScriptRegisterNative(row.index, row.function);
+    ResetAutoPlayState();
 }
 
 void CloseNativeFiles() {

@@ -14,6 +14,7 @@ std::span<const NativeRow> WorldNativeTable();
 // The families kept in files of their own.
 std::span<const NativeRow> SpellNativeTable();
 std::span<const NativeRow> QueryNativeTable();
+std::span<const NativeRow> AutoPlayNativeTable();
 // Registers every row of the table (after ScriptResetNatives) and caches the sprite manager.
 void RegisterWorldNatives(CSpriteManager* sprites);
 // Closes every text file the natives opened and revokes their handles.

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "client/world/script/autoplay_natives.h"
 #include "engine/config/xml_parse.h"
 
 namespace {
@@ -45,4 +46,10 @@ bool ReloadScripts(const char* defineFile, CSpriteManager* sprites) {
 
 int GetScriptFileHandle(int i) { return i >= 0 && i < kMaxScriptFiles ? Handles()[static_cast<size_t>(i)] : -1; }
 CSpriteManager* GetScriptSpriteManager() { return NativeSprites(); }
-void ShutdownScriptNatives() { CloseNativeFiles(); }
+void ShutdownScriptNatives() {
+    CloseNativeFiles();
+    ResetAutoPlayState();
+    // The cached sprite manager is forgotten and the slots hold the empty native again.
+    RegisterWorldNatives(nullptr);
+    ScriptResetNatives();
+}

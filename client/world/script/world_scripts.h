@@ -18,5 +18,6 @@ bool ReloadScripts(const char* defineFile, CSpriteManager* sprites = nullptr);
 // The slot of loaded file i, -1 for none.
 int GetScriptFileHandle(int i);
 CSpriteManager* GetScriptSpriteManager();
-// Closes what the natives hold (at exit).
+// Closes what the natives hold at exit: the files scripts opened, the auto-play lists, the
+// cached sprite manager and the registered natives.
 void ShutdownScriptNatives();

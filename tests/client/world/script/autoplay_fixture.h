@@ -1,0 +1,191 @@
+// Shared fixture of the auto-play native tests: an empty 40 x 40 cell stage (cell size 32), the
+// own player and characters placed on cells, the Lua globals that name the robot's settings, and
+// fake stage and progression links that record what the natives ask of them.
+#pragma once
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/ui/lua/lua_obj.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/map/stage.h"
+#include "client/world/path/check_path.h"
+#include "client/world/path/path_buffers.h"
+#include "client/world/script/autoplay_natives.h"
+#include "tests/client/world/script/native_fixture.h"
+
+namespace autoplay_test {
+
+using native_test::Call;
+using native_test::F;
+using native_test::I;
+using native_test::S;
+
+class AutoPlayStage : public native_test::NativeStage {
+public:
+    std::vector<uint32_t>* TargetQueue() override { return &queue; }
+    uint32_t PopLiveTarget() override {
+        while (!queue.empty()) {
+            const uint32_t h = queue.front();
+            queue.erase(queue.begin());
+            if (sprites && sprites->GetObject(h)) return h;
+        }
+        return 0;
+    }
+    int CheckSafeVerify(int code) override { return safe.count(code) ? safe[code] : 0; }
+    void DestroyWndByName(const char* global) override { destroyed.push_back(global); }
+    uint32_t GetObjectAttachedWnd(int slot, uint32_t handle) override { return slot == 1 && handle == attachedTo ? 77 : 0; }
+    void DetachObjectWnd(int slot, uint32_t handle) override { detached.push_back({slot, static_cast<int>(handle)}); }
+    void UseCharItem(int slot) override { usedSlots.push_back(slot); }
+    int GetPendingItem() override { return pendingItem; }
+    std::span<const uint8_t> PartyListBytes() override { return partyBytes; }
+    int PartyListCount() override { return partyCount; }
+    int32_t PartyLeaderId() override { return leaderId; }
+    const char* LastInviterName() override { return inviterName.c_str(); }
+    int32_t LastInviterId() override { return inviterId; }
+    int32_t PetAspectQuestionId() override { return petQuestion; }
+    void ClearPetAspectQuestion() override { petQuestion = 0; }
+    void ClearStageFlag() override { ++stageFlagClears; }
+    bool AddAutoHistoryLog(const char* text) override {
+        logs.push_back(text);
+        return true;
+    }
+    uint32_t WatchedServerIdAt(int index) override { return index >= 0 && index < 4 ? watchedIds[index] : 0; }
+    void SendNetCommand(int command, int32_t value) override { net.push_back({command, value}); }
+    void SendItemCommand(int slot, int32_t itemId) override { itemCommands.push_back({slot, itemId}); }
+    void SendBankTransfer(int slot, int32_t a, int32_t b) override { bank.push_back({slot, a, b}); }
+    void SendUseItem(int slot, uint32_t target) override { itemUsesOn.push_back({slot, static_cast<int>(target)}); }
+    void SendGroupInvite(const char* name, int value) override { invites.push_back({name, value}); }
+    void SendGroupCommand(int command, int32_t value) override { groupCommands.push_back({command, value}); }
+    void SendPetCommand(int command) override { petCommands.push_back(command); }
+    void ShowSystemTextById(int id) override { systemTexts.push_back(id); }
+
+    // A party member record of 98 bytes with its server id and name.
+    void AddMember(uint32_t serverId, const char* name) {
+        std::vector<uint8_t> entry(98, 0);
+        std::memcpy(entry.data() + 4, &serverId, 4);
+        std::strncpy(reinterpret_cast<char*>(entry.data() + 8), name, 31);
+        partyBytes.insert(partyBytes.end(), entry.begin(), entry.end());
+        ++partyCount;
+    }
+
+    std::vector<uint32_t> queue;
+    std::map<int, int> safe;
+    std::vector<std::string> destroyed, logs;
+    uint32_t attachedTo = 0;
+    std::vector<std::vector<int>> detached, net, itemCommands, bank, itemUsesOn, groupCommands;
+    std::vector<int> usedSlots, petCommands;
+    int pendingItem = 0;
+    std::vector<uint8_t> partyBytes;
+    int partyCount = 0;
+    int32_t leaderId = 0;
+    std::string inviterName;
+    int32_t inviterId = 0;
+    int petQuestion = 0;
+    int stageFlagClears = 0;
+    uint32_t watchedIds[4] = {};
+    std::vector<std::pair<std::string, int>> invites;
+};
+
+class AutoPlayProgression : public world_test::RecordingProgression {
+public:
+    int RobotListCount(int id) override {
+        if (intLists.count(id)) return static_cast<int>(intLists[id].size());
+        if (textLists.count(id)) return static_cast<int>(textLists[id].size());
+        return 0;
+    }
+    int RobotIntListItem(int id, int i) override {
+        auto it = intLists.find(id);
+        return it != intLists.end() && i >= 0 && i < static_cast<int>(it->second.size()) ? it->second[static_cast<size_t>(i)] : 0;
+    }
+    const char* RobotStringListItem(int id, int i) override {
+        auto it = textLists.find(id);
+        return it != textLists.end() && i >= 0 && i < static_cast<int>(it->second.size()) ? it->second[static_cast<size_t>(i)].c_str() : "";
+    }
+    bool RobotSetBool(int id, bool value) override {
+        setBools.push_back({id, value});
+        return true;
+    }
+    bool RobotSetInt(int id, int value) override {
+        setInts.push_back({id, value});
+        return true;
+    }
+    std::map<int, std::vector<int>> intLists;
+    std::map<int, std::vector<std::string>> textLists;
+    std::vector<std::pair<int, bool>> setBools;
+    std::vector<std::pair<int, int>> setInts;
+};
+
+class AutoPlayTest : public native_test::NativeTest {
+protected:
+    static constexpr int kFix = 65536;
+    void SetUp() override {
+        NativeTest::SetUp();
+        stage_ = std::make_unique<CStage>();
+        stage_->CreateEmpty(40 * 32, 40 * 32);
+        SetCurrentCheckPath(stage_.get());
+        InitPathBuffers();
+        links.sprites = &sprites;
+        ASSERT_TRUE(InitWindowLua(nullptr));
+        own = dynamic_cast<CPlayerObject*>(sprites.CreateBareObject(0x1102, 0, 0, 0, 0, 0));
+        ASSERT_NE(own, nullptr);
+        own->occupation = 1;
+        own->items.Reset(640);
+        own->pairA = 1;
+        std::strcpy(own->name, "Hero");
+        sprites.mainPlayer = own->handle;
+        PlaceOn(own, 20, 20);
+    }
+    void TearDown() override {
+        DestroyWindowLua();
+        sprites.DeleteAll();
+        SetCurrentCheckPath(nullptr);
+        stage_.reset();
+        NativeTest::TearDown();
+    }
+    // The centre of a cell in 16.16.
+    static void PlaceOn(CSprite* o, int column, int row) { o->SetPosition((column * 32 + 16) * kFix, (row * 32 + 16) * kFix); }
+    // A server character on a cell: an enemy of the own character unless `friendly`.
+    CCharObject* Monster(int column, int row, int serverId, bool friendly = false, const char* name = "Wolf") {
+        auto* c = dynamic_cast<CCharObject*>(sprites.CreateBareObject(0x80000002, 0, 0, 0, 0, 0));
+        if (!c) return nullptr;
+        c->occupation = 1;
+        c->pairA = friendly ? 0 : 2;
+        std::strncpy(c->name, name, sizeof c->name - 1);
+        c->SetServerId(serverId);
+        PlaceOn(c, column, row);
+        return c;
+    }
+    // A setting: the Lua global of the name holds the id, the store holds the value.
+    void SetInt(const char* global, int id, int value) {
+        GetLuaObj()->SetGlobalInt(global, id);
+        progression.ints.push_back({id, value});
+    }
+    void SetBool(const char* global, int id, bool value) {
+        GetLuaObj()->SetGlobalInt(global, id);
+        if (value) progression.trueBools.push_back(id);
+    }
+    void SetTexts(const char* global, int id, std::vector<std::string> values) {
+        GetLuaObj()->SetGlobalInt(global, id);
+        progression.textLists[id] = std::move(values);
+    }
+    void SetInts(const char* global, int id, std::vector<int> values) {
+        GetLuaObj()->SetGlobalInt(global, id);
+        progression.intLists[id] = std::move(values);
+    }
+    int32_t RunInt(const std::string& body) {
+        auto r = Run(body);
+        return r.empty() ? -12345 : r.back().word;
+    }
+
+    std::unique_ptr<CStage> stage_;
+    AutoPlayStage links;
+    AutoPlayProgression progression;
+    CPlayerObject* own = nullptr;
+};
+
+inline std::string Obj(const CSprite* o) { return I(o->handle); }
+
+}  // namespace autoplay_test
