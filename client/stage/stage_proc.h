@@ -452,6 +452,13 @@ private:
         int FlagPointStage() override;
         bool FlagPoint(int index, int* x, int* y) override;
         const char* HighlightedPlayerName() override;
+        // What the script natives ask (stage_script_links.cpp): system messages, copies of
+        // characters, the target queue (the attacker list) and its live pop, the safety check.
+        void AddSystemMessage(const char* text, int kind) override;
+        uint32_t CloneCharacter(uint32_t handle) override;
+        std::deque<uint32_t>* TargetQueue() override;
+        uint32_t PopLiveTarget() override;
+        int CheckSafeVerify(int code) override;
 
     private:
         CStageProc& proc_;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <deque>
 #include <vector>
 
 class CIconShape;
@@ -188,7 +189,7 @@ public:
     // making flag, the flag byte cleared; the item mall's point balance and mall-bag entries (0
     // to 9), the take of an entry into the bag, the auto-mall window's line and the auto-play
     // history log (false when not written).
-    virtual std::vector<uint32_t>* TargetQueue() { return nullptr; }
+    virtual std::deque<uint32_t>* TargetQueue() { return nullptr; }
     virtual int CheckSafeVerify(int code) { (void)code; return 0; }
     virtual void DestroyWndByName(const char* global) { (void)global; }
     virtual uint32_t GetObjectAttachedWnd(int slot, uint32_t handle) { (void)slot, (void)handle; return 0; }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "client/data/tables/item_rules.h"
@@ -95,8 +96,8 @@ CPlayerObject* OwnPlayer() {
 bool IsCharacter(const CSprite* o) { return o && (o->IsKindOf(kCharClientKind) || o->IsKindOf(kCharServerKind)); }
 bool IsPlayerCharacter(const CSprite* o) { return o && (o->IsKindOf(kOwnPlayerKind) || o->IsKindOf(kOtherPlayerKind)); }
 CCharObject* AsCharacter(CSprite* o) { return IsCharacter(o) ? dynamic_cast<CCharObject*>(o) : nullptr; }
-// A character whose body plays "Dead" is dead.
-bool IsDead(const CCharObject* c) { return std::strncmp(c->actionName, "Dead", sizeof c->actionName) == 0; }
+// A character in state 7 (the server's pose byte, kept as its special pose) is dead.
+bool IsDead(const CCharObject* c) { return c->specialPose == 7; }
 
 int StageCellSize() {
     const CStage* stage = GetCurrentStage();
@@ -317,7 +318,7 @@ int32_t NativeAutoFightFindTarget() {
     StageLink* stage = GetStageLink();
     CPlayerObject* own = OwnPlayer();
     if (!stage || !own) return 0;
-    if (std::vector<uint32_t>* queue = stage->TargetQueue(); queue && !queue->empty())
+    if (std::deque<uint32_t>* queue = stage->TargetQueue(); queue && !queue->empty())
         if (const uint32_t h = NativePopNearestQueuedTarget(); h && Resolve(h)) return static_cast<int32_t>(h);
     NativeCollectEnemies(static_cast<float>(SettingInt("AF_INT_ORGPOSX")), static_cast<float>(SettingInt("AF_INT_ORGPOSY")),
                          SettingInt("AF_INT_AUTOFIGHTRANGE"), 0);
@@ -370,12 +371,12 @@ int32_t NativeAttackTarget(uint32_t target, int32_t value) {
 
 int32_t NativeGetTargetQueueCount() {
     StageLink* stage = GetStageLink();
-    std::vector<uint32_t>* queue = stage ? stage->TargetQueue() : nullptr;
+    std::deque<uint32_t>* queue = stage ? stage->TargetQueue() : nullptr;
     return queue ? static_cast<int32_t>(queue->size()) : 0;
 }
 void NativeClearTargetQueue() {
     StageLink* stage = GetStageLink();
-    if (std::vector<uint32_t>* queue = stage ? stage->TargetQueue() : nullptr) queue->clear();
+    if (std::deque<uint32_t>* queue = stage ? stage->TargetQueue() : nullptr) queue->clear();
 }
 void NativeExcludeTarget(uint32_t h) {
     AutoPlayState& s = A();
@@ -395,12 +396,14 @@ int32_t NativeGetAttackListEntry(int32_t i) { return A().attack.At(i); }
 uint32_t NativePopNearestQueuedTarget() {
     StageLink* stage = GetStageLink();
     if (!stage) return 0;
-    std::vector<uint32_t>* queue = stage->TargetQueue();
+    std::deque<uint32_t>* queue = stage->TargetQueue();
     CPlayerObject* own = OwnPlayer();
     const int cell = StageCellSize();
     if (queue && own && cell > 0) {
-        HandleList list{queue->data(), static_cast<int>(queue->size()), static_cast<int>(queue->size())};
+        std::vector<uint32_t> handles(queue->begin(), queue->end());
+        HandleList list{handles.data(), static_cast<int>(handles.size()), static_cast<int>(handles.size())};
         SortByDistance(list, CellOf(own, cell), cell);
+        queue->assign(handles.begin(), handles.end());
     }
     return stage->PopLiveTarget();
 }

@@ -153,14 +153,14 @@ TEST_F(AutoPlayActions, TalkFollowDeadAndObjectWindows) {
     EXPECT_EQ(own->current.target, static_cast<int32_t>(other->handle));
 
     EXPECT_EQ(RunInt(Call(468, {I(0)}, 1)), 0) << "alive";
-    std::strcpy(own->actionName, "Dead");
+    own->specialPose = 7;
     EXPECT_EQ(RunInt(Call(468, {I(0)}, 1)), 0) << "no window";
     Open("WND_DEAD_OPTION");
     EXPECT_EQ(RunInt(Call(468, {I(0)}, 1)), 3);
     EXPECT_EQ(links.systemTexts.back(), 793);
     EXPECT_EQ(RunInt(Call(468, {I(1)}, 1)), 1);
     EXPECT_EQ(links.net, (std::vector<std::vector<int>>{{3, 0}, {2, 0}}));
-    own->actionName[0] = 0;
+    own->specialPose = 0;
 
     EXPECT_EQ(RunInt(Call(469, {I(1)}, 1)), 0) << "state bit 27 clear";
     own->status |= 1u << 27;

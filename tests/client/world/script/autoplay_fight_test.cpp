@@ -55,7 +55,7 @@ TEST_F(AutoPlayTest, CollectEnemiesEqualsAModelOfCollectionAndSelectionSort) {
             const bool friendly = Random() % 5 == 0, dead = Random() % 7 == 0;
             CCharObject* c = Monster(Random() % 40, Random() % 40, id, friendly);
             ASSERT_NE(c, nullptr);
-            if (dead) std::strcpy(c->actionName, "Dead");
+            if (dead) c->specialPose = 7;
             byId[id] = c;
             objects << id << ' ' << (c->x >> 16) / 32 << ' ' << (c->y >> 16) / 32 << ' ' << !friendly << ' ' << dead << '\n';
             if (i == 5) except = id;
@@ -121,7 +121,7 @@ TEST_F(AutoPlayTest, AutoFightPrefersAttackersOfThePartyAndNeverExcluded) {
     links.queue = {0x7FFF0001u, far->handle, idle->handle};
     EXPECT_EQ(RunInt(Call(440, {}, 1)), 3);
     EXPECT_EQ(RunInt(Call(411, {}, 1)), static_cast<int>(idle->handle)) << "the nearest queued one";
-    EXPECT_EQ(links.queue, (std::vector<uint32_t>{far->handle, 0x7FFF0001u})) << "a stale handle sorts last";
+    EXPECT_EQ(links.queue, (std::deque<uint32_t>{far->handle, 0x7FFF0001u})) << "a stale handle sorts last";
     EXPECT_EQ(RunInt(Call(441, {}, 0) + Call(440, {}, 1)), 0);
 
     // Every character whose target is the own character forgets it.

@@ -25,11 +25,11 @@ using native_test::S;
 
 class AutoPlayStage : public native_test::NativeStage {
 public:
-    std::vector<uint32_t>* TargetQueue() override { return &queue; }
+    std::deque<uint32_t>* TargetQueue() override { return &queue; }
     uint32_t PopLiveTarget() override {
         while (!queue.empty()) {
             const uint32_t h = queue.front();
-            queue.erase(queue.begin());
+            queue.pop_front();
             if (sprites && sprites->GetObject(h)) return h;
         }
         return 0;
@@ -71,7 +71,7 @@ public:
         ++partyCount;
     }
 
-    std::vector<uint32_t> queue;
+    std::deque<uint32_t> queue;
     std::map<int, int> safe;
     std::vector<std::string> destroyed, logs;
     uint32_t attachedTo = 0;

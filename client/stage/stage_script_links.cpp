@@ -1,0 +1,15 @@
+// What the world's script natives ask of the stage proc through its world link.
+#include "client/stage/stage_proc.h"
+
+#include "client/world/objects/sprite_manager.h"
+
+void CStageProc::WorldLink::AddSystemMessage(const char* text, int kind) { CStageProc::AddSystemMessage(text, kind, 0, nullptr); }
+
+uint32_t CStageProc::WorldLink::CloneCharacter(uint32_t handle) {
+    CSprite* character = proc_.spriteManager_ ? proc_.spriteManager_->GetObject(handle) : nullptr;
+    return character ? proc_.CloneCharacter(character) : 0;
+}
+
+std::deque<uint32_t>* CStageProc::WorldLink::TargetQueue() { return &proc_.attackers; }
+uint32_t CStageProc::WorldLink::PopLiveTarget() { return proc_.PopLiveTarget(); }
+int CStageProc::WorldLink::CheckSafeVerify(int code) { return proc_.CheckSafeVerify(code); }
