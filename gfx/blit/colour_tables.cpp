@@ -15,6 +15,7 @@ ColourTables g_colour;
 namespace {
 
 bool Is555() { return g_blit.is555 == 1; }
+void UpdatePlainLevelFlag();
 
 void BuildSineTable() {
     for (int i = 0; i < 256; ++i) {
@@ -169,11 +170,13 @@ void InitLevelTables555(uint16_t* block, int n) {
     g_colour.levels = block;
     g_colour.levelCount = n;
     for (int k = 0; k <= n; ++k) BuildLevelTable555(k, n, block + k * kLevelTableSize);
+    UpdatePlainLevelFlag();
 }
 void InitLevelTables565(uint16_t* block, int n) {
     g_colour.levels = block;
     g_colour.levelCount = n;
     for (int k = 0; k <= n; ++k) BuildLevelTable565(k, n, block + k * kLevelTableSize);
+    UpdatePlainLevelFlag();
 }
 void InitGreyTables555(uint16_t* block, int n) {
     g_colour.greys = block;
@@ -225,6 +228,14 @@ uint32_t ScaleChannels(uint32_t p, int k, bool is555) {
     return b | g << 5 | r << rs;
 }
 
+uint32_t LevelChannels(uint32_t p, int k, bool is555) {
+    const uint32_t f = static_cast<uint32_t>(255 * k / kLevelCount);
+    auto scale = [f](uint32_t c) { return c * f / 255; };
+    const uint32_t blue = p & 31, greenLow = (p >> 5) & 7;
+    const uint32_t greenHigh = (p >> 5) & (is555 ? 0x18 : 0x38), red = (p >> (is555 ? 10 : 11)) & 31;
+    return scale(blue) + ((scale(greenLow) + scale(greenHigh)) << 5) + (scale(red) << (is555 ? 10 : 11));
+}
+
 namespace {
 
 // Fraction table t gives ScaleChannels(k) for every pixel: its high-byte entries give the red
@@ -236,6 +247,21 @@ bool FractionTableIsPlain(const uint16_t* t, int k, bool is555) {
     for (uint32_t c = 0; c < 2048; ++c)
         if (t[256 + c] != ScaleChannels(c & ~red & 0x7FF, k, is555)) return false;
     return true;
+}
+
+// Level table t of 32 levels gives LevelChannels(k) for every pixel: its low-byte entries for the
+// low byte, its high-byte entries for the high byte.
+bool LevelTableIsPlain(const uint16_t* t, int k, bool is555) {
+    for (uint32_t v = 0; v < 256; ++v)
+        if (t[v] != LevelChannels(v, k, is555) || t[256 + v] != LevelChannels(v << 8, k, is555)) return false;
+    return true;
+}
+
+void UpdatePlainLevelFlag() {
+    const bool is555 = Is555();
+    bool plain = g_colour.levelCount == kLevelCount && g_colour.levels;
+    for (int k = 0; k <= kLevelCount && plain; ++k) plain = LevelTableIsPlain(LevelTable(k), k, is555);
+    g_colour.plainLevels = plain;
 }
 
 bool CarryTablesAreOwn(bool is555) {
@@ -257,6 +283,7 @@ void UpdatePlainTableFlags() {
     const bool is555 = Is555();
     const int n = g_colour.levelCount;
     g_colour.plainCarry = CarryTablesAreOwn(is555);
+    UpdatePlainLevelFlag();
     g_colour.plainFractions = false;
     g_colour.plainTints = 0;
     if (n != kLevelCount || !g_colour.fractions) return;
@@ -286,19 +313,54 @@ void SetLightLevelTable(const uint16_t* const pointers[512]) {
     std::memcpy(g_colour.lightLevels, pointers, sizeof(g_colour.lightLevels));
 }
 
-static void BuildColouriseTable(uint32_t colour, bool is555) {
+namespace {
+
+void ForgetColouriseTables() {
+    for (ColouriseSlot& slot : g_colour.colouriseSlots) slot = ColouriseSlot();
+    g_colour.colourise = g_colour.colouriseSlots[0].entries;
+    g_colour.colouriseSlot = nullptr;
+    g_colour.colouriseClock = 0;
+}
+
+void FillColouriseSlot(ColouriseSlot& slot, uint32_t colour, bool is555) {
+    const int n = g_colour.levelCount;
+    slot.colour = colour;
+    slot.is555 = is555;
+    slot.levels = g_colour.levels;
+    slot.levelCount = n;
+    const uint32_t gmask = is555 ? 0x3E0 : 0x7E0, rmask = is555 ? 0x7C00 : 0xF800;
+    const uint32_t cb = colour & 0x1F, cg = colour & gmask, cr = colour & rmask;
+    // Entry i depends on i & 31 only.
+    for (int i = 0; i < 32; ++i) {
+        uint32_t k = static_cast<uint32_t>(i * n / 31);
+        slot.entries[i].colour = ((cb * k / n) & 0x1F) | ((cg * k / n) & gmask) | ((cr * k / n) & rmask);
+        slot.entries[i].table = LevelTable(n - static_cast<int>(k));
+    }
+    for (int i = 32; i < 256; ++i) slot.entries[i] = slot.entries[i & 31];
+}
+
+void BuildColouriseTable(uint32_t colour, bool is555) {
     if (colour == g_colour.colouriseColour) return;
     g_colour.colouriseColour = colour;
     const int n = g_colour.levelCount;
     if (n <= 0 || !g_colour.levels) return;
-    const uint32_t gmask = is555 ? 0x3E0 : 0x7E0, rmask = is555 ? 0x7C00 : 0xF800;
-    const uint32_t cb = colour & 0x1F, cg = colour & gmask, cr = colour & rmask;
-    for (int i = 0; i < 256; ++i) {
-        uint32_t k = static_cast<uint32_t>((i & 31) * n / 31);
-        g_colour.colourise[i].colour = ((cb * k / n) & 0x1F) | ((cg * k / n) & gmask) | ((cr * k / n) & rmask);
-        g_colour.colourise[i].table = LevelTable(n - static_cast<int>(k));
+    ColouriseSlot* pick = nullptr;
+    for (ColouriseSlot& slot : g_colour.colouriseSlots) {
+        if (slot.colour == colour && slot.is555 == is555 && slot.levels == g_colour.levels && slot.levelCount == n) {
+            pick = &slot;
+            break;
+        }
+        if (!pick || slot.lastUse < pick->lastUse) pick = &slot;
     }
+    if (pick->colour != colour || pick->is555 != is555 || pick->levels != g_colour.levels || pick->levelCount != n)
+        FillColouriseSlot(*pick, colour, is555);
+    pick->lastUse = ++g_colour.colouriseClock;
+    g_colour.colourise = pick->entries;
+    g_colour.colouriseSlot = pick;
 }
+
+}  // namespace
+
 void BuildColouriseTable555(uint32_t colour) { BuildColouriseTable(colour, true); }
 void BuildColouriseTable565(uint32_t colour) { BuildColouriseTable(colour, false); }
 
@@ -322,7 +384,13 @@ bool IsColorLevelTable(const uint16_t* table, int count) {
 int SetColouriseColour(uint32_t colour, int is555) {
     if (!IsColorLevelTable(g_colour.levels, kLevelCount)) return 0;
     BuildColouriseTable(colour, is555 == 1);
+    // A table this file built over the current level block passes the check by construction.
+    const ColouriseSlot* slot = g_colour.colouriseSlot;
+    if (slot && slot->entries == g_colour.colourise && slot->colour == colour && slot->levels == g_colour.levels &&
+        slot->levelCount == g_colour.levelCount)
+        return 1;
     if (CheckColouriseTable()) return 1;
+    ForgetColouriseTables();
     g_colour.colouriseColour = 0x10000;
     BuildColouriseTable(colour, is555 == 1);
     return CheckColouriseTable();
@@ -434,12 +502,13 @@ void FreeRendererTables() {
     g_colour.levelCount = 0;
     g_colour.colouriseColour = 0x10000;
     g_colour.plainFractions = false;
+    g_colour.plainLevels = false;
     g_colour.plainTints = 0;
     g_colour.plainPixelScale = false;
     std::memset(g_colour.lightLevels, 0, sizeof(g_colour.lightLevels));
     std::memset(g_colour.alphaPairs, 0, sizeof(g_colour.alphaPairs));
     std::memset(g_colour.alphaFractions, 0, sizeof(g_colour.alphaFractions));
-    std::memset(g_colour.colourise, 0, sizeof(g_colour.colourise));
+    ForgetColouriseTables();
 }
 
 int BuildRendererTables(int n) {

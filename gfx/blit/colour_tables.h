@@ -12,6 +12,17 @@ struct ColouriseEntry {
     const uint16_t* table;  // level table n - k, applied to the destination
 };
 
+// One colourise table of the cache, with what it was built from.
+struct ColouriseSlot {
+    uint32_t colour = 0x10000;          // above 0xFFFF: empty slot
+    bool is555 = false;
+    const uint16_t* levels = nullptr;   // the level block its entries point into
+    int levelCount = 0;
+    uint32_t lastUse = 0;
+    ColouriseEntry entries[256] = {};
+};
+constexpr int kColouriseSlots = 8;
+
 struct AlphaPair {
     const uint16_t* src;  // fraction table applied to the source
     const uint16_t* dst;  // fraction table applied to the destination
@@ -33,13 +44,19 @@ struct ColourTables {
     const uint16_t* lightLevels[512] = {};
     AlphaPair alphaPairs[256] = {};
     const uint16_t* alphaFractions[256] = {};
-    ColouriseEntry colourise[256] = {};
+    // Text switches between a few colours many times a frame: the tables of the colours used
+    // last stay built, and `colourise` points at the current one.
+    ColouriseSlot colouriseSlots[kColouriseSlots];
+    const ColouriseEntry* colourise = colouriseSlots[0].entries;
+    const ColouriseSlot* colouriseSlot = nullptr;  // the slot `colourise` is, when built
+    uint32_t colouriseClock = 0;
     uint32_t colouriseColour = 0x10000;  // above 0xFFFF: no colour
     int32_t sine[256] = {};
     // What the vector blitters may compute by arithmetic instead of reading a table: set only
     // when the tables were checked equal to that arithmetic (see ScaleChannels).
     bool plainFractions = false;  // every fraction table k scales each channel by k / 32
     bool plainCarry = false;      // carry and borrow tables are the target format's own
+    bool plainLevels = false;     // every level table k of 32 levels is LevelChannels(k)
     uint64_t plainTints = 0;      // bit k: tint table k equals fraction table k
     // Pixel-scale table k scales each channel by k / 32 rounding down (both formats). Set by the
     // builder, the only writer of those tables (too large to recheck on every start).
@@ -62,7 +79,11 @@ inline uint32_t FractionLookup(const uint16_t* t, uint32_t p) { return (t[(p >> 
 // The arithmetic a plain fraction table k of 32 levels does to one pixel: each channel c becomes
 // (c * k + rounding) >> 5, rounding 0 for RGB565 and 15 for RGB555 (its tables round half down).
 uint32_t ScaleChannels(uint32_t pixel, int k, bool is555);
-// Rechecks plainFractions, plainCarry and plainTints against the tables now in place.
+// The arithmetic a level table k of 32 levels does to one pixel (both formats): with
+// f = 255 * k / 32, blue, red and the low three bits of green become c * f / 255, the high bits of
+// green (as a multiple of 8) likewise, each rounded down; bit 15 of an RGB555 pixel is dropped.
+uint32_t LevelChannels(uint32_t pixel, int k, bool is555);
+// Rechecks plainFractions, plainCarry, plainTints and plainLevels against the tables now in place.
 void UpdatePlainTableFlags();
 
 // Builders of the single tables (block pointers are rows of the blocks above).
@@ -90,7 +111,8 @@ void BuildAlphaPairTable();
 void BuildAlphaFractionTable();
 void SetLightLevelTable(const uint16_t* const pointers[512]);
 
-// Colourise table: rebuilt only when the colour changes.
+// Colourise table: switched only when the colour changes, and rebuilt only when the colour is
+// not among the last kColouriseSlots built for the current level tables.
 void BuildColouriseTable555(uint32_t colour);
 void BuildColouriseTable565(uint32_t colour);
 int CheckColouriseTable();

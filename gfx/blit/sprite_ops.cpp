@@ -189,21 +189,9 @@ void CopyRuns(const ShapeFrame* f, int frameColumn0, int ay) {
     else CopyRunsOf<8, false>(a);
 }
 
-template <bool kDepth>
-void WalkRuns(int x, int y, const ShapeFrame* f, int depth, uint32_t p1, uint32_t p2) {
-    if (!TakePalette<kDepth>(f)) return;
-    const int64_t ax = int64_t{x} + f->xOffset, ay = int64_t{y} + f->yOffset;
-    if (!CoordOk(ax) || !CoordOk(ay) || !g_blit.rowRoutine) return;
-    if (!ClipToWindow(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(ax + f->width),
-                      static_cast<int>(ay + f->height)))
-        return;
-    const RowRoutine routine = g_blit.rowRoutine;
-#if defined(VEYRUN_VECTOR_ROWS)
-    if (!kDepth && routine == &RowLoopVector<FxCopy<false>, Src16, Direct, NoDepth>) {
-        CopyRuns(f, static_cast<int>(ax), static_cast<int>(ay));
-        return;
-    }
-#endif
+// Calls row(span) for the visible part of every run of a clipped frame drawn at (ax, ay).
+template <bool kDepth, class Row>
+inline void VisibleRuns(const ShapeFrame* f, int64_t ax, int64_t ay, int depth, uint32_t p1, uint32_t p2, Row row) {
     uint32_t mask;
     SpanArgs s = SpriteSpan(f, depth, p1, p2, &mask);
     s.frameColumn0 = static_cast<int>(ax);
@@ -234,9 +222,34 @@ void WalkRuns(int x, int y, const ShapeFrame* f, int depth, uint32_t p1, uint32_
             s.c0 = run.c0;
             s.first = first + s.frameColumn0;
             s.end = end + s.frameColumn0;
-            routine(s);
+            row(s);
         }
     }
+}
+
+template <bool kDepth>
+void WalkRuns(int x, int y, const ShapeFrame* f, int depth, uint32_t p1, uint32_t p2) {
+    if (!TakePalette<kDepth>(f)) return;
+    const int64_t ax = int64_t{x} + f->xOffset, ay = int64_t{y} + f->yOffset;
+    if (!CoordOk(ax) || !CoordOk(ay) || !g_blit.rowRoutine) return;
+    if (!ClipToWindow(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(ax + f->width),
+                      static_cast<int>(ay + f->height)))
+        return;
+    const RowRoutine routine = g_blit.rowRoutine;
+#if defined(VEYRUN_VECTOR_ROWS)
+    if (!kDepth && routine == &RowLoopVector<FxCopy<false>, Src16, Direct, NoDepth>) {
+        CopyRuns(f, static_cast<int>(ax), static_cast<int>(ay));
+        return;
+    }
+    // Text: glyph cells are many short runs; the kernel is made once and the row loop inlined.
+    if (!kDepth && routine == &RowLoopVector<FxColourise<false>, Src16, Direct, NoDepth>) {
+        const VectorOf<FxColourise<false>> fx{SpanArgs{}};
+        VisibleRuns<false>(f, ax, ay, depth, p1, p2,
+                           [&](SpanArgs& s) { ColouriseRow(fx, s); });
+        return;
+    }
+#endif
+    VisibleRuns<kDepth>(f, ax, ay, depth, p1, p2, routine);
 }
 
 // Sets up the command's per-command state and runs the family's driver.

@@ -254,6 +254,63 @@ struct VectorOf<FxOpacityFraction> : VectorOpacity<FractionTable, &ColourTables:
     using VectorOpacity::VectorOpacity;
 };
 
+// Colourise: the colour at coverage k = (s & 31) * 32 / 31 (its channels scaled by k / 32,
+// rounded down) plus the target through level table 32 - k, where the level tables hold
+// LevelChannels (plainLevels) and the current colourise table was built over them for this format.
+template <>
+struct VectorOf<FxColourise<false>> {
+    static constexpr bool kHas = true;
+    static constexpr bool kShortRuns = true;  // runs of 4 to 7 pixels as two overlapping halves
+    static bool Ready() {
+        const ColouriseSlot* slot = g_colour.colouriseSlot;
+        return g_colour.plainLevels && g_colour.levelCount == kLevelCount && slot && slot->entries == g_colour.colourise &&
+               slot->levels == g_colour.levels && slot->levelCount == kLevelCount && slot->is555 == (g_blit.is555 == 1);
+    }
+    __m128i blue, green, red, greenMask, greenHigh, redShift, redUp, keep, c7, c255, c257, one, k32;
+    bool blankKeeps;  // no coverage leaves the target as it is (RGB565: level table 32 is the identity)
+    explicit VectorOf(const SpanArgs&) {
+        const bool is555 = g_blit.is555 == 1;
+        blankKeeps = !is555;
+        const uint32_t colour = g_colour.colouriseSlot ? g_colour.colouriseSlot->colour : 0;
+        const uint32_t greenMask = is555 ? 0x3E0 : 0x7E0, redMask = is555 ? 0x7C00 : 0xF800;
+        blue = Splat16(colour & 0x1F);
+        green = Splat16(colour & greenMask);
+        red = Splat16(colour & redMask);
+        this->greenMask = Splat16(greenMask);
+        greenHigh = Splat16(is555 ? 0x18 : 0x38);
+        redShift = _mm_cvtsi32_si128(is555 ? 10 : 11);
+        redUp = _mm_cvtsi32_si128(is555 ? 6 : 5);
+        keep = Splat16(is555 ? 0x7FFF : 0xFFFF);
+        c7 = Splat16(7), c255 = Splat16(255), c257 = Splat16(257), one = Splat16(1), k32 = Splat16(32);
+    }
+    VEYRUN_VECTOR_INLINE static bool Blank(__m128i s) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(s, Splat16(31)), _mm_setzero_si128())) == 0xFFFF;
+    }
+    VEYRUN_VECTOR_INLINE __m128i operator()(__m128i s, __m128i d, __m128i) const {
+        const __m128i c31 = Splat16(31);
+        const __m128i v = _mm_and_si128(s, c31);
+        // No coverage anywhere (most of a glyph cell): the target through level table 32.
+        if (Blank(s)) return _mm_and_si128(d, keep);
+        const __m128i k = _mm_sub_epi16(v, _mm_cmpeq_epi16(v, c31));
+        // The colour's channels times k / 32, rounded down (red through the high half).
+        const __m128i tintBlue = _mm_srli_epi16(_mm_mullo_epi16(blue, k), 5);
+        const __m128i tintGreen = _mm_and_si128(_mm_srli_epi16(_mm_mullo_epi16(green, k), 5), greenMask);
+        const __m128i redTimesK = _mm_mulhi_epu16(red, _mm_sll_epi16(k, redUp));
+        const __m128i tintRed = _mm_sll_epi16(_mm_srli_epi16(redTimesK, 5), redShift);
+        // f = 255 * (32 - k) / 32; c * f / 255 exactly as ((c * f + 1) * 257) >> 16 (c * f < 257 * 255).
+        const __m128i fl = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(k32, k), c255), 5);
+        auto level = [&](__m128i c) {
+            return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(c, fl), one), c257);
+        };
+        const __m128i shifted = _mm_srli_epi16(d, 5);
+        const __m128i b = level(_mm_and_si128(d, c31));
+        const __m128i g = _mm_add_epi16(level(_mm_and_si128(shifted, c7)), level(_mm_and_si128(shifted, greenHigh)));
+        const __m128i r = level(_mm_and_si128(_mm_srl_epi16(d, redShift), c31));
+        const __m128i target = _mm_add_epi16(_mm_add_epi16(b, _mm_slli_epi16(g, 5)), _mm_sll_epi16(r, redShift));
+        return _mm_add_epi16(_mm_add_epi16(tintBlue, tintGreen), _mm_add_epi16(tintRed, target));
+    }
+};
+
 // ---- Sources, alpha and depth masks of eight target columns from x.
 
 // How the column map runs over eight columns from x: +1 when it steps up by one frame column a
@@ -460,7 +517,85 @@ VEYRUN_VECTOR_INLINE void CopyRunsOf(const CopyRunsArgs& a) {
     }
 }
 
+template <class Fx>
+constexpr bool ShortRuns() {
+    if constexpr (requires { VectorOf<Fx>::kShortRuns; }) return VectorOf<Fx>::kShortRuns;
+    else return false;
+}
+
 // The row loop over eight-pixel groups; the last few pixels go through the table path's step.
+// The row loop with the effect's kernel made by the caller (the run walkers make it once per
+// sprite where the kernel depends on the command only).
+template <class Fx, class Src, class Sampler, class Depth>
+VEYRUN_VECTOR_INLINE void RowVector(const VectorOf<Fx>& fx, SpanArgs& s) {
+    const VectorDepth<Depth> depth(s);
+    uint16_t* dst = s.dstRow;
+    // Eight new pixels from x, from the target pixels d there before.
+    auto group = [&](int x, __m128i d) __attribute__((always_inline)) {
+        const int step = Fx::kSrc || Fx::kAlpha ? MapStep<Sampler>(x) : 0;
+        const __m128i src = Fx::kSrc ? LoadPixels<Src, Sampler>(s, x, step) : _mm_setzero_si128();
+        const __m128i alpha = Fx::kAlpha ? LoadAlpha<Src, Sampler>(s, x, step) : _mm_setzero_si128();
+        const __m128i r = fx(src, d, alpha);
+        if constexpr (std::is_same_v<Depth, NoDepth>) return r;
+        else return Select(depth.Mask(s, x), r, d);
+    };
+    const int n = s.end - s.first;
+    if constexpr (ShortRuns<Fx>() && std::is_same_v<Src, Src16> && std::is_same_v<Sampler, Direct> &&
+                  std::is_same_v<Depth, NoDepth> && !Fx::kAlpha) {
+        // Lanes 0-3 the first four pixels, 4-7 the last four; where they overlap both compute
+        // the same pixel from the same untouched target.
+        if (n >= 4 && n < 8) {
+            const int last = s.end - 4;
+            const uint8_t* src = s.src + 2 * (s.first - s.frameColumn0 - s.c0);
+            const __m128i sv = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 2 * (n - 4))));
+            const __m128i dv = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + s.first)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + last)));
+            const __m128i r = fx(sv, dv, _mm_setzero_si128());
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last), _mm_unpackhi_epi64(r, r));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + s.first), r);
+            return;
+        }
+    }
+    if (n < 8) {
+        for (int x = s.first; x < s.end; ++x) PixelStep<Fx, Src, Sampler, Depth>(s, dst, x);
+        return;
+    }
+    // A run that is no multiple of eight ends with a group overlapping the one before: computed
+    // first, from the untouched pixels, and stored last as a whole. Each lane is a function of its
+    // own source and untouched target, so the lanes over pixels already drawn repeat their values
+    // (and no load waits on the stores just made).
+    const int last = s.end - 8, whole = s.first + (n & ~7);
+    const __m128i lastGroup = whole < s.end ? group(last, Load8(dst + last)) : _mm_setzero_si128();
+    for (int x = s.first; x < whole; x += 8) Store8(dst + x, group(x, Load8(dst + x)));
+    if (whole < s.end) Store8(dst + last, lastGroup);
+}
+
+// Colourise rows of 16-bit sources (glyph cells): where no coverage leaves the target as it is,
+// groups without coverage are neither computed nor stored.
+VEYRUN_VECTOR_INLINE void ColouriseRow(const VectorOf<FxColourise<false>>& fx, SpanArgs& s) {
+    const int n = s.end - s.first;
+    if (n < 8 || !fx.blankKeeps) {
+        RowVector<FxColourise<false>, Src16, Direct, NoDepth>(fx, s);
+        return;
+    }
+    uint16_t* const dst = s.dstRow + s.first;
+    const uint8_t* const src = s.src + 2 * (s.first - s.frameColumn0 - s.c0);
+    const int whole = n & ~7;
+    // The overlapping last group first, from the untouched target (see RowVector).
+    bool lastDrawn = false;
+    __m128i lastGroup = _mm_setzero_si128();
+    if (whole < n) {
+        const __m128i sv = Load8(src + 2 * (n - 8));
+        if (!fx.Blank(sv)) lastGroup = fx(sv, Load8(dst + n - 8), sv), lastDrawn = true;
+    }
+    for (int x = 0; x < whole; x += 8) {
+        const __m128i sv = Load8(src + 2 * x);
+        if (!fx.Blank(sv)) Store8(dst + x, fx(sv, Load8(dst + x), sv));
+    }
+    if (lastDrawn) Store8(dst + n - 8, lastGroup);
+}
+
 template <class Fx, class Src, class Sampler, class Depth>
 void RowLoopVector(SpanArgs& s) {
     constexpr bool kPlainCopy = std::is_same_v<Fx, FxCopy<false>> && std::is_same_v<Src, Src16> &&
@@ -470,31 +605,7 @@ void RowLoopVector(SpanArgs& s) {
         return;
     }
     const VectorOf<Fx> fx(s);
-    const VectorDepth<Depth> depth(s);
-    uint16_t* dst = s.dstRow;
-    // Eight new pixels from x, from the target pixels d there before.
-    auto group = [&](int x, __m128i d) {
-        const int step = Fx::kSrc || Fx::kAlpha ? MapStep<Sampler>(x) : 0;
-        const __m128i src = Fx::kSrc ? LoadPixels<Src, Sampler>(s, x, step) : _mm_setzero_si128();
-        const __m128i alpha = Fx::kAlpha ? LoadAlpha<Src, Sampler>(s, x, step) : _mm_setzero_si128();
-        const __m128i r = fx(src, d, alpha);
-        if constexpr (std::is_same_v<Depth, NoDepth>) return r;
-        else return Select(depth.Mask(s, x), r, d);
-    };
-    const int n = s.end - s.first;
-    if (n < 8) {
-        for (int x = s.first; x < s.end; ++x) PixelStep<Fx, Src, Sampler, Depth>(s, dst, x);
-        return;
-    }
-    // A run that is no multiple of eight ends with a group overlapping the one before: computed
-    // first, from the untouched pixels, and stored last over the lanes not yet drawn.
-    const int last = s.end - 8, whole = s.first + (n & ~7);
-    const __m128i lastGroup = whole < s.end ? group(last, Load8(dst + last)) : _mm_setzero_si128();
-    for (int x = s.first; x < whole; x += 8) Store8(dst + x, group(x, Load8(dst + x)));
-    if (whole < s.end) {
-        const __m128i fresh = _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), Splat16(static_cast<uint32_t>(whole - last - 1)));
-        Store8(dst + last, Select(fresh, lastGroup, Load8(dst + last)));
-    }
+    RowVector<Fx, Src, Sampler, Depth>(fx, s);
 }
 
 // The AVX2 forms (vector_avx2.cpp); call them only when HaveAvx2().

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
+#include <utility>
 
 #include "gfx/blit/blitter.h"
 #include "gfx/blit/colour_tables.h"
@@ -183,6 +185,38 @@ TEST_F(BlitTest, ColouriseTableCoversColourOverDarkenedDestination) {
     StopBlitter();
     EXPECT_EQ(CheckColouriseTable(), 0);
     EXPECT_EQ(SetColouriseColour(0xF800, 0), 0);
+}
+
+// The colourise tables of recent colours are kept: switching back and forth between more colours
+// than are kept, and rebuilding the level tables, always leaves the current colour's entries.
+TEST_P(ColourTablesOfFormat, ColouriseTableFollowsEveryColourChange) {
+    const int is555 = GetParam();
+    auto expected = [&](uint32_t colour, int i) {
+        const int n = kLevelCount;
+        const int k = (i & 31) * n / 31;
+        const uint32_t r = static_cast<uint32_t>(L().R(colour) * k / n), g = static_cast<uint32_t>(L().G(colour) * k / n),
+                       b = static_cast<uint32_t>(L().B(colour) * k / n);
+        return std::make_pair(L().Make(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)), LevelTable(n - k));
+    };
+    auto holds = [&](uint32_t colour) {
+        for (int i = 0; i < 256; ++i) {
+            const auto [c, t] = expected(colour, i);
+            if (g_colour.colourise[i].colour != c || g_colour.colourise[i].table != t) return false;
+        }
+        return CheckColouriseTable() == 1;
+    };
+    const uint32_t colours[] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x1234, 0x8410, 0x7BEF, 0x0001, 0xABCD, 0x5555, 0x0000};
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < std::size(colours); ++i) {
+            // Back and forth: each colour, then the first again, then the one before.
+            for (uint32_t c : {colours[i], colours[0], colours[i > 0 ? i - 1 : 0], colours[i]}) {
+                ASSERT_EQ(SetColouriseColour(c, is555), 1);
+                ASSERT_TRUE(holds(c)) << "colour " << c << " round " << round;
+            }
+        }
+        // New level tables (same size, another block): no entry may point into the old block.
+        ASSERT_EQ(BuildRendererTables(kLevelCount), 1);
+    }
 }
 
 TEST_F(BlitTest, InterpolationAndLightLevels) {

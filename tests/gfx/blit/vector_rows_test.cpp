@@ -58,6 +58,7 @@ using Kernels = FormatTest;
 TEST_P(Kernels, TablesArePlainAsBuilt) {
     EXPECT_TRUE(g_colour.plainFractions);
     EXPECT_TRUE(g_colour.plainCarry);
+    EXPECT_TRUE(g_colour.plainLevels);
     EXPECT_EQ(g_colour.plainTints, (uint64_t{1} << (kLevelCount + 1)) - 1);
     SetLightTint(6, 0, -3, 10, 4);
     EXPECT_EQ(g_colour.plainTints & (uint64_t{0x1F} << 10), 0u);
@@ -124,6 +125,26 @@ TEST_P(Kernels, SolidAlphaBlendInEveryColour) {
         sp.p1 = colour;
         CompareKernel<FxSolidAlpha>(sp, true);
     }
+}
+
+// Every coverage over sampled targets in several colours, and after switching back to a colour
+// whose table was kept.
+TEST_P(Kernels, ColouriseInEveryColour) {
+    const int is555 = GetParam() & 1;
+    for (uint32_t colour : {0x0000u, 0xFFFFu, 0xF800u, 0x07E0u, 0x001Fu, 0x1234u, 0x8410u, 0xF800u}) {
+        ASSERT_EQ(SetColouriseColour(colour, is555), 1);
+        ASSERT_TRUE(VectorOf<FxColourise<false>>::Ready());
+        CompareKernel<FxColourise<false>>(SpanArgs{}, false);
+    }
+    // Level tables that no longer hold the arithmetic keep the table path.
+    uint16_t* level = g_colour.levels + 7 * kLevelTableSize;
+    level[3] ^= 1;
+    UpdatePlainTableFlags();
+    EXPECT_FALSE(g_colour.plainLevels);
+    EXPECT_FALSE(VectorOf<FxColourise<false>>::Ready());
+    level[3] ^= 1;
+    UpdatePlainTableFlags();
+    EXPECT_TRUE(VectorOf<FxColourise<false>>::Ready());
 }
 
 TEST_P(Kernels, AdditiveSaturation) { CompareKernel<FxAdd<false>>(SpanArgs{}, false); }
@@ -294,6 +315,10 @@ const OpCase kOps[] = {
     {"unitScaledAlpha8", 1, true, -1, 0, 0, 0x10000, true},
     {"mirroredDepth2Copy", 51, false, -1, 0, 2, -0x10000, false},
     {"shrunkCopy", 1, false, -1, 0, 0, 0xB000, false},
+    {"colourise", 26, false, -1, 0xF81F, 0, 0x10000, false},
+    {"colourise8", 26, false, -1, 0x07E0, 0, 0x10000, true},
+    {"scaledColourise", 27, false, -1, 0x8410, 0, 0x14000, false},
+    {"depth2Colourise", 76, false, -1, 0xFFFF, 2, 0x10000, false},
 };
 
 // Each op with a vector form, as its own case.
@@ -331,6 +356,32 @@ TEST_P(DrawnBothWays, OneBitGlyphs) {
             cmd.param = 0xF81F + static_cast<uint32_t>(r);
             const auto want = Drawn(cmd, 0, static_cast<uint32_t>(r));
             ASSERT_EQ(Drawn(cmd, 2, static_cast<uint32_t>(r)), want) << "width " << width << " case " << r;
+        }
+    }
+}
+
+// Text: coverage cells mostly without coverage, rows of every width from 1 to 40, drawn in
+// colours switched back and forth and cut by the clip window.
+TEST_P(DrawnBothWays, ColourisedGlyphCells) {
+    for (int width = 1; width <= 40; ++width) {
+        FrameSpec spec;
+        spec.width = width, spec.height = 16;
+        for (int y = 0; y < spec.height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t h = Mix(static_cast<uint32_t>(width * 1000 + y * 64 + x));
+                // Blank rows, blank stretches and single covered pixels, as glyph cells have.
+                const bool covered = y % 5 != 0 && (x + y) % 11 > 6;
+                const uint32_t v = covered ? (h % 3 == 0 ? 31 : h % 32) : 0;
+                spec.pixels.push_back(static_cast<uint16_t>(v << 10 | v << 5 | v | (h & 0x8000)));
+            }
+        auto frame = BuildShapeFrame(spec);
+        ASSERT_TRUE(frame);
+        for (int r = 0; r < 4; ++r) {
+            DrawCommand cmd = Command(26, 11 + r, 7, &frame->frame);
+            cmd.clipLeft = r == 1 ? 13 + width / 3 : 0, cmd.clipTop = r == 2 ? 9 : 0;
+            cmd.param = r % 2 ? 0xF81F : 0x07E0;
+            const auto want = Drawn(cmd, 0, static_cast<uint32_t>(r + width));
+            ASSERT_EQ(Drawn(cmd, 2, static_cast<uint32_t>(r + width)), want) << "width " << width << " case " << r;
         }
     }
 }
