@@ -463,6 +463,7 @@ void CStageProc::OnSelfAppear(StageMessage message) {
             if (m.actionState != kDeadActionState) ch->RebuildLook(CCharObject::kRebuildAll);
         }
         ownActionState = m.actionState;
+        ownSecondPasswordSet = m.secondPasswordSet;
         if (m.actionState == kDeadActionState) OnCharacterDead(nullptr);
         spriteManager_->mainPlayer = own->handle;
         ownCharacter = own;
@@ -590,27 +591,7 @@ void CStageProc::OnEnvironmentChange(StageMessage message) {
     });
 }
 
-// ---- the in-game states (least) ----
-
-void CStageProc::UpdateInGame() {
-    // Step 4: the network.
-    NetPollAll();
-    if (updateState != &CStageProc::UpdateInGame) return;  // a message changed the state
-    // Step 5: the timers.
-    CGameTimer::Tick();
-    // Step 12: the objects.
-    if (spriteManager_) spriteManager_->UpdateAll();
-    // Step 15: the camera.
-    UpdateCamera();
-    // Step 16: the windows attached to map objects.
-    UpdateAttachedWnds();
-    // Step 18: the screen effect, and the light's reaction to it.
-    StepScreenEffect();
-    // Step 19: the light fade.
-    StepLightFade();
-    // Step 23: the command keys.
-    UpdateCommandKeys(true);
-}
+// ---- the in-game draw ----
 
 void CStageProc::DrawInGame() {
     CSprite* own = OwnCharacter();

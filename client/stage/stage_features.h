@@ -2,7 +2,8 @@
 // stage_feature_ops.def: one record set of client/progression and one of client/social. Each
 // library registers a factory at start-up; the proc makes one set of each in its constructor
 // and deletes them in its destructor, so each set creates and deletes its records in its own
-// order. Without a registered factory the proc gets the null set (neutral answers).
+// order. Without a registered factory the proc gets the null set (neutral answers); a row that
+// a set does not override answers its neutral value too.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,8 @@ class CWndManagerEx;
 class IProgressionRecords {
 public:
     virtual ~IProgressionRecords() = default;
-#define PROGRESSION_OP(R, name, params, args, neutral, part) virtual R name params = 0;
+#define PROGRESSION_OP(R, name, params, args, neutral, part) \
+    virtual R name params { return neutral; }
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
 };
@@ -22,26 +24,16 @@ public:
 class ISocialRecords {
 public:
     virtual ~ISocialRecords() = default;
-#define SOCIAL_OP(R, name, params, args, neutral, part) virtual R name params = 0;
-#include "client/stage/stage_feature_ops.def"
-#undef SOCIAL_OP
-};
-
-class NullProgressionRecords : public IProgressionRecords {
-public:
-#define PROGRESSION_OP(R, name, params, args, neutral, part) \
-    R name params override { return neutral; }
-#include "client/stage/stage_feature_ops.def"
-#undef PROGRESSION_OP
-};
-
-class NullSocialRecords : public ISocialRecords {
-public:
 #define SOCIAL_OP(R, name, params, args, neutral, part) \
-    R name params override { return neutral; }
+    virtual R name params { return neutral; }
 #include "client/stage/stage_feature_ops.def"
 #undef SOCIAL_OP
 };
+
+// The interfaces answer every row with its neutral value; a record set overrides the rows its
+// features carry out.
+class NullProgressionRecords : public IProgressionRecords {};
+class NullSocialRecords : public ISocialRecords {};
 
 using ProgressionRecordsFactory = std::unique_ptr<IProgressionRecords> (*)(CStageProc& proc);
 using SocialRecordsFactory = std::unique_ptr<ISocialRecords> (*)(CStageProc& proc);

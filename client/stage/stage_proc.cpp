@@ -195,7 +195,8 @@ void CStageProc::SetRobotInt(const char* globalName, int value) {
 }
 
 void CStageProc::ResetFarmAndQuiz() {
-    farmPlots.fill(0);
+    farmPlots.fill(FarmPlot{});
+    finalTower = FinalTowerState{};
     quiz = QuizState{};
 }
 

@@ -139,7 +139,8 @@ public:
     void SendEnterStage();
     void SendStageReady();
     void SendStageLoaded();
-    // The in-game states (their least steps; the in-game frame completes them).
+    // The in-game states: the update runs the steps of InGameSteps() in their order, once a
+    // logic tick (stage_frame.cpp).
     void UpdateInGame();
     void DrawInGame();
     // The command keys of keyboard and pad, read from the game window's devices, and the same
@@ -149,6 +150,42 @@ public:
     void RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed);
     void OnCancelKey(bool fromWindow);
     bool IsStageMapOpen() const;
+    struct InGameStep {
+        int number;
+        const char* name;
+        void (*run)(CStageProc& proc);
+    };
+    static std::span<const InGameStep> InGameSteps();
+    // Called before each step of the in-game update when set (the order is observable in tests).
+    void (*inGameStepHook)(int number, const char* name) = nullptr;
+    // The walk-target marker (OBJECT 6): shown at (x, y) in map pixels, or faded out and forgotten.
+    void SetWalkTargetMarker(bool show, int x, int y);
+    // Whether the mouse goes to the map: no blocking window open, the mouse over the game area
+    // without the help cursor, and no hovered window or one that lets clicks through.
+    bool IsStageInputFree(WndHandle hovered);
+    void RunDeferredRefresh();
+    // The NPC talk window's clicks: complete the typing text or send talk action 1 (out-id 11).
+    void UpdateTalkClicks();
+    void RemarkFurnitureBlocks();
+    // The countdowns of the farm plots, the quiz and the final tower, each by the whole seconds
+    // of the wall clock since its own previous call.
+    void CountDownTimedEntries();
+    void CountDownQuiz();
+    void CountDownFinalTower();
+    // The cursor picture of the cursor mode and the hover cursor (sets mode 0 when furniture
+    // placing has no furniture).
+    void ChooseCursor(int hoverCursor);
+    // Members of the later input and in-game features: the click on the map (the hover cursor,
+    // 1 until built), the mall data request, the quiz's question number and end step, and the
+    // final tower's board.
+    int OnStageClick(int x, int y) { (void)x, (void)y; return 1; }
+    void RequestMallRefresh() {}
+    void SetQuestionNumber(int number) { (void)number; }
+    void EndQuizQuestion() {}
+    void ShowFinalTowerBoard(int minutes, int seconds) { (void)minutes, (void)seconds; }
+    // Queues a pair of NPC names whose quest marks are refreshed (one pair every 10 updates);
+    // false when the queue is full.
+    bool QueueQuestMarkNames(const char* first, const char* second);
 
     // Stage objects.
     CSprite* GetOrCreatePlayerObject(uint32_t serverId, bool own);
@@ -387,13 +424,56 @@ public:
     // whisper partner.
     std::string areaMusicName;
     std::string lastWhisperPartner;
-    // The farm plots and the quiz state (their messages fill them).
-    std::array<uint32_t, kFarmPlots> farmPlots{};
+    // The farm plots and the quiz state (their messages fill them). A plot is a 64-byte entry of
+    // the farm messages, kept decoded: the planted item (0: none), the ripening and second
+    // countdowns in seconds, care values and flag bytes.
+    struct FarmPlot {
+        uint32_t item = 0;
+        uint32_t ripenSeconds = 0, secondSeconds = 0;
+        std::array<uint32_t, 4> care{};
+        std::array<uint8_t, 36> flags{};
+    };
+    std::array<FarmPlot, kFarmPlots> farmPlots{};
     struct QuizState {
         int question = 0;
         int countdown = 0, answerCountdown = 0;
+        // The join window's countdown in seconds.
+        int64_t joinCountdown = 0;
         std::string answerText, key;
     } quiz;
+    // The final tower's remaining seconds and pause.
+    struct FinalTowerState {
+        int64_t remaining = 0;
+        bool paused = false;
+    } finalTower;
+    // A countdown's wall clock at its previous call (none before the first).
+    struct CountdownClock {
+        bool started = false;
+        int64_t last = 0;
+    };
+    CountdownClock farmClock, quizClock, towerClock;
+    // The in-game frame's state: the click-consumed byte, the walk-target marker, the room at
+    // the start of the update, the hovered window and the hover cursor of this tick.
+    bool clickConsumed = false;
+    ObjectHandle walkTargetMarker = 0;
+    int32_t rememberedRoom = 0;
+    WndHandle hoveredWnd = 0;
+    int hoverCursor = 1;
+    int mouseX = 0, mouseY = 0;
+    // The bag auto-sort request and whether one runs.
+    bool autoSortRequested = false, autoSortRunning = false;
+    // The own character's second-password byte (message 2).
+    uint8_t ownSecondPasswordSet = 0;
+    // Wall-clock seconds of the last mall refresh, robot-data check and timed-entries request.
+    int64_t mallRefreshTime = 0, robotSaveTime = 0, timedMallRequestTime = 0;
+    // In-game updates so far (the quest-mark names are served every 10).
+    uint32_t updateCount = 0;
+    static constexpr int kMaxQuestMarkNames = 16;
+    struct QuestMarkNames {
+        char first[41] = {}, second[41] = {};
+    };
+    std::array<QuestMarkNames, kMaxQuestMarkNames> questMarkNames{};
+    int questMarkNameCount = 0;
     // The item containers held by the proc: the own character's items, the bank, and the items
     // of a stall being looked at. Scripts' ItemData objects naming their items answer 0 once a
     // container goes.

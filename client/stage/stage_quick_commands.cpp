@@ -14,8 +14,9 @@ bool CStageProc::SetQuickCommand(int page, int index, int kind, uint32_t value, 
     QuickCommandEntry& entry = quickCommands[size_t(page)][size_t(index)];
     entry.kind = uint8_t(kind);
     entry.first = value;
-    // (The quick-command window's refresh of the page joins its window logic.)
-    return !notify || SendQuickKey(page, index);
+    if (!notify) return true;
+    ResetQuickCommandSlots(page);
+    return SendQuickKey(page, index);
 }
 
 bool CStageProc::SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify) {
@@ -24,7 +25,9 @@ bool CStageProc::SetQuickCommandItem(int page, int index, uint32_t serialLow, ui
     entry.kind = kQuickItemBySerial;
     entry.first = serialLow;
     entry.second = serialHigh;
-    return !notify || SendQuickKey(page, index);
+    if (!notify) return true;
+    ResetQuickCommandSlots(page);
+    return SendQuickKey(page, index);
 }
 
 bool CStageProc::SendQuickKey(int page, int index) {

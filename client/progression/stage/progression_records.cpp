@@ -33,6 +33,7 @@ void ProgressionRecords::RobotSetBool(int id, bool value) { CRobotData::Instance
 void ProgressionRecords::RobotSetInt(int id, int value) { CRobotData::Instance()->SetInt(id, value); }
 void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->ClearDirty(); }
 bool ProgressionRecords::RobotSave() { return CRobotData::Instance()->Save(nullptr); }
+bool ProgressionRecords::RobotIsDirty() { return CRobotData::Instance()->IsDirty(); }
 void ProgressionRecords::RobotDelete() { CRobotData::Instance(true); }
 
 void RegisterProgressionStageRecords() {

@@ -42,6 +42,7 @@ public:
     void RobotSetInt(int id, int value) override;
     void RobotClearDirty() override;
     bool RobotSave() override;
+    bool RobotIsDirty() override;
     void RobotDelete() override;
     void StopRobotScripts() override { ::StopRobotScripts(); }
     void DeleteMiniGame() override { miniGame.reset(); }

@@ -6,6 +6,7 @@
 namespace {
 constexpr RequestField kNetCommandFields[] = {{2, 1, "command"}, {3, 4, "value"}};
 constexpr RequestField kNetCommand2Fields[] = {{2, 1, "command"}, {3, 4, "first value"}, {7, 4, "second value"}};
+constexpr RequestField kTalkActionFields[] = {{2, 1, "action"}};
 constexpr RequestField kQuickKeyFields[] = {
     {2, 1, "page"}, {3, 1, "index"}, {4, 1, "kind"}, {5, 4, "first value"}, {9, 4, "second value"}};
 }  // namespace
@@ -15,6 +16,7 @@ const RequestLayout kCloseHouseLayout = {313, 2, {}};
 const RequestLayout kNetCommandLayout = {22, 7, kNetCommandFields};
 const RequestLayout kNetCommand2Layout = {47, 11, kNetCommand2Fields};
 const RequestLayout kQuickKeyLayout = {68, 13, kQuickKeyFields};
+const RequestLayout kTalkActionLayout = {11, 3, kTalkActionFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -23,7 +25,7 @@ const RequestIndexRow kRequestIndex[] = {
     {3, "stage ready", 2, "SendStageReady", "world entry", false, nullptr},
     {7, "one-byte action of the own character", 0, "SendCommand7", "world actions", false, nullptr},
     {9, "stage loaded after a map change", 2, "SendStageLoaded", "world entry", false, nullptr},
-    {11, "talk action", 0, "SendTalkAction", "world actions", false, nullptr},
+    {11, "talk action", 3, "SendTalkAction", "world actions", true, &kTalkActionLayout},
     {12, "facing direction", 0, "SendCommand12", "world actions", false, nullptr},
     {13, "object action", 0, "SendCommand13", "world actions", false, nullptr},
     {14, "speech line", 0, "CStageProc::SendSay", "chat", false, nullptr},
@@ -180,3 +182,5 @@ void SendNetCommand(int command, uint32_t value) { SendFixedRequest(kNetCommandL
 void SendNetCommand2(int command, uint32_t first, uint32_t second) {
     SendFixedRequest(kNetCommand2Layout, {uint32_t(command), first, second});
 }
+
+void SendTalkAction(int action) { SendFixedRequest(kTalkActionLayout, {uint32_t(action)}); }

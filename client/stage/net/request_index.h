@@ -34,6 +34,7 @@ extern const RequestLayout kCloseHouseLayout;   // out-id 313, no payload
 extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
 extern const RequestLayout kQuickKeyLayout;     // out-id 68 {page, index, kind, value, value}
+extern const RequestLayout kTalkActionLayout;   // out-id 11 {action}
 
 // Builds a request of a fixed layout from one value per field, in the list's order, and sends
 // it; false (nothing sent) when the count of values differs from the list's.
@@ -42,3 +43,5 @@ bool SendFixedRequest(const RequestLayout& layout, std::initializer_list<uint64_
 // Generic commands (no checks).
 void SendNetCommand(int command, uint32_t value);
 void SendNetCommand2(int command, uint32_t first, uint32_t second);
+// The NPC talk window's action (out-id 11).
+void SendTalkAction(int action);

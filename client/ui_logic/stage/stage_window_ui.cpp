@@ -94,6 +94,12 @@ void StageWindowUi::CallWndFunction(const char* function) {
     if (function && *function) GetLua().CallFunction(function);
 }
 
+bool StageWindowUi::CreateWndWithHandler(int defId) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    if (!manager || !manager->Definitions().count(defId)) return false;
+    return manager->CreateWnd(defId, 0, 0, &wndHandler_) != nullptr;
+}
+
 StageWindowUi& GetStageWindowUi() {
     static StageWindowUi ui;
     return ui;

@@ -25,6 +25,8 @@ public:
     bool DestroyWndByName(const char* luaName) override;
     void DestroyWndById(int id) override;
     void CallWndFunction(const char* function) override;
+    // A top-level window with the window-event table as its notify object.
+    bool CreateWndWithHandler(int defId) override;
 
     CWndHandler& wndHandler() { return wndHandler_; }
     CTestWndHandler& testWndHandler() { return testWndHandler_; }

@@ -184,6 +184,7 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
     SendNetCommand(4, 0);
     SendNetCommand(1, 0x01020304);
     SendNetCommand2(22, 0xDEADBEEF, 7);
+    SendTalkAction(1);
     EXPECT_FALSE(SendFixedRequest(kNetCommandLayout, {1})) << "one value a field";
     std::string lines;
     for (const std::vector<uint8_t>& frame : capture.frames())
@@ -194,7 +195,8 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
               "313 02003901\n"
               "22 070016000400000000\n"
               "22 070016000104030201\n"
-              "47 0b002f0016efbeadde07000000\n");
+              "47 0b002f0016efbeadde07000000\n"
+              "11 03000b0001\n");
     // The local test server's independent request decoder checks every field, the length word
     // and that no unnamed byte is set.
     std::string decoded;
@@ -203,6 +205,7 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
     EXPECT_NE(decoded.find(R"("fields": {"command": 1, "value": 16909060}, "id": 22)"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find(R"("fields": {"command": 22, "first": 3735928559, "second": 7}, "id": 47)"), std::string::npos)
         << decoded;
+    EXPECT_NE(decoded.find(R"("fields": {"action": 1}, "id": 11)"), std::string::npos) << decoded;
     EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
 }
 
@@ -229,7 +232,7 @@ TEST(RequestIndexTable, RowsAreConsistent) {
         }
     }
     EXPECT_TRUE(timingReport);
-    EXPECT_EQ(withLayout, 5);
+    EXPECT_EQ(withLayout, 6);
 }
 
 // The real path: nothing is queued without a connection or while sending is blocked, and every
