@@ -369,6 +369,15 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::SendPetEquipSuit();
     CStageProc::UpdateItemUI();
     CStageProc::UpdateQuickCommandWnd();
+    CStageProc::IsAutoSortReady();
+    CStageProc::ResetAutoSort();
+    CStageProc::StepServerBanner();
+    CStageProc::StepHeadPictureMessage();
+    CStageProc::StepNoticeAnimations();
+    CStageProc::StepNotices();
+    CStageProc::UpdateQuestMarksByName("Elder", "Smith");
+    CStageProc::ResetQuickCommandSlots(3);
+    CStageProc::CreateWndWithHandler(24150);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"AttachWndHandler", {}},
@@ -397,6 +406,15 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"SendPetEquipSuit", {}},
         {"UpdateItemUI", {}},
         {"UpdateQuickCommandWnd", {}},
+        {"IsAutoSortReady", {}},
+        {"ResetAutoSort", {}},
+        {"StepServerBanner", {}},
+        {"StepHeadPictureMessage", {}},
+        {"StepNoticeAnimations", {}},
+        {"StepNotices", {}},
+        {"UpdateQuestMarksByName", {"Elder", "Smith"}},
+        {"ResetQuickCommandSlots", {"3"}},
+        {"CreateWndWithHandler", {"24150"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -426,6 +444,13 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->StopRobotScripts();
         p->DeleteMiniGame();
         p->DeleteTreasureMaps();
+        p->TickRoulette();
+        p->TickActivityBoard();
+        p->TickTimeLimitOffers();
+        p->UpdateModules();
+        p->UpdateWorldBossCountdowns();
+        p->StepQuestResetPeriods();
+        p->RobotIsDirty();
         s->FriendStatusPending();
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
@@ -434,6 +459,12 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->FindFurnitureKeyBySerial(77);
         s->RemoveFurnitureRecord(65537);
         s->IsFurnitureEditing();
+        int itemId = 0, rotation = 0;
+        bool mirrored = false;
+        s->StepHouseEditor();
+        s->GetMovingFurniture(&itemId, &rotation, &mirrored);
+        s->TestFurnitureWallSide(40, -2);
+        s->TimedMallEntriesDue(1700000000);
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -443,10 +474,16 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
         {"DeleteTreasureMaps", {}},
+        {"TickRoulette", {}},             {"TickActivityBoard", {}},
+        {"TickTimeLimitOffers", {}},      {"UpdateModules", {}},
+        {"UpdateWorldBossCountdowns", {}}, {"StepQuestResetPeriods", {}},
+        {"RobotIsDirty", {}},
         {"FriendStatusPending", {}},      {"CreateGvGManager", {"null"}},
         {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
         {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
+        {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
+        {"TestFurnitureWallSide", {"40", "-2"}}, {"TimedMallEntriesDue", {"1700000000"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
