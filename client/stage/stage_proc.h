@@ -266,6 +266,21 @@ public:
     bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify);
     bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify);
     bool SendQuickKey(int page, int index);
+    // A party member's, friend's or speaker's head in the window: the class logo for classes 0
+    // to 11 (a negative class: the own one), else the default head, the stored face picture and
+    // a request for a newer one when the picture client says it is due. The slot is not used.
+    void SetPartnerHead(WndHandle window, uint32_t characterId, const char* name, int headKind, int slot,
+                        int classId);
+    // The guild logo chosen in "save/pic" (the chooser of the settings file, "web.ini" beside the
+    // program when null) and uploaded; false when nothing was sent.
+    bool ChooseGuildLogo(const char* chooserSettings = nullptr);
+    // Loads the picture by its extension (".tga", ".jpg", ".bmp", ".png"), stores it as the 50 x 50
+    // PNG "<base>/save/pic/%02d_<guild>_logo.png" and sends it (out-id 63). False (nothing sent)
+    // for another extension, a failed load, an unsafe or empty guild name, a failed write or a
+    // file too large for one request.
+    bool UploadGuildLogo(const char* path, const char* baseFolder);
+    // The own guild's name (the guild messages set it).
+    std::string ownGuildName;
     void OnCharacterDead(CSprite* killer) { (void)killer; }
     void BuildHouseYard() {}
 

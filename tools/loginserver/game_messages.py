@@ -443,6 +443,8 @@ def write_samples(folder):
 #   ('points', )                         out-id 4: L = 9 + 4 x count
 #   ('shout', )                          out-id 296: text at 15, its length with the zero at 7
 #   ('opaque', )                         any length, logged as bytes
+#   ('logo', )                           out-id 63: L = 137 + the u16 size at 135, the file
+#                                        from 137 (logged as hex)
 REQUESTS = {
     1: ('Chat', [], ('text', 2, None)),
     2: ('EnterStage', [(2, 'b16', 'identity_digest'), (18, 'u8', 'byte18', 0), (19, 'u32', 'map_enter_value'),
@@ -463,6 +465,7 @@ REQUESTS = {
     45: ('Command45', [(2, 'u32', 'x'), (6, 'u32', 'y')], ('fixed', 10)),
     46: ('UseItem', [(2, 'u8', 'slot'), (3, 'u32', 'target'), (7, 'u64', 'serial')], ('fixed', 15)),
     47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),
+    63: ('GuildLogo', [(2, 't129', 'name'), (131, 'u32', 'window'), (135, 'u16', 'size')], ('logo',)),
     68: ('QuickKey', [(2, 'u8', 'page'), (3, 'u8', 'index'), (4, 'u8', 'kind'), (5, 'u32', 'first'),
                       (9, 'u32', 'second')], ('fixed', 13)),
     294: ('ChannelChat', [(2, 'u32', 'zero', 0), (6, 'u8', 'channel'), (7, 'u32', 'conversation')], ('text', 11, 160)),
@@ -512,6 +515,9 @@ def decode_request(body):
             body = body + b'\0\0'
         elif L != want:
             return oid, name, {}, ['length %d, its rule is %d' % (L, want)], notes
+    elif kind == 'logo':
+        if L < need:
+            return oid, name, {}, ['length %d, shorter than its fields (%d)' % (L, need)], notes
     elif kind in ('text', 'shout', 'points'):
         base = rule[1] if kind == 'text' else 15 if kind == 'shout' else 9
         if L < max(need, base + (1 if kind != 'points' else 0)):
@@ -543,6 +549,10 @@ def decode_request(body):
         fields['points'] = [list(struct.unpack_from('<HH', body, 9 + 4 * i)) for i in range(n)]
     elif kind == 'opaque':
         fields['hex'] = body[2:].hex()
+    elif kind == 'logo':
+        if L != 137 + fields['size']:
+            problems.append('length %d, its rule 137 + %d gives %d' % (L, fields['size'], 137 + fields['size']))
+        fields['file_hex'] = body[137:].hex()
     if oid == 12 and fields['direction'] > 7:
         problems.append('direction %d is not 0 to 7' % fields['direction'])
     if oid == 306 and fields['slot'] <= 255:
