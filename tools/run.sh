@@ -61,7 +61,7 @@ fi
 cd "$root/build/demo/game"
 echo "run.sh: no display; veyrun logs in as demo and enters the world headless (SDL dummy drivers) for 20 seconds"
 VEYRUN_DEBUG=1 VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234 0}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  ./corvan.dat "$@" 2> >(grep --line-buffered -E '^(proc [0-9]|stage (in game|leaves|connection lost))' >&2) &
+  ./corvan.dat "$@" 2> >(grep --line-buffered -E '^(proc [0-9]|stage (in game|music|leaves|connection lost))' >&2) &
 client=$!
 sleep 20
 kill -TERM "$client" 2>/dev/null || true

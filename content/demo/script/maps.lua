@@ -1,5 +1,6 @@
--- The map windows of the game world. The stage proc calls CreateMainWnd when it starts (a new
--- proc for every entry into the world); the windows of an earlier entry are made again.
+-- The map windows of the game world and the tutorial window's entry points. The stage proc
+-- calls CreateMainWnd when it starts (a new proc for every entry into the world); the windows of
+-- an earlier entry are made again.
 function CreateMainWnd(handler)
   if WND_MINIMAP and WND_MINIMAP ~= 0 and window.isexist(WND_MINIMAP) then window.destroy(WND_MINIMAP) end
   if WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP) then window.destroy(WND_STAGEMAP) end
@@ -33,4 +34,12 @@ end
 -- Escape while the large map is open, and the second press of its key.
 function OnCloseStageMapWnd()
   if StageMapExists() then window.show(WND_STAGEMAP, false) end
+end
+
+-- The tutorial window of the world: the demo has no tutorial yet, so there is nothing to make
+-- and no tips to reset.
+function CreateTuitionWnd()
+end
+
+function TuitionResetTips()
 end
