@@ -201,7 +201,11 @@ void CDXWnd::UpdateFocus(bool force) {
     if (focused == focused_ && !force) return;
     focused_ = focused;
     g_devices.movieSetActive(focused);
-    g_devices.setAudioActive(focused);
+    // Without a display (SDL's dummy video driver) no window ever takes the focus and no other
+    // program is in front: the sound plays (to SDL's disk driver in headless runs).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver && std::strcmp(driver, "dummy") == 0;
+    g_devices.setAudioActive(focused || headless);
 }
 
 void CDXWnd::OnActivateApp(bool active) {
