@@ -616,10 +616,25 @@ def head_mask():
     return Canvas(50, 50, pixel)
 
 
+def default_head(ground, skin, hair):
+    """A default head of the world's partner pictures, 50 x 50: a plain face with dark eyes, a
+    mouth and a cap of hair on a coloured ground."""
+    c = Canvas(50, 50)
+    c.fill(0, 0, 49, 49, ground)
+    c.disc(25, 22, 0, 17, hair)
+    c.disc(25, 28, 0, 14, skin)
+    c.fill(19, 25, 21, 27, (40, 30, 30))
+    c.fill(29, 25, 31, 27, (40, 30, 30))
+    c.fill(21, 34, 29, 35, (150, 60, 60))
+    return c
+
+
 def file_pictures():
     """Pictures the client loads as files by name: path in the archive -> file bytes."""
     return {
         "bmp\\headmask.tga": head_mask().tga(),
+        "bmp\\head01.tga": default_head((200, 220, 240), (236, 200, 170), (90, 60, 40)).tga(),
+        "bmp\\head02.tga": default_head((60, 70, 110), (210, 170, 140), (30, 30, 30)).tga(),
         **{"bmp\\CharacterLogo\\charlogo%02d.tga" % (n + 1): character_logo(n).tga() for n in range(12)},
     }
 

@@ -5,7 +5,7 @@
 
 1. Makes the generated files into a staging copy of the tree: the colour remap table and the
    object footprints (here), the demo maps with their Stage rows and names and the world map's
-   pages (worldkit), music (sox),
+   pages (worldkit), music and an NPC's voices (sox),
    the null shape, the weather sprites, the screens' and objects' pictures (pictures.py, then
    shapetool), the fonts (fonttool) and the logo script (kibra-asm). Before the pictures are made,
    the staged settings are checked: every file the define file names and every fixed file exists,
@@ -451,6 +451,14 @@ def build(build_tree, source, out):
             run(["sox"] + parts + [os.path.join(music, name)])
             for part in parts:
                 os.remove(part)
+        # The elder's voice ("voice\\elder1.ogg", the first voice name of NPC 1) and the numbered
+        # voice file of NPC 1, index 0: two short gliding tones each, like a murmured greeting.
+        voice = os.path.join(stage["music"], "voice")
+        os.makedirs(voice, exist_ok=True)
+        for name, (low, high) in (("elder1.ogg", (180, 260)), ("npc0000100.ogg", (200, 300))):
+            run(["sox", "-n", "-r", "22050", "-c", "1", os.path.join(voice, name), "synth", "0.3", "sine",
+                 "%d-%d" % (low, high), "sine", "%d-%d" % (high, low), "fade", "0.02", "0.3", "0.08",
+                 "vol", "0.3", "repeat", "1"])
 
         if os.path.isdir(game):
             shutil.rmtree(game)
