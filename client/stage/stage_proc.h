@@ -266,6 +266,11 @@ public:
     bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify);
     bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify);
     bool SendQuickKey(int page, int index);
+    // Fills a slot control: kind 1 a magic (true), 2 an item by id with its count in the bag
+    // (true), 4 an item of the bag by serial (false), any other kind clears it (false); false
+    // without an own character. Unusable or missing ones are greyed, the item waiting for a
+    // target is highlighted, and the control under the mouse shows its new tooltip.
+    bool SetSlotIcon(WndHandle control, int kind, int id, uint32_t serialLow, uint32_t serialHigh);
     // A party member's, friend's or speaker's head in the window: the class logo for classes 0
     // to 11 (a negative class: the own one), else the default head, the stored face picture and
     // a request for a newer one when the picture client says it is due. The slot is not used.

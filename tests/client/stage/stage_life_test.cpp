@@ -349,6 +349,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::RefreshAchievementWnd();
     CStageProc::AddSystemMessage("hello", 7, 3, &extra);
     CStageProc::BindItemTooltip(4711);
+    CStageProc::BindMagicTooltip(4712);
     CStageProc::ResetStageBanners();
     CStageProc::LayoutCommandBar(12);
     CStageProc::HideWndIfShown("WND_QUEST");
@@ -386,6 +387,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"RefreshAchievementWnd", {}},
         {"AddSystemMessage", {"hello", "7", "3", "ptr"}},
         {"BindItemTooltip", {"4711"}},
+        {"BindMagicTooltip", {"4712"}},
         {"ResetStageBanners", {}},
         {"LayoutCommandBar", {"12"}},
         {"HideWndIfShown", {"WND_QUEST"}},
