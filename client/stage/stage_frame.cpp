@@ -372,3 +372,7 @@ void CStageProc::ChooseCursor(int hover) {
     SetCursorMirror(cursor.mirrored);
     if (cursor.scale != 0x10000) SetCursorScale(cursor.scale, cursor.scale);
 }
+
+// Message 30 starts the game server's timing report, a protection check that is not specified
+// further: the message is accepted and changes nothing.
+void CStageProc::OnTimingReportStart(StageMessage message) { (void)message; }
