@@ -306,6 +306,7 @@ void CStageProc::CountDownQuiz() {
         SetQuestionNumber(quiz.countdown);
     } else if (quiz.countdown == 0) {
         EndQuizQuestion();
+        quiz.countdown = -1;
     }
     if (quiz.joinCountdown >= 1) {
         quiz.joinCountdown = ClampSeconds(quiz.joinCountdown - elapsed);

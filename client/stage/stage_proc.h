@@ -456,7 +456,8 @@ public:
     std::array<FarmPlot, kFarmPlots> farmPlots{};
     struct QuizState {
         int question = 0;
-        int countdown = 0, answerCountdown = 0;
+        // The question's countdown in seconds (-1: no question; at 0 the end step runs once).
+        int countdown = -1, answerCountdown = 0;
         // The join window's countdown in seconds.
         int64_t joinCountdown = 0;
         std::string answerText, key;

@@ -430,11 +430,12 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     Seconds(2);
     all();
     EXPECT_EQ(p.finalTower.remaining, 590);
+    EXPECT_EQ(p.quiz.countdown, 0) << "42 seconds have passed since";
     // Large steps clamp at 0.
     Seconds(1000000);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 0u);
-    EXPECT_EQ(p.quiz.countdown, 0);
+    EXPECT_EQ(p.quiz.countdown, -1) << "reached 0 with the tower's seconds, then the end step ran once";
     EXPECT_EQ(p.finalTower.remaining, 0);
 }
 
