@@ -8,10 +8,11 @@
 // bubbles with random bytes (format characters, lone lead bytes); characters with random looks,
 // appearance bytes and rides; character motions, walks, approaches and targets on a small map
 // (stale targets, zero ranges, extreme speeds and factors); the own character's queue (random
-// kinds, targets, points and stuns, its targets and itself deleted); effects and spells with
-// random flags, facings and lights, random targets, hit scripts, hit-any and pass-through, homing
-// with extreme and NaN speeds and turns, walls in their way and ignore lists shared (with
-// themselves, with other objects, with spells deleted in between).
+// kinds, targets, points and stuns, its waypoints, the toolkit's questions to it, its targets and
+// itself deleted); effects and spells with random flags, facings and lights, random targets, hit
+// scripts, hit-any and pass-through, homing with extreme and NaN speeds and turns, walls in their
+// way and ignore lists shared (with themselves, with other objects, with spells deleted in
+// between).
 // fuzz-link: client_world
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "client/data/tables/chardef.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/effects/effect_object.h"
@@ -356,7 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 7:
                 // The own character's queue: random kinds, targets, points and stuns.
                 if (auto* own = dynamic_cast<CPlayerObject*>(s)) {
-                    switch (b % 8) {
+                    switch (b % 10) {
                     case 0: own->SetAction(c % 9, any(a ^ c), v); break;
                     case 1: own->SetActionAt(c % 9, v >> 16, static_cast<int8_t>(c) * 8, b); break;
                     case 2: own->SetStunCounter(static_cast<int8_t>(c)); break;
@@ -369,6 +371,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     case 5: own->CanUseItemMagic(v >> 8, any(c)); break;
                     case 6: own->ZeroActionCountdown(); break;
                     case 7: own->RunNextAction(); break;
+                    case 8:
+                        if (c & 1)
+                            own->AddWaypoint(v >> 20, c);
+                        else
+                            own->RemoveWaypoint(v >> 20, c);
+                        break;
+                    case 9:
+                        // The toolkit's questions while the own character exists.
+                        if (UiOwnCharacterServices* ui = GetUiService<UiOwnCharacterServices>())
+                            (void)(ui->CanUseMagic(c) + ui->CanUseItemMagic(v >> 8) + ui->AchievementFlag(v >> 4) + ui->AchievementProgress(c));
+                        break;
                     }
                     own->Update();
                 } else if (CSprite* n = manager->CreateBareObject(0x1102, 0, v, v >> 2, 0, 0)) {

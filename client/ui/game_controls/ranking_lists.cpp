@@ -168,7 +168,7 @@ bool CWndAchList::AddAchievement(int achievementId, bool completed, int isNew, i
 }
 
 int CWndAchList::Fill(int cat, int sub) {
-    UiOwnCharacterServices* own = UiOwnCharacter();
+    UiOwnCharacterServices* own = GetUiService<UiOwnCharacterServices>();
     if (!own) return 0;
     category = cat, subcategory = sub;
     Clear();

@@ -1,7 +1,8 @@
 // What the toolkit's game lists and buttons ask of the own character beyond its bag (the bag
 // counts come through UiBagServices): its player data and its magic and item checks. The world
-// registers an answer while an own character exists (UiServiceRegistration); nothing registered
-// means no own character, and the caller gives its neutral answer.
+// registers an answer while an own character exists (UiServiceRegistration);
+// GetUiService<UiOwnCharacterServices>() is null without one, and the caller gives its neutral
+// answer.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +21,3 @@ public:
     virtual int AchievementNew(int id) = 0;
     virtual int AchievementProgress(int id) = 0;
 };
-
-// The own character's answers, or null without one.
-inline UiOwnCharacterServices* UiOwnCharacter() { return GetUiService<UiOwnCharacterServices>(); }

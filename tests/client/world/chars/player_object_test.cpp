@@ -111,7 +111,7 @@ TEST_F(OwnCharacter, TheToolkitAsksTheOwnCharacterWhileItExists) {
     flags[1] = 0x10;  // achievement 12
     own->CopyAchievementFlags(flags);
     EXPECT_EQ(UiCountBagItem(800), 7);
-    UiOwnCharacterServices* answers = UiOwnCharacter();
+    UiOwnCharacterServices* answers = GetUiService<UiOwnCharacterServices>();
     UiAssistServices* assist = GetUiService<UiAssistServices>();
     ASSERT_NE(answers, nullptr);
     ASSERT_NE(assist, nullptr);
@@ -137,7 +137,7 @@ TEST_F(OwnCharacter, TheToolkitAsksTheOwnCharacterWhileItExists) {
     m.UpdateAll();
     own = nullptr;
     EXPECT_EQ(UiCountBagItem(800), 0);
-    EXPECT_EQ(UiOwnCharacter(), nullptr);
+    EXPECT_EQ(GetUiService<UiOwnCharacterServices>(), nullptr);
     EXPECT_EQ(GetUiService<UiAssistServices>(), nullptr);
     EXPECT_EQ(GetUiService<UiBagServices>(), nullptr);
 }
