@@ -479,7 +479,8 @@ int32_t NativeMoveObject(CSprite* o, float sx0, float sy0, float sx1, float sy1,
                     static_cast<int32_t>((int64_t{y1} - y0) / n), delay > 0 ? delay : 0);
     return 1;
 }
-void NativeSetLifeTime(CSprite* o, int32_t ticks) { o->SetLifeTime(ticks); }
+// A life of 0 or less ends at the next update; counting down from below 0 would overflow.
+void NativeSetLifeTime(CSprite* o, int32_t ticks) { o->SetLifeTime(ticks < 0 ? 0 : ticks); }
 int32_t NativeMoveTo(CSprite* o, float x, float y, float speed) {
     return o->MoveTo(ToFixed1616(x), ToFixed1616(y), ToFixed1616(speed)) ? 1 : 0;
 }

@@ -135,3 +135,12 @@ TEST_F(TextNatives, ShutdownClosesFilesAndForgetsTheSpriteManager) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].text, "EOF") << "the handle was revoked";
 }
+
+TEST_F(TextNatives, ANegativeLifeEndsAtTheNextUpdateWithoutOverflow) {
+    CSprite* o = sprites.CreateBareObject(0, 0, 0, 0, 0, 0);
+    ASSERT_NE(o, nullptr);
+    const uint32_t h = o->handle;
+    Run(native_test::Call(122, {native_test::I(h), native_test::I(INT32_MIN)}, 0));
+    sprites.UpdateAll();
+    EXPECT_EQ(sprites.GetObject(h), nullptr);
+}
