@@ -169,8 +169,9 @@ bool CheckRuns(ByteReader& r, const FrameHead& h) {
         return r.ok();
     }
     uint64_t records = 0, pixels = 0;
+    const uint8_t* rows = r.data() + at + kHeader;  // the row table was checked with the head
     for (int row = 0; row < h.height; ++row) {
-        uint64_t p = r.u32(at + kHeader + 4ull * row);
+        uint64_t p = Load32(rows + 4ull * row);
         for (;;) {
             if (!r.has(at + p, 8) || ++records > h.runs) return false;
             const uint8_t* record = r.data() + at + p;
@@ -215,13 +216,19 @@ void ConvertAlphaPixels(const uint8_t* src, uint32_t count, uint8_t* colour, uin
         // 0..0xFFFF moved into the signed range, so the signed pack keeps it whole.
         return _mm_sub_epi32(_mm_or_si128(_mm_or_si128(red, green), blue), bias);
     };
-    for (; i + 8 <= count; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i + 16));
+    auto eight = [&](uint32_t at) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * at + 16));
         const __m128i c = _mm_xor_si128(_mm_packs_epi32(colours(a), colours(b)), flip);
         const __m128i w = _mm_packs_epi32(_mm_srli_epi32(a, 27), _mm_srli_epi32(b, 27));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + 2 * i), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + 2 * i), w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + 2 * at), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + 2 * at), w);
+    };
+    for (; i + 8 <= count; i += 8) eight(i);
+    // A run of eight or more ends with the last eight pixels, some of them converted again.
+    if (i < count && count >= 8) {
+        eight(count - 8);
+        i = count;
     }
     for (; i < count; ++i) {
         const uint32_t b = src[4 * i], g = src[4 * i + 1], red = src[4 * i + 2], a = src[4 * i + 3];
@@ -261,7 +268,7 @@ void ExpandRecords(ByteReader& r, const FrameHead& h, uint8_t* data) {
     uint64_t record = h.records, pixel = h.pixelMem;
     for (int row = 0; row < h.height; ++row) {
         Store32(data + 4ull * row, static_cast<uint32_t>(record));
-        uint64_t p = r.u32(h.at + kHeader + 4ull * row);
+        uint64_t p = Load32(r.data() + h.at + kHeader + 4ull * row);  // checked with the head
         for (;;) {
             // A record outside the bytes fails the reader, and with it the expansion; a failed
             // reader reads no more records.
