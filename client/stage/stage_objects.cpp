@@ -57,6 +57,10 @@ void SetName(CSprite* o, std::string_view name) {
     if (auto* net = dynamic_cast<CNetObject*>(o)) CopyMessageText(net->name, 33, name);
 }
 
+void SetPlaced(CSprite* o, uint8_t placed) {
+    if (auto* net = dynamic_cast<CNetObject*>(o)) net->placed = placed;
+}
+
 // The worn item of a display slot (0 empties it); an id without item record leaves it empty.
 void SetItemSlot(CCharObject& ch, int slot, uint32_t itemId) {
     if (!ch.SetItemSlot(slot, int(itemId))) ch.items.DeleteSlot(slot);
@@ -68,6 +72,7 @@ void ApplyHeadValues(CCharObject& ch, const CharHeadRecord& h) {
     ch.level = int32_t(h.level);
     ch.SetValue(h.keptValue);
     ch.tableId = h.npcId;
+    ch.attrCode63 = h.attribute63;
 }
 
 }  // namespace
@@ -89,6 +94,7 @@ CSprite* CStageProc::SpawnStaticObject(const PlaceableRecord& m, bool hidden) {
     o->ModifyFlags(add, remove);
     o->SetLayer(m.layer);
     SetObjectCell(o, m.x, m.y, false);
+    SetPlaced(o, 1);
     return o;
 }
 
@@ -132,6 +138,7 @@ ObjectHandle CStageProc::CloneCharacter(CSprite* source) {
     copy->listMask &= ~int32_t(kRoomList4);
     if (copy->room) copy->room->RemoveList4(copy);
     copy->SetDirection(source->facing);
+    if (const auto* net = dynamic_cast<const CNetObject*>(source)) SetPlaced(copy, net->placed);
     copy->SetPosition(source->x, source->y);
     return copy->handle;
 }
@@ -152,10 +159,17 @@ void CStageProc::OnPlayerAppear(StageMessage message) {
         if (auto* net = dynamic_cast<CNetObject*>(o)) net->status = m.stateFlags;
         if (ch) ch->stateWord1 = m.stateFlags;
         SetObjectCell(o, m.cellX, m.cellY, true);
+        if (ch) ch->side = m.relation;
         SetName(o, m.name);
-        o->SetDirection(FacingAngle(m.facing));
         if (ch) {
-            ch->side = m.relation;
+            CopyMessageText(ch->secondName, m.secondName);
+            CopyMessageText(ch->guildName, m.guildName);
+            ch->guildValue = m.guildValue;
+            ch->guildId = m.guildId;
+        }
+        o->SetDirection(FacingAngle(m.facing));
+        SetPlaced(o, 1);
+        if (ch) {
             ch->items.Reset(kPlayerSlots);
             for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(*ch, kLookSlots[k], m.lookItems[k]);
             SetItemSlot(*ch, 13, m.slot13);
@@ -163,7 +177,9 @@ void CStageProc::OnPlayerAppear(StageMessage message) {
             SetItemSlot(*ch, 15, m.slot15);
             ch->npcLook = int32_t(m.shape);
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
+            ch->attrCode63 = m.attribute63;
             RebuildCharLook(ch);
+            ch->crownId = m.crownId;
         }
         if (std::find(companions.begin(), companions.end(), o->handle) == companions.end()) companions.push_back(o->handle);
         UpdateCrownInfo(o, LuaOptionOn("ShowCharInfo"));
@@ -208,7 +224,10 @@ void CStageProc::OnNpcAppear(StageMessage message) {
         const NpcDefine* npc = datas::GetNpcData(h.npcId);
         SetName(o, npc && npc->name ? npc->name : "");
         o->SetDirection(FacingAngle(h.facing));
+        SetPlaced(o, 1);
         if (ch) ApplyHeadValues(*ch, h);
+        o->scriptValues[0] = h.valueA;
+        o->scriptValues[1] = h.valueB;
         if (ch && h.actionState == kDeadState) ch->PlayDead(false);
         const auto* ownChar = dynamic_cast<const CCharObject*>(own);
         const bool enemy = ch && ownChar ? ch->IsEnemyOf(ownChar) : maps::IsEnemyOf(o, own);
@@ -219,10 +238,12 @@ void CStageProc::OnNpcAppear(StageMessage message) {
                 places.SetNpcCell(npc->name, {int(uint16_t((o->x >> 16) / cell)), int(uint16_t((o->y >> 16) / cell))});
             }
             ShowNpcPlate(o->handle);
+            if (ch) ch->UpdateQuestMark();
         }
         if (m.dressed && ch) {
             o->classCode = kNpcClass;
             ch->SetLookBytes({m.look.body, m.look.hair, m.look.height, m.look.colour, m.look.hairColour});
+            ch->crownId = m.look.crownId;
             ch->items.Reset(kDressedSlots);
             for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(*ch, kLookSlots[k], m.look.lookItems[k]);
             SetItemSlot(*ch, 13, m.look.slot13);
@@ -252,12 +273,13 @@ void CStageProc::OnPetAppear(StageMessage message) {
         if (ch) ch->stateWord1 = h.stateFlags;
         SetObjectCell(o, h.cellX, h.cellY, true);
         SetName(o, m.name);
+        if (ch) CopyMessageText(ch->ownerName, 33, m.ownerName);
         o->SetDirection(FacingAngle(h.facing));
+        SetPlaced(o, 1);
         if (ch) {
-            CopyMessageText(ch->ownerName, 33, m.ownerName);
             ApplyHeadValues(*ch, h);
             if (h.actionState == kDeadState) ch->PlayDead(false);
-            ch->costPool1 = int32_t(m.hp);
+            ch->hp = int32_t(m.hp);
             ch->attrCode66 = int32_t(h.attribute66);
             ch->SetExtraValue(int32_t(h.extraValue));
             ch->SetExtraByte(h.extraByte);
@@ -268,6 +290,12 @@ void CStageProc::OnPetAppear(StageMessage message) {
             summonedPetContainer = m.container;
             summonedPetSlot = m.slot;
             summonedPetId = m.petId;
+            if (ch) {
+                // Maximum HP (attribute code 1), maximum MP (code 3) and MP (code 2).
+                ch->attrCode1 = petMirror.maxHp;
+                ch->attrCode3 = petMirror.maxMp;
+                ch->costPool1 = petMirror.mp;
+            }
             UpdateItemUI();
             UpdateQuickCommandWnd();
             UpdatePetPicture();
@@ -336,13 +364,17 @@ void CStageProc::OnObjectLeave(StageMessage message) {
         const ObjectHandle handle = spriteManager_->FindHandleByServerId(m.serverId);
         CSprite* o = spriteManager_->GetObject(handle);
         if (!o || handle == spriteManager_->mainPlayer) return;
+        bool fade = m.mode == 1;
         if (o->IsKindOf(kFurnitureClass) && stage && stage->StageId() == kHouseStageKind) {
             o->MarkObjectBlocks(0);
             o->LeaveRoom();
             RefreshStageObjects();
+            // Out of its room it is neither drawn nor updated, so a fade would never end and
+            // the piece would stay under its server id: it goes at once.
+            fade = false;
         }
         const bool player = IsPlayer(o);
-        if (m.mode == 1) o->FadeOutAndRemove(32, 0, 16);
+        if (fade) o->FadeOutAndRemove(32, 0, 16);
         else spriteManager_->DeleteObject(handle);
         if (player) {
             companions.erase(std::remove(companions.begin(), companions.end(), handle), companions.end());

@@ -516,6 +516,11 @@ public:
     bool ownCrownPlateOff = false;
     // The own summoned pet (message 80): its container and slot as given, and its id.
     uint32_t summonedPetContainer = 0, summonedPetSlot = 0, summonedPetId = 0;
+    // The own summoned pet's values as the attribute stream mirrors them; its appear message
+    // copies maximum HP, maximum MP and MP into the pet.
+    struct PetMirror {
+        int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
+    } petMirror;
     // The player looked for by name (empty: none) and the handle of the one found.
     std::string watchedPlayerName;
     ObjectHandle foundPlayer = 0;

@@ -62,6 +62,9 @@ public:
     int32_t attrCode1 = 1;  // maximum HP
     int32_t attrCode3 = 1;  // maximum MP
     int32_t maxSp = 1;
+    // Beside the block's fields: attribute 63 and the worn crown's id (the appear messages).
+    uint16_t attrCode63 = 0;
+    uint16_t crownId = 0;
 };
 
 // One life-skill entry: {kind, level, ten further bytes, active}.

@@ -309,6 +309,11 @@ public:
     int32_t headTextCountdown = 0;
     int32_t headTextSound = 0;
     char ownerName[36] = {};
+    // Another player's second name, guild name, guild value and guild id (message 1).
+    char secondName[33] = {};
+    char guildName[33] = {};
+    uint8_t guildValue = 0;
+    uint32_t guildId = 0;
     int32_t attrCode66 = 0;
     std::set<int32_t> statusSet;
     std::map<int32_t, int64_t> stateMap;  // magic id -> end time, wall-clock seconds

@@ -38,6 +38,8 @@ public:
     // Beside the design's fields: the character's contact byte (characters set it; 0 = the
     // object cannot be touched).
     uint8_t contactByte = 0;
+    // Set once an appear message has put the object on the map (the character copy takes it).
+    uint8_t placed = 0;
 };
 
 class CStaticObject : public CNetObject {

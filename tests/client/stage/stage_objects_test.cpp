@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "client/data/tables/npc_tables.h"
+#include "client/data/tables/object_env.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_base.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/links/world_links.h"
+#include "client/world/map/stage.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
@@ -111,6 +114,7 @@ protected:
         h.stage().ownItems.Reset(743);
     }
     void TearDown() override {
+        h.stage().stage.reset();
         h.stage().DetachAllObjectWnds();
         h.stage().spriteManager_ = nullptr;
         sprites.DeleteAll();
@@ -315,6 +319,86 @@ TEST_F(ObjectsInView, TheOwnPetIsRememberedAndAnotherPlayersIsNot) {
     EXPECT_EQ(proc().summonedPetId, 60004u);
     for (const char* call : {"UpdateItemUI", "UpdateQuickCommandWnd", "UpdatePetPicture", "SendPetEquipSuit"})
         EXPECT_EQ(SeamCallsOf(call).size(), 1u) << call;
+}
+
+TEST_F(ObjectsInView, AppearMessagesKeepNamesGuildCrownValuesAndThePlacedFlag) {
+    // Message 1: the second name fills its field without an end (32 bytes are kept), the guild
+    // name, value and id, the crown id and attribute 63.
+    Receive(std::move(PlayerAppear(30001, 10, 12, "Wren")
+                          .text(51, std::string(33, 'q'))
+                          .u16(96, 0x1234)
+                          .u16(138, 12)
+                          .u8(147, 3)
+                          .u32(148, 77)
+                          .text(152, "Oak Hall")));
+    CCharObject* wren = Char(30001);
+    ASSERT_NE(wren, nullptr);
+    EXPECT_EQ(std::string(wren->secondName), std::string(32, 'q'));
+    EXPECT_STREQ(wren->guildName, "Oak Hall");
+    EXPECT_EQ(wren->guildValue, 3);
+    EXPECT_EQ(wren->guildId, 77u);
+    EXPECT_EQ(wren->crownId, 12);
+    EXPECT_EQ(wren->attrCode63, 0x1234);
+    EXPECT_EQ(wren->placed, 1);
+    // A second message with another guild replaces the values.
+    Receive(std::move(PlayerAppear(30001, 10, 12, "Wren").text(152, "Elm")));
+    EXPECT_STREQ(wren->guildName, "Elm");
+    EXPECT_EQ(wren->guildId, 0u);
+    EXPECT_EQ(wren->crownId, 0);
+
+    // Message 8: values A and B, attribute 63; a dressed NPC takes the look record's crown id.
+    Receive(std::move(NpcAppear(10001, 5001, 1, 12, 15).u16(32, 11).u16(34, 22).u16(36, 63)));
+    ASSERT_NE(Char(10001), nullptr);
+    EXPECT_EQ(Char(10001)->scriptValues[0], 11);
+    EXPECT_EQ(Char(10001)->scriptValues[1], 22);
+    EXPECT_EQ(Char(10001)->attrCode63, 63);
+    EXPECT_EQ(Char(10001)->placed, 1);
+    Receive(std::move(NpcAppear(10010, 5101, 6270, 3, 3).u16(93, 9)));
+    ASSERT_NE(Char(10010), nullptr);
+    EXPECT_EQ(Char(10010)->crownId, 9);
+
+    // Message 80: the HP of the message; the own pet takes maximum HP, maximum MP and MP from
+    // the pet mirror, another player's pet does not.
+    proc().petMirror = {7, 500, 40, 90};
+    auto pet = [](uint32_t id, uint32_t owner) {
+        return std::move(Msg(80, 134).u32(2, id).u32(19, 5102).u32(48, 1).u32(52, 30).u32(56, id).u32(93, owner).u32(130, 80));
+    };
+    Receive(pet(60001, 30001));
+    Receive(pet(60002, kOwnId));
+    ASSERT_NE(Char(60001), nullptr);
+    ASSERT_NE(Char(60002), nullptr);
+    EXPECT_EQ(Char(60001)->hp, 80);
+    EXPECT_EQ(Char(60001)->attrCode1, 1) << "another player's pet keeps its values";
+    EXPECT_EQ(Char(60002)->hp, 80);
+    EXPECT_EQ(Char(60002)->attrCode1, 500);
+    EXPECT_EQ(Char(60002)->attrCode3, 90);
+    EXPECT_EQ(Char(60002)->costPool1, 40);
+    EXPECT_EQ(Char(60002)->placed, 1);
+
+    // The placeable record sets the placed flag, and the character copy takes it from its source.
+    Receive(Placeable(14, 28, 40001, 6001, 448, 624));
+    EXPECT_EQ(dynamic_cast<CNetObject*>(Find(40001))->placed, 1);
+    auto* copy = dynamic_cast<CNetObject*>(sprites.GetObject(proc().CloneCharacter(wren)));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->placed, 1);
+}
+
+// The quest mark over a friendly NPC is refreshed with its name plate (on a map, with the quest
+// book); a dead NPC's is not.
+TEST_F(ObjectsInView, AFriendlyNpcRefreshesItsQuestMark) {
+    ProgressionLink book;
+    SetProgressionLink(&book);
+    proc().stage = std::make_unique<CStage>();
+    proc().stage->CreateEmpty(640, 640, 7);
+    Receive(NpcAppear(10001, 5001, 1, 5, 5, 1, 7));
+    ASSERT_NE(Char(10001), nullptr);
+    Char(10001)->questMarkState = 5;
+    Receive(NpcAppear(10001, 5001, 1, 5, 5, 1, 7));
+    EXPECT_EQ(Char(10001)->questMarkState, 5) << "a dead NPC";
+    Receive(NpcAppear(10001, 5001, 1, 5, 5));
+    EXPECT_EQ(Char(10001)->questMarkState, 0) << "no quest of the map begins with it";
+    proc().stage.reset();
+    SetProgressionLink(nullptr);
 }
 
 TEST_F(ObjectsInView, PlaceableRecordsNamesAndRefusals) {
@@ -636,6 +720,78 @@ TEST_F(ObjectsInView, FreeFurnitureSlotsAndRemovalOnlyOnAHouseMap) {
     proc().RemovePlacedFurniture(own.GetAt(452));
     EXPECT_NE(Find(40001), nullptr);
     EXPECT_TRUE(SeamCallsOf("FindFurnitureKeyBySerial").empty());
+}
+
+// On a house map a piece of furniture that leaves frees its cells and goes at once, even when
+// asked to fade (out of its room it would never finish fading); elsewhere it fades and its cells
+// stay blocked until it is gone. RemovePlacedFurniture takes a
+// placed piece of type 58 off a house map with its record.
+TEST_F(ObjectsInView, FurnitureLeavesAHouseMapAtOnce) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    // OBJECT 6001's footprint: its own cell and the one to its right.
+    const char* footprints = R"PY(
+import struct, sys
+def pts(points):
+    return struct.pack('<i', len(points)) + b''.join(struct.pack('<hh', x, y) for x, y in points)
+r = struct.pack('<i', 6001) + b'piece'.ljust(28, b'\0')
+r += struct.pack('<11i', *range(11)) + struct.pack('<i', 0) + struct.pack('<10i', *range(10))
+r += struct.pack('<4i', 0, 0, 0, 0) + struct.pack('<B', 0) + struct.pack('<iii', 0, 0, 0)
+r += pts([(0, 0), (1, 0)]) + pts([]) + pts([]) + struct.pack('<i', 0)
+open(sys.argv[1], 'wb').write(b'OBJM' + struct.pack('<I', 7) + struct.pack('<I', 0x10000) + bytes(20)
+                              + struct.pack('<i', 1) + r)
+)PY";
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", footprints, dir_ / "veyrun.tic"}), 0);
+    ASSERT_TRUE(CObjectEnvData::Instance().LoadFile((dir_ / "veyrun.tic").c_str()));
+    auto blocked = [this](int column, int row) { return (proc().stage->GetCellFlags(column, row) & 1) != 0; };
+    // A piece at cell (5, 5) blocks (5, 5) and (6, 5).
+    auto furniture = [](uint32_t id) { return Placeable(323, 32, id, 6001, 5 * 32 + 16, 5 * 32 + 16); };
+    for (int stageId : {7, kHouseStageId}) {
+        SCOPED_TRACE(stageId);
+        proc().stage = std::make_unique<CStage>();
+        proc().stage->CreateEmpty(640, 640, stageId);
+        Receive(furniture(40501));
+        ASSERT_NE(Find(40501), nullptr);
+        EXPECT_EQ(Find(40501)->classCode, 0x80001004u);
+        ASSERT_TRUE(blocked(5, 5));
+        ASSERT_TRUE(blocked(6, 5));
+        Receive(Leave(40501, 1));
+        EXPECT_EQ(blocked(6, 5), stageId != kHouseStageId);
+        EXPECT_EQ(Find(40501) != nullptr, stageId != kHouseStageId);
+        for (int k = 0; k < 40 && Find(40501); ++k) sprites.UpdateAll();
+        EXPECT_EQ(Find(40501), nullptr);
+        EXPECT_FALSE(blocked(5, 5));
+        EXPECT_FALSE(blocked(6, 5));
+        proc().stage.reset();
+    }
+
+    ItemTableFixture items;
+    items.AddItem(7001, 58);
+    items.AddItem(7002, 57);
+    CItems& own = proc().ownItems;
+    ASSERT_TRUE(own.SetItemId(452, 7001));
+    ASSERT_TRUE(own.SetItemId(453, 7002));
+    own.GetAt(452)->header.serial = 9001;
+    own.GetAt(453)->header.serial = 9002;
+    proc().stage = std::make_unique<CStage>();
+    proc().stage->CreateEmpty(640, 640, kHouseStageId);
+    Receive(furniture(40502));
+    ASSERT_NE(Find(40502), nullptr);
+    const ObjectHandle piece = Find(40502)->handle;
+    stage_test::SeamAnswers()["FindFurnitureKeyBySerial"] = int(piece);
+    stage_test::SeamCalls().clear();
+    proc().RemovePlacedFurniture(own.GetAt(453));
+    EXPECT_NE(Find(40502), nullptr) << "an item of another type";
+    EXPECT_TRUE(SeamCallsOf("FindFurnitureKeyBySerial").empty());
+    proc().RemovePlacedFurniture(own.GetAt(452));
+    EXPECT_EQ(Find(40502), nullptr);
+    EXPECT_FALSE(blocked(5, 5));
+    ASSERT_EQ(SeamCallsOf("FindFurnitureKeyBySerial").size(), 1u);
+    EXPECT_EQ(SeamCallsOf("FindFurnitureKeyBySerial")[0].args[0], "9001");
+    ASSERT_EQ(SeamCallsOf("RemoveFurnitureRecord").size(), 1u);
+    EXPECT_EQ(SeamCallsOf("RemoveFurnitureRecord")[0].args[0], std::to_string(piece));
+    stage_test::SeamAnswers().erase("FindFurnitureKeyBySerial");
+    proc().stage.reset();
+    CObjectEnvData::Instance().Clear();
 }
 
 // ---- name plates and crown plates ----
