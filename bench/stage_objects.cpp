@@ -1,16 +1,20 @@
 // One in-game tick of a crowded town: 500 server objects in view, each carrying three attached
 // windows (name plate, HP bar, bubble); the stage's work is dispatching 100 moves (message 5)
 // through the proc's receive operation and the update of the attached windows. Beside it in the
-// same run: the same 100 moves made by calling the sprite manager directly, and the draw list's
-// own flush of one 1280 x 720 frame of the same scene. Reports microseconds of each and the
-// ratios stage / direct and stage / flush (the aim: within 1.5 times the direct calls and under
-// a quarter of the flush).
+// same run, the same work done by direct calls: the 100 moves made on the sprite manager (the
+// object found by its server id, the walk's speed factor from the start, end and present
+// position, the walk started), and the 1,500 windows moved to their objects and shown from a
+// plain array of the same windows and offsets; and the draw list's own flush of one 1280 x 720
+// frame of the same scene. Reports microseconds of each and the ratios stage / direct and
+// stage / flush (the aim: within 1.5 times the direct calls and under a quarter of the flush).
 // bench-link: client_stage
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,12 +51,20 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
+// An object's three windows with their offsets, as the direct side holds them.
+struct DirectWindows {
+    ObjectHandle object;
+    std::array<WndHandle, 3> windows;
+    std::array<int32_t, 3> dx, dy;
+};
+
 struct TownScene {
     CWndManagerEx wnd;
     CSpriteManager sprites;
     CProcManager manager;
     std::unique_ptr<CStageProc> proc;
     std::vector<Move> moves[2];
+    std::vector<DirectWindows> direct;
     std::vector<uint16_t> frame = std::vector<uint16_t>(size_t(kW) * kH);
 
     TownScene() {
@@ -94,11 +106,18 @@ struct TownScene {
             proc->SetObjectCell(o, 40 + (i * 37) % (kW - 80), 60 + (i * 53) % (kH - 80), false);
             const int slots[3] = {kSlotNamePlate, kSlotHpBar, kSlotInvitation};
             const int defs[3] = {13010, 13011, 13020};
+            DirectWindows d{o->handle, {}, {}, {}};
             for (int k = 0; k < 3; ++k) {
                 CWndBase* w = wnd.CreateWnd(defs[k], 0, 0, nullptr);
                 if (!w) std::abort();
                 proc->AttachWndToObject(slots[k], o->handle, w->handle, kAttachCentre, kAttachCentre, -1, 0, false);
+                const AttachedWnd* r = proc->attachedWnds.Find(slots[k], o->handle);
+                if (!r) std::abort();
+                d.windows[size_t(k)] = w->handle;
+                d.dx[size_t(k)] = r->offsetX;
+                d.dy[size_t(k)] = r->offsetY;
             }
+            direct.push_back(d);
         }
         // Two sets of 100 moves (every fifth object walks 24 pixels and back), used in turn.
         for (int set = 0; set < 2; ++set) {
@@ -129,7 +148,7 @@ TownScene& TheTown() {
 
 void BM_StageTickBesideDirectMovesAndFlush(benchmark::State& state) {
     TownScene& s = TheTown();
-    double stage = 0, direct = 0, flush = 0, attached = 0;
+    double stage = 0, direct = 0, flush = 0, attached = 0, directMoves = 0;
     int set = 0;
     for (auto _ : state) {
         const std::vector<Move>& ms = s.moves[set];
@@ -143,9 +162,27 @@ void BM_StageTickBesideDirectMovesAndFlush(benchmark::State& state) {
         const auto t2 = std::chrono::steady_clock::now();
         for (const Move& m : ms) s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId))->SetPosition(m.x0 << 16, m.y0 << 16);
         const auto t3 = std::chrono::steady_clock::now();
-        for (const Move& m : ms)
-            if (CSprite* o = s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId)))
-                o->MoveTo(m.x1 << 16, m.y1 << 16, 4 << 16);
+        for (const Move& m : ms) {
+            CSprite* o = s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId));
+            if (!o) continue;
+            const double path = std::hypot(double(m.x1 - m.x0), double(m.y1 - m.y0));
+            const double f = path == 0 ? 1.0 : std::hypot(double(m.x1 - (o->x >> 16)), double(m.y1 - (o->y >> 16))) / path;
+            if (f > 2.0) o->SetPosition(m.x1 << 16, m.y1 << 16);
+            else o->MoveTo(m.x1 << 16, m.y1 << 16, int32_t(100 * 4 / 100.0 * f * 65536.0));
+        }
+        const auto t3b = std::chrono::steady_clock::now();
+        const int viewX = 0, viewY = 0;
+        for (const DirectWindows& d : s.direct) {
+            CSprite* o = s.sprites.GetObject(d.object);
+            if (!o) continue;
+            int sx = 0, sy = 0;
+            o->GetScreenPos(&sx, &sy);
+            for (size_t k = 0; k < d.windows.size(); ++k)
+                if (CWndBase* w = s.wnd.GetWnd(d.windows[k])) {
+                    w->MoveTo(sx - viewX + d.dx[k], sy - viewY + d.dy[k]);
+                    w->Show(true);
+                }
+        }
         const auto t4 = std::chrono::steady_clock::now();
         ResetDrawList();
         s.sprites.DrawAll();
@@ -158,6 +195,7 @@ void BM_StageTickBesideDirectMovesAndFlush(benchmark::State& state) {
         stage += sec(t0, t2);
         attached += sec(t1, t2);
         direct += sec(t3, t4);
+        directMoves += sec(t3, t3b);
         flush += sec(t5, t6);
         state.SetIterationTime(sec(t0, t2) + sec(t3, t4) + sec(t5, t6));
     }
@@ -165,6 +203,7 @@ void BM_StageTickBesideDirectMovesAndFlush(benchmark::State& state) {
     state.counters["stage_us"] = stage / n * 1e6;
     state.counters["attached_us"] = attached / n * 1e6;
     state.counters["direct_us"] = direct / n * 1e6;
+    state.counters["direct_moves_us"] = directMoves / n * 1e6;
     state.counters["flush_us"] = flush / n * 1e6;
     state.counters["stage_per_direct"] = direct > 0 ? stage / direct : 0;
     state.counters["stage_per_flush"] = flush > 0 ? stage / flush : 0;

@@ -36,7 +36,7 @@ int32_t CAttachedWnds::Attach(CWndManager& wnd, CSpriteManager* sprites, int slo
     }
     // Step 1.
     Slots& slots = table_[object];
-    std::unique_ptr<AttachedWnd>& record = slots[size_t(slot)];
+    std::optional<AttachedWnd>& record = slots[size_t(slot)];
     // Step 2.
     if (record) {
         if (!replace) {
@@ -47,13 +47,16 @@ int32_t CAttachedWnds::Attach(CWndManager& wnd, CSpriteManager* sprites, int slo
         record->window = 0;
         if (old != window) DestroyWindow(&wnd, old);
     } else {
-        record = std::make_unique<AttachedWnd>();
+        record.emplace();
     }
     // Step 3: the window's place relative to the object's current frame.
     CSprite* o = sprites ? sprites->GetObject(object) : nullptr;
     const ShapeBox frame = o ? GetShapeBox(o->GetCurrentShape()) : ShapeBox{};
     const CWndBase* w = wnd.GetWnd(window);
-    AttachedWnd& r = *table_[object][size_t(slot)];
+    // Looked up again: destroying the old window may have run code that changed the table.
+    std::optional<AttachedWnd>& again = table_[object][size_t(slot)];
+    if (!again) again.emplace();
+    AttachedWnd& r = *again;
     r.window = window;
     r.offsetX = AttachOffsetX(offsetX, frame.offsetX, frame.width, w ? w->Width() : 0);
     r.offsetY = AttachOffsetY(offsetY, frame.offsetY, w ? w->top : 0, w ? w->bottom : -1);
@@ -77,7 +80,8 @@ void CAttachedWnds::Detach(CWndManager* wnd, int slot, ObjectHandle object) {
 const AttachedWnd* CAttachedWnds::Find(int slot, ObjectHandle object) const {
     if (!ValidSlot(slot)) return nullptr;
     auto it = table_.find(object);
-    return it == table_.end() ? nullptr : it->second[size_t(slot)].get();
+    if (it == table_.end() || !it->second[size_t(slot)]) return nullptr;
+    return &*it->second[size_t(slot)];
 }
 
 WndHandle CAttachedWnds::Get(int slot, ObjectHandle object) const {
@@ -116,14 +120,19 @@ size_t CAttachedWnds::WindowCount() const {
     return n;
 }
 
-void CAttachedWnds::PlaceOne(CWndManager& wnd, CSprite& o, int slot, const AttachedWnd& r,
-                             const AttachUpdateView& view, CSpriteManager& sprites) {
+CAttachedWnds::ObjectPlace CAttachedWnds::PlaceOf(CSprite& o, CSpriteManager& sprites) {
+    ObjectPlace place;
+    place.shown = o.layerValue == -1 || o.layerValue == sprites.spaceValue;
+    if (place.shown) o.GetScreenPos(&place.sx, &place.sy);
+    return place;
+}
+
+void CAttachedWnds::PlaceOne(CWndManager& wnd, const ObjectPlace& place, int slot, const AttachedWnd& r,
+                             const AttachUpdateView& view) {
     CWndBase* w = wnd.GetWnd(r.window);
     if (!w) return;
-    if (o.layerValue == -1 || o.layerValue == sprites.spaceValue) {
-        int sx = 0, sy = 0;
-        o.GetScreenPos(&sx, &sy);
-        w->MoveTo(int(int64_t{sx} - view.viewX + r.offsetX), int(int64_t{sy} - view.viewY + r.offsetY));
+    if (place.shown) {
+        w->MoveTo(int(int64_t{place.sx} - view.viewX + r.offsetX), int(int64_t{place.sy} - view.viewY + r.offsetY));
         if (r.window == view.passwordHidden) return;
         w->Show(slot != kSlotStallTitle || !view.showShop);
     } else {
@@ -138,14 +147,19 @@ std::vector<ObjectHandle> CAttachedWnds::Update(CWndManager* wnd, CSpriteManager
     std::vector<ObjectHandle> emptied;
     for (auto& [handle, slots] : table_) {
         CSprite* o = sprites ? sprites->GetObject(handle) : nullptr;
+        // The object's screen place, found once for all its windows.
+        ObjectPlace place;
+        bool placed = false;
         for (int slot = 0; slot < kHeadSlots; ++slot) {
-            std::unique_ptr<AttachedWnd>& r = slots[size_t(slot)];
+            std::optional<AttachedWnd>& r = slots[size_t(slot)];
             if (!r) continue;
             // Step 1.
             if (r->lifetime > 0) --r->lifetime;
             // Step 2.
             if (o && r->lifetime != 0) {
-                if (wnd) PlaceOne(*wnd, *o, slot, *r, view, *sprites);
+                if (!wnd) continue;
+                if (!placed) place = PlaceOf(*o, *sprites), placed = true;
+                PlaceOne(*wnd, place, slot, *r, view);
                 continue;
             }
             // Step 3: the window and its record go once the walk is over.
@@ -176,7 +190,8 @@ void CAttachedWnds::Place(CWndManager* wnd, CSpriteManager* sprites, const Attac
     for (auto& [handle, slots] : table_) {
         CSprite* o = sprites->GetObject(handle);
         if (!o) continue;
+        const ObjectPlace place = PlaceOf(*o, *sprites);
         for (int slot = 0; slot < kHeadSlots; ++slot)
-            if (const auto& r = slots[size_t(slot)]; r && r->lifetime != 0) PlaceOne(*wnd, *o, slot, *r, view, *sprites);
+            if (const auto& r = slots[size_t(slot)]; r && r->lifetime != 0) PlaceOne(*wnd, place, slot, *r, view);
     }
 }

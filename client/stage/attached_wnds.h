@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "client/ui/wnd/wnd_handle.h"
@@ -75,9 +76,16 @@ public:
     size_t WindowCount() const;
 
 private:
-    using Slots = std::array<std::unique_ptr<AttachedWnd>, kHeadSlots>;
-    // Moves the window to the object and shows or hides it; false when the object is gone.
-    static void PlaceOne(CWndManager& wnd, CSprite& object, int slot, const AttachedWnd& record,
-                         const AttachUpdateView& view, CSpriteManager& sprites);
+    // The records sit in the object's entry (the walk reads them in place).
+    using Slots = std::array<std::optional<AttachedWnd>, kHeadSlots>;
+    // Where an object's windows go: whether its layer is shown, and its screen position.
+    struct ObjectPlace {
+        bool shown = false;
+        int sx = 0, sy = 0;
+    };
+    static ObjectPlace PlaceOf(CSprite& object, CSpriteManager& sprites);
+    // Moves the window to its object's place and shows it, or hides it.
+    static void PlaceOne(CWndManager& wnd, const ObjectPlace& place, int slot, const AttachedWnd& record,
+                         const AttachUpdateView& view);
     std::map<ObjectHandle, Slots> table_;
 };
