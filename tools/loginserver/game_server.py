@@ -81,6 +81,7 @@ class GameSession:
         self.last_oid = None
         self.other_at = 0
         self.renamed = False
+        self.crowd = []  # server ids of the players the crowd command brought into view
         self.stop = threading.Event()
         self.timer = None
 
@@ -359,10 +360,14 @@ class GameSession:
 
     def command(self, text):
         words = text.lstrip('/').split()
-        if not words or words[0].lower() not in ('warp', 'kick', 'hour'):
+        if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd'):
             return False
         if words[0].lower() == 'kick':
             self.kick()
+        elif words[0].lower() == 'crowd':
+            if len(words) < 2 or not words[1].isdigit() or int(words[1]) > CROWD_MAX:
+                return False
+            self.send_crowd(int(words[1]))
         elif words[0].lower() == 'hour':
             if len(words) < 2 or not words[1].isdigit() or int(words[1]) > 23:
                 return False
@@ -389,6 +394,53 @@ class GameSession:
             c.move_to_map(map_id)
             self.send([(12, {'map_id': map_id, 'port': 0, 'host': ''})])
             self.state = 'wait9'
+
+    def crowd_cells(self):
+        """The cells around the own character, nearest ring first (two cells apart), on the map."""
+        m = self.map() or {}
+        size = m.get('cell', 32)
+        cols, rows = m.get('width', 0) // size, m.get('height', 0) // size
+        cx, cy = self.char.cell
+        out = []
+        for ring in range(1, 8):
+            r = 2 * ring
+            for dy in range(-r, r + 1, 2):
+                for dx in range(-r, r + 1, 2):
+                    if max(abs(dx), abs(dy)) == r and 0 <= cx + dx < cols and 0 <= cy + dy < rows:
+                        out.append((cx + dx, cy + dy))
+        return out
+
+    def send_crowd(self, count):
+        """`crowd N`: the players of the last crowd leave at once (7), then N others stand around
+        the own character (1), dressed as the map's other player."""
+        m = self.map() or {}
+        model = m.get('player') or {'look': self.char.look, 'worn': []}
+        out = [(7, {'server_id': sid, 'mode': 0}) for sid in self.crowd]
+        self.crowd = []
+        for k, cell in enumerate(self.crowd_cells()[:count]):
+            p = dict(model, server_id=CROWD_FIRST_ID + k, name='Crowd%d' % (k + 1))
+            self.crowd.append(p['server_id'])
+            out.append(self.msg_other_player(p, cell))
+        self.log('crowd', count=len(self.crowd))
+        self.send(out)
+
+    def run_command_file(self):
+        """--commands FILE: every whole line appended to the file runs once as a chat command."""
+        srv = self.server
+        try:
+            with open(self.opts.commands, 'rb') as f:
+                f.seek(srv.commands_at)
+                text = f.read()
+        except OSError:
+            return
+        end = text.rfind(b'\n')
+        if end < 0:
+            return
+        srv.commands_at += end + 1
+        for line in text[:end].decode('utf-8', 'replace').splitlines():
+            if line.strip():
+                self.log('command', text=line)
+                self.command(line)
 
     def set_hour(self, hour):
         # Message 21 kind 1: the hour of day changes (the client fades when it follows the last).
@@ -434,6 +486,8 @@ class GameSession:
                     self.log('flags', stage=flags[1])
                     self.send([(314, flags[2])])
                     flags = None
+                if getattr(o, 'commands', None) and self.state == 'ingame':
+                    self.run_command_file()
                 if self.state != 'ingame':
                     continue
                 p = (self.map() or {}).get('player')
@@ -511,6 +565,11 @@ class GameSession:
                     self.handle(body)
         finally:
             self.stop.set()
+
+
+# The crowd command: at most this many players, with server ids from CROWD_FIRST_ID.
+CROWD_MAX = 100
+CROWD_FIRST_ID = 39001
 
 
 def sweep_messages(seed):

@@ -891,6 +891,7 @@ class Server:
         self.world = game_server.World(opts.world)
         self.handover = {}      # character id -> the value message 4 handed over
         self.pending_far = {}   # character id -> the map of a move to the other game server
+        self.commands_at = 0    # how far the --commands file has been read
         for name, port in (('login', opts.login_port), ('picture', opts.picture_port), ('game', opts.game_port),
                            ('game2', opts.game2_port)):
             s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -1053,6 +1054,8 @@ def main(argv=None):
                         'after entering')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
+    w.add_argument('--commands', metavar='FILE',
+                   help='run each whole line appended to FILE as a chat command of this server')
     w.add_argument('--close-after-leave', action='store_true', help='close the game connection after out-id 17')
     w.add_argument('--game-sweep', type=int, metavar='SEED',
                    help='after the first frame, send every message id 0 to 511 cut short and with seeded '

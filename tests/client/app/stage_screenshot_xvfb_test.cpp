@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,4 +163,103 @@ TEST(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
     const double noonAgain = shootUntil([&](double mean) { return mean > noon * 0.9; });
     EXPECT_GT(noonAgain, noon * 0.9) << "noon " << noon;
     EXPECT_EQ(app_test::StopClientProcess(client), 0) << err();
+}
+
+// Other players come into view around the own character and leave again: the test server's
+// "crowd 24" (written to its command file) brings 24 players onto the two rings of cells around
+// the own character (message 1), "crowd 0" takes them away (message 7). A screenshot with them
+// differs from the town without them in many pixels; once they left, the town is back.
+TEST(StageScreenshotXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
+    if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+    if (!ts::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
+    XvfbScreen xvfb;
+    if (!xvfb.Start(1280, 720)) GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
+    app_test::DemoCopy game;
+    ts::TempDir runtime, listDir, control;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    const std::string commands = control / "commands.txt";
+    login_test::LoginServerProcess server;
+    // The town stands still: the other player neither walks nor leaves during the test.
+    ASSERT_TRUE(server.Start({"--commands", commands, "--walk-interval", "3600", "--rejoin-interval", "3600"}));
+    ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
+    std::string ini = ts::ReadFile(game / "veyrun.ini");
+    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nCapture = png\r\n");
+    ts::WriteFile(game / "veyrun.ini", ini);
+    app_test::ClientProcess client = app_test::StartClientProcess(
+        game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
+        {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
+        std::string(VEYRUN_BINARY_DIR) + "/veyrun", "xvfb");
+    auto err = [&] { return ts::ReadFile(client.errPath); };
+    ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage in game map 1\n") != std::string::npos; },
+                              std::chrono::seconds(120)))
+        << err() << server.Log();
+    std::string title;
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = WindowTitle(xvfb.display())).empty(); })) << err();
+    const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
+    int shots = 0;
+    // Presses Print Screen and waits for the whole picture; its path ("" when none came).
+    auto shoot = [&] {
+        std::string keyErr;
+        ts::RunTool({"python3", keys, xvfb.display(), title, "+Print"}, &keyErr);
+        ts::RunTool({"python3", keys, xvfb.display(), title, "-Print"}, &keyErr);
+        char name[32];
+        std::snprintf(name, sizeof name, "cap/cap%04d.png", shots);
+        const std::string path = game / name;
+        if (!ts::WaitUntil([&] { return ReadStats(path).width > 0; })) return std::string();
+        ++shots;
+        return path;
+    };
+    // The pixels of b that differ from a (-1 when the pictures cannot be compared).
+    auto differing = [&](const std::string& a, const std::string& b) {
+        std::string out;
+        if (ts::RunTool({"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", a, b}, &out) != 0) return -1;
+        return std::atoi(out.c_str());
+    };
+    // Shoots until the difference to `town` is as wanted; the last difference.
+    auto shootUntil = [&](const std::string& town, const std::function<bool(int)>& wanted) {
+        int last = -1;
+        ts::WaitUntil(
+            [&] {
+                const std::string shot = shoot();
+                last = shot.empty() ? -1 : differing(town, shot);
+                return last >= 0 && wanted(last);
+            },
+            std::chrono::seconds(90));
+        return last;
+    };
+    // A command line appended whole to the server's command file.
+    auto command = [&](const std::string& line) {
+        std::ofstream(commands, std::ios::app) << line << "\n";
+    };
+    // The town alone: shots until two in a row are alike (the scene has settled).
+    std::string town = shoot();
+    ASSERT_FALSE(town.empty()) << err();
+    ASSERT_TRUE(ts::WaitUntil(
+        [&] {
+            const std::string next = shoot();
+            if (next.empty()) return false;
+            const bool alike = differing(town, next) == 0;
+            town = next;
+            return alike;
+        },
+        std::chrono::seconds(90)))
+        << err();
+    const int crowdShot = shots;
+    command("crowd 24");
+    const int withCrowd = shootUntil(town, [](int n) { return n > 10000; });
+    EXPECT_GT(withCrowd, 10000) << "24 players of about 32 x 48 pixels";
+    ASSERT_TRUE(ts::WaitUntil([&] { return server.Log().find("\"count\": 24, \"event\": \"crowd\"") != std::string::npos; }))
+        << server.Log();
+    command("crowd 0");
+    const int gone = shootUntil(town, [](int n) { return n == 0; });
+    EXPECT_EQ(gone, 0) << "the town without the crowd again";
+    std::printf("pixels differing from the town: %d with the crowd, %d after it left\n", withCrowd, gone);
+    EXPECT_EQ(app_test::StopClientProcess(client), 0) << err();
+    const std::string kept = std::string(VEYRUN_BINARY_DIR) + "/Testing/stage-crowd-screenshot.png";
+    std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+    char name[32];
+    std::snprintf(name, sizeof name, "cap/cap%04d.png", crowdShot);
+    std::filesystem::copy_file(game / name, kept, std::filesystem::copy_options::overwrite_existing);
 }

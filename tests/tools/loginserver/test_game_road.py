@@ -2,8 +2,11 @@
 hand-over, entering, walking, chat, map changes on the same and on the second game server,
 leaving) with a clean log, the first-frame forms, the entering options, and every rule of the
 road producing its violation."""
+import os
+import shutil
 import socket
 import struct
+import tempfile
 import time
 import unittest
 
@@ -211,6 +214,36 @@ class Options(unittest.TestCase):
         g.send(gc.chat('hour 23'))
         self.assertEqual(bytes(g.until(21, skip=(1, 4, 5, 7, 13, 22, 294, 296))[-1][:4]), bytes([21, 0, 1, 23]))
         self.assertEqual([e['hour'] for e in s.events() if e.get('event') == 'hour'], [0, 12, 23])
+
+    def test_crowd_from_the_command_file_and_chat(self):
+        commands = os.path.join(tempfile.mkdtemp(prefix='gameserver-commands-'), 'commands.txt')
+        self.addCleanup(shutil.rmtree, os.path.dirname(commands), True)
+        s, g = self.run_entry(['--commands', commands, '--rejoin-interval', '600'], 'key')
+        g.until(13, skip=(1, 4, 5, 7, 22, 80))
+        with open(commands, 'a') as f:
+            f.write('crowd 3\n')
+        # Three players on the ring two cells around the own character at the spawn cell (10, 14).
+        crowd = []
+        while len(crowd) < 3:
+            m = g.next_message()
+            if mid(m) == 1 and struct.unpack_from('<I', m, 2)[0] >= 39001:
+                crowd.append(struct.unpack_from('<I', m, 2) + struct.unpack_from('<II', m, 10))
+        self.assertEqual(crowd, [(39001, 8, 12), (39002, 10, 12), (39003, 12, 12)])
+        with open(commands, 'a') as f:
+            f.write('crowd 0\n')
+        left = []
+        while len(left) < 3:
+            m = g.next_message()
+            if mid(m) == 7:
+                left.append(struct.unpack_from('<IB', m, 2))
+        self.assertEqual(left, [(39001, 0), (39002, 0), (39003, 0)])
+        g.send(gc.chat('crowd 101'))
+        g.send(gc.chat('crowd 1'))
+        back = g.until(1, skip=(4, 5, 7, 13, 22, 23))[-1]
+        self.assertEqual(struct.unpack_from('<I', back, 2)[0], 39001)
+        self.assertEqual(back[18:25], b'Crowd1\0')
+        self.assertEqual([e['count'] for e in s.events() if e.get('event') == 'crowd'], [3, 0, 1])
+        self.assertEqual([e['text'] for e in s.events() if e.get('event') == 'command'], ['crowd 3', 'crowd 0'])
 
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
