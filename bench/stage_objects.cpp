@@ -149,55 +149,74 @@ TownScene& TheTown() {
 void BM_StageTickBesideDirectMovesAndFlush(benchmark::State& state) {
     TownScene& s = TheTown();
     double stage = 0, direct = 0, flush = 0, attached = 0, directMoves = 0;
+    using Clock = std::chrono::steady_clock;
+    auto sec = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
     int set = 0;
+    bool stageFirst = true;
     for (auto _ : state) {
         const std::vector<Move>& ms = s.moves[set];
         set ^= 1;
         // The objects start each side at the same place.
-        for (const Move& m : ms) s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId))->SetPosition(m.x0 << 16, m.y0 << 16);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (const Move& m : ms) s.proc->OnReceive(1, m.message.data(), int(m.message.size()));
-        const auto t1 = std::chrono::steady_clock::now();
-        s.proc->UpdateAttachedWnds();
-        const auto t2 = std::chrono::steady_clock::now();
-        for (const Move& m : ms) s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId))->SetPosition(m.x0 << 16, m.y0 << 16);
-        const auto t3 = std::chrono::steady_clock::now();
-        for (const Move& m : ms) {
-            CSprite* o = s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId));
-            if (!o) continue;
-            const double path = std::hypot(double(m.x1 - m.x0), double(m.y1 - m.y0));
-            const double f = path == 0 ? 1.0 : std::hypot(double(m.x1 - (o->x >> 16)), double(m.y1 - (o->y >> 16))) / path;
-            if (f > 2.0) o->SetPosition(m.x1 << 16, m.y1 << 16);
-            else o->MoveTo(m.x1 << 16, m.y1 << 16, int32_t(100 * 4 / 100.0 * f * 65536.0));
-        }
-        const auto t3b = std::chrono::steady_clock::now();
-        const int viewX = 0, viewY = 0;
-        for (const DirectWindows& d : s.direct) {
-            CSprite* o = s.sprites.GetObject(d.object);
-            if (!o) continue;
-            int sx = 0, sy = 0;
-            o->GetScreenPos(&sx, &sy);
-            for (size_t k = 0; k < d.windows.size(); ++k)
-                if (CWndBase* w = s.wnd.GetWnd(d.windows[k])) {
-                    w->MoveTo(sx - viewX + d.dx[k], sy - viewY + d.dy[k]);
-                    w->Show(true);
-                }
-        }
-        const auto t4 = std::chrono::steady_clock::now();
+        auto reset = [&] {
+            for (const Move& m : ms)
+                s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId))->SetPosition(m.x0 << 16, m.y0 << 16);
+        };
+        double stageTick = 0, directTick = 0;
+        auto runStage = [&] {
+            reset();
+            const auto t0 = Clock::now();
+            for (const Move& m : ms) s.proc->OnReceive(1, m.message.data(), int(m.message.size()));
+            const auto t1 = Clock::now();
+            s.proc->UpdateAttachedWnds();
+            const auto t2 = Clock::now();
+            stageTick = sec(t0, t2);
+            attached += sec(t1, t2);
+        };
+        auto runDirect = [&] {
+            reset();
+            const auto t3 = Clock::now();
+            for (const Move& m : ms) {
+                CSprite* o = s.sprites.GetObject(s.sprites.FindHandleByServerId(m.serverId));
+                if (!o) continue;
+                const double path = std::hypot(double(m.x1 - m.x0), double(m.y1 - m.y0));
+                const double f =
+                    path == 0 ? 1.0 : std::hypot(double(m.x1 - (o->x >> 16)), double(m.y1 - (o->y >> 16))) / path;
+                if (f > 2.0) o->SetPosition(m.x1 << 16, m.y1 << 16);
+                else o->MoveTo(m.x1 << 16, m.y1 << 16, int32_t(100 * 4 / 100.0 * f * 65536.0));
+            }
+            const auto t3b = Clock::now();
+            const int viewX = 0, viewY = 0;
+            for (const DirectWindows& d : s.direct) {
+                CSprite* o = s.sprites.GetObject(d.object);
+                if (!o) continue;
+                int sx = 0, sy = 0;
+                o->GetScreenPos(&sx, &sy);
+                for (size_t k = 0; k < d.windows.size(); ++k)
+                    if (CWndBase* w = s.wnd.GetWnd(d.windows[k])) {
+                        w->MoveTo(sx - viewX + d.dx[k], sy - viewY + d.dy[k]);
+                        w->Show(true);
+                    }
+            }
+            const auto t4 = Clock::now();
+            directTick = sec(t3, t4);
+            directMoves += sec(t3, t3b);
+        };
+        // Each side runs first every other tick, so neither always finds the other's data in the
+        // caches.
+        if (stageFirst) runStage(), runDirect();
+        else runDirect(), runStage();
+        stageFirst = !stageFirst;
+        stage += stageTick;
+        direct += directTick;
         ResetDrawList();
         s.sprites.DrawAll();
         s.wnd.DrawAll();
-        const auto t5 = std::chrono::steady_clock::now();
+        const auto t5 = Clock::now();
         RenderToBuffer(s.frame.data(), kW * 2);
-        const auto t6 = std::chrono::steady_clock::now();
+        const auto t6 = Clock::now();
         benchmark::DoNotOptimize(s.frame.data());
-        auto sec = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-        stage += sec(t0, t2);
-        attached += sec(t1, t2);
-        direct += sec(t3, t4);
-        directMoves += sec(t3, t3b);
         flush += sec(t5, t6);
-        state.SetIterationTime(sec(t0, t2) + sec(t3, t4) + sec(t5, t6));
+        state.SetIterationTime(stageTick + directTick + sec(t5, t6));
     }
     const double n = double(state.iterations());
     state.counters["stage_us"] = stage / n * 1e6;
