@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Compares two PNG pictures of one size (read by png_stats.py's zlib-only reader) and prints
-"COUNT X0 Y0 X1 Y1": the number of pixels whose colour differs and the box around them (all 0
-when none differ). Exit status 1 while either file is missing, still being written or not a
-picture of the same size as the other.
+"""Compares a PNG picture with one or more pictures of the same size (read by png_stats.py's
+zlib-only reader) and prints "COUNT X0 Y0 X1 Y1": the number of pixels of the first picture
+whose colour differs from that pixel in every other picture, and the box around them (all 0
+when there are none). With several pictures of an animated scene, the pixels that only the
+animation changes find their colour in one of them. Exit status 1 while a file is missing,
+still being written or not a picture of the first one's size.
 
-    png_diff.py A.png B.png
+    png_diff.py PICTURE.png OTHER.png [OTHER.png ...]
 """
 import os
 import struct
@@ -17,22 +19,23 @@ from png_stats import read_png  # noqa: E402
 
 def main():
     try:
-        wa, ha, sa, a = read_png(sys.argv[1])
-        wb, hb, sb, b = read_png(sys.argv[2])
+        width, height, step, rows = read_png(sys.argv[1])
+        others = [read_png(path) for path in sys.argv[2:]]
     except (OSError, ValueError, TypeError, struct.error, zlib.error, IndexError):
         sys.exit(1)
-    if (wa, ha) != (wb, hb):
+    if not others or any((w, h) != (width, height) for w, h, _, _ in others):
         sys.exit(1)
-    count, x0, y0, x1, y1 = 0, wa, ha, -1, -1
-    for y in range(ha):
-        ra, rb = a[y], b[y]
-        if sa == sb and ra == rb:
+    count, x0, y0, x1, y1 = 0, width, height, -1, -1
+    for y in range(height):
+        row = rows[y]
+        if any(s == step and r[y] == row for _, _, s, r in others):
             continue
-        for x in range(wa):
-            if ra[x * sa:x * sa + 3] != rb[x * sb:x * sb + 3]:
+        for x in range(width):
+            pixel = row[x * step:x * step + 3]
+            if all(r[y][x * s:x * s + 3] != pixel for _, _, s, r in others):
                 count += 1
                 x0, y0, x1, y1 = min(x0, x), min(y0, y), max(x1, x), max(y1, y)
-    print(count, *(x0, y0, x1, y1) if count else (0, 0, 0, 0))
+    print(count, *((x0, y0, x1, y1) if count else (0, 0, 0, 0)))
 
 
 if __name__ == "__main__":

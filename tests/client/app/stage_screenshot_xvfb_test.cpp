@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -211,55 +212,50 @@ TEST(StageScreenshotXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
         ++shots;
         return path;
     };
-    // The pixels of b that differ from a (-1 when the pictures cannot be compared).
-    auto differing = [&](const std::string& a, const std::string& b) {
+    // The town alone in five shots: every pixel that the town's animations (the effects by the
+    // spawn point) change finds its colour in one of them.
+    std::vector<std::string> towns;
+    for (int k = 0; k < 5; ++k) {
+        towns.push_back(shoot());
+        ASSERT_FALSE(towns.back().empty()) << err();
+    }
+    // The pixels of a shot unlike the town in every one of its shots (-1 when they cannot be
+    // compared).
+    auto unlikeTown = [&](const std::string& shot) {
+        std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", shot};
+        args.insert(args.end(), towns.begin(), towns.end());
         std::string out;
-        if (ts::RunTool({"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", a, b}, &out) != 0) return -1;
+        if (ts::RunTool(args, &out) != 0) return -1;
         return std::atoi(out.c_str());
     };
-    // Shoots until the difference to `town` is as wanted; the last difference.
-    auto shootUntil = [&](const std::string& town, const std::function<bool(int)>& wanted) {
+    // Shoots until the count of pixels unlike the town is as wanted; the last count and shot.
+    std::string lastShot;
+    auto shootUntil = [&](const std::function<bool(int)>& wanted) {
         int last = -1;
         ts::WaitUntil(
             [&] {
-                const std::string shot = shoot();
-                last = shot.empty() ? -1 : differing(town, shot);
+                const std::string shot = lastShot = shoot();
+                last = shot.empty() ? -1 : unlikeTown(shot);
                 return last >= 0 && wanted(last);
             },
-            std::chrono::seconds(90));
+            std::chrono::seconds(150));
         return last;
     };
     // A command line appended whole to the server's command file.
-    auto command = [&](const std::string& line) {
-        std::ofstream(commands, std::ios::app) << line << "\n";
-    };
-    // The town alone: shots until two in a row are alike (the scene has settled).
-    std::string town = shoot();
-    ASSERT_FALSE(town.empty()) << err();
-    ASSERT_TRUE(ts::WaitUntil(
-        [&] {
-            const std::string next = shoot();
-            if (next.empty()) return false;
-            const bool alike = differing(town, next) == 0;
-            town = next;
-            return alike;
-        },
-        std::chrono::seconds(90)))
-        << err();
-    const int crowdShot = shots;
+    auto command = [&](const std::string& line) { std::ofstream(commands, std::ios::app) << line << "\n"; };
     command("crowd 24");
-    const int withCrowd = shootUntil(town, [](int n) { return n > 10000; });
+    const int withCrowd = shootUntil([](int n) { return n > 10000; });
+    const std::string crowdPicture = lastShot;
     EXPECT_GT(withCrowd, 10000) << "24 players of about 32 x 48 pixels";
     ASSERT_TRUE(ts::WaitUntil([&] { return server.Log().find("\"count\": 24, \"event\": \"crowd\"") != std::string::npos; }))
         << server.Log();
     command("crowd 0");
-    const int gone = shootUntil(town, [](int n) { return n == 0; });
+    const int gone = shootUntil([](int n) { return n == 0; });
     EXPECT_EQ(gone, 0) << "the town without the crowd again";
-    std::printf("pixels differing from the town: %d with the crowd, %d after it left\n", withCrowd, gone);
+    std::printf("pixels unlike the town: %d with the crowd, %d after it left\n", withCrowd, gone);
     EXPECT_EQ(app_test::StopClientProcess(client), 0) << err();
     const std::string kept = std::string(VEYRUN_BINARY_DIR) + "/Testing/stage-crowd-screenshot.png";
     std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
-    char name[32];
-    std::snprintf(name, sizeof name, "cap/cap%04d.png", crowdShot);
-    std::filesystem::copy_file(game / name, kept, std::filesystem::copy_options::overwrite_existing);
+    if (!crowdPicture.empty())
+        std::filesystem::copy_file(crowdPicture, kept, std::filesystem::copy_options::overwrite_existing);
 }
