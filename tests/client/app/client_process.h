@@ -102,4 +102,26 @@ inline ::testing::AssertionResult PointServerListAt(const std::string& game, con
     return ::testing::AssertionSuccess();
 }
 
+// The title of the program's top-level window on an X display (its name line in xwininfo's tree,
+// "Corvanta Global" and what follows), "" while there is none.
+inline std::string ClientWindowTitle(const std::string& display) {
+    std::string tree;
+    if (testing_support::RunTool({"xwininfo", "-display", display, "-root", "-tree"}, &tree) != 0) return "";
+    const size_t at = tree.find("\"Corvanta Global");
+    if (at == std::string::npos) return "";
+    const size_t end = tree.find('"', at + 1);
+    return end == std::string::npos ? "" : tree.substr(at + 1, end - at - 1);
+}
+
+// Turns on Print Screen captures as PNG (into the folder's "cap") in a game folder's veyrun.ini.
+inline ::testing::AssertionResult TurnOnPngCapture(const std::string& game) {
+    const std::string path = game + "/veyrun.ini";
+    std::string ini = testing_support::ReadFile(path);
+    const size_t at = ini.find("[SYSTEM]\r\n");
+    if (at == std::string::npos) return ::testing::AssertionFailure() << path << " has no [SYSTEM] section";
+    ini.replace(at, 10, "[SYSTEM]\r\nCapture = png\r\n");
+    testing_support::WriteFile(path, ini);
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace app_test

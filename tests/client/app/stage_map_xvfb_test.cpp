@@ -32,15 +32,6 @@ constexpr Rect kLargeMap = {280, 110, 720, 520}, kMiniMap = {1104, 24, 160, 110}
 // as the PNG screenshot writes them.
 constexpr Colour kFill = {0, 72, 88, 8}, kFlag = {255, 142, 24, 12};
 
-std::string TitleOf(const std::string& display) {
-    std::string tree;
-    if (ts::RunTool({"xwininfo", "-display", display, "-root", "-tree"}, &tree) != 0) return "";
-    const size_t at = tree.find("\"Corvanta Global");
-    if (at == std::string::npos) return "";
-    const size_t end = tree.find('"', at + 1);
-    return end == std::string::npos ? "" : tree.substr(at + 1, end - at - 1);
-}
-
 // The shares of the pixels near a colour in each rectangle of a screenshot: the large map's fill
 // share and the flag shares of the mini map and of the large map. False while the picture is
 // missing or still being written.
@@ -86,10 +77,7 @@ TEST(StageMapXvfb, AltMOpensTheLargeMapAndEscapeClosesIt) {
     // The flag points: the first at the town's middle (stage 1) a second after entering.
     ASSERT_TRUE(server.Start({"--flags-after", "1:1:640:480"}));
     ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
-    std::string ini = ts::ReadFile(game / "veyrun.ini");
-    ASSERT_NE(ini.find("[SYSTEM]\r\n"), std::string::npos);
-    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nCapture = png\r\n");
-    ts::WriteFile(game / "veyrun.ini", ini);
+    ASSERT_TRUE(app_test::TurnOnPngCapture(game.path()));
 
     app_test::ClientProcess client = app_test::StartClientProcess(
         game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
@@ -100,7 +88,7 @@ TEST(StageMapXvfb, AltMOpensTheLargeMapAndEscapeClosesIt) {
                               std::chrono::seconds(120)))
         << err() << server.Log();
     std::string title;
-    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = TitleOf(xvfb.display())).empty(); })) << err();
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = app_test::ClientWindowTitle(xvfb.display())).empty(); })) << err();
     const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
     auto press = [&](const std::vector<std::string>& sequence) {
         std::vector<std::string> args = {"python3", keys, xvfb.display(), title};

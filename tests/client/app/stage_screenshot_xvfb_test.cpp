@@ -21,16 +21,6 @@ namespace stage_screenshot_test {
 
 namespace ts = testing_support;
 
-// The title of the program's top-level window (its name line in xwininfo's tree), "" while none.
-std::string WindowTitle(const std::string& display) {
-    std::string tree;
-    if (ts::RunTool({"xwininfo", "-display", display, "-root", "-tree"}, &tree) != 0) return "";
-    const size_t at = tree.find("\"Corvanta Global");
-    if (at == std::string::npos) return "";
-    const size_t end = tree.find('"', at + 1);
-    return end == std::string::npos ? "" : tree.substr(at + 1, end - at - 1);
-}
-
 struct PictureStats {
     int width = 0, height = 0, colours = 0;
     double darkMiddle = 1.0, meanMiddle = 0.0;
@@ -64,10 +54,7 @@ TEST(StageScreenshotXvfb, PrintScreenInTheTownShowsTheTown) {
     login_test::LoginServerProcess server;
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
-    std::string ini = ts::ReadFile(game / "veyrun.ini");
-    ASSERT_NE(ini.find("[SYSTEM]\r\n"), std::string::npos);
-    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nCapture = png\r\n");
-    ts::WriteFile(game / "veyrun.ini", ini);
+    ASSERT_TRUE(app_test::TurnOnPngCapture(game.path()));
 
     app_test::ClientProcess client = app_test::StartClientProcess(
         game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
@@ -78,7 +65,7 @@ TEST(StageScreenshotXvfb, PrintScreenInTheTownShowsTheTown) {
                               std::chrono::seconds(120)))
         << err() << server.Log();
     std::string title;
-    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = WindowTitle(xvfb.display())).empty(); })) << err();
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = app_test::ClientWindowTitle(xvfb.display())).empty(); })) << err();
     const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
     std::string keyErr;
     EXPECT_EQ(ts::RunTool({"python3", keys, xvfb.display(), title, "+Print"}, &keyErr), 0) << keyErr;
@@ -112,9 +99,7 @@ TEST(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
     login_test::LoginServerProcess server;
     ASSERT_TRUE(server.Start({"--hour-after", "4:0,14:12"}));
     ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
-    std::string ini = ts::ReadFile(game / "veyrun.ini");
-    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nCapture = png\r\n");
-    ts::WriteFile(game / "veyrun.ini", ini);
+    ASSERT_TRUE(app_test::TurnOnPngCapture(game.path()));
     app_test::ClientProcess client = app_test::StartClientProcess(
         game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
         {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
@@ -133,7 +118,7 @@ TEST(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
     ASSERT_TRUE(seen("stage in game map 1\n", 1)) << err() << server.Log();
     ASSERT_TRUE(seen("stage music music\\02.ogg\n", 1)) << err();
     std::string title;
-    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = WindowTitle(xvfb.display())).empty(); })) << err();
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = app_test::ClientWindowTitle(xvfb.display())).empty(); })) << err();
     const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
     int shots = 0;
     // Presses Print Screen until a screenshot's middle is as bright as asked (the light fades over
@@ -185,9 +170,7 @@ TEST(StageScreenshotXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
     // The town stands still: the other player neither walks nor leaves during the test.
     ASSERT_TRUE(server.Start({"--commands", commands, "--walk-interval", "3600", "--rejoin-interval", "3600"}));
     ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
-    std::string ini = ts::ReadFile(game / "veyrun.ini");
-    ini.replace(ini.find("[SYSTEM]\r\n"), 10, "[SYSTEM]\r\nCapture = png\r\n");
-    ts::WriteFile(game / "veyrun.ini", ini);
+    ASSERT_TRUE(app_test::TurnOnPngCapture(game.path()));
     app_test::ClientProcess client = app_test::StartClientProcess(
         game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
         {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
@@ -197,7 +180,7 @@ TEST(StageScreenshotXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
                               std::chrono::seconds(120)))
         << err() << server.Log();
     std::string title;
-    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = WindowTitle(xvfb.display())).empty(); })) << err();
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = app_test::ClientWindowTitle(xvfb.display())).empty(); })) << err();
     const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
     int shots = 0;
     // Presses Print Screen and waits for the whole picture; its path ("" when none came).
