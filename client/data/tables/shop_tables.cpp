@@ -1,10 +1,12 @@
-// Shop, OnlineGift, Roulette and Prestige as table descriptions; the shop lists and the online
-// gift count as after-read hooks.
+// Shop, OnlineGift, Roulette, Prestige and Mall as table descriptions; the shop lists, the online
+// gift count and the mall set mask as after-read hooks.
 #include "client/data/tables/shop_tables.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
-
 
 namespace {
 
@@ -12,11 +14,13 @@ constexpr FieldDesc kShopFields[] = {VR_SHOP_FIELDS(VR_FIELD_DESC, ShopDefine)};
 constexpr FieldDesc kOnlineGiftFields[] = {VR_ONLINEGIFT_FIELDS(VR_FIELD_DESC, OnlineGiftDefine)};
 constexpr FieldDesc kRouletteFields[] = {VR_ROULETTE_FIELDS(VR_FIELD_DESC, RouletteDefine)};
 constexpr FieldDesc kPrestigeFields[] = {VR_PRESTIGE_FIELDS(VR_FIELD_DESC, PrestigeDefine)};
+constexpr FieldDesc kMallFields[] = {VR_MALL_FIELDS(VR_FIELD_DESC, MallDefine)};
 
 RecordStore<ShopDefine> g_shops;
 RecordStore<OnlineGiftDefine> g_onlineGifts;
 RecordStore<RouletteDefine> g_roulettes;
 RecordStore<PrestigeDefine> g_prestiges;
+RecordStore<MallDefine> g_malls;
 
 // "item1", "item2", ... as attributes or child elements, up to the first missing one.
 void ReadShopItems(void* record, int, pugi::xml_node node, CTableFile& file) {
@@ -56,6 +60,14 @@ void CountOnlineGifts(void* record, int, pugi::xml_node node, CTableFile& file) 
     }
 }
 
+void ReadMallSetMask(void* record, int, pugi::xml_node node, CTableFile& file) {
+    static_cast<MallDefine*>(record)->setmask = ParseMallSetMask(file.ReadRaw(node, "setflag"));
+}
+
+void DescribeMallSetMask(const void* record, int, std::string& out) {
+    out += "setmask = " + std::to_string(static_cast<const MallDefine*>(record)->setmask) + "\n";
+}
+
 // The shop file is named directly rather than listed: its records are placed by id here.
 int PlaceShop(const void*, int id) { return id >= 0 && id < 257 ? id : -1; }
 
@@ -70,6 +82,22 @@ const TableSpec kRouletteTable{.name = "Roulette", .tag = "roulette", .max = 102
                                .fields = kRouletteFields, .store = &g_roulettes};
 const TableSpec kPrestigeTable{.name = "Prestige", .tag = "prestige", .max = 2001, .lowest = 1, .sheetBase = 1240000000,
                                .fields = kPrestigeFields, .store = &g_prestiges};
+const TableSpec kMallTable{.name = "Mall", .tag = "mall", .max = 40001, .lowest = 1, .sheetBase = 0,
+                           .fields = kMallFields, .store = &g_malls, .afterRead = ReadMallSetMask,
+                           .describe = DescribeMallSetMask};
+
+uint64_t ParseMallSetMask(const char* text) {
+    if (!text) return 0;
+    uint64_t mask = 0;
+    std::string copy(text);
+    for (char *save = nullptr, *word = strtok_r(copy.data(), " ,\t", &save); word;
+         word = strtok_r(nullptr, " ,\t", &save)) {
+        errno = 0;
+        const long n = std::strtol(word, nullptr, 10);
+        if (errno == 0 && n >= 1 && n <= 63) mask |= uint64_t{1} << (n - 1);
+    }
+    return mask;
+}
 
 bool ReadShopRecord(pugi::xml_node node, CTableFile& file) { return ReadTableRecord(kShopTable, node, file); }
 
@@ -87,11 +115,20 @@ VR_SHOP_TABLE_FUNCTIONS(Roulette)
 VR_SHOP_TABLE_FUNCTIONS(Prestige)
 #undef VR_SHOP_TABLE_FUNCTIONS
 
+bool ReadMallRecord(pugi::xml_node node, CTableFile& file) { return ReadTableRecord(kMallTable, node, file); }
+
+bool LoadMallTable(const char* systemFile) {
+    if (g_malls.Entries() == 0) g_malls.Allocate(static_cast<size_t>(kMallTable.max));
+    return LoadTableList(systemFile, kMallTable.tag, ReadMallRecord);
+}
+
+void FreeMallTable() { g_malls.Release(); }
+
 namespace datas {
 const ShopDefine* GetShopData(int id) { return GetRecordAs<ShopDefine>(kShopTable, id); }
 const OnlineGiftDefine* GetOnlineGiftData(int id) { return GetRecordAs<OnlineGiftDefine>(kOnlineGiftTable, id); }
 const RouletteDefine* GetRouletteData(int id) { return GetRecordAs<RouletteDefine>(kRouletteTable, id); }
 const PrestigeDefine* GetPrestigeData(int id) { return GetRecordAs<PrestigeDefine>(kPrestigeTable, id); }
-const MallDefine* GetMallData(int) { return nullptr; }
+const MallDefine* GetMallData(int id) { return GetRecordAs<MallDefine>(kMallTable, id); }
 int GetRouletteHighestId() { return g_roulettes.Highest(); }
 }  // namespace datas

@@ -1,5 +1,5 @@
-// The Shop, OnlineGift, Roulette and Prestige tables: shop item lists from the one shop file,
-// gifts for minutes online, roulette events and prestige ranks.
+// The Shop, OnlineGift, Roulette, Prestige and Mall tables: shop item lists from the one shop
+// file, gifts for minutes online, roulette events, prestige ranks and item-mall entries.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -52,6 +52,19 @@ constexpr int kShopMaxItems = 1024;
     X(R, Int, double_drop, "double_drop", 1, 0, 0, 0) X(R, Int, gather_speed, "gather_speed", 1, 0, 0, 0)          \
     X(R, Int, make_speed, "make_speed", 1, 0, 0, 0) X(R, Sheet, name, "name", 1, 0, 0, 64)
 
+#define VR_MALL_FIELDS(X, R)                              \
+    X(R, Int, item, "item", 1, 0, 0, 0)                   \
+    X(R, Flags, flag, "flag", 1, 0, 0, 0)                 \
+    X(R, Int, sort, "sort", 1, 0, 0, 0)                   \
+    X(R, Int, type, "type", 1, 0, 0, 0)                   \
+    X(R, Int, number, "number", 1, 0, 0, 0)               \
+    X(R, Int, price, "price", 1, 0, 0, 0)                 \
+    X(R, Int, special_price, "special_price", 1, 0, 0, 0) \
+    X(R, Int, time_limit, "time_limit", 1, 0, 0, 0)       \
+    X(R, Int, amountlimit, "amountlimit", 1, 0, 0, 0)     \
+    X(R, Int, gift, "gift", 1, 0, 0, 0)                   \
+    X(R, Int, gift_num, "gift_num", 1, 0, 0, 0)
+
 struct ShopDefine {
     VR_SHOP_FIELDS(VR_FIELD_MEMBER, ShopDefine)
     std::vector<int32_t> items;  // item_count ids, owned by the record
@@ -65,23 +78,35 @@ struct RouletteDefine {
 struct PrestigeDefine {
     VR_PRESTIGE_FIELDS(VR_FIELD_MEMBER, PrestigeDefine)
 };
-// The Mall table is never loaded: its getter always answers null.
-struct MallDefine;
+// The Mall table: the master loader never runs its loader, so in the game its getter answers
+// null; the tools and tests load it on their own (LoadMallTable, released by FreeMallTable).
+struct MallDefine {
+    VR_MALL_FIELDS(VR_FIELD_MEMBER, MallDefine)
+    uint64_t setmask;  // bit n - 1 for each number n in 1..63 of the "setflag" text
+};
 
 extern const TableSpec kShopTable;
 extern const TableSpec kOnlineGiftTable;
 extern const TableSpec kRouletteTable;
 extern const TableSpec kPrestigeTable;
+extern const TableSpec kMallTable;
 
 bool LoadShopFile(const char* path);
 bool LoadShopStep(const char* systemFile);
 bool LoadOnlineGiftTable(const char* systemFile);
 bool LoadRouletteTable(const char* systemFile);
 bool LoadPrestigeTable(const char* systemFile);
+// Allocates the Mall store when needed and reads the files of the "mall" element.
+bool LoadMallTable(const char* systemFile);
+void FreeMallTable();
 bool ReadShopRecord(pugi::xml_node node, CTableFile& file);
 bool ReadOnlineGiftRecord(pugi::xml_node node, CTableFile& file);
 bool ReadRouletteRecord(pugi::xml_node node, CTableFile& file);
 bool ReadPrestigeRecord(pugi::xml_node node, CTableFile& file);
+bool ReadMallRecord(pugi::xml_node node, CTableFile& file);
+// The set mask of a "setflag" text: numbers separated by blanks, commas or tabs; each n in
+// 1..63 sets bit n - 1, anything else is passed over.
+uint64_t ParseMallSetMask(const char* text);
 
 namespace datas {
 const ShopDefine* GetShopData(int id);

@@ -34,7 +34,13 @@ protected:
                   R"(<shop id="2" item1="21" item3="23"/><shop id="3"/><shop id="256" item1="1"/><shop id="257" item1="1"/></root>)");
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/><item load="item.xml"/><drop load="drop.xml"/>)"
-                  R"(<onlinegift load="gift.xml"/><roulette load="roulette.xml"/><prestige load="prestige.xml"/></root>)");
+                  R"(<onlinegift load="gift.xml"/><roulette load="roulette.xml"/><prestige load="prestige.xml"/>)"
+                  R"(<mall load="mall.xml"/></root>)");
+        WriteFile(dir_ / "mall.xml",
+                  R"(<root><flag __name__="bonus" __value__="0x20"/><flag __name__="hot" __value__="4"/>)"
+                  R"(<mall id="1" item="4001" bonus="1" hot="1" sort="2" type="3" number="5" price="300" special_price="250")"
+                  R"( time_limit="60" amountlimit="9" gift="4496" gift_num="1" setflag="1, 2&#9;63 64 0 -1 x 5,,"/>)"
+                  R"(<mall id="40000" item="7"/><mall id="40001" item="8"/><mall id="0" item="9"/><mall item="10"/></root>)");
         WriteFile(dir_ / "sheet.xml", R"(<root><sheetstring id="1240000001" text1="Knight"/></root>)");
         WriteFile(dir_ / "gift.xml",
                   R"(<root><onlinegift id="10" OnlineMinute="30" item1="5" num1="2" item2="7"/><onlinegift id="11" item1="1"/></root>)");
@@ -133,6 +139,38 @@ TEST_F(ShopChecksTest, PrestigePrintAndRoulettePrizes) {
     EXPECT_NE(g_sink.find("Roulette ID(1024), Drop ID(4), Item ID(3), Count(-1) must be between 1 and 1.\n"),
               std::string::npos);
     EXPECT_TRUE(CheckRoulettePrizes());
+}
+
+// The master loader never runs the Mall loader (its getter answers null in the game); loaded on
+// its own, the records hold their fields and the set mask of "setflag".
+TEST_F(ShopChecksTest, MallTableLoadsOnlyOnItsOwn) {
+    ASSERT_TRUE(Load()) << stderr_;
+    EXPECT_EQ(datas::GetMallData(1), nullptr);
+    ASSERT_TRUE(LoadMallTable("sys.xml"));
+    const MallDefine* m = datas::GetMallData(1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->item, 4001);
+    EXPECT_EQ(m->flag, 0x24u);
+    EXPECT_EQ(m->sort, 2);
+    EXPECT_EQ(m->type, 3);
+    EXPECT_EQ(m->number, 5);
+    EXPECT_EQ(m->price, 300);
+    EXPECT_EQ(m->special_price, 250);
+    EXPECT_EQ(m->time_limit, 60);
+    EXPECT_EQ(m->amountlimit, 9);
+    EXPECT_EQ(m->gift, 4496);
+    EXPECT_EQ(m->gift_num, 1);
+    EXPECT_EQ(m->setmask, (uint64_t{1} << 0) | (uint64_t{1} << 1) | (uint64_t{1} << 62) | (uint64_t{1} << 4))
+        << "64, 0, -1 and words without a number set nothing";
+    ASSERT_NE(datas::GetMallData(40000), nullptr);
+    EXPECT_EQ(datas::GetMallData(40000)->setmask, 0u);
+    EXPECT_EQ(datas::GetMallData(40001), nullptr);
+    EXPECT_EQ(datas::GetMallData(0), nullptr);
+    EXPECT_EQ(kMallTable.store->Count(), 3u) << "ids 1, 40000 and 0; 40001 and a record without an id are skipped";
+    FreeMallTable();
+    EXPECT_EQ(datas::GetMallData(1), nullptr);
+    EXPECT_FALSE(LoadMallTable("missing.xml"));
+    FreeMallTable();
 }
 
 TEST_F(ShopChecksTest, ArrowItemFlags) {
