@@ -1101,14 +1101,59 @@ int64_t WeightRoom() {
     return stage ? int64_t{stage->CarryLimit()} - stage->CarriedWeight() : 0;
 }
 
+constexpr int kMallGiftItem = 4496;
+constexpr uint32_t kItemStackable = 0x10000000, kMallWithGift = 0x20;
+
+// The mall-bag entry that holds the item (-1: none).
+int MallBagEntryOf(StageLink* stage, int32_t itemId) {
+    for (int e = 0; e < kMallBagEntries; ++e) {
+        StageMallBagEntry entry;
+        if (stage->GetMallBagEntry(e, &entry) && entry.key > 0 && entry.itemId == itemId) return e;
+    }
+    return -1;
+}
+
+// Buys one mall entry within the robot's point limit. The mall table is not loaded by the
+// game's data loader, so in the game its getter answers null and nothing is bought.
 int32_t NativeAutoMallBuy(int32_t mallId, int32_t multiple) {
-    (void)multiple;
+    AutoPlayState& s = A();
+    CPlayerObject* own = OwnPlayer();
     StageLink* stage = GetStageLink();
-    if (!OwnPlayer() || !stage || stage->CheckSafeVerify(5) != 1) return 0;
-    // The Mall table's records are never loaded in this client (its getter answers null), so
-    // the steps that read the record never run and nothing is bought.
-    (void)datas::GetMallData(mallId);
-    return 0;
+    if (!own || !stage || stage->CheckSafeVerify(5) != 1) return 0;
+    const MallDefine* mall = datas::GetMallData(mallId);
+    const ItemDefine* item = mall ? datas::GetItemData(mall->item) : nullptr;
+    if (!item) return 0;
+    const int64_t price = mall->special_price != 0 ? mall->special_price : mall->price;
+    if (int64_t{SettingInt("AM_INT_CURRENTPOINT")} + price > SettingInt("AM_INT_MALL_UPPERLIMIT")) return 0;
+    if (MallBagEntryOf(stage, mall->item) >= 0) return mall->item;
+    s.mallMarker = false;
+    const int64_t number = mall->number;
+    if (WeightRoom() < int64_t{item->weight} * number) return 0;
+    const int64_t carried = own->CountBagItem(mall->item);
+    if (carried > 0 && int64_t{multiple} * number < number + carried) return 0;
+    const ItemDefine* gift = datas::GetItemData(kMallGiftItem);
+    const int64_t withGift = (mall->flag & kMallWithGift) && gift &&
+                                     (!(gift->flag & kItemStackable) || own->CountBagItem(kMallGiftItem) % 200 == 0)
+                                 ? 1
+                                 : 0;
+    if (FreeBagSlots(own) < ((item->flag & kItemStackable) ? 1 : number) + withGift) return 0;
+    if (stage->GetMallPointBalance() < price) return 0;
+    uint8_t body[9];
+    ByteWriter w(body, sizeof body);
+    w.put32(0, static_cast<uint32_t>(mallId));
+    w.put8(4, 1);
+    w.put32(5, 1);
+    SendWorldRequest(299, body);
+    s.mallPrice = Clamp32(price);
+    for (int e = 0; e < kMallBagEntries; ++e) {
+        StageMallBagEntry entry;
+        const bool held = stage->GetMallBagEntry(e, &entry);
+        s.mallKeys[static_cast<size_t>(e)] = held ? entry.key : 0;
+        s.mallItems[static_cast<size_t>(e)] = held ? entry.itemId : 0;
+    }
+    s.mallMarker = true;
+    stage->SendNetCommand(20, 0);
+    return mall->item;
 }
 
 int32_t NativeAutoMallTake(int32_t itemId) {

@@ -1,48 +1,21 @@
 // The auto-play robot's single actions through the VM: item use on itself and on a target, the
 // group item, work spots, making, the mall bag's take, talking, following, the dead and object
 // windows; each with the neutral answer when its condition fails.
-#include "client/data/tables/item_tables.h"
-#include "client/data/tables/npc_tables.h"
-#include "client/world/items/item.h"
-#include "tests/client/ui/harness/ui_harness.h"
+#include "client/data/tables/shop_tables.h"
 #include "tests/client/world/script/autoplay_fixture.h"
 
 using namespace autoplay_test;
 
 namespace {
 
-class AutoPlayActions : public AutoPlayTest {
+class AutoPlayActions : public AutoPlayWindowTest {
 protected:
-    void SetUp() override {
-        AutoPlayTest::SetUp();
-        for (const TableSpec* t : {&kItemTable, &kNpcTable}) t->store->Allocate(static_cast<size_t>(t->max));
-        ui_ = std::make_unique<ui_harness::UiHarness>(320, 240);
-        ui_->StartEventLog();
-        ASSERT_TRUE(ui_->LoadXml("actions.xml", "<root><window id='31100' class='1' style='1' range='0,0,40,30'/></root>"));
-    }
-    void TearDown() override {
-        ui_.reset();
-        AutoPlayTest::TearDown();
-        for (const TableSpec* t : {&kItemTable, &kNpcTable}) t->store->Release();
-    }
-    ItemDefine& Item(int id, const char* name) {
-        auto* d = static_cast<ItemDefine*>(kItemTable.store->NewRecord());
-        d->prefix = "", d->name = name, d->type = 1;
-        kItemTable.store->Place(id, d);
-        return *d;
-    }
+    ItemDefine& Item(int id, const char* name) { return tables.NamedItem(id, name); }
     NpcDefine& Npc(int id) {
-        auto* d = static_cast<NpcDefine*>(kNpcTable.store->NewRecord());
-        d->name = "";
-        kNpcTable.store->Place(id, d);
-        return *d;
+        NpcDefine& d = tables.Npc(id);
+        d.name = "";
+        return d;
     }
-    void Open(const char* global) {
-        CWndBase* w = ui_->Wnd().CreateWnd(31100, 0, 0, nullptr);
-        ASSERT_NE(w, nullptr);
-        GetLuaObj()->SetGlobalInt(global, static_cast<int>(w->handle));
-    }
-    std::unique_ptr<ui_harness::UiHarness> ui_;
 };
 
 }  // namespace
@@ -120,26 +93,101 @@ TEST_F(AutoPlayActions, WorkSpotsAndMaking) {
 
 TEST_F(AutoPlayActions, MallBagTakesWhatFitsAndLogsNewEntries) {
     Item(4001, "Wing").weight = 10;
-    // The mall bag: entry 2 holds the item.
-    class MallStage : public AutoPlayStage {
-    public:
-        bool GetMallBagEntry(int i, StageMallBagEntry* out) override {
-            if (i != 2) return false;
-            *out = {7, 4001, 3};
-            return true;
-        }
-        void TakeMallBagItem(int i, int slot) override { taken.push_back({i, slot}); }
-        int32_t CarryLimit() override { return limit; }
-        std::vector<std::pair<int, int>> taken;
-        int32_t limit = 29;
-    } mall;
-    mall.sprites = &sprites;
+    links.mallBag[2] = {7, 4001, 3};  // entry 2 holds the item
+    links.carryLimit = 29;
     EXPECT_EQ(RunInt(Call(366, {I(0)}, 1)), 0);
     EXPECT_EQ(RunInt(Call(366, {I(4001)}, 1)), 0) << "3 x 10 weighs more than the room";
-    mall.limit = 30;
+    links.carryLimit = 30;
     EXPECT_EQ(RunInt(Call(366, {I(4001)}, 1)), 1);
-    EXPECT_EQ(mall.taken, (std::vector<std::pair<int, int>>{{2, -1}}));
-    EXPECT_EQ(RunInt(Call(367, {I(1), I(1)}, 1)), 0) << "the Mall table has no records";
+    EXPECT_EQ(links.taken, (std::vector<std::pair<int, int>>{{2, -1}}));
+    EXPECT_TRUE(links.logs.empty()) << "no purchase marked";
+    EXPECT_EQ(RunInt(Call(367, {I(1), I(1)}, 1)), 0) << "the Mall table is not loaded";
+}
+
+// The mall purchase over a Mall table loaded from its file: the point limit summed in 64 bits,
+// the weight, carried-count, bag-slot and balance conditions, request 299 against Python's
+// struct, and the take of the bought entry that logs it and adds its price to the points.
+TEST_F(AutoPlayActions, MallBuyStaysWithinThePointLimit) {
+    testing_support::TempDir dir;
+    testing_support::ScopedChdir cd(dir.path());
+    testing_support::WriteFile(dir / "sys.xml", "<root><mall load='mall.xml'/></root>");
+    testing_support::WriteFile(dir / "mall.xml",
+                               "<root><flag __name__='gift' __value__='0x20'/>"
+                               "<mall id='1' item='4001' number='3' price='300' special_price='250'/>"
+                               "<mall id='2' item='4002' number='2' price='100' gift='1'/></root>");
+    ASSERT_TRUE(LoadMallTable("sys.xml"));
+    struct MallRelease {
+        ~MallRelease() { FreeMallTable(); }
+    } release;
+    Item(4001, "Wing").weight = 10;
+    Item(4002, "Cape");
+    Item(9, "Stone");
+    tables.NamedItem(4496, "Ribbon").flag = 0x10000000;  // stackable: a new slot when its count is a multiple of 200
+    SetInt("AM_INT_CURRENTPOINT", 61, 750);
+    SetInt("AM_INT_MALL_UPPERLIMIT", 62, 1000);
+    links.safe[5] = 1;
+    links.carryLimit = 30, links.mallBalance = 250;
+    auto setPoints = [&](int value) { progression.ints.insert(progression.ints.begin(), {61, value}); };
+
+    struct Case {
+        const char* what;
+        int points, limit, safe, carryLimit, balance, carried, multiple;
+        bool buys;
+    } cases[] = {
+        {"750 + 250 reaches the limit", 750, 1000, 1, 30, 250, 0, 1, true},
+        {"751 + 250 is above it", 751, 1000, 1, 30, 250, 0, 1, false},
+        {"the sum does not wrap in 32 bits", 2147483600, 2147483647, 1, 30, 250, 0, 1, false},
+        {"the safety check refuses", 0, 1000, 0, 30, 250, 0, 1, false},
+        {"3 x 10 needs 30 of weight room", 0, 1000, 1, 29, 250, 0, 1, false},
+        {"the balance is below the price", 0, 1000, 1, 30, 249, 0, 1, false},
+        {"2 x 3 is less than 3 + 4 carried", 0, 1000, 1, 30, 250, 4, 2, false},
+        {"3 x 3 covers 3 + 4 carried", 0, 1000, 1, 30, 250, 4, 3, true},
+    };
+    for (const Case& c : cases) {
+        setPoints(c.points);
+        progression.ints.insert(progression.ints.begin(), {62, c.limit});
+        links.safe[5] = c.safe, links.carryLimit = c.carryLimit, links.mallBalance = c.balance;
+        own->items.Reset(640);
+        if (c.carried) Put(25, 4001, c.carried);
+        links.requests.clear(), links.net.clear();
+        EXPECT_EQ(RunInt(Call(367, {I(1), I(c.multiple)}, 1)), c.buys ? 4001 : 0) << c.what;
+        EXPECT_EQ(Requests(299).size(), c.buys ? 1u : 0u) << c.what;
+        if (c.buys) {
+            EXPECT_EQ(AsText(Requests(299)[0].body), StructPack("IBI", "1, 1, 1"));
+            EXPECT_EQ(links.net, (std::vector<std::vector<int>>{{20, 0}}));
+        }
+    }
+
+    // Free bag slots: three for the three non-stackable wings; a fourth for the ribbon of entry 2.
+    setPoints(0);
+    links.carryLimit = 1000;
+    own->items.Reset(640);
+    for (int slot = 20; slot < 57; ++slot) Put(slot, 9, 1);  // 3 of the slots 20..59 stay free
+    EXPECT_EQ(RunInt(Call(367, {I(1), I(1)}, 1)), 4001);
+    links.mallBalance = 100;
+    Put(57, 9, 1);  // 2 free: the two capes fit, the ribbon does not
+    EXPECT_EQ(RunInt(Call(367, {I(2), I(1)}, 1)), 0);
+    Put(30, 4496, 7);  // a ribbon stack that is not full takes the new one
+    EXPECT_EQ(RunInt(Call(367, {I(2), I(1)}, 1)), 4002);
+    EXPECT_EQ(RunInt(Call(367, {I(7), I(1)}, 1)), 0) << "no Mall record";
+
+    // The bought wing arrives in mall-bag entry 4: already waiting, it is answered without a
+    // purchase; taken, it is logged and its price counts toward the points.
+    links.mallBalance = 250;
+    own->items.Reset(640);
+    links.requests.clear();
+    EXPECT_EQ(RunInt(Call(367, {I(1), I(1)}, 1)), 4001);
+    ASSERT_EQ(Requests(299).size(), 1u);
+    links.mallBag[4] = {11, 4001, 3};
+    EXPECT_EQ(RunInt(Call(367, {I(1), I(1)}, 1)), 4001);
+    EXPECT_EQ(Requests(299).size(), 1u) << "already waiting in the mall bag";
+    progression.setInts.clear();
+    EXPECT_EQ(RunInt(Call(366, {I(4001)}, 1)), 1);
+    EXPECT_EQ(links.taken.back(), (std::pair<int, int>{4, -1}));
+    ASSERT_EQ(links.logs.size(), 1u);
+    EXPECT_NE(links.logs[0].find("Wingx3"), std::string::npos) << links.logs[0];
+    EXPECT_EQ(links.mallLines, links.logs);
+    EXPECT_EQ(progression.setInts, (std::vector<std::pair<int, int>>{{61, 250}}));
 }
 
 TEST_F(AutoPlayActions, TalkFollowDeadAndObjectWindows) {

@@ -1,7 +1,9 @@
 // Shared fixture of the auto-play native tests: an empty 40 x 40 cell stage (cell size 32), the
-// own player and characters placed on cells, the Lua globals that name the robot's settings, and
-// fake stage and progression links that record what the natives ask of them.
+// own player and characters placed on cells, the Lua globals that name the robot's settings,
+// fake stage and progression links that record what the natives ask of them, and (for the steps
+// over windows) test windows named by Lua globals with small Item, Npc and Petaspect records.
 #pragma once
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,11 +12,15 @@
 
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/player_object.h"
+#include "client/world/items/item.h"
 #include "client/world/map/stage.h"
 #include "client/world/path/check_path.h"
 #include "client/world/path/path_buffers.h"
 #include "client/world/script/autoplay_natives.h"
+#include "tests/client/ui/harness/ui_harness.h"
 #include "tests/client/world/script/native_fixture.h"
+#include "tests/client/world/script/native_tables.h"
+#include "tests/support/test_support.h"
 
 namespace autoplay_test {
 
@@ -61,6 +67,16 @@ public:
     void SendGroupCommand(int command, int32_t value) override { groupCommands.push_back({command, value}); }
     void SendPetCommand(int command) override { petCommands.push_back(command); }
     void ShowSystemTextById(int id) override { systemTexts.push_back(id); }
+    int32_t CarryLimit() override { return carryLimit; }
+    int32_t CarriedWeight() override { return carriedWeight; }
+    int32_t GetMallPointBalance() override { return mallBalance; }
+    bool GetMallBagEntry(int i, StageMallBagEntry* out) override {
+        if (i < 0 || i >= 10 || mallBag[static_cast<size_t>(i)].key == 0) return false;
+        *out = mallBag[static_cast<size_t>(i)];
+        return true;
+    }
+    void TakeMallBagItem(int i, int slot) override { taken.push_back({i, slot}); }
+    void UpdateAutoMallWnd(const char* line) override { mallLines.push_back(line); }
 
     // A party member record of 98 bytes with its server id and name.
     void AddMember(uint32_t serverId, const char* name) {
@@ -87,6 +103,10 @@ public:
     int stageFlagClears = 0;
     uint32_t watchedIds[4] = {};
     std::vector<std::pair<std::string, int>> invites;
+    int32_t carryLimit = 0, carriedWeight = 0, mallBalance = 0;
+    std::array<StageMallBagEntry, 10> mallBag{};
+    std::vector<std::pair<int, int>> taken;
+    std::vector<std::string> mallLines;
 };
 
 class AutoPlayProgression : public world_test::RecordingProgression {
@@ -187,5 +207,59 @@ protected:
 };
 
 inline std::string Obj(const CSprite* o) { return I(o->handle); }
+
+// Bytes packed by Python's struct (little-endian, no padding).
+inline std::string StructPack(const std::string& format, const std::string& values) {
+    std::string out;
+    EXPECT_EQ(testing_support::RunTool({"python3", "-c",
+                                        "import struct,sys; sys.stdout.buffer.write(struct.pack('<" + format + "', " + values + "))"},
+                                       &out),
+              0);
+    return out;
+}
+inline std::string AsText(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// The auto-play tests over windows: a test window definition whose windows the Lua globals name,
+// and the records of the Item, Npc and Petaspect tables the steps read.
+class AutoPlayWindowTest : public AutoPlayTest {
+protected:
+    static constexpr int kWindowDef = 31000;
+    void SetUp() override {
+        AutoPlayTest::SetUp();
+        ui_ = std::make_unique<ui_harness::UiHarness>(320, 240);
+        ui_->StartEventLog();
+        ASSERT_TRUE(ui_->LoadXml("autoplay.xml", "<root><window id='31000' class='1' style='1' range='0,0,40,30'/></root>"));
+    }
+    void TearDown() override {
+        ui_.reset();
+        AutoPlayTest::TearDown();
+    }
+    // A window whose handle the named Lua global holds.
+    void Open(const char* global) {
+        CWndBase* w = ui_->Wnd().CreateWnd(kWindowDef, 0, 0, nullptr);
+        ASSERT_NE(w, nullptr);
+        GetLuaObj()->SetGlobalInt(global, static_cast<int>(w->handle));
+    }
+    CItem* Put(int slot, int itemId, int count, uint64_t serial = 0) {
+        if (!own->items.SetItemId(slot, itemId)) return nullptr;
+        CItem* item = own->items.GetAt(slot);
+        item->header.count = count;
+        item->header.serial = serial;
+        return item;
+    }
+    void SetMoney(int32_t money) {
+        ASSERT_TRUE(own->items.SetItemId(ItemSlot::kMoney, 1));
+        own->items.GetAt(ItemSlot::kMoney)->header.count = money;
+    }
+    std::vector<world_test::RecordingStage::Request> Requests(uint16_t id) {
+        std::vector<world_test::RecordingStage::Request> out;
+        for (const auto& r : links.requests)
+            if (r.id == id) out.push_back(r);
+        return out;
+    }
+
+    native_test::NativeTables tables;
+    std::unique_ptr<ui_harness::UiHarness> ui_;
+};
 
 }  // namespace autoplay_test

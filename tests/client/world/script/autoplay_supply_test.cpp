@@ -5,99 +5,21 @@
 #include <algorithm>
 #include <set>
 
-#include "client/data/tables/item_tables.h"
-#include "client/data/tables/npc_tables.h"
-#include "client/data/tables/pet_tables.h"
 #include "engine/core/engine.h"
-#include "tests/client/ui/harness/ui_harness.h"
 #include "tests/client/world/script/autoplay_fixture.h"
-#include "tests/support/test_support.h"
 
 using namespace autoplay_test;
 
 namespace {
 
-// Bytes packed by Python's struct (little-endian, no padding).
-std::string StructPack(const std::string& format, const std::string& values) {
-    std::string out;
-    EXPECT_EQ(testing_support::RunTool({"python3", "-c",
-                                        "import struct,sys; sys.stdout.buffer.write(struct.pack('<" + format + "', " + values + "))"},
-                                       &out),
-              0);
-    return out;
-}
-std::string AsText(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
-
-constexpr int kWindowDef = 31000;
-const char* kWindowsXml = "<root><window id='31000' class='1' style='1' range='0,0,40,30'/></root>";
-
-// Item, Npc and Petaspect records placed straight into their stores; released with the fixture.
-class AutoPlayTables {
-public:
-    AutoPlayTables() {
-        for (const TableSpec* t : kTables) t->store->Allocate(static_cast<size_t>(t->max));
-    }
-    ~AutoPlayTables() {
-        for (const TableSpec* t : kTables) t->store->Release();
-    }
-    template <class R>
-    static R& Add(const TableSpec& table, int id) {
-        auto* d = static_cast<R*>(table.store->NewRecord());
-        table.store->Place(id, d);
-        return *d;
-    }
-    ItemDefine& Item(int id, const char* name, int price) {
-        auto& d = Add<ItemDefine>(kItemTable, id);
-        d.prefix = "", d.name = name, d.price = price, d.type = 1;
-        return d;
-    }
-
-private:
-    static constexpr const TableSpec* kTables[] = {&kItemTable, &kNpcTable, &kPetaspectTable};
-};
-
-class AutoPlaySupply : public AutoPlayTest {
+class AutoPlaySupply : public AutoPlayWindowTest {
 protected:
     void SetUp() override {
-        AutoPlayTest::SetUp();
-        ui_ = std::make_unique<ui_harness::UiHarness>(320, 240);
-        ui_->StartEventLog();
-        ASSERT_TRUE(ui_->LoadXml("autoplay.xml", kWindowsXml));
+        AutoPlayWindowTest::SetUp();
         GetLuaObj()->SetGlobalInt("ENABLE_SUPPLYPROCESS", 1);
         links.safe[0] = 1;
     }
-    void TearDown() override {
-        ui_.reset();
-        AutoPlayTest::TearDown();
-    }
-    // A window whose handle the named Lua global holds.
-    void Open(const char* global) {
-        CWndBase* w = ui_->Wnd().CreateWnd(kWindowDef, 0, 0, nullptr);
-        ASSERT_NE(w, nullptr);
-        GetLuaObj()->SetGlobalInt(global, static_cast<int>(w->handle));
-    }
-    CItem* Put(int slot, int itemId, int count, uint64_t serial = 0) {
-        if (!own->items.SetItemId(slot, itemId)) return nullptr;
-        CItem* item = own->items.GetAt(slot);
-        item->header.count = count;
-        item->header.serial = serial;
-        return item;
-    }
-    void SetMoney(int32_t money) {
-        ASSERT_TRUE(own->items.SetItemId(ItemSlot::kMoney, 1));
-        own->items.GetAt(ItemSlot::kMoney)->header.count = money;
-    }
-    std::vector<world_test::RecordingStage::Request> Requests(uint16_t id) {
-        std::vector<world_test::RecordingStage::Request> out;
-        for (const auto& r : links.requests)
-            if (r.id == id) out.push_back(r);
-        return out;
-    }
-
-    AutoPlayTables tables;
-    std::unique_ptr<ui_harness::UiHarness> ui_;
 };
-
 
 }  // namespace
 
@@ -124,9 +46,9 @@ TEST_F(AutoPlaySupply, TheGateAnswersOneAndDoesNothing) {
 }
 
 TEST_F(AutoPlaySupply, BuyingChecksTheMoneyAndPacksRequest39) {
-    tables.Item(1, "Gold", 0);
-    tables.Item(501, "Potion", 30);
-    tables.Item(502, "Elixir", 1000000000);
+    tables.NamedItem(1, "Gold", 0);
+    tables.NamedItem(501, "Potion", 30);
+    tables.NamedItem(502, "Elixir", 1000000000);
     SetInts("AS_INTLIST_TOBUYID", 10, {501, 502, 503});
     SetInts("AS_INTLIST_TOBUYNUM", 11, {5, 0, 2});
     Put(20, 501, 2);
@@ -167,7 +89,7 @@ TEST_F(AutoPlaySupply, BuyingChecksTheMoneyAndPacksRequest39) {
 }
 
 TEST_F(AutoPlaySupply, NeedsBuyComparesTheCarriedCounts) {
-    tables.Item(501, "Potion", 30);
+    tables.NamedItem(501, "Potion", 30);
     SetInts("AS_INTLIST_TOBUYID", 10, {501});
     SetInts("AS_INTLIST_TOBUYNUM", 11, {3});
     EXPECT_EQ(RunInt(Call(371, {}, 1)), 1) << "buying is off";
@@ -178,16 +100,16 @@ TEST_F(AutoPlaySupply, NeedsBuyComparesTheCarriedCounts) {
 }
 
 TEST_F(AutoPlaySupply, SellingDiscardingAndDepositingFollowTheLists) {
-    tables.Item(1, "Gold", 0);
-    ItemDefine& junk = tables.Item(601, "Bone", 0);
+    tables.NamedItem(1, "Gold", 0);
+    ItemDefine& junk = tables.NamedItem(601, "Bone", 0);
     junk.recycle = 7;
-    ItemDefine& ore = tables.Item(602, "Ore", 0);
+    ItemDefine& ore = tables.NamedItem(602, "Ore", 0);
     ore.recycle = 100, ore.type = 26, ore.flag = 0x10000000;
-    ItemDefine& gem = tables.Item(603, "Gem", 0);
+    ItemDefine& gem = tables.NamedItem(603, "Gem", 0);
     gem.quality_color = 2;
-    ItemDefine& bound = tables.Item(604, "Ring", 0);
+    ItemDefine& bound = tables.NamedItem(604, "Ring", 0);
     bound.quality_color = 2, bound.flag = 0x1000000;
-    tables.Item(605, "Rag", 0);
+    tables.NamedItem(605, "Rag", 0);
     Put(20, 601, 4, 0x1122334455667788ull);
     Put(21, 602, 50, 0x99);
     Put(22, 603, 1);
@@ -291,7 +213,7 @@ TEST_F(AutoPlaySupply, PartyInvitationsFollowTheRules) {
 }
 
 TEST_F(AutoPlaySupply, PetQuestionsAreAnsweredByRank) {
-    auto& aspect = AutoPlayTables::Add<PetaspectDefine>(kPetaspectTable, 12);
+    auto& aspect = native_test::NativeTables::Add<PetaspectDefine>(kPetaspectTable, 12);
     aspect.aspect1 = 5, aspect.aspect2 = -3, aspect.aspect3 = 0;
     auto* pet = dynamic_cast<CCharObject*>(sprites.CreateBareObject(0x80000002, 0, 0, 0, 0, 0));
     ASSERT_NE(pet, nullptr);

@@ -1,11 +1,13 @@
-// Item, Doll, Npc and Magic records placed straight into their stores for the native tests, and
-// item slots of a character filled from them; the stores are released when the fixture goes.
+// Item, Doll, Npc, Magic and Petaspect records placed straight into their stores for the native
+// tests, and item slots of a character filled from them; the stores are released when the
+// fixture goes.
 #pragma once
 #include <cstdint>
 
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
+#include "client/data/tables/pet_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/world/chars/char_object.h"
 
@@ -27,6 +29,12 @@ public:
         d.type = type, d.param1 = param1, d.outlook = outlook;
         return d;
     }
+    // An item with a display name (no prefix), a price and type 1.
+    ItemDefine& NamedItem(int id, const char* name, int price = 0) {
+        auto& d = Add<ItemDefine>(kItemTable, id);
+        d.prefix = "", d.name = name, d.price = price, d.type = 1;
+        return d;
+    }
     DollDefine& Doll(int id, uint32_t flag, int32_t mainhand = 0, int32_t offhand = 0) {
         auto& d = Add<DollDefine>(kDollTable, id);
         d.flag = flag, d.mainhand = mainhand, d.offhand = offhand;
@@ -43,7 +51,7 @@ public:
     }
 
 private:
-    static constexpr const TableSpec* kTables[] = {&kItemTable, &kDollTable, &kNpcTable, &kMagicTable};
+    static constexpr const TableSpec* kTables[] = {&kItemTable, &kDollTable, &kNpcTable, &kMagicTable, &kPetaspectTable};
 };
 
 // Gives a character `slots` item slots (once) and puts an item of that id into a slot.
