@@ -505,12 +505,13 @@ int32_t NativeSetAction(CSprite* o, const char* name) { return o->SetAction(name
 int32_t NativePlayObjectVoice(CSprite* o, int32_t kind) {
     auto* c = dynamic_cast<CCharObject*>(o);
     if (!c) return 0;
-    // A server character speaks with its Npc record when it has an id; players without one fall
-    // through to the player voices.
+    // A server character speaks with the Npc record its appear message named (the extra value),
+    // else, while monster sounds are on, with its own Npc id; players without one fall through
+    // to the player voices.
     int32_t npcId = 0;
     if (c->IsKindOf(0x80000002)) {
         npcId = c->GetExtraValue();
-        if (npcId == 0 && LuaOption("MonsSound")) npcId = c->GetValue();
+        if (npcId == 0 && LuaOption("MonsSound")) npcId = c->tableId;
     }
     if (npcId != 0) {
         const auto* npc = datas::GetNpcData(npcId);

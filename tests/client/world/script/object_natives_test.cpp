@@ -11,6 +11,7 @@
 #include "platform/sound/dxsound.h"
 #include "tests/client/world/fixtures/object_files.h"
 #include "tests/client/world/script/native_fixture.h"
+#include "tests/client/world/script/native_tables.h"
 
 using namespace native_test;
 
@@ -201,5 +202,41 @@ TEST_F(ObjectNatives, CharactersFaceAndSpeak) {
     r = Run(Call(135, {H(own), I(1)}, 1));
     EXPECT_EQ(r[0].word, 0);
     EXPECT_TRUE(SoundRecentEffectPlays().empty());
+    DestroyWindowLua();
+}
+
+// A server character speaks with the Npc record named by its extra value; without one, only
+// while "MonsSound" is on, with its own Npc id (never its character value).
+TEST_F(ObjectNatives, MonsterVoicesComeFromTheirNpcRecords) {
+    NativeTables tables;
+    tables.Npc(41).sound_normal = "own.ogg";
+    tables.Npc(42).sound_normal = "value.ogg";
+    NpcDefine& named = tables.Npc(43);
+    named.sound_normal = "extra.ogg", named.sound_dead = "";
+    auto* monster = dynamic_cast<CCharObject*>(sprites.CreateBareObject(0x80000002, 0, 0, 0, 0, 0));
+    ASSERT_NE(monster, nullptr);
+    monster->tableId = 41;
+    monster->value = 42;
+    ASSERT_TRUE(InitWindowLua(nullptr));
+    struct Case {
+        int32_t extra;
+        bool monsSound;
+        int kind;
+        const char* played;  // null: nothing
+    } cases[] = {
+        {0, true, 0, "own.ogg"}, {0, false, 0, nullptr}, {43, false, 0, "extra.ogg"},
+        {43, true, 0, "extra.ogg"}, {43, true, 2, nullptr}, {43, true, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        monster->SetExtraValue(c.extra);
+        GetLuaObj()->SetGlobalBool("MonsSound", c.monsSound);
+        SoundClearEffectPlays();
+        auto r = Run(Call(135, {H(monster), I(c.kind)}, 1));
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].word, c.played ? 1 : 0) << c.extra << " " << c.monsSound << " " << c.kind;
+        const auto& plays = SoundRecentEffectPlays();
+        ASSERT_EQ(plays.size(), c.played ? 1u : 0u) << c.extra << " " << c.monsSound << " " << c.kind;
+        if (c.played) EXPECT_EQ(plays[0].name, c.played);
+    }
     DestroyWindowLua();
 }
