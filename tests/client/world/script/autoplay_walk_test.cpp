@@ -4,6 +4,8 @@
 // on the target cell) and another stage, where no NPC is wanted.
 #include <fstream>
 
+#include <algorithm>
+
 #include "client/data/tables/npc_tables.h"
 #include "client/world/objects/placed_objects.h"
 #include "gfx/things/things_manager.h"
@@ -34,10 +36,10 @@ std::string TownDescription() {
     return d;
 }
 
-class AutoPlayWalk : public AutoPlayTest {
+class AutoPlayWalk : public AutoPlayWindowTest {
 protected:
     void SetUp() override {
-        AutoPlayTest::SetUp();
+        AutoPlayWindowTest::SetUp();
         chdir_ = std::make_unique<testing_support::ScopedChdir>(dir_.path());
         shell.screenWidth = 640, shell.screenHeight = 480;
         ASSERT_EQ(world_test::LoadFixtureDefinitions(dir_ / "objects.def", "[OBJECT]\nSequence = 1700\nProcess = 0x80000202\n"), 0);
@@ -53,14 +55,10 @@ protected:
         stage_ = std::make_unique<CStage>();
         ASSERT_TRUE(stage_->LoadFiles((dir_ / "town.mpc").c_str(), (dir_ / "tiles/t64.icn").c_str(), nullptr, 3));
         SetCurrentCheckPath(stage_.get());
-        kNpcTable.store->Allocate(static_cast<size_t>(kNpcTable.max));
-        auto* npc = static_cast<NpcDefine*>(kNpcTable.store->NewRecord());
-        npc->name = "Smith";
-        kNpcTable.store->Place(1642, npc);
+        tables.Npc(1642).name = "Smith";
     }
     void TearDown() override {
-        kNpcTable.store->Release();
-        AutoPlayTest::TearDown();
+        AutoPlayWindowTest::TearDown();
         FreeAllThings();
         chdir_.reset();
     }
@@ -127,4 +125,156 @@ TEST_F(AutoPlayWalk, OtherKindsKeepTheNpcAndOtherStagesWantNone) {
     const auto& r = reported;
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].word, 1) << "standing near the cleared target cell, nothing wanted, nothing started";
+}
+
+namespace {
+
+// A small auto-play routine: while the potions last it fights around its post (411, then 412 on
+// the target); when they run short (371 answers 0) it chooses the smith (379, once a trip), walks
+// to him (378) and buys at his sale window (373 step 2, then step 3).
+const char* kRobotRoutine = R"(func Robot 0
+ LOCALS 2
+loop:
+ CALLN 371, 0, 1
+ JZ supply
+ CALLN 411, 0, 1
+ POPL 1
+ PUSHL 1
+ JZ next
+ PUSHL 1
+ PUSHI 0
+ CALLN 412, 2, 1
+ POP
+ JMP next
+supply:
+ PUSHL 2
+ JNZ walk
+ PUSHI 1
+ CALLN 379, 1, 1
+ POP
+ PUSHI 1
+ POPL 2
+walk:
+ PUSHI 1
+ CALLN 378, 1, 1
+ JZ next
+ PUSHI 2
+ CALLN 373, 1, 1
+ JZ next
+ PUSHI 3
+ CALLN 373, 1, 1
+ POP
+ PUSHI 0
+ POPL 2
+next:
+ PUSHI 1
+ WAIT
+ JMP loop
+ RET 0
+func R011 4
+ PUSHL -5
+ CALLN 1000, 1, 0
+ RET 4
+)";
+
+}  // namespace
+
+// The routine runs for 300 ticks against the town with the fake links standing in for the
+// server: a walk request moves the own character to its end, a waypoint is reached at two cells a
+// tick, three attacks fell a monster, request 11 opens the sale window and request 39 hands over
+// what it buys. The potions are used up once the post is cleared.
+TEST_F(AutoPlayWalk, ARoutineFightsAroundItsPostThenWalksToTheSmithAndBuys) {
+    const int post = 12 * 32 + 16, postY = 50 * 32 + 16;
+    SetInt("AF_INT_ORGPOSX", 1, post);
+    SetInt("AF_INT_ORGPOSY", 2, postY);
+    SetInt("AF_INT_AUTOFIGHTRANGE", 3, 8);
+    SetBool("AS_BOL_ISBUYITEM", 4, true);
+    SetInts("AS_INTLIST_TOBUYID", 5, {501});
+    SetInts("AS_INTLIST_TOBUYNUM", 6, {3});
+    GetLuaObj()->SetGlobalInt("ENABLE_SUPPLYPROCESS", 1);
+    links.safe[0] = 1;
+    tables.NamedItem(1, "Gold");
+    tables.NamedItem(501, "Potion", 30);
+    SetMoney(1000);
+    Put(25, 501, 3);
+    PlaceOn(own, 12, 50);
+    // Three enemies inside the post's range, one outside it and a friend beside the post.
+    CCharObject* wolves[] = {Monster(14, 50, 501), Monster(14, 46, 502), Monster(18, 56, 503)};
+    CCharObject* far = Monster(30, 50, 504);
+    Monster(11, 50, 505, true, "Guard");
+    CCharObject* smith = Monster(40, 10, 7001, true, "Smith");
+    smith->tableId = 1642;
+
+    const std::string bytes = script_test::Assemble(kRobotRoutine);
+    ASSERT_EQ(ScriptLoadMemoryAt(bytes.data(), bytes.size(), "robot.so", 0), 0);
+    ASSERT_NE(ScriptStart(nullptr, "Robot"), ScriptHandle{});
+
+    std::vector<int> attacks, talks;  // server ids R011 was started with, once per change
+    std::vector<std::pair<int, int>> waypointCells;
+    std::map<int, int> hits;
+    size_t walksSeen = 0, requestsSeen = 0;
+    int consumedAt = -1, boughtAt = -1;
+    for (int tick = 0; tick < 300; ++tick) {
+        reported.clear();
+        ScriptTickAll();
+        for (const auto& r : reported) {
+            std::vector<int>& seq = r.word == 7001 ? talks : attacks;
+            if (seq.empty() || seq.back() != r.word) seq.push_back(r.word);
+            if (r.word >= 501 && r.word <= 505 && ++hits[r.word] == 3)
+                for (CCharObject* w : wolves)
+                    if (w->serverId == r.word) w->specialPose = 7;  // felled
+        }
+        // The server carries out the walk requests at once.
+        for (; walksSeen < links.walks.size(); ++walksSeen) {
+            const auto& w = links.walks[walksSeen];
+            if (w.handle == own->handle) own->SetPosition(w.toX * kFix, w.toY * kFix);
+        }
+        // The walks toward a waypoint: two cells a tick on each axis.
+        if (!own->waypoints.empty()) {
+            const PathPoint to = own->waypoints.back();
+            const std::pair<int, int> cell{to.x / 32, to.y / 32};
+            if (waypointCells.empty() || waypointCells.back() != cell) waypointCells.push_back(cell);
+            const int x = own->x / kFix, y = own->y / kFix;
+            own->SetPosition((x + std::clamp(to.x - x, -64, 64)) * kFix, (y + std::clamp(to.y - y, -64, 64)) * kFix);
+            if (own->x / kFix == to.x && own->y / kFix == to.y) own->ClearWaypoints();
+        }
+        for (; requestsSeen < links.requests.size(); ++requestsSeen) {
+            const auto& r = links.requests[requestsSeen];
+            if (r.id == 11) Open("WND_NPCSALE");
+            if (r.id == 39) {
+                Put(25, 501, 3);
+                boughtAt = tick;
+            }
+        }
+        if (consumedAt < 0 && std::all_of(std::begin(wolves), std::end(wolves), [](CCharObject* w) { return w->specialPose == 7; })) {
+            own->items.GetAt(25)->header.count = 0;  // the potions were drunk in the fight
+            consumedAt = tick;
+        }
+    }
+
+    EXPECT_EQ(attacks, (std::vector<int>{501, 502, 503})) << "nearest first, never the far one or the friend";
+    EXPECT_EQ(hits.count(504), 0u);
+    // Every walk request of the fight ends next to one of the three.
+    ASSERT_GE(links.walks.size(), 2u);
+    for (const auto& w : links.walks) {
+        EXPECT_EQ(w.handle, own->handle);
+        EXPECT_TRUE(std::any_of(std::begin(wolves), std::end(wolves), [&](const CCharObject* m) {
+            return std::abs(w.toX / 32 - m->x / kFix / 32) <= 1 && std::abs(w.toY / 32 - m->y / kFix / 32) <= 1;
+        })) << w.toX << "," << w.toY;
+    }
+    EXPECT_NE(far->specialPose, 7);
+    ASSERT_GE(consumedAt, 0);
+    ASSERT_GT(boughtAt, consumedAt);
+    // Along path 3 of the town, then to the smith's cell.
+    EXPECT_EQ(waypointCells, (std::vector<std::pair<int, int>>{{10, 50}, {25, 30}, {38, 12}, {40, 10}}));
+    EXPECT_EQ(talks, std::vector<int>{7001});
+    // Request 11 until the sale window opened, then one purchase of the three missing potions.
+    const auto buys = Requests(39);
+    ASSERT_EQ(buys.size(), 1u);
+    EXPECT_EQ(AsText(buys[0].body), StructPack("III", "1, 501, 3"));
+    ASSERT_FALSE(Requests(11).empty());
+    EXPECT_EQ(AsText(Requests(11)[0].body), StructPack("B", "10"));
+    EXPECT_EQ(links.requests.back().id, 39) << "nothing is asked after the purchase";
+    EXPECT_EQ(links.destroyed, std::vector<std::string>{"WND_NPCSALE"});
+    EXPECT_EQ(own->CountBagItem(501), 3);
 }
