@@ -7,52 +7,23 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "bench/bench_paired.h"
+#include "bench/bench_script_file.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
-#include "client/world/objects/sprite_manager.h"
-#include "client/world/script/world_scripts.h"
-#include "engine/script/script.h"
 #include "engine/script/script_opcodes.h"
 
 namespace {
 
+using bench_script::FloatBits;
+using bench_script::FunctionFile;
+
 constexpr int kCell = 32, kSide = 100;  // cells
 constexpr int kObjects = 2000, kEnemies = 500, kRange = 60;
-
-void PutWord(std::vector<uint8_t>& v, size_t at, uint32_t w) {
-    for (int i = 0; i < 4; ++i) v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(w >> (8 * i));
-}
-
-// A script file with one function of the given name and code.
-std::vector<uint8_t> FunctionFile(const std::string& name, const std::vector<uint32_t>& code) {
-    std::vector<uint8_t> out(44 + 4 * code.size(), 0);
-    for (size_t i = 0; i < code.size(); ++i) PutWord(out, 44 + 4 * i, code[i]);
-    const size_t ftab = out.size();
-    out.resize(ftab + 16);
-    PutWord(out, ftab, 44);
-    PutWord(out, ftab + 4, 0);
-    PutWord(out, ftab + 8, static_cast<uint32_t>(out.size()));
-    PutWord(out, ftab + 12, 1);
-    for (char c : name) out.push_back(static_cast<uint8_t>(c));
-    out.push_back(0);
-    PutWord(out, 24, static_cast<uint32_t>(ftab));
-    PutWord(out, 28, 1);
-    PutWord(out, 32, static_cast<uint32_t>(out.size()));
-    PutWord(out, 36, 0);
-    return out;
-}
-uint32_t FloatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
 // The robot's settings: range and post from the store, through the Lua globals of their names.
 class BenchProgression : public ProgressionLink {
@@ -75,10 +46,7 @@ struct Field {
     std::vector<uint8_t> collect, find;
     Field() {
         stage.CreateEmpty(kSide * kCell, kSide * kCell);
-        ScriptInit();
-        ScriptResetNatives();
-        sprites.Init();
-        RegisterWorldNatives(&sprites);
+        bench_script::StartWorldScripts(sprites);
         InitWindowLua(nullptr);
         GetLuaObj()->SetGlobalInt("AF_INT_ORGPOSX", 1);
         GetLuaObj()->SetGlobalInt("AF_INT_ORGPOSY", 2);

@@ -5,21 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "client/world/objects/sprite_manager.h"
-#include "client/world/script/world_scripts.h"
-#include "engine/script/script.h"
+#include "bench/bench_script_file.h"
 #include "engine/script/script_opcodes.h"
 
 namespace {
 
 constexpr int32_t kCalls = 1000000;
-
-void PutWord(std::vector<uint8_t>& v, size_t at, uint32_t w) {
-    for (int i = 0; i < 4; ++i) v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(w >> (8 * i));
-}
 
 // One function "loop": kCalls times push the handle, call the native with a float result, pop.
 std::vector<uint8_t> LoopFile(int native, uint32_t handle) {
@@ -28,31 +21,14 @@ std::vector<uint8_t> LoopFile(int native, uint32_t handle) {
         kOpLOCALS, 1, kOpPUSHI, 0, kOpPOPL, 1,  // i = 0
         kOpPUSHI, handle, kOpCALLN, static_cast<uint32_t>(native), 1u | 2u << 16, kOpPOP, kOpINCL, 1,
         kOpPUSHL, 1, kOpPUSHI, static_cast<uint32_t>(kCalls), kOpLT, kOpJNZ, loopAt, kOpRET, 0};
-    std::vector<uint8_t> out(44 + 4 * code.size(), 0);
-    for (size_t i = 0; i < code.size(); ++i) PutWord(out, 44 + 4 * i, code[i]);
-    const size_t ftab = out.size();
-    out.resize(ftab + 16);
-    PutWord(out, ftab, 44);
-    PutWord(out, ftab + 4, 0);
-    PutWord(out, ftab + 8, static_cast<uint32_t>(out.size()));
-    PutWord(out, ftab + 12, 1);
-    for (char c : std::string("loop")) out.push_back(static_cast<uint8_t>(c));
-    out.push_back(0);
-    PutWord(out, 24, static_cast<uint32_t>(ftab));
-    PutWord(out, 28, 1);
-    PutWord(out, 32, static_cast<uint32_t>(out.size()));
-    PutWord(out, 36, 0);
-    return out;
+    return bench_script::FunctionFile("loop", code);
 }
 
 struct World {
     CSpriteManager sprites;
     uint32_t handle = 0;
     World() {
-        ScriptInit();
-        ScriptResetNatives();
-        sprites.Init();
-        RegisterWorldNatives(&sprites);
+        bench_script::StartWorldScripts(sprites);
         for (int i = 0; i < 500; ++i) sprites.CreateBareObject(0, 0, i << 16, i << 16, 0, 0);
         handle = sprites.CreateBareObject(0, 0, 7 << 16, 9 << 16, 0, 0)->handle;
     }
