@@ -1,19 +1,32 @@
-// Fuzz target: random calls of the world's natives (indices 0 to 1100) with random arguments
-// (numbers, live, stale and zero object handles, extreme floats, texts up to 4 KB) made through
-// the VM's native-call path: the input becomes compiled script functions of pushes and native
-// calls, run one after another with world ticks in between. Its front gives the stage proc's
-// party list (any length and count), pet, watched ids and bag values.
+// Fuzz target: random calls of the world's natives (indices 0 to 1100, half of them drawn from
+// the auto-play rows) with random arguments (numbers, live, stale and zero object handles,
+// extreme floats, texts up to 4 KB) made through the VM's native-call path: the input becomes
+// compiled script functions of pushes and native calls, run one after another with world ticks
+// in between, on an empty stage. Its front gives the stage proc's party list (any length and
+// count), pet, watched ids, bag values, safety answers, mall bag and target queue; the robot's
+// settings (Lua globals naming store ids, and values and lists that are empty, huge or
+// malformed); the windows the Lua globals name (open, closed, stale or any number); and a few
+// Item and Mall records.
 // fuzz-link: client_world
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/data/tables/item_tables.h"
+#include "client/data/tables/shop_tables.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_manager.h"
 #include "client/world/links/world_links.h"
+#include "client/world/map/stage.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/script/autoplay_natives.h"
+#include "client/world/script/world_natives.h"
 #include "client/world/script/world_scripts.h"
 #include "engine/script/script.h"
 #include "tests/fuzz/fuzz_bytes.h"
@@ -86,11 +99,198 @@ public:
     int32_t BagCapacity() override { return pools[0]; }
     int32_t CarryLimit() override { return pools[1]; }
     int32_t CarriedWeight() override { return pools[2]; }
+    std::deque<uint32_t>* TargetQueue() override { return &queue; }
+    uint32_t PopLiveTarget() override {
+        if (queue.empty()) return 0;
+        const uint32_t h = queue.front();
+        queue.pop_front();
+        return h;
+    }
+    int CheckSafeVerify(int code) override { return safe[code & 7]; }
+    uint32_t GetObjectAttachedWnd(int, uint32_t handle) override { return handle == ids[2] ? 1 : 0; }
+    int GetPendingItem() override { return pools[3] & 0xFF; }
+    int32_t PartyLeaderId() override { return static_cast<int32_t>(ids[1]); }
+    const char* LastInviterName() override { return inviter.c_str(); }
+    bool IsMakeLearned(int id) override { return (id & 7) == (safe[7] & 7); }
+    int32_t PetAspectQuestionId() override { return static_cast<int32_t>(ids[3]); }
+    bool IsMaking() override { return safe[6] != 0; }
+    int32_t GetMallPointBalance() override { return pools[3]; }
+    bool GetMallBagEntry(int i, StageMallBagEntry* out) override {
+        if (i < 0 || i >= 10 || mall[i].key == 0) return false;
+        *out = mall[i];
+        return true;
+    }
+    bool AddAutoHistoryLog(const char* text) override { return text && *text; }
     std::vector<uint8_t> party;
     int partyCount = 0;
     uint32_t ids[4] = {};
     int32_t pools[4] = {};
+    int safe[8] = {};
+    StageMallBagEntry mall[10] = {};
+    std::deque<uint32_t> queue;
+    std::string inviter;
 };
+
+// The robot's settings by store id: a value and a list of numbers or texts whose count may be
+// 0, huge (generated items) or larger than the items held (malformed).
+class FuzzRobot : public ProgressionLink {
+public:
+    struct Variable {
+        int value = 0;
+        int count = 0;
+        std::vector<int> numbers;
+        std::vector<std::string> texts;
+    };
+    int RobotInt(int id) override { return Find(id).value; }
+    bool RobotBool(int id) override { return Find(id).value != 0; }
+    int RobotListCount(int id) override { return Find(id).count; }
+    int RobotIntListItem(int id, int i) override {
+        const Variable& v = Find(id);
+        if (i < 0 || i >= v.count) return 0;
+        return static_cast<size_t>(i) < v.numbers.size() ? v.numbers[static_cast<size_t>(i)] : i * 7919 + v.value;
+    }
+    const char* RobotStringListItem(int id, int i) override {
+        const Variable& v = Find(id);
+        if (i < 0 || i >= v.count || v.texts.empty()) return "";
+        return v.texts[static_cast<size_t>(i) % v.texts.size()].c_str();
+    }
+    bool RobotSetBool(int id, bool value) override { return Set(id, value ? 1 : 0); }
+    bool RobotSetInt(int id, int value) override { return Set(id, value); }
+    std::map<int, Variable> variables;
+
+private:
+    const Variable& Find(int id) {
+        static const Variable none;
+        auto it = variables.find(id);
+        return it == variables.end() ? none : it->second;
+    }
+    bool Set(int id, int value) {
+        auto it = variables.find(id);
+        if (it == variables.end()) return false;
+        it->second.value = value;
+        return true;
+    }
+};
+
+const char* const kSettings[] = {
+    "AF_BOL_ISATTACKTARGET", "AF_BOL_ISMEETBOSS1", "AF_BOL_ISMEETBOSS2", "AF_BOL_ISMEETBOSS3", "AF_INT_AUTOFIGHTRANGE",
+    "AF_INT_ORGPOSX", "AF_INT_ORGPOSY", "AF_STRLIST_TARGET", "AM_INT_CURRENTPOINT", "AM_INT_MALL_UPPERLIMIT",
+    "AS_BOL_ISBUYITEM", "AS_BOL_ISDEPOSITGOLDITEM", "AS_BOL_ISDEPOSITGOODITEM", "AS_INTLIST_TOBUYID", "AS_INTLIST_TOBUYNUM",
+    "AS_INTLIST_TODISCARD", "AS_STRLIST_TODISCARD", "ENABLE_SUPPLYPROCESS"};
+const char* const kWindows[] = {"WND_BANK", "WND_DEAD_OPTION", "WND_ITEM", "WND_MAKE", "WND_MESSAGE", "WND_NPCSALE", "WND_REPAIR"};
+const int32_t kExtremes[] = {0, 1, -1, 200, 2000000000, INT32_MAX, INT32_MIN, 0x10000000};
+
+int32_t Number(FuzzBytes& in) {
+    const uint8_t tag = in.U8();
+    if (tag & 0x80) return kExtremes[tag % std::size(kExtremes)];
+    return static_cast<int32_t>(in.U16() | uint32_t{in.U16()} << 16) >> (tag % 24);
+}
+
+// One window definition for every window the Lua globals may name.
+bool WindowFile(const char* name, std::string& out) {
+    if (!name || std::strcmp(name, "robot.xml") != 0) return false;
+    out = "<root><window id='1' class='1' style='1' range='0,0,40,30'/></root>";
+    return true;
+}
+CWndManagerEx& Windows() {
+    static const std::unique_ptr<CWndManagerEx> windows = [] {
+        auto w = std::make_unique<CWndManagerEx>();
+        w->SetScreenSize(320, 240);
+        w->SetXmlFileLoader(&WindowFile);
+        w->Init();
+        w->LoadWindowResource("robot.xml", false);
+        return w;
+    }();
+    return *windows;
+}
+
+// Item ids the auto-play natives name, and the Mall ids pointing at them.
+const int kItemIds[] = {1, 9, 2021, 4001, 4496, 7001};
+std::vector<std::string> g_itemNames;
+
+void FillRecords(FuzzBytes& in) {
+    static const bool allocated = [] {
+        kItemTable.store->Allocate(static_cast<size_t>(kItemTable.max));
+        kMallTable.store->Allocate(static_cast<size_t>(kMallTable.max));
+        return true;
+    }();
+    (void)allocated;
+    kItemTable.store->Clear();
+    kMallTable.store->Clear();
+    g_itemNames.clear();
+    g_itemNames.reserve(std::size(kItemIds));
+    const uint8_t present = in.U8();
+    for (size_t i = 0; i < std::size(kItemIds); ++i) {
+        if (!(present & (1u << i))) continue;
+        auto* item = static_cast<ItemDefine*>(kItemTable.store->NewRecord());
+        g_itemNames.push_back(in.Text(16));
+        item->prefix = "", item->name = g_itemNames.back().c_str();
+        item->type = in.U8() % 80;
+        item->flag = static_cast<uint32_t>(Number(in));
+        item->weight = Number(in), item->price = Number(in), item->recycle = Number(in);
+        item->quality_color = in.U8() % 8;
+        kItemTable.store->Place(kItemIds[i], item);
+    }
+    for (int id = 1; id <= 3; ++id) {
+        if (!(in.U8() & 1)) continue;
+        auto* mall = static_cast<MallDefine*>(kMallTable.store->NewRecord());
+        mall->item = kItemIds[in.U8() % std::size(kItemIds)];
+        mall->flag = in.U8();
+        mall->number = Number(in), mall->price = Number(in), mall->special_price = Number(in);
+        kMallTable.store->Place(id, mall);
+    }
+}
+
+// Settings and windows: each Lua global unset, naming store id 1.., or any number; each
+// window global a live window, a closed one's handle, 0 or any number.
+void FillRobot(FuzzBytes& in, FuzzRobot& robot, CLuaObj& lua, std::vector<WndHandle>& opened) {
+    for (size_t i = 0; i < std::size(kSettings); ++i) {
+        const uint8_t how = in.U8();
+        if (how % 4 == 0) continue;
+        const int id = how % 4 == 3 ? Number(in) : static_cast<int>(i + 1);
+        lua.SetGlobalInt(kSettings[i], id);
+        FuzzRobot::Variable& v = robot.variables[id];
+        v.value = Number(in);
+        switch ((how >> 2) % 4) {
+            case 0: break;  // no list
+            case 1:         // a huge list of generated items
+                v.count = 20000;
+                v.texts = {in.Text(40)};
+                break;
+            case 2:  // more items claimed than held
+                v.count = in.U8() + 1;
+                v.numbers.resize(in.U8() % 4);
+                for (int& n : v.numbers) n = Number(in);
+                break;
+            default: {
+                const int n = in.U8() % 6;
+                for (int k = 0; k < n; ++k) v.numbers.push_back(Number(in)), v.texts.push_back(in.Text(32));
+                v.count = n;
+            }
+        }
+    }
+    CWndManagerEx& windows = Windows();
+    for (const char* name : kWindows) {
+        const uint8_t how = in.U8() % 4;
+        WndHandle h = 0;
+        if (how == 1 || how == 2) {
+            CWndBase* w = windows.CreateWnd(1, 0, 0, nullptr);
+            h = w ? w->handle : 0;
+            if (how == 2) windows.DestroyWnd(h);
+            else opened.push_back(h);
+        } else if (how == 3) {
+            h = static_cast<WndHandle>(Number(in));
+        }
+        lua.SetGlobalInt(name, static_cast<int>(h));
+    }
+}
+
+// The indices of the auto-play rows.
+std::vector<uint32_t> AutoPlayIndices() {
+    std::vector<uint32_t> out;
+    for (const NativeRow& row : AutoPlayNativeTable()) out.push_back(static_cast<uint32_t>(row.index));
+    return out;
+}
 
 }  // namespace
 
@@ -116,6 +316,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < live.size(); ++i)
         if (auto* net = dynamic_cast<CNetObject*>(sprites->GetObject(live[i]))) net->SetServerId(static_cast<int32_t>(i + 1));
     for (uint32_t& id : stage.ids) id = in.U8() % 12;
+    for (int& v : stage.safe) v = in.U8() % 4;
+    for (StageMallBagEntry& e : stage.mall)
+        if (in.U8() & 1) e = {Number(in), kItemIds[in.U8() % std::size(kItemIds)], in.U16()};
+    stage.inviter = in.Text(40);
+    for (int q = in.U8() % 6; q > 0; --q) stage.queue.push_back(live.empty() ? in.U8() : live[in.U8() % live.size()]);
+    FillRecords(in);
+    CStage field;
+    field.CreateEmpty(16 * 32, 16 * 32, in.U8() % 4 == 0 ? 3 : 1);
+    FuzzRobot robot;
+    SetProgressionLink(&robot);
+    InitWindowLua(&Windows());
+    std::vector<WndHandle> opened;
+    if (CLuaObj* lua = GetLuaObj()) FillRobot(in, robot, *lua, opened);
+    static const std::vector<uint32_t> autoplay = AutoPlayIndices();
     CSprite* gone = sprites->CreateBareObject(0, 0, 0, 0, 0, 0);
     const ObjectHandle stale = gone ? gone->handle : 0;
     sprites->DeleteObject(stale);
@@ -128,7 +342,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint32_t> code;
         const int calls = in.U8() % 16;
         for (int c = 0; c < calls && !in.Empty(); ++c) {
-            const uint32_t index = in.U16() % 1101;
+            const uint16_t pick = in.U16();
+            const uint32_t index = pick & 0x8000 ? autoplay[pick % autoplay.size()] : pick % 1101;
             const uint32_t argc = in.U8() % 13;
             const uint32_t kind = in.U8() % 4;
             for (uint32_t a = 0; a < argc; ++a) {
@@ -180,6 +395,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseNativeFiles();
     RegisterWorldNatives(nullptr);
     sprites->DeleteAll();
+    DestroyWindowLua();
+    for (WndHandle h : opened) Windows().DestroyWnd(h);
+    SetProgressionLink(nullptr);
     SetStageLink(nullptr);
     return 0;
 }
