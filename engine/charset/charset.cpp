@@ -310,6 +310,22 @@ int CharSetStepLen(const qzutils::ICharSet& set, const char* p) {
 }
 int CharSetStepLen(const char* p) { return CharSetStepLen(*g_current, p); }
 
+const CharSetLeadByte* CharSetLeadTable(int kind) {
+    if (kind < kCharSetBig5 || kind > kCharSetKSC5601) return nullptr;
+    // Filled from the sets' own slots, which look at nothing but the lead byte in these sets.
+    static const auto tables = [] {
+        static CharSetLeadByte t[kCharSetKSC5601 + 1][256];
+        for (int k = kCharSetBig5; k <= kCharSetKSC5601; ++k)
+            for (int b = 0; b < 256; ++b) {
+                const char text[3] = {static_cast<char>(b), 'A', 0};
+                t[k][b].length = static_cast<uint8_t>(g_sets[k]->CharLength(text));
+                t[k][b].wide = g_sets[k]->IsWideChar(text) ? 1 : 0;
+            }
+        return t;
+    }();
+    return tables[kind];
+}
+
 // Allowed table.
 void CharSetAllow(uint32_t code) {
     if (code <= 0xFFFF) g_allowed[code >> 5] |= 1u << (code & 31);

@@ -100,6 +100,17 @@ int CharSetCharCount(const char* p);
 int CharSetStepLen(const qzutils::ICharSet& set, const char* p);
 int CharSetStepLen(const char* p);
 
+// For the byte sets whose character length and display width follow from the lead byte alone
+// (Big5, GB2312, SJIS, Latin-1, KSC5601): per lead byte, the character's length in bytes (before
+// any cut by a terminator, as CharLength; 1 or 2) and whether it is drawn double width (as
+// IsWideChar).
+// Null for UTF-8 and UTF-16. Lets byte walkers step without a call per character.
+struct CharSetLeadByte {
+    uint8_t length;
+    uint8_t wide;
+};
+const CharSetLeadByte* CharSetLeadTable(int kind);
+
 // Allowed-character table (65536 bits shared by every set).
 void CharSetAllow(uint32_t code);
 void CharSetDisallow(uint32_t code);

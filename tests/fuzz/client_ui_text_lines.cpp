@@ -2,18 +2,21 @@
 // operations on two multi-line statics (one with a scroll bar child) and a typewriter: AddLine,
 // AddText, CopyFrom, SetText with random bytes, and random words per line, capacity (0 among
 // them), visible lines, growth and break-at-newlines, with draws, wheel steps and typewriter
-// frames between them. After every operation no line reaches the 2,048-byte working buffer.
+// frames between them. After every operation no line reaches the 2,048-byte working buffer; the
+// lines of every AddText equal those of the plain character-by-character building.
 // fuzz-link: client_ui
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/fuzz/fuzz_bytes.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
+#include "tests/client/ui/wnd/line_wrap_reference.h"
 #include "engine/charset/charset.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -45,6 +48,17 @@ bool TextLinesLoader(const char* name, std::string& out) {
     if (std::string(name ? name : "") != "text.xml") return false;
     out = kTextLinesXml;
     return true;
+}
+
+// A fresh window that only grows builds the lines of the reference.
+void CheckAgainstReference(const std::string& text, int words, bool breaks) {
+    CWndMultiStatic m;
+    m.wordsPerLine = words;
+    m.breakAtNewlines = breaks ? 1 : 0;
+    m.AddText(text.c_str(), 1);
+    std::vector<ReferenceLine> got;
+    for (const MultiStaticLine& line : m.lines) got.push_back({line.text, line.paragraphStart != 0});
+    if (got != ReferenceWrapLines(text.c_str(), words, breaks)) std::abort();
 }
 
 void CheckLines(const CWndMultiStatic& m) {
@@ -81,7 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const uint8_t arg = in.U8();
                 switch (op & 0x0F) {
                     case 0: w.AddLine(in.Text(4000).c_str(), arg & 1, WndLineData::Number(arg), arg); break;
-                    case 1: w.AddText(in.Text(4000).c_str(), arg & 1); break;
+                    case 1: {
+                        const std::string text = in.Text(4000);
+                        w.AddText(text.c_str(), arg & 1);
+                        CheckAgainstReference(text, w.wordsPerLine, w.breakAtNewlines != 0);
+                        break;
+                    }
                     case 2: w.AddTextWidth(in.Text(4000).c_str(), arg % 24, arg >> 7); break;
                     case 3: w.SetText(in.Text(4000).c_str()); break;
                     case 4: w.CopyFrom(wnd[arg % 3]->handle); break;

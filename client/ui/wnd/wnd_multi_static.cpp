@@ -2,6 +2,8 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -16,56 +18,129 @@ namespace {
 
 int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Classes of the bytes below 0x80 for the line building.
+enum : uint8_t { kByteOther, kByteWordStart, kByteNewline, kByteBackslash, kByteSlash };
+constexpr auto kAsciiClass = [] {
+    std::array<uint8_t, 128> t{};
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = kByteWordStart;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = kByteWordStart;
+    t['"'] = kByteWordStart;
+    t['\n'] = kByteNewline;
+    t['\\'] = kByteBackslash;
+    t['/'] = kByteSlash;
+    return t;
+}();
+
+bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool IsWordTail(unsigned char c) { return c == ' ' || c == ',' || c == '.' || c == '"'; }
 
-// One line being built: at most kLineBufferSize - 1 bytes, whole characters and colour codes.
+// One line being built. A line is always one piece of the text (a newline ends the line before
+// it and is skipped), so the builder keeps where the line starts and copies it once, when it is
+// emitted: at most kLineBufferSize - 1 bytes, whole characters and colour codes.
 class LineBuilder {
 public:
-    LineBuilder(CWndMultiStatic& wnd, int grow, const WndLineData& value, uint8_t mark)
-        : wnd_(wnd), grow_(grow), value_(value), mark_(mark) {}
+    static constexpr int kLimit = CWndMultiStatic::kLineBufferSize - 1;
 
-    void Emit() {
-        buffer_[length_] = 0;
+    LineBuilder(CWndMultiStatic& wnd, const char* text, int grow, const WndLineData& value, uint8_t mark)
+        : wnd_(wnd), start_(text), grow_(grow), value_(value), mark_(mark) {}
+
+    // Emits the text from the line's start to end; the next line starts at next.
+    void Emit(const char* end, const char* next) {
+        const auto n = static_cast<size_t>(end - start_);
+        std::memcpy(buffer_, start_, n);
+        buffer_[n] = 0;
         wnd_.AddLineInside(buffer_, grow_, paragraph_, value_, mark_);
-        length_ = 0;
+        start_ = next;
         columns = 0;
         paragraph_ = 0;
     }
-    // Appends n bytes that must stay together (a character or a colour code); a line that would
+    int Length(const char* at) const { return static_cast<int>(at - start_); }
+    // n bytes at `at` that must stay together (a character or a colour code): a line that would
     // reach the buffer's end is emitted first.
-    void Append(const char* p, int n, int cols) {
-        if (length_ + n > CWndMultiStatic::kLineBufferSize - 1) Emit();
-        std::memcpy(buffer_ + length_, p, static_cast<size_t>(n));
-        length_ += n;
+    void Take(const char* at, int n, int cols) {
+        if (Length(at) + n > kLimit) Emit(at, at);
         columns += cols;
     }
-    // Single-byte characters, one column each: a run longer than the room left is emitted where
-    // the buffer ends.
-    void AppendBytes(const char* p, int n) {
+    // n single-byte characters from `at`, one column each: a run longer than the room left is
+    // emitted where the buffer ends. Returns the position after them.
+    const char* TakeBytes(const char* at, int n) {
         while (n > 0) {
-            if (length_ == CWndMultiStatic::kLineBufferSize - 1) Emit();
-            const int take = std::min(n, CWndMultiStatic::kLineBufferSize - 1 - length_);
-            std::memcpy(buffer_ + length_, p, static_cast<size_t>(take));
-            length_ += take;
+            if (Length(at) == kLimit) Emit(at, at);
+            const int take = std::min(n, kLimit - Length(at));
             columns += take;
-            p += take;
+            at += take;
             n -= take;
         }
+        return at;
     }
-    bool Empty() const { return length_ == 0; }
+    bool Empty(const char* at) const { return at == start_; }
 
     int columns = 0;
 
 private:
     CWndMultiStatic& wnd_;
+    const char* start_;
     int grow_;
     const WndLineData& value_;
     uint8_t mark_;
-    char buffer_[CWndMultiStatic::kLineBufferSize];
-    int length_ = 0;
     int paragraph_ = 1;
+    char buffer_[CWndMultiStatic::kLineBufferSize];
 };
+
+// The line building, over the way characters from 0x80 up are taken: takeHigh(line, p, words)
+// takes the characters of two bytes or more that start at p (every lead byte of the byte sets is
+// 0x80 or above) and returns the position after them, or p when none starts there.
+template <class TakeHigh>
+void BuildLines(LineBuilder& line, const char* p, int words, bool breakAtNewlines, TakeHigh takeHigh) {
+    while (const auto c = static_cast<unsigned char>(*p)) {
+        if (c < 0x80) {
+            switch (kAsciiClass[c]) {
+                case kByteWordStart: {
+                    // Words: the letters, then the run of spaces, commas, periods and quotes.
+                    if (words > 0 && line.columns >= words) line.Emit(p, p);
+                    int n = 1;
+                    while (IsAsciiLetter(static_cast<unsigned char>(p[n]))) ++n;
+                    while (IsWordTail(static_cast<unsigned char>(p[n]))) ++n;
+                    if (words > 0 && n >= words) n = std::min(n, words - line.columns);
+                    if (words > 0 && line.columns + n > words) line.Emit(p, p);
+                    p = line.TakeBytes(p, n);
+                    continue;
+                }
+                case kByteNewline:
+                    if (breakAtNewlines) {
+                        line.Emit(p, p + 1);
+                        ++p;
+                        continue;
+                    }
+                    break;
+                case kByteBackslash:
+                    if (breakAtNewlines && p[1] == 'n') {
+                        line.Emit(p, p + 2);
+                        p += 2;
+                        continue;
+                    }
+                    break;
+                case kByteSlash:
+                    if (const int code = WndColourCodeLength(p)) {
+                        line.Take(p, code, 0);
+                        p += code;
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        } else if (const char* after = takeHigh(line, p, words); after != p) {
+            p = after;
+            continue;
+        }
+        // Any other byte.
+        if (words > 0 && line.columns >= words) line.Emit(p, p);
+        line.Take(p, 1, 1);
+        ++p;
+    }
+    if (!line.Empty(p)) line.Emit(p, p);
+}
 
 }  // namespace
 
@@ -121,51 +196,46 @@ void CWndMultiStatic::SetText(const char* newText) {
 
 void CWndMultiStatic::AddLine(const char* text, int grow, const WndLineData& value, uint8_t mark) {
     if (!text || !*text) return;
-    LineBuilder line(*this, grow, value, mark);
+    LineBuilder line(*this, text, grow, value, mark);
     const int words = wordsPerLine;
-    const qzutils::ICharSet& set = CharSetCurrent();
-    const char* p = text;
-    while (*p) {
-        const auto c = static_cast<unsigned char>(*p);
-        // 1. Newlines.
-        if (breakAtNewlines && (c == '\n' || (c == '\\' && p[1] == 'n'))) {
-            line.Emit();
-            p += c == '\n' ? 1 : 2;
-            continue;
-        }
-        // 2. Characters of two bytes or more (every lead byte of the byte sets is 0x80 or above).
-        const int charLength = c < 0x80 ? 1 : CharSetStepLen(set, p);
-        if (charLength >= 2) {
+    const bool breaks = breakAtNewlines != 0;
+    // The byte sets step by their lead-byte table, the others through the set's slots.
+    if (const CharSetLeadByte* lead = CharSetLeadTable(CharSetGetKind())) {
+        BuildLines(line, text, words, breaks, [lead](LineBuilder& built, const char* p, int limit) {
+            // A run of characters of two bytes: the next position does not wait for the table
+            // (the loop steps by two while the table agrees), so the run goes at the pace of
+            // the loads rather than of their chain.
+            const char* q = p;
+            const int columnLimit = limit > 0 ? limit : INT_MAX;
+            int columns = built.columns;
+            for (;;) {
+                const CharSetLeadByte entry = lead[static_cast<unsigned char>(*q)];
+                if (entry.length != 2 || q[1] == 0) break;
+                const int cols = entry.wide ? 2 : 1;
+                if (columns + cols > columnLimit || built.Length(q) + 2 > LineBuilder::kLimit) {
+                    built.columns = columns;
+                    if (columns + cols > columnLimit) built.Emit(q, q);
+                    built.Take(q, 2, cols);
+                    columns = built.columns;
+                } else {
+                    columns += cols;
+                }
+                q += 2;
+            }
+            built.columns = columns;
+            return q;
+        });
+    } else {
+        const qzutils::ICharSet& set = CharSetCurrent();
+        BuildLines(line, text, words, breaks, [&set](LineBuilder& built, const char* p, int limit) {
+            const int length = CharSetStepLen(set, p);
+            if (length < 2) return p;
             const int cols = set.IsWideChar(p) ? 2 : 1;
-            if (words > 0 && line.columns + cols > words) line.Emit();
-            line.Append(p, charLength, cols);
-            p += charLength;
-            continue;
-        }
-        // 3. Words: the letters, then the run of spaces, commas, periods and quotes.
-        if (IsAsciiLetter(c) || c == '"') {
-            if (words > 0 && line.columns >= words) line.Emit();
-            int n = 1;
-            while (IsAsciiLetter(static_cast<unsigned char>(p[n]))) ++n;
-            while (IsWordTail(static_cast<unsigned char>(p[n]))) ++n;
-            if (words > 0 && n >= words) n = std::min(n, words - line.columns);
-            if (words > 0 && line.columns + n > words) line.Emit();
-            line.AppendBytes(p, n);
-            p += n;
-            continue;
-        }
-        // 4. Colour codes.
-        if (const int code = WndColourCodeLength(p)) {
-            line.Append(p, code, 0);
-            p += code;
-            continue;
-        }
-        // 5. Any other byte.
-        if (words > 0 && line.columns >= words) line.Emit();
-        line.Append(p, 1, 1);
-        ++p;
+            if (limit > 0 && built.columns + cols > limit) built.Emit(p, p);
+            built.Take(p, length, cols);
+            return p + length;
+        });
     }
-    if (!line.Empty()) line.Emit();
 }
 
 void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphStart, const WndLineData& value,

@@ -145,6 +145,28 @@ TEST(CharSetRules, Latin1AndKsc) {
     EXPECT_TRUE(CharSetIsAllowed(0x0100));
 }
 
+
+// The lead-byte table answers as the sets' own slots do for every lead and trail byte.
+TEST(CharSetRules, LeadTableAgreesWithTheSlots) {
+    for (int kind = 0; kind <= 6; ++kind) {
+        const CharSetLeadByte* table = CharSetLeadTable(kind);
+        if (kind == kCharSetUTF8 || kind == kCharSetUTF16) {
+            EXPECT_EQ(table, nullptr);
+            continue;
+        }
+        ASSERT_NE(table, nullptr) << kind;
+        const qzutils::ICharSet& set = CharSetGet(kind);
+        for (int lead = 0; lead < 256; ++lead)
+            for (int trail = 0; trail < 256; ++trail) {
+                const char text[3] = {static_cast<char>(lead), static_cast<char>(trail), 0};
+                ASSERT_LE(table[lead].length, 2);
+                ASSERT_EQ(table[lead].length, set.CharLength(text)) << kind << ' ' << lead << ' ' << trail;
+                ASSERT_EQ(table[lead].wide != 0, set.IsWideChar(text)) << kind << ' ' << lead << ' ' << trail;
+            }
+    }
+    EXPECT_EQ(CharSetLeadTable(-1), nullptr);
+    EXPECT_EQ(CharSetLeadTable(7), nullptr);
+}
 // Every pair the Big5 rule accepts is one character in Python's cp950.
 TEST(CharSetPython, Big5PairRuleAgreesWithCp950) {
     if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";

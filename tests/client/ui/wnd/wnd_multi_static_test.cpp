@@ -3,6 +3,7 @@
 // from line to line, and the typewriter.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "client/ui/wnd/wnd_scroll.h"
 #include "engine/charset/charset.h"
 #include "tests/client/ui/harness/ui_harness.h"
+#include "tests/client/ui/wnd/line_wrap_reference.h"
 #include "tests/client/ui/wnd/text_font_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -119,6 +121,34 @@ TEST(WndMultiStaticWrap, DoubleWidthCharactersCountTwoColumnsInEveryEdition) {
         // abc + three characters make 9 columns; the fourth would pass 10.
         EXPECT_EQ(MultiStaticTexts(n), (std::vector<std::string>{mx.substr(0, 3 + 3 * w), mx.substr(3 + 3 * w)}))
             << e.charset;
+    }
+    CharSetSelectByName("big5");
+}
+
+// The window's lines equal those of the plain character-by-character building for random texts
+// of letters, word ends, colour codes, newlines and high bytes in every byte character set, at
+// many widths, with and without breaking at newlines, and past the working buffer.
+TEST(WndMultiStaticWrap, LinesEqualThePlainCharacterByCharacterBuilding) {
+    const char* pieces[] = {"a", "Zq", " ", ",", ".", "\"", "/c#12AB9f", "/C$3", "/c*", "/c", "/c#12", "\n", "\\", "\\n",
+                            "\x80", "\xA4\x40", "\xA4", "\xB1", "\xE4\xB8\x80", "\xF0\x9F\x98\x80", "\xC3", "\x7F", "1"};
+    std::mt19937 random(12345);
+    for (int kind = 0; kind < 6; ++kind) {
+        CharSetSelect(kind);
+        for (int round = 0; round < 300; ++round) {
+            std::string text;
+            const int count = static_cast<int>(random() % 40);
+            for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+            if (round % 50 == 0) text += std::string(2100 + random() % 30, round % 100 ? 'x' : '\xA4');
+            CWndMultiStatic m;
+            m.wordsPerLine = static_cast<int>(random() % 24);
+            m.breakAtNewlines = static_cast<uint8_t>(random() % 4 != 0);
+            m.SetMaxLines(100000);
+            m.AddText(text.c_str(), 1);
+            std::vector<ReferenceLine> got;
+            for (const MultiStaticLine& line : m.lines) got.push_back({line.text, line.paragraphStart != 0});
+            ASSERT_EQ(got, ReferenceWrapLines(text.c_str(), m.wordsPerLine, m.breakAtNewlines != 0))
+                << kind << " " << m.wordsPerLine << " " << text;
+        }
     }
     CharSetSelectByName("big5");
 }
