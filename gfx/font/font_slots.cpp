@@ -9,6 +9,8 @@
 #include "engine/core/byte_reader.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
+#include "gfx/blit/blitter.h"
+#include "gfx/blit/colour_tables.h"
 #include "gfx/font/windows_font.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/shape/shape_cache.h"
@@ -182,7 +184,11 @@ void LoadFontShapes(FontSlot& s) {
 void DrawSystemGlyph(CWindowsFont* font, int code, int x, int y, int layer, int colour) {
     if (!font) return;
     RenderFontGlyph(font, code, colour);
-    if (ShapeHandle* shape = GetFontGlyphShape(font)) DrawShapeTinted(x, y, shape, layer, static_cast<uint32_t>(colour));
+    // The tint leaves the target as it is under a blank pixel when the level tables are the plain
+    // ones of RGB565: the glyph's blank border need not be walked then.
+    const bool blankKeeps = g_blit.is555 != 1 && g_colour.plainLevels && g_colour.levelCount == kLevelCount;
+    if (ShapeHandle* shape = blankKeeps ? GetFontGlyphInkShape(font) : GetFontGlyphShape(font))
+        DrawShapeTinted(x, y, shape, layer, static_cast<uint32_t>(colour));
 }
 
 std::string ReadText(XmlNode* node, const char* name, bool* present) {

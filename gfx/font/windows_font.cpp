@@ -257,7 +257,10 @@ std::string CutName(const char* name) {
 // --- CWindowsFont ------------------------------------------------------------------------------
 
 CWindowsFont::~CWindowsFont() {
-    for (auto& c : cells_) FreeShape(c->shape);
+    for (auto& c : cells_) {
+        FreeShape(c->shape);
+        FreeShape(c->inkShape);
+    }
 }
 
 const std::string& CWindowsFont::faceName() const { return faces_->family; }
@@ -340,6 +343,28 @@ bool CWindowsFont::RenderCoverage(const char32_t* codePoints, size_t count, bool
     return true;
 }
 
+namespace {
+
+// The smallest rectangle of a w x h cell that holds every non-zero pixel, as a shape placed at
+// its offset in the cell (an empty shape for a blank cell).
+ShapeHandle* InkShape(const uint16_t* pixels, int w, int h) {
+    const auto blankRow = [&](int r) {
+        const uint16_t* row = pixels + static_cast<size_t>(r) * w;
+        return std::all_of(row, row + w, [](uint16_t p) { return p == 0; });
+    };
+    int top = 0, bottom = h;
+    while (top < h && blankRow(top)) ++top;
+    while (bottom > top && blankRow(bottom - 1)) --bottom;
+    if (top >= bottom) return WrapBitmapAsShape(pixels, 0, 0, 0, 0, w * 2);
+    int left = w, right = 0;
+    for (int r = top; r < bottom; ++r)
+        for (int c = 0; c < w; ++c)
+            if (pixels[static_cast<size_t>(r) * w + c]) left = std::min(left, c), right = std::max(right, c + 1);
+    return WrapBitmapAsShape(pixels + static_cast<size_t>(top) * w + left, right - left, bottom - top, left, top, w * 2);
+}
+
+}  // namespace
+
 void CWindowsFont::Render(Cell* cell) {
     ++renders_;
     std::u32string cps = SystemFontCodePoints(cell->key);
@@ -350,6 +375,10 @@ void CWindowsFont::Render(Cell* cell) {
         const uint16_t v = static_cast<uint16_t>(coverage[i] >> 3);
         cell->pixels[i] = static_cast<uint16_t>(v << 10 | v << 5 | v);
     }
+    // The cell's shape stays; the ink shape is made again for the new pixels (no command of this
+    // frame points at this cell, see RenderFontGlyph).
+    FreeShape(cell->inkShape);
+    cell->inkShape = InkShape(cell->pixels, cellWidth_, cellHeight_);
 }
 
 // --- Creation ----------------------------------------------------------------------------------
@@ -500,6 +529,11 @@ void RenderFontGlyph(CWindowsFont* font, int code, int colour) {
 }
 
 ShapeHandle* GetFontGlyphShape(CWindowsFont* font) { return font && font->current_ ? font->current_->shape : nullptr; }
+
+ShapeHandle* GetFontGlyphInkShape(CWindowsFont* font) {
+    if (!font || !font->current_) return nullptr;
+    return font->current_->inkShape ? font->current_->inkShape : font->current_->shape;
+}
 
 const uint16_t* GetFontGlyphPixels(CWindowsFont* font) {
     return font && font->current_ ? font->current_->pixels : nullptr;

@@ -49,6 +49,7 @@ private:
     friend CWindowsFont* CreateFontFromFile(const char*, int, int, int, int);
     friend void RenderFontGlyph(CWindowsFont*, int, int);
     friend ShapeHandle* GetFontGlyphShape(CWindowsFont*);
+    friend ShapeHandle* GetFontGlyphInkShape(CWindowsFont*);
     friend const uint16_t* GetFontGlyphPixels(CWindowsFont*);
 
     struct Cell {
@@ -57,6 +58,9 @@ private:
         uint32_t frame = 0;  // the draw list's frame of the last use
         uint16_t* pixels = nullptr;
         ShapeHandle* shape = nullptr;
+        // The rows and columns of the cell that hold any coverage (null when it could not be
+        // made): the same pixels without the blank border, which the blitter need not walk.
+        ShapeHandle* inkShape = nullptr;
         Cell* next = nullptr;  // towards less recent
         Cell* prev = nullptr;
     };
@@ -96,6 +100,10 @@ CWindowsFont* CreateFontFromFile(const char* path, int cellWidth, int cellHeight
 // lead byte low and trail byte high, in the current code page; a UTF-16 unit under UTF-8/UTF-16).
 void RenderFontGlyph(CWindowsFont* font, int code, int colour);
 ShapeHandle* GetFontGlyphShape(CWindowsFont* font);
+// The current cell's pixels that hold coverage, at their place in the cell (the whole cell when
+// that shape could not be made). Drawn tinted where blank pixels leave the target as it is, it
+// gives the same picture as the whole cell.
+ShapeHandle* GetFontGlyphInkShape(CWindowsFont* font);
 const uint16_t* GetFontGlyphPixels(CWindowsFont* font);
 int DestroySystemFont(CWindowsFont* font);
 

@@ -15,6 +15,7 @@
 #include "gfx/font/windows_font.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "gfx/shape/shape_draw.h"
 #include "gfx/shape/shape_frame.h"
 #include "tests/support/test_support.h"
 
@@ -292,6 +293,46 @@ TEST_F(SystemFont, SlotsDrawTintedCells) {
     for (uint16_t p : frame) red += (p & 0xF800) != 0 && (p & 0x07FF) == 0;
     EXPECT_GT(red, 20);
     ResetFonts();
+    ShutdownRenderer();
+}
+
+}  // namespace
+
+namespace {
+
+// The ink shape of a cell draws the picture of the whole cell: tinted onto the same busy target,
+// both give the same pixels, for letters, punctuation, a blank cell and double-width characters.
+TEST_F(SystemFont, InkShapesDrawWhatTheWholeCellDraws) {
+    ASSERT_EQ(StartRenderer(), 1);
+    g_render.frameSkip = g_render.flushSuppress = false;
+    constexpr int kW = 40, kH = 40;
+    SetScreenSize(kW, kH);
+    SetClipRect(0, 0, kW, kH);
+    FontPtr half(CreateSystemFont(8, 16, 15, 0, 0, "DejaVu Sans", 60));
+    FontPtr full(CreateSystemFont(16, 16, 16, 0, 0, "WenQuanYi Micro Hei", 60));
+    ASSERT_TRUE(half && full);
+    std::vector<uint16_t> background(kW * kH);
+    for (size_t i = 0; i < background.size(); ++i) background[i] = static_cast<uint16_t>(i * 40503u);
+    const struct {
+        CWindowsFont* font;
+        int code;
+    } cases[] = {{half.get(), 'a'}, {half.get(), 'g'}, {half.get(), 'W'}, {half.get(), '.'}, {half.get(), '_'},
+                 {half.get(), ' '}, {full.get(), 0x40A4}, {full.get(), 0x54A4}, {full.get(), 0x43A1}};
+    int trimmed = 0;
+    for (const auto& c : cases) {
+        std::vector<uint16_t> frames[2] = {background, background};
+        for (int ink = 0; ink < 2; ++ink) {
+            RenderFontGlyph(c.font, c.code, 0x07E0);
+            ShapeHandle* shape = ink ? GetFontGlyphInkShape(c.font) : GetFontGlyphShape(c.font);
+            ASSERT_NE(shape, nullptr);
+            DrawShapeTinted(5, 7, shape, 3, 0xF81F);
+            RenderToBuffer(frames[ink].data(), kW * 2);
+        }
+        EXPECT_EQ(frames[0], frames[1]) << c.code;
+        RenderFontGlyph(c.font, c.code, 0x07E0);
+        trimmed += GetFontGlyphInkShape(c.font)->frame->height < GetFontGlyphShape(c.font)->frame->height;
+    }
+    EXPECT_GE(trimmed, 5);  // the letters and the blank cell at least
     ShutdownRenderer();
 }
 
