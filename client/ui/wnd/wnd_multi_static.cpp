@@ -258,16 +258,16 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
             } while (!lines.empty() && !lines.front().paragraphStart);
         }
     }
-    MultiStaticLine line;
+    WndLineData data = MakeLineData(value);
+    MultiStaticLine& line = lines.emplace_back();
     if (!spareTexts_.empty()) {
-        line.text = std::move(spareTexts_.back());
+        line.text.swap(spareTexts_.back());
         spareTexts_.pop_back();
     }
     line.text.assign(text ? text : "");
     line.paragraphStart = paragraphStart ? 1 : 0;
-    line.data = MakeLineData(value);
+    line.data = std::move(data);
     line.mark = mark;
-    lines.push_back(std::move(line));
 
     ScrollValue bar;
     if (!ScrollGet(&bar)) return;
