@@ -887,6 +887,17 @@ int32_t SupplyGate() {
     return safe == 1 || safe == 2 ? -1 : 1;
 }
 
+// A request of {u32 count, count entries of `size` bytes}; the request helper refuses a body
+// too long for one message.
+template <class Entry, class Put>
+void SendCountedRequest(uint16_t id, const std::vector<Entry>& entries, size_t size, Put put) {
+    std::vector<uint8_t> body(4 + size * entries.size());
+    ByteWriter w(body.data(), body.size());
+    w.put32(0, static_cast<uint32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) put(w, 4 + size * i, entries[i]);
+    SendWorldRequest(id, body);
+}
+
 bool SendServiceRequest(uint8_t service) { return SendWorldRequest(11, std::span<const uint8_t>(&service, 1)); }
 
 // Step 1 of selling, depositing and repairing: the NPC is asked for its service while its
@@ -959,14 +970,10 @@ int32_t NativeAutoSupplyBuy(int32_t step) {
         } else if (total > kMoneyLimit) {
             stage->ShowSystemTextById(343);
         } else {
-            std::vector<uint8_t> body(4 + 8 * pairs.size());
-            ByteWriter w(body.data(), body.size());
-            w.put32(0, static_cast<uint32_t>(pairs.size()));
-            for (size_t i = 0; i < pairs.size(); ++i) {
-                w.put32(4 + 8 * i, static_cast<uint32_t>(pairs[i].first));
-                w.put32(8 + 8 * i, static_cast<uint32_t>(pairs[i].second));
-            }
-            SendWorldRequest(39, body);
+            SendCountedRequest(39, pairs, 8, [](ByteWriter& w, size_t at, const std::pair<int32_t, int32_t>& p) {
+                w.put32(at, static_cast<uint32_t>(p.first));
+                w.put32(at + 4, static_cast<uint32_t>(p.second));
+            });
         }
         return 1;
     }
@@ -1014,14 +1021,10 @@ int32_t NativeAutoSupplySell(int32_t step) {
         if (int64_t{own->GetMoney()} + total > kMoneyLimit) {
             stage->ShowSystemTextById(766);
         } else {
-            std::vector<uint8_t> body(4 + 12 * sold.size());
-            ByteWriter w(body.data(), body.size());
-            w.put32(0, static_cast<uint32_t>(sold.size()));
-            for (size_t i = 0; i < sold.size(); ++i) {
-                w.put64(4 + 12 * i, sold[i].first);
-                w.put32(12 + 12 * i, static_cast<uint32_t>(sold[i].second));
-            }
-            SendWorldRequest(40, body);
+            SendCountedRequest(40, sold, 12, [](ByteWriter& w, size_t at, const std::pair<uint64_t, int32_t>& p) {
+                w.put64(at, p.first);
+                w.put32(at + 8, static_cast<uint32_t>(p.second));
+            });
         }
         return 1;
     }
