@@ -17,6 +17,7 @@
 
 #include "gfx/blit/blitter.h"
 #include "gfx/shape/shape_cache.h"
+#include "gfx/shape/shape_pixels.h"
 
 namespace {
 
@@ -168,5 +169,21 @@ void BM_ReferenceLibpngDecode(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(memberBytes * 64));
 }
 BENCHMARK(BM_ReferenceLibpngDecode)->Arg(0)->Arg(1)->Arg(2);
+
+// The kind-4 pixel conversion alone on each path the processor has, over one member's pixels
+// (64 x 96, in the cache), in MB/s of file pixels.
+void BM_ConvertAlphaPixels(benchmark::State& state) {
+    const auto path = static_cast<PixelPath>(state.range(0));
+    if (path > BestPixelPath()) return state.SkipWithError("not on this processor");
+    const size_t count = static_cast<size_t>(kW) * kH;
+    std::vector<uint8_t> src(4 * count), colour(2 * count), alpha(2 * count);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 31 % 251);
+    for (auto _ : state) {
+        ConvertAlphaPixels(path, src.data(), count, colour.data(), alpha.data(), false);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(src.size()));
+}
+BENCHMARK(BM_ConvertAlphaPixels)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

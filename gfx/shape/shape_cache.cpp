@@ -195,14 +195,15 @@ int CShapeManager::LoadFrames(ShapeHandle* h) {
 
 int CShapeManager::StoreFrames(ShapeHandle* h, const uint8_t* bytes, size_t size) {
     if (size < 4 || std::memcmp(bytes, "TLHS", 4) != 0) return kShapeBadFrame;
-    const uint64_t need = FrameMemorySize(bytes, size);
+    ShapeChain chain(bytes, size);
+    const uint64_t need = chain.memorySize();
     if (need == 0) return kShapeBadFrame;
     if (!frames_.CanHold(need)) {
         Warn("[Quarnell2] %s: %s needs %d bytes, exceeds MaxSize(%d)\n", name_, h->name, static_cast<int>(need),
              maxSize_);
         return kShapeTooLarge;
     }
-    if (!CheckShapeChain(bytes, size)) return kShapeBadFrame;
+    if (!chain.CheckRuns()) return kShapeBadFrame;
     PaletteRecord* shared = nullptr;
     PackRecord* pack = (h->flags & kShapePackMember) ? h->member.pack : nullptr;
     const int32_t format = static_cast<int32_t>(bytes[12] | bytes[13] << 8 | bytes[14] << 16 |
@@ -216,7 +217,7 @@ int CShapeManager::StoreFrames(ShapeHandle* h, const uint8_t* bytes, size_t size
         if (shared) ReleasePackPalette(pack);
         return kShapeNoMemory;
     }
-    ShapeFrame* first = ExpandCheckedShapeFrame(bytes, size, memory, static_cast<size_t>(need), shared);
+    ShapeFrame* first = chain.Expand(memory, static_cast<size_t>(need), shared);
     if (!first) {
         // Checked above, so only a frame that fails the blitters' own check lands here; its
         // piece stays carved until its block goes.

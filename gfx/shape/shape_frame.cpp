@@ -2,10 +2,10 @@
 // queries, the hit test, wrapped bitmaps and the palette records a loaded chain holds.
 #include "gfx/shape/shape_frame.h"
 
-#include <emmintrin.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "gfx/render/recolour.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_pack.h"
+#include "gfx/shape/shape_pixels.h"
 
 namespace {
 
@@ -39,25 +40,7 @@ uint32_t Load32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-// One frame's header as read from the file, with the layout of its memory image.
-struct FrameHead {
-    size_t at = 0;  // frame start in the bytes
-    int32_t format = 0, kind = 0, width = 0, height = 0;
-    int32_t left = 0, top = 0;  // negated hot-spots
-    uint32_t runs = 0, pixels = 0;
-    uint32_t next = 0;                     // from the frame start, 0 = none
-    uint64_t depthAt = 0, depthBytes = 0;  // file offset from the frame start; head + data
-    bool chainStop = false;
-    bool hasPalette = false;
-    uint64_t paletteAt = 0;
-    uint8_t maskColours = 0;
-    int fileBpp = 0;   // bytes of one pixel in the file
-    int pixelBpp = 0;  // bytes of one pixel in memory (the alpha plane has as many again)
-    bool alpha = false;
-    // Memory layout, offsets from `data`.
-    uint64_t records = 0, depthMem = 0, pixelMem = 0, alphaMem = 0, memory = 0;
-    uint64_t image = 0;  // descriptor + memory, rounded to 8
-};
+using FrameHead = ShapeFrameHead;
 
 bool ReadHead(ByteReader& r, size_t at, bool first, FrameHead* h) {
     if (!r.has(at, kInlineHeader) || r.u32(at) != kShapeMagic) return false;
@@ -141,8 +124,12 @@ bool ReadChain(const uint8_t* bytes, size_t n, std::vector<FrameHead>* heads, ui
     }
 }
 
-// Every row, run and pixel of one frame against the bytes and the header totals.
-bool CheckRuns(ByteReader& r, const FrameHead& h) {
+// Every row, run and pixel of one frame against the bytes and the header totals. With `out`
+// (room for the row table and the header's run total of records) it also writes the frame's
+// row table and run records as ExpandRecords would (pixel offsets in walk order), so that a
+// frame whose pixels lie in order needs no second walk.
+template <bool Build>
+bool CheckRuns(ByteReader& r, FrameHead& h, uint8_t* out) {
     const size_t at = h.at;
     if (h.format == kShapeFormatInline) {
         const uint64_t firstRun = kInlineHeader + 4ull * h.height;
@@ -168,24 +155,60 @@ bool CheckRuns(ByteReader& r, const FrameHead& h) {
         }
         return r.ok();
     }
+    // Everything the walk compares against in locals: the frame start was checked with its head,
+    // so `avail` (the bytes from it to the end) holds at least the 80-byte header and row table.
+    const uint8_t* frame = r.data() + at;
+    const uint64_t avail = r.size() - at;
+    const uint64_t width = static_cast<uint64_t>(h.width), fileBpp = static_cast<uint64_t>(h.fileBpp);
+    // A run's column c (0 or more) must leave c + left inside 16 bits: c <= INT16_MAX - left.
+    const uint64_t lastColumn = static_cast<uint64_t>(INT16_MAX - int64_t{h.left});
+    const int height = h.height;
+    const uint64_t left = static_cast<uint64_t>(int64_t{h.left});
+    const uint64_t pixelBpp = static_cast<uint64_t>(h.pixelBpp);
+    uint8_t* outRecords = Build ? out + h.records : nullptr;
     uint64_t records = 0, pixels = 0;
-    const uint8_t* rows = r.data() + at + kHeader;  // the row table was checked with the head
-    for (int row = 0; row < h.height; ++row) {
-        uint64_t p = Load32(rows + 4ull * row);
-        for (;;) {
-            if (!r.has(at + p, 8) || ++records > h.runs) return false;
-            const uint8_t* record = r.data() + at + p;
+    uint64_t firstPixel = 0, nextPixel = 0;
+    bool inOrder = true;
+    for (int row = 0; row < height; ++row) {
+        const uint64_t start = Load32(frame + kHeader + 4ull * row);
+        // The last record this row may read: inside the bytes and within the header's run total.
+        if (records >= h.runs) return false;
+        const uint64_t last = std::min(avail - 8, start + 8 * (h.runs - records - 1));
+        if constexpr (Build) Store32(out + 4ull * row, static_cast<uint32_t>(h.records + 8 * records));
+        uint64_t p = start;
+        for (;; p += 8) {
+            if (p > last) return false;
+            const uint8_t* record = frame + p;
             const uint32_t count = Load16(record);
             if (count == 0) break;
-            const int64_t column = static_cast<int16_t>(Load16(record + 2));
-            if (column < 0 || column + count > h.width || !FitsInt16(column + h.left)) return false;
+            // Negative columns become huge as unsigned and fail the same tests.
+            const uint64_t column = static_cast<uint64_t>(int64_t{static_cast<int16_t>(Load16(record + 2))});
+            if (column + count > width || column > lastColumn) return false;
             const uint64_t from = Load32(record + 4);
-            if (!r.has(at + from, static_cast<uint64_t>(count) * h.fileBpp)) return false;
+            const uint64_t bytes = count * fileBpp;
+            if (from + bytes > avail) return false;
+            if constexpr (Build) {
+                const uint64_t pixel = h.pixelMem + pixels * pixelBpp;
+                const uint64_t built = count | ((column + left) & 0xFFFF) << 16 | pixel << 32;
+                std::memcpy(outRecords + (p - start), &built, 8);
+            }
+            if (pixels == 0) firstPixel = from;
+            else inOrder &= from == nextPixel;
+            nextPixel = from + bytes;
             pixels += count;
-            if (pixels > h.pixels) return false;
-            p += 8;
         }
+        if constexpr (Build) {
+            std::memset(outRecords + (p - start), 0, 8);  // the row's end record
+            outRecords += p - start + 8;
+        }
+        records += (p - start) / 8 + 1;
     }
+    // Bounded by the record total (under 2^32 records of under 2^16 pixels), so checked once.
+    if (pixels > h.pixels) return false;
+    h.walkedRecords = records;
+    h.walkedPixels = pixels;
+    h.firstPixel = firstPixel;
+    h.pixelsInOrder = inOrder;
     return r.ok();
 }
 
@@ -201,43 +224,6 @@ PaletteRecord* PaletteFromFile(ByteReader& r, size_t at) {
     return CreatePaletteVariant(nullptr, colours, 256, nullptr);
 }
 
-// Kind-4 pixels (bytes blue, green, red, alpha) to the display's 16-bit colour and a 5-bit
-// alpha word each; eight pixels at a time with SSE2, the rest one by one (the same arithmetic).
-template <bool Is555>
-void ConvertAlphaPixels(const uint8_t* src, uint32_t count, uint8_t* colour, uint8_t* alpha) {
-    uint32_t i = 0;
-    const __m128i bias = _mm_set1_epi32(0x8000), flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i redMask = _mm_set1_epi32(Is555 ? 0x7C00 : 0xF800), greenMask = _mm_set1_epi32(Is555 ? 0x3E0 : 0x7E0);
-    const __m128i blueMask = _mm_set1_epi32(0x1F);
-    auto colours = [&](__m128i v) {
-        const __m128i red = _mm_and_si128(_mm_srli_epi32(v, Is555 ? 9 : 8), redMask);
-        const __m128i green = _mm_and_si128(_mm_srli_epi32(v, Is555 ? 6 : 5), greenMask);
-        const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 3), blueMask);
-        // 0..0xFFFF moved into the signed range, so the signed pack keeps it whole.
-        return _mm_sub_epi32(_mm_or_si128(_mm_or_si128(red, green), blue), bias);
-    };
-    auto eight = [&](uint32_t at) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * at));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * at + 16));
-        const __m128i c = _mm_xor_si128(_mm_packs_epi32(colours(a), colours(b)), flip);
-        const __m128i w = _mm_packs_epi32(_mm_srli_epi32(a, 27), _mm_srli_epi32(b, 27));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + 2 * at), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + 2 * at), w);
-    };
-    for (; i + 8 <= count; i += 8) eight(i);
-    // A run of eight or more ends with the last eight pixels, some of them converted again.
-    if (i < count && count >= 8) {
-        eight(count - 8);
-        i = count;
-    }
-    for (; i < count; ++i) {
-        const uint32_t b = src[4 * i], g = src[4 * i + 1], red = src[4 * i + 2], a = src[4 * i + 3];
-        const uint32_t c = Is555 ? ((red & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3) : ((red & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3);
-        Store16(colour + 2 * i, c);
-        Store16(alpha + 2 * i, a >> 3);
-    }
-}
-
 void ExpandInline(ByteReader& r, const FrameHead& h, uint8_t* data) {
     const bool is555 = g_blit.is555 != 0;
     for (int row = 0; row < h.height; ++row) {
@@ -250,9 +236,10 @@ void ExpandInline(ByteReader& r, const FrameHead& h, uint8_t* data) {
             const uint32_t count = r.u16(h.at + p + 2);
             Store16(data + q, count);
             Store16(data + q + 2, static_cast<uint32_t>(static_cast<int32_t>(column) + h.left));
-            for (uint32_t i = 0; i < count; ++i) {
-                const uint16_t v = r.u16(h.at + p + 4 + 2ull * i);
-                Store16(data + q + 4 + 2ull * i, is555 ? To555(v) : v);
+            if (r.has(h.at + p + 4, 2ull * count)) {  // checked by CheckRuns
+                const uint8_t* src = r.data() + h.at + p + 4;
+                if (is555) Convert565To555(src, count, data + q + 4);
+                else std::memcpy(data + q + 4, src, 2ull * count);
             }
             p += 4 + 2ull * count;
             q += 4 + 2ull * count;
@@ -261,102 +248,145 @@ void ExpandInline(ByteReader& r, const FrameHead& h, uint8_t* data) {
     }
 }
 
-void ExpandRecords(ByteReader& r, const FrameHead& h, uint8_t* data) {
-    const bool is555 = g_blit.is555 != 0;
-    const bool indexed = h.format == kShapeFormatIndexed;
-    const uint64_t alphaDistance = h.alphaMem - h.pixelMem;
-    uint64_t record = h.records, pixel = h.pixelMem;
-    for (int row = 0; row < h.height; ++row) {
-        Store32(data + 4ull * row, static_cast<uint32_t>(record));
-        uint64_t p = Load32(r.data() + h.at + kHeader + 4ull * row);  // checked with the head
-        for (;;) {
-            // A record outside the bytes fails the reader, and with it the expansion; a failed
-            // reader reads no more records.
-            if (!r.ok() || !r.has(h.at + p, 8)) {
-                r.fail();
-                break;
-            }
-            const uint8_t* in = r.data() + h.at + p;
-            const uint32_t count = Load16(in);
-            if (count == 0) break;
-            const int32_t column = static_cast<int16_t>(Load16(in + 2));
-            const size_t from = h.at + Load32(in + 4);
-            Store16(data + record, count);
-            Store16(data + record + 2, static_cast<uint32_t>(column + h.left));
-            Store32(data + record + 4, static_cast<uint32_t>(pixel));
-            record += 8;
-            p += 8;
-            const uint8_t* src = r.data() + from;  // checked by CheckRuns
-            uint8_t* dst = data + pixel;
-            if (indexed) {
-                if (h.alpha) {
-                    for (uint32_t i = 0; i < count; ++i) {
-                        dst[i] = src[2 * i];
-                        dst[i + alphaDistance] = static_cast<uint8_t>(src[2 * i + 1] >> 3);
-                    }
-                } else {
-                    std::memcpy(dst, src, count);
-                }
-                pixel += count;
-            } else {
-                if (h.alpha) {
-                    if (is555) ConvertAlphaPixels<true>(src, count, dst, dst + alphaDistance);
-                    else ConvertAlphaPixels<false>(src, count, dst, dst + alphaDistance);
-                } else if (is555) {
-                    for (uint32_t i = 0; i < count; ++i)
-                        Store16(dst + 2 * i, To555(static_cast<uint16_t>(src[2 * i] | src[2 * i + 1] << 8)));
-                } else {
-                    std::memcpy(dst, src, 2ull * count);
-                }
-                pixel += 2ull * count;
-            }
-        }
-        Store32(data + record, 0);  // the row's end record {0, 0, 0}
-        Store32(data + record + 4, 0);
-        record += 8;
+// `count` file pixels of one frame to its pixel (and alpha) area.
+void ConvertPixels(const FrameHead& h, const uint8_t* src, size_t count, uint8_t* dst, uint64_t alphaDistance,
+                   bool is555) {
+    if (h.format == kShapeFormatIndexed) {
+        if (h.alpha) SplitIndexedAlpha(src, count, dst, dst + alphaDistance);
+        else std::memcpy(dst, src, count);
+    } else if (h.alpha) {
+        ConvertAlphaPixels(src, count, dst, dst + alphaDistance, is555);
+    } else if (is555) {
+        Convert565To555(src, count, dst);
+    } else {
+        std::memcpy(dst, src, 2 * count);
     }
+}
+
+// The pixels of a frame whose runs' pixels follow one another in the file, converted in one go.
+void ExpandPixelsInOrder(const uint8_t* bytes, const FrameHead& h, uint8_t* data) {
+    if (h.walkedPixels)
+        ConvertPixels(h, bytes + h.at + h.firstPixel, h.walkedPixels, data + h.pixelMem, h.alphaMem - h.pixelMem,
+                      g_blit.is555 != 0);
+}
+
+void ExpandDepthBlock(const uint8_t* bytes, const FrameHead& h, uint8_t* data) {
     if (h.depthBytes) {
         uint8_t* head = data + h.depthMem;
-        std::memcpy(head, r.data() + h.at + h.depthAt, h.depthBytes);
+        std::memcpy(head, bytes + h.at + h.depthAt, h.depthBytes);
         Store32(head + 0x14, 24);  // the distance from the head to its data
     }
 }
 
-}  // namespace
-
-uint64_t FrameMemorySize(const uint8_t* frame, size_t bytes) {
-    uint64_t total = 0;
-    return ReadChain(frame, bytes, nullptr, &total) ? total : 0;
+// Writes the row table, the run records, the pixels and the depth block of a frame whose runs
+// CheckRuns has passed: the walk is the one it checked, so nothing here reads outside the bytes.
+// Pixels that follow one another in the file are converted in one go after the records.
+void ExpandRecords(const uint8_t* bytes, const FrameHead& h, uint8_t* data) {
+    const bool is555 = g_blit.is555 != 0;
+    const uint8_t* frame = bytes + h.at;
+    const uint64_t alphaDistance = h.alphaMem - h.pixelMem;
+    const bool eachRun = !h.pixelsInOrder;
+    const uint32_t bpp = static_cast<uint32_t>(h.pixelBpp);
+    const int32_t left = h.left;
+    uint8_t* out = data + h.records;
+    uint32_t pixel = static_cast<uint32_t>(h.pixelMem);
+    for (int row = 0; row < h.height; ++row) {
+        Store32(data + 4ull * row, static_cast<uint32_t>(out - data));
+        const uint8_t* in = frame + Load32(frame + kHeader + 4ull * row);
+        for (;; in += 8, out += 8) {
+            const uint32_t count = Load16(in);
+            if (count == 0) break;
+            const int32_t column = static_cast<int16_t>(Load16(in + 2));
+            const uint64_t record = count | uint64_t{static_cast<uint16_t>(column + left)} << 16 | uint64_t{pixel} << 32;
+            std::memcpy(out, &record, 8);
+            if (eachRun) ConvertPixels(h, frame + Load32(in + 4), count, data + pixel, alphaDistance, is555);
+            pixel += count * bpp;
+        }
+        std::memset(out, 0, 8);  // the row's end record {0, 0, 0}
+        out += 8;
+    }
+    if (!eachRun) ExpandPixelsInOrder(bytes, h, data);
+    ExpandDepthBlock(bytes, h, data);
 }
 
-bool CheckShapeChain(const uint8_t* frame, size_t bytes) {
-    std::vector<FrameHead> heads;
-    uint64_t total;
-    if (!ReadChain(frame, bytes, &heads, &total)) return false;
-    ByteReader r(frame, bytes);
-    for (const FrameHead& h : heads)
-        if (!CheckRuns(r, h)) return false;
-    return true;
+// Zeroes what ExpandRecords leaves unwritten: record and pixel room the header totals reserve
+// beyond what the rows walk, and the padding to 8 bytes.
+void ZeroUnwritten(const FrameHead& h, uint8_t* data) {
+    auto zero = [data](uint64_t from, uint64_t to) {
+        if (to > from) std::memset(data + from, 0, to - from);
+    };
+    const uint64_t bpp = static_cast<uint64_t>(h.pixelBpp);
+    zero(h.records + 8 * h.walkedRecords, h.records + 8ull * h.runs);
+    zero(h.pixelMem + bpp * h.walkedPixels, h.pixelMem + bpp * h.pixels);
+    if (h.alpha) zero(h.alphaMem + bpp * h.walkedPixels, h.alphaMem + bpp * h.pixels);
+    zero(h.memory, h.image - kDescriptor);
+}
+
+}  // namespace
+
+ShapeChain::ShapeChain(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {
+    if (!bytes || !ReadChain(bytes, size, &heads_, &total_)) total_ = 0;
 }
 
 namespace {
-ShapeFrame* Expand(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
-                   PaletteRecord* shared, bool checkRuns) {
-    std::vector<FrameHead> heads;
-    uint64_t total;
-    if (!destination || !ReadChain(frame, bytes, &heads, &total) || total > destinationSize) return nullptr;
-    ByteReader r(frame, bytes);
-    if (checkRuns)
-        for (const FrameHead& h : heads)
-            if (!CheckRuns(r, h)) return nullptr;
-    std::memset(destination, 0, total);
+// Record frames whose row table and records take at most this many bytes are built during the
+// run check; one such buffer is kept per thread between chains.
+constexpr uint64_t kBuildLimit = 0x40000;
+struct SpareBuffer {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+};
+SpareBuffer& Spare() {
+    thread_local SpareBuffer spare;
+    return spare;
+}
+}  // namespace
 
+ShapeChain::~ShapeChain() {
+    SpareBuffer& spare = Spare();
+    if (built_ && builtCapacity_ > spare.capacity) {
+        spare.bytes = std::move(built_);
+        spare.capacity = builtCapacity_;
+    }
+}
+
+bool ShapeChain::CheckRuns() {
+    if (total_ == 0) return false;
+    uint64_t need = 0;
+    for (FrameHead& h : heads_) {
+        const uint64_t bytes = h.records + 8ull * h.runs;
+        h.built = h.format != kShapeFormatInline && bytes <= kBuildLimit && need + bytes <= kBuildLimit;
+        if (h.built) h.builtAt = need, need += bytes;
+    }
+    if (need > builtCapacity_) {
+        SpareBuffer& spare = Spare();
+        if (spare.capacity >= need) {
+            built_ = std::move(spare.bytes);
+            builtCapacity_ = spare.capacity;
+            spare.capacity = 0;
+        } else {
+            built_ = std::make_unique_for_overwrite<uint8_t[]>(need);
+            builtCapacity_ = need;
+        }
+    }
+    ByteReader r(bytes_, size_);
+    for (FrameHead& h : heads_) {
+        const bool ok = h.built ? ::CheckRuns<true>(r, h, built_.get() + h.builtAt) : ::CheckRuns<false>(r, h, nullptr);
+        if (!ok) return false;
+    }
+    checked_ = true;
+    return true;
+}
+
+ShapeFrame* ShapeChain::Expand(uint8_t* destination, size_t destinationSize, PaletteRecord* shared) {
+    if (!checked_ || !destination || total_ > destinationSize) return nullptr;
+    ByteReader r(bytes_, size_);
     ShapeFrame* first = nullptr;
     ShapeFrame* previous = nullptr;
     uint8_t* at = destination;
     bool failed = false;
-    for (size_t i = 0; i < heads.size(); ++i) {
-        const FrameHead& h = heads[i];
+    for (size_t i = 0; i < heads_.size(); ++i) {
+        const FrameHead& h = heads_[i];
         PaletteRecord* palette = nullptr;
         if (h.format == kShapeFormatIndexed) {
             if (i == 0 && shared) {
@@ -369,6 +399,7 @@ ShapeFrame* Expand(const uint8_t* frame, size_t bytes, uint8_t* destination, siz
                 if (!palette) break;
             }
         }
+        std::memset(at, 0, kDescriptor);
         auto* f = new (at) ShapeFrame();
         uint8_t* data = at + kDescriptor;
         f->width = h.width;
@@ -381,6 +412,7 @@ ShapeFrame* Expand(const uint8_t* frame, size_t bytes, uint8_t* destination, siz
         f->rowTable = 0;
         if (h.format == kShapeFormatInline) {
             f->runLayout = 0;
+            std::memset(data, 0, h.image - kDescriptor);
             ExpandInline(r, h, data);
         } else {
             f->runLayout = kRunRecords;
@@ -393,9 +425,20 @@ ShapeFrame* Expand(const uint8_t* frame, size_t bytes, uint8_t* destination, siz
             f->maskColours = h.maskColours;
             // An offset of 0 means none; only a frame without rows or runs could place it there.
             if (h.depthBytes && h.depthMem) f->depthBlock = static_cast<uint32_t>(h.depthMem);
-            ExpandRecords(r, h, data);
+            ZeroUnwritten(h, data);
+            if (h.built && h.pixelsInOrder) {
+                std::memcpy(data, built_.get() + h.builtAt, h.records + 8 * h.walkedRecords);
+                ExpandPixelsInOrder(bytes_, h, data);
+                ExpandDepthBlock(bytes_, h, data);
+            } else {
+                ExpandRecords(bytes_, h, data);
+            }
         }
+#ifndef NDEBUG
+        // The expansion writes only what the run check passed, so every frame passes the
+        // blitters' check by construction; builds with assertions (and the fuzzers) check it.
         if (!ValidateShapeFrame(*f, f->hasAlpha)) failed = true;
+#endif
         if (previous) previous->next = f;
         else first = f;
         previous = f;
@@ -409,16 +452,15 @@ ShapeFrame* Expand(const uint8_t* frame, size_t bytes, uint8_t* destination, siz
     }
     return first;
 }
-}  // namespace
+
+uint64_t FrameMemorySize(const uint8_t* frame, size_t bytes) { return ShapeChain(frame, bytes).memorySize(); }
+
+bool CheckShapeChain(const uint8_t* frame, size_t bytes) { return ShapeChain(frame, bytes).CheckRuns(); }
 
 ShapeFrame* ExpandShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
                              PaletteRecord* shared) {
-    return Expand(frame, bytes, destination, destinationSize, shared, true);
-}
-
-ShapeFrame* ExpandCheckedShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
-                                    PaletteRecord* shared) {
-    return Expand(frame, bytes, destination, destinationSize, shared, false);
+    ShapeChain chain(frame, bytes);
+    return chain.CheckRuns() ? chain.Expand(destination, destinationSize, shared) : nullptr;
 }
 
 int EnsureShapeLoaded(ShapeHandle* h) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "gfx/blit/blitter.h"
 
@@ -73,6 +75,60 @@ struct ShapeHandle {
     PackMemberRecord member;  // pack members only
 };
 
+// One frame's header as read from the file, with the layout of its memory image.
+struct ShapeFrameHead {
+    size_t at = 0;  // frame start in the bytes
+    int32_t format = 0, kind = 0, width = 0, height = 0;
+    int32_t left = 0, top = 0;  // negated hot-spots
+    uint32_t runs = 0, pixels = 0;
+    uint32_t next = 0;                     // from the frame start, 0 = none
+    uint64_t depthAt = 0, depthBytes = 0;  // file offset from the frame start; head + data
+    bool chainStop = false;
+    bool hasPalette = false;
+    uint64_t paletteAt = 0;
+    uint8_t maskColours = 0;
+    int fileBpp = 0;   // bytes of one pixel in the file
+    int pixelBpp = 0;  // bytes of one pixel in memory (the alpha plane has as many again)
+    bool alpha = false;
+    // Memory layout, offsets from `data`.
+    uint64_t records = 0, depthMem = 0, pixelMem = 0, alphaMem = 0, memory = 0;
+    uint64_t image = 0;  // descriptor + memory, rounded to 8
+    // Found by the run check: records and pixels the rows walk, and whether the runs' pixels
+    // follow one another in the file in the order the rows walk them (from `firstPixel`).
+    uint64_t walkedRecords = 0, walkedPixels = 0, firstPixel = 0;
+    bool pixelsInOrder = false;
+    // The run check wrote the row table and records of the memory image at this offset of the
+    // chain's build buffer.
+    bool built = false;
+    uint64_t builtAt = 0;
+};
+
+// A chain whose frame heads are read once: its memory size, then the run check, then the
+// expansion, the way the loader goes (it sizes and reserves between the check and the expansion).
+class ShapeChain {
+public:
+    // Reads the heads of the chain at the start of the bytes (which must outlive the object).
+    ShapeChain(const uint8_t* bytes, size_t size);
+    ~ShapeChain();
+    ShapeChain(const ShapeChain&) = delete;
+    ShapeChain& operator=(const ShapeChain&) = delete;
+    // The size of the chain's memory image (descriptors included), 0 when a head is bad.
+    uint64_t memorySize() const { return total_; }
+    // Checks every row, run and pixel of every frame against the bytes and the header totals.
+    bool CheckRuns();
+    // Expands the chain after CheckRuns has passed, as ExpandShapeFrame; null before that.
+    ShapeFrame* Expand(uint8_t* destination, size_t destinationSize, PaletteRecord* shared);
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    std::vector<ShapeFrameHead> heads_;
+    uint64_t total_ = 0;
+    bool checked_ = false;
+    std::unique_ptr<uint8_t[]> built_;  // row tables and records written by the run check
+    size_t builtCapacity_ = 0;
+};
+
 // The size of a frame chain's memory image (descriptors included), or 0 when the bytes are not
 // a well-formed chain head (magic, format, sizes, next offsets, depth block, palette). Computed
 // in 64 bits; `bytes` counts from the frame to the end of the data.
@@ -85,10 +141,6 @@ bool CheckShapeChain(const uint8_t* frame, size_t bytes);
 // then: palette records made here are freed).
 ShapeFrame* ExpandShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
                              PaletteRecord* shared);
-// ExpandShapeFrame for bytes that CheckShapeChain has just passed (the loader checks before it
-// reserves memory), without walking every run a second time.
-ShapeFrame* ExpandCheckedShapeFrame(const uint8_t* frame, size_t bytes, uint8_t* destination, size_t destinationSize,
-                                    PaletteRecord* shared);
 
 // Loads the handle's frames when its state is below 2 and applies the failure rule; the load
 // result, or 0 when nothing was to be done.

@@ -2,7 +2,9 @@
 // depth blocks, palettes, damaged files, the null shape and wrapped bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gfx/blit/blitter.h"
@@ -102,6 +104,91 @@ TEST_P(ShapeFrames, LongAlphaRunsConvertEveryPixel) {
         EXPECT_EQ(Alpha(h->frame, i, 2), a >> 3) << i;
     }
     EXPECT_TRUE(ValidateShapeFrame(*h->frame, true));
+}
+
+namespace {
+
+uint32_t FileWord(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// The same chain with each frame's run pixels stored in the reverse order of its runs (each run's
+// record pointing at its moved pixels), so the loader cannot take them in one piece.
+std::vector<uint8_t> ReverseRunPixels(std::vector<uint8_t> b) {
+    for (size_t at = 0;;) {
+        const uint32_t kind = FileWord(b, at + 8), format = FileWord(b, at + 12), height = FileWord(b, at + 0x18);
+        const size_t bpp = format == 0x300 ? (kind == 4 ? 2 : 1) : (kind == 4 ? 4 : 2);
+        struct Moved { size_t record, from, bytes; };
+        std::vector<Moved> runs;
+        size_t low = SIZE_MAX;
+        for (uint32_t y = 0; y < height; ++y)
+            for (size_t record = at + FileWord(b, at + 80 + 4 * y); b[record] | b[record + 1]; record += 8) {
+                runs.push_back({record, at + FileWord(b, record + 4), (b[record] | b[record + 1] << 8) * bpp});
+                low = std::min(low, runs.back().from);
+            }
+        const std::vector<uint8_t> old = b;
+        size_t to = low;
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+            std::copy_n(old.begin() + static_cast<ptrdiff_t>(r->from), r->bytes, b.begin() + static_cast<ptrdiff_t>(to));
+            for (int i = 0; i < 4; ++i) b[r->record + 4 + i] = static_cast<uint8_t>((to - at) >> (8 * i));
+            to += r->bytes;
+        }
+        const uint32_t next = FileWord(b, at + 0x34);
+        if (!next) return b;
+        at += next;
+    }
+}
+
+std::vector<uint8_t> RandomPixelBytes(uint32_t& seed, size_t n) {
+    std::vector<uint8_t> b(n);
+    for (uint8_t& v : b) seed = seed * 1103515245u + 12345u, v = static_cast<uint8_t>(seed >> 16);
+    return b;
+}
+
+}  // namespace
+
+// Whether a frame's pixels lie in the file in the order of its runs (converted in one piece) or
+// not (run by run), and whether its records are built during the check (small frames) or in a
+// second walk (frames whose records take more than 256 KiB), its memory is the same bytes.
+TEST_P(ShapeFrames, PixelOrderInTheFileDoesNotChangeTheFrame) {
+    const int is555 = GetParam();
+    StopBlitter();
+    ASSERT_EQ(StartBlitter(is555), 1);
+    uint32_t seed = 99;
+    const int kinds[][2] = {{0x200, 2}, {0x200, 4}, {0x300, 2}, {0x300, 4}};
+    for (const auto& [format, kind] : kinds) {
+        const int bpp = format == 0x300 ? (kind == 4 ? 2 : 1) : (kind == 4 ? 4 : 2);
+        for (const bool big : {false, true}) {
+            // Small: a chain of two 40 x 5 frames with two runs a row of 1..23 and 1..9 pixels.
+            // Big: 8 rows of 4200 runs of 1..3 pixels, over 256 KiB of records.
+            std::vector<FileFrame> chain(big ? 1 : 2);
+            const int height = big ? 8 : 5, perRow = big ? 4200 : 2;
+            for (FileFrame& f : chain) {
+                f.format = format, f.kind = kind, f.width = big ? 16384 : 40, f.height = height;
+                if (format == 0x300) f.palette.assign(256, 0x1234);
+                for (int y = 0; y < height; ++y)
+                    for (int i = 0; i < perRow; ++i) {
+                        const int count = big ? 1 + (y + i) % 3 : i == 0 ? 1 + (y * 7) % 23 : 1 + (y * 5) % 9;
+                        const int column = big ? 3 * i : i == 0 ? y % 3 : 30;
+                        f.runs.push_back({y, column, RandomPixelBytes(seed, static_cast<size_t>(count * bpp))});
+                    }
+            }
+            const std::vector<uint8_t> inOrder = EncodeChain(chain);
+            const std::string name = std::to_string(format) + "_" + std::to_string(kind) + (big ? "_big" : "_small");
+            ShapeHandle* a = LoadLocalShape(Write(name + "a", inOrder).c_str());
+            ShapeHandle* b = LoadLocalShape(Write(name + "b", ReverseRunPixels(inOrder)).c_str());
+            ASSERT_EQ(a->state, kShapeReady) << name;
+            ASSERT_EQ(b->state, kShapeReady) << name;
+            const ShapeFrame* fb = b->frame;
+            for (const ShapeFrame* fa = a->frame; fa; fa = fa->next, fb = fb->next) {
+                ASSERT_NE(fb, nullptr);
+                ASSERT_EQ(fa->size, fb->size);
+                EXPECT_EQ(std::memcmp(fa->data, fb->data, fa->size), 0) << name;
+                EXPECT_TRUE(ValidateShapeFrame(*fa, fa->hasAlpha)) << name;
+            }
+            EXPECT_EQ(fb, nullptr);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ShapeFrames, ::testing::Values(0, 1), [](const auto& i) {
