@@ -18,6 +18,7 @@
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/attached_wnds.h"
 #include "client/stage/exit_labels.h"
+#include "client/stage/group_data.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/stage_daylight.h"
@@ -521,6 +522,24 @@ public:
     struct PetMirror {
         int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
     } petMirror;
+    // The party list (messages 36 to 38), the per-slot flags of the party HP bars (rebuild at
+    // the next record; the member was within 32 cells at the last record), the party-HP-bar
+    // option and the name of the last inviter.
+    CGroupData groupData;
+    std::array<bool, CGroupData::kSlots> partyRefresh{}, partyNear{};
+    bool partyHpBarsOption = false;
+    char lastInviterName[33] = {};
+    // The party's windows: ShowPartnerWnd(count) and UpdateGroupButton() by Lua; the party
+    // window's pictures reloaded (PARTNER_IMAGE_TIME = 0); the members' heads in WND_PARTNER;
+    // the party emptied with its line (text and name) and refreshes.
+    void ShowPartnerWndAndButton(bool window, bool button);
+    void RefreshPartnerImages();
+    void LoadPartnerHeads();
+    void DissolveParty(int textId, const char* name);
+    // The world map's target NPC by name (empty: none; the quest window's "find NPC" sets it).
+    // The tracked object the maps mark is the NPC in view of that name.
+    std::string trackedNpcName;
+    uint32_t TrackedNpcServerId() const;
     // The player looked for by name (empty: none) and the handle of the one found.
     std::string watchedPlayerName;
     ObjectHandle foundPlayer = 0;
@@ -558,6 +577,14 @@ private:
         int FlagPointStage() override;
         bool FlagPoint(int index, int* x, int* y) override;
         const char* HighlightedPlayerName() override;
+        uint32_t TrackedServerId() override;
+        // The party list (stage_party.cpp): a member's slot by server id, the members as the
+        // maps mark them, the raw records and their count, the leader.
+        int IndexOfMember(uint32_t serverId) override;
+        std::span<const StagePartyMember> PartyMembers() override;
+        std::span<const uint8_t> PartyListBytes() override;
+        int PartyListCount() override;
+        int32_t PartyLeaderId() override;
         // What the script natives ask (stage_script_links.cpp): system messages, copies of
         // characters, the target queue (the attacker list) and its live pop, the safety check.
         void AddSystemMessage(const char* text, int kind) override;
@@ -568,6 +595,7 @@ private:
 
     private:
         CStageProc& proc_;
+        std::array<StagePartyMember, CGroupData::kSlots> partyView_{};
     };
     class StageServices : public UiStageServices {
     public:

@@ -135,6 +135,10 @@ RESIST_BLOCK = [
 ]
 SKILL_ENTRY = [(0, 'u8', 'kind'), (1, 'u16', 'id'), (5, 'u32', 'value'), (9, 'u32', 'value2'), (13, 'u8', 'in_use')]
 QUICK_ENTRY = [(0, 'u8', 'kind'), (1, 'u32', 'value')]
+# A party member record (messages 36 and 38): the cells are signed 16-bit values.
+PARTY_MEMBER = [(0, 'u32', 'character_id'), (4, 'u32', 'server_id'), (8, 't32', 'name'), (41, 'u32', 'map_id'),
+                (45, 'u16', 'cell_x'), (47, 'u16', 'cell_y'), (49, 'u32', 'share'), (53, 'u32', 'head_kind'),
+                (57, 'b40', 'magics'), (97, 'u8', 'face_frame')]
 PLAYER_LOOK = [
     (0, 'u8', 'body'), (1, 'u8', 'colour'), (2, 'u8', 'hair_colour'), (3, 'u8', 'height'), (4, 'u8', 'hair'),
     (5, 'u32*8', 'worn'), (37, 'u32', 'slot13'), (41, 'u32', 'slot14'), (45, 'u16', 'crown'),
@@ -213,6 +217,10 @@ SERVER = {
     26: ('ItemsAdd', [(2, 'u32', 'count')], 6, ('items', 'count')),
     29: ('ObjectAttributes2', [(2, 'u32', 'server_id'), (6, 'u8', 'count')], 7,
          ('records', 'count', [(0, 'u8', 'code'), (1, 'u32', 'a'), (5, 'u32', 'b')], 9)),
+    36: ('GroupInfo', [(2, 'u32', 'party_id'), (6, 'u8', 'loot_rule'), (7, 'u32', 'leader_id'), (11, 'u8', 'count')], 12,
+         ('records', 'count', PARTY_MEMBER, 98)),
+    37: ('GroupMemberUpdate', [(2, 'u8', 'kind'), (7, 'u32', 'character_id')], 11, ('text', 'name')),
+    38: ('GroupMemberRecord', [(2, ('sub', PARTY_MEMBER, 98), 'member')], 100, None),
     66: ('SelfStats', [(2, ('sub', STAT_BLOCK, 76), 'stats'), (78, ('sub', RESIST_BLOCK, 16), 'resist'),
                        (98, 'u32', 'attr7'), (102, 'u32', 'attr6'), (106, 'u8', 'player_byte2')], 107, None),
     80: ('PetAppear', CHAR_HEAD + [
@@ -396,6 +404,15 @@ SAMPLES = {
     23: [{'server_id': 20001, 'name': 'Aster', 'text': param_text('hello there').decode('latin-1')}],
     26: [{'items': [_item(0x100000001, 2001, 20, 1), _item(0x100000002, 3001, 21, 5)]}],
     29: [{'server_id': 20001, 'records': [{'code': 14, 'a': 1, 'b': 0}, {'code': 24, 'a': 1, 'b': (10 << 16) | 14}]}],
+    36: [{'party_id': 7, 'loot_rule': 1, 'leader_id': 1001,
+          'records': [{'character_id': 1001, 'server_id': 20001, 'name': 'Aster', 'map_id': 1, 'cell_x': 10, 'cell_y': 14},
+                      {'character_id': 1002, 'server_id': 30001, 'name': 'Wren', 'map_id': 1, 'cell_x': 12,
+                       'cell_y': 15, 'share': 80, 'head_kind': 2, 'face_frame': 1}]},
+         {'party_id': 0, 'loot_rule': 0, 'leader_id': 0, 'records': []}],
+    37: [{'kind': 1, 'character_id': 1003, 'name': 'Rook'}, {'kind': 2, 'character_id': 1003, 'name': ''},
+         {'kind': 3, 'character_id': 1002, 'name': ''}, {'kind': 5, 'character_id': 0, 'name': ''}],
+    38: [{'member': {'character_id': 1002, 'server_id': 30001, 'name': 'Wren', 'map_id': 1, 'cell_x': -3,
+                     'cell_y': 40, 'share': 60, 'head_kind': 14, 'face_frame': 0}}],
     66: [{'stats': {'hp': 340, 'hp_max': 400, 'mp': 120, 'mp_max': 150, 'attr4': 12, 'stat1': 20, 'stat1_base': 18},
           'resist': {'res2_base': 3, 'res2': 4}, 'attr7': 100, 'attr6': 41, 'player_byte2': 1}],
     80: [{'server_id': 60001, 'state_flags': 1, 'x': 25, 'y': 12, 'facing': 2, 'object': 5102, 'relation': 1,

@@ -360,10 +360,14 @@ class GameSession:
 
     def command(self, text):
         words = text.lstrip('/').split()
-        if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd'):
+        if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party'):
             return False
         if words[0].lower() == 'kick':
             self.kick()
+        elif words[0].lower() == 'party':
+            if len(words) > 1 and words[1].lower() != 'off':
+                return False
+            self.send_party(len(words) == 1)
         elif words[0].lower() == 'crowd':
             if len(words) < 2 or not words[1].isdigit() or int(words[1]) > CROWD_MAX:
                 return False
@@ -381,6 +385,25 @@ class GameSession:
         else:
             return False
         return True
+
+    def send_party(self, on):
+        """Message 36 with the own character and the map's other player as the party (the player's
+        character id is its server id), or message 37 of kind 5 (the party dissolved)."""
+        c = self.char
+        if not on:
+            self.log('party', members=0)
+            self.send([(37, {'kind': 5, 'character_id': c.char_id, 'name': ''})])
+            return
+        records = [{'character_id': c.char_id, 'server_id': c.server_id, 'name': c.name, 'map_id': c.map_id,
+                    'cell_x': c.cell[0], 'cell_y': c.cell[1], 'share': 100}]
+        p = (self.map() or {}).get('player')
+        if p:
+            cell = p['cells'][self.other_at]
+            records.append({'character_id': p.get('character_id', p['server_id']), 'server_id': p['server_id'],
+                            'name': p['name'], 'map_id': c.map_id, 'cell_x': cell[0], 'cell_y': cell[1],
+                            'share': 100})
+        self.log('party', members=len(records))
+        self.send([(36, {'party_id': 1, 'loot_rule': 0, 'leader_id': c.char_id, 'records': records})])
 
     def warp(self, map_id, far):
         c = self.char
@@ -471,6 +494,7 @@ class GameSession:
         stop = None  # (time, facing) of the other player's stop
         kick_at = start + o.kick_after if o.kick_after else None
         flags = getattr(o, 'flags_after', None)
+        party = getattr(o, 'party_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -486,6 +510,9 @@ class GameSession:
                     self.log('flags', stage=flags[1])
                     self.send([(314, flags[2])])
                     flags = None
+                if party is not None and now >= start + party and self.state == 'ingame':
+                    self.send_party(True)
+                    party = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':

@@ -379,6 +379,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateQuestMarksByName("Elder", "Smith");
     CStageProc::ResetQuickCommandSlots(3);
     CStageProc::CreateWndWithHandler(24150);
+    CStageProc::ShowPartyHpBars(true);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"AttachWndHandler", {}},
@@ -417,6 +418,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateQuestMarksByName", {"Elder", "Smith"}},
         {"ResetQuickCommandSlots", {"3"}},
         {"CreateWndWithHandler", {"24150"}},
+        {"ShowPartyHpBars", {"true"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;

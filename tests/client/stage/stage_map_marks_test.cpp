@@ -1,13 +1,17 @@
 // What the maps mark from the stage proc: message 314 sets the flag-point stage and its two
 // points, which the world link answers (a short message changes nothing), and the player looked
-// for by name is the highlighted player.
+// for by name is the highlighted player, and the NPC in view named by the world map's target is
+// the tracked object.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "client/stage/stage_proc.h"
 #include "client/world/links/world_links.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/objects/sprite_manager.h"
 #include "tests/client/stage/support/stage_harness.h"
 
 namespace map_marks_test {
@@ -65,4 +69,34 @@ TEST(StageMapMarks, FlagPointsOfMessage314AndTheLookedForPlayerReachTheMaps) {
     EXPECT_STREQ(link->HighlightedPlayerName(), "");
     h.stage().watchedPlayerName = "Rook";
     EXPECT_STREQ(link->HighlightedPlayerName(), "Rook");
+}
+
+TEST(StageMapMarks, TheTrackedObjectIsTheNpcInViewNamedByTheWorldMapsTarget) {
+    stage_test::StageHarness h;
+    CSpriteManager sprites;
+    h.stage().spriteManager_ = &sprites;
+    StageLink* link = GetStageLink();
+    ASSERT_NE(link, nullptr);
+    struct Placed {
+        uint32_t code, serverId;
+        const char* name;
+    };
+    // A player and an NPC of the same name, and a second NPC.
+    for (const Placed& p : {Placed{0x80000102, 30001, "Elder"}, Placed{0x80000202, 10002, "Smith"},
+                            Placed{0x80000202, 10001, "Elder"}}) {
+        auto* o = dynamic_cast<CNetObject*>(sprites.CreateBareObject(p.code, 0, 0, 0, 0, 0));
+        ASSERT_NE(o, nullptr);
+        std::strcpy(o->name, p.name);
+        sprites.RegisterServerId(p.serverId, o->handle);
+    }
+    EXPECT_EQ(link->TrackedServerId(), 0u) << "no target name";
+    h.stage().trackedNpcName = "Elder";
+    EXPECT_EQ(link->TrackedServerId(), 10001u) << "the NPC, not the player of that name";
+    h.stage().trackedNpcName = "Smith";
+    EXPECT_EQ(link->TrackedServerId(), 10002u);
+    h.stage().trackedNpcName = "Nobody";
+    EXPECT_EQ(link->TrackedServerId(), 0u);
+    h.stage().spriteManager_ = nullptr;
+    EXPECT_EQ(link->TrackedServerId(), 0u);
+    sprites.DeleteAll();
 }

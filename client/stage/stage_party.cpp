@@ -1,0 +1,231 @@
+// The party messages of the game world: the whole list (36), one member's change (37) and one
+// member's fresh record (38), which keep the party list, the party window and the party HP bars
+// current; and what the world reads of the list (the maps' party markers, the natives' records).
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/data/strings/string_tables.h"
+#include "client/stage/net/message_table.h"
+#include "client/stage/net/msg_reader.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/sprite_manager.h"
+#include "engine/util/format_checked.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace {
+
+constexpr int kSystemLineKind = 7;
+// The slot of the window attached to a party member's map object (its HP bar).
+constexpr int kPartyBarSlot = 5;
+// Party window: child 278 + slot, under it the head picture 285 + 2 x slot (50 x 50).
+constexpr int kPartnerFrameControl = 278, kPartnerHeadControl = 285;
+// A member within this many cells on both axes is near.
+constexpr int kNearCells = 32;
+
+constexpr int kTextJoined = 189, kTextNewLeader = 190, kTextRemoved = 191, kTextLeft = 192, kTextDissolved = 193,
+              kTextNotice = 313;
+
+// Message 37: the change kind, the member's character id and, for kind 1, the name.
+struct GroupMemberUpdate {
+    uint8_t kind = 0;
+    uint32_t characterId = 0;
+    std::string name;
+};
+
+void DecodeGroupMemberUpdate(MsgReader& r, GroupMemberUpdate& o) {
+    o.kind = r.u8(2, "kind");
+    o.characterId = r.u32(7, "character id");
+    // The name is read only for a join; other kinds may end after the id.
+    if (o.kind == 1) o.name = std::string(r.text(11, "name"));
+}
+
+std::string RecordName(const CGroupData::Record& r) {
+    const auto bytes = CGroupData::NameBytes(r);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Writes a text of the string tables formatted with a name as a system line of kind 7 (at most
+// 1023 bytes, as the handlers' buffer holds).
+void PartyLine(int textId, const char* name) {
+    std::string line = FormatCheckedString(GetMsgString(textId), name ? name : "");
+    if (line.size() > 1023) line.resize(1023);
+    CStageProc::AddSystemMessage(line.c_str(), kSystemLineKind);
+}
+
+}  // namespace
+
+void CStageProc::ShowPartnerWndAndButton(bool window, bool button) {
+    CLua& lua = GetLua();
+    if (window) lua.CallWithInt("ShowPartnerWnd", groupData.count);
+    if (button) lua.CallFunction("UpdateGroupButton");
+}
+
+void CStageProc::RefreshPartnerImages() { GetLua().SetGlobalInt("PARTNER_IMAGE_TIME", 0); }
+
+void CStageProc::LoadPartnerHeads() {
+    if (!wndManager_) return;
+    CLua& lua = GetLua();
+    if (!lua.IsGlobalOfType("WND_PARTNER", LUA_TNUMBER)) return;
+    CWndBase* partner = wndManager_->GetWnd(lua.GetGlobalNumber("WND_PARTNER"));
+    if (!partner) return;
+    for (int i = 0; i < groupData.count && i < CGroupData::kSlots; ++i) {
+        CWndBase* frame = wndManager_->FindChild(partner->handle, kPartnerFrameControl + i);
+        CWndBase* head = frame ? wndManager_->FindChild(frame->handle, kPartnerHeadControl + 2 * i) : nullptr;
+        if (!head || !head->visible) continue;
+        const CGroupData::Record& r = groupData.members[size_t(i)];
+        // Head kinds 0 to 11 are the class logos; above, the face frame and the saved face.
+        const uint32_t headKind = CGroupData::HeadKind(r);
+        SetPartnerHead(head->handle, CGroupData::CharacterId(r), RecordName(r).c_str(), r[CGroupData::kFaceFrameAt], i,
+                       headKind > 11 ? 12 : int(headKind));
+    }
+}
+
+void CStageProc::DissolveParty(int textId, const char* name) {
+    ShowPartyHpBars(false);
+    groupData.SetMembers({}, ownId);
+    RefreshPartnerImages();
+    ShowPartyHpBars(partyHpBarsOption);
+    PartyLine(textId, name);
+    ShowPartnerWndAndButton(true, false);
+}
+
+void CStageProc::OnGroupInfo(StageMessage message) {
+    MsgReader r(message);
+    const uint8_t n = r.u8(11, "count");
+    const StageMessage block = r.span(2, CGroupData::kBlockHeader + size_t(n) * CGroupData::kRecordSize, "records");
+    if (!r.ok()) {
+        ReportBadPacket(r);
+        return;
+    }
+    ShowPartyHpBars(false);
+    groupData.SetMembers(block, ownId);
+    ShowPartyHpBars(partyHpBarsOption);
+    GetLua().SetGlobalInt("GROUP_DROPITEM_TYPE", groupData.lootRule);
+    if (groupData.count == 0) return;
+    LoadPartnerHeads();
+    ShowPartnerWndAndButton(true, true);
+}
+
+void CStageProc::OnGroupMemberUpdate(StageMessage message) {
+    DecodeThenApply<GroupMemberUpdate>(message, DecodeGroupMemberUpdate, [this](const GroupMemberUpdate& m) {
+        const bool own = m.characterId == ownId;
+        CGroupData::Record* held = groupData.FindMember(m.characterId);
+        const std::string heldName = held ? RecordName(*held) : std::string();
+        switch (m.kind) {
+            case 1:
+                if (!own) {
+                    // At most 32 bytes of whole characters.
+                    char bounded[CGroupData::kNameSize + 1] = {};
+                    CopyMessageText(bounded, m.name);
+                    const auto boundedBytes = std::span(reinterpret_cast<const uint8_t*>(bounded), std::strlen(bounded));
+                    if (held) {
+                        CGroupData::SetName(*held, boundedBytes);
+                    } else {
+                        CGroupData::Record record{};
+                        for (int k = 0; k < 4; ++k) record[size_t(k)] = uint8_t(m.characterId >> (8 * k));
+                        CGroupData::SetName(record, boundedBytes);
+                        if (groupData.AddMember(record)) partyRefresh[size_t(groupData.count - 1)] = true;
+                    }
+                }
+                RefreshPartnerImages();
+                PartyLine(kTextJoined, m.name.c_str());
+                break;
+            case 2:
+            case 4: {
+                const int text = m.kind == 2 ? kTextLeft : kTextRemoved;
+                if (own) {
+                    DissolveParty(text, ownName);
+                } else if (held) {
+                    const uint32_t serverId = CGroupData::ServerId(*held);
+                    if (spriteManager_ && serverId != 0)
+                        if (const uint32_t handle = spriteManager_->FindHandleByServerId(serverId))
+                            DetachObjectWnd(kPartyBarSlot, handle);
+                    groupData.RemoveMember(m.characterId);
+                    RefreshPartnerImages();
+                    PartyLine(text, heldName.c_str());
+                    ShowPartnerWndAndButton(true, false);
+                } else {
+                    RefreshPartnerImages();
+                    ShowPartnerWndAndButton(true, false);
+                }
+                break;
+            }
+            case 3:
+                if (own) PartyLine(kTextNewLeader, ownName);
+                else if (held) PartyLine(kTextNewLeader, heldName.c_str());
+                groupData.leaderId = int32_t(m.characterId);
+                break;
+            case 5:
+                DissolveParty(kTextDissolved, nullptr);
+                break;
+            case 6:
+                PartyLine(kTextNotice, nullptr);
+                break;
+            default:
+                break;
+        }
+        ShowPartnerWndAndButton(false, true);
+    });
+}
+
+void CStageProc::OnGroupMemberRecord(StageMessage message) {
+    MsgReader r(message);
+    const StageMessage bytes = r.span(2, CGroupData::kRecordSize, "record");
+    if (!r.ok()) {
+        ReportBadPacket(r);
+        return;
+    }
+    const std::span<const uint8_t, CGroupData::kRecordSize> record(bytes.data(), CGroupData::kRecordSize);
+    CGroupData::Record copy;
+    std::copy(record.begin(), record.end(), copy.begin());
+    const int slot = groupData.SlotOf(CGroupData::CharacterId(copy));
+    if (slot < 0) return;
+    groupData.ReplaceMember(record);
+    CSprite* own = OwnCharacter();
+    if (own && stage && CGroupData::MapId(copy) == currentMapId) {
+        const int ownColumn = stage->PixelToCell(own->x), ownRow = stage->PixelToCell(own->y);
+        const bool near = std::abs(CGroupData::CellX(copy) - ownColumn) <= kNearCells &&
+                          std::abs(CGroupData::CellY(copy) - ownRow) <= kNearCells;
+        if (near && !partyNear[size_t(slot)]) partyRefresh[size_t(slot)] = true;
+        partyNear[size_t(slot)] = near;
+    }
+    if (partyRefresh[size_t(slot)]) {
+        partyRefresh[size_t(slot)] = false;
+        ShowPartyHpBars(partyHpBarsOption);
+    }
+    ShowPartnerWndAndButton(true, false);
+}
+
+// ---- what the world reads of the list ----
+
+int CStageProc::WorldLink::IndexOfMember(uint32_t serverId) { return proc_.groupData.IndexOfMember(serverId); }
+
+std::span<const StagePartyMember> CStageProc::WorldLink::PartyMembers() {
+    const CGroupData& g = proc_.groupData;
+    const int held = std::clamp(g.count, 0, CGroupData::kSlots);
+    for (int k = 0; k < held; ++k) {
+        const CGroupData::Record& r = g.members[size_t(k)];
+        // A member is present while the server has data for it (a map id); its stage is the
+        // stage number of that map.
+        partyView_[size_t(k)] = {CGroupData::MapId(r) != 0, CGroupData::ServerId(r), int(CGroupData::MapId(r) & 0xFFFF),
+                                 CGroupData::CellX(r), CGroupData::CellY(r)};
+    }
+    return {partyView_.data(), size_t(held)};
+}
+
+std::span<const uint8_t> CStageProc::WorldLink::PartyListBytes() {
+    const CGroupData& g = proc_.groupData;
+    return {g.members[0].data(), CGroupData::kRecordSize * CGroupData::kSlots};
+}
+
+int CStageProc::WorldLink::PartyListCount() { return proc_.groupData.count; }
+
+int32_t CStageProc::WorldLink::PartyLeaderId() { return proc_.groupData.leaderId; }
