@@ -43,3 +43,10 @@ end
 
 function TuitionResetTips()
 end
+
+-- The party window is not made yet: the party messages' calls find these and do nothing.
+function ShowPartnerWnd(count)
+end
+
+function UpdateGroupButton()
+end
