@@ -6,14 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/client/app/app_test_support.h"
-#include "tests/client/app/client_process.h"
-#include "tests/client/app/net/loginserver_tool.h"
-#include "tests/support/xvfb_screen.h"
+#include "tests/client/app/xvfb_program_fixture.h"
 
 namespace stage_map_xvfb_test {
 
@@ -48,76 +44,17 @@ bool ReadShares(const std::string& path, Shares* out) {
     return std::sscanf(text.c_str(), "%lf %lf %lf", &out->fill, &out->flagOnMini, &out->flagOnLarge) == 3;
 }
 
-// The number of screenshots in the game folder's "cap" folder.
-int CaptureCount(const std::string& folder) {
-    std::error_code ec;
-    int n = 0;
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec))
-        n += it->path().extension() == ".png";
-    return n;
-}
-
 }  // namespace stage_map_xvfb_test
 
 using namespace stage_map_xvfb_test;
 
-TEST(StageMapXvfb, AltMOpensTheLargeMapAndEscapeClosesIt) {
-    if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
-    if (!ts::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
-    XvfbScreen xvfb;
-    if (!xvfb.Start(1280, 720)) GTEST_SKIP() << "Xvfb could not be started";
-    ASSERT_TRUE(std::filesystem::exists(std::string(VEYRUN_BINARY_DIR) + "/veyrun")) << "build veyrun";
-    ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
-    app_test::DemoCopy game;
-    ts::TempDir runtime, listDir;
-    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    login_test::LoginServerProcess server;
-    // The flag points: the first at the town's middle (stage 1) a second after entering.
-    ASSERT_TRUE(server.Start({"--flags-after", "1:1:640:480"}));
-    ASSERT_TRUE(app_test::PointServerListAt(game.path(), listDir.path(), server.login()));
-    ASSERT_TRUE(app_test::TurnOnPngCapture(game.path()));
+class StageMapXvfb : public app_test::XvfbProgram {};
 
-    app_test::ClientProcess client = app_test::StartClientProcess(
-        game.path(), runtime.path(), {"-login", "Demo", "demo1234", "0"},
-        {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
-        std::string(VEYRUN_BINARY_DIR) + "/veyrun", "xvfb");
-    auto err = [&] { return ts::ReadFile(client.errPath); };
-    ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage in game map 1\n") != std::string::npos; },
-                              std::chrono::seconds(120)))
-        << err() << server.Log();
-    std::string title;
-    ASSERT_TRUE(ts::WaitUntil([&] { return !(title = app_test::ClientWindowTitle(xvfb.display())).empty(); })) << err();
-    const std::string keys = ts::SourceDir() + "/tests/client/app/xtest_keys.py";
-    auto press = [&](const std::vector<std::string>& sequence) {
-        std::vector<std::string> args = {"python3", keys, xvfb.display(), title};
-        args.insert(args.end(), sequence.begin(), sequence.end());
-        std::string keyErr;
-        EXPECT_EQ(ts::RunTool(args, &keyErr), 0) << keyErr;
-    };
+TEST_F(StageMapXvfb, AltMOpensTheLargeMapAndEscapeClosesIt) {
+    // The flag points: the first at the town's middle (stage 1) a second after entering.
+    if (!Enter({"--flags-after", "1:1:640:480"})) return;
     Shares seen;
-    // One new screenshot (Print is pressed again while none comes), read when whole; the newest
-    // is read, so that a late screenshot of an earlier press never stands for the present.
-    auto shoot = [&] {
-        const std::string folder = game / "cap";
-        const int before = CaptureCount(folder);
-        return ts::WaitUntil(
-            [&] {
-                press({"+Print"});
-                press({"-Print"});
-                return ts::WaitUntil(
-                    [&] {
-                        const int count = CaptureCount(folder);
-                        if (count <= before) return false;
-                        char name[32];
-                        std::snprintf(name, sizeof name, "/cap%04d.png", count - 1);
-                        return ReadShares(folder + name, &seen);
-                    },
-                    std::chrono::seconds(20));
-            },
-            std::chrono::seconds(60));
-    };
+    auto shoot = [&] { return !Shoot([&](const std::string& path) { return ReadShares(path, &seen); }).empty(); };
     auto shownIs = [&](bool open) { return open ? seen.fill > 0.02 : seen.fill >= 0 && seen.fill < 0.005; };
     // Screenshots until the large map shows open or closed as wanted; its fill share then.
     auto shootUntil = [&](bool open) {
@@ -132,9 +69,9 @@ TEST(StageMapXvfb, AltMOpensTheLargeMapAndEscapeClosesIt) {
         std::vector<std::string> down, up;
         for (const std::string& k : keys) down.push_back("+" + k);
         for (auto k = keys.rbegin(); k != keys.rend(); ++k) up.push_back("-" + *k);
-        press(down);
+        Press(down);
         const double share = shootUntil(open);
-        press(up);
+        Press(up);
         const Shares kept = seen;
         shoot();
         seen = kept;
@@ -143,13 +80,13 @@ TEST(StageMapXvfb, AltMOpensTheLargeMapAndEscapeClosesIt) {
 
     EXPECT_LT(shootUntil(false), 0.005) << "the town without the large map";
     // Message 314 brings the flag point onto the mini map.
-    ASSERT_TRUE(ts::WaitUntil([&] { return shoot() && shownIs(false) && seen.flagOnMini > 0.0005; },
-                              std::chrono::seconds(60)))
-        << seen.flagOnMini << server.Log();
+    ASSERT_TRUE(
+        ts::WaitUntil([&] { return shoot() && shownIs(false) && seen.flagOnMini > 0.0005; }, std::chrono::seconds(60)))
+        << seen.flagOnMini << server_.Log();
     EXPECT_GT(keysUntil({"Alt_L", "m"}, true), 0.02) << "Alt+M opens the large map";
     EXPECT_GT(seen.flagOnLarge, 0.00002) << "the flag point on the large map";
     EXPECT_LT(keysUntil({"Escape"}, false), 0.005) << "Escape closes it";
     EXPECT_GT(keysUntil({"Alt_L", "m"}, true), 0.02) << "Alt+M opens it again";
     EXPECT_LT(keysUntil({"Alt_L", "m"}, false), 0.005) << "and Alt+M closes it";
-    EXPECT_EQ(app_test::StopClientProcess(client), 0) << err();
+    EXPECT_EQ(StopClient(), 0) << Err();
 }

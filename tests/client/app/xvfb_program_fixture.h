@@ -1,0 +1,181 @@
+// The running program on a private Xvfb, for the tests that look at its real X11 window, press
+// its keys and read its screenshots: started in a copy of the demo game folder with its own
+// runtime and home folders. For the game world, the local login server is started with the
+// test's own options and the program with "-login", and the test goes on once the program has
+// entered the demo town and its window has its title. Keys are pressed through the XTEST
+// extension (xtest_keys.py); Print Screen captures are PNG pictures read only once they are whole.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/client/app/app_test_support.h"
+#include "tests/client/app/client_process.h"
+#include "tests/client/app/net/loginserver_tool.h"
+#include "tests/support/xvfb_screen.h"
+
+namespace app_test {
+
+class XvfbProgram : public ::testing::Test {
+protected:
+    // Starts the screen and the program with `args`; false when the test skips (a tool is
+    // missing) or has failed, and it returns then.
+    bool Start(const std::vector<std::string>& args = {}) {
+        StartScreen();
+        if (!IsSkipped() && !HasFailure()) StartProgram(args);
+        return !IsSkipped() && !HasFailure();
+    }
+
+    // Starts the screen, the login server with `serverArgs` and the program, and waits for the
+    // town; false when the test skips or has failed.
+    bool Enter(const std::vector<std::string>& serverArgs = {}) {
+        EnterTown(serverArgs);
+        return !IsSkipped() && !HasFailure();
+    }
+
+    void TearDown() override {
+        if (client_.pid > 0) StopClientProcess(client_);
+    }
+
+    // Ends the program as a closed window ends it: its exit status.
+    int StopClient() { return StopClientProcess(client_); }
+
+    std::string Out() const { return testing_support::ReadFile(client_.outPath); }
+    std::string Err() const { return testing_support::ReadFile(client_.errPath); }
+    // A path in the game folder.
+    std::string Game(const std::string& name) const { return *game_ / name; }
+
+    // Waits until the program's debug output holds `line` `count` times.
+    bool Seen(const std::string& line, size_t count = 1) const {
+        return testing_support::WaitUntil(
+            [&] {
+                const std::string text = Err();
+                size_t n = 0;
+                for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+                return n >= count;
+            },
+            std::chrono::seconds(120));
+    }
+
+    // Acts out X keysym names in the window ("+name" down, "-name" up, a bare name both).
+    void Press(const std::vector<std::string>& keys) const {
+        std::vector<std::string> args = {"python3", testing_support::SourceDir() + "/tests/client/app/xtest_keys.py",
+                                         xvfb_.display(), title_};
+        args.insert(args.end(), keys.begin(), keys.end());
+        std::string err;
+        EXPECT_EQ(testing_support::RunTool(args, &err), 0) << err;
+    }
+
+    // Presses Print Screen (again while no picture comes) and waits for a new picture that `read`
+    // reads whole; the newest is read, so that a late picture of an earlier press never stands for
+    // the present one. Its path, "" when none came.
+    std::string Shoot(const std::function<bool(const std::string&)>& read = ReadsWhole) {
+        const std::string folder = *game_ / "cap";
+        const int before = CaptureCount(folder);
+        std::string path;
+        const bool shot = testing_support::WaitUntil(
+            [&] {
+                Press({"+Print"});
+                Press({"-Print"});
+                return testing_support::WaitUntil(
+                    [&] {
+                        const int count = CaptureCount(folder);
+                        if (count <= before) return false;
+                        char name[32];
+                        std::snprintf(name, sizeof name, "/cap%04d.png", count - 1);
+                        path = folder + name;
+                        return read(path);
+                    },
+                    std::chrono::seconds(20));
+            },
+            std::chrono::seconds(60));
+        return shot ? path : std::string();
+    }
+
+    // A copy of a picture beside the test's output for a look.
+    static void Keep(const std::string& picture, const std::string& name) {
+        const std::string kept = std::string(VEYRUN_BINARY_DIR) + "/Testing/" + name;
+        std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+        std::error_code ignored;
+        std::filesystem::copy_file(picture, kept, std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+
+    // A whole PNG picture's size, its count of distinct colours, and in its middle third the share
+    // of near-black pixels and the mean channel value (png_stats.py); false while it is missing
+    // or still being written.
+    struct PictureStats {
+        int width = 0, height = 0, colours = 0;
+        double darkMiddle = 1.0, meanMiddle = 0.0;
+    };
+    static bool ReadStats(const std::string& path, PictureStats* stats) {
+        std::string out;
+        if (testing_support::RunTool({"python3", testing_support::SourceDir() + "/tests/client/app/png_stats.py", path},
+                                     &out) != 0)
+            return false;
+        return std::sscanf(out.c_str(), "%d %d %d %lf %lf", &stats->width, &stats->height, &stats->colours,
+                           &stats->darkMiddle, &stats->meanMiddle) == 5;
+    }
+
+    XvfbScreen xvfb_;
+    std::optional<DemoCopy> game_;  // made once the demo is known to be built
+    testing_support::TempDir runtime_, listDir_;
+    login_test::LoginServerProcess server_;
+    ClientProcess client_;
+    std::string title_;
+
+private:
+    void StartScreen() {
+        namespace fs = std::filesystem;
+        if (!xvfb_.Start(1280, 720)) GTEST_SKIP() << "Xvfb could not be started";
+        ASSERT_TRUE(fs::exists(std::string(VEYRUN_BINARY_DIR) + "/veyrun")) << "build veyrun";
+        ASSERT_TRUE(fs::exists(DemoGameFolder() + "/data1.pak")) << "build the demo target";
+        game_.emplace();
+        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    void StartProgram(const std::vector<std::string>& args) {
+        // The display libraries keep memory for the process: no leak check in the program. Its
+        // settings (the key store under $HOME/.config) stay in the test's own folder.
+        client_ = StartClientProcess(game_->path(), runtime_.path(), args,
+                                     {"DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11",
+                                      "ASAN_OPTIONS=detect_leaks=0", "HOME=" + runtime_.path()},
+                                     std::string(VEYRUN_BINARY_DIR) + "/veyrun", "xvfb");
+        ASSERT_GT(client_.pid, 0);
+    }
+
+    void EnterTown(const std::vector<std::string>& serverArgs) {
+        if (!login_test::HaveLoginServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        if (!testing_support::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
+        ASSERT_NO_FATAL_FAILURE(StartScreen());
+        if (IsSkipped()) return;
+        ASSERT_TRUE(server_.Start(serverArgs));
+        ASSERT_TRUE(PointServerListAt(game_->path(), listDir_.path(), server_.login()));
+        ASSERT_TRUE(TurnOnPngCapture(game_->path()));
+        ASSERT_NO_FATAL_FAILURE(StartProgram({"-login", "Demo", "demo1234", "0"}));
+        ASSERT_TRUE(Seen("stage in game map 1\n")) << Err() << server_.Log();
+        ASSERT_TRUE(testing_support::WaitUntil([&] { return !(title_ = ClientWindowTitle(xvfb_.display())).empty(); }))
+            << Err();
+    }
+
+    static bool ReadsWhole(const std::string& path) {
+        PictureStats stats;
+        return ReadStats(path, &stats);
+    }
+
+    static int CaptureCount(const std::string& folder) {
+        std::error_code ec;
+        int n = 0;
+        for (auto it = std::filesystem::directory_iterator(folder, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            n += it->path().extension() == ".png";
+        return n;
+    }
+};
+
+}  // namespace app_test
