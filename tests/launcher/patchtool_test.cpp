@@ -20,6 +20,17 @@ bool ReadDescription(const std::string& root, const std::string& url, CPatchDesc
     if (!pak || !pak->ReadEntry(url, text)) return false;
     return desc.ReadText(text);
 }
+
+// A step from the old tree to the new one, its other options at their defaults.
+PatchStepOptions PatchToolStep(const std::string& from, const std::string& to, const std::string& root,
+                               const std::string& version) {
+    PatchStepOptions s;
+    s.OldDir = from;
+    s.NewDir = to;
+    s.ServerRoot = root;
+    s.Version = version;
+    return s;
+}
 }  // namespace
 
 TEST(PatchTool, TwoStepTreeReadsBackAsExpectedPlans) {
@@ -27,9 +38,12 @@ TEST(PatchTool, TwoStepTreeReadsBackAsExpectedPlans) {
     GameTrees t = MakeGameTrees(dir.path());
     std::string root = dir / "server";
     std::string error;
-    PatchStepOptions s1{t.v1, t.v2, root, "1.0.0.2", "", "", false, "", "1.0.0.0", "", "0", ""};
+    PatchStepOptions s1 = PatchToolStep(t.v1, t.v2, root, "1.0.0.2");
+    s1.GameVerFrom = "1.0.0.0";
+    s1.LoaderVer = "0";
     ASSERT_TRUE(BuildPatchStep(s1, error)) << error;
-    PatchStepOptions s2{t.v2, t.v3, root, "1.0.0.3", "", "", true, "", "", "", "", ""};
+    PatchStepOptions s2 = PatchToolStep(t.v2, t.v3, root, "1.0.0.3");
+    s2.Compress = true;
     ASSERT_TRUE(BuildPatchStep(s2, error)) << error;
 
     VersionList vl;
@@ -75,7 +89,8 @@ TEST(PatchTool, PackageStepListsComplexFile) {
     GameTrees t = MakeGameTrees(dir.path());
     std::string root = dir / "server";
     std::string error;
-    PatchStepOptions s{t.v1, t.v2, root, "1.0.0.2", "", "", false, "step.pak", "", "", "", ""};
+    PatchStepOptions s = PatchToolStep(t.v1, t.v2, root, "1.0.0.2");
+    s.Package = "step.pak";
     ASSERT_TRUE(BuildPatchStep(s, error)) << error;
     VersionList vl;
     std::string latest;
