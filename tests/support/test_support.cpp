@@ -18,6 +18,20 @@ extern char** environ;
 
 namespace testing_support {
 
+namespace {
+
+// A test program run by hand has what CTest gives each test: SDL's dummy video and audio
+// drivers, unless the environment names others. Without them SDL would probe the machine's
+// display and sound systems, whose libraries it loads and unloads keeping memory that the
+// leak checker reports.
+const bool kHeadlessByDefault = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+
+}  // namespace
+
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base && *base ? base : "/tmp") + "/veyrun-test-XXXXXX";
