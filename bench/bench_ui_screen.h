@@ -1,7 +1,7 @@
 // The screen of the window toolkit's benchmarks: the renderer at the given size, the Big5 code
 // page, font slot 0 from the system's DejaVu Sans and WenQuanYi Micro Hei (a define file written
-// into a fresh folder under /tmp, which becomes the current folder), and the window manager over
-// the benchmark's window resource text.
+// into a fresh folder under /tmp, which becomes the current folder and is removed when the
+// program ends), and the window manager over the benchmark's window resource text.
 #pragma once
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_temp_folder.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
 #include "gfx/font/font_slots.h"
@@ -18,18 +19,16 @@ inline void StartBenchScreen(CWndManagerEx& m, int width, int height, bool (*loa
     CharSetSelectByName("big5");
     StartRenderer();
     SetScreenSize(width, height);
-    char dir[] = "/tmp/veyrunbenchXXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) {
-        if (FILE* f = std::fopen("define.xml", "wb")) {
-            std::fputs("<define><font id=\"0\" englishfont=\"DejaVu Sans\" englishtype=\"8\" englishwidth=\"7\""
-                       " englishheight=\"14\" englishfontsize=\"12\" chinesefont=\"WenQuanYi Micro Hei\""
-                       " chinesetype=\"8\" chinesewidth=\"14\" chineseheight=\"14\" chinesefontsize=\"13\"/>"
-                       "</define>",
-                       f);
-            std::fclose(f);
-        }
-        InitFonts("define.xml");
+    EnterBenchTempFolder();
+    if (FILE* f = std::fopen("define.xml", "wb")) {
+        std::fputs("<define><font id=\"0\" englishfont=\"DejaVu Sans\" englishtype=\"8\" englishwidth=\"7\""
+                   " englishheight=\"14\" englishfontsize=\"12\" chinesefont=\"WenQuanYi Micro Hei\""
+                   " chinesetype=\"8\" chinesewidth=\"14\" chineseheight=\"14\" chinesefontsize=\"13\"/>"
+                   "</define>",
+                   f);
+        std::fclose(f);
     }
+    InitFonts("define.xml");
     m.SetScreenSize(width, height);
     m.SetXmlFileLoader(loader);
     m.Init();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_temp_folder.h"
 #include "gfx/depth/dynamic_zmap.h"
 #include "gfx/shape/shape_cache.h"
 
@@ -75,8 +76,7 @@ struct Scene {
     std::vector<Object> objects;
     CZBuffer depth;
     Scene() {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        const std::string dir = EnterBenchTempFolder();
         std::string mk = std::string("mkdir -p ") + dir + "/shape";
         if (std::system(mk.c_str()) != 0) std::abort();
         std::mt19937 rng(7);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_temp_folder.h"
 #include "gfx/blit/blitter.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_pixels.h"
@@ -62,9 +63,7 @@ struct Scene {
     std::vector<std::string> names;
     size_t memberBytes = 0;
     Scene(const std::vector<uint8_t>& frame, int members) {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        folder = mkdtemp(dir) ? dir : "/tmp";
-        if (chdir(folder.c_str()) != 0) std::abort();
+        folder = EnterBenchTempFolder();
         ShapePackBuilder pack;
         for (int i = 0; i < members; ++i) {
             names.push_back("m" + std::to_string(i));

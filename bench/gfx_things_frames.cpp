@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_temp_folder.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_draw.h"
@@ -55,9 +56,7 @@ struct Scene {
     std::vector<const ShapeFrame*> frames;  // the reference's frames, resolved once
 
     Scene() {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        const std::string folder = mkdtemp(dir) ? dir : "/tmp";
-        if (chdir(folder.c_str()) != 0) std::abort();
+        EnterBenchTempFolder();
         std::filesystem::create_directories("shape/walker");
         for (int f = 0; f < kFrames; ++f) {
             const std::vector<uint8_t> bytes = Frame(f);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_shape_files.h"
+#include "bench/bench_temp_folder.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -68,8 +69,7 @@ struct TownScene {
     std::vector<uint16_t> frame = std::vector<uint16_t>(size_t(kW) * kH);
 
     TownScene() {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        EnterBenchTempFolder();
         std::filesystem::create_directories("shape/bench");
         bench_shapes::WriteFile("shape/bench/fig.shp", bench_shapes::SolidFrame(32, 48, 0x44, true));
         FILE* f = std::fopen("town.def", "w");

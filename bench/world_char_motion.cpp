@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_shape_files.h"
+#include "bench/bench_temp_folder.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -32,8 +33,7 @@ constexpr int kWalkers = 500;
 constexpr int kMapCells = 200;
 
 void LoadDefinitions() {
-    char dir[] = "/tmp/veyrunbenchXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    EnterBenchTempFolder();
     std::filesystem::create_directories("shape/walker");
     for (int i = 0; i < 4; ++i)
         bench_shapes::WriteFile("shape/walker/a" + std::to_string(i) + ".shp", bench_shapes::SolidFrame(16, 24, 0x44, true));

@@ -19,6 +19,7 @@
 
 #include "bench/bench_paired.h"
 #include "bench/bench_shape_files.h"
+#include "bench/bench_temp_folder.h"
 #include "client/data/tables/chardef.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/text/text_functions.h"
@@ -89,8 +90,7 @@ struct OverheadScene {
     std::vector<Text> texts;
 
     OverheadScene() {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        EnterBenchTempFolder();
         std::filesystem::create_directories("shape/chr");
         std::filesystem::create_directories("setting");
         WriteFile("shape/chr/BODY.shp", bench_shapes::SolidFrame(24, 60, 0x31, true));

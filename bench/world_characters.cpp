@@ -18,6 +18,7 @@
 
 #include "bench/bench_paired.h"
 #include "bench/bench_shape_files.h"
+#include "bench/bench_temp_folder.h"
 #include "client/data/tables/chardef.h"
 #include "client/world/chardef/char_def.h"
 #include "client/world/chars/char_object.h"
@@ -49,8 +50,7 @@ struct CharacterScene {
     std::vector<uint16_t> frame = std::vector<uint16_t>(static_cast<size_t>(kWidth) * kHeight);
 
     CharacterScene() {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        EnterBenchTempFolder();
         std::filesystem::create_directories("shape/chr");
         std::filesystem::create_directories("setting");
         // The body (1100) and eight looks of a boy (30001..30008: look values 20001..20008), each

@@ -19,6 +19,7 @@
 
 #include "bench/bench_paired.h"
 #include "bench/bench_shape_files.h"
+#include "bench/bench_temp_folder.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/sprite_manager.h"
@@ -47,8 +48,7 @@ struct MapObjectScene {
     std::vector<Plain> plain;
     std::vector<CMapObject*> objects;
     MapObjectScene() {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        EnterBenchTempFolder();
         std::filesystem::create_directories("shape/scenery");
         WriteFile("shape/scenery/tree.shp", SolidFrame(24, 32));
         WriteFile("shape/scenery/tres.shp", SolidFrame(24, 8));

@@ -17,6 +17,7 @@
 
 #include "bench/bench_paired.h"
 #include "bench/bench_shape_files.h"
+#include "bench/bench_temp_folder.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -75,8 +76,7 @@ struct MapsScene {
     std::vector<Plain> miniPlain, stagePlain;
 
     MapsScene() {
-        char dir[] = "/tmp/veyrunbenchXXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+        EnterBenchTempFolder();
         namespace fs = std::filesystem;
         fs::create_directories("shape/wnd01");
         fs::create_directories("shape/quest/icon");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_temp_folder.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -49,8 +50,7 @@ std::vector<uint8_t> Frame() {
 
 // A folder with the frames and the definition, loaded.
 void LoadDefinition() {
-    char dir[] = "/tmp/veyrunbenchXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    EnterBenchTempFolder();
     std::filesystem::create_directories("shape/walker");
     const std::vector<uint8_t> frame = Frame();
     for (int i = 0; i < 4; ++i) {
