@@ -1,11 +1,14 @@
-// The command keys of the game world (the rows of the command-key table built so far) and the
-// cancel key.
+// The command keys of the game world (the command-key table: features opened through the window
+// scripts and the actions of a few rows) and the cancel key.
+#include <cctype>
 #include <iterator>
 
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/stage/net/request_index.h"
 #include "client/world/links/world_links.h"
+#include "client/world/objects/sprite.h"
 #include "platform/input/dxinput.h"
 
 namespace {
@@ -16,17 +19,85 @@ constexpr int kBindingLeftCtrl = 1, kBindingRightCtrl = 2, kBindingLeftAlt = 3, 
 // The keyboard device's slot of the cancel key (Escape).
 constexpr int kCancelKeySlot = 1;
 
-// One row: the binding, the feature opened with M held and the one opened with S held (0: the
-// row does nothing then). A feature opens through the Lua function "OnTryOpenWnd"(0, feature).
+// What a column of a row does: open a feature through the Lua function "OnTryOpenWnd"(0,
+// feature), or one of the actions below. Rows whose action belongs to a feature not built yet
+// (the auto-play robot's switch, the battle pass, the speech modes, the pet's behaviour) take
+// their binding and do nothing.
+enum class KeyAction : uint8_t {
+    None,
+    Feature,
+    SitOrStand,
+    QuickPagePrevious,
+    QuickPageNext,
+    TradeCursor,
+    TellLastWhisper,
+    PartyHpBars,
+    EquipWnd,
+    WeaponSet,
+    CharInfoSwitch,
+    SkillExpSwitch,
+    PetDetail,
+    NotBuilt,
+};
+struct KeyColumn {
+    KeyAction action = KeyAction::None;
+    int feature = 0;
+};
+constexpr KeyColumn F(int feature) { return {KeyAction::Feature, feature}; }
+constexpr KeyColumn A(KeyAction action) { return {action, 0}; }
+constexpr KeyColumn kNone{};
+
+// One row: the binding, the column acted with M held and the one with S held; `always`: the M
+// column also acts without M or S; `sFirst`: the S column is tested before the M column.
 struct CommandKeyRow {
     int binding;
-    int withM;
-    int withS;
+    KeyColumn withM, withS;
+    bool always = false, sFirst = false;
 };
 // In the table's order; only the first pressed binding acts in a tick.
-constexpr CommandKeyRow kCommandKeyRows[] = {
-    {16, 125, 0},  // the large map
+const CommandKeyRow kCommandKeyRows[] = {
+    {7, A(KeyAction::SitOrStand), kNone, true},
+    {23, A(KeyAction::QuickPagePrevious), kNone, true},
+    {24, A(KeyAction::QuickPageNext), kNone, true},
+    {8, F(117), F(28201)},
+    {22, A(KeyAction::TradeCursor), F(28350), false, true},
+    {33, A(KeyAction::TellLastWhisper), kNone},
+    {9, F(118), F(50001)},
+    {25, A(KeyAction::PartyHpBars), kNone},
+    {10, F(119), F(24768)},
+    {11, F(120), F(15002)},
+    {12, kNone, F(122)},
+    {26, F(12600), kNone},
+    {32, F(24733), kNone},
+    {16, F(125), kNone},  // the large map
+    {13, F(124), kNone},
+    {14, kNone, A(KeyAction::NotBuilt)},  // the next speech mode
+    {15, A(KeyAction::EquipWnd), F(16199)},
+    {0, A(KeyAction::WeaponSet), kNone},
+    {30, F(27017), kNone},
+    {17, kNone, F(181)},
+    {21, A(KeyAction::NotBuilt), F(28318), false, true},  // the auto-play robot's switch
+    {34, A(KeyAction::NotBuilt), kNone},                  // battle-pass action 1
+    {18, F(123), F(25156)},
+    {19, A(KeyAction::CharInfoSwitch), F(28116)},
+    {20, A(KeyAction::SkillExpSwitch), kNone},
+    {27, A(KeyAction::NotBuilt), F(17100)},  // the pet's next behaviour
+    {28, A(KeyAction::PetDetail), kNone},
 };
+
+// The pet window's detail control.
+constexpr int kPetDetailControl = 936;
+
+bool EqualsNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+void ToggleLuaBool(const char* name) {
+    CLua& lua = GetLua();
+    lua.SetGlobalBool(name, !lua.GetGlobalBool(name));
+}
 
 class DeviceKeys : public CommandKeyInput {
 public:
@@ -56,10 +127,52 @@ void CStageProc::RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed) {
     const bool s = keys.Down(kBindingLeftCtrl) || keys.Down(kBindingRightCtrl);
     for (const CommandKeyRow& row : kCommandKeyRows) {
         if (!keys.Pressed(row.binding)) continue;
-        // S is tested only when M is not held.
-        const int feature = m ? row.withM : s ? row.withS : 0;
-        if (feature) GetLua().CallWith2Ints("OnTryOpenWnd", 0, feature);
+        // S is tested only when M is not held, except in the rows that test S first.
+        const bool sColumn = row.withS.action != KeyAction::None && s && (row.sFirst || !m);
+        const KeyColumn& column = sColumn ? row.withS : (m || row.always) ? row.withM : kNone;
+        RunCommandKeyAction(int(column.action), column.feature);
         break;
+    }
+}
+
+void CStageProc::RunCommandKeyAction(int action, int feature) {
+    CLua& lua = GetLua();
+    switch (KeyAction(action)) {
+        case KeyAction::Feature: lua.CallWith2Ints("OnTryOpenWnd", 0, feature); break;
+        case KeyAction::SitOrStand:
+            // Stand up while sitting, sit down while waiting; any other action does nothing.
+            if (CSprite* own = OwnCharacter()) {
+                if (EqualsNoCase(own->actionName, "sit")) SendNetCommand(5, 0);
+                else if (EqualsNoCase(own->actionName, "wait")) SendNetCommand(4, 0);
+            }
+            break;
+        case KeyAction::QuickPagePrevious: lua.CallWithInt("ChangeQuickPage", -1); break;
+        case KeyAction::QuickPageNext: lua.CallWithInt("ChangeQuickPage", 1); break;
+        case KeyAction::TradeCursor:
+            if (!progression().ItemLockBusy()) cursorMode = 9;
+            break;
+        case KeyAction::TellLastWhisper:
+            if (!lastWhisperPartner.empty()) lua.CallFunctionString("SetTell", lastWhisperPartner.c_str());
+            break;
+        case KeyAction::PartyHpBars:
+            partyHpBarsOption = !partyHpBarsOption;
+            ShowPartyHpBars(partyHpBarsOption);
+            break;
+        case KeyAction::EquipWnd: lua.CallFunction("CreateEquipWnd"); break;
+        case KeyAction::WeaponSet: lua.CallFunction("SwitchWeaponSet"); break;
+        case KeyAction::CharInfoSwitch:
+        case KeyAction::SkillExpSwitch:
+            ToggleLuaBool(KeyAction(action) == KeyAction::CharInfoSwitch ? "SWITCH_CHARINFO" : "SWITCH_SKILLEXP");
+            lua.CallFunction("UpdateCharInfoWnd");
+            break;
+        case KeyAction::PetDetail: {
+            const CWndBase* pet = wndManager_ ? wndManager_->GetWnd(lua.GetGlobalNumber("WND_PET_INFO")) : nullptr;
+            const CWndBase* detail = pet ? wndManager_->FindChild(pet->handle, kPetDetailControl) : nullptr;
+            if (detail) lua.CallFunctionObject("OnClickPetDetail", detail->handle);
+            break;
+        }
+        case KeyAction::None:
+        case KeyAction::NotBuilt: break;
     }
 }
 
@@ -70,11 +183,21 @@ bool CStageProc::IsStageMapOpen() const {
 }
 
 void CStageProc::OnCancelKey(bool fromWindow) {
-    (void)fromWindow;
     CLua& lua = GetLua();
     if (lua.GetGlobalInt("MESSAGE_IS_TALK") != 0) {
         lua.CallFunction("DestroyMessageWnd");
         return;
     }
-    if (IsStageMapOpen()) lua.CallFunction("OnCloseStageMapWnd");
+    if (IsStageMapOpen()) {
+        lua.CallFunction("OnCloseStageMapWnd");
+        return;
+    }
+    if (fromWindow) {
+        if (!CloseTopWindow(true)) lua.CallWithInt("ShowHideCommand", 1);
+        return;
+    }
+    // Gathering is stopped by the key (net command 5, as standing up).
+    const CWndBase* gathering = wndManager_ ? wndManager_->GetWnd(lua.GetGlobalNumber("WND_GATHERING")) : nullptr;
+    if (gathering && gathering->visible) SendNetCommand(5, 0);
+    else if (!CloseTopWindow(true)) lua.CallFunction("CreateSystemWnd");
 }

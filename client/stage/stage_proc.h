@@ -150,6 +150,9 @@ public:
     void UpdateCommandKeys(bool clicksAllowed);
     void RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed);
     void OnCancelKey(bool fromWindow);
+    // One column of a command-key row: its action (an index of the table's actions) and, for a
+    // feature, the feature id.
+    void RunCommandKeyAction(int action, int feature);
     bool IsStageMapOpen() const;
     struct InGameStep {
         int number;

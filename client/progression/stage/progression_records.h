@@ -36,6 +36,7 @@ public:
     void ItemLockCheckTimeout() override { itemLock.CheckTimeout(); }
     bool ItemLockConfirmAnswer(int answer, int boxId) override { return itemLock.OnConfirmAnswer(answer, boxId); }
     void ItemLockReset() override { itemLock.Reset(); }
+    bool ItemLockBusy() override { return itemLock.CheckBusy(); }
     void CreateModuleManager(CWndManagerEx* wnd) override;
     void CreateModule(int kind) override;
     void RobotSetBool(int id, bool value) override;

@@ -50,3 +50,11 @@ end
 
 function UpdateGroupButton()
 end
+
+-- The cancel key with nothing to close asks for the system window (from the keyboard) or the
+-- command bar (from a window); the demo has neither yet.
+function CreateSystemWnd()
+end
+
+function ShowHideCommand(show)
+end

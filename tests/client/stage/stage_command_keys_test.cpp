@@ -3,6 +3,7 @@
 // talk message), and M without Alt or with Ctrl does nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,8 +11,13 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/objects/sprite_manager.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace command_keys_test {
 
@@ -113,4 +119,142 @@ TEST_F(CommandKeys, WithoutTheMapWindowTheKeysDoNothing) {
     GetLua().CallFunction("CreateMainWnd");
     Tick({kLeftAlt}, {kMapKey});
     EXPECT_FALSE(MapShown());
+}
+
+namespace command_keys_test {
+
+constexpr char kKeyRecorder[] =
+    "CALLS = '' "
+    "function OnTryOpenWnd(kind, id) CALLS = CALLS .. 'F' .. id .. ' ' end "
+    "function ChangeQuickPage(d) CALLS = CALLS .. 'Q' .. d .. ' ' end "
+    "function SetTell(name) CALLS = CALLS .. 'T:' .. name .. ' ' end "
+    "function CreateEquipWnd() CALLS = CALLS .. 'E ' end "
+    "function SwitchWeaponSet() CALLS = CALLS .. 'W ' end "
+    "function UpdateCharInfoWnd() CALLS = CALLS .. 'U ' end "
+    "function CreateSystemWnd() CALLS = CALLS .. 'S ' end "
+    "function ShowHideCommand(v) CALLS = CALLS .. 'C' .. v .. ' ' end";
+
+std::string TakeCalls() {
+    lua_State* L = GetLua().state();
+    lua_getfield(L, LUA_GLOBALSINDEX, "CALLS");
+    const char* text = lua_tostring(L, -1);
+    std::string out = text ? text : "";
+    lua_pop(L, 1);
+    lua_pushstring(L, "");
+    lua_setfield(L, LUA_GLOBALSINDEX, "CALLS");
+    return out;
+}
+
+}  // namespace command_keys_test
+
+// The rows of the command-key table: M (Alt) and S (Ctrl) columns, S only without M except in
+// the rows that test S first, the rows that act without either, and the rows' own actions.
+TEST_F(CommandKeys, TheTableOpensFeaturesAndRunsTheRowsActions) {
+    ASSERT_TRUE(GetLuaObj()->RunBuffer(kKeyRecorder, sizeof kKeyRecorder - 1, "keys"));
+    CSpriteManager sprites;
+    h_.stage().spriteManager_ = &sprites;
+    CSprite* own = sprites.CreateBareObject(0x80000102, 0, 0, 0, 0, 0);
+    ASSERT_NE(own, nullptr);
+    sprites.mainPlayer = own->handle;
+    stage_test::RequestCapture requests;
+    constexpr int kRightCtrl = 2;
+    struct Case {
+        const char* what;
+        std::set<int> down;
+        int key;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"Alt+8", {kLeftAlt}, 8, "F117 "},
+        {"Ctrl+8", {kRightCtrl}, 8, "F28201 "},
+        {"Alt+Ctrl+8: S only without M", {kLeftAlt, kLeftCtrl}, 8, "F117 "},
+        {"8 alone", {}, 8, ""},
+        {"Alt+Ctrl+21: S first", {kLeftAlt, kLeftCtrl}, 21, "F28318 "},
+        {"Alt+21: the robot's switch is not built", {kLeftAlt}, 21, ""},
+        {"Ctrl+12", {kLeftCtrl}, 12, "F122 "},
+        {"Alt+12: no M column", {kLeftAlt}, 12, ""},
+        {"23 alone turns the quick page back", {}, 23, "Q-1 "},
+        {"Alt+24", {kLeftAlt}, 24, "Q1 "},
+        {"Alt+15", {kLeftAlt}, 15, "E "},
+        {"Ctrl+15", {kLeftCtrl}, 15, "F16199 "},
+        {"Alt+0", {kLeftAlt}, 0, "W "},
+        {"Alt+19 switches the character information", {kLeftAlt}, 19, "U "},
+        {"Alt+20 switches the skill experience", {kLeftAlt}, 20, "U "},
+        {"Alt+33 without a whisper partner", {kLeftAlt}, 33, ""},
+    };
+    for (const Case& c : cases) {
+        Tick(c.down, {c.key});
+        EXPECT_EQ(TakeCalls(), c.calls) << c.what;
+    }
+    EXPECT_TRUE(GetLua().GetGlobalBool("SWITCH_CHARINFO"));
+    EXPECT_TRUE(GetLua().GetGlobalBool("SWITCH_SKILLEXP"));
+    Tick({kLeftAlt}, {19});
+    EXPECT_FALSE(GetLua().GetGlobalBool("SWITCH_CHARINFO")) << "toggled back";
+    TakeCalls();
+
+    h_.stage().lastWhisperPartner = "Wren";
+    Tick({kLeftAlt}, {33});
+    EXPECT_EQ(TakeCalls(), "T:Wren ");
+    // Two pressed bindings: only the first row of the table acts.
+    Tick({kLeftAlt}, {8, 9});
+    EXPECT_EQ(TakeCalls(), "F117 ");
+
+    // Alt+22 arms the trade cursor; Alt+25 switches the party HP bars.
+    Tick({kLeftAlt}, {22});
+    EXPECT_EQ(h_.stage().cursorMode, 9);
+    Tick({kLeftAlt}, {25});
+    EXPECT_TRUE(h_.stage().partyHpBarsOption);
+
+    // 7 sits down while waiting and stands up while sitting (net commands 4 and 5), with or
+    // without modifiers; another action sends nothing.
+    const std::pair<const char*, int> sitCases[] = {{"Wait", 4}, {"sit", 5}, {"walk", -1}};
+    for (const auto& [action, command] : sitCases) {
+        std::snprintf(own->actionName, sizeof own->actionName, "%s", action);
+        requests.clear();
+        Tick({}, {7});
+        if (command < 0) {
+            EXPECT_TRUE(requests.frames().empty()) << action;
+        } else {
+            ASSERT_EQ(requests.frames().size(), 1u) << action;
+            EXPECT_EQ(requests.frames()[0].at(2), 22) << "net command request";
+            EXPECT_EQ(requests.frames()[0].at(4), command) << action;
+        }
+    }
+    h_.stage().spriteManager_ = nullptr;
+    sprites.DeleteAll();
+}
+
+// The cancel key with nothing of the map to close: from the keyboard, the system window when no
+// window closed; from a window, the command bar; while gathering, the stand-up command.
+TEST_F(CommandKeys, TheCancelKeyWithoutTheMapClosesTheTopWindowOrOpensTheSystemWindow) {
+    ASSERT_TRUE(GetLuaObj()->RunBuffer(kKeyRecorder, sizeof kKeyRecorder - 1, "keys"));
+    stage_test::RecordingSeams seams;
+    stage_test::RequestCapture requests;
+    h_.stage().OnCancelKey(false);
+    EXPECT_EQ(TakeCalls(), "S ") << "nothing closed: the system window";
+    h_.stage().OnCancelKey(true);
+    EXPECT_EQ(TakeCalls(), "C1 ") << "from a window: the command bar";
+    stage_test::SeamAnswers()["CloseTopWindow"] = 1;
+    h_.stage().OnCancelKey(false);
+    h_.stage().OnCancelKey(true);
+    EXPECT_EQ(TakeCalls(), "") << "a window was closed";
+    size_t closes = 0;
+    for (const stage_test::SeamCall& c : stage_test::SeamCalls()) closes += c.name == "CloseTopWindow";
+    EXPECT_EQ(closes, 4u);
+
+    // A shown gathering window: the key stands the character up instead.
+    CWndBase* gathering = h_.wnd.CreateWnd(9300, 0, 0, nullptr);
+    ASSERT_NE(gathering, nullptr);
+    GetLua().SetGlobalInt("WND_GATHERING", int(gathering->handle));
+    requests.clear();
+    h_.stage().OnCancelKey(false);
+    ASSERT_EQ(requests.frames().size(), 1u);
+    EXPECT_EQ(requests.frames()[0].at(4), 5);
+    // With the large map open (its button's function), the key only closes the map.
+    GetLua().CallFunction("OnCommandMap");
+    ASSERT_TRUE(MapShown());
+    requests.clear();
+    h_.stage().OnCancelKey(false);
+    EXPECT_FALSE(MapShown());
+    EXPECT_TRUE(requests.frames().empty());
 }

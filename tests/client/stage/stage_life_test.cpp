@@ -380,6 +380,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ResetQuickCommandSlots(3);
     CStageProc::CreateWndWithHandler(24150);
     CStageProc::ShowPartyHpBars(true);
+    CStageProc::CloseTopWindow(true);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"AttachWndHandler", {}},
@@ -419,6 +420,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ResetQuickCommandSlots", {"3"}},
         {"CreateWndWithHandler", {"24150"}},
         {"ShowPartyHpBars", {"true"}},
+        {"CloseTopWindow", {"true"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -438,6 +440,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->ItemLockCheckTimeout();
         p->ItemLockConfirmAnswer(1, 80010);
         p->ItemLockReset();
+        p->ItemLockBusy();
         p->CreateModuleManager(&wnd);
         p->CreateModule(6);
         p->RobotSetBool(5, true);
@@ -472,7 +475,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
-        {"ItemLockReset", {}},            {"CreateModuleManager", {"ptr"}},
+        {"ItemLockReset", {}},            {"ItemLockBusy", {}},
+        {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"RobotSetBool", {"5", "true"}},
         {"RobotSetInt", {"6", "-1"}},     {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
