@@ -259,14 +259,18 @@ public:
     uint8_t GetExtraByte() const { return extraByte; }
     void SetExtraByte(uint8_t v) { extraByte = v; }
 
-    // Fields after the bases, in order.
+    // The fields that every tick reads, together after the bases so that a tick touches few
+    // cache lines; then the other fields in the design's order.
+    int32_t moveSpeed = 0;
+    int32_t pose = kCharStand;
+    int32_t headTextCountdown = 0;
+    int32_t trailCounter = 0;
     CItems items;
     ScriptHandle statusScripts[3] = {};
     uint8_t marksOff = 0;
     ScriptHandle netCoffeeScript = 0;
     int32_t extraValue = 0;
     uint8_t extraByte = 0;
-    int32_t moveSpeed = 0;
     ObjectHandle questMarkObject = 0;
     int32_t groupValue = 0;
     float speedFactor = 1.0f;
@@ -288,7 +292,6 @@ public:
     int32_t engageCounter = 0;
     int32_t pendingCellX = 0, pendingCellY = 0;
     int32_t pendingExtra = -1;
-    int32_t pose = kCharStand;
     int32_t riderVisibility = 0;
     int32_t rideHeight = 0;
     int32_t mountCountdown = 0;
@@ -306,7 +309,6 @@ public:
     uint8_t specialPose = 0;
     ObjectHandle groundMarker = 0;
     ObjectHandle headText = 0;
-    int32_t headTextCountdown = 0;
     int32_t headTextSound = 0;
     char ownerName[36] = {};
     // Another player's second name, guild name, guild value and guild id (message 1).
@@ -324,7 +326,6 @@ public:
     int32_t shadowNumber = 0;
     int32_t questMarkState = 0;
     int32_t totemValues[3] = {};
-    int32_t trailCounter = 0;
     CharDollLayer* activeLayers = nullptr;
     uint8_t walkFlag = 0;
     const BubbleDataDefine* bubbleData[3] = {};

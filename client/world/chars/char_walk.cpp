@@ -42,12 +42,30 @@ void CCharObject::Update() {
     StepPath();
     StepMountAction();
     CStage* stage = GetCurrentStage();
-    if (stage) stage->ClearOccupied(x >> 16, y >> 16, occupation);
+    if (stage) {
+        const CStage::CellSpot old = stage->SpotAt(x >> 16, y >> 16);
+        old.Vacate(occupation);
+        // Most ticks end on the same cell: its layer is fetched while the sprite moves.
+        if (old.cell) __builtin_prefetch(old.cell);
+    }
     CNetObject::Update();
-    if (stage) stage->SetOccupied(x >> 16, y >> 16, occupation);
-    // Without a running timer the pass over the slots would change nothing.
-    if (FreeCount() < Capacity()) Tick();
-    if (!parent && stage) SetLayer(stage->GetCellByte(x >> 16, y >> 16));
+    // The new cell is found once for its occupation bit and its layer.
+    CStage::CellSpot spot;
+    if (stage) {
+        spot = stage->SpotAt(x >> 16, y >> 16);
+        spot.Occupy(occupation);
+    }
+    // Without a running timer the pass over the slots would change nothing. A timer's callback
+    // may move the character: the layer is then the one under its new place.
+    if (FreeCount() < Capacity()) {
+        Tick();
+        if (stage) spot = stage->SpotAt(x >> 16, y >> 16);
+    }
+    if (!parent && stage) {
+        // Setting the same layer again changes nothing unless children take it over too.
+        const int layer = spot.Layer();
+        if (layer != layerValue || !children.empty()) SetLayer(layer);
+    }
     if (manager && handle != 0 && manager->mainPlayer == handle) manager->spaceValue = layerValue;
     if (headTextCountdown > 0) --headTextCountdown;
     if (stateWord1 & kState1Trail) {

@@ -322,11 +322,16 @@ bool CStage::IsCellOpen(int column, int row) const {
     return cell && !occupation_.empty() && (cell->flags & 3) == 0;
 }
 
-int CStage::GetCellByte(int x, int y) const {
+int CStage::GetCellByte(int x, int y) const { return SpotAt(x, y).Layer(); }
+
+CStage::CellSpot CStage::SpotAtAnySize(int x, int y) const {
     const int cs = CellSize();
-    if (cs <= 0) return 0;
-    const MapCell* cell = CellAt(FloorDiv(x, cs), FloorDiv(y, cs));
-    return cell && !occupation_.empty() ? cell->layer : 0;
+    if (cs <= 0 || occupation_.empty()) return {};
+    const int column = FloorDiv(x, cs), row = FloorDiv(y, cs);
+    const MapCell* cell = CellAt(column, row);
+    if (!cell) return {};
+    return {const_cast<uint8_t*>(occupation_.data()) + static_cast<size_t>(row) * occupationPitch_ + column / 8, cell,
+            static_cast<uint8_t>(1u << (column & 7))};
 }
 
 void CStage::SetCellFlags(int column, int row, int add, int remove) {
@@ -347,19 +352,9 @@ bool CStage::IsOccupied(int column, int row) const {
     return b && (*b & bit);
 }
 
-void CStage::SetOccupied(int x, int y, int size) {
-    const int cs = CellSize();
-    if (size <= 0 || cs <= 0) return;
-    uint8_t bit = 0;
-    if (uint8_t* b = OccupationByte(FloorDiv(x, cs), FloorDiv(y, cs), &bit)) *b |= bit;
-}
+void CStage::SetOccupied(int x, int y, int size) { SpotAt(x, y).Occupy(size); }
 
-void CStage::ClearOccupied(int x, int y, int size) {
-    const int cs = CellSize();
-    if (size <= 0 || cs <= 0) return;
-    uint8_t bit = 0;
-    if (uint8_t* b = OccupationByte(FloorDiv(x, cs), FloorDiv(y, cs), &bit)) *b &= static_cast<uint8_t>(~bit);
-}
+void CStage::ClearOccupied(int x, int y, int size) { SpotAt(x, y).Vacate(size); }
 
 int CStage::CanStep(int column, int row, int dx, int dy, int /*placement*/, int mask) {
     auto freeOf = [&](int64_t c, int64_t r) {

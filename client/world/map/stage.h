@@ -2,6 +2,7 @@
 // ground, the scrolling depth map that hides objects behind scenery, the cell occupation, the
 // view geometry, and the cell tests that characters, path finders and house editing ask.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,6 +74,34 @@ public:
     void SetCellFlags(int column, int row, int add, int remove);
     void SetOccupied(int x, int y, int size);
     void ClearOccupied(int x, int y, int size);
+    // The cell under a pixel point as a character's tick uses it, found once: its occupation bit
+    // (what SetOccupied and ClearOccupied change) and its ground layer (GetCellByte). Outside the
+    // grid, without a loaded map or with cell size 0 it has neither (occupying changes nothing,
+    // the layer is 0). Valid until the map is loaded again.
+    struct CellSpot {
+        uint8_t* occupation = nullptr;
+        const MapCell* cell = nullptr;
+        uint8_t bit = 0;
+        int Layer() const { return cell ? cell->layer : 0; }
+        void Occupy(int size) const {
+            if (size > 0 && occupation) *occupation |= bit;
+        }
+        void Vacate(int size) const {
+            if (size > 0 && occupation) *occupation &= static_cast<uint8_t>(~bit);
+        }
+    };
+    CellSpot SpotAt(int x, int y) const {
+        // Cell sizes are nearly always powers of two: floor division is an arithmetic shift.
+        const int cs = CellSize();
+        if (cs <= 0 || (cs & (cs - 1)) != 0 || occupation_.empty()) return SpotAtAnySize(x, y);
+        const int shift = std::countr_zero(static_cast<unsigned>(cs));
+        const int column = x >> shift, row = y >> shift;
+        if (static_cast<unsigned>(column) >= static_cast<unsigned>(Columns()) ||
+            static_cast<unsigned>(row) >= static_cast<unsigned>(Rows()))
+            return {};
+        return {const_cast<uint8_t*>(occupation_.data()) + static_cast<size_t>(row) * static_cast<size_t>(occupationPitch_) + (column >> 3),
+                CellRow(row) + column, static_cast<uint8_t>(1u << (column & 7))};
+    }
     bool IsOccupied(int column, int row) const;
     bool FindFreeCellNear(int* column, int* row, int radius, int placement, int mask);
     // A spell's step from one cell to another: false when a cell is outside the grid; true when
@@ -121,6 +150,7 @@ private:
     void PublishDepthRows();
     void ScrollDepthMap();
     uint8_t* OccupationByte(int column, int row, uint8_t* bit) const;
+    CellSpot SpotAtAnySize(int x, int y) const;
     void DrawCellOverlay(int x, int y);
     void DrawFootprintOverlay(int x, int y);
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "client/world/objects/fixed_convert.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/script/script.h"
 #include "engine/timing/engine_math.h"
@@ -24,7 +25,9 @@ namespace {
 
 int32_t Add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 int32_t Sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t Clamp32(double v) { return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+// Velocities from floats: saturating, NaN gives 0 (a cast of NaN or of an out-of-range value is
+// undefined).
+int32_t Clamp32(double v) { return SaturateToInt32(v); }
 
 // Walks over children nest at most this deep, whatever the lists hold (the attach rule already
 // keeps real chains within kMaxChildDepth).
@@ -130,8 +133,9 @@ int CSprite::SetAction(const char* name, int force, int play, int override) {
         return 0;
     }
     ++g_actionDepth;
-    char copy[sizeof actionName];
-    std::snprintf(copy, sizeof copy, "%s", name);  // the name may live in a child's or our own buffer
+    // The name may live in a child's or our own buffer: copied first, cut to the buffer.
+    char copy[sizeof actionName] = {};
+    std::memcpy(copy, name, strnlen(name, sizeof copy - 1));
     frameTimeOverride = override;
     ThingFrameEntry* wait = FindThingEntry(thing, "wait");
     idleShape = wait ? GetThingFrameShape(wait, 0, false) : nullptr;
@@ -448,6 +452,11 @@ void CSprite::SetClipRect(int cx, int cy, int w, int h, bool relative) {
 }
 
 void CSprite::SetLayer(int32_t value) {
+    // Most objects have no children (characters set their layer every tick).
+    if (children.empty() && g_walkDepth <= kMaxChildDepth) {
+        layerValue = value;
+        return;
+    }
     WalkGuard guard;
     if (!guard.ok) return;
     layerValue = value;

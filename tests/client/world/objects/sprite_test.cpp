@@ -1,10 +1,13 @@
 // Map objects: kind tests, the direction index, timers, movement, children and their limits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/world/objects/fixed_convert.h"
 #include "client/world/objects/sprite_manager.h"
 #include "platform/sound/dxsound.h"
 #include "tests/support/test_support.h"
@@ -36,6 +39,26 @@ TEST(SpriteKinds, IsKindOfTable) {
         s.classCode = c.object;
         EXPECT_EQ(s.IsKindOf(c.asked), c.sprite) << std::hex << c.object << " " << c.asked;
         EXPECT_EQ(s.CBaseClass::IsKindOf(c.asked), c.plain) << std::hex << c.object << " " << c.asked;
+    }
+}
+
+// The sprites' velocities and the characters' speeds are turned from floats by this conversion:
+// it saturates, truncates toward zero and gives 0 for NaN (casting those is undefined in C++).
+TEST(SpriteVelocity, FloatConversionSaturatesAndNaNGivesZero) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        int32_t integer, fixed;
+    } cases[] = {
+        {nan, 0, 0},          {-nan, 0, 0},          {inf, kMax, kMax},          {-inf, kMin, kMin},
+        {1e30, kMax, kMax},   {-1e30, kMin, kMin},   {2147483647.0, kMax, kMax}, {2147483646.9, 2147483646, kMax},
+        {-2147483648.0, kMin, kMin}, {-2147483649.0, kMin, kMin}, {1.9, 1, 124518}, {-1.9, -1, -124518},
+        {0.0, 0, 0},          {32767.99, 32767, 2147482992}, {-32768.0, -32768, kMin},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaturateToInt32(c.value), c.integer) << c.value;
+        EXPECT_EQ(ToFixed16(c.value), c.fixed) << c.value;
     }
 }
 
