@@ -1,6 +1,9 @@
 // The table of windows attached to map objects.
 #include "client/stage/attached_wnds.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/objects/sprite_manager.h"
@@ -27,6 +30,21 @@ int32_t AttachOffsetY(int32_t offsetY, int frameOffsetY, int windowTop, int wind
     return int32_t(int64_t{frameOffsetY} + (int64_t{windowTop} - windowBottom - 1));
 }
 
+std::vector<CAttachedWnds::Record>::iterator CAttachedWnds::LowerBound(ObjectHandle object, int slot) {
+    return std::lower_bound(records_.begin(), records_.end(), std::pair{object, slot}, [](const Record& r, const auto& key) {
+        return r.object != key.first ? r.object < key.first : r.slot < key.second;
+    });
+}
+
+std::vector<CAttachedWnds::Record>::const_iterator CAttachedWnds::LowerBound(ObjectHandle object, int slot) const {
+    return const_cast<CAttachedWnds*>(this)->LowerBound(object, slot);
+}
+
+CAttachedWnds::Record* CAttachedWnds::FindRecord(int slot, ObjectHandle object) {
+    const auto it = LowerBound(object, slot);
+    return it != records_.end() && it->object == object && it->slot == slot ? &*it : nullptr;
+}
+
 int32_t CAttachedWnds::Attach(CWndManager& wnd, CSpriteManager* sprites, int slot, ObjectHandle object,
                               WndHandle window, int32_t offsetX, int32_t offsetY, int32_t lifetime, int32_t extra,
                               bool replace) {
@@ -34,29 +52,27 @@ int32_t CAttachedWnds::Attach(CWndManager& wnd, CSpriteManager* sprites, int slo
         DestroyWindow(&wnd, window);
         return extra;
     }
-    // Step 1.
-    Slots& slots = table_[object];
-    std::optional<AttachedWnd>& record = slots[size_t(slot)];
-    // Step 2.
-    if (record) {
+    // Steps 1 and 2.
+    if (Record* record = FindRecord(slot, object)) {
         if (!replace) {
-            if (window != record->window) DestroyWindow(&wnd, window);
+            if (window != record->wnd.window) DestroyWindow(&wnd, window);
             return extra;
         }
-        const WndHandle old = record->window;
-        record->window = 0;
+        const WndHandle old = record->wnd.window;
+        record->wnd.window = 0;
         if (old != window) DestroyWindow(&wnd, old);
-    } else {
-        record.emplace();
     }
     // Step 3: the window's place relative to the object's current frame.
     CSprite* o = sprites ? sprites->GetObject(object) : nullptr;
     const ShapeBox frame = o ? GetShapeBox(o->GetCurrentShape()) : ShapeBox{};
     const CWndBase* w = wnd.GetWnd(window);
     // Looked up again: destroying the old window may have run code that changed the table.
-    std::optional<AttachedWnd>& again = table_[object][size_t(slot)];
-    if (!again) again.emplace();
-    AttachedWnd& r = *again;
+    Record* again = FindRecord(slot, object);
+    if (!again) {
+        again = &*records_.insert(LowerBound(object, slot), Record{object, slot, {}, false});
+        ++changes_;
+    }
+    AttachedWnd& r = again->wnd;
     r.window = window;
     r.offsetX = AttachOffsetX(offsetX, frame.offsetX, frame.width, w ? w->Width() : 0);
     r.offsetY = AttachOffsetY(offsetY, frame.offsetY, w ? w->top : 0, w ? w->bottom : -1);
@@ -67,21 +83,18 @@ int32_t CAttachedWnds::Attach(CWndManager& wnd, CSpriteManager* sprites, int slo
 
 void CAttachedWnds::Detach(CWndManager* wnd, int slot, ObjectHandle object) {
     if (!ValidSlot(slot)) return;
-    auto it = table_.find(object);
-    if (it == table_.end() || !it->second[size_t(slot)]) return;
-    const WndHandle window = it->second[size_t(slot)]->window;
-    it->second[size_t(slot)].reset();
-    bool empty = true;
-    for (const auto& s : it->second) empty = empty && !s;
-    if (empty) table_.erase(it);
+    Record* r = FindRecord(slot, object);
+    if (!r) return;
+    const WndHandle window = r->wnd.window;
+    records_.erase(records_.begin() + (r - records_.data()));
+    ++changes_;
     DestroyWindow(wnd, window);
 }
 
 const AttachedWnd* CAttachedWnds::Find(int slot, ObjectHandle object) const {
     if (!ValidSlot(slot)) return nullptr;
-    auto it = table_.find(object);
-    if (it == table_.end() || !it->second[size_t(slot)]) return nullptr;
-    return &*it->second[size_t(slot)];
+    const Record* r = const_cast<CAttachedWnds*>(this)->FindRecord(slot, object);
+    return r ? &r->wnd : nullptr;
 }
 
 WndHandle CAttachedWnds::Get(int slot, ObjectHandle object) const {
@@ -92,31 +105,25 @@ WndHandle CAttachedWnds::Get(int slot, ObjectHandle object) const {
 void CAttachedWnds::DetachSlotFromAll(CWndManager* wnd, int slot) {
     if (!ValidSlot(slot)) return;
     std::vector<WndHandle> windows;
-    for (auto it = table_.begin(); it != table_.end();) {
-        if (auto& r = it->second[size_t(slot)]) {
-            windows.push_back(r->window);
-            r.reset();
-        }
-        bool empty = true;
-        for (const auto& s : it->second) empty = empty && !s;
-        it = empty ? table_.erase(it) : std::next(it);
-    }
+    for (const Record& r : records_)
+        if (r.slot == slot) windows.push_back(r.wnd.window);
+    std::erase_if(records_, [slot](const Record& r) { return r.slot == slot; });
+    ++changes_;
     for (WndHandle w : windows) DestroyWindow(wnd, w);
 }
 
 void CAttachedWnds::DetachAll(CWndManager* wnd) {
     std::vector<WndHandle> windows;
-    for (auto& [object, slots] : table_)
-        for (auto& r : slots)
-            if (r) windows.push_back(r->window);
-    table_.clear();
+    windows.reserve(records_.size());
+    for (const Record& r : records_) windows.push_back(r.wnd.window);
+    records_.clear();
+    ++changes_;
     for (WndHandle w : windows) DestroyWindow(wnd, w);
 }
 
-size_t CAttachedWnds::WindowCount() const {
+size_t CAttachedWnds::ObjectCount() const {
     size_t n = 0;
-    for (const auto& [object, slots] : table_)
-        for (const auto& r : slots) n += r ? 1 : 0;
+    for (size_t i = 0; i < records_.size(); ++i) n += i == 0 || records_[i].object != records_[i - 1].object;
     return n;
 }
 
@@ -132,7 +139,10 @@ void CAttachedWnds::PlaceOne(CWndManager& wnd, const ObjectPlace& place, int slo
     CWndBase* w = wnd.GetWnd(r.window);
     if (!w) return;
     if (place.shown) {
-        w->MoveTo(int(int64_t{place.sx} - view.viewX + r.offsetX), int(int64_t{place.sy} - view.viewY + r.offsetY));
+        const int x = int(int64_t{place.sx} - view.viewX + r.offsetX), y = int(int64_t{place.sy} - view.viewY + r.offsetY);
+        // Most objects stand still: a window already in place is not moved again (a move by
+        // nothing would change nothing).
+        if (w->left != x || w->top != y) w->MoveTo(x, y);
         if (r.window == view.passwordHidden) return;
         w->Show(slot != kSlotStallTitle || !view.showShop);
     } else {
@@ -144,42 +154,50 @@ std::vector<ObjectHandle> CAttachedWnds::Update(CWndManager* wnd, CSpriteManager
                                                 const AttachUpdateView& view) {
     std::vector<ObjectHandle> crowns;
     std::vector<WndHandle> closing;
-    std::vector<ObjectHandle> emptied;
-    for (auto& [handle, slots] : table_) {
-        CSprite* o = sprites ? sprites->GetObject(handle) : nullptr;
-        // The object's screen place, found once for all its windows.
-        ObjectPlace place;
-        bool placed = false;
-        for (int slot = 0; slot < kHeadSlots; ++slot) {
-            std::optional<AttachedWnd>& r = slots[size_t(slot)];
-            if (!r) continue;
-            // Step 1.
-            if (r->lifetime > 0) --r->lifetime;
-            // Step 2.
-            if (o && r->lifetime != 0) {
-                if (!wnd) continue;
-                if (!placed) place = PlaceOf(*o, *sprites), placed = true;
-                PlaceOne(*wnd, place, slot, *r, view);
-                continue;
-            }
-            // Step 3: the window and its record go once the walk is over.
-            if (slot == kSlotNamePlate && o && slots[kSlotCrownPlate] && o->IsKindOf(kPlayerClass) &&
-                crowns.size() < kMaxCrownRefresh)
-                crowns.push_back(handle);
-            closing.push_back(r->window);
-            r.reset();
-            bool empty = true;
-            for (const auto& s : slots) empty = empty && !s;
-            if (empty) emptied.push_back(handle);
+    // The walk goes by index: a window's move or show may run code that changes the table, after
+    // which the walk goes on after the present record's object and slot.
+    ObjectHandle current = 0;
+    CSprite* o = nullptr;
+    // The object's screen place, found once for all its windows.
+    ObjectPlace place;
+    bool placed = false;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        Record& r = records_[i];
+        if (i == 0 || r.object != current) {
+            current = r.object;
+            o = sprites ? sprites->GetObject(current) : nullptr;
+            placed = false;
         }
+        if (r.closing) continue;
+        // Step 1.
+        if (r.wnd.lifetime > 0) --r.wnd.lifetime;
+        // Step 2.
+        if (o && r.wnd.lifetime != 0) {
+            if (!wnd) continue;
+            if (!placed) place = PlaceOf(*o, *sprites), placed = true;
+            const uint64_t before = changes_;
+            const int slot = r.slot;
+            const AttachedWnd record = r.wnd;  // r may move while the window is shown
+            PlaceOne(*wnd, place, slot, record, view);
+            if (changes_ != before) {
+                i = size_t(LowerBound(current, slot + 1) - records_.begin()) - 1;
+                o = sprites->GetObject(current);
+                placed = false;
+            }
+            continue;
+        }
+        // Step 3: the window and its record go once the walk is over.
+        if (r.slot == kSlotNamePlate && o && crowns.size() < kMaxCrownRefresh) {
+            const Record* crown = FindRecord(kSlotCrownPlate, current);
+            if (crown && !crown->closing && o->IsKindOf(kPlayerClass)) crowns.push_back(current);
+        }
+        closing.push_back(r.wnd.window);
+        r.closing = true;
     }
     // Step 4.
-    for (ObjectHandle h : emptied) {
-        auto it = table_.find(h);
-        if (it == table_.end()) continue;
-        bool empty = true;
-        for (const auto& s : it->second) empty = empty && !s;
-        if (empty) table_.erase(it);
+    if (!closing.empty()) {
+        std::erase_if(records_, [](const Record& r) { return r.closing; });
+        ++changes_;
     }
     for (WndHandle w : closing) DestroyWindow(wnd, w);
     return crowns;
@@ -187,11 +205,25 @@ std::vector<ObjectHandle> CAttachedWnds::Update(CWndManager* wnd, CSpriteManager
 
 void CAttachedWnds::Place(CWndManager* wnd, CSpriteManager* sprites, const AttachUpdateView& view) {
     if (!wnd || !sprites) return;
-    for (auto& [handle, slots] : table_) {
-        CSprite* o = sprites->GetObject(handle);
-        if (!o) continue;
-        const ObjectPlace place = PlaceOf(*o, *sprites);
-        for (int slot = 0; slot < kHeadSlots; ++slot)
-            if (const auto& r = slots[size_t(slot)]; r && r->lifetime != 0) PlaceOne(*wnd, place, slot, *r, view);
+    ObjectHandle current = 0;
+    CSprite* o = nullptr;
+    ObjectPlace place;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        const Record& r = records_[i];
+        if (i == 0 || r.object != current) {
+            current = r.object;
+            o = sprites->GetObject(current);
+            if (o) place = PlaceOf(*o, *sprites);
+        }
+        if (!o || r.wnd.lifetime == 0) continue;
+        const uint64_t before = changes_;
+        const int slot = r.slot;
+        const AttachedWnd record = r.wnd;  // r may move while the window is shown
+        PlaceOne(*wnd, place, slot, record, view);
+        if (changes_ != before) {
+            i = size_t(LowerBound(current, slot + 1) - records_.begin()) - 1;
+            o = sprites->GetObject(current);
+            if (o) place = PlaceOf(*o, *sprites);
+        }
     }
 }

@@ -5,9 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "client/ui/wnd/wnd_handle.h"
@@ -61,6 +59,7 @@ public:
                    int32_t offsetX, int32_t offsetY, int32_t lifetime, int32_t extra, bool replace);
     void Detach(CWndManager* wnd, int slot, ObjectHandle object);
     WndHandle Get(int slot, ObjectHandle object) const;
+    // The record, valid until the table changes.
     const AttachedWnd* Find(int slot, ObjectHandle object) const;
     void DetachSlotFromAll(CWndManager* wnd, int slot);
     void DetachAll(CWndManager* wnd);
@@ -72,12 +71,18 @@ public:
     // Moves and shows or hides the windows without counting time (the camera's check).
     void Place(CWndManager* wnd, CSpriteManager* sprites, const AttachUpdateView& view);
 
-    size_t ObjectCount() const { return table_.size(); }
-    size_t WindowCount() const;
+    size_t ObjectCount() const;
+    size_t WindowCount() const { return records_.size(); }
 
 private:
-    // The records sit in the object's entry (the walk reads them in place).
-    using Slots = std::array<std::optional<AttachedWnd>, kHeadSlots>;
+    // One window of an object. The records lie in one array ordered by object and slot, so an
+    // update walks them in order through contiguous memory and an object's windows are neighbours.
+    struct Record {
+        ObjectHandle object = 0;
+        int32_t slot = 0;
+        AttachedWnd wnd;
+        bool closing = false;  // marked during an update, removed after its walk
+    };
     // Where an object's windows go: whether its layer is shown, and its screen position.
     struct ObjectPlace {
         bool shown = false;
@@ -87,5 +92,11 @@ private:
     // Moves the window to its object's place and shows it, or hides it.
     static void PlaceOne(CWndManager& wnd, const ObjectPlace& place, int slot, const AttachedWnd& record,
                          const AttachUpdateView& view);
-    std::map<ObjectHandle, Slots> table_;
+    // The first record not ordered before (object, slot).
+    std::vector<Record>::iterator LowerBound(ObjectHandle object, int slot);
+    std::vector<Record>::const_iterator LowerBound(ObjectHandle object, int slot) const;
+    Record* FindRecord(int slot, ObjectHandle object);
+    // Every change of the array counts, so a walk that called out notices that the array moved.
+    std::vector<Record> records_;
+    uint64_t changes_ = 0;
 };

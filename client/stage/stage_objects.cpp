@@ -401,16 +401,17 @@ void CStageProc::OnObjectMove(StageMessage message) {
         CSprite* o = spriteManager_->GetObject(spriteManager_->FindHandleByServerId(m.serverId));
         if (!o) return;
         const MoveStep step = ComputeMoveStep(m.startX, m.startY, m.endX, m.endY, o->x >> 16, o->y >> 16, m.speed);
+        CCharObject* ch = o->AsCharObject();
         if (step.jump) {
             // An earlier walk would carry the object away from the end again.
-            if (auto* ch = dynamic_cast<CCharObject*>(o)) ch->StopMove(false);
+            if (ch) ch->StopMove(false);
             SetObjectCell(o, m.endX, m.endY, false);
             return;
         }
         // The end point in 16.16 as the placing clamps it.
         const int32_t ex = int32_t(std::clamp<int64_t>(m.endX, -32768, 32767) * 65536);
         const int32_t ey = int32_t(std::clamp<int64_t>(m.endY, -32768, 32767) * 65536);
-        if (auto* ch = dynamic_cast<CCharObject*>(o)) {
+        if (ch) {
             // The character walks its path at speed x 4 / 100 x f pixels a tick.
             ch->speedFactor = float(step.factor);
             ch->walkSpeed = m.speed;

@@ -94,6 +94,7 @@ public:
     bool HitTest(int x, int y) override;
     int ReloadThing() override;
     int GetFrameOffsetY() override;
+    CCharObject* AsCharObject() override { return this; }
     // Added slots.
     virtual bool CanUseMagic(int magicId, ObjectHandle target, int flag);
     virtual bool CanUseItemMagic(int itemId, ObjectHandle target);

@@ -8,6 +8,7 @@
 #include "client/ui/wnd/base_class.h"
 #include "client/world/objects/room.h"
 
+class CCharObject;
 class CSpriteManager;
 struct ThingObject;
 struct ThingFrameEntry;
@@ -96,6 +97,9 @@ public:
     virtual int ReloadThing();
     virtual void SetPosition(int32_t x, int32_t y);
     virtual int GetFrameOffsetY();
+    // The object as a character, or null: a virtual call where a dynamic_cast would walk the
+    // class hierarchy (the appear and move messages ask it of every object they touch).
+    virtual CCharObject* AsCharObject() { return nullptr; }
 
     // Animation (needs the object's definition; without one nothing starts).
     int SetAction(const char* name, int force, int play, int frameTimeOverride);

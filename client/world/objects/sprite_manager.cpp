@@ -155,17 +155,31 @@ void CSpriteManager::FreeSlot(int slot) {
     ++freeCount_;
 }
 
+namespace {
+// The first entry whose id is not below `id`.
+template <typename Ids>
+auto ServerIdBound(Ids& ids, uint32_t id) {
+    return std::lower_bound(ids.begin(), ids.end(), id, [](const auto& e, uint32_t v) { return e.first < v; });
+}
+}  // namespace
+
 ObjectHandle CSpriteManager::FindHandleByServerId(uint32_t serverId) const {
-    const auto it = serverIds_.find(serverId);
-    return it == serverIds_.end() ? 0 : it->second;
+    const auto it = ServerIdBound(serverIds_, serverId);
+    return it != serverIds_.end() && it->first == serverId ? it->second : 0;
 }
 
-void CSpriteManager::RegisterServerId(uint32_t serverId, ObjectHandle handle) { serverIds_[serverId] = handle; }
+void CSpriteManager::RegisterServerId(uint32_t serverId, ObjectHandle handle) {
+    const auto it = ServerIdBound(serverIds_, serverId);
+    if (it != serverIds_.end() && it->first == serverId)
+        it->second = handle;
+    else
+        serverIds_.insert(it, {serverId, handle});
+}
 
 void CSpriteManager::ForgetServerId(uint32_t serverId, ObjectHandle handle) {
     if (serverId == 0) return;
-    const auto it = serverIds_.find(serverId);
-    if (it != serverIds_.end() && it->second == handle) serverIds_.erase(it);
+    const auto it = ServerIdBound(serverIds_, serverId);
+    if (it != serverIds_.end() && it->first == serverId && it->second == handle) serverIds_.erase(it);
 }
 
 std::unique_ptr<CSprite> CSpriteManager::CreateByClass(ClassCode code) {

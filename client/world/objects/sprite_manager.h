@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ public:
         return e.handle == handle ? e.object : nullptr;
     }
     ObjectHandle FindHandleByServerId(uint32_t serverId) const;
-    const std::map<uint32_t, ObjectHandle>& ServerIds() const { return serverIds_; }
+    // Ordered by server id.
+    const std::vector<std::pair<uint32_t, ObjectHandle>>& ServerIds() const { return serverIds_; }
     // The registration a server object makes when it learns its id (replaces an earlier entry).
     void RegisterServerId(uint32_t serverId, ObjectHandle handle);
     // Erases the entry only while it still holds `handle`; id 0 erases nothing.
@@ -178,6 +180,8 @@ private:
     SlotNode freeHead_, usedHead_;
     std::vector<SlotNode> nodes_;
     int32_t highest_ = 0;
-    std::map<uint32_t, ObjectHandle> serverIds_;
+    // Server id -> handle, ordered by id: a lookup (one a moving object's message) searches one
+    // small contiguous array.
+    std::vector<std::pair<uint32_t, ObjectHandle>> serverIds_;
     std::array<ObjectHandle, kDeletionListSize> deletion_{};
 };

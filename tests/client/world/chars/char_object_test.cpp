@@ -44,6 +44,7 @@ TEST(CharObjectClasses, EveryCharacterCodeMakesACharacter) {
         ASSERT_NE(s, nullptr);
         auto* c = dynamic_cast<CCharObject*>(s);
         ASSERT_NE(c, nullptr) << std::hex << code;
+        EXPECT_EQ(s->AsCharObject(), c);
         EXPECT_EQ(c->Capacity(), 16);
         EXPECT_EQ(c->walkSpeed, 100);
         EXPECT_EQ(c->mirrorSign, 1);

@@ -2,6 +2,8 @@
 // ids, deferred deletion, visibility by space value, picking, and a model test against std::map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -124,6 +126,33 @@ TEST_F(Manager, ServerIdsSurviveTheRemovalOfAnEarlierHolder) {
     m.ForgetServerId(0, 0);
     m.ForgetServerId(77, b->handle);
     EXPECT_EQ(m.FindHandleByServerId(77), 0u);
+}
+
+// Random registrations and removals (ids from a small range, so they collide, 0 and the
+// highest id among them) against std::map: every lookup and the walk in id order agree.
+TEST_F(Manager, ServerIdsAgainstAMapModel) {
+    std::mt19937 rng(91);
+    std::map<uint32_t, ObjectHandle> model;
+    const uint32_t ids[] = {0, 1, 2, 5, 9, 77, 1000, 65536, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t id = ids[rng() % std::size(ids)];
+        const ObjectHandle h = 1 + rng() % 4;
+        if (rng() % 3 == 0) {
+            m.ForgetServerId(id, h);
+            if (id != 0)
+                if (auto it = model.find(id); it != model.end() && it->second == h) model.erase(it);
+        } else {
+            m.RegisterServerId(id, h);
+            model[id] = h;
+        }
+        for (uint32_t probe : ids) {
+            const auto it = model.find(probe);
+            ASSERT_EQ(m.FindHandleByServerId(probe), it == model.end() ? 0u : it->second) << "step " << step;
+        }
+        ASSERT_TRUE(std::equal(model.begin(), model.end(), m.ServerIds().begin(), m.ServerIds().end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+            << "step " << step;
+    }
 }
 
 TEST_F(Manager, PickResultsOfADeletedObjectResolveToNothing) {

@@ -39,6 +39,7 @@ TEST(SpriteKinds, IsKindOfTable) {
         s.classCode = c.object;
         EXPECT_EQ(s.IsKindOf(c.asked), c.sprite) << std::hex << c.object << " " << c.asked;
         EXPECT_EQ(s.CBaseClass::IsKindOf(c.asked), c.plain) << std::hex << c.object << " " << c.asked;
+        EXPECT_EQ(s.AsCharObject(), nullptr) << "a plain sprite is no character, whatever its code";
     }
 }
 
