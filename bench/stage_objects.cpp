@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,6 +37,18 @@
 #include "gfx/things/things_manager.h"
 
 namespace {
+
+// Thread CPU time: the sides run on this thread only, and a loaded machine's waits for a core
+// are left out of every side alike.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
 
 constexpr int kObjects = 500, kMoves = 100, kW = 1280, kH = 720;
 constexpr uint32_t kFirstId = 70000;
@@ -149,7 +162,7 @@ TownScene& TheTown() {
 void BM_StageTickBesideDirectMovesAndFlush(benchmark::State& state) {
     TownScene& s = TheTown();
     double stage = 0, direct = 0, flush = 0, attached = 0, directMoves = 0;
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadCpuClock;
     auto sec = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
     int set = 0;
     bool stageFirst = true;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,18 @@
 #include "gfx/things/things_manager.h"
 
 namespace {
+
+// Thread CPU time: the sides run on this thread only, and a loaded machine's waits for a core
+// are left out of every side alike.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
 
 constexpr int kWalkers = 500;
 constexpr int kMapCells = 200;
@@ -104,14 +117,14 @@ void BM_CharactersWalking(benchmark::State& state) {
     Scene& s = TheScene();
     double chars = 0, plain = 0, goals = 0;
     for (auto _ : state) {
-        const auto g0 = std::chrono::steady_clock::now();
+        const auto g0 = ThreadCpuClock::now();
         s.NewGoals();
-        auto t0 = std::chrono::steady_clock::now();
+        auto t0 = ThreadCpuClock::now();
         goals += std::chrono::duration<double>(t0 - g0).count();
         s.chars.UpdateAll();
-        auto t1 = std::chrono::steady_clock::now();
+        auto t1 = ThreadCpuClock::now();
         s.plain.UpdateAll();
-        auto t2 = std::chrono::steady_clock::now();
+        auto t2 = ThreadCpuClock::now();
         chars += std::chrono::duration<double>(t1 - t0).count();
         plain += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
