@@ -35,7 +35,7 @@ TEST_F(StageScreenshotXvfb, PrintScreenInTheTownShowsTheTown) {
 // is chosen and screenshots darken, then the day tune comes back with the light.
 TEST_F(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
     if (!Enter({"--hour-after", "4:0,14:12"})) return;
-    ASSERT_TRUE(Seen("stage music music\\02.ogg\n")) << Err();
+    ASSERT_TRUE(WaitForLine("stage music music\\02.ogg\n")) << Err();
     // Screenshots until one's middle is as bright as asked (the light fades over two seconds);
     // the mean brightness of the last one.
     auto shootUntil = [&](const std::function<bool(double)>& wanted) {
@@ -51,10 +51,10 @@ TEST_F(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
         return mean;
     };
     const double noon = shootUntil([](double) { return true; });
-    ASSERT_TRUE(Seen("stage music music\\03.ogg\n")) << Err();
+    ASSERT_TRUE(WaitForLine("stage music music\\03.ogg\n")) << Err();
     const double midnight = shootUntil([&](double mean) { return mean < noon * 0.5; });
     EXPECT_LT(midnight, noon * 0.5) << "noon " << noon;
-    ASSERT_TRUE(Seen("stage music music\\02.ogg\n", 2)) << Err();
+    ASSERT_TRUE(WaitForLine("stage music music\\02.ogg\n", 2)) << Err();
     const double noonAgain = shootUntil([&](double mean) { return mean > noon * 0.9; });
     EXPECT_GT(noonAgain, noon * 0.9) << "noon " << noon;
     EXPECT_EQ(StopClient(), 0) << Err();

@@ -52,7 +52,7 @@ protected:
     std::string Game(const std::string& name) const { return *game_ / name; }
 
     // Waits until the program's debug output holds `line` `count` times.
-    bool Seen(const std::string& line, size_t count = 1) const {
+    bool WaitForLine(const std::string& line, size_t count = 1) const {
         return testing_support::WaitUntil(
             [&] {
                 const std::string text = Err();
@@ -158,7 +158,7 @@ private:
         ASSERT_TRUE(PointServerListAt(game_->path(), listDir_.path(), server_.login()));
         ASSERT_TRUE(TurnOnPngCapture(game_->path()));
         ASSERT_NO_FATAL_FAILURE(StartProgram({"-login", "Demo", "demo1234", "0"}));
-        ASSERT_TRUE(Seen("stage in game map 1\n")) << Err() << server_.Log();
+        ASSERT_TRUE(WaitForLine("stage in game map 1\n")) << Err() << server_.Log();
         ASSERT_TRUE(testing_support::WaitUntil([&] { return !(title_ = ClientWindowTitle(xvfb_.display())).empty(); }))
             << Err();
     }
