@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "client/ui/wnd/ui_painter.h"
@@ -144,6 +145,41 @@ void BuildLines(LineBuilder& line, const char* p, int words, bool breakAtNewline
 
 }  // namespace
 
+MultiStaticLine& MultiStaticLines::emplace_back() {
+    if (size_ == slots_.size()) {
+        // Doubled, the lines moved to the start in order.
+        std::vector<MultiStaticLine> grown(std::max<size_t>(8, slots_.size() * 2));
+        for (size_t i = 0; i < size_; ++i) grown[i] = std::move((*this)[i]);
+        slots_ = std::move(grown);
+        mask_ = slots_.size() - 1;
+        head_ = 0;
+    }
+    MultiStaticLine& line = slots_[(head_ + size_) & mask_];
+    ++size_;
+    line.text.clear();
+    line.paragraphStart = 0;
+    line.data.kind = WndLineData::Kind::None;
+    line.data.number = 0;
+    line.data.text.clear();
+    line.mark = 0;
+    line.separator = 0;
+    return line;
+}
+
+MultiStaticLines::iterator MultiStaticLines::erase(const_iterator pos) {
+    const size_t index = pos.Index();
+    for (size_t i = index; i + 1 < size_; ++i) std::swap((*this)[i], (*this)[i + 1]);
+    --size_;
+    return {this, index};
+}
+
+MultiStaticLines::iterator MultiStaticLines::insert(const_iterator pos, MultiStaticLine line) {
+    const size_t index = pos.Index();
+    emplace_back() = std::move(line);
+    for (size_t i = size_ - 1; i > index; --i) std::swap((*this)[i], (*this)[i - 1]);
+    return {this, index};
+}
+
 int WndColourCodeLength(const char* p) {
     if (p[0] != '/' || (p[1] != 'c' && p[1] != 'C')) return 0;
     const auto present = [p](int n) {
@@ -252,7 +288,6 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
         } else {
             do {
                 FreeLineData(lines.front().data);
-                if (spareTexts_.size() < kSpareTexts) spareTexts_.push_back(std::move(lines.front().text));
                 lines.pop_front();
                 ++dropped;
             } while (!lines.empty() && !lines.front().paragraphStart);
@@ -260,13 +295,11 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
     }
     WndLineData data = MakeLineData(value);
     MultiStaticLine& line = lines.emplace_back();
-    if (!spareTexts_.empty()) {
-        line.text.swap(spareTexts_.back());
-        spareTexts_.pop_back();
-    }
     line.text.assign(text ? text : "");
     line.paragraphStart = paragraphStart ? 1 : 0;
-    line.data = std::move(data);
+    line.data.kind = data.kind;
+    line.data.number = data.number;
+    if (!data.text.empty()) line.data.text.swap(data.text);
     line.mark = mark;
 
     ScrollValue bar;

@@ -3,9 +3,12 @@
 // child scroll bar that follows the newest line. The base of the tooltip window and of the chat
 // and message windows. The typewriter (kind 13) reveals its lines two columns a step.
 #pragma once
+#include <compare>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <iterator>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "client/ui/wnd/wnd_static.h"
@@ -41,6 +44,91 @@ struct MultiStaticLine {
     WndLineData data;
     uint8_t mark = 0;  // the caller's value, kept for subclasses
     uint8_t separator = 0;  // a tooltip's separator line
+};
+
+// The lines of a multi-line static, oldest first: a ring of line records. A dropped line's record
+// (and its text's storage) is used again by a later line, so a full history adds and drops lines
+// without allocating; the ring doubles when more lines are kept than it holds.
+class MultiStaticLines {
+    template <bool Const>
+    class Iter {
+        using Owner = std::conditional_t<Const, const MultiStaticLines, MultiStaticLines>;
+
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = MultiStaticLine;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const MultiStaticLine*, MultiStaticLine*>;
+        using reference = std::conditional_t<Const, const MultiStaticLine&, MultiStaticLine&>;
+
+        Iter() = default;
+        Iter(Owner* owner, size_t index) : owner_(owner), index_(index) {}
+        operator Iter<true>() const { return {owner_, index_}; }
+
+        reference operator*() const { return (*owner_)[index_]; }
+        pointer operator->() const { return &(*owner_)[index_]; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        Iter& operator++() { ++index_; return *this; }
+        Iter operator++(int) { Iter old = *this; ++index_; return old; }
+        Iter& operator--() { --index_; return *this; }
+        Iter operator--(int) { Iter old = *this; --index_; return old; }
+        Iter& operator+=(difference_type n) { index_ += static_cast<size_t>(n); return *this; }
+        Iter& operator-=(difference_type n) { index_ -= static_cast<size_t>(n); return *this; }
+        friend Iter operator+(Iter it, difference_type n) { return it += n; }
+        friend Iter operator+(difference_type n, Iter it) { return it += n; }
+        friend Iter operator-(Iter it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iter& a, const Iter& b) {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const Iter& a, const Iter& b) { return a.index_ == b.index_; }
+        friend auto operator<=>(const Iter& a, const Iter& b) { return a.index_ <=> b.index_; }
+        size_t Index() const { return index_; }
+
+    private:
+        Owner* owner_ = nullptr;
+        size_t index_ = 0;
+    };
+
+public:
+    using value_type = MultiStaticLine;
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    MultiStaticLine& operator[](size_t i) { return slots_[(head_ + i) & mask_]; }
+    const MultiStaticLine& operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
+    MultiStaticLine& front() { return (*this)[0]; }
+    const MultiStaticLine& front() const { return (*this)[0]; }
+    MultiStaticLine& back() { return (*this)[size_ - 1]; }
+    const MultiStaticLine& back() const { return (*this)[size_ - 1]; }
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+    // A new empty line at the end (in a record used again: its text is empty, keeping its storage).
+    MultiStaticLine& emplace_back();
+    void push_back(MultiStaticLine line) { emplace_back() = std::move(line); }
+    // Drops the oldest line (its record waits for a later line).
+    void pop_front() {
+        head_ = (head_ + 1) & mask_;
+        --size_;
+    }
+    void clear() {
+        head_ = 0;
+        size_ = 0;
+    }
+    // The line at pos taken out, the later ones moved up; the position of the next line.
+    iterator erase(const_iterator pos);
+    // The line put before pos, the later ones moved down; its position.
+    iterator insert(const_iterator pos, MultiStaticLine line);
+
+private:
+    std::vector<MultiStaticLine> slots_;  // a power of two of records
+    size_t mask_ = 0;
+    size_t head_ = 0;
+    size_t size_ = 0;
 };
 
 class CWndMultiStatic : public CWndStatic {
@@ -97,7 +185,7 @@ public:
     int32_t wordsPerLine = 0;
     int32_t lineCapacity = 8;
     int32_t centredLines = kAllLinesCentred;
-    std::deque<MultiStaticLine> lines;
+    MultiStaticLines lines;
     uint8_t breakAtNewlines = 1;
 
 protected:
@@ -118,12 +206,6 @@ protected:
     void ScrollSetPos(int pos);
     void ScrollSetPage(int page);
     void ScrollStep(bool down);
-
-private:
-    // The storage of dropped lines' texts, used again by the next lines (a full history drops a
-    // paragraph of lines as it adds one); a few at most.
-    static constexpr size_t kSpareTexts = 8;
-    std::vector<std::string> spareTexts_;
 };
 
 class CWndMultiStaticEx : public CWndMultiStatic {

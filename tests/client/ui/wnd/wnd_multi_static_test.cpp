@@ -3,6 +3,7 @@
 // from line to line, and the typewriter.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +195,55 @@ public:
     }
     int made = 0, freed = 0;
 };
+
+// The ring of line records against std::deque over random adds, drops, erases, inserts and
+// clears, through its wrap and its growth; a record used again starts as a new line.
+TEST(WndMultiStaticHistory, TheLineRingKeepsTheOrderOfADeque) {
+    std::mt19937 rng(7);
+    MultiStaticLines ring;
+    std::deque<std::string> model;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned op = rng() % 16;
+        if (op < 7) {
+            const std::string text(rng() % 40, static_cast<char>('a' + step % 26));
+            MultiStaticLine& line = ring.emplace_back();
+            ASSERT_TRUE(line.text.empty());
+            ASSERT_EQ(line.paragraphStart + line.mark + line.separator, 0);
+            ASSERT_EQ(line.data, WndLineData{});
+            line.text = text;
+            line.mark = 1;
+            line.data = WndLineData::Text(text);
+            model.push_back(text);
+        } else if (op < 12 && !model.empty()) {
+            ring.pop_front();
+            model.pop_front();
+        } else if (op == 12 && !model.empty()) {
+            const size_t at = rng() % model.size();
+            const auto next = ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(at));
+            ASSERT_EQ(next - ring.begin(), static_cast<std::ptrdiff_t>(at));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (op == 13) {
+            const size_t at = rng() % (model.size() + 1);
+            MultiStaticLine line;
+            line.text = "inserted " + std::to_string(step);
+            ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), "inserted " + std::to_string(step));
+        } else if (op == 14 && step % 50 == 0) {
+            ring.clear();
+            model.clear();
+        }
+        ASSERT_EQ(ring.size(), model.size());
+        if (!model.empty()) {
+            ASSERT_EQ(ring.front().text, model.front());
+            ASSERT_EQ(ring.back().text, model.back());
+        }
+        if (step % 97 == 0) {
+            std::vector<std::string> got;
+            for (const MultiStaticLine& line : ring) got.push_back(line.text);
+            ASSERT_EQ(got, std::vector<std::string>(model.begin(), model.end())) << step;
+        }
+    }
+}
 
 TEST(WndMultiStaticHistory, LineDataGoesThroughMakeAndFree) {
     CharSetSelectByName("big5");
