@@ -35,22 +35,32 @@ constexpr auto kAsciiClass = [] {
 bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool IsWordTail(unsigned char c) { return c == ' ' || c == ',' || c == '.' || c == '"'; }
 
+}  // namespace
+
 // One line being built. A line is always one piece of the text (a newline ends the line before
 // it and is skipped), so the builder keeps where the line starts and copies it once, when it is
-// emitted: at most kLineBufferSize - 1 bytes, whole characters and colour codes.
-class LineBuilder {
+// emitted: at most kLineBufferSize - 1 bytes, whole characters and colour codes. A line that ends
+// the text is handed over where it lies, and every line with its length.
+class MultiStaticLineBuilder {
 public:
     static constexpr int kLimit = CWndMultiStatic::kLineBufferSize - 1;
 
-    LineBuilder(CWndMultiStatic& wnd, const char* text, int grow, const WndLineData& value, uint8_t mark)
+    MultiStaticLineBuilder(CWndMultiStatic& wnd, const char* text, int grow, const WndLineData& value, uint8_t mark)
         : wnd_(wnd), start_(text), grow_(grow), value_(value), mark_(mark) {}
 
     // Emits the text from the line's start to end; the next line starts at next.
     void Emit(const char* end, const char* next) {
         const auto n = static_cast<size_t>(end - start_);
-        std::memcpy(buffer_, start_, n);
-        buffer_[n] = 0;
-        wnd_.AddLineInside(buffer_, grow_, paragraph_, value_, mark_);
+        const char* line = start_;
+        if (*end != 0) {
+            std::memcpy(buffer_, start_, n);
+            buffer_[n] = 0;
+            line = buffer_;
+        }
+        wnd_.builtText_ = line;
+        wnd_.builtLength_ = n;
+        wnd_.AddLineInside(line, grow_, paragraph_, value_, mark_);
+        wnd_.builtText_ = nullptr;
         start_ = next;
         columns = 0;
         paragraph_ = 0;
@@ -87,6 +97,10 @@ private:
     int paragraph_ = 1;
     char buffer_[CWndMultiStatic::kLineBufferSize];
 };
+
+namespace {
+
+using LineBuilder = MultiStaticLineBuilder;
 
 // The line building, over the way characters from 0x80 up are taken: takeHigh(line, p, words)
 // takes the characters of two bytes or more that start at p (every lead byte of the byte sets is
@@ -146,6 +160,25 @@ void BuildLines(LineBuilder& line, const char* p, int words, bool breakAtNewline
 }  // namespace
 
 MultiStaticLine& MultiStaticLines::emplace_back() {
+    MultiStaticLine& line = NextRecord();
+    line.text.clear();
+    return line;
+}
+
+MultiStaticLine& MultiStaticLines::EmplaceBack(const char* text, size_t length) {
+    if (size_ == slots_.size()) {
+        // The growth moves the lines, and a short text moves out of its line's record.
+        const std::string aside(text, length);
+        NextRecord().text.assign(aside);
+        return back();
+    }
+    // The text may be the record's own (assign allows that).
+    MultiStaticLine& line = NextRecord();
+    line.text.assign(text, length);
+    return line;
+}
+
+MultiStaticLine& MultiStaticLines::NextRecord() {
     if (size_ == slots_.size()) {
         // Doubled, the lines moved to the start in order.
         std::vector<MultiStaticLine> grown(std::max<size_t>(8, slots_.size() * 2));
@@ -156,7 +189,6 @@ MultiStaticLine& MultiStaticLines::emplace_back() {
     }
     MultiStaticLine& line = slots_[(head_ + size_) & mask_];
     ++size_;
-    line.text.clear();
     line.paragraphStart = 0;
     line.data.kind = WndLineData::Kind::None;
     line.data.number = 0;
@@ -294,8 +326,8 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
         }
     }
     WndLineData data = MakeLineData(value);
-    MultiStaticLine& line = lines.emplace_back();
-    line.text.assign(text ? text : "");
+    const size_t length = !text ? 0 : text == builtText_ ? builtLength_ : std::strlen(text);
+    MultiStaticLine& line = lines.EmplaceBack(text ? text : "", length);
     line.paragraphStart = paragraphStart ? 1 : 0;
     line.data.kind = data.kind;
     line.data.number = data.number;

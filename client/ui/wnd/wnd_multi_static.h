@@ -109,6 +109,9 @@ public:
 
     // A new empty line at the end (in a record used again: its text is empty, keeping its storage).
     MultiStaticLine& emplace_back();
+    // A new line at the end holding the length bytes at text, which may lie in a line's own text
+    // (a dropped one's too).
+    MultiStaticLine& EmplaceBack(const char* text, size_t length);
     void push_back(MultiStaticLine line) { emplace_back() = std::move(line); }
     // Drops the oldest line (its record waits for a later line).
     void pop_front() {
@@ -125,6 +128,9 @@ public:
     iterator insert(const_iterator pos, MultiStaticLine line);
 
 private:
+    // The record for a new line, all but its text reset.
+    MultiStaticLine& NextRecord();
+
     std::vector<MultiStaticLine> slots_;  // a power of two of records
     size_t mask_ = 0;
     size_t head_ = 0;
@@ -206,6 +212,13 @@ protected:
     void ScrollSetPos(int pos);
     void ScrollSetPage(int page);
     void ScrollStep(bool down);
+
+private:
+    friend class MultiStaticLineBuilder;
+    // The line the line building hands to AddLineInside and its length, so that it is not
+    // measured again.
+    const char* builtText_ = nullptr;
+    size_t builtLength_ = 0;
 };
 
 class CWndMultiStaticEx : public CWndMultiStatic {

@@ -245,6 +245,23 @@ TEST(WndMultiStaticHistory, TheLineRingKeepsTheOrderOfADeque) {
     }
 }
 
+// A line added from a line's own text: the dropped oldest line whose record the new line takes,
+// and a short text while the history's records grow (the lines move).
+TEST(WndMultiStaticHistory, ALineMayBeAddedFromALinesOwnText) {
+    CWndMultiStatic full;
+    full.SetMaxLines(8);
+    for (int i = 0; i < 8; ++i) full.AddLineInside(("p" + std::to_string(i)).c_str(), 0, 1, {});
+    full.AddLineInside(full.lines.front().text.c_str(), 0, 1, {});
+    EXPECT_EQ(MultiStaticTexts(full), (std::vector<std::string>{"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p0"}));
+
+    CWndMultiStatic growing;
+    growing.SetMaxLines(20);
+    for (int i = 0; i < 8; ++i) growing.AddLineInside(("p" + std::to_string(i)).c_str(), 0, 1, {});
+    growing.AddLineInside(growing.lines[2].text.c_str(), 0, 1, {});
+    EXPECT_EQ(growing.LineCount(), 9);
+    EXPECT_EQ(growing.lines.back().text, "p2");
+}
+
 TEST(WndMultiStaticHistory, LineDataGoesThroughMakeAndFree) {
     CharSetSelectByName("big5");
     DataLines m;
