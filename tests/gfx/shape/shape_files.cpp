@@ -129,6 +129,9 @@ void ShapeTest::TearDown() {
     CMemoryLink::SetSystemAllocator(nullptr);
     SetClockSource(nullptr);
     ResetDrawList();
+    // A shape reset or frame drop in the test leaves the next frame's drawing skipped; the next
+    // test's renderer starts without that pending skip.
+    g_render.frameSkip = g_render.flushSuppress = false;
     ShutdownRenderer();
     chdir_.reset();
 }
