@@ -18,7 +18,11 @@
 
 int ShellLoadThingsFile(const char* file) { return LoadThingsFile(file); }
 void ShellFreeThingsFile(int handle) { FreeThings(handle); }
-void ShellFreeAllThings() { FreeAllThings(); }
+// The cursor holds the object, entry and frame of its things object: it lets go of them first.
+void ShellFreeAllThings() {
+    ResetSoftCursor();
+    FreeAllThings();
+}
 unsigned long ShellThingsMemoryUsed() { return static_cast<unsigned long>(ThingsMemoryUsed(-1)); }
 
 // Folders that cannot be made only leave the cache unwritten; start-up goes on.

@@ -862,6 +862,165 @@ def effect_pictures():
     return {stem: (stem, *made) for stem, made in pictures.items()}
 
 
+def walk_marker():
+    """The walk-target marker (OBJECT 6), 32 x 16: a flat ring on the ground at the walk's end that
+    shrinks towards its centre in four frames (drawn additively)."""
+    frames = []
+    for step in range(4):
+        c = Canvas(32, 16)
+        rx, ry = 15 - 3 * step, 7 - 1.5 * step
+        for y in range(16):
+            for x in range(32):
+                d = math.hypot((x + 0.5 - 16) / rx, (y + 0.5 - 8) / ry)
+                if 0.7 <= d <= 1.0:
+                    c.put(x, y, (90, 200, 255, 255))
+                elif d < 0.25:
+                    c.put(x, y, (200, 240, 255, 255))
+        frames.append(c)
+    return frames, (-16, -8)
+
+
+# The software cursor: one OBJECT per cursor id the game world chooses (the hover cursors of the
+# picked object and the cursors of the pending actions), each an arrow whose tip is the mouse
+# position with a badge in its lower right corner that tells what a click does. "Down" is the
+# arrow pressed (one pixel down and right, darker).
+CURSOR_BADGES = {
+    1: None,                                   # plain play
+    11: ("forbid", (220, 60, 60)),             # a cell that cannot be walked to
+    12: ("talk", (250, 250, 246)),             # an NPC to talk to
+    13: ("gear", (200, 200, 210)),             # an object to use
+    14: ("sword", (230, 70, 60)),              # an enemy to attack
+    15: ("pick", (170, 170, 180)),             # gathering: mining
+    16: ("axe", (170, 120, 70)),               # gathering: wood
+    17: ("sprout", (110, 200, 90)),            # gathering: herbs
+    18: ("drop", (90, 160, 240)),              # gathering: water and fishing
+    19: ("hourglass", (230, 200, 110)),        # busy
+    20: ("house", (230, 190, 80)),             # a house or an object of a place's owner
+    21: ("plus", (110, 210, 110)),             # party invitation
+    22: ("minus", (230, 120, 60)),             # party command
+    23: ("star", (240, 220, 90)),              # party command
+    24: ("plus", (90, 170, 240)),              # mini-game and friend invitations
+    25: ("swap", (240, 200, 80)),              # trade
+    27: ("target", (170, 110, 240)),           # an item on a player
+    28: ("target", (90, 200, 230)),            # magic on a target
+    29: ("target", (240, 140, 60)),            # magic on the ground
+    83: ("target", (230, 80, 200)),            # magic and items on a target
+    105: ("diamond", (120, 220, 220)),         # an item on a cell
+    745: ("diamond", (240, 170, 90)),          # an item on an object
+    746: ("diamond", (170, 240, 120)),         # an item on an object
+    747: ("forbid", (240, 170, 60)),           # nothing to use it on
+    751: ("sprout", (200, 170, 80)),           # a farm plot
+    752: ("drop", (120, 220, 160)),            # an item on a farm plot
+}
+
+
+def _cursor_arrow(c, dx, dy, fill, edge):
+    """The arrow: its tip at (dx, dy), 12 x 19 pixels with a dark edge."""
+    rows = ("X", "XX", "X.X", "X..X", "X...X", "X....X", "X.....X", "X......X", "X.......X", "X........X",
+            "X.........X", "X......XXXXX", "X...X..X", "X..XX..X", "X.X  X..X", "XX   X..X", "X     X..X",
+            "      X..X", "       XX")
+    for y, row in enumerate(rows):
+        for x, ch in enumerate(row):
+            if ch == "X":
+                c.put(dx + x, dy + y, edge + (255,))
+            elif ch == ".":
+                c.put(dx + x, dy + y, fill + (255,))
+
+
+def _cursor_badge(c, kind, rgb, dark):
+    """A badge of 15 x 15 pixels centred at (23, 23)."""
+    cx, cy = 23, 23
+    if kind in ("forbid", "target"):
+        c.disc(cx + 0.5, cy + 0.5, 4.5, 7.5, dark)
+        c.disc(cx + 0.5, cy + 0.5, 5.5, 6.5, rgb)
+        if kind == "forbid":
+            for i in range(-5, 6):
+                c.fill(cx + i - 1, cy + i - 1, cx + i + 1, cy + i + 1, dark)
+            for i in range(-4, 5):
+                c.put(cx + i, cy + i, rgb + (255,))
+        else:
+            c.fill(cx - 7, cy, cx + 7, cy, rgb)
+            c.fill(cx, cy - 7, cx, cy + 7, rgb)
+        return
+    # the others stand on a dark round plate
+    c.disc(cx + 0.5, cy + 0.5, 0, 7.5, dark)
+    def f(x0, y0, x1, y1):
+        c.fill(cx + x0, cy + y0, cx + x1, cy + y1, rgb)
+    if kind == "talk":
+        f(-5, -4, 5, 2); f(-3, 3, -1, 4); f(-3, 5, -3, 5)
+    elif kind == "gear":
+        c.disc(cx + 0.5, cy + 0.5, 2, 4.5, rgb)
+        f(-1, -6, 1, -5); f(-1, 5, 1, 6); f(-6, -1, -5, 1); f(5, -1, 6, 1)
+    elif kind == "sword":
+        for i in range(-5, 4):
+            c.put(cx + i, cy - i, rgb + (255,))
+            c.put(cx + i + 1, cy - i, rgb + (255,))
+        f(-4, 2, -2, 4); f(-6, 4, -5, 5)
+    elif kind == "pick":
+        f(-5, -4, 5, -3); f(-6, -2, -5, -1); f(5, -2, 6, -1); f(-1, -2, 0, 6)
+    elif kind == "axe":
+        f(-1, -6, 0, 6); f(1, -5, 5, -1); f(4, -6, 5, 0)
+    elif kind == "sprout":
+        f(0, -1, 0, 6); f(-5, -4, -1, -2); f(1, -6, 5, -3); f(-3, 5, 3, 6)
+    elif kind == "drop":
+        for y in range(-6, 6):
+            half = max(0, (y + 6) // 2) if y < 1 else 4 - (y - 1) // 2
+            f(-half, y, half, y)
+    elif kind == "hourglass":
+        f(-5, -6, 5, -5); f(-5, 5, 5, 6)
+        for y in range(-4, 5):
+            half = abs(y)
+            f(-half, y, half, y)
+    elif kind == "house":
+        for y in range(-6, -1):
+            f(-(y + 7), y, y + 7, y)
+        f(-4, -1, 4, 5)
+    elif kind == "plus":
+        f(-5, -1, 5, 1); f(-1, -5, 1, 5)
+    elif kind == "minus":
+        f(-5, -1, 5, 1)
+    elif kind == "star":
+        f(-1, -6, 1, 6); f(-6, -1, 6, 1)
+        for i in range(-4, 5):
+            c.put(cx + i, cy + i, rgb + (255,))
+            c.put(cx + i, cy - i, rgb + (255,))
+    elif kind == "swap":
+        f(-5, -3, 4, -2); f(2, -5, 3, 0); f(-4, 2, 5, 3); f(-3, 0, -2, 5)
+    elif kind == "diamond":
+        for y in range(-5, 6):
+            half = 5 - abs(y)
+            f(-half, y, half, y)
+
+
+def cursor_pictures():
+    """OBJECT id -> (file name stem, frames, draw offset) of the cursors: frame 0 "Wait", frame 1
+    "Down"; the offset 0, 0 puts the arrow's tip at the mouse position."""
+    out = {}
+    for number, badge in CURSOR_BADGES.items():
+        frames = []
+        for pressed in (0, 1):
+            c = Canvas(32, 32)
+            fill = (205, 215, 235) if pressed else (250, 250, 252)
+            _cursor_arrow(c, pressed, pressed, fill, (20, 24, 40))
+            if badge:
+                kind, rgb = badge
+                if pressed:
+                    rgb = tuple(v * 4 // 5 for v in rgb)
+                _cursor_badge(c, kind, rgb, (24, 28, 44))
+            frames.append(c)
+        out[number] = ("CUR%d_" % number, frames, (0, 0))
+    return out
+
+
+def cursor_definitions():
+    """The cursors' OBJECT definitions, appended to the demo's object definition file."""
+    text = "; The software cursor (made by pictures.py): an arrow with a badge per cursor id.\n"
+    for number in CURSOR_BADGES:
+        text += "[OBJECT]\nSequence = %d\nDirectory = demo\nSprite = Wait CUR%d_0\nSprite = Down CUR%d_1\n" % (
+            number, number, number)
+    return text
+
+
 def all_pictures():
     """OBJECT id -> (file name stem, frames, draw offset)."""
     return {
@@ -879,6 +1038,7 @@ def all_pictures():
         5003: ("GUARD", *villager((70, 100, 170), (210, 210, 220), hat=(160, 160, 170), spear=True)),
         6002: ("WELL", *well()),
         6101: ("HAY", *haystack()),
+        6: ("WALKMARK", *walk_marker()),
         5101: ("SLIME", *slime()),
         5102: ("PUP", *pup()),
         6401: ("ORE", *ore()),
@@ -886,6 +1046,7 @@ def all_pictures():
         6403: ("PLOT", *plot()),
         **scenery_pictures(),
         **effect_pictures(),
+        **cursor_pictures(),
     }
 
 

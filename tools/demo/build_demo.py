@@ -337,11 +337,12 @@ def build(build_tree, source, out):
         stage = {name: os.path.join(work, name) for name in ("data1", "data2", "music")}
         # data1: settings, strings and server.xml, as they are in the source tree.
         shutil.copytree(os.path.join(source, "setting"), os.path.join(stage["data1"], "setting"))
-        # The characters' object definitions are made with their pictures.
+        # The characters' and the cursors' object definitions are made with their pictures.
         sys.path.insert(0, source)
         import pictures
         with open(os.path.join(stage["data1"], "setting", "objects.def"), "a", encoding="utf-8") as f:
             f.write(pictures.character_definitions())
+            f.write(pictures.cursor_definitions())
         if os.path.isfile(os.path.join(source, "server.xml")):
             shutil.copy(os.path.join(source, "server.xml"), os.path.join(stage["data1"], "server.xml"))
         # One identity block of the colour remap table.

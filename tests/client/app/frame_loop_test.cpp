@@ -190,7 +190,7 @@ TEST_F(RenderTest, TheFourBarsAroundTheGameAreaAreBlack) {
     DueUpdate();
     wnd_->Render();
     const std::vector<uint16_t> frame = app_test::Frame(1280, 720);
-    EXPECT_EQ(frame[0], 0);
+    EXPECT_EQ(frame[1279], 0);  // the top bar's right end (the cursor's arrow stands at 0, 0)
     EXPECT_EQ(frame[16 * 1280 + 32], 0x8410);
     EXPECT_EQ(frame[703 * 1280 + 1247], 0x8410);
     EXPECT_EQ(frame[704 * 1280 + 1247], 0);

@@ -13,6 +13,7 @@
 
 #include "client/app/procs/proc_manager.h"
 #include "client/app/shell_links.h"
+#include "client/ui/wnd/soft_cursor.h"
 #include "gfx/render/render_state.h"
 #include "platform/video/dxvideo.h"
 #include "tests/client/app/app_test_support.h"
@@ -78,6 +79,7 @@ protected:
         client_ = std::make_unique<app_test::InProcessClient>(game_.path());
         ASSERT_TRUE(client_->Start()) << GetDxErrorText();
         wnd_ = client_->wnd.get();
+        ShowSoftCursor(false);  // the frames are the fill alone
     }
     void TearDown() override {
         client_.reset();

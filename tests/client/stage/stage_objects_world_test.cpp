@@ -23,13 +23,14 @@
 
 namespace objects_world_test {
 
-// The kinds of the demo's object definitions (content/demo/setting/objects.def); the town's
-// NPCs 5001 to 5003 have none there (plain pictures without a server id).
+// The kinds of the demo's object definitions (content/demo/setting/objects.def).
 const char* kDemoKinds =
     "[OBJECT]\nSequence = 1000\nProcess = 0x80000002\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
-    "[OBJECT]\nSequence = 5001\n[OBJECT]\nSequence = 5002\n[OBJECT]\nSequence = 5003\n"
+    "[OBJECT]\nSequence = 5001\nProcess = 0x80000202\n[OBJECT]\nSequence = 5002\nProcess = 0x80000202\n"
+    "[OBJECT]\nSequence = 5003\nProcess = 0x80000202\n"
     "[OBJECT]\nSequence = 5101\nProcess = 0x80000202\n[OBJECT]\nSequence = 5102\nProcess = 0x80010202\n"
-    "[OBJECT]\nSequence = 6002\n[OBJECT]\nSequence = 6101\n"
+    "[OBJECT]\nSequence = 6002\nProcess = 2\n[OBJECT]\nSequence = 6101\nProcess = 2\n"
+    "[OBJECT]\nSequence = 6405\nProcess = 0x80000004\n[OBJECT]\nSequence = 6406\nProcess = 0x80000004\n"
     "[OBJECT]\nSequence = 6401\nProcess = 0x80000004\n[OBJECT]\nSequence = 6402\nProcess = 0x80000004\n"
     "[OBJECT]\nSequence = 6403\nProcess = 0x80002004\n[OBJECT]\nSequence = 6404\nProcess = 0x80000001\n";
 
@@ -101,6 +102,8 @@ TEST_F(DemoWorldObjects, TheTownFillsTheWalkerArrivesAndTheMapChangeClearsIt) {
         int32_t x, y;
     };
     const Placed town[] = {
+        {10001, CellCentre(12), CellCentre(14)},  // the elder (message 8)
+        {40001, 816 << 16, 400 << 16},            // the well (message 14)
         {11001, CellCentre(16), CellCentre(16)},  // the slime (message 8)
         {60001, CellCentre(25), CellCentre(13)},  // the pup (message 80)
         {40101, 208 << 16, 368 << 16},            // the copper vein (message 15)
@@ -114,6 +117,8 @@ TEST_F(DemoWorldObjects, TheTownFillsTheWalkerArrivesAndTheMapChangeClearsIt) {
         EXPECT_EQ(o->x, p.x) << p.serverId;
         EXPECT_EQ(o->y, p.y) << p.serverId;
     }
+    EXPECT_EQ(Find(10001)->classCode, 0x80000202u);
+    EXPECT_EQ(Find(40001)->classCode, 0x80000004u);
     EXPECT_EQ(Find(40201)->classCode, 0x80001004u);
     EXPECT_EQ(Find(40301)->classCode, 0x80002004u);
     EXPECT_EQ(Find(60001)->classCode, 0x80010202u);
@@ -136,6 +141,11 @@ TEST_F(DemoWorldObjects, TheTownFillsTheWalkerArrivesAndTheMapChangeClearsIt) {
     ASSERT_TRUE(::SendRequest(warp));
     ASSERT_TRUE(TickUntil([&] { return proc->currentMapId == 2 && proc->waitingStep == -1 && Find(30002); }));
     for (const Placed& p : town) EXPECT_EQ(Find(p.serverId), nullptr) << p.serverId;
+    // The field's haystack (message 14) stands where the world file puts it.
+    ASSERT_TRUE(TickUntil([&] { return Find(40002) != nullptr; }));
+    EXPECT_EQ(Find(40002)->x, 600 << 16);
+    EXPECT_EQ(Find(40002)->y, 700 << 16);
+    EXPECT_EQ(Find(40002)->classCode, 0x80000004u);
     EXPECT_EQ(Find(30001), nullptr);
     EXPECT_EQ(proc->companions, std::vector<uint32_t>{Find(30002)->handle});
     EXPECT_EQ(server.Violations(), "");

@@ -1,6 +1,7 @@
 """The demo world file against the built demo game folder: every map id has a Stage record and
 every NPC and item id a record (datatool show), every OBJECT id a definition whose frames load
-(shapetool things over the definitions and shapes unpacked from the archives), and every spawn,
+(shapetool things over the definitions and shapes unpacked from the archives) and whose class
+suits the message that brings the object into view, and every spawn,
 NPC, player and character cell lies inside its map on a walkable cell of the manifest that
 worldkit wrote for the map. Needs the demo folder and the tools of the build tree in
 VEYRUN_BINARY_DIR (skipped without them)."""
@@ -127,6 +128,17 @@ class WorldFile(unittest.TestCase):
                 shapes = [s for a in objects[object_id]['animations'] for e in a['entries'] for s in e['shapes']]
                 self.assertTrue(shapes)
                 self.assertEqual([s['name'] for s in shapes if s['null']], [])
+        # The class each list's message needs: NPCs and monsters are server characters, the
+        # objects of messages 14 and 15 and the furniture and farm plots static objects.
+        def kind_of(code, kind):
+            return ((code ^ kind) & 0x800000FF) == 0 and (kind & 0x7FFFFF00) & ~code == 0
+        needs = {'npcs': 0x80000202, 'monsters': 0x80000202, 'objects': 0x80000004, 'gathering': 0x80000004,
+                 'furniture': 0x80000004, 'farms': 0x80000004, 'plain': 0x80000001}
+        for m in self.world['maps']:
+            for key, kind in needs.items():
+                for o in m.get(key, []):
+                    with self.subTest(map=m['id'], list=key, object=o['object']):
+                        self.assertTrue(kind_of(objects[o['object']]['class'], kind), hex(objects[o['object']]['class']))
 
 
 if __name__ == '__main__':
