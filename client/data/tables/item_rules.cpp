@@ -172,7 +172,8 @@ bool FormatItemName(int id, char* out, size_t size, int count) {
     out[0] = 0;
     const ItemDefine* item = GetItemData(id);
     if (!item || item->type == 32 || item->type == 39) return false;
-    const std::string prefix = item->prefix, name = item->name;
+    // A record that code placed rather than the table reader may leave its texts null.
+    const std::string prefix = item->prefix ? item->prefix : "", name = item->name ? item->name : "";
     std::string text;
     if (count == 0) {
         text = prefix + name;

@@ -215,6 +215,29 @@ TEST_F(ItemLoadTest, ItemNamesLabelsAndStacks) {
     EXPECT_FALSE(IsStackableType26Or27(nullptr));
 }
 
+// A record placed by code (not read from the table) starts with null texts: the name is built
+// from what is there.
+TEST_F(ItemLoadTest, ItemNameOfARecordWithoutTexts) {
+    ASSERT_TRUE(LoadAll());
+    auto place = [](int id, const char* prefix, const char* name) {
+        auto* d = static_cast<ItemDefine*>(kItemTable.store->NewRecord());
+        d->prefix = prefix, d->name = name, d->type = 2;
+        kItemTable.store->Place(id, d);
+    };
+    place(6, nullptr, "Rope");
+    place(7, "Old ", nullptr);
+    place(5, nullptr, nullptr);
+    const struct {
+        int id, count;
+        const char* text;
+    } cases[] = {{6, 0, "Rope"}, {6, 1, "Rope"}, {6, 4, "Rope(4)"}, {7, 0, "Old "}, {7, 2, "Old (2)"}, {5, 1, ""}};
+    for (const auto& c : cases) {
+        char out[32];
+        EXPECT_TRUE(datas::FormatItemName(c.id, out, sizeof out, c.count)) << c.id;
+        EXPECT_STREQ(out, c.text) << c.id << " " << c.count;
+    }
+}
+
 TEST(ItemLookups, LookIndexFuseRatesStackLimits) {
     EXPECT_EQ(datas::GetLookIndex(3, 12, '!'), 619);
     EXPECT_EQ(datas::GetLookIndex(3, 12, ' '), 465);
