@@ -15,6 +15,7 @@
 #include "engine/script/script.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_draw.h"
+#include "gfx/shape/shape_frame.h"
 #include "gfx/things/things_manager.h"
 
 namespace {
@@ -142,6 +143,9 @@ ShapeHandle* CEffectObject::GetDirectionShape() {
 bool CEffectObject::IsOnScreenAt(int sx, int sy, ShapeHandle* shape) const {
     if (!shape) return false;
     const ShapeBox box = GetShapeBox(shape);
+    // A picture without a loaded frame has no rectangle to meet the screen: it draws nothing and
+    // adds no light.
+    if (!(shape->flags & kShapeComposite) && !shape->frame) return false;
     int64_t left = int64_t{sx} + box.offsetX;
     // A mirrored draw (the product is not positive) flips the rectangle about sx.
     if (int64_t{mirrorSign} * scaleX < 1) {

@@ -589,4 +589,27 @@ TEST_F(EffectDraws, TheLightAtTheBasePointOrRaised) {
     EXPECT_GT(m.Cell(sx / 16, raised / 16), 0);
 }
 
+// A picture that could not be loaded (no frame, not even the null shape's) is not on screen: the
+// effect records nothing and adds no light, where its loaded picture lights the map.
+TEST_F(EffectDraws, APictureWithoutAFrameNeitherDrawsNorLights) {
+    m.ambientLevel = 0;
+    m.Clear();
+    ShapeHandle blank;
+    blank.state = kShapeFixedSubstitute;
+    CEffectObject* e = Effect(0);
+    e->lightId = 1;
+    e->lightIntensity = 0x20;
+    e->currentShape = &blank;
+    const MapView v = CurrentMapView();
+    const int sx = 100 - v.viewX, baseY = v.mapHeight - 500 - 1 - v.viewY;
+    ResetDrawList();
+    e->Draw();
+    EXPECT_EQ(GetRecordedCount(), 0);
+    EXPECT_EQ(m.Cell(sx / 16, baseY / 16), 0);
+    e->currentShape = shape_;
+    e->Draw();
+    EXPECT_GT(GetRecordedCount(), 0);
+    EXPECT_GT(m.Cell(sx / 16, baseY / 16), 0);
+}
+
 }  // namespace
