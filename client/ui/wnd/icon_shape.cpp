@@ -73,6 +73,15 @@ void CIconShape::Draw(int x, int y, int plane, int width, int height) {
         return;
     }
     if (!currentShape) return;
+    const int dx = static_cast<int>(std::clamp<int64_t>(int64_t{x} + xOffset, INT32_MIN, INT32_MAX));
+    const int dy = static_cast<int>(std::clamp<int64_t>(int64_t{y} + yOffset, INT32_MIN, INT32_MAX));
+    ShapeHandle* s = currentShape;
+    if (attrib == 0) {
+        // The plain case (frame pieces, most icons): alpha drawing, unscaled, no tint channels.
+        painter.DrawShapeOp(UiShapeOp::Alpha, dx, dy, s, plane, kUnitScale, kUnitScale, 0);
+        painter.SetColorRemapTable(nullptr);
+        return;
+    }
     int32_t sx = kUnitScale, sy = kUnitScale;
     if (attrib & kIconAttribScale) {
         sx = xScale, sy = yScale;
@@ -90,9 +99,6 @@ void CIconShape::Draw(int x, int y, int plane, int width, int height) {
         painter.SetPaletteShift(1, maskBias, maskColor, maskRange);
         shift0 = shift1 = true;
     }
-    const int dx = static_cast<int>(std::clamp<int64_t>(int64_t{x} + xOffset, INT32_MIN, INT32_MAX));
-    const int dy = static_cast<int>(std::clamp<int64_t>(int64_t{y} + yOffset, INT32_MIN, INT32_MAX));
-    ShapeHandle* s = currentShape;
     if (attrib & kIconAttribDouble) {
         painter.DrawShapeOp(UiShapeOp::Plain, dx, dy, s, plane, sx, sy, 0);
         painter.DrawShapeOp(UiShapeOp::Additive, dx, dy, s, plane, sx, sy, 0);

@@ -91,15 +91,13 @@ void UiPainter::SetPaletteShift(int channel, int32_t shiftWord, uint32_t colour,
 void UiPainter::SetDrawLevel(int level) { ::SetDrawLevel(level); }
 void UiPainter::SetColorRemapTable(const uint16_t* table) { ::SetColorRemapTable(table); }
 
-namespace {
-UiPainter g_production;
-UiPainter* g_current = nullptr;
-}  // namespace
-
-UiPainter& Painter() { return g_current ? *g_current : g_production; }
+namespace ui_painter_detail {
+UiPainter production;
+UiPainter* current = nullptr;
+}  // namespace ui_painter_detail
 
 UiPainter* SetUiPainter(UiPainter* painter) {
-    UiPainter* previous = g_current;
-    g_current = painter;
+    UiPainter* previous = ui_painter_detail::current;
+    ui_painter_detail::current = painter;
     return previous;
 }

@@ -47,8 +47,16 @@ public:
     virtual void SetColorRemapTable(const uint16_t* table);
 };
 
-// The painter in use (the production painter unless one was set); never null.
-UiPainter& Painter();
+namespace ui_painter_detail {
+extern UiPainter production;
+extern UiPainter* current;
+}  // namespace ui_painter_detail
+
+// The painter in use (the production painter unless one was set); never null. Inline: every
+// window, piece and icon draw asks for it.
+inline UiPainter& Painter() {
+    return ui_painter_detail::current ? *ui_painter_detail::current : ui_painter_detail::production;
+}
 // Sets the painter in use; null restores the production painter. Returns the previous one
 // (null when it was the production painter).
 UiPainter* SetUiPainter(UiPainter* painter);

@@ -92,7 +92,7 @@ void CWndBase::Draw() {
     if (mainIcon)
         mainIcon->Draw(Sat(int64_t{left} + contentOffsetX), Sat(int64_t{top} + contentOffsetY), plane, Width(),
                        Height());
-    DrawFrame();
+    if (HasFramePieces()) DrawFrame();
     if (backgroundLast)
         FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
 }

@@ -131,6 +131,14 @@ public:
     void SetIconImage(const uint16_t* pixels, int width, int height, const uint8_t* mask);
     // The nine frame pieces of the window rectangle (Draw, after the main icon).
     void DrawFrame();
+    // Whether any frame piece is set (one test of the nine slots; most windows have none).
+    bool HasFramePieces() const {
+        return (reinterpret_cast<uintptr_t>(framePieces[0].get()) | reinterpret_cast<uintptr_t>(framePieces[1].get()) |
+                reinterpret_cast<uintptr_t>(framePieces[2].get()) | reinterpret_cast<uintptr_t>(framePieces[3].get()) |
+                reinterpret_cast<uintptr_t>(framePieces[4].get()) | reinterpret_cast<uintptr_t>(framePieces[5].get()) |
+                reinterpret_cast<uintptr_t>(framePieces[6].get()) | reinterpret_cast<uintptr_t>(framePieces[7].get()) |
+                reinterpret_cast<uintptr_t>(framePieces[8].get())) != 0;
+    }
 
     // Children.
     void AddChild(WndHandle child);

@@ -110,8 +110,7 @@ void TileArea(const FramePiece& p, int64_t x0, int64_t xNext, int64_t xLimit, in
 }  // namespace
 
 void CWndBase::DrawFrame() {
-    // Most windows have no frame: leave before building the pieces.
-    if (std::none_of(std::begin(framePieces), std::end(framePieces), [](const auto& p) { return p != nullptr; })) return;
+    if (!HasFramePieces()) return;
     FramePiece piece[10];
     for (int i = 0; i < 9; ++i) piece[i + 1] = PieceOf(framePieces[i]);
     const FramePiece& centre = piece[9];

@@ -522,8 +522,16 @@ void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int de
 void CWndManager::DrawAll() {
     WalkGuard guard(this);
     RefreshIconDrawSettings();
-    // From the bottom up: the z-order array backwards (a copy, since a Draw may change it).
-    const std::vector<WndHandle> order = TopDownOrder();
+    // From the bottom up: the z-order array backwards (a copy, since a Draw may change it; the
+    // outermost draw walk copies into a buffer kept from frame to frame).
+    std::vector<WndHandle> nested;
+    std::vector<WndHandle>& order = drawWalkDepth_ == 0 ? drawOrder_ : nested;
+    order = TopDownOrder();
+    struct DepthCount {
+        int& depth;
+        explicit DepthCount(int& d) : depth(d) { ++depth; }
+        ~DepthCount() { --depth; }
+    } depthCount(drawWalkDepth_);
     UiPainter& painter = Painter();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const WndHandle h = *it;

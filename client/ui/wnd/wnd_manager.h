@@ -255,6 +255,9 @@ protected:
     std::array<CWndBase*, kWndSlotCount + 1> slots_{};
     std::unique_ptr<CWndBase> bottom_, top_;
     mutable std::vector<WndHandle> topDownOrder_;
+    // DrawAll's copy of the z-order (the outermost DrawAll's) and how deep DrawAll is nested.
+    std::vector<WndHandle> drawOrder_;
+    int drawWalkDepth_ = 0;
     mutable bool topDownStale_ = true;
     std::map<int32_t, WndDefinition> templates_;
     std::map<int32_t, WndDefinition> definitions_;
