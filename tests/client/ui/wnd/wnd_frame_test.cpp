@@ -4,11 +4,13 @@
 // mode of one icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "client/ui/wnd/soft_cursor.h"
 #include "engine/config/ini_store.h"
+#include "gfx/render/render_state.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/ui/harness/ui_harness.h"
 #include "tests/client/ui/wnd/icon_fixture.h"
@@ -144,6 +146,67 @@ TEST_F(WndFrameTest, MainIconDrawsUnderTheFrameAtItsOffset) {
     EXPECT_EQ(h_->At(60, 50), 0xFFFF);
     EXPECT_EQ(h_->At(65, 53), 0xFFFF);
     EXPECT_EQ(h_->At(66, 53), 0);
+}
+
+// 200 x 112 with a 168 x 80 fill range: every piece tiles its strip exactly.
+std::string FittingFrame(const std::string& range) {
+    return "<window id='10' class='1' style='145' range='" + range + "' " + Pieces(kAllPieces) +
+           " fillrange='16,16,168,80'/>";
+}
+
+// Frames whose tiles lie wholly inside their strips and inside the clip in effect are drawn
+// without the strip clips; the picture must be the one the clipped drawing gives. The clipped
+// drawing is forced by filling the clip stack (a push that cannot save could not restore).
+TEST_F(WndFrameTest, FramesDrawnWithoutStripClipsShowWhatTheClippedDrawingShows) {
+    struct Case {
+        const char* what;
+        std::string window;
+        bool unclipped;  // no strip clip expected in the usual drawing
+    };
+    const Case cases[] = {
+        {"fitting pieces", FittingFrame("40,30,200,112"), true},
+        {"fitting pieces off the left", FittingFrame("-30,30,200,112"), false},
+        {"fitting pieces off the bottom right", FittingFrame("200,180,200,112"), false},
+        {"tiles overhanging their strips",
+         "<window id='10' class='1' style='129' range='40,30,200,120' " + Pieces(kAllPieces) + "/>", false},
+        {"a missing corner",
+         "<window id='10' class='1' style='129' range='40,30,200,120' " + Pieces({1, 2, 0, 4, 5, 6, 7, 8, 9}) + "/>",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(c.window));
+        ASSERT_NE(Open(10), nullptr);
+        h_->Log().Clear();
+        h_->Frame();
+        const std::vector<uint16_t> usual = h_->Pixels();
+        const bool stripClipped = h_->Log().Text().find("clip set") != std::string::npos;
+        if (c.unclipped) EXPECT_FALSE(stripClipped);
+        int pushed = 0;
+        while (PushClipRect()) ++pushed;
+        h_->Log().Clear();
+        h_->Frame();
+        while (pushed-- > 0) PopClipRect();
+        EXPECT_NE(h_->Log().Text().find("clip set"), std::string::npos) << "the clipped drawing";
+        EXPECT_TRUE(h_->Pixels() == usual);
+        EXPECT_NE(std::count(usual.begin(), usual.end(), 0x8410), 0) << "the centre shows";
+        h_->Wnd().DestroyAllWindows();
+    }
+}
+
+TEST_F(WndFrameTest, StripClipsReplaceTheWindowClipAndTheCornersKeepIt) {
+    // The window's own clip covers only the middle; the centre and the edges are clipped to their
+    // strips instead (drawn whole), the corners, drawn unclipped, stay inside the window clip.
+    ASSERT_TRUE(Load(FittingFrame("40,30,200,112")));
+    CWndBase* w = Open(10);
+    ASSERT_NE(w, nullptr);
+    w->SetClipping(100, 60, 60, 40);
+    h_->Frame();
+    EXPECT_EQ(h_->At(60, 50), 0x8410) << "centre outside the window clip";
+    EXPECT_EQ(h_->At(100, 31), 0x07FF) << "top edge";
+    EXPECT_EQ(h_->At(41, 80), 0xFC00) << "left edge";
+    EXPECT_EQ(h_->At(41, 31), 0) << "top-left corner";
+    EXPECT_EQ(h_->At(238, 140), 0) << "bottom-right corner";
 }
 
 constexpr const char kFrameCursorObjects[] = R"(
