@@ -65,6 +65,7 @@ int StartRenderer() {
         return 0;
     }
     ResetDrawList();
+    g_render.frameSkip = false;  // a skip asked for before the start has no frame to skip
     g_render.clipLeft = g_render.clipTop = 0;
     g_render.clipRight = g_render.screenWidth, g_render.clipBottom = g_render.screenHeight;
     g_render.effectA = g_render.effectB = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "client/ui/wnd/game_services.h"
 #include "client/world/chars/char_object.h"
@@ -67,13 +68,14 @@ constexpr int kMaxDeleteDepth = kMaxChildDepth + 8;
 
 }  // namespace
 
-void RegisterSpriteClass(ClassCode maskedCode, SpriteFactory factory) {
+SpriteFactory RegisterSpriteClass(ClassCode maskedCode, SpriteFactory factory) {
     auto& t = ClassTable();
     const auto it = std::find_if(t.begin(), t.end(), [&](const ClassRow& r) { return r.code == maskedCode; });
-    if (it != t.end())
-        it->make = factory;
-    else
+    if (it == t.end()) {
         t.push_back({maskedCode, factory});
+        return nullptr;
+    }
+    return std::exchange(it->make, factory);
 }
 
 CSpriteManager::CSpriteManager() {
@@ -187,7 +189,7 @@ std::unique_ptr<CSprite> CSpriteManager::CreateByClass(ClassCode code) {
     if (masked == kEffectClass && freeCount_ < 512 && highest_ > 4096) return nullptr;
     std::unique_ptr<CSprite> o;
     for (const ClassRow& r : ClassTable())
-        if (r.code == masked) o = r.make();
+        if (r.code == masked && r.make) o = r.make();
     if (!o) o = std::make_unique<CSprite>();
     o->classCode = masked;
     return o;

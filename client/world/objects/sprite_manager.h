@@ -40,9 +40,10 @@ const SharedShapes& GetSharedShapes();
 void ResetSharedShapes();
 
 // Makes the object of one class; rows for the classes of later world code are added with
-// RegisterSpriteClass. Codes without a row make a plain CSprite.
+// RegisterSpriteClass, which answers the row's earlier factory (null for a new row) so that a
+// caller can put it back. Codes without a row, or with a null factory, make a plain CSprite.
 using SpriteFactory = std::unique_ptr<CSprite> (*)();
-void RegisterSpriteClass(ClassCode maskedCode, SpriteFactory factory);
+SpriteFactory RegisterSpriteClass(ClassCode maskedCode, SpriteFactory factory);
 
 class CSpriteManager : public CRoom, public CLight, public ShapeTable {
 public:

@@ -25,6 +25,7 @@
 #include "gfx/shape/shape_draw.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/world/fixtures/object_files.h"
+#include "tests/client/world/fakes/scoped_sprite_class.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -83,8 +84,10 @@ TEST(EffectConversions, SaturatedInt32) {
 
 class Spells : public ::testing::Test {
 protected:
+    // Made a plain server object for these tests; the program's own class is back afterwards.
+    ScopedSpriteClass victimClass_{kTestVictimClass, [] { return std::unique_ptr<CSprite>(std::make_unique<CNetObject>()); }};
+
     void SetUp() override {
-        RegisterSpriteClass(kTestVictimClass, [] { return std::unique_ptr<CSprite>(std::make_unique<CNetObject>()); });
         stage_ = std::make_unique<CStage>();
         stage_->CreateEmpty(20 * kCell, 20 * kCell);
         ASSERT_TRUE(m.Init());

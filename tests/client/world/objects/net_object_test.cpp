@@ -10,12 +10,13 @@
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "tests/client/world/fakes/recording_links.h"
+#include "tests/client/world/fakes/scoped_sprite_class.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 constexpr int32_t kNetPx = 0x10000;
-// A code no other world class uses, made a server object here so it enters the character list.
+// The guard NPC's code, made a plain server object here so that it enters the character list.
 constexpr ClassCode kTestCharacterClass = 0x80020202;
 
 // Pixel of the middle of a cell of 32 pixels, 16.16.
@@ -38,8 +39,10 @@ open(sys.argv[1], 'wb').write(b'OBJM' + struct.pack('<I', 7) + struct.pack('<I',
 
 class NetObjects : public ::testing::Test {
 protected:
+    // Made a plain server object for these tests; the program's own class is back afterwards.
+    ScopedSpriteClass characterClass_{kTestCharacterClass, [] { return std::unique_ptr<CSprite>(std::make_unique<CNetObject>()); }};
+
     void SetUp() override {
-        RegisterSpriteClass(kTestCharacterClass, [] { return std::unique_ptr<CSprite>(std::make_unique<CNetObject>()); });
         stage_ = std::make_unique<CStage>();
         stage_->CreateEmpty(640, 640);
         ASSERT_TRUE(m.Init());
