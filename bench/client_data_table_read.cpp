@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_thread_clock.h"
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
@@ -250,17 +251,6 @@ struct LoadedSet {
     std::string old;
 };
 
-// The thread's CPU time: the cases are split by it, so that other work on a shared machine does
-// not land in one case and not another.
-struct ThreadCpuClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadCpuClock>;
-    static time_point now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
-    }
-};
 
 void BM_FullLoadBesideIconvAndParse(benchmark::State& state) {
     using Clock = ThreadCpuClock;

@@ -25,6 +25,7 @@
 
 #include "bench/bench_shape_files.h"
 #include "bench/bench_temp_folder.h"
+#include "bench/bench_thread_clock.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -38,17 +39,6 @@
 
 namespace {
 
-// Thread CPU time: the sides run on this thread only, and a loaded machine's waits for a core
-// are left out of every side alike.
-struct ThreadCpuClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadCpuClock>;
-    static time_point now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
-    }
-};
 
 constexpr int kObjects = 500, kMoves = 100, kW = 1280, kH = 720;
 constexpr uint32_t kFirstId = 70000;

@@ -19,6 +19,7 @@
 
 #include "bench/bench_shape_files.h"
 #include "bench/bench_temp_folder.h"
+#include "bench/bench_thread_clock.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -30,17 +31,6 @@
 
 namespace {
 
-// Thread CPU time: the sides run on this thread only, and a loaded machine's waits for a core
-// are left out of every side alike.
-struct ThreadCpuClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadCpuClock>;
-    static time_point now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec));
-    }
-};
 
 constexpr int kWalkers = 500;
 constexpr int kMapCells = 200;

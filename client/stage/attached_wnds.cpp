@@ -127,6 +127,17 @@ size_t CAttachedWnds::ObjectCount() const {
     return n;
 }
 
+bool CAttachedWnds::PlaceRecord(CWndManager& wnd, const ObjectPlace& place, size_t& i, const AttachUpdateView& view) {
+    const uint64_t before = changes_;
+    const ObjectHandle object = records_[i].object;
+    const int slot = records_[i].slot;
+    const AttachedWnd record = records_[i].wnd;  // the record may move while the window is shown
+    PlaceOne(wnd, place, slot, record, view);
+    if (changes_ == before) return false;
+    i = size_t(LowerBound(object, slot + 1) - records_.begin()) - 1;
+    return true;
+}
+
 CAttachedWnds::ObjectPlace CAttachedWnds::PlaceOf(CSprite& o, CSpriteManager& sprites) {
     ObjectPlace place;
     place.shown = o.layerValue == -1 || o.layerValue == sprites.spaceValue;
@@ -175,12 +186,7 @@ std::vector<ObjectHandle> CAttachedWnds::Update(CWndManager* wnd, CSpriteManager
         if (o && r.wnd.lifetime != 0) {
             if (!wnd) continue;
             if (!placed) place = PlaceOf(*o, *sprites), placed = true;
-            const uint64_t before = changes_;
-            const int slot = r.slot;
-            const AttachedWnd record = r.wnd;  // r may move while the window is shown
-            PlaceOne(*wnd, place, slot, record, view);
-            if (changes_ != before) {
-                i = size_t(LowerBound(current, slot + 1) - records_.begin()) - 1;
+            if (PlaceRecord(*wnd, place, i, view)) {
                 o = sprites->GetObject(current);
                 placed = false;
             }
@@ -216,12 +222,7 @@ void CAttachedWnds::Place(CWndManager* wnd, CSpriteManager* sprites, const Attac
             if (o) place = PlaceOf(*o, *sprites);
         }
         if (!o || r.wnd.lifetime == 0) continue;
-        const uint64_t before = changes_;
-        const int slot = r.slot;
-        const AttachedWnd record = r.wnd;  // r may move while the window is shown
-        PlaceOne(*wnd, place, slot, record, view);
-        if (changes_ != before) {
-            i = size_t(LowerBound(current, slot + 1) - records_.begin()) - 1;
+        if (PlaceRecord(*wnd, place, i, view)) {
             o = sprites->GetObject(current);
             if (o) place = PlaceOf(*o, *sprites);
         }

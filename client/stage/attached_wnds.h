@@ -92,6 +92,10 @@ private:
     // Moves the window to its object's place and shows it, or hides it.
     static void PlaceOne(CWndManager& wnd, const ObjectPlace& place, int slot, const AttachedWnd& record,
                          const AttachUpdateView& view);
+    // Shows and moves the window of record i over its object. When that changed the table (a
+    // window's code attached or detached one), answers true with i just before the record that
+    // follows record i's object and slot, so that a walk by index goes on from there.
+    bool PlaceRecord(CWndManager& wnd, const ObjectPlace& place, size_t& i, const AttachUpdateView& view);
     // The first record not ordered before (object, slot).
     std::vector<Record>::iterator LowerBound(ObjectHandle object, int slot);
     std::vector<Record>::const_iterator LowerBound(ObjectHandle object, int slot) const;
