@@ -104,9 +104,12 @@ struct FuzzWorld {
             CWndBase* child = m.GetWnd(c);
             if (!child) continue;
             const uint8_t b = in.U8();
-            child->ModifyStyle((b & 1 ? kWndStyleDragSource : 0) | (b & 2 ? kWndStyleDropTarget : 0) |
-                                   (b & 4 ? kWndStyleMoveSelf : 0) | (b & 8 ? kWndStyleMovable : 0),
-                               0);
+            uint32_t style = 0;
+            if (b & 1) style |= kWndStyleDragSource;
+            if (b & 2) style |= kWndStyleDropTarget;
+            if (b & 4) style |= kWndStyleMoveSelf;
+            if (b & 8) style |= kWndStyleMovable;
+            child->ModifyStyle(style, 0);
             child->dropType = (b & 0x10) ? -1 : 1;
             child->dropSet = 1;
             if (b & 0x20) child->Enable(false);

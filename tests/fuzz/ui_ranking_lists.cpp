@@ -83,7 +83,7 @@ std::string RkTables(FuzzBytes& in) {
 
 void RkAddRow(FuzzBytes& in, CWndList* list, int which) {
     const int row = list->GetItemCount();
-    if (row >= 14 || !list->AddItem(in.U8() & 1 ? kListItemText : 0, in.Text(20).c_str(), 0)) return;
+    if (row >= 14 || !list->AddItem(in.U8() & 1 ? static_cast<uint32_t>(kListItemText) : 0u, in.Text(20).c_str(), 0)) return;
     const auto i32 = [&] { return static_cast<int32_t>(in.U16() | in.U16() << 16); };
     switch (which) {
         case 0: list->SetItemData(row, new AchRow{in.U8(), in.U8(), static_cast<int>(in.U8() % 14) - 1, in.U8()}); break;

@@ -63,7 +63,7 @@ void CountLoginGifts(void* record, int, pugi::xml_node node, CTableFile& file) {
     LoginGiftDefine* g = static_cast<LoginGiftDefine*>(record);
     for (int i = 0; i < 3; ++i) g->item[i] = g->num[i] = 0;
     g->gift_count = 0;
-    char name[8];
+    char name[16];
     for (int i = 0; i < 3; ++i) {
         int32_t item = 0, num = 0;
         std::snprintf(name, sizeof name, "item%d", i + 1);

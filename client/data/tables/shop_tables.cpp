@@ -48,7 +48,7 @@ void CountOnlineGifts(void* record, int, pugi::xml_node node, CTableFile& file) 
     OnlineGiftDefine* g = static_cast<OnlineGiftDefine*>(record);
     for (int i = 0; i < 3; ++i) g->item[i] = g->num[i] = 0;
     g->gift_count = 0;
-    char name[8];
+    char name[16];
     for (int i = 0; i < 3; ++i) {
         std::snprintf(name, sizeof name, "item%d", i + 1);
         file.ReadInt(node, name, &g->item[i]);

@@ -37,7 +37,7 @@ bool LoadCharDef() {
             XmlNode* node = XmlFindNode(kOrderElements[p][g]);
             if (!XmlIsNode(node)) continue;
             for (int i = 0; i < kCharDefPositions; ++i) {
-                char name[8];
+                char name[16];
                 std::snprintf(name, sizeof name, "l%d", i + 1);
                 int v = 0;
                 if (XmlGetAttrInt(node, name, 1, &v) != 0) continue;

@@ -127,7 +127,7 @@ TEST_F(ChatStaticsTest, StripShowsMessagesByKindAndScrollsThemAwayAfter290Frames
     for (int frame = 1; frame <= 290; ++frame) {
         EXPECT_EQ(strip->HitTest(10, 110, 0, 0x80000001u), 0u) << "the pointer passes through";
         h.Frame();
-        if (frame == 289) EXPECT_EQ(strip->LineCount(), 3);
+        if (frame == 289) { EXPECT_EQ(strip->LineCount(), 3); }
     }
     ASSERT_EQ(strip->LineCount(), 7);
     for (int i = 3; i < 7; ++i) EXPECT_EQ(strip->lines[static_cast<size_t>(i)].text, " ");

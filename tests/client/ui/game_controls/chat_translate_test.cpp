@@ -59,7 +59,7 @@ TEST(ChatLineIds, TickInTheHighHalfCounterInTheLow) {
     for (int i = 0; i < 0x10000; ++i) {
         const uint32_t id = NextChatLineId();
         EXPECT_NE(id & 0xFFFF, 0u);
-        if ((last & 0xFFFF) == 0xFFFF) EXPECT_EQ(id & 0xFFFF, 1u) << "after 0xFFFF the count starts again at 1";
+        if ((last & 0xFFFF) == 0xFFFF) { EXPECT_EQ(id & 0xFFFF, 1u) << "after 0xFFFF the count starts again at 1"; }
         last = id;
     }
     EXPECT_EQ(last >> 16, ClockTickCount() << 16 >> 16) << "the tick count's low 16 bits";

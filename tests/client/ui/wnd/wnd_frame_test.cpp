@@ -181,7 +181,7 @@ TEST_F(WndFrameTest, FramesDrawnWithoutStripClipsShowWhatTheClippedDrawingShows)
         h_->Frame();
         const std::vector<uint16_t> usual = h_->Pixels();
         const bool stripClipped = h_->Log().Text().find("clip set") != std::string::npos;
-        if (c.unclipped) EXPECT_FALSE(stripClipped);
+        if (c.unclipped) { EXPECT_FALSE(stripClipped); }
         int pushed = 0;
         while (PushClipRect()) ++pushed;
         h_->Log().Clear();

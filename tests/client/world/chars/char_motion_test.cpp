@@ -827,7 +827,7 @@ TEST_F(CharMotion, WeaponAttackMotion) {
         if (k.slot2) c->SetItemSlot(2, k.slot2);
         c->PlayWeaponAttack(5);
         EXPECT_STREQ(c->actionName, k.motion) << std::hex << k.code << std::dec << " " << k.weapon << " " << k.costumeWeapon;
-        if (std::string(k.motion) != "Wait") EXPECT_EQ(c->frameTimeOverride, 5);
+        if (std::string(k.motion) != "Wait") { EXPECT_EQ(c->frameTimeOverride, 5); }
         m.DeleteObject(c->handle);
         m.UpdateAll();
     }

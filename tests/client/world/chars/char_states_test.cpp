@@ -514,8 +514,8 @@ TEST_F(CharStates, RemovingACompoundBuffClosesItsWindow) {
         k.who->SetState(k.magic, 0);
         EXPECT_EQ(ui_->Wnd().GetWnd(h) == nullptr, k.closed) << k.what;
         EXPECT_EQ(stageLink_.systemTexts.size(), k.texts) << k.what;
-        if (k.texts) EXPECT_EQ(stageLink_.systemTexts[0], 4420);
-        if (k.closed) EXPECT_EQ(GetLuaObj()->GetGlobalInt("WND_COMPOUNDBUFFWND"), 0) << k.what;
+        if (k.texts) { EXPECT_EQ(stageLink_.systemTexts[0], 4420); }
+        if (k.closed) { EXPECT_EQ(GetLuaObj()->GetGlobalInt("WND_COMPOUNDBUFFWND"), 0) << k.what; }
         if (!k.closed) ui_->Wnd().DestroyWnd(h);
     }
     // Without a window the global is still set to 0.

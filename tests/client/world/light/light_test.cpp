@@ -47,7 +47,7 @@ TEST(Light, ConstructionAndBuiltInStamps) {
         EXPECT_EQ(s.width, 4 * n - 3);
         EXPECT_EQ(s.height, 2 * n - 1);
         EXPECT_EQ(StampAt(l, n, s.width / 2, s.height / 2), 255) << n;
-        if (n >= 3) EXPECT_LT(StampAt(l, n, 0, 0), 30) << n;  // falls off to near 0 at the rim
+        if (n >= 3) { EXPECT_LT(StampAt(l, n, 0, 0), 30) << n; }  // falls off to near 0 at the rim
     }
     EXPECT_EQ(l.Stamps().at(1).bytes, std::vector<uint8_t>{255});
     EXPECT_EQ(l.Stamps().at(2).bytes,

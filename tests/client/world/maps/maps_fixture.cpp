@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
@@ -190,33 +191,43 @@ colour = 0x406080
 
 // ---- the log ----
 
+namespace {
+// A log entry with its kind and place; the other fields keep their defaults.
+Drawn MapDrawEntry(std::string what, int x, int y, int layer) {
+    Drawn d;
+    d.what = std::move(what);
+    d.x = x, d.y = y, d.layer = layer;
+    return d;
+}
+}  // namespace
+
 void DrawLog::FillRect(int x, int y, int w, int h, uint32_t colour, int layer) {
-    Drawn d{"fill", x, y, layer};
+    Drawn d = MapDrawEntry("fill", x, y, layer);
     d.w = w, d.h = h, d.colour = colour;
     items.push_back(d);
     UiPainter::FillRect(x, y, w, h, colour, layer);
 }
 void DrawLog::FillRectHalf(int x, int y, int w, int h, uint32_t colour, int layer) {
-    Drawn d{"fillhalf", x, y, layer};
+    Drawn d = MapDrawEntry("fillhalf", x, y, layer);
     d.w = w, d.h = h, d.colour = colour;
     d.clipX = clip_[0], d.clipY = clip_[1], d.clipW = clip_[2], d.clipH = clip_[3];
     items.push_back(d);
     UiPainter::FillRectHalf(x, y, w, h, colour, layer);
 }
 void DrawLog::DrawShape(int x, int y, ShapeHandle* shape, int layer) {
-    items.push_back({NameOf(shape), x, y, layer});
+    items.push_back(MapDrawEntry(NameOf(shape), x, y, layer));
     UiPainter::DrawShape(x, y, shape, layer);
 }
 void DrawLog::DrawShapeOp(UiShapeOp op, int x, int y, ShapeHandle* shape, int layer, int scaleX, int scaleY,
                           int param) {
-    Drawn d{NameOf(shape), x, y, layer};
+    Drawn d = MapDrawEntry(NameOf(shape), x, y, layer);
     d.alpha = op == UiShapeOp::Alpha;
     d.scaleX = scaleX, d.scaleY = scaleY;
     items.push_back(d);
     UiPainter::DrawShapeOp(op, x, y, shape, layer, scaleX, scaleY, param);
 }
 void DrawLog::DrawText(const char* text, int x, int y, int layer, int colour, int shadow) {
-    Drawn d{"text", x, y, layer};
+    Drawn d = MapDrawEntry("text", x, y, layer);
     d.colour = static_cast<uint32_t>(colour);
     d.text = text ? text : "";
     items.push_back(d);

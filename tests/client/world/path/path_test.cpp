@@ -81,7 +81,7 @@ TEST_F(PathGridTest, WalkingPathEdgeCases) {
         CBPath path;
         EXPECT_EQ(PathFindCells(path, 50, 50, c.gc, c.gr, c.smooth), c.count) << c.what;
         EXPECT_EQ(path.Waypoints().size(), static_cast<size_t>(c.count)) << c.what;
-        if (c.count == 1) EXPECT_TRUE(PathSamePoint(path.Waypoints().front(), PathCellPoint(c.gc, c.gr))) << c.what;
+        if (c.count == 1) { EXPECT_TRUE(PathSamePoint(path.Waypoints().front(), PathCellPoint(c.gc, c.gr))) << c.what; }
     }
     SetCurrentCheckPath(nullptr);
     CBPath path;

@@ -236,7 +236,7 @@ TEST_F(ObjectNatives, MonsterVoicesComeFromTheirNpcRecords) {
         EXPECT_EQ(r[0].word, c.played ? 1 : 0) << c.extra << " " << c.monsSound << " " << c.kind;
         const auto& plays = SoundRecentEffectPlays();
         ASSERT_EQ(plays.size(), c.played ? 1u : 0u) << c.extra << " " << c.monsSound << " " << c.kind;
-        if (c.played) EXPECT_EQ(plays[0].name, c.played);
+        if (c.played) { EXPECT_EQ(plays[0].name, c.played); }
     }
     DestroyWindowLua();
 }
