@@ -18,44 +18,41 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
-bool ReadPicture(const std::string& path, Picture* out, std::string* error) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *error = "cannot open " + path;
-        return false;
-    }
+namespace {
+
+// libpng's part of reading, into the caller's picture, pixel rows and row pointers. Nothing with a
+// destructor lives in this frame, so libpng's longjmp on a damaged file skips no destructor; the
+// vectors it fills belong to the caller, who frees them on either answer.
+bool ReadPngPixels(std::FILE* file, Picture* p, std::vector<uint8_t>* pixels, std::vector<png_bytep>* rows,
+                   size_t* rowBytesOut) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
-        *error = "no memory";
         return false;
     }
-    Picture p;
-    std::vector<png_bytep> rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        *error = "not a readable PNG: " + path;
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_read_info(png, info);
-    p.width = static_cast<int>(png_get_image_width(png, info));
-    p.height = static_cast<int>(png_get_image_height(png, info));
+    p->width = static_cast<int>(png_get_image_width(png, info));
+    p->height = static_cast<int>(png_get_image_height(png, info));
     const int type = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    p.paletted = type == PNG_COLOR_TYPE_PALETTE;
-    if (p.paletted) {
+    p->paletted = type == PNG_COLOR_TYPE_PALETTE;
+    if (p->paletted) {
         png_colorp plte = nullptr;
         int count = 0;
         png_get_PLTE(png, info, &plte, &count);
-        for (int i = 0; i < count; ++i) p.colours.push_back({plte[i].red, plte[i].green, plte[i].blue});
+        for (int i = 0; i < count; ++i) p->colours.push_back({plte[i].red, plte[i].green, plte[i].blue});
         png_bytep trns = nullptr;
         int trnsCount = 0;
         png_color_16p trnsColour = nullptr;
-        p.alphas.assign(256, 255);
+        p->alphas.assign(256, 255);
         if (png_get_tRNS(png, info, &trns, &trnsCount, &trnsColour) && trns)
-            for (int i = 0; i < trnsCount && i < 256; ++i) p.alphas[static_cast<size_t>(i)] = trns[i];
+            for (int i = 0; i < trnsCount && i < 256; ++i) p->alphas[static_cast<size_t>(i)] = trns[i];
         if (depth < 8) png_set_packing(png);
     } else {
         if (depth == 16) png_set_strip_16(png);
@@ -67,12 +64,33 @@ bool ReadPicture(const std::string& path, Picture* out, std::string* error) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(p.height));
-    rows.resize(static_cast<size_t>(p.height));
-    for (int y = 0; y < p.height; ++y) rows[static_cast<size_t>(y)] = pixels.data() + rowBytes * static_cast<size_t>(y);
-    png_read_image(png, rows.data());
+    pixels->resize(rowBytes * static_cast<size_t>(p->height));
+    rows->resize(static_cast<size_t>(p->height));
+    for (int y = 0; y < p->height; ++y)
+        (*rows)[static_cast<size_t>(y)] = pixels->data() + rowBytes * static_cast<size_t>(y);
+    png_read_image(png, rows->data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    *rowBytesOut = rowBytes;
+    return true;
+}
+
+}  // namespace
+
+bool ReadPicture(const std::string& path, Picture* out, std::string* error) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        *error = "cannot open " + path;
+        return false;
+    }
+    Picture p;
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    size_t rowBytes = 0;
+    if (!ReadPngPixels(file.get(), &p, &pixels, &rows, &rowBytes)) {
+        *error = "not a readable PNG: " + path;
+        return false;
+    }
 
     const size_t area = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
     p.rgba.resize(area * 4);

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,4 +119,26 @@ TEST_F(ShapeTest, PilPicturesRoundTripThroughShapetoolAndTheCache) {
     EXPECT_NE(listing.find("p_chain "), std::string::npos);
     ASSERT_EQ(testing_support::RunTool({tool, "unpack", folder + "/all.pak", Path("out")}), 0);
     EXPECT_EQ(testing_support::ReadBytes(Path("out/p_bit1")), testing_support::ReadBytes(folder + "/bit1.shp"));
+}
+
+// A picture cut short makes libpng give up in the middle of reading: the tool refuses it with
+// exit code 1, and under the sanitizers without a leak or a bad free (either would change the code).
+TEST_F(ShapeTest, ShapetoolRefusesPicturesCutShort) {
+    const std::string python = PythonWithPil();
+    if (python.empty()) GTEST_SKIP() << "python3 with PIL missing";
+    const std::string folder = Path("cut");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(testing_support::RunTool({python, testing_support::SourceDir() + "/tests/gfx/shape/make_pictures.py", folder,
+                                        std::to_string(kBgR), std::to_string(kBgG), std::to_string(kBgB)}),
+              0);
+    const std::string tool = testing_support::BuiltTool("shapetool");
+    for (const char* name : {"opaque", "alpha8", "pal256"}) {
+        const std::string whole = folder + "/" + name + ".png", cut = folder + "/" + name + ".cut.png";
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 100u) << name;
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+        EXPECT_EQ(testing_support::RunTool({tool, "encode", folder + "/" + name + ".shp", cut}), 1) << name;
+        EXPECT_EQ(testing_support::RunTool({tool, "encode", folder + "/" + name + ".shp", whole}), 0) << name;
+    }
 }
