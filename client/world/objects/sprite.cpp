@@ -478,8 +478,11 @@ void CSprite::SetPositionXYZ(int32_t nx, int32_t ny, int32_t nz) {
     const int32_t dx = Sub(nx, x), dy = Sub(ny, y), dz = Sub(nz, z);
     x = nx, y = ny, z = nz;
     if (!guard.ok) return;
-    for (const Child& c : std::vector<Child>(children))
-        if (CSprite* s = Resolve(c.handle)) s->SetPositionXYZ(Add(s->x, dx), Add(s->y, dy), Add(s->z, dz));
+    // Moving an object runs no other code (no virtual call, no list change), so the children
+    // stay as they are during the walk and need no copy; by index all the same, so a change to
+    // that rule could never leave the walk on a stale iterator.
+    for (size_t i = 0; i < children.size(); ++i)
+        if (CSprite* s = Resolve(children[i].handle)) s->SetPositionXYZ(Add(s->x, dx), Add(s->y, dy), Add(s->z, dz));
 }
 
 void CSprite::SetDirection(int32_t angle) {
@@ -565,9 +568,11 @@ void CSprite::UpdateStepCount() {
 void CSprite::MoveChildren(int32_t dx, int32_t dy, int32_t dz) {
     WalkGuard guard;
     if (!guard.ok) return;
-    for (const Child& c : std::vector<Child>(children))
-        if (c.flags & kLinkMove)
-            if (CSprite* s = Resolve(c.handle)) s->SetPositionXYZ(Add(s->x, dx), Add(s->y, dy), Add(s->z, dz));
+    // Called for every sub-step of every moving object: no copy of the children (moving them
+    // cannot change the list, see SetPositionXYZ).
+    for (size_t i = 0; i < children.size(); ++i)
+        if (children[i].flags & kLinkMove)
+            if (CSprite* s = Resolve(children[i].handle)) s->SetPositionXYZ(Add(s->x, dx), Add(s->y, dy), Add(s->z, dz));
 }
 
 void CSprite::ApplyVelocity() {

@@ -201,6 +201,35 @@ TEST_F(Sprites, ChildrenFollowByTheirLinkFlags) {
     EXPECT_EQ(moved->layerValue, 3);
 }
 
+// Velocity moves the children linked with 0x1 by every sub-step, and their own children with
+// them whatever their links; other links stay behind, and a handle that no longer resolves is
+// passed over.
+TEST_F(Sprites, VelocityStepsCarryTheMovingChildren) {
+    CSprite* p = Make();
+    CSprite* carried = Make();
+    CSprite* below = Make();
+    CSprite* left = Make();
+    ASSERT_NE(p->AttachChild(carried->handle, kLinkMove), nullptr);
+    ASSERT_NE(carried->AttachChild(below->handle, 0), nullptr);
+    ASSERT_NE(p->AttachChild(left->handle, kLinkDelete | kLinkAction), nullptr);
+    CSprite* gone = Make(p->handle, kLinkMove);
+    const ObjectHandle stale = gone->handle;
+    m.DeleteObject(stale);
+    p->children.push_back({stale, kLinkMove});
+    p->size1 = 0x10000;  // radius 1 pixel: 6 pixels a tick in 3 sub-steps
+    p->vx = 6 << 16, p->vy = -(3 << 16), p->vz = 3 << 16;
+    p->UpdateStepCount();
+    ASSERT_EQ(p->stepsPerTick, 3);
+    p->ApplyVelocity();
+    for (const CSprite* s : std::vector<const CSprite*>{p, carried, below}) {
+        EXPECT_EQ(s->x, 6 << 16);
+        EXPECT_EQ(s->y, -(3 << 16));
+        EXPECT_EQ(s->z, 3 << 16);
+    }
+    EXPECT_EQ(left->x, 0);
+    EXPECT_EQ(p->children.size(), 3u);
+}
+
 TEST_F(Sprites, AttachmentsThatWouldLoopOrNestTooDeepAreRefused) {
     CSprite* a = Make();
     CSprite* b = Make(a->handle);
