@@ -121,6 +121,15 @@ void CSprite::RunFrame(const ThingFrameEntry* node) {
         ScriptStart(reinterpret_cast<void*>(static_cast<uintptr_t>(self)), node->script);
 }
 
+ThingFrameEntry* CSprite::WaitEntry() {
+    if (thing != waitThing_ || thing->animations != waitActions_) {
+        waitThing_ = thing;
+        waitActions_ = thing->animations;
+        waitEntry_ = FindThingEntry(thing, "wait");
+    }
+    return waitEntry_;
+}
+
 int CSprite::SetAction(const char* name, int force, int play, int override) {
     if (!thing || !name) return 0;
     if (!force && SameName(actionName, name)) return 0;
@@ -137,7 +146,7 @@ int CSprite::SetAction(const char* name, int force, int play, int override) {
     char copy[sizeof actionName] = {};
     std::memcpy(copy, name, strnlen(name, sizeof copy - 1));
     frameTimeOverride = override;
-    ThingFrameEntry* wait = FindThingEntry(thing, "wait");
+    ThingFrameEntry* wait = WaitEntry();
     idleShape = wait ? GetThingFrameShape(wait, 0, false) : nullptr;
     ShowFrame(first);
     currentShape = shape;
@@ -224,6 +233,7 @@ int CSprite::ChangeThing(int32_t id, bool takeFlags) {
     if (def->zoomY) scaleY = def->zoomY;
     if (takeFlags) spriteFlags |= def->flags;
     thing = def;
+    waitThing_ = nullptr;
     char action[sizeof actionName];
     std::snprintf(action, sizeof action, "%s", actionName[0] ? actionName : "Wait");
     SetAction(action, 1, 1, 0);
@@ -235,6 +245,7 @@ int CSprite::ReloadThing() {
     ThingObject* def = FindThingObject(static_cast<uint32_t>(objectId));
     if (!def) return 0;
     thing = def;
+    waitThing_ = nullptr;
     spriteFlags = def->flags;
     size1 = def->spaceX, size2 = def->spaceY, size3 = def->spaceZ;
     SetAction("Wait", 1, 1, 0);

@@ -11,6 +11,7 @@
 class CCharObject;
 class CSpriteManager;
 struct ThingObject;
+struct ThingAnimation;
 struct ThingFrameEntry;
 struct ShapeHandle;
 
@@ -209,6 +210,9 @@ protected:
     void DrawAt(int sx, int sy, int clipDx, int clipDy, bool paletteShift);
 
 private:
+    // The definition's "wait" entry: looked up again only when the definition or its list of
+    // actions differs from the last lookup (SetAction needs it for every action it starts).
+    ThingFrameEntry* WaitEntry();
     // Shows a frame node: current frame and shape, frame time (or the override).
     void ShowFrame(ThingFrameEntry* node);
     // A frame node's sound, command and script.
@@ -218,4 +222,10 @@ private:
     int SubtreeHeight(int limit) const;
     void ScaleStep();
     void FadeStep();
+
+    // The last lookup of WaitEntry; forgotten whenever the definition is taken anew, since a
+    // reloaded definition may stand at the address of the one it replaced.
+    const ThingObject* waitThing_ = nullptr;
+    const ThingAnimation* waitActions_ = nullptr;
+    ThingFrameEntry* waitEntry_ = nullptr;
 };

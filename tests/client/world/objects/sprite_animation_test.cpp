@@ -325,6 +325,39 @@ TEST_F(SpriteObjects, ChildrenTakeTheParentsActionAndFlags) {
     EXPECT_EQ(child->frameTimeOverride, 1);
 }
 
+// The idle picture is the "wait" entry of the definition's actions as they stand when an action
+// starts: after the action list is replaced, the object changes definition or the definitions
+// are read again.
+TEST_F(SpriteObjects, IdlePictureFollowsTheActionsInForce) {
+    CSprite* o = m.CreateObject(500, 0, 0, 0, 0, 0);
+    ASSERT_NE(o, nullptr);
+    auto idle = [&] { return std::string(o->idleShape ? o->idleShape->name : ""); };
+    EXPECT_EQ(idle(), "SHAPE\\OBJ\\W0.SHP");
+    ASSERT_EQ(o->SetAction("Walk", 0, 0, 0), 1);
+    EXPECT_EQ(idle(), "SHAPE\\OBJ\\W0.SHP");
+    ThingObject* def = FindThingObject(500);
+    ThingAnimation* own = def->animations;
+    def->animations = FindThingObject(502)->animations;  // "wait W1" only
+    ASSERT_EQ(o->SetAction("wait", 1, 0, 0), 1);
+    EXPECT_EQ(idle(), "SHAPE\\OBJ\\W1.SHP");
+    def->animations = own;
+    ASSERT_EQ(o->SetAction("Walk", 1, 0, 0), 1);
+    EXPECT_EQ(idle(), "SHAPE\\OBJ\\W0.SHP");
+    ASSERT_EQ(o->SetAction("Wait", 1, 0, 0), 1);  // the action that the new definition restarts
+    ASSERT_EQ(o->ChangeThing(503, false), 1);
+    EXPECT_EQ(idle(), "SHAPE\\OBJ\\W2.SHP");
+    // Read again with another idle picture for 503 (the new definition may reuse the old memory).
+    std::string changed = kDefinitions;
+    const std::string from = "Sequence = 503\nDirectory = obj\nChild = 503\nSprite = wait W2";
+    const size_t at = changed.find(from);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, from.size(), "Sequence = 503\nDirectory = obj\nChild = 503\nSprite = wait W1");
+    FreeAllThings();
+    ASSERT_EQ(world_test::LoadFixtureDefinitions(dir_ / "objects.def", changed), 0);
+    m.ReloadAll();
+    EXPECT_EQ(idle(), "SHAPE\\OBJ\\W1.SHP");
+}
+
 TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
     CSprite* o = m.CreateObject(500, 0, 50 * kPx, 60 * kPx, 5 * kPx, 0);
     o->drawLayer = 7;
