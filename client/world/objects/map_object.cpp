@@ -10,6 +10,7 @@
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/charset/charset.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 #include "gfx/render/render_state.h"
@@ -438,11 +439,23 @@ void CHPSprite::Update() { UpdateSteps(false); }
 
 // ---- texts ----------------------------------------------------------------------------------------
 
+const CTextSprite::TextMeasure& CTextSprite::Measured() const {
+    TextMeasure& m = measure_;
+    const int wide = GetWideFontWidth(), half = GetHalfFontWidth(), charSet = CharSetGetKind();
+    if (m.font != font || m.wideWidth != wide || m.halfWidth != half || m.charSet != charSet || m.text != text) {
+        m.text = text;
+        m.font = font, m.wideWidth = wide, m.halfWidth = half, m.charSet = charSet;
+        m.width = ::GetTextWidth(text.c_str(), false);
+        m.columns = TextDisplayWidth(text.c_str());
+    }
+    return m;
+}
+
 int CTextSprite::GetTextWidth() const {
     if (text.empty()) return 0;
     const int old = GetFont();
     SetFont(font);
-    const int w = ::GetTextWidth(text.c_str(), false);
+    const int w = Measured().width;
     SetFont(old);
     return w + 4;
 }
@@ -478,7 +491,8 @@ void CTextSprite::DrawText(int p, int q) {
     }
     const int oldFont = GetFont();
     SetFont(font);
-    const int w = ::GetTextWidth(text.c_str(), false), h = GetHalfFontHeight();
+    const TextMeasure& measured = Measured();
+    const int w = measured.width, h = GetHalfFontHeight();
     const uint32_t fg = static_cast<uint32_t>(colour) & 0xFFFF;
     const int shadow = static_cast<int>((fg >> 1) & 0x7BEF);
     if (backgroundFlag) {
@@ -492,7 +506,7 @@ void CTextSprite::DrawText(int p, int q) {
         // The text is drawn as it stands: chat lines and names are never a format.
         ::DrawText(text.c_str(), p + 2, q + 2, drawLayer, static_cast<int>(fg), shadow);
     } else {
-        const int c = TextDisplayWidth(text.c_str());
+        const int c = measured.columns;
         const int cols = std::min(wrapWidth, c);
         const int pp = centreX ? p - cols * GetHalfFontWidth() / 2 : p + 2;
         const int lines = c / wrapWidth + (c % wrapWidth ? 1 : 0);

@@ -120,4 +120,19 @@ public:
     int32_t wrapWidth = 0;
     int32_t lineLimit = 0;
     uint8_t centreX = 0, centreY = 0;
+
+private:
+    // What DrawText measures of the text, kept with everything the measures depend on: the
+    // text, the font slot asked for, the cell widths of the font actually selected and the
+    // character set. Whichever of them changes, the text is measured again; a text that stays
+    // as it is (most of them, drawn every frame) is not.
+    struct TextMeasure {
+        std::string text;
+        int font = -1, wideWidth = -1, halfWidth = -1, charSet = -1;
+        int width = 0;    // pixels, without the 4 of the frame
+        int columns = 0;  // display columns
+    };
+    // The measures in the font selected now (the caller selects the object's font).
+    const TextMeasure& Measured() const;
+    mutable TextMeasure measure_;
 };

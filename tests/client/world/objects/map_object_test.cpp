@@ -15,6 +15,7 @@
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/placed_objects.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/charset/charset.h"
 #include "engine/config/ini_store.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
@@ -613,6 +614,76 @@ TEST_F(MapObjects, SpeechBubbleAndTexts) {
     FillRectHalf(10, 20, ::GetTextWidth("50%s%n%d", false) + 4, GetHalfFontHeight() + 4, 0x1234, 3002);
     ASSERT_FALSE(Layer(3001).empty());
     ExpectSameCommand(Layer(3001)[0], Layer(3002)[0], "half background");
+    ResetDrawList();
+}
+
+namespace {
+
+// Two font slots for the text measures, in the fixture's folder: slot 2 with half-width cells 6
+// and full-width cells 10 (a glyph file, which the full-width part needs to be selected), slot 3
+// with half-width cells 9; slot 2 selected. The fonts and Big5 are back to their start after.
+class TextMeasureFonts {
+public:
+    explicit TextMeasureFonts(const std::string& dir) {
+        ResetFonts();
+        CharSetSelectByName("big5");
+        testing_support::WriteFile(dir + "/full10.fnt", std::string(64 * 20, '\x7F'));
+        SetFontFile(2, kFontPartFull, "full10.fnt");
+        SetFontKind(2, kFontPartFull, kFontKindRaw);
+        SetFontMetrics(2, kFontPartFull, 10, 10, 0, 0);
+        SetHalf(2, 6);
+        SetHalf(3, 9);
+        ok = CreateFonts() == 1;
+        SetFont(2);
+    }
+    ~TextMeasureFonts() {
+        ResetFonts();
+        CharSetSelectByName("big5");
+    }
+    static void SetHalf(int slot, int width) {
+        SetFontKind(slot, kFontPartHalf, kFontKindNone);
+        SetFontMetrics(slot, kFontPartHalf, width, 12, 0, 0);
+    }
+    bool ok = false;
+};
+
+}  // namespace
+
+// A text's background has the width of the text as drawn now, frame after frame: measured again
+// when the text (through SetText or written directly), the font slot, that slot's cells or the
+// character set change, and not otherwise.
+TEST_F(MapObjects, TextBackgroundFollowsTheTextFontAndCharacterSet) {
+    TextMeasureFonts fonts(dir_.path());
+    ASSERT_TRUE(fonts.ok);
+    CTextSprite* t = m.CreateTextObject(2, 0xFFFF, 0x1234, "hello", 0, 10 * kMapPx, 20 * kMapPx, 0);
+    ASSERT_NE(t, nullptr);
+    t->drawLayer = 3001;
+    t->backgroundFlag = 1;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int width;  // of the background: the text's width + 4
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, 5 * 6 + 4},
+        {"same text again", [] {}, 5 * 6 + 4},
+        {"SetText", [&] { t->SetText("hello world"); }, 11 * 6 + 4},
+        {"text written directly", [&] { t->text = "hi"; }, 2 * 6 + 4},
+        {"font slot", [&] { t->font = 3; }, 2 * 9 + 4},
+        {"the slot's cells", [] { TextMeasureFonts::SetHalf(3, 7); }, 2 * 7 + 4},
+        {"a Big5 character", [&] { t->font = 2, t->text = "\xA4\xA4"; }, 10 + 4},
+        {"read as Latin-1", [] { CharSetSelectByName("latin1"); }, 2 * 6 + 4},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        ResetDrawList();
+        t->Draw();
+        const auto drawn = Layer(3001);
+        ASSERT_FALSE(drawn.empty()) << step.what;
+        EXPECT_EQ(drawn[0]->clipRight - drawn[0]->clipLeft, step.width) << step.what;
+        EXPECT_EQ(t->GetTextWidth(), step.width) << step.what;
+        EXPECT_EQ(GetFont(), 2) << step.what;  // the font selected before is selected again
+    }
     ResetDrawList();
 }
 
