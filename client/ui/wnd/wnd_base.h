@@ -14,6 +14,11 @@
 class CWndManager;
 class CWndBase;
 class CWndTooltip;
+// The frame of a window as drawn last (wnd_frame.cpp), kept between frames.
+struct FramePlan;
+struct FramePlanFree {
+    void operator()(FramePlan* plan) const;
+};
 
 // Receiver of the events of a window and its children: the window, the event code, the
 // window's definition id and the two event values. 0 stops the event.
@@ -221,6 +226,7 @@ protected:
 
 private:
     std::unique_ptr<ColorSet> ownedBackground_;
+    std::unique_ptr<FramePlan, FramePlanFree> framePlan_;
 };
 
 // Content of a custom window (kind 12): the mini map, the world map, fitting rooms and the like.

@@ -4,9 +4,11 @@
 // 8 bottom-right, 9 centre.
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_base.h"
+#include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_frame.h"
 
@@ -56,24 +58,26 @@ void ReadPiece(const std::unique_ptr<CIconShape>& icon, FramePiece& p) {
 struct FrameVisible {
     int64_t left, top, right, bottom;  // right and bottom exclusive
 };
-// True when a clip push now and a pop later, with no clip set between them, leave the clip in
-// effect as it is: the renderer's clip stack has room, and the clip in effect is the stored clip
-// placed at the current origin and cut to the screen as the renderer places it.
-bool ClipPushPopKeepsClip() {
-    if (g_render.stackDepth >= static_cast<int>(std::size(g_render.stack))) return false;
+// The clip in effect: what it lets through, and whether a clip push now and a pop later, with
+// no clip set between them, leave it as it is (the renderer's clip stack has room, and the clip
+// in effect is the stored clip placed at the current origin and cut to the screen as the
+// renderer places it).
+struct ClipNow {
+    FrameVisible visible;
+    bool pushPopKeeps;
+};
+ClipNow ReadClip() {
     int ox = 0, oy = 0;
     GetDrawOrigin(&ox, &oy);
-    const int64_t l = int64_t{g_render.clipX} + ox, t = int64_t{g_render.clipY} + oy;
-    return g_render.clipLeft == std::max<int64_t>(0, l) && g_render.clipTop == std::max<int64_t>(0, t) &&
-           g_render.clipRight == std::min<int64_t>(g_render.screenWidth, l + g_render.clipW) &&
-           g_render.clipBottom == std::min<int64_t>(g_render.screenHeight, t + g_render.clipH);
-}
-
-FrameVisible VisibleNow() {
-    int ox = 0, oy = 0;
-    GetDrawOrigin(&ox, &oy);
-    return {int64_t{g_render.clipLeft} - ox, int64_t{g_render.clipTop} - oy, int64_t{g_render.clipRight} - ox,
-            int64_t{g_render.clipBottom} - oy};
+    const RenderState& r = g_render;
+    ClipNow c{{int64_t{r.clipLeft} - ox, int64_t{r.clipTop} - oy, int64_t{r.clipRight} - ox, int64_t{r.clipBottom} - oy},
+              false};
+    if (r.stackDepth >= static_cast<int>(std::size(r.stack))) return c;
+    const int64_t l = int64_t{r.clipX} + ox, t = int64_t{r.clipY} + oy;
+    c.pushPopKeeps = r.clipLeft == std::max<int64_t>(0, l) && r.clipTop == std::max<int64_t>(0, t) &&
+                     r.clipRight == std::min<int64_t>(r.screenWidth, l + r.clipW) &&
+                     r.clipBottom == std::min<int64_t>(r.screenHeight, t + r.clipH);
+    return c;
 }
 
 // The tile starts start, start + step, ... below `limit` (exclusive) whose tile can reach the
@@ -173,7 +177,7 @@ FrameVisible Intersect(const FrameVisible& a, const FrameVisible& b) {
 // row at xNext, each tile start below xLimit.
 void TileArea(const FramePiece& p, int64_t x0, int64_t xNext, int64_t xLimit, int64_t y0, int64_t yLimit, int plane) {
     if (!p.Drawable()) return;
-    const FrameVisible vis = VisibleNow();
+    const FrameVisible vis = ReadClip().visible;
     if (vis.right <= vis.left || vis.bottom <= vis.top) return;
     const TileRun rows = Tiles(y0, yLimit, p.h, vis.top, vis.bottom, ShiftY(p));
     const int64_t shiftX = ShiftX(p);
@@ -184,61 +188,56 @@ void TileArea(const FramePiece& p, int64_t x0, int64_t xNext, int64_t xLimit, in
     }
 }
 
-}  // namespace
+// A strip of the frame: the clip of the centre or of an edge and the tiling of its piece.
+struct Strip {
+    const FramePiece* piece = nullptr;
+    int clipX = 0, clipY = 0, clipW = 0, clipH = 0;
+    TileRange range{};
+    FrameVisible Rect() const { return {clipX, clipY, int64_t{clipX} + clipW, int64_t{clipY} + clipH}; }
+};
 
-void CWndBase::DrawFrame() {
-    if (!HasFramePieces()) return;
+// Where the pieces of a window's frame go: the centre's strip, the corners' draw points (top-left,
+// top-right, bottom-left, bottom-right) and the edges' strips (top, bottom, left, right).
+struct FrameLayout {
     FramePiece piece[10];
-    for (int i = 0; i < 9; ++i) ReadPiece(framePieces[i], piece[i + 1]);
-    const FramePiece& centre = piece[9];
-    const int64_t width = Width(), height = Height();
-    const int64_t l = left, t = top, r = right, b = bottom;
-    UiPainter& painter = Painter();
-    // The centre and the edges are each drawn between a clip push and pop, every piece clipped
-    // to its strip. When each tile that meets its strip lies wholly inside the strip and inside
-    // the clip in effect, the strips cut nothing, the tiles missing their strips show nothing and
-    // the pop restores what the push saved: those tiles are drawn alone without the clip calls
-    // (the usual frame, whose pieces fit their strips).
-    const bool mayDrawUnclipped = ClipPushPopKeepsClip();
-    const FrameVisible vis = VisibleNow();
-    UnclippedTiles unclipped;
-    const auto drawUnclipped = [&] {
-        for (int i = 0; i < unclipped.count; ++i) DrawPiece(*unclipped.piece[i], unclipped.x[i], unclipped.y[i], plane);
-        unclipped.count = 0;
-    };
+    bool hasCentre = false;
+    Strip centre;
+    struct Corner {
+        const FramePiece* piece;
+        int64_t x, y;
+    } corner[4];
+    Strip edge[4];
+};
 
-    // The centre piece.
-    if (centre.icon) {
-        int clipX, clipY, clipW, clipH;
-        TileRange range;
-        if (style & kWndStyleTileFill) {
-            const int64_t fx = l + fillX, fy = t + fillY;
-            clipX = FrameSat(fx), clipY = FrameSat(fy), clipW = fillWidth, clipH = fillHeight;
-            range = {fx, fx, fx + fillWidth, fy, fy + fillHeight};
-        } else {
-            const int64_t cx = l + piece[4].w, cy = t + piece[2].h;
-            const int64_t cw = width - piece[1].w - piece[3].w;
-            const int64_t ch = height - piece[1].h - piece[1].yoff - piece[6].h + piece[6].yoff;
-            clipX = FrameSat(cx), clipY = FrameSat(cy), clipW = FrameSat(cw), clipH = FrameSat(ch);
-            range = {cx, l + piece[1].w + centre.xoff, r - piece[5].w + 1, cy, b - piece[7].h + 1};
-        }
-        const FrameVisible strip{clipX, clipY, int64_t{clipX} + clipW, int64_t{clipY} + clipH};
-        if (mayDrawUnclipped && CollectUnclipped(centre, range, strip, Intersect(strip, vis), unclipped)) {
-            drawUnclipped();
-        } else {
-            unclipped.count = 0;  // what the failed collection kept
-            painter.PushClipRect();
-            painter.SetClipRect(clipX, clipY, clipW, clipH);
-            TileArea(centre, range.x0, range.xNext, range.xLimit, range.y0, range.yLimit, plane);
-            painter.PopClipRect();
-        }
-    } else if (!mayDrawUnclipped) {
-        painter.PushClipRect();
-        painter.PopClipRect();
+void Layout(const CWndBase& w, FrameLayout& out) {
+    FramePiece* piece = out.piece;
+    for (int i = 0; i < 9; ++i) ReadPiece(w.framePieces[i], piece[i + 1]);
+    const FramePiece& centre = piece[9];
+    const int64_t width = w.Width(), height = w.Height();
+    const int64_t l = w.left, t = w.top, r = w.right, b = w.bottom;
+
+    out.hasCentre = centre.icon != nullptr;
+    Strip& c = out.centre;
+    c.piece = &centre;
+    if (w.style & kWndStyleTileFill) {
+        const int64_t fx = l + w.fillX, fy = t + w.fillY;
+        c.clipX = FrameSat(fx), c.clipY = FrameSat(fy), c.clipW = w.fillWidth, c.clipH = w.fillHeight;
+        c.range = {fx, fx, fx + w.fillWidth, fy, fy + w.fillHeight};
+    } else {
+        const int64_t cx = l + piece[4].w, cy = t + piece[2].h;
+        const int64_t cw = width - piece[1].w - piece[3].w;
+        const int64_t ch = height - piece[1].h - piece[1].yoff - piece[6].h + piece[6].yoff;
+        c.clipX = FrameSat(cx), c.clipY = FrameSat(cy), c.clipW = FrameSat(cw), c.clipH = FrameSat(ch);
+        c.range = {cx, l + piece[1].w + centre.xoff, r - piece[5].w + 1, cy, b - piece[7].h + 1};
     }
 
-    // Corners, unclipped, and their extents: across, and down. A missing corner stands as far as
-    // the centre piece is high (0 without a centre piece).
+    out.corner[0] = {&piece[1], l, t};
+    out.corner[1] = {&piece[3], r - piece[3].w + 1, t};
+    out.corner[2] = {&piece[6], l, b - piece[6].h + 1};
+    out.corner[3] = {&piece[8], r - piece[8].w + 1, b - piece[8].h + 1};
+
+    // The corners' extents: across, and down. A missing corner stands as far as the centre
+    // piece is high (0 without a centre piece).
     struct Extent {
         int64_t across, down;
     };
@@ -247,36 +246,61 @@ void CWndBase::DrawFrame() {
         if (!p.Drawable()) return {centre.h, centre.h};
         return {p.xoff + p.w, n == 6 ? p.h - p.yoff : p.yoff + p.h};
     };
-    DrawPiece(piece[1], l, t, plane);
-    DrawPiece(piece[3], r - piece[3].w + 1, t, plane);
-    DrawPiece(piece[6], l, b - piece[6].h + 1, plane);
-    DrawPiece(piece[8], r - piece[8].w + 1, b - piece[8].h + 1, plane);
     const Extent e1 = extent(1), e3 = extent(3), e6 = extent(6), e8 = extent(8);
+    // Each edge is clipped to its strip (strip x and y clamped at 0).
+    const auto edge = [&](const FramePiece& p, int64_t x, int64_t y, int64_t sw, int64_t sh, bool horizontal) {
+        return Strip{&p,
+                     FrameSat(std::max<int64_t>(0, x)),
+                     FrameSat(std::max<int64_t>(0, y)),
+                     FrameSat(sw),
+                     FrameSat(sh),
+                     horizontal ? TileRange{x, x, r, y, y + 1} : TileRange{x, x, x + 1, y, b}};
+    };
+    out.edge[0] = edge(piece[2], l + e1.across, t, width - e1.across - e3.across, piece[2].h, true);
+    out.edge[1] = edge(piece[7], l + e6.across, b - piece[7].h + 1, width - e6.across - e8.across, piece[7].h, true);
+    out.edge[2] = edge(piece[4], l, t + e1.down, piece[4].w, height - e1.down - e6.down, false);
+    out.edge[3] = edge(piece[5], r - piece[5].w + 1, t + e3.down, piece[5].w, height - e3.down - e8.down, false);
+}
 
-    // Edges, each clipped to its strip (strip x and y clamped at 0): top, bottom, left, right.
-    struct Edge {
-        const FramePiece* piece;
-        int clipX, clipY, clipW, clipH;
-        TileRange range;
+// Draws the frame piece by piece. The centre and the edges are each drawn between a clip push
+// and pop, every piece clipped to its strip. When each tile that meets its strip lies wholly
+// inside the strip and inside the clip in effect, the strips cut nothing, the tiles missing
+// their strips show nothing and the pop restores what the push saved: those tiles are drawn
+// alone without the clip calls (the usual frame, whose pieces fit their strips).
+void DrawLayout(const FrameLayout& layout, int plane) {
+    UiPainter& painter = Painter();
+    const ClipNow clip = ReadClip();
+    const bool mayDrawUnclipped = clip.pushPopKeeps;
+    const FrameVisible& vis = clip.visible;
+    UnclippedTiles unclipped;
+    const auto drawUnclipped = [&] {
+        for (int i = 0; i < unclipped.count; ++i) DrawPiece(*unclipped.piece[i], unclipped.x[i], unclipped.y[i], plane);
+        unclipped.count = 0;
     };
-    const auto edge = [&](const FramePiece& p, int64_t x, int64_t y, int64_t w, int64_t h, bool horizontal) {
-        return Edge{&p,
-                    FrameSat(std::max<int64_t>(0, x)),
-                    FrameSat(std::max<int64_t>(0, y)),
-                    FrameSat(w),
-                    FrameSat(h),
-                    horizontal ? TileRange{x, x, r, y, y + 1} : TileRange{x, x, x + 1, y, b}};
-    };
-    const Edge edges[4] = {
-        edge(piece[2], l + e1.across, t, width - e1.across - e3.across, piece[2].h, true),
-        edge(piece[7], l + e6.across, b - piece[7].h + 1, width - e6.across - e8.across, piece[7].h, true),
-        edge(piece[4], l, t + e1.down, piece[4].w, height - e1.down - e6.down, false),
-        edge(piece[5], r - piece[5].w + 1, t + e3.down, piece[5].w, height - e3.down - e8.down, false),
-    };
+
+    const Strip& c = layout.centre;
+    if (layout.hasCentre) {
+        const FrameVisible strip = c.Rect();
+        if (mayDrawUnclipped && CollectUnclipped(*c.piece, c.range, strip, Intersect(strip, vis), unclipped)) {
+            drawUnclipped();
+        } else {
+            unclipped.count = 0;  // what the failed collection kept
+            painter.PushClipRect();
+            painter.SetClipRect(c.clipX, c.clipY, c.clipW, c.clipH);
+            TileArea(*c.piece, c.range.x0, c.range.xNext, c.range.xLimit, c.range.y0, c.range.yLimit, plane);
+            painter.PopClipRect();
+        }
+    } else if (!mayDrawUnclipped) {
+        painter.PushClipRect();
+        painter.PopClipRect();
+    }
+
+    for (const FrameLayout::Corner& k : layout.corner) DrawPiece(*k.piece, k.x, k.y, plane);
+
     bool edgesUnclipped = mayDrawUnclipped;
     for (int i = 0; i < 4 && edgesUnclipped; ++i) {
-        const Edge& e = edges[i];
-        const FrameVisible strip{e.clipX, e.clipY, int64_t{e.clipX} + e.clipW, int64_t{e.clipY} + e.clipH};
+        const Strip& e = layout.edge[i];
+        const FrameVisible strip = e.Rect();
         edgesUnclipped = CollectUnclipped(*e.piece, e.range, strip, Intersect(strip, vis), unclipped);
     }
     if (edgesUnclipped) {
@@ -284,10 +308,195 @@ void CWndBase::DrawFrame() {
         return;
     }
     painter.PushClipRect();
-    for (const Edge& e : edges) {
+    for (const Strip& e : layout.edge) {
         if (!e.piece->Drawable()) continue;
         painter.SetClipRect(e.clipX, e.clipY, e.clipW, e.clipH);
         TileArea(*e.piece, e.range.x0, e.range.xNext, e.range.xLimit, e.range.y0, e.range.yLimit, plane);
     }
     painter.PopClipRect();
+}
+
+constexpr FrameVisible kEverywhere{INT64_MIN / 4, INT64_MIN / 4, INT64_MAX / 4, INT64_MAX / 4};
+
+}  // namespace
+
+// A window's frame as drawn without strip clips, kept between frames: the draws in order and
+// what they were computed from. It stands while the window's rectangle, fill range, tiling style
+// and each piece's icon, shape, shape frame, pixel block, attrib and offsets stay as they were;
+// any change makes a new plan. Plain pieces (attrib 0, an unscaled single shape) are recorded
+// straight into the draw list with the shape's frame; the others draw through their icon.
+struct FramePlan {
+    // What a piece slot showed when the plan was made.
+    struct Slot {
+        const CIconShape* icon = nullptr;
+        const ShapeHandle* shape = nullptr;
+        const ShapeFrame* frame = nullptr;  // the shape's loaded frame (same frame, same size)
+        const uint16_t* pixels = nullptr;
+        uint32_t attrib = 0;
+        int32_t xOffset = 0, yOffset = 0, bitmapWidth = 0, bitmapHeight = 0;
+        uint16_t shapeFlags = 0;
+        int16_t shapeState = 0;
+    };
+    struct PieceDraw {
+        CIconShape* icon;
+        const ShapeFrame* frame;  // plain pieces: recorded directly at (shapeX, shapeY)
+        int x, y;                 // the piece's draw point
+        int shapeX, shapeY;       // the draw point moved by the icon's offsets
+        bool plain;
+    };
+
+    bool made = false;  // false: nothing to compare with (no plan yet, or a shape awaits loading)
+    bool unclipped = false;  // the frame draws without strip clips where the clip allows it
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t fillX = 0, fillY = 0, fillWidth = 0, fillHeight = 0;
+    uint32_t tileFill = 0;
+    Slot slot[9];
+    std::vector<PieceDraw> draws;
+    // What the centre's and the edges' tiles cover (empty when they have none): the plan holds
+    // while the clip in effect lets all of it through.
+    FrameVisible cover{0, 0, 0, 0};
+
+    bool Matches(const CWndBase& w) const {
+        if (!made) return false;
+        // Differences gathered without branching per field; the usual answer is "no change".
+        uintptr_t diff = static_cast<uint32_t>(w.left ^ left) | static_cast<uint32_t>(w.top ^ top) |
+                         static_cast<uint32_t>(w.right ^ right) | static_cast<uint32_t>(w.bottom ^ bottom) |
+                         static_cast<uint32_t>(w.fillX ^ fillX) | static_cast<uint32_t>(w.fillY ^ fillY) |
+                         static_cast<uint32_t>(w.fillWidth ^ fillWidth) |
+                         static_cast<uint32_t>(w.fillHeight ^ fillHeight) | ((w.style & kWndStyleTileFill) ^ tileFill);
+        const auto bits = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+        for (int i = 0; i < 9; ++i) {
+            const CIconShape* icon = w.framePieces[i].get();
+            const Slot& s = slot[i];
+            if (icon != s.icon) return false;
+            if (!icon) continue;
+            const ShapeHandle* shape = icon->currentShape;
+            if (shape != s.shape) return false;
+            const uint16_t* pixels = icon->pixels.get();
+            diff |= (icon->attrib ^ s.attrib) | static_cast<uint32_t>(icon->xOffset ^ s.xOffset) |
+                    static_cast<uint32_t>(icon->yOffset ^ s.yOffset) | (bits(pixels) ^ bits(s.pixels));
+            if (pixels)
+                diff |= static_cast<uint32_t>(icon->bitmapWidth ^ s.bitmapWidth) |
+                        static_cast<uint32_t>(icon->bitmapHeight ^ s.bitmapHeight);
+            if (shape)
+                diff |= (bits(shape->frame) ^ bits(s.frame)) | static_cast<uint16_t>(shape->flags ^ s.shapeFlags) |
+                        static_cast<uint16_t>(shape->state ^ s.shapeState);
+        }
+        return diff == 0;
+    }
+
+    void Make(const CWndBase& w, const FrameLayout& layout) {
+        made = true;
+        left = w.left, top = w.top, right = w.right, bottom = w.bottom;
+        fillX = w.fillX, fillY = w.fillY, fillWidth = w.fillWidth, fillHeight = w.fillHeight;
+        tileFill = w.style & kWndStyleTileFill;
+        for (int i = 0; i < 9; ++i) {
+            Slot& s = slot[i];
+            s = Slot{};
+            const CIconShape* icon = w.framePieces[i].get();
+            s.icon = icon;
+            if (!icon) continue;
+            s.shape = icon->currentShape;
+            s.pixels = icon->pixels.get();
+            s.attrib = icon->attrib, s.xOffset = icon->xOffset, s.yOffset = icon->yOffset;
+            s.bitmapWidth = icon->bitmapWidth, s.bitmapHeight = icon->bitmapHeight;
+            if (const ShapeHandle* shape = s.shape) {
+                s.frame = shape->frame, s.shapeFlags = shape->flags, s.shapeState = shape->state;
+                // A shape still to load is tried again at every draw (the layout asks for it):
+                // no plan while one waits.
+                if (shape->state < kShapeFixedSubstitute && shape->owner) made = false;
+            }
+        }
+        draws.clear();
+        unclipped = false;
+        cover = {0, 0, 0, 0};
+
+        // The tiles of the centre and the edges as the unclipped drawing collects them when the
+        // clip in effect takes in everything; the draw checks the clip against what they cover.
+        UnclippedTiles centre, edges;
+        if (layout.hasCentre) {
+            const FrameVisible strip = layout.centre.Rect();
+            if (!CollectUnclipped(*layout.centre.piece, layout.centre.range, strip, strip, centre)) return;
+        }
+        for (const Strip& e : layout.edge) {
+            const FrameVisible strip = e.Rect();
+            if (!CollectUnclipped(*e.piece, e.range, strip, strip, edges)) return;
+        }
+        unclipped = true;
+        const auto add = [&](const FramePiece& p, int64_t x, int64_t y) {
+            if (!p.Drawable()) return;
+            PieceDraw d{p.icon, nullptr, FrameSat(x), FrameSat(y), 0, 0, false};
+            ShapeHandle* shape = p.icon->currentShape;
+            d.plain = p.icon->attrib == 0 && !p.icon->pixels && shape && !(shape->flags & kShapeComposite) &&
+                      (shape->state >= kShapeFixedSubstitute || !shape->owner);
+            if (d.plain) {
+                d.frame = shape->frame;
+                d.shapeX = FrameSat(int64_t{d.x} + p.icon->xOffset);
+                d.shapeY = FrameSat(int64_t{d.y} + p.icon->yOffset);
+            }
+            draws.push_back(d);
+        };
+        bool covers = false;
+        const auto addTiles = [&](const UnclippedTiles& tiles) {
+            for (int i = 0; i < tiles.count; ++i) {
+                const FramePiece& p = *tiles.piece[i];
+                add(p, tiles.x[i], tiles.y[i]);
+                const FrameVisible r{tiles.x[i] + p.extentX, tiles.y[i] + p.extentY, tiles.x[i] + p.extentX + p.w,
+                                     tiles.y[i] + p.extentY + p.h};
+                cover = covers ? FrameVisible{std::min(cover.left, r.left), std::min(cover.top, r.top),
+                                              std::max(cover.right, r.right), std::max(cover.bottom, r.bottom)}
+                               : r;
+                covers = true;
+            }
+        };
+        addTiles(centre);
+        for (const FrameLayout::Corner& k : layout.corner) add(*k.piece, k.x, k.y);
+        addTiles(edges);
+    }
+
+    // True when the clip in effect lets the planned drawing show what the clipped drawing shows.
+    bool Fits() const {
+        if (!unclipped) return false;
+        const ClipNow clip = ReadClip();
+        if (!clip.pushPopKeeps) return false;
+        const FrameVisible& vis = clip.visible;
+        return cover.right <= cover.left || (cover.left >= vis.left && cover.top >= vis.top &&
+                                             cover.right <= vis.right && cover.bottom <= vis.bottom);
+    }
+
+    void DrawAll(int plane) const {
+        // The production painter with no colour remap pending: plain pieces go straight to the
+        // draw list (the icon's own draw would record the same and clear the already clear
+        // remap). Any other painter sees every call the icons make.
+        if (!ui_painter_detail::current && !g_render.remapTable) {
+            for (const PieceDraw& d : draws) {
+                if (!d.plain)
+                    d.icon->Draw(d.x, d.y, plane, 0, 0);
+                else if (d.frame)
+                    RecordFramesAlpha(d.shapeX, d.shapeY, d.frame, plane);
+            }
+            return;
+        }
+        for (const PieceDraw& d : draws) d.icon->Draw(d.x, d.y, plane, 0, 0);
+    }
+};
+
+void FramePlanFree::operator()(FramePlan* plan) const { delete plan; }
+
+void CWndBase::DrawFrame() {
+    if (!HasFramePieces()) return;
+    if (!framePlan_) framePlan_.reset(new FramePlan);
+    FramePlan& plan = *framePlan_;
+    const bool planned = plan.Matches(*this);
+    if (planned && plan.Fits()) {
+        plan.DrawAll(plane);
+        return;
+    }
+    FrameLayout layout;
+    Layout(*this, layout);
+    if (!planned) plan.Make(*this, layout);
+    if (!planned && plan.made && plan.Fits())
+        plan.DrawAll(plane);
+    else
+        DrawLayout(layout, plane);
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "client/ui/wnd/soft_cursor.h"
+#include "client/ui/wnd/ui_painter.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "gfx/shape/shape_cache.h"
 #include "engine/config/ini_store.h"
 #include "gfx/render/render_state.h"
 #include "gfx/things/things_manager.h"
@@ -192,6 +195,73 @@ TEST_F(WndFrameTest, FramesDrawnWithoutStripClipsShowWhatTheClippedDrawingShows)
         EXPECT_NE(std::count(usual.begin(), usual.end(), 0x8410), 0) << "the centre shows";
         h_->Wnd().DestroyAllWindows();
     }
+}
+
+// A window keeps its frame's draws between frames; any change to what they were computed from
+// must show at the next frame exactly as on a window drawn for the first time after the change.
+// Both through the test painter and straight into the draw list (the production painter).
+TEST_F(WndFrameTest, AKeptFrameFollowsChangesToTheWindowAndItsPieces) {
+    const int pieces[9] = {1, 2, 3, 4, 5, 6, 7, 8, 22};  // the centre steps from p9 to p1
+    ASSERT_TRUE(Load("<icon id='22' dir='frm' normal='p9 p1'/><window id='10' class='1' style='145' "
+                     "range='40,30,200,112' " +
+                     Pieces(pieces) + " fillrange='16,16,168,80'/>"));
+    struct Case {
+        const char* what;
+        void (*change)(CWndBase* w, ui_harness::UiHarness& h);
+        bool shows;  // the picture changes
+    };
+    const Case cases[] = {
+        {"moved", [](CWndBase* w, ui_harness::UiHarness&) { w->MoveTo(60, 50); }, true},
+        {"resized", [](CWndBase* w, ui_harness::UiHarness&) { w->Resize(208, 120); }, true},
+        {"resized so the edges overhang", [](CWndBase* w, ui_harness::UiHarness&) { w->Resize(204, 118); }, true},
+        {"restyled without the fill range", [](CWndBase* w, ui_harness::UiHarness&) { w->style &= ~kWndStyleTileFill; },
+         true},
+        {"fill range moved", [](CWndBase* w, ui_harness::UiHarness&) { w->fillX += 4; }, true},
+        {"centre animated", [](CWndBase* w, ui_harness::UiHarness&) { w->framePieces[8]->Animate(); }, true},
+        {"edge shape replaced",
+         [](CWndBase* w, ui_harness::UiHarness&) { w->framePieces[1]->SetShape(w->framePieces[6]->CurrentShape()); },
+         true},
+        {"centre offset", [](CWndBase* w, ui_harness::UiHarness&) { w->framePieces[8]->SetOffset(3, 2); }, true},
+        {"corner offset, the top edge still fitting",
+         [](CWndBase* w, ui_harness::UiHarness&) { w->framePieces[0]->SetOffset(8, 0); }, true},
+        {"corner drawn translucent", [](CWndBase* w, ui_harness::UiHarness&) { w->framePieces[0]->attrib = 0x10; },
+         true},
+        {"corner removed", [](CWndBase* w, ui_harness::UiHarness&) { w->framePieces[2].reset(); }, true},
+        {"shape frames dropped and loaded again",
+         [](CWndBase*, ui_harness::UiHarness& h) { h.Wnd().iconShapes->DropAllFrames(); }, false},
+    };
+    UiPainter* const testPainter = &h_->Log();
+    std::vector<std::vector<uint16_t>> drawnByTheTestPainter;
+    for (UiPainter* painter : {testPainter, static_cast<UiPainter*>(nullptr)}) {
+        SetUiPainter(painter);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(std::string(c.what) + (painter ? " (test painter)" : " (production painter)"));
+            CWndBase* w = Open(10);
+            ASSERT_NE(w, nullptr);
+            c.change(w, *h_);
+            h_->Frame();
+            const std::vector<uint16_t> fresh = h_->Pixels();
+            h_->Wnd().DestroyAllWindows();
+            // The pieces recorded straight into the draw list show what the icons draw.
+            if (painter)
+                drawnByTheTestPainter.push_back(fresh);
+            else
+                EXPECT_TRUE(fresh == drawnByTheTestPainter[i]);
+
+            w = Open(10);
+            ASSERT_NE(w, nullptr);
+            h_->Frame();
+            h_->Frame();
+            const std::vector<uint16_t> before = h_->Pixels();
+            c.change(w, *h_);
+            h_->Frame();
+            EXPECT_TRUE(h_->Pixels() == fresh);
+            if (c.shows) { EXPECT_FALSE(h_->Pixels() == before); }
+            h_->Wnd().DestroyAllWindows();
+        }
+    }
+    SetUiPainter(testPainter);
 }
 
 TEST_F(WndFrameTest, StripClipsReplaceTheWindowClipAndTheCornersKeepIt) {
