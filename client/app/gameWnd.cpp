@@ -167,7 +167,16 @@ struct GameWndSteps {
             flags &= ~(kDxNoSound | kDxSound3D);
         }
         flags |= kDxWindowInput;
-        return w.CDXWnd::OnInit(w.windowWidth_, w.windowHeight_, w.bits_, flags);
+        const bool hadText = GetDxErrorText()[0] != '\0';
+        if (!w.CDXWnd::OnInit(w.windowWidth_, w.windowHeight_, w.bits_, flags)) return false;
+        // A sound device that cannot be opened leaves its text and the start-up goes on: the game
+        // runs without sound. Said once here, so the text is not taken for a failed start-up.
+        if (!hadText && GetDxErrorText()[0] != '\0') {
+            std::fprintf(stderr, "sound: no sound device, the game runs without sound (%s)\n", GetDxErrorText());
+            std::fflush(stderr);
+            ClearDxErrorText();
+        }
+        return true;
     }
     static bool Keys(CGameWnd& w) {
         w.CreateKeyDevices();

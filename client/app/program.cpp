@@ -130,7 +130,8 @@ int RunClient(int argc, char** argv) {
         } else {
             status = 1;
         }
-        ShowStartupError(GetDxErrorText());
+        // Only a failed start-up is reported; a text left after a normal run is no failure.
+        if (status != 0) ShowStartupError(GetDxErrorText());
     }
     FreeStringTables();
     veyrun::message::FreeParamMessages();
