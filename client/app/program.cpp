@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "client/app/console_text.h"
 #include "client/app/crash/crash_report.h"
 #include "client/app/gameWnd.h"
 #include "client/app/procs/pre_game_procs.h"
@@ -99,6 +100,8 @@ void ShowStartupError(const char* text) {
 
 int RunClient(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The client's texts are in its code page; the terminal reads the locale's character set.
+    ConsoleStdout console;
     StartupGlobalsInit();
     InstallQuitSignals();
     ReadLanguageIni();

@@ -1,5 +1,7 @@
-// The client program's end: a run without a sound device ends with status 0 and no "Error:"
-// line (the missing device said once), a failed start-up still shows its own error text.
+// The client program's end and its standard output: a run without a sound device ends with
+// status 0 and no "Error:" line (the missing device said once), a failed start-up still shows
+// its own error text, and the data load's Big5 texts reach stdout in the locale's character set
+// (Python's XML reader gives the expected text).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +87,38 @@ TEST_F(ProgramExitTest, AFailedStartUpWithoutASoundDeviceShowsItsOwnErrorOnly) {
     ASSERT_FALSE(errors.empty()) << err;
     EXPECT_EQ(errors[0], "Error: lost file 39.ogg") << err;
     EXPECT_EQ(err.find("Error: Unknown error.(File=soundvoice.cpp"), std::string::npos) << err;
+}
+
+TEST_F(ProgramExitTest, TheDataLoadsBig5TextsReachStdoutInTheLocalesCharacterSet) {
+    if (!ets::HaveTool("python3")) GTEST_SKIP();
+    // The second fame rank's name, as the demo's source sheet holds it (UTF-8).
+    std::string name;
+    ASSERT_EQ(ets::RunTool({"python3", "-c",
+                            "import sys, xml.etree.ElementTree as E\n"
+                            "n = E.parse(sys.argv[1]).find(\".//sheetstring[@id='1240000002']\").get('text1')\n"
+                            "sys.stdout.buffer.write(n.encode('utf-8'))",
+                            ets::SourceDir() + "/content/demo/setting/big5/sheet.xml"},
+                           &name),
+              0);
+    ASSERT_FALSE(name.empty());
+    size_t characters = 0;
+    for (unsigned char b : name) characters += (b & 0xC0) != 0x80;
+    const struct {
+        const char* locale;
+        std::string line;
+        const char* codec;  // what the whole output decodes as, strictly
+    } cases[] = {{"C.UTF-8", "   " + name + "\n", "utf-8"}, {"C", "   " + std::string(characters, '?') + "\n", "ascii"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        ASSERT_TRUE(RunUntilLoadingScreen({std::string("LC_ALL=") + c.locale}));
+        EXPECT_EQ(app_test::StopClientProcess(client_), 0);
+        const std::string out = Out();
+        EXPECT_NE(out.find("id:2, prestige value:100"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(ets::RunTool({"python3", "-c", "import sys; open(sys.argv[1], 'rb').read().decode(sys.argv[2])",
+                                client_.outPath, c.codec}),
+                  0);
+    }
 }
 
 }  // namespace
