@@ -24,7 +24,7 @@ struct RequestIndexRow {
     uint16_t length;     // body length when it is fixed, else 0 (computed by the sender)
     const char* sender;  // empty when no sender is known
     const char* area;    // the group of requests whose senders build it
-    bool built;          // the sender exists
+    bool built;          // a sender writes this out-id (a test checks it against the sources)
     const RequestLayout* layout;  // the field list of a fixed layout, when described
 };
 std::span<const RequestIndexRow> RequestIndex();

@@ -2,8 +2,13 @@
 // exist so far.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,6 +238,53 @@ TEST(RequestIndexTable, RowsAreConsistent) {
     }
     EXPECT_TRUE(timingReport);
     EXPECT_EQ(withLayout, 6);
+}
+
+// The built column against the code: an out-id is marked built exactly when a request of the
+// client is written with it, by a RequestWriter given a number or a named constant of its file,
+// or by a sender over a fixed layout. Ids that only a caller knows (a script's) are not counted.
+TEST(RequestIndexTable, BuiltRowsAreTheOutIdsThatSendersWrite) {
+    namespace fs = std::filesystem;
+    const std::regex writer(R"(RequestWriter\s+\w+\s*[({]\s*(\w+)\s*,)");
+    const std::regex fixed(R"(SendFixedRequest\s*\(\s*(k\w+Layout)\b)");
+    const std::regex layoutDefinition(R"(const\s+RequestLayout\s+(k\w+Layout)\s*=\s*\{\s*(\d+)\s*,)");
+    const std::regex constant(R"(\b(k\w+)\s*=\s*(\d+)\s*;)");
+    std::map<std::string, int> layouts;
+    std::vector<std::string> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(testing_support::SourceDir()) / "client")) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::string text = testing_support::ReadFile(entry.path().string());
+        if (text.find("RequestWriter") == std::string::npos && text.find("RequestLayout") == std::string::npos &&
+            text.find("SendFixedRequest") == std::string::npos)
+            continue;
+        sources.push_back(std::move(text));
+        for (std::sregex_iterator m(sources.back().begin(), sources.back().end(), layoutDefinition), end; m != end; ++m)
+            layouts[(*m)[1]] = std::stoi((*m)[2]);
+    }
+    ASSERT_EQ(layouts.size(), 6u);
+    std::set<int> written;
+    for (const std::string& text : sources) {
+        std::map<std::string, int> constants;
+        for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m)
+            constants[(*m)[1]] = std::stoi((*m)[2]);
+        for (std::sregex_iterator m(text.begin(), text.end(), writer), end; m != end; ++m) {
+            const std::string id = (*m)[1];
+            if (std::isdigit(static_cast<unsigned char>(id[0]))) written.insert(std::stoi(id));
+            else if (constants.count(id)) written.insert(constants[id]);
+        }
+        for (std::sregex_iterator m(text.begin(), text.end(), fixed), end; m != end; ++m)
+            if (layouts.count((*m)[1])) written.insert(layouts[(*m)[1]]);
+    }
+    std::set<int> built, indexed;
+    for (const RequestIndexRow& row : RequestIndex()) {
+        indexed.insert(row.outId);
+        if (row.built) built.insert(row.outId);
+    }
+    for (int id : written) {
+        EXPECT_TRUE(indexed.count(id)) << "out-id " << id << " is written but has no row";
+        EXPECT_TRUE(built.count(id)) << "out-id " << id << " is written but no row of it is marked built";
+    }
+    for (int id : built) EXPECT_TRUE(written.count(id)) << "out-id " << id << " is marked built but nothing writes it";
 }
 
 // The real path: nothing is queued without a connection or while sending is blocked, and every
