@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -15,12 +17,16 @@
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Classes of the bytes below 0x80 for the line building.
-enum : uint8_t { kByteOther, kByteWordStart, kByteNewline, kByteBackslash, kByteSlash };
+enum : uint8_t { kByteOther, kByteWordStart, kByteNewline, kByteBackslash, kByteSlash, kByteHigh };
 constexpr auto kAsciiClass = [] {
     std::array<uint8_t, 128> t{};
     for (int c = 'A'; c <= 'Z'; ++c) t[c] = kByteWordStart;
@@ -33,7 +39,10 @@ constexpr auto kAsciiClass = [] {
 }();
 
 bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-bool IsWordTail(unsigned char c) { return c == ' ' || c == ',' || c == '.' || c == '"'; }
+bool IsWordTail(unsigned char c) {
+    constexpr uint64_t kTails = uint64_t{1} << ' ' | uint64_t{1} << ',' | uint64_t{1} << '.' | uint64_t{1} << '"';
+    return c < 64 && (kTails >> c & 1);
+}
 
 }  // namespace
 
@@ -102,9 +111,10 @@ namespace {
 
 using LineBuilder = MultiStaticLineBuilder;
 
-// The line building, over the way characters from 0x80 up are taken: takeHigh(line, p, words)
-// takes the characters of two bytes or more that start at p (every lead byte of the byte sets is
-// 0x80 or above) and returns the position after them, or p when none starts there.
+// The line building, character by character, over the way characters from 0x80 up are taken:
+// takeHigh(line, p, words) takes the characters of two bytes or more that start at p and returns
+// the position after them, or p when none starts there. The sets without a lead-byte table
+// (UTF-8, UTF-16) build their lines here.
 template <class TakeHigh>
 void BuildLines(LineBuilder& line, const char* p, int words, bool breakAtNewlines, TakeHigh takeHigh) {
     while (const auto c = static_cast<unsigned char>(*p)) {
@@ -157,45 +167,246 @@ void BuildLines(LineBuilder& line, const char* p, int words, bool breakAtNewline
     if (!line.Empty(p)) line.Emit(p, p);
 }
 
+// Classes of every byte for the sets with a lead-byte table: the ASCII classes above, and from
+// 0x80 up the lead bytes of two-byte characters (kBytePair, with kByteWide when drawn double
+// width); a byte of any other length is an ordinary byte. The pair bits are apart from the
+// ASCII classes, so the classes of several bytes can be tested at once with an AND.
+enum : uint8_t { kBytePair = 0x10, kByteWide = 0x20, kWidePair = kBytePair | kByteWide };
+// The classes of one set, and the longest range of lead bytes [wideFirst, wideFirst + wideSpan]
+// that all start double-width characters of two bytes (wideSpan -1 when there are none), which a
+// run of such characters can be checked against sixteen bytes at a time.
+struct ByteClassTable {
+    std::array<uint8_t, 256> of{};
+    int wideFirst = 0;
+    int wideSpan = -1;
+};
+
+const ByteClassTable* ByteClasses(int kind) {
+    struct Tables {
+        ByteClassTable sets[kCharSetKSC5601 + 1];
+        bool present[kCharSetKSC5601 + 1] = {};
+    };
+    static const Tables tables = [] {
+        Tables t;
+        for (int k = kCharSetBig5; k <= kCharSetKSC5601; ++k) {
+            const CharSetLeadByte* lead = CharSetLeadTable(k);
+            t.present[k] = lead != nullptr;
+            if (!lead) continue;
+            ByteClassTable& set = t.sets[k];
+            for (int b = 0; b < 256; ++b) {
+                if (b < 0x80)
+                    set.of[b] = kAsciiClass[b];
+                else if (lead[b].length == 2)
+                    set.of[b] = lead[b].wide ? kWidePair : kBytePair;
+                else
+                    set.of[b] = kByteHigh;
+            }
+            for (int b = 0x80, run = 0; b < 256; ++b) {
+                run = set.of[b] == kWidePair ? run + 1 : 0;
+                if (run > set.wideSpan + 1) {
+                    set.wideSpan = run - 1;
+                    set.wideFirst = b - run + 1;
+                }
+            }
+        }
+        return t;
+    }();
+    return kind >= kCharSetBig5 && kind <= kCharSetKSC5601 && tables.present[kind] ? &tables.sets[kind] : nullptr;
+}
+
+#if defined(__SSE2__)
+// The bits of the bytes of a 16-byte block that are ASCII letters.
+inline unsigned LetterBits(__m128i block) {
+    // (c | 0x20) - 'a' below 26, moved to the bottom of the signed range.
+    const __m128i folded = _mm_add_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x80 - 'a'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(folded, _mm_set1_epi8(static_cast<char>(-128 + 26)))));
+}
+// The bits of the bytes of a 16-byte block that end a stretch of plain ASCII: 0x80 and up, the
+// slash, the newline and the backslash.
+inline unsigned StretchEndBits(__m128i block) {
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')),
+                                                      _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                         _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(block, special)));
+}
+inline __m128i LoadBlock(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// The end of the run of ASCII letters from p (before end; the text starts at begin).
+const char* LetterRunEnd(const char* p, const char* begin, const char* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (const unsigned other = ~LetterBits(LoadBlock(p)) & 0xFFFFu) return p + __builtin_ctz(other);
+    // The last bytes through the block that ends with the text, its bits before p dropped.
+    if (p < end && end - begin >= 16) {
+        const auto skip = static_cast<unsigned>(p - (end - 16));
+        const unsigned other = (~LetterBits(LoadBlock(end - 16)) & 0xFFFFu) >> skip;
+        return other ? p + __builtin_ctz(other) : end;
+    }
+#else
+    (void)begin;
+#endif
+    while (p < end && IsAsciiLetter(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// The end of the stretch of plain ASCII from p (before end; the text starts at begin): the
+// letters, spaces, digits and punctuation up to the next byte of 0x80 or above, slash, newline or
+// backslash. Inside such a stretch every byte is one column, and no colour code, newline or
+// character of two bytes starts.
+const char* PlainStretchEnd(const char* p, const char* begin, const char* end, const uint8_t* classes) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (const unsigned bits = StretchEndBits(LoadBlock(p))) return p + __builtin_ctz(bits);
+    if (p < end && end - begin >= 16) {
+        const auto skip = static_cast<unsigned>(p - (end - 16));
+        const unsigned bits = StretchEndBits(LoadBlock(end - 16)) >> skip;
+        return bits ? p + __builtin_ctz(bits) : end;
+    }
+#else
+    (void)begin;
+#endif
+    while (p < end && (classes[static_cast<unsigned char>(*p)] == kByteOther ||
+                       classes[static_cast<unsigned char>(*p)] == kByteWordStart))
+        ++p;
+    return p;
+}
+
+// The length of a colour code at p, a slash before end (as WndColourCodeLength).
+inline int ColourCodeLength(const char* p, const char* end) {
+    if ((p[1] | 0x20) != 'c') return 0;
+    switch (p[2]) {
+        case '#': return end - p >= 9 ? 9 : 0;
+        case '$': return end - p >= 4 ? 4 : 0;
+        case '*': return 3;
+        default: return 0;
+    }
+}
+
+// The line building for the sets with a lead-byte table, over the text [p, end) (end is its
+// terminator). It takes the same lines as the character-by-character rules (BuildLines), with
+// shortcuts that change no line: a stretch of plain ASCII that fits in the columns and the buffer
+// left is taken whole (nothing inside it could end the line), and runs of double-width
+// characters four at a time while they fit.
+void BuildLinesByClass(LineBuilder& line, const char* p, const char* end, int words, bool breakAtNewlines,
+                       const ByteClassTable& set) {
+    const uint8_t* classes = set.of.data();
+    const char* const begin = p;
+    const ptrdiff_t columnLimit = words > 0 ? words : PTRDIFF_MAX / 2;
+    const char* stretchEnd = p;  // the end of the plain stretch that p is in (when p is before it)
+    while (p < end) {
+        const uint8_t cls = classes[static_cast<unsigned char>(*p)];
+        if (cls == kByteWordStart || cls == kByteOther) {
+            if (p >= stretchEnd) stretchEnd = PlainStretchEnd(p, begin, end, classes);
+            if (stretchEnd - p <= columnLimit - line.columns && line.Length(stretchEnd) <= LineBuilder::kLimit) {
+                line.columns += static_cast<int>(stretchEnd - p);
+                p = stretchEnd;
+                continue;
+            }
+            if (cls == kByteWordStart) {
+                // Words: the letters, then the run of spaces, commas, periods and quotes.
+                if (words > 0 && line.columns >= words) line.Emit(p, p);
+                const char* q = LetterRunEnd(p + 1, begin, end);
+                while (IsWordTail(static_cast<unsigned char>(*q))) ++q;
+                auto n = static_cast<int>(q - p);
+                if (words > 0 && n >= words) n = std::min(n, words - line.columns);
+                if (words > 0 && line.columns + n > words) line.Emit(p, p);
+                p = line.TakeBytes(p, n);
+                continue;
+            }
+        } else if (cls & kBytePair) {
+            if (end - p >= 2) {
+                // Characters of two bytes (the trail byte is never the terminator before end).
+                int columns = line.columns;
+                for (;;) {
+#if defined(__SSE2__)
+                    // Eight characters at a time while their lead bytes are in the wide range.
+                    if (end - p >= 16 && set.wideSpan >= 0) {
+                        const __m128i offset = _mm_sub_epi8(LoadBlock(p), _mm_set1_epi8(static_cast<char>(set.wideFirst)));
+                        const __m128i outside = _mm_subs_epu8(offset, _mm_set1_epi8(static_cast<char>(set.wideSpan)));
+                        const auto inRange =
+                            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128())));
+                        const unsigned notLead = ~inRange & 0x5555u;
+                        const ptrdiff_t run = notLead ? __builtin_ctz(notLead) / 2 : 8;
+                        const ptrdiff_t pairs = std::min<ptrdiff_t>(
+                            {run, (columnLimit - columns) / 2, (LineBuilder::kLimit - line.Length(p)) / 2});
+                        if (pairs > 0) {
+                            columns += static_cast<int>(2 * pairs);
+                            p += 2 * pairs;
+                            continue;
+                        }
+                    }
+#endif
+                    if (end - p >= 8 && 8 <= columnLimit - columns && line.Length(p + 8) <= LineBuilder::kLimit &&
+                        (classes[static_cast<unsigned char>(p[0])] & classes[static_cast<unsigned char>(p[2])] &
+                         classes[static_cast<unsigned char>(p[4])] & classes[static_cast<unsigned char>(p[6])] &
+                         kWidePair) == kWidePair) {
+                        columns += 8;
+                        p += 8;
+                        continue;
+                    }
+                    const uint8_t k = classes[static_cast<unsigned char>(*p)];
+                    if (!(k & kBytePair) || end - p < 2) break;
+                    const int cols = k & kByteWide ? 2 : 1;
+                    if (columns + cols > columnLimit) {
+                        line.columns = columns;
+                        line.Emit(p, p);
+                        columns = 0;
+                    }
+                    if (line.Length(p) + 2 > LineBuilder::kLimit) {
+                        line.columns = columns;
+                        line.Emit(p, p);
+                        columns = 0;
+                    }
+                    columns += cols;
+                    p += 2;
+                }
+                line.columns = columns;
+                continue;
+            }
+        } else if (cls == kByteNewline) {
+            if (breakAtNewlines) {
+                line.Emit(p, p + 1);
+                ++p;
+                continue;
+            }
+        } else if (cls == kByteBackslash) {
+            if (breakAtNewlines && p[1] == 'n') {
+                line.Emit(p, p + 2);
+                p += 2;
+                continue;
+            }
+        } else if (cls == kByteSlash) {
+            if (const int code = ColourCodeLength(p, end)) {
+                line.Take(p, code, 0);
+                p += code;
+                continue;
+            }
+        }
+        // Any other byte.
+        if (words > 0 && line.columns >= words) line.Emit(p, p);
+        line.Take(p, 1, 1);
+        ++p;
+    }
+    if (!line.Empty(p)) line.Emit(p, p);
+}
+
 }  // namespace
 
-MultiStaticLine& MultiStaticLines::emplace_back() {
-    MultiStaticLine& line = NextRecord();
-    line.text.clear();
-    return line;
+MultiStaticLine& MultiStaticLines::EmplaceBackGrown(const char* text, size_t length) {
+    // The growth moves the lines, and a short text moves out of its line's record.
+    const std::string aside(text, length);
+    NextRecord().text.assign(aside);
+    return back();
 }
 
-MultiStaticLine& MultiStaticLines::EmplaceBack(const char* text, size_t length) {
-    if (size_ == slots_.size()) {
-        // The growth moves the lines, and a short text moves out of its line's record.
-        const std::string aside(text, length);
-        NextRecord().text.assign(aside);
-        return back();
-    }
-    // The text may be the record's own (assign allows that).
-    MultiStaticLine& line = NextRecord();
-    line.text.assign(text, length);
-    return line;
-}
-
-MultiStaticLine& MultiStaticLines::NextRecord() {
-    if (size_ == slots_.size()) {
-        // Doubled, the lines moved to the start in order.
-        std::vector<MultiStaticLine> grown(std::max<size_t>(8, slots_.size() * 2));
-        for (size_t i = 0; i < size_; ++i) grown[i] = std::move((*this)[i]);
-        slots_ = std::move(grown);
-        mask_ = slots_.size() - 1;
-        head_ = 0;
-    }
-    MultiStaticLine& line = slots_[(head_ + size_) & mask_];
-    ++size_;
-    line.paragraphStart = 0;
-    line.data.kind = WndLineData::Kind::None;
-    line.data.number = 0;
-    line.data.text.clear();
-    line.mark = 0;
-    line.separator = 0;
-    return line;
+void MultiStaticLines::Grow() {
+    std::vector<MultiStaticLine> grown(std::max<size_t>(8, slots_.size() * 2));
+    for (size_t i = 0; i < size_; ++i) grown[i] = std::move((*this)[i]);
+    slots_ = std::move(grown);
+    capacity_ = slots_.size();
+    mask_ = capacity_ - 1;
+    head_ = 0;
 }
 
 MultiStaticLines::iterator MultiStaticLines::erase(const_iterator pos) {
@@ -267,32 +478,9 @@ void CWndMultiStatic::AddLine(const char* text, int grow, const WndLineData& val
     LineBuilder line(*this, text, grow, value, mark);
     const int words = wordsPerLine;
     const bool breaks = breakAtNewlines != 0;
-    // The byte sets step by their lead-byte table, the others through the set's slots.
-    if (const CharSetLeadByte* lead = CharSetLeadTable(CharSetGetKind())) {
-        BuildLines(line, text, words, breaks, [lead](LineBuilder& built, const char* p, int limit) {
-            // A run of characters of two bytes: the next position does not wait for the table
-            // (the loop steps by two while the table agrees), so the run goes at the pace of
-            // the loads rather than of their chain.
-            const char* q = p;
-            const int columnLimit = limit > 0 ? limit : INT_MAX;
-            int columns = built.columns;
-            for (;;) {
-                const CharSetLeadByte entry = lead[static_cast<unsigned char>(*q)];
-                if (entry.length != 2 || q[1] == 0) break;
-                const int cols = entry.wide ? 2 : 1;
-                if (columns + cols > columnLimit || built.Length(q) + 2 > LineBuilder::kLimit) {
-                    built.columns = columns;
-                    if (columns + cols > columnLimit) built.Emit(q, q);
-                    built.Take(q, 2, cols);
-                    columns = built.columns;
-                } else {
-                    columns += cols;
-                }
-                q += 2;
-            }
-            built.columns = columns;
-            return q;
-        });
+    // The byte sets go by a class for every byte, the others through the set's slots.
+    if (const ByteClassTable* classes = ByteClasses(CharSetGetKind())) {
+        BuildLinesByClass(line, text, text + std::strlen(text), words, breaks, *classes);
     } else {
         const qzutils::ICharSet& set = CharSetCurrent();
         BuildLines(line, text, words, breaks, [&set](LineBuilder& built, const char* p, int limit) {
@@ -335,7 +523,7 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
     line.mark = mark;
 
     ScrollValue bar;
-    if (!ScrollGet(&bar)) return;
+    if (!scrollHandle || !ScrollGet(&bar)) return;
     const int count = LineCount();
     if (count <= visibleLines) {
         ScrollSetRange(0, visibleLines - 1);

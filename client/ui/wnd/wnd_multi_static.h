@@ -108,10 +108,20 @@ public:
     const_iterator end() const { return {this, size_}; }
 
     // A new empty line at the end (in a record used again: its text is empty, keeping its storage).
-    MultiStaticLine& emplace_back();
+    MultiStaticLine& emplace_back() {
+        MultiStaticLine& line = NextRecord();
+        line.text.clear();
+        return line;
+    }
     // A new line at the end holding the length bytes at text, which may lie in a line's own text
     // (a dropped one's too).
-    MultiStaticLine& EmplaceBack(const char* text, size_t length);
+    MultiStaticLine& EmplaceBack(const char* text, size_t length) {
+        if (size_ == capacity_) return EmplaceBackGrown(text, length);
+        // The text may be the record's own (assign allows that).
+        MultiStaticLine& line = NextRecord();
+        line.text.assign(text, length);
+        return line;
+    }
     void push_back(MultiStaticLine line) { emplace_back() = std::move(line); }
     // Drops the oldest line (its record waits for a later line).
     void pop_front() {
@@ -129,9 +139,24 @@ public:
 
 private:
     // The record for a new line, all but its text reset.
-    MultiStaticLine& NextRecord();
+    MultiStaticLine& NextRecord() {
+        if (size_ == capacity_) Grow();
+        MultiStaticLine& line = slots_[(head_ + size_) & mask_];
+        ++size_;
+        line.paragraphStart = 0;
+        line.data.kind = WndLineData::Kind::None;
+        line.data.number = 0;
+        line.data.text.clear();
+        line.mark = 0;
+        line.separator = 0;
+        return line;
+    }
+    // The records doubled, the lines moved to the start in order.
+    void Grow();
+    MultiStaticLine& EmplaceBackGrown(const char* text, size_t length);
 
     std::vector<MultiStaticLine> slots_;  // a power of two of records
+    size_t capacity_ = 0;  // slots_.size()
     size_t mask_ = 0;
     size_t head_ = 0;
     size_t size_ = 0;

@@ -154,6 +154,95 @@ TEST(WndMultiStaticWrap, LinesEqualThePlainCharacterByCharacterBuilding) {
     CharSetSelectByName("big5");
 }
 
+// The line building scans plain ASCII and runs of double-width characters sixteen bytes at a
+// time: lines whose lead bytes, colour codes and line ends fall on each side of those blocks'
+// edges (Big5, 40 columns).
+struct MultiStaticEdgeCase {
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+std::string RepeatPiece(const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+}
+
+TEST(WndMultiStaticWrap, LinesAcrossTheEdgesOfTheSixteenByteScans) {
+    CharSetSelectByName("big5");
+    const std::string w = "\xA4\x40", v = "\xA5\x7C";  // double width, two bytes each
+    const std::string digits = "1234567890123456789012345678901234567890";
+    const MultiStaticEdgeCase cases[] = {
+        // A lead byte after 7, 8, 15 and 16 single-column bytes; the last character that fits
+        // ends at 39 or exactly at 40 columns.
+        {digits.substr(0, 7) + RepeatPiece(w, 20), {digits.substr(0, 7) + RepeatPiece(w, 16), RepeatPiece(w, 4)}},
+        {digits.substr(0, 8) + RepeatPiece(w, 20), {digits.substr(0, 8) + RepeatPiece(w, 16), RepeatPiece(w, 4)}},
+        {digits.substr(0, 15) + RepeatPiece(w, 20), {digits.substr(0, 15) + RepeatPiece(w, 12), RepeatPiece(w, 8)}},
+        {digits.substr(0, 16) + RepeatPiece(w, 20), {digits.substr(0, 16) + RepeatPiece(w, 12), RepeatPiece(w, 8)}},
+        // A single-column byte at offsets 6, 8, 14 and 16 of a run of double-width characters.
+        {RepeatPiece(w, 3) + "x" + RepeatPiece(v, 20), {RepeatPiece(w, 3) + "x" + RepeatPiece(v, 16), RepeatPiece(v, 4)}},
+        {RepeatPiece(w, 4) + "x" + RepeatPiece(v, 20), {RepeatPiece(w, 4) + "x" + RepeatPiece(v, 15), RepeatPiece(v, 5)}},
+        {RepeatPiece(w, 7) + "x" + RepeatPiece(v, 20), {RepeatPiece(w, 7) + "x" + RepeatPiece(v, 12), RepeatPiece(v, 8)}},
+        {RepeatPiece(w, 8) + "x" + RepeatPiece(v, 20), {RepeatPiece(w, 8) + "x" + RepeatPiece(v, 11), RepeatPiece(v, 9)}},
+        // A colour code starting at offsets 14, 15 and 16, across the edge of a block.
+        {std::string(14, 'a') + "/c#FF0000" + std::string(30, 'b'), {std::string(14, 'a') + "/c#FF0000", std::string(30, 'b')}},
+        {std::string(15, 'a') + "/c#FF0000" + std::string(25, 'b'), {std::string(15, 'a') + "/c#FF0000" + std::string(25, 'b')}},
+        {std::string(16, 'a') + "/c$1" + std::string(25, 'b'), {std::string(16, 'a') + "/c$1", std::string(25, 'b')}},
+        // An incomplete colour code at the end of the text, in the last block.
+        {std::string(20, '1') + "/c#FF00", {std::string(20, '1') + "/c#FF00"}},
+        {std::string(36, '1') + "/c#FF00", {std::string(36, '1') + "/c#", "FF00"}},
+        // Lines ending exactly at 40 columns inside a block.
+        {digits, {digits}},
+        {digits + "x", {digits, "x"}},
+        {std::string(39, 'a') + " b", {std::string(39, 'a') + " ", "b"}},
+        {w + std::string(38, '1') + "ab", {w + std::string(38, '1'), "ab"}},
+        {"12 " + std::string(36, 'a') + " " + std::string(10, 'c'), {"12 " + std::string(36, 'a') + " ", std::string(10, 'c')}},
+        // Plain stretches ending in the last bytes of the text (shorter than a block).
+        {RepeatPiece(w, 3) + std::string(20, '1'), {RepeatPiece(w, 3) + std::string(20, '1')}},
+        {RepeatPiece(w, 19) + std::string(20, '1'), {RepeatPiece(w, 19) + "11", std::string(18, '1')}},
+    };
+    for (const MultiStaticEdgeCase& c : cases) {
+        CWndMultiStatic m;
+        m.wordsPerLine = 40;
+        m.AddText(c.text.c_str(), 1);
+        EXPECT_EQ(MultiStaticTexts(m), c.lines) << c.text;
+        std::vector<std::string> reference;
+        for (const ReferenceLine& line : ReferenceWrapLines(c.text.c_str(), 40, true)) reference.push_back(line.text);
+        EXPECT_EQ(MultiStaticTexts(m), reference) << c.text;
+    }
+}
+
+// As above for random texts of long plain stretches, words, runs of characters of two bytes
+// (double width and not), colour codes and newlines in every byte character set, at widths up
+// to 48 columns.
+TEST(WndMultiStaticWrap, LongRunsEqualThePlainCharacterByCharacterBuilding) {
+    const char* pieces[] = {"abcdefghijklmnopq", "0123456789", "  ", ", ", "\"", "x", "/c#A0B1C2", "/c*", "/c$",
+                            "\n", "\\n", "\xA4\x40\xA5\x7C\xA4\x47\xA4\x54", "\xA4\x40", "\x82\xA0\x83\x41", "\xB1\xB2",
+                            "\xDF", "\x81", "\xFE\xFE", "\x7F"};
+    std::mt19937 random(777);
+    for (int kind = 0; kind < 5; ++kind) {
+        CharSetSelect(kind);
+        for (int round = 0; round < 400; ++round) {
+            std::string text;
+            const int count = static_cast<int>(random() % 30);
+            for (int i = 0; i < count; ++i) {
+                const std::string piece = pieces[random() % std::size(pieces)];
+                text += RepeatPiece(piece, 1 + static_cast<int>(random() % 4));
+            }
+            CWndMultiStatic m;
+            m.wordsPerLine = static_cast<int>(random() % 49);
+            m.breakAtNewlines = static_cast<uint8_t>(random() % 4 != 0);
+            m.SetMaxLines(100000);
+            m.AddText(text.c_str(), 1);
+            std::vector<ReferenceLine> got;
+            for (const MultiStaticLine& line : m.lines) got.push_back({line.text, line.paragraphStart != 0});
+            ASSERT_EQ(got, ReferenceWrapLines(text.c_str(), m.wordsPerLine, m.breakAtNewlines != 0))
+                << kind << " " << m.wordsPerLine << " " << text;
+        }
+    }
+    CharSetSelectByName("big5");
+}
+
 TEST(WndMultiStaticHistory, AFullHistoryDropsTheWholeOldestParagraph) {
     CharSetSelectByName("big5");
     CWndMultiStatic m;
