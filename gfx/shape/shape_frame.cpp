@@ -2,7 +2,10 @@
 // queries, the hit test, wrapped bitmaps and the palette records a loaded chain holds.
 #include "gfx/shape/shape_frame.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,16 +43,29 @@ uint32_t Load32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint64_t Load64(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    } else {
+        return Load32(p) | uint64_t{Load32(p + 4)} << 32;
+    }
+}
+
 using FrameHead = ShapeFrameHead;
 
 bool ReadHead(ByteReader& r, size_t at, bool first, FrameHead* h) {
-    if (!r.has(at, kInlineHeader) || r.u32(at) != kShapeMagic) return false;
+    // The header's fields are read directly once its bytes are known to be there.
+    if (!r.has(at, kInlineHeader)) return false;
+    const uint8_t* head = r.data() + at;
+    if (Load32(head) != kShapeMagic) return false;
     h->at = at;
-    h->kind = r.s32(at + 0x08);
-    h->format = r.s32(at + 0x0C);
-    h->width = r.s32(at + 0x14);
-    h->height = r.s32(at + 0x18);
-    const int64_t hotX = r.s32(at + 0x1C), hotY = r.s32(at + 0x20);
+    h->kind = static_cast<int32_t>(Load32(head + 0x08));
+    h->format = static_cast<int32_t>(Load32(head + 0x0C));
+    h->width = static_cast<int32_t>(Load32(head + 0x14));
+    h->height = static_cast<int32_t>(Load32(head + 0x18));
+    const int64_t hotX = static_cast<int32_t>(Load32(head + 0x1C)), hotY = static_cast<int32_t>(Load32(head + 0x20));
     if (h->width < 0 || h->height < 0 || h->width > kShapeMaxSide || h->height > kShapeMaxSide) return false;
     if (!FitsInt16(-hotX) || !FitsInt16(-hotY)) return false;
     h->left = static_cast<int32_t>(-hotX);
@@ -65,16 +81,16 @@ bool ReadHead(ByteReader& r, size_t at, bool first, FrameHead* h) {
     }
     if (h->format != kShapeFormatRecords && h->format != kShapeFormatIndexed) return false;
     if (!r.has(at, kHeader) || !r.has(at + kHeader, rowBytes)) return false;
-    h->runs = r.u32(at + 0x24);
-    h->pixels = r.u32(at + 0x28);
-    h->next = r.u32(at + 0x34);
-    h->depthAt = r.u32(at + 0x38);
-    h->chainStop = r.u32(at + 0x3C) != 0;
+    h->runs = Load32(head + 0x24);
+    h->pixels = Load32(head + 0x28);
+    h->next = Load32(head + 0x34);
+    h->depthAt = Load32(head + 0x38);
+    h->chainStop = Load32(head + 0x3C) != 0;
     h->alpha = h->kind == kShapeKindAlpha;
     const bool indexed = h->format == kShapeFormatIndexed;
     if (indexed) {
-        h->hasPalette = r.u32(at + 0x40) != 0;
-        h->maskColours = r.u8(at + 0x44);
+        h->hasPalette = Load32(head + 0x40) != 0;
+        h->maskColours = head[0x44];
     }
     h->fileBpp = indexed ? (h->alpha ? 2 : 1) : (h->alpha ? 4 : 2);
     h->pixelBpp = indexed ? 1 : 2;
@@ -124,12 +140,176 @@ bool ReadChain(const uint8_t* bytes, size_t n, std::vector<FrameHead>* heads, ui
     }
 }
 
+// Pixel sizes (1, 2 or 4 bytes) as shifts.
+unsigned SizeShift(int bytes) { return bytes == 4 ? 2 : bytes == 2 ? 1 : 0; }
+
+// The walk of a record frame laid out the way frames are written: each row's records right
+// behind the previous row's end record, and the runs' pixels one after another in the file.
+// It takes fewer steps a record than the full walk: each row's start is compared with where the
+// previous row ended, only the end of the one pixel stretch is compared with the bytes, and a
+// run's column with the width alone (the frame's left column keeps every column inside 16 bits).
+// The records are walked as one array, with AVX2 four at a time where the processor has it.
+struct InOrderWalk {
+    const uint8_t* frame;  // the frame's bytes
+    const uint8_t* in;     // its first record
+    uint8_t* out;          // the row table written (Build), records at `recordsAt` behind it
+    uint64_t start, readable, width, recordsAt;
+    unsigned fileShift, pixelShift;
+    uint32_t leftShifted;  // added to a record's low word, moves its column (bits 16-31)
+    int height;
+    // Carried from record to record: the next record, the next pixel offset written, the file
+    // offset where the next run's pixels must begin, and the rows ended so far.
+    uint64_t i = 0, pixel = 0, nextPixel = 0, misorder = 0, misplaced = 0;
+    int row = 0;
+    bool bad = false;
+};
+
+// The end record of a row that is not the last: the next row must start right behind it.
+template <bool Build>
+inline void EndRow(InOrderWalk& w, uint64_t i) {
+    ++w.row;
+    const uint64_t next = w.start + 8 * (i + 1);
+    w.misplaced |= Load32(w.frame + kHeader + 4ull * static_cast<unsigned>(w.row)) ^ next;
+    if constexpr (Build)
+        Store32(w.out + 4ull * static_cast<unsigned>(w.row), static_cast<uint32_t>(w.recordsAt + 8 * (i + 1)));
+}
+
+// Walks whole groups of four records while the last row does not end inside the group. The
+// walk's state is kept in locals: stores into `out` may alias anything read through memory.
+template <bool Build>
+__attribute__((target("avx2"))) void WalkRecordsAvx2(InOrderWalk& w) {
+    const uint64_t readable = w.readable, start = w.start, recordsAt = w.recordsAt;
+    const uint8_t* rowTable = w.frame + kHeader;
+    const uint8_t* in = w.in;
+    uint8_t* out = w.out;
+    const int height = w.height;
+    uint64_t i = w.i, misplaced = 0;
+    int row = w.row;
+    if (i + 4 > readable) return;
+    const __m256i zero = _mm256_setzero_si256(), low16 = _mm256_set1_epi64x(0xFFFF);
+    const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF), width = _mm256_set1_epi64x(static_cast<int64_t>(w.width));
+    const __m256i left = _mm256_set1_epi64x(w.leftShifted);
+    const __m128i fileShift = _mm_cvtsi32_si128(static_cast<int>(w.fileShift));
+    const __m128i pixelShift = _mm_cvtsi32_si128(static_cast<int>(w.pixelShift));
+    __m256i nextPixel = _mm256_set1_epi64x(static_cast<int64_t>(w.nextPixel));
+    __m256i pixel = _mm256_set1_epi64x(static_cast<int64_t>(w.pixel));
+    __m256i bad = zero, misorder = zero;
+    for (; i + 4 <= readable; i += 4) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * i));
+        const __m256i count = _mm256_and_si256(v, low16);
+        const __m256i ends = _mm256_cmpeq_epi64(count, zero);
+        unsigned endMask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(ends)));
+        if (row + std::popcount(endMask) >= height) break;  // the last row ends here
+        // Counts before each record (end records count 0): the offsets of its pixels.
+        __m256i sum = _mm256_add_epi64(count, _mm256_blend_epi32(_mm256_permute4x64_epi64(count, 0x90), zero, 0x03));
+        sum = _mm256_add_epi64(sum, _mm256_blend_epi32(_mm256_permute4x64_epi64(sum, 0x40), zero, 0x0F));
+        const __m256i before = _mm256_sub_epi64(sum, count);
+        const __m256i total = _mm256_permute4x64_epi64(sum, 0xFF);
+        const __m256i column = _mm256_and_si256(_mm256_srli_epi64(v, 16), low16);
+        bad =
+            _mm256_or_si256(bad, _mm256_andnot_si256(ends, _mm256_cmpgt_epi64(_mm256_add_epi64(column, count), width)));
+        const __m256i expected = _mm256_add_epi64(nextPixel, _mm256_sll_epi64(before, fileShift));
+        misorder =
+            _mm256_or_si256(misorder, _mm256_andnot_si256(ends, _mm256_xor_si256(_mm256_srli_epi64(v, 32), expected)));
+        if constexpr (Build) {
+            const __m256i at = _mm256_add_epi64(pixel, _mm256_sll_epi64(before, pixelShift));
+            const __m256i built =
+                _mm256_or_si256(_mm256_and_si256(_mm256_add_epi64(v, left), low32), _mm256_slli_epi64(at, 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + recordsAt + 8 * i), _mm256_andnot_si256(ends, built));
+        }
+        nextPixel = _mm256_add_epi64(nextPixel, _mm256_sll_epi64(total, fileShift));
+        pixel = _mm256_add_epi64(pixel, _mm256_sll_epi64(total, pixelShift));
+        // Each end record: the next row must start right behind it.
+        for (; endMask; endMask &= endMask - 1) {
+            const uint64_t next = 8 * (i + static_cast<unsigned>(std::countr_zero(endMask)) + 1);
+            ++row;
+            misplaced |= Load32(rowTable + 4ull * static_cast<unsigned>(row)) ^ (start + next);
+            if constexpr (Build)
+                Store32(out + 4ull * static_cast<unsigned>(row), static_cast<uint32_t>(recordsAt + next));
+        }
+    }
+    w.i = i;
+    w.row = row;
+    w.misplaced |= misplaced;
+    w.bad |= !_mm256_testz_si256(bad, bad);
+    w.misorder |= !_mm256_testz_si256(misorder, misorder);
+    w.nextPixel = static_cast<uint64_t>(_mm256_extract_epi64(nextPixel, 0));
+    w.pixel = static_cast<uint64_t>(_mm256_extract_epi64(pixel, 0));
+}
+
+// True when the frame passes (row table and records written like CheckRuns); false when it is
+// laid out otherwise or breaks a rule, and the full walk judges it.
+template <bool Build>
+bool WalkRunsInOrder(ByteReader& r, FrameHead& h, uint8_t* out, PixelPath path) {
+    const uint8_t* frame = r.data() + h.at;
+    const uint64_t avail = r.size() - h.at;  // holds the header and the row table (checked)
+    if (h.height == 0 || int64_t{h.width} + h.left > int64_t{INT16_MAX} + 1) return false;
+    InOrderWalk w;
+    w.frame = frame;
+    w.start = Load32(frame + kHeader);
+    if (w.start > avail - 8) return false;
+    // The records the full walk may read: within the header's run total and the bytes.
+    w.readable = std::min<uint64_t>(h.runs, (avail - w.start) / 8);
+    w.in = frame + w.start;
+    w.out = out;
+    w.width = static_cast<uint64_t>(h.width);
+    w.recordsAt = h.records;
+    w.fileShift = SizeShift(h.fileBpp);
+    w.pixelShift = SizeShift(h.pixelBpp);
+    w.leftShifted = static_cast<uint32_t>(h.left) << 16;
+    w.height = h.height;
+    w.pixel = h.pixelMem;
+    // The first run's pixels, where the stretch begins.
+    for (uint64_t i = 0; i < w.readable; ++i) {
+        const uint64_t record = Load64(w.in + 8 * i);
+        if (record & 0xFFFF) {
+            w.nextPixel = record >> 32;
+            break;
+        }
+    }
+    const uint64_t firstPixel = w.nextPixel;
+    if constexpr (Build) Store32(out, static_cast<uint32_t>(w.recordsAt));
+    if (path == PixelPath::kAvx2) WalkRecordsAvx2<Build>(w);
+    uint8_t* outRecords = Build ? out + w.recordsAt : nullptr;
+    for (; w.i < w.readable; ++w.i) {
+        const uint64_t record = Load64(w.in + 8 * w.i);
+        const uint64_t count = record & 0xFFFF;
+        if (count == 0) {
+            if constexpr (Build) std::memset(outRecords + 8 * w.i, 0, 8);  // the row's end record
+            if (w.row + 1 == w.height) {
+                ++w.row;
+                break;
+            }
+            EndRow<Build>(w, w.i);
+            continue;
+        }
+        // A negative column is 0x8000 or more here, beyond any width.
+        const uint64_t column = (record >> 16) & 0xFFFF;
+        w.bad |= column + count > w.width;
+        w.misorder |= (record >> 32) ^ w.nextPixel;
+        w.nextPixel = (record >> 32) + (count << w.fileShift);
+        if constexpr (Build) {
+            const uint64_t built = static_cast<uint32_t>(record + w.leftShifted) | w.pixel << 32;
+            std::memcpy(outRecords + 8 * w.i, &built, 8);
+        }
+        w.pixel += count << w.pixelShift;
+    }
+    if (w.row != w.height || w.bad || w.misorder || w.misplaced) return false;
+    const uint64_t pixels = (w.pixel - h.pixelMem) >> w.pixelShift;
+    if (pixels > h.pixels || w.nextPixel > avail) return false;
+    h.walkedRecords = w.i + 1;
+    h.walkedPixels = pixels;
+    h.firstPixel = firstPixel;
+    h.pixelsInOrder = true;
+    return true;
+}
+
 // Every row, run and pixel of one frame against the bytes and the header totals. With `out`
 // (room for the row table and the header's run total of records) it also writes the frame's
 // row table and run records as ExpandRecords would (pixel offsets in walk order), so that a
 // frame whose pixels lie in order needs no second walk.
 template <bool Build>
-bool CheckRuns(ByteReader& r, FrameHead& h, uint8_t* out) {
+bool CheckRuns(ByteReader& r, FrameHead& h, uint8_t* out, PixelPath path) {
     const size_t at = h.at;
     if (h.format == kShapeFormatInline) {
         const uint64_t firstRun = kInlineHeader + 4ull * h.height;
@@ -155,6 +335,7 @@ bool CheckRuns(ByteReader& r, FrameHead& h, uint8_t* out) {
         }
         return r.ok();
     }
+    if (path != PixelPath::kScalar && WalkRunsInOrder<Build>(r, h, out, path)) return r.ok();
     // Everything the walk compares against in locals: the frame start was checked with its head,
     // so `avail` (the bytes from it to the end) holds at least the 80-byte header and row table.
     const uint8_t* frame = r.data() + at;
@@ -324,17 +505,14 @@ void ZeroUnwritten(const FrameHead& h, uint8_t* data) {
 
 }  // namespace
 
-ShapeChain::ShapeChain(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {
-    if (!bytes || !ReadChain(bytes, size, &heads_, &total_)) total_ = 0;
-}
-
 namespace {
 // Record frames whose row table and records take at most this many bytes are built during the
-// run check; one such buffer is kept per thread between chains.
+// run check; one such buffer, and the list of frame heads, are kept per thread between chains.
 constexpr uint64_t kBuildLimit = 0x40000;
 struct SpareBuffer {
     std::unique_ptr<uint8_t[]> bytes;
     size_t capacity = 0;
+    std::vector<ShapeFrameHead> heads;
 };
 SpareBuffer& Spare() {
     thread_local SpareBuffer spare;
@@ -342,15 +520,22 @@ SpareBuffer& Spare() {
 }
 }  // namespace
 
+ShapeChain::ShapeChain(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {
+    heads_.swap(Spare().heads);
+    heads_.clear();
+    if (!bytes || !ReadChain(bytes, size, &heads_, &total_)) total_ = 0;
+}
+
 ShapeChain::~ShapeChain() {
     SpareBuffer& spare = Spare();
     if (built_ && builtCapacity_ > spare.capacity) {
         spare.bytes = std::move(built_);
         spare.capacity = builtCapacity_;
     }
+    if (heads_.capacity() > spare.heads.capacity()) spare.heads.swap(heads_);
 }
 
-bool ShapeChain::CheckRuns() {
+bool ShapeChain::CheckRuns(PixelPath path) {
     if (total_ == 0) return false;
     uint64_t need = 0;
     for (FrameHead& h : heads_) {
@@ -371,7 +556,8 @@ bool ShapeChain::CheckRuns() {
     }
     ByteReader r(bytes_, size_);
     for (FrameHead& h : heads_) {
-        const bool ok = h.built ? ::CheckRuns<true>(r, h, built_.get() + h.builtAt) : ::CheckRuns<false>(r, h, nullptr);
+        const bool ok =
+            h.built ? ::CheckRuns<true>(r, h, built_.get() + h.builtAt, path) : ::CheckRuns<false>(r, h, nullptr, path);
         if (!ok) return false;
     }
     checked_ = true;

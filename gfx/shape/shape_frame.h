@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/blit/blitter.h"
+#include "gfx/shape/shape_pixels.h"
 
 struct PaletteRecord;
 class CShapeManager;
@@ -115,7 +116,10 @@ public:
     // The size of the chain's memory image (descriptors included), 0 when a head is bad.
     uint64_t memorySize() const { return total_; }
     // Checks every row, run and pixel of every frame against the bytes and the header totals.
-    bool CheckRuns();
+    // `path` picks the record walk, each giving the same answer and the same frames: kScalar
+    // the full walk alone; the others first a shorter walk for frames laid out the way frames
+    // are written (with AVX2 groups on kAvx2), the full walk for the rest.
+    bool CheckRuns(PixelPath path = BestPixelPath());
     // Expands the chain after CheckRuns has passed, as ExpandShapeFrame; null before that.
     ShapeFrame* Expand(uint8_t* destination, size_t destinationSize, PaletteRecord* shared);
 

@@ -129,6 +129,13 @@ template <bool Is555>
 VEYRUN_AVX2 void AlphaAvx2(const uint8_t* src, size_t count, uint8_t* colour, uint8_t* alpha) {
     if (count < 16) return AlphaSse2<Is555>(src, count, colour, alpha);
     size_t i = 0;
+    // Freshly reserved frame memory is seldom in the caches; asking for its lines 256 pixels
+    // ahead of the writes overlaps their fetch with the conversion.
+    for (; i + 16 + 256 <= count; i += 16) {
+        __builtin_prefetch(colour + 2 * i + 512, 1);
+        __builtin_prefetch(alpha + 2 * i + 512, 1);
+        AlphaSixteen<Is555>(src + 4 * i, colour + 2 * i, alpha + 2 * i);
+    }
     for (; i + 16 <= count; i += 16) AlphaSixteen<Is555>(src + 4 * i, colour + 2 * i, alpha + 2 * i);
     if (i < count) i = count - 16, AlphaSixteen<Is555>(src + 4 * i, colour + 2 * i, alpha + 2 * i);
 }

@@ -1,14 +1,16 @@
-// Shape frames: pixel conversions on both display formats, hot-spots, sizes, the chain hit test,
-// depth blocks, palettes, damaged files, the null shape and wrapped bitmaps.
+// Shape frames: pixel conversions on both display formats, the record walks of every path,
+// hot-spots, sizes, the chain hit test, depth blocks, palettes, damaged files, the null shape and
+// wrapped bitmaps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gfx/blit/blitter.h"
-#include "gfx/render/recolour.h"
 #include "gfx/render/recolour.h"
 #include "gfx/shape/shape_cache.h"
 #include "tests/gfx/shape/shape_files.h"
@@ -194,6 +196,87 @@ TEST_P(ShapeFrames, PixelOrderInTheFileDoesNotChangeTheFrame) {
 INSTANTIATE_TEST_SUITE_P(Formats, ShapeFrames, ::testing::Values(0, 1), [](const auto& i) {
     return i.param ? std::string("Rgb555") : std::string("Rgb565");
 });
+
+namespace {
+
+// The frame memory of every frame of a chain expanded after the run check of `path`, one frame
+// after another; nothing when the check refuses the chain.
+std::optional<std::vector<uint8_t>> ExpandedByPath(const std::vector<uint8_t>& bytes, PixelPath path) {
+    ShapeChain chain(bytes.data(), bytes.size());
+    if (!chain.CheckRuns(path)) return std::nullopt;
+    std::vector<uint64_t> memory(chain.memorySize() / 8 + 1);
+    auto* destination = reinterpret_cast<uint8_t*>(memory.data());
+    const ShapeFrame* first = chain.Expand(destination, 8 * memory.size(), nullptr);
+    std::vector<uint8_t> frames;
+    for (const ShapeFrame* f = first; f; f = f->next) frames.insert(frames.end(), f->data, f->data + f->size);
+    if (!first) frames.assign(1, 0xEE);
+    return frames;
+}
+
+// A random chain of one or two record frames: 0 to 5 runs a row of 1 to 5 pixels, some frames
+// placed so far right that a column can leave 16 bits.
+std::vector<uint8_t> RandomRecordChain(std::mt19937& random) {
+    const int kinds[][2] = {{0x200, 2}, {0x200, 4}, {0x300, 2}, {0x300, 4}};
+    std::vector<FileFrame> chain(1 + random() % 2);
+    for (FileFrame& f : chain) {
+        const auto& kind = kinds[random() % 4];
+        f.format = kind[0], f.kind = kind[1];
+        const int bpp = f.format == 0x300 ? (f.kind == 4 ? 2 : 1) : (f.kind == 4 ? 4 : 2);
+        f.width = 1 + static_cast<int>(random() % 40);
+        f.height = 1 + static_cast<int>(random() % 12);
+        const int hotXs[] = {0, 7, -32750};
+        f.hotX = hotXs[random() % 3];
+        for (int y = 0; y < f.height; ++y) {
+            int column = static_cast<int>(random() % 4);
+            for (int n = static_cast<int>(random() % 6); n > 0 && column < f.width; --n) {
+                const int count = std::min(1 + static_cast<int>(random() % 5), f.width - column);
+                std::vector<uint8_t> pixels(static_cast<size_t>(count * bpp));
+                for (uint8_t& b : pixels) b = static_cast<uint8_t>(random());
+                f.runs.push_back({y, column, pixels});
+                column += count + static_cast<int>(random() % 3);
+            }
+        }
+    }
+    return EncodeChain(chain);
+}
+
+}  // namespace
+
+// The shorter walk for frames laid out the way frames are written, plain and with AVX2 groups,
+// answers every chain as the full walk does and builds the same frames: chains as written, with
+// pixels out of order, with bytes of the row table or the records changed, and cut short.
+TEST_F(ShapeTest, RecordWalksAgreeOnEveryPath) {
+    std::vector<PixelPath> paths{PixelPath::kSse2};
+    if (BestPixelPath() == PixelPath::kAvx2) paths.push_back(PixelPath::kAvx2);
+    std::mt19937 random(20261216);
+    int passed = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        const std::vector<uint8_t> chain = RandomRecordChain(random);
+        // The first frame's row table and records.
+        const size_t recordsEnd = 80 + 4 * size_t{FileWord(chain, 0x18)} + 8 * size_t{FileWord(chain, 0x24)};
+        std::vector<std::vector<uint8_t>> variants{chain, ReverseRunPixels(chain)};
+        for (int i = 0; i < 30; ++i) {
+            std::vector<uint8_t> v = chain;
+            const size_t at = 80 + random() % (recordsEnd - 80);
+            v[at] = static_cast<uint8_t>(i % 3 == 0 ? 0 : random());
+            variants.push_back(v);
+        }
+        for (int i = 0; i < 4; ++i) {
+            std::vector<uint8_t> v = chain;
+            v.resize(80 + random() % (chain.size() - 80));
+            variants.push_back(v);
+        }
+        for (size_t i = 0; i < variants.size(); ++i) {
+            const auto plain = ExpandedByPath(variants[i], PixelPath::kScalar);
+            (plain ? passed : refused) += 1;
+            for (PixelPath path : paths)
+                ASSERT_EQ(ExpandedByPath(variants[i], path), plain)
+                    << "round " << round << " variant " << i << " path " << static_cast<int>(path);
+        }
+    }
+    EXPECT_GT(passed, 1000);
+    EXPECT_GT(refused, 1000);
+}
 
 TEST_F(ShapeTest, HotSpotsBecomeNegatedOffsets) {
     FileFrame f;
