@@ -141,18 +141,12 @@ ShapeHandle* CEffectObject::GetDirectionShape() {
 }
 
 bool CEffectObject::IsOnScreenAt(int sx, int sy, ShapeHandle* shape) const {
-    if (!shape) return false;
-    const ShapeBox box = GetShapeBox(shape);
-    // A picture without a loaded frame has no rectangle to meet the screen: it draws nothing and
-    // adds no light.
-    if (!(shape->flags & kShapeComposite) && !shape->frame) return false;
-    int64_t left = int64_t{sx} + box.offsetX;
-    // A mirrored draw (the product is not positive) flips the rectangle about sx.
-    if (int64_t{mirrorSign} * scaleX < 1) {
-        const int64_t right = int64_t{sx} - box.offsetX;
-        left = right - box.width + 1;
-    }
-    const int64_t right = left + box.width - 1, top = int64_t{sy} + box.offsetY, bottom = top + box.height - 1;
+    // A mirrored draw (the product is not positive) flips the frame about its draw point; a
+    // composite picture covers its parts' frames. A picture without a loaded frame has no
+    // rectangle to meet the screen: it draws nothing and adds no light.
+    DrawnRect r;
+    if (!GetDrawnRect(shape, int64_t{mirrorSign} * scaleX < 1, &r)) return false;
+    const int64_t left = sx + r.left, right = sx + r.right, top = sy + r.top, bottom = sy + r.bottom;
     return right >= 0 && left <= g_render.screenWidth - 1 && bottom >= 0 && top <= g_render.screenHeight - 1;
 }
 

@@ -281,11 +281,8 @@ void CMapObject::StartLightAnimation(int from, int to, int delay, int ticks) {
 }
 
 bool CMapObject::HitTest(int px, int py) {
-    ShapeHandle* shape = GetCurrentShape();
-    if (!shape) return false;
-    int dx = px - (x >> 16);
-    if (spriteFlags & kSpriteMirrored) dx = -dx;
-    return HitTestShape(shape, dx, (y >> 16) - py) != 0;
+    // A composite picture is hit where any of its parts is.
+    return HitTestDrawn(GetCurrentShape(), px - (x >> 16), (y >> 16) - py, (spriteFlags & kSpriteMirrored) != 0);
 }
 
 void CMapObject::GetScreenPos(int* sx, int* sy) {

@@ -314,6 +314,56 @@ ShapeBox GetShapeBox(ShapeHandle* shape) {
     return b;
 }
 
+namespace {
+
+// Calls visit(x, y, single shape) for the shape at (x, y), or for every part of a composite one
+// at its offset, the way the drawing calls walk it (parts nested too deep are skipped as there).
+template <class Visit>
+bool WalkDrawnParts(ShapeHandle* shape, int64_t x, int64_t y, int depth, Visit& visit) {
+    if (!shape) return false;
+    if (!(shape->flags & kShapeComposite)) return visit(x, y, shape);
+    if (depth >= kCompositeDepthLimit || !shape->parts) return false;
+    for (uint32_t i = 0; i < shape->parts->count; ++i) {
+        const CompositePart& p = shape->parts->parts[i];
+        if (WalkDrawnParts(p.shape, x + p.x, y + p.y, depth + 1, visit)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool GetDrawnRect(ShapeHandle* shape, bool mirrored, DrawnRect* out) {
+    bool any = false;
+    DrawnRect r;
+    auto add = [&](int64_t x, int64_t y, ShapeHandle* single) {
+        const ShapeBox box = GetShapeBox(single);
+        if (!single->frame) return false;  // nothing drawn for it
+        const int64_t left = mirrored ? x - box.offsetX - box.width + 1 : x + box.offsetX;
+        const int64_t top = y + box.offsetY;
+        const int64_t right = left + box.width - 1, bottom = top + box.height - 1;
+        if (!any) {
+            r = {left, top, right, bottom};
+        } else {
+            r.left = std::min(r.left, left), r.top = std::min(r.top, top);
+            r.right = std::max(r.right, right), r.bottom = std::max(r.bottom, bottom);
+        }
+        any = true;
+        return false;  // on to the next part
+    };
+    WalkDrawnParts(shape, 0, 0, 0, add);
+    if (any && out) *out = r;
+    return any;
+}
+
+bool HitTestDrawn(ShapeHandle* shape, int x, int y, bool mirrored) {
+    auto hit = [&](int64_t px, int64_t py, ShapeHandle* single) {
+        const int64_t dx = mirrored ? px - x : x - px, dy = int64_t{y} - py;
+        if (dx < INT32_MIN || dx > INT32_MAX || dy < INT32_MIN || dy > INT32_MAX) return false;
+        return HitTestShape(single, static_cast<int>(dx), static_cast<int>(dy)) != 0;
+    };
+    return WalkDrawnParts(shape, 0, 0, 0, hit);
+}
+
 bool CSprite::IsOnScreen(int sx, int sy, ShapeHandle* shape) const {
     if (!shape) return false;
     if (scaleX == 0x10000 && scaleY == 0x10000) {

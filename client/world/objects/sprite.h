@@ -73,6 +73,20 @@ struct ShapeBox {
 };
 ShapeBox GetShapeBox(ShapeHandle* shape);
 
+// The rectangle (inclusive, relative to the draw point) that a shape covers when drawn: a single
+// shape's frame box; a composite one's union of its parts' boxes, each at its part offset, over
+// nested composites as deep as drawing walks them. With `mirrored` every frame is flipped about
+// its own draw point, as the mirrored draws do (part offsets are added unflipped). False when no
+// frame would be drawn (no shape, no loaded frame in any part).
+struct DrawnRect {
+    int64_t left = 0, top = 0, right = -1, bottom = -1;
+};
+bool GetDrawnRect(ShapeHandle* shape, bool mirrored, DrawnRect* out);
+// Whether a shape drawn at (0, 0) covers the point (x, y) relative to the draw point: the frame's
+// hit test for a single shape, any part's at its offset for a composite one; with `mirrored`
+// each frame is flipped about its own draw point.
+bool HitTestDrawn(ShapeHandle* shape, int x, int y, bool mirrored);
+
 class CSprite : public CBaseClass, public CRoomCell {
 public:
     struct Child {

@@ -592,6 +592,69 @@ TEST_F(EffectDraws, TheLightAtTheBasePointOrRaised) {
     EXPECT_GT(m.Cell(sx / 16, raised / 16), 0);
 }
 
+// A composite picture covers its parts: it is drawn while any part meets the screen, whether its
+// draw point does or not, each part's frame flipped about the part's own point when mirrored; and
+// it is picked where a part is, nowhere else.
+TEST_F(EffectDraws, ACompositePictureIsDrawnAndPickedByItsParts) {
+    const CompositePart parts[] = {{-150, 0, shape_, 0}, {200, -30, shape_, 0}};
+    const CompositeParts list{2, parts};
+    ShapeHandle composite;
+    composite.flags = kShapeComposite;
+    composite.parts = &list;
+    composite.state = kShapeReady;
+    const CompositePart outer[] = {{0, 0, &composite, 0}};  // nested once more
+    const CompositeParts outerList{1, outer};
+    ShapeHandle nested = composite;
+    nested.parts = &outerList;
+    const MapView v = CurrentMapView();
+    const struct Case {
+        int sx;  // screen x of the draw point
+        int mirror;
+        bool drawn;
+    } cases[] = {
+        {700, 1, true},    // the first part at 550 on screen, the point off it
+        {-100, 1, true},   // the second part at 100
+        {900, 1, false},   {-250, 1, false},
+        {-205, 1, true},   // the second part at -5..4
+        {-205, -1, false}, // mirrored about its point: -14..-5
+        {795, -1, true},   // the first part mirrored: 636..645
+        {795, 1, false},   // not mirrored: 645..654
+        {320, 1, true},
+    };
+    for (ShapeHandle* picture : {&composite, &nested})
+        for (const Case& c : cases) {
+            CEffectObject* e = Effect(0);
+            ASSERT_NE(e, nullptr);
+            e->currentShape = picture;
+            e->mirrorSign = c.mirror;
+            e->x = (c.sx + v.viewX) << 16;
+            ResetDrawList();
+            e->Draw();
+            EXPECT_EQ(GetRecordedCount() > 0, c.drawn) << c.sx << " mirror " << c.mirror;
+            m.DeleteObject(e->handle);
+        }
+    ResetDrawList();
+    // Picking in map pixels around the point (300, 500): each part is 10 x 10 from its offset.
+    const struct Pick {
+        int x, y;
+        bool mirrored, hit;
+    } picks[] = {
+        {155, 495, false, true},  {300, 500, false, false}, {505, 525, false, true},
+        {505, 535, false, false}, {145, 495, true, true},   {155, 495, true, false},
+        {495, 525, true, true},
+    };
+    for (ShapeHandle* picture : {&composite, &nested}) {
+        CEffectObject* e = Effect(0);
+        e->currentShape = picture;
+        e->x = 300 << 16;
+        for (const Pick& p : picks) {
+            e->spriteFlags = p.mirrored ? uint32_t{kSpriteMirrored} : 0u;
+            EXPECT_EQ(e->HitTest(p.x, p.y), p.hit) << p.x << "," << p.y << " mirrored " << p.mirrored;
+        }
+        m.DeleteObject(e->handle);
+    }
+}
+
 // A picture that could not be loaded (no frame, not even the null shape's) is not on screen: the
 // effect records nothing and adds no light, where its loaded picture lights the map.
 TEST_F(EffectDraws, APictureWithoutAFrameNeitherDrawsNorLights) {
