@@ -153,3 +153,30 @@ TEST_F(SceneryTest, AChatLineIsDrawnLiterally) {
 }
 
 }  // namespace
+
+// The demo maps' wells and haystacks stand where one can walk up to them: on a cell that neither
+// blocks nor is closed to walking (not in the field's lake, not in the town's fountain).
+TEST(DemoPlacements, WellsAndHaystacksStandOnOpenGround) {
+    if (!world_test::HaveFixturePictures()) GTEST_SKIP() << "python3 with PIL missing";
+    WorldScene scene;
+    ASSERT_TRUE(scene.Build(320, 240));
+    const struct Placement {
+        int stage;
+        int32_t object;
+        const char* what;
+    } placements[] = {{1, 6002, "well"}, {2, 6101, "haystack"}};
+    for (const Placement& p : placements) {
+        ASSERT_TRUE(scene.LoadStage(p.stage)) << p.stage;
+        const CStage& stage = scene.stage();
+        const int cell = stage.CellSize();
+        ASSERT_GT(cell, 0);
+        int count = 0;
+        for (const MapEntry& e : stage.Entries()) {
+            if (e.objectId != p.object) continue;
+            ++count;
+            EXPECT_EQ(stage.GetCellFlags(e.x / cell, e.y / cell) & 3, 0)
+                << p.what << " at " << e.x << "," << e.y << " on stage " << p.stage;
+        }
+        EXPECT_GT(count, 0) << p.what;
+    }
+}
