@@ -521,6 +521,7 @@ void CWndMultiStatic::AddLineInside(const char* text, int grow, int paragraphSta
     line.data.number = data.number;
     if (!data.text.empty()) line.data.text.swap(data.text);
     line.mark = mark;
+    lines.PrefetchNext();
 
     ScrollValue bar;
     if (!scrollHandle || !ScrollGet(&bar)) return;

@@ -132,6 +132,15 @@ public:
         head_ = 0;
         size_ = 0;
     }
+    // Asks the processor for the records that the next line added and the next line dropped
+    // touch, so that they are at hand when the next line comes.
+    void PrefetchNext() const {
+        if (slots_.empty()) return;
+        const MultiStaticLine* next = &slots_[(head_ + size_) & mask_];
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(next) + sizeof(MultiStaticLine) - 1, 1);
+        __builtin_prefetch(&slots_[head_]);
+    }
     // The line at pos taken out, the later ones moved up; the position of the next line.
     iterator erase(const_iterator pos);
     // The line put before pos, the later ones moved down; its position.
