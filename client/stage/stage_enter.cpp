@@ -458,19 +458,29 @@ void CStageProc::OnSelfAppear(StageMessage message) {
         }
         SetObjectCell(own, m.cellX, m.cellY, true);
         own->SetDirection(FacingAngle(m.facing));
-        if (auto* ch = dynamic_cast<CCharObject*>(own)) {
+        auto* ch = dynamic_cast<CCharObject*>(own);
+        if (ch) {
+            ch->stateWord1 = m.stateFlags;
+            ch->side = m.relation;
+            ch->npcLook = int32_t(m.shape);
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
-            if (m.actionState != kDeadActionState) ch->RebuildLook(CCharObject::kRebuildAll);
+            ch->attrCode63 = m.attribute63;
+            ch->level = int32_t(m.level);
         }
         ownActionState = m.actionState;
         ownSecondPasswordSet = m.secondPasswordSet;
-        if (m.actionState == kDeadActionState) OnCharacterDead(nullptr);
         spriteManager_->mainPlayer = own->handle;
         ownCharacter = own;
         ownItems.Reset(kOwnItemSlots);
         bankItems.Reset(kBankSlots);
         thirdItems.Reset(kThirdSlots);
         fourthItems.Reset(kFourthSlots);
+        dollSwitch = int(GetLua().GetGlobalInt("DollEffect"));
+        dollHeadSwitch = !GetLua().GetGlobalBool("ShowNoHeadEQ");
+        // Dressed from the (still empty) own containers; the item list (message 26) dresses it
+        // again. A dead character is dressed the same way before it is shown dead.
+        RebuildCharLook(own);
+        if (m.actionState == kDeadActionState) OnCharacterDead(nullptr);
         ownId = m.characterId;
         ownBody = m.body;
         CopyMessageText(ownName, m.name);
@@ -484,6 +494,7 @@ void CStageProc::OnItemsAdd(StageMessage message) {
     if (!OwnCharacter()) return;
     DecodeThenApply<ItemsAddRecord>(message, DecodeItemsAdd, [this](const ItemsAddRecord& m) {
         for (const ItemRecordView& r : m.records) ownItems.SetFromRecord(r.record);
+        RebuildCharLook(OwnCharacter());
         PlayAreaMusic();
         entryBits |= 2u;
     });

@@ -230,8 +230,9 @@ public:
     CSprite* SpawnStaticObject(const PlaceableRecord& record, bool hidden);
     // A local copy of a character for scripts: its handle (0 when it cannot be made).
     ObjectHandle CloneCharacter(CSprite* character);
-    // The look of a character rebuilt from its look bytes and worn items, its values refreshed,
-    // and the pet info icons refreshed.
+    // The worn look (paper doll) of a character rebuilt from its look-state word, transformation,
+    // worn items and costumes (the own character's from the own containers) and the doll
+    // switches; then its crown display refreshed.
     void RebuildCharLook(CSprite* character);
     void RefreshCharacter(CSprite* character);
     void UpdatePetInfoIcons() {}
@@ -395,6 +396,11 @@ public:
     std::array<std::array<QuickCommandEntry, kQuickCommandsPerPage>, kQuickCommandPages> quickCommands{};
     // The own character's action state (message 2) and the side whose battle tune is the own.
     uint8_t ownActionState = 0;
+    // The doll switches (message 2 takes them from the Lua settings "DollEffect" and
+    // "ShowNoHeadEQ"): 0 shows every costume, 1 hides other characters', 2 hides all; the head
+    // switch off hides the head layer.
+    int dollSwitch = 0;
+    bool dollHeadSwitch = true;
     int32_t battleSide = 0;
     std::array<int, 2> markerA{-1, -1}, markerB{-1, -1};
     int stageValue = 0;

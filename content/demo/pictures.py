@@ -1354,8 +1354,8 @@ def _object(number, process, flags, sprites):
 def character_definitions():
     """The characters' OBJECT definitions, appended to the demo's object definition file: the
     bodies (standing and riding, both sexes), the hair styles, every OBJECT id of the six looks
-    (each sex, standing and riding, either hand), the mount, the robot, and OBJECT 999, the
-    figure of the character screens (another player)."""
+    (each sex, standing and riding, either hand), the mount, the robot, OBJECT 999, the figure of
+    the character screens and of other players, and OBJECT 1000, the own character."""
     text = "; Characters (made by pictures.py).\n"
     def body_sprites(body):
         # The motions reuse the standing and running pictures; the attacks, casts and hurts end
@@ -1390,7 +1390,9 @@ def character_definitions():
                         text += _object(number, 0, 0, ["Wait CL%d0*" % look])
     text += _object(MOUNT_ID, 0, 0, mount_sprites("CM"))
     text += _object(ROBOT_ID, 0, 0, mount_sprites("CR"))
+    # Another player (0x80000102) and the own character (0x1102): the paper doll dresses both.
     text += _object(999, 0x80000102, 0x400000, body_sprites(BODY_IDS[0]))
+    text += _object(1000, 0x1102, 0x400000, body_sprites(BODY_IDS[0]))
     # The objects over characters are map objects (class 2), the bubbles speech bubbles (0x1002).
     for number in list(STATE_EFFECTS) + list(HEAD_TEXTS) + list(QUEST_MARKS):
         stem = "CE" if number in STATE_EFFECTS else "CT" if number in HEAD_TEXTS else "CQ"

@@ -32,6 +32,12 @@ class World:
         return self.maps.get(stage) or self.maps.get(min(self.maps)) if self.maps else None
 
 
+# The equipment slots of the eight look places (head, body, main hand, off hand, hands, feet, back,
+# mount), and the serials of worn items (above those of the world file's bags).
+LOOK_SLOTS = [1, 2, 3, 4, 5, 6, 7, 10]
+WORN_SERIAL = 1 << 40
+
+
 def pixel(cell_xy, size):
     return [cell_xy[0] * size + size // 2, cell_xy[1] * size + size // 2]
 
@@ -46,9 +52,15 @@ class Character:
         self.name = slot_record.get('name', '')
         self.server_id = int(entry.get('server_id', 100000 + self.char_id % 100000))
         self.level = int(entry.get('level', slot_record.get('level', 1)))
-        look = entry.get('look') or [slot_record.get('body_form', 0), slot_record.get('hair_style', 0), 0,
-                                     slot_record.get('hair_colour', 0), slot_record.get('face', 0)]
+        # The look bytes in the messages' order (body, hair, height, hair colour, colour) are the
+        # slot's gender, hair style, body form, hair colour and face, as character selection shows
+        # them; a world entry may give its own.
+        look = entry.get('look') or [slot_record.get('gender', 0), slot_record.get('hair_style', 0),
+                                     slot_record.get('body_form', 0), slot_record.get('hair_colour', 0),
+                                     slot_record.get('face', 0)]
         self.look = [int(v) for v in look]
+        # The worn items of the slot's eight look places go to equipment slots 1 to 7 and 10.
+        self.worn = [int(v) for v in (slot_record.get('equipment') or [])[:len(LOOK_SLOTS)]]
         self.bag = list(entry.get('bag', []))
         self.map_id = int(slot_record.get('map_id', 0))
         self.cell = list(entry['cell']) if 'cell' in entry else None
@@ -134,9 +146,11 @@ class GameSession:
                 'mp_max': mp_max, 'stat1': 10, 'stat1_base': 10, 'stat1_base2': 10}
 
     def msg_bag(self):
+        worn = [{'serial': WORN_SERIAL + self.char.char_id * len(LOOK_SLOTS) + n, 'item_id': item, 'container': 1,
+                 'slot': LOOK_SLOTS[n], 'count': 1} for n, item in enumerate(self.char.worn) if item]
         items = [{'serial': int(i.get('serial', 0)), 'item_id': int(i['item']), 'container': 1,
                   'slot': int(i['slot']), 'count': int(i.get('count', 1))} for i in self.char.bag]
-        return (26, {'items': items})
+        return (26, {'items': worn + items})
 
     def msg_other_player(self, p, cell):
         look = p.get('look', [0, 0, 0, 0, 0])

@@ -133,6 +133,11 @@ TEST(StageFrameGolden, EnteredWorldkitMapWithSceneryAndTheOwnCharacter) {
     ASSERT_TRUE(LoadStageTable("sys.xml"));
     InitShapeSystem("shape");
     ASSERT_GE(LoadThingsFile((demo + "/setting/objects.def").c_str()), 0);
+    // The own character: a player object in the guard's pictures (without the demo's character
+    // tables its paper doll draws the body alone).
+    ts::WriteFile(dir / "own.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\nDirectory = demo\n"
+                                   "Sprite = Wait GUARD0 #36 GUARD1\n");
+    ASSERT_GE(LoadThingsFile((dir / "own.def").c_str()), 0);
     {
         CSpriteManager sprites;
         ASSERT_TRUE(sprites.Init());
