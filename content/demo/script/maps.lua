@@ -6,6 +6,23 @@ function CreateMainWnd(handler)
   if WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP) then window.destroy(WND_STAGEMAP) end
   WND_MINIMAP = window.create(9300)
   WND_STAGEMAP = window.create(9310)
+  PlaceMapWnds()
+end
+
+-- The definitions place the windows for a 1280 x 720 screen; on any other screen the mini map
+-- (with its map button) keeps to the top right corner and the large map to the middle.
+local MINIMAP_WIDTH, STAGEMAP_WIDTH, STAGEMAP_HEIGHT, MARGIN = 184, 760, 560, 4
+
+function PlaceMapWnds()
+  local w, h = SYSTEM_SCREEN_WIDTH, SYSTEM_SCREEN_HEIGHT
+  if type(w) ~= "number" or type(h) ~= "number" or w <= 0 or h <= 0 then return end
+  if WND_MINIMAP and WND_MINIMAP ~= 0 then
+    window.move(WND_MINIMAP, math.max(0, w - MINIMAP_WIDTH - MARGIN), MARGIN)
+  end
+  if WND_STAGEMAP and WND_STAGEMAP ~= 0 then
+    window.move(WND_STAGEMAP, math.max(0, math.floor((w - STAGEMAP_WIDTH) / 2)),
+                math.max(0, math.floor((h - STAGEMAP_HEIGHT) / 2)))
+  end
 end
 
 local function StageMapExists()
