@@ -37,7 +37,7 @@ using stage_test::SeamCallsOf;
 // Every kind of object once: the own character, other players, an NPC, a monster, a pet's base,
 // a static object, a plain server object and a farm plot.
 const char* kDefinitions =
-    "[OBJECT]\nSequence = 1000\nProcess = 0x80000002\n"
+    "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n"
     "[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
     "[OBJECT]\nSequence = 5001\nProcess = 0x80000202\n"
     "[OBJECT]\nSequence = 5101\nProcess = 0x80000002\n"
@@ -817,6 +817,8 @@ TEST_F(ObjectsInView, CrownPlatesFollowTheSwitches) {
     Receive(PlayerAppear(30001, 10, 10, "Wren"));
     Receive(PlayerAppear(30002, 11, 10, "Hidden", 1 | 0x100100));
     EXPECT_EQ(proc().plateMap.count(30002), 0u) << "a hidden character gets no name plate";
+    // The switch alone: the appear messages' look rebuilds refreshed the crowns already.
+    stage_test::SeamCalls().clear();
     proc().NoEqCrown(true);
     auto crowns = SeamCallsOf("AttachCrownPlate");
     ASSERT_EQ(crowns.size(), 1u) << "and no crown plate";

@@ -25,7 +25,7 @@ namespace objects_world_test {
 
 // The kinds of the demo's object definitions (content/demo/setting/objects.def).
 const char* kDemoKinds =
-    "[OBJECT]\nSequence = 1000\nProcess = 0x80000002\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
+    "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
     "[OBJECT]\nSequence = 5001\nProcess = 0x80000202\n[OBJECT]\nSequence = 5002\nProcess = 0x80000202\n"
     "[OBJECT]\nSequence = 5003\nProcess = 0x80000202\n"
     "[OBJECT]\nSequence = 5101\nProcess = 0x80000202\n[OBJECT]\nSequence = 5102\nProcess = 0x80010202\n"
