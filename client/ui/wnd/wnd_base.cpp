@@ -87,14 +87,12 @@ bool CWndBase::Create(const WndDefinition& def, WndHandle parent, uint32_t extra
 }
 
 void CWndBase::Draw() {
-    if (!backgroundLast)
-        FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
+    if (!backgroundLast) FillBackground(FillLeft(), FillTop(), fillWidth, fillHeight, state);
     if (mainIcon)
         mainIcon->Draw(Sat(int64_t{left} + contentOffsetX), Sat(int64_t{top} + contentOffsetY), plane, Width(),
                        Height());
     if (HasFramePieces()) DrawFrame();
-    if (backgroundLast)
-        FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
+    if (backgroundLast) FillBackground(FillLeft(), FillTop(), fillWidth, fillHeight, state);
 }
 
 WndHandle CWndBase::HitTest(int x, int y, int, uint32_t) { return IsPointInside(x, y) ? handle : 0; }
@@ -282,14 +280,13 @@ void CWndBase::SetBgColorRGB(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 }
 
 void CWndBase::FillBackground(int x, int y, int w, int h, int entry) {
-    if (!bgColors || entry < 0 || entry > 3) return;
-    const ColorEntry& c = bgColors->entry[entry];
-    if (c.a == 0) return;
-    const uint32_t colour = static_cast<uint32_t>((c.r >> 3) << 11 | (c.g & 0xFC) << 3 | (c.b >> 3));
-    if (c.a == 255)
-        Painter().FillRect(x, y, w, h, colour, plane);
-    else
+    uint32_t colour;
+    bool half;
+    if (!BackgroundFill(entry, &colour, &half)) return;
+    if (half)
         Painter().FillRectHalf(x, y, w, h, colour, plane);
+    else
+        Painter().FillRect(x, y, w, h, colour, plane);
 }
 
 void CWndBase::SetIcon(int iconId, const void* item) {
@@ -302,23 +299,33 @@ void CWndBase::SetIconSlot(std::unique_ptr<CIconShape>& slot, int iconId) {
         slot.reset();
         return;
     }
+    plainBackground = 0;
     if (!slot) slot = std::make_unique<CIconShape>();
     slot->Init(manager ? manager->GetIconDefinition(iconId) : nullptr);
 }
 
 void CWndBase::SetIconImage(const uint16_t* pixels, int width, int height, const uint8_t* mask) {
+    plainBackground = 0;
     if (!mainIcon) mainIcon = std::make_unique<CIconShape>();
     mainIcon->SetBitmap(pixels, width, height, mask);
 }
 
+void CWndBase::ModifyStyle(uint32_t add, uint32_t remove) {
+    const uint32_t before = style;
+    style = (style | add) & ~remove;
+    if (manager && ((before ^ style) & kWndStyleChild)) manager->WindowTreeChanged();
+}
+
 void CWndBase::AddChild(WndHandle child) {
     children.push_back(child);
+    if (manager) manager->WindowTreeChanged();
     if (manager)
         if (CWndBase* c = manager->GetWnd(child)) c->style |= kWndStyleChild;
 }
 
 void CWndBase::RemoveChild(WndHandle child) {
     children.erase(std::remove(children.begin(), children.end(), child), children.end());
+    if (manager) manager->WindowTreeChanged();
     if (manager)
         if (CWndBase* c = manager->GetWnd(child)) c->style &= ~kWndStyleChild;
 }
@@ -334,6 +341,7 @@ void CWndBase::DestroyChildren() {
         if (child && (child->style & kWndStyleChild)) manager->DestroyWnd(h);
     }
     children.clear();
+    manager->WindowTreeChanged();
 }
 
 void CWndBase::DestroyTooltipWnds() {

@@ -1,6 +1,7 @@
 // The base of every window and control (kind 1 itself), the custom window of kind 12 whose
 // content an IWndCustom object draws and handles, and the receiver of window events.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,7 +72,8 @@ enum WndStyle : uint32_t {
 // Window states.
 enum WndState : int32_t { kWndStateNormal = 0, kWndStateFocus = 1, kWndStateDown = 2, kWndStateDisable = 3 };
 
-class CWndBase : public CBaseClass {
+// Aligned to a cache line, so that the fields the walks read first share the first two lines.
+class alignas(64) CWndBase : public CBaseClass {
 public:
     CWndBase() = default;
     ~CWndBase() override;
@@ -114,7 +116,7 @@ public:
     // Visibility and state.
     void Show(bool show);
     void Enable(bool enable);
-    void ModifyStyle(uint32_t add, uint32_t remove) { style = (style | add) & ~remove; }
+    void ModifyStyle(uint32_t add, uint32_t remove);
     WndHandle GetAncestor(int n) const;
     bool HasHiddenAncestor() const;
     bool HasModalAncestor() const;
@@ -126,6 +128,23 @@ public:
     void SetFgColor(int colorId);
     void SetBgColorRGB(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void FillBackground(int x, int y, int w, int h, int entry);
+    // The RGB565 colour of background entry `entry` (0-3) and whether it is drawn at half alpha
+    // (alpha below 255); false when nothing is drawn (no colours, alpha 0).
+    bool BackgroundFill(int entry, uint32_t* colour, bool* half) const {
+        if (!bgColors || static_cast<unsigned>(entry) > 3) return false;
+        const ColorEntry& c = bgColors->entry[entry];
+        if (c.a == 0) return false;
+        *colour = static_cast<uint32_t>((c.r >> 3) << 11 | (c.g & 0xFC) << 3 | (c.b >> 3));
+        *half = c.a != 255;
+        return true;
+    }
+
+    // The drawing walk's test: a window of the base kind without icons and frame pieces only
+    // fills its background, which the walk does itself without the virtual Draw.
+    bool DrawsOnlyBackground() const { return plainBackground != 0; }
+    // Where that fill goes: the window's position plus the fill range, saturated to 32 bits.
+    int32_t FillLeft() const { return SatSum(left, fillX); }
+    int32_t FillTop() const { return SatSum(top, fillY); }
 
     // Icons: id 0 empties the slot; any other id (re)initialises the slot's icon from the
     // manager's definition of that id (none: an empty icon that draws nothing).
@@ -176,21 +195,40 @@ public:
         return it == handlers.end() ? nullptr : it->second;
     }
 
-    // Fields, in the order of the design.
-    CWndManager* manager = nullptr;
-    int32_t definitionId = 0;
+    // Fields. What the drawing walk reads of a window that only fills its background lies in
+    // the object's first cache line; what the input walk reads besides (the rectangle's far
+    // corner, the clip, the parent and the manager for the ancestor tests, the icon and the
+    // update flag for Process) in the second. The rest follow in the order of the design.
     WndHandle handle = 0;
-    WndHandle parentHandle = 0;
     uint32_t style = 0;
+    uint8_t visible = 1;
+    uint8_t enabled = 1;
+    uint8_t backgroundLast = 0;
+    // Set by the manager on a window of the base kind (whose Draw is the base one) and cleared
+    // for good when the window gets an icon or a frame piece: while set, the drawing walk
+    // fills the background itself instead of calling Draw.
+    uint8_t plainBackground = 0;
     int32_t state = kWndStateNormal;
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t left = 0, top = 0;
     int32_t fillX = 0, fillY = 0, fillWidth = 0, fillHeight = 0;
+    int32_t plane = 4000;
+    ColorSet* bgColors = nullptr;
+    int32_t right = 0, bottom = 0;
+    int32_t clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+    WndHandle parentHandle = 0;
+    int32_t runState = 2;
+    CWndManager* manager = nullptr;
+    // Icons are set through SetIcon, SetIconSlot or SetIconImage (which clear plainBackground).
+    std::unique_ptr<CIconShape> mainIcon;
+    uint8_t hasOnUpdate = 0;
+    std::vector<WndHandle> children;
+    std::unique_ptr<CIconShape> framePieces[9];
+
+    int32_t definitionId = 0;
     int32_t workX = 0, workY = 0, workWidth = 0, workHeight = 0;
     int32_t contentOffsetX = 0, contentOffsetY = 0;
-    int32_t runState = 2;
     int32_t font = 0;
     ColorSet* fgColors = nullptr;
-    ColorSet* bgColors = nullptr;
     int32_t dropType = 0;
     uint32_t dropSet = 0;
     uint8_t acceptOwnDrops = 0;
@@ -199,28 +237,25 @@ public:
     WndHandle tooltipHandles[4] = {};
     const char* tooltipText = "";
     const char* tooltipText2 = "";
-    std::unique_ptr<CIconShape> mainIcon;
-    std::unique_ptr<CIconShape> framePieces[9];
     IWndNotify* notify = nullptr;
     uint32_t appdata = 0;
-    uint8_t visible = 1;
-    uint8_t enabled = 1;
     uint8_t tooltipFlag = 0;
-    uint8_t backgroundLast = 0;
-    int32_t clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
-    std::vector<WndHandle> children;
-    int32_t plane = 4000;
     uint8_t ownsBackground = 0;
     CWndBase* next = nullptr;
     CWndBase* previous = nullptr;
     std::map<int, const char*> handlers;
-    uint8_t hasOnUpdate = 0;
     // Set while DestroyWnd runs for this window (a second destroy from a handler is ignored).
     uint8_t destroying = 0;
     // Set when the notify object was a window that has been destroyed.
     uint8_t notifyLost = 0;
 
 protected:
+    // left + an offset from a definition, saturated to 32 bits.
+    static int32_t SatSum(int32_t a, int32_t b) {
+        const int64_t v = int64_t{a} + b;
+        return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    }
+
     // The item rule of SetIcon, called on windows of kind 0x105 (the item button's own).
     virtual void SetIconItemRule(int iconId, const void* item) {}
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <typeinfo>
 
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
@@ -22,6 +23,7 @@
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui/wnd/wnd_tree.h"
 #include "engine/util/client_utils.h"
+#include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
 #include "platform/video/dxvideo.h"
 
@@ -182,6 +184,7 @@ const std::vector<WndHandle>& CWndManager::TopDownOrder() const {
 void CWndManager::Unlink(CWndBase* wnd) {
     if (!wnd->next || !wnd->previous) return;
     topDownStale_ = true;
+    ++treeEpoch_;
     wnd->previous->next = wnd->next;
     wnd->next->previous = wnd->previous;
     wnd->next = wnd->previous = nullptr;
@@ -191,6 +194,7 @@ void CWndManager::LinkAbove(CWndBase* wnd, CWndBase* below) {
     if (wnd == below) return;
     Unlink(wnd);
     topDownStale_ = true;
+    ++treeEpoch_;
     wnd->previous = below;
     wnd->next = below->next;
     below->next->previous = wnd;
@@ -201,6 +205,7 @@ void CWndManager::LinkBelow(CWndBase* wnd, CWndBase* above) {
     if (wnd == above) return;
     Unlink(wnd);
     topDownStale_ = true;
+    ++treeEpoch_;
     wnd->next = above;
     wnd->previous = above->previous;
     above->previous->next = wnd;
@@ -243,6 +248,7 @@ CWndBase* CWndManager::CreateWnd(int defId, WndHandle parentHandle, uint32_t ext
     std::unique_ptr<CWndBase> wnd(CreateByKind(static_cast<uint32_t>(def.kind)));
     if (!wnd) return nullptr;
     wnd->manager = this;
+    wnd->plainBackground = typeid(*wnd) == typeid(CWndBase) ? 1 : 0;
     if (!wnd->Create(def, parentHandle, extraStyle)) return nullptr;
     const uint32_t slot = nextFreeSlot;
     if (slots_[slot]) {
@@ -254,7 +260,7 @@ CWndBase* CWndManager::CreateWnd(int defId, WndHandle parentHandle, uint32_t ext
     wnd->handle = MakeWndHandle(slot, nextSerial);
     if (++nextSerial > kWndSerialMax) nextSerial = 1;
     CWndBase* w = wnd.release();
-    slots_[slot] = w;
+    SetSlot(slot, w);
     const WndHandle handle = w->handle;
     CWndBase* parent = GetWnd(parentHandle);
     // The parent is known before linking so that a child of a modal window goes to the top.
@@ -272,6 +278,7 @@ CWndBase* CWndManager::CreateWnd(int defId, WndHandle parentHandle, uint32_t ext
         parent->AddChild(handle);
     else
         w->style &= ~kWndStyleChild;
+    ++treeEpoch_;
     const std::vector<int32_t> childIds = def.children;
     for (auto it = childIds.rbegin(); it != childIds.rend(); ++it) {
         if (depth + 1 >= kMaxCreateDepth) {
@@ -337,6 +344,7 @@ void CWndManager::DestroyChildOf(int parentDefId, int childDefId) {
 }
 
 void CWndManager::DisposeWnd(CWndBase* wnd) {
+    ++treeEpoch_;  // the drawing walk's steps may point at it
     // Script references to the window name nothing from now on.
     GetScriptRefs().RevokeObject(wnd);
     if (walkDepth_ > 0)
@@ -364,6 +372,7 @@ void CWndManager::DestroyWnd(WndHandle handle) {
         if (child && (child->style & kWndStyleChild)) DestroyWnd(h);
     }
     wnd->children.clear();
+    ++treeEpoch_;
     wnd->DestroyTooltipWnds();
     {
         WalkGuard guard(this);  // OnDestroy may destroy other windows
@@ -383,7 +392,7 @@ void CWndManager::DestroyWnd(WndHandle handle) {
     Unlink(wnd);
     navigableWindows.erase(handle);
     const uint32_t slot = WndHandleSlot(handle);
-    if (slots_[slot] == wnd) slots_[slot] = nullptr;
+    if (slots_[slot] == wnd) SetSlot(slot, nullptr);
     ++freeSlotCount;
     wnd->handle = 0;
     DisposeWnd(wnd);
@@ -490,9 +499,45 @@ void CWndManager::PlaceBelowGroup(WndHandle handle, const std::set<WndHandle>& g
 
 namespace {
 
+void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int depth);
+
+// A window's draw in the walks: one that only fills its background is filled here, under the
+// production painter straight into the draw list (what the painter would record), under any
+// other painter through it; every other window draws itself.
+inline void DrawInWalk(CWndBase* w) {
+    if (!w->DrawsOnlyBackground()) {
+        w->Draw();
+        return;
+    }
+    uint32_t colour;
+    bool half;
+    if (!w->BackgroundFill(w->state, &colour, &half)) return;
+    const int x = w->FillLeft(), y = w->FillTop();
+    if (!ui_painter_detail::current) {
+        if (half)
+            FillRectHalf(x, y, w->fillWidth, w->fillHeight, colour, w->plane);
+        else
+            FillRect(x, y, w->fillWidth, w->fillHeight, colour, w->plane);
+    } else if (half) {
+        ui_painter_detail::current->FillRectHalf(x, y, w->fillWidth, w->fillHeight, colour, w->plane);
+    } else {
+        ui_painter_detail::current->FillRect(x, y, w->fillWidth, w->fillHeight, colour, w->plane);
+    }
+}
+
+// One child of the recursive walk: drawn when it resolves and is visible, then its children.
+inline void DrawChild(CWndManager& m, WndHandle h, int depth) {
+    CWndBase* child = m.GetWnd(h);
+    if (!child || !child->visible) return;
+    DrawInWalk(child);
+    // The child's own Draw may have destroyed it; the object itself is parked.
+    if (!m.GetWnd(h)) return;
+    if (!child->children.empty()) DrawChildren(m, child->children, depth + 1);
+}
+
 // Draws the visible children of a window depth first; bounded by the window table's size.
 void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int depth) {
-    if (depth > CWndManager::kMaxCreateDepth * 4) return;
+    if (depth > CWndManager::kMaxDrawDepth) return;
     // A copy, since a child's Draw may change the list; a few children (the usual case) are
     // copied to the stack.
     constexpr size_t kLocal = 16;
@@ -501,40 +546,19 @@ void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int de
     const WndHandle* list = local;
     const size_t count = children.size();
     if (count <= kLocal) {
-        std::copy(children.begin(), children.end(), local);
+        for (size_t i = 0; i < count; ++i) local[i] = children[i];
     } else {
         heap = children;
         list = heap.data();
     }
-    for (size_t i = 0; i < count; ++i) {
-        const WndHandle h = list[i];
-        CWndBase* child = m.GetWnd(h);
-        if (!child || !child->visible) continue;
-        child->Draw();
-        // The child's own Draw may have destroyed it; the object itself is parked.
-        if (!m.GetWnd(h)) continue;
-        if (!child->children.empty()) DrawChildren(m, child->children, depth + 1);
-    }
+    for (size_t i = 0; i < count; ++i) DrawChild(m, list[i], depth);
 }
 
 }  // namespace
 
-void CWndManager::DrawAll() {
-    WalkGuard guard(this);
-    RefreshIconDrawSettings();
-    // From the bottom up: the z-order array backwards (a copy, since a Draw may change it; the
-    // outermost draw walk copies into a buffer kept from frame to frame).
-    std::vector<WndHandle> nested;
-    std::vector<WndHandle>& order = drawWalkDepth_ == 0 ? drawOrder_ : nested;
-    order = TopDownOrder();
-    struct DepthCount {
-        int& depth;
-        explicit DepthCount(int& d) : depth(d) { ++depth; }
-        ~DepthCount() { --depth; }
-    } depthCount(drawWalkDepth_);
-    UiPainter& painter = Painter();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const WndHandle h = *it;
+void CWndManager::DrawTopLevel(const std::vector<WndHandle>& order, size_t end, UiPainter& painter) {
+    for (size_t at = end; at-- > 0;) {
+        const WndHandle h = order[at];
         CWndBase* w = GetWnd(h);
         if (!w || !w->visible || (w->style & kWndStyleChild)) continue;
         const bool clip = w->clipWidth > 0;
@@ -542,10 +566,128 @@ void CWndManager::DrawAll() {
             painter.PushClipRect();
             painter.SetClipRect(w->clipX, w->clipY, w->clipWidth, w->clipHeight);
         }
-        w->Draw();
+        DrawInWalk(w);
         if (GetWnd(h) && !w->children.empty()) DrawChildren(*this, w->children, 0);
         if (clip) painter.PopClipRect();
     }
+}
+
+bool CWndManager::AddDrawSteps(const std::vector<WndHandle>& children, int level) {
+    if (level - 1 > kMaxDrawDepth) return true;
+    for (WndHandle h : children) {
+        if (drawSteps_.size() >= kMaxDrawSteps) return false;
+        const size_t at = drawSteps_.size();
+        CWndBase* w = GetWnd(h);
+        drawSteps_.push_back({w, h, 0});
+        if (w && !AddDrawSteps(w->children, level + 1)) return false;
+        drawSteps_[at].end = static_cast<uint32_t>(drawSteps_.size());
+    }
+    return true;
+}
+
+bool CWndManager::BuildDrawSteps(const std::vector<WndHandle>& order) {
+    drawSteps_.clear();
+    drawStepsEpoch_ = treeEpoch_;
+    drawStepsUsable_ = false;
+    for (size_t at = order.size(); at-- > 0;) {
+        CWndBase* w = GetWnd(order[at]);
+        if (!w || (w->style & kWndStyleChild)) continue;
+        if (drawSteps_.size() >= kMaxDrawSteps) return false;
+        const size_t first = drawSteps_.size();
+        drawSteps_.push_back({w, order[at], 0});
+        if (!AddDrawSteps(w->children, 1)) return false;
+        drawSteps_[first].end = static_cast<uint32_t>(drawSteps_.size());
+    }
+    drawStepsUsable_ = true;
+    return true;
+}
+
+void CWndManager::DrawStepsChanged(size_t root, size_t at) {
+    // The path from the top-level step down to the step whose Draw changed the tree.
+    std::vector<size_t> path{root};
+    while (path.back() != at) {
+        size_t c = path.back() + 1;
+        while (drawSteps_[c].end <= at) c = drawSteps_[c].end;
+        path.push_back(c);
+    }
+    const int level = static_cast<int>(path.size()) - 1;
+    CWndBase* w = drawSteps_[at].wnd;
+    if (GetWnd(drawSteps_[at].handle) && !w->children.empty()) DrawChildren(*this, w->children, level);
+    for (int k = level; k >= 1; --k)
+        for (size_t j = drawSteps_[path[k]].end; j < drawSteps_[path[k - 1]].end; j = drawSteps_[j].end)
+            DrawChild(*this, drawSteps_[j].handle, k - 1);
+}
+
+void CWndManager::DrawSteps(const std::vector<WndHandle>& order, UiPainter& painter) {
+    const uint64_t epoch = treeEpoch_;
+    const DrawStep* steps = drawSteps_.data();
+    const size_t count = drawSteps_.size();
+    for (size_t root = 0; root < count; root = steps[root].end) {
+        CWndBase* w = steps[root].wnd;
+        if (!w || !w->visible || (w->style & kWndStyleChild)) continue;
+        const bool clip = w->clipWidth > 0;
+        if (clip) {
+            painter.PushClipRect();
+            painter.SetClipRect(w->clipX, w->clipY, w->clipWidth, w->clipHeight);
+        }
+        DrawInWalk(w);
+        constexpr size_t kUnchanged = SIZE_MAX;
+        size_t changedAt = treeEpoch_ != epoch ? root : kUnchanged;
+        const size_t end = steps[root].end;
+        for (size_t i = root + 1; i < end && changedAt == kUnchanged;) {
+            CWndBase* c = steps[i].wnd;
+            if (!c || !c->visible) {
+                i = steps[i].end;
+                continue;
+            }
+            DrawInWalk(c);
+            if (treeEpoch_ != epoch) changedAt = i;
+            ++i;
+        }
+        if (changedAt != kUnchanged) {
+            // A Draw changed the tree (a window destroyed or created, a child list or a child
+            // style bit changed): the rest of the frame is drawn as the recursive walk goes on
+            // from there, the later siblings as their lists held them when the walk reached
+            // them (the steps), the later top-level windows from the frame's z-order copy.
+            DrawStepsChanged(root, changedAt);
+            if (clip) painter.PopClipRect();
+            const WndHandle rootHandle = steps[root].handle;
+            size_t at = order.size();
+            while (at > 0 && order[at - 1] != rootHandle) --at;
+            DrawTopLevel(order, at > 0 ? at - 1 : 0, painter);
+            return;
+        }
+        if (clip) painter.PopClipRect();
+    }
+}
+
+void CWndManager::DrawAll() {
+    WalkGuard guard(this);
+    RefreshIconDrawSettings();
+    struct DepthCount {
+        int& depth;
+        explicit DepthCount(int& d) : depth(d) { ++depth; }
+        ~DepthCount() { --depth; }
+    } depthCount(drawWalkDepth_);
+    UiPainter& painter = Painter();
+    // The outermost walk follows the steps. The z-order copy they were built from stays the
+    // frame's own while they hold (the links have not changed since).
+    if (drawWalkDepth_ == 1) {
+        if (drawStepsEpoch_ != treeEpoch_) {
+            drawOrder_ = TopDownOrder();
+            BuildDrawSteps(drawOrder_);
+        }
+        if (drawStepsUsable_) {
+            DrawSteps(drawOrder_, painter);
+            return;
+        }
+    }
+    // From the bottom up: the z-order array backwards (a copy, since a Draw may change it; the
+    // outermost draw walk copies into a buffer kept from frame to frame).
+    std::vector<WndHandle> nested;
+    std::vector<WndHandle>& order = drawWalkDepth_ == 1 ? drawOrder_ : nested;
+    order = TopDownOrder();
+    DrawTopLevel(order, order.size(), painter);
 }
 
 void CWndManager::PostEvent(WndHandle handle, int event, uint32_t p1, uint32_t p2) {
@@ -557,7 +699,7 @@ void CWndManager::PostEvent(WndHandle handle, int event, uint32_t p1, uint32_t p
 void CWndManager::ClearTables() {
     for (int slot = 1; slot <= kWndSlotCount; ++slot) {
         if (CWndBase* w = slots_[slot]) {
-            slots_[slot] = nullptr;
+            SetSlot(slot, nullptr);
             Unlink(w);
             DisposeWnd(w);
         }
@@ -565,6 +707,7 @@ void CWndManager::ClearTables() {
     bottom_->next = top_.get();
     top_->previous = bottom_.get();
     topDownStale_ = true;
+    ++treeEpoch_;
     freeSlotCount = kWndSlotCount;
     nextFreeSlot = 1;
     modalCount = 0;

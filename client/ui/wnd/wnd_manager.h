@@ -22,6 +22,7 @@
 
 class CShapeManager;
 class CXMLParse;
+class UiPainter;
 struct XmlNode;
 
 // Window event kinds the shell uses by these names.
@@ -56,6 +57,8 @@ public:
     static constexpr int kMaxPendingEvents = 10;
     // CreateWnd stops creating children below this nesting depth ("CreateWnd:depth").
     static constexpr int kMaxCreateDepth = 32;
+    // The drawing walk goes no deeper below a top-level window.
+    static constexpr int kMaxDrawDepth = kMaxCreateDepth * 4;
 
     CWndManager();
     ~CWndManager() override;
@@ -76,11 +79,13 @@ public:
     // Slots and handles.
     bool FindFreeSlot();
     // Inline: the input walk and the ancestor tests resolve several handles per window per tick.
+    // The handles of the slots are kept beside them, so that a lookup reads two small arrays
+    // and not the window.
     CWndBase* GetWnd(WndHandle handle) const {
         const uint32_t slot = WndHandleSlot(handle);
         if (slot > kWndSlotCount) return SlotOutOfRange(handle);
-        CWndBase* wnd = slots_[slot];  // slot 0 (handle 0) is never used
-        return wnd && wnd->handle == handle ? wnd : nullptr;
+        // Slot 0 (handle 0) is never used: its handle is 0 and its window null.
+        return slotHandles_[slot] == handle ? slots_[slot] : nullptr;
     }
 
     // Creation and destruction.
@@ -122,6 +127,9 @@ public:
 
     // Drawing and the queue.
     virtual void DrawAll();
+    // A window's child list or its child style bit changed (the drawing walk's flattened tree
+    // is rebuilt). CWndBase's AddChild, RemoveChild, DestroyChildren and ModifyStyle call it.
+    void WindowTreeChanged() { ++treeEpoch_; }
     void PostEvent(WndHandle handle, int event, uint32_t p1, uint32_t p2);
 
     // Window resource files.
@@ -244,6 +252,24 @@ protected:
     CWndBase* SlotOutOfRange(WndHandle handle) const;
     CWndBase* FindInSubtree(CWndBase* parent, int defId, int depth);
 
+    // The drawing walk. The tree it draws (top-level windows bottom to top, each followed by
+    // its children depth first) is kept flattened as steps: each step's window (null when its
+    // handle named none) and handle, and `end`, the step after its subtree. The steps are
+    // rebuilt when treeEpoch_ moved (a window linked, unlinked or disposed of, a child list or
+    // a child style bit changed), so their window pointers are live while it stands; a Draw
+    // that moves it mid-walk hands the rest of the frame to the recursive walk.
+    struct DrawStep {
+        CWndBase* wnd;
+        WndHandle handle;
+        uint32_t end;
+    };
+    static constexpr size_t kMaxDrawSteps = 4 * kWndSlotCount;
+    void DrawTopLevel(const std::vector<WndHandle>& order, size_t end, UiPainter& painter);
+    bool BuildDrawSteps(const std::vector<WndHandle>& order);
+    bool AddDrawSteps(const std::vector<WndHandle>& children, int level);
+    void DrawSteps(const std::vector<WndHandle>& order, UiPainter& painter);
+    void DrawStepsChanged(size_t root, size_t at);
+
     // Readers of window resource files.
     void ReadWindowNode(CXMLParse& xml, XmlNode* node, bool isTemplate);
     void ReadColorNode(CXMLParse& xml, XmlNode* node);
@@ -252,12 +278,23 @@ protected:
     bool OpenResource(CXMLParse& xml, const char* fileName);
     void CollectScripts(CXMLParse& xml, std::vector<std::string>& scripts);
 
+    // A window enters or leaves its slot only here (its handle set before).
+    void SetSlot(uint32_t slot, CWndBase* wnd) {
+        slots_[slot] = wnd;
+        slotHandles_[slot] = wnd ? wnd->handle : 0;
+    }
     std::array<CWndBase*, kWndSlotCount + 1> slots_{};
+    std::array<WndHandle, kWndSlotCount + 1> slotHandles_{};
     std::unique_ptr<CWndBase> bottom_, top_;
     mutable std::vector<WndHandle> topDownOrder_;
-    // DrawAll's copy of the z-order (the outermost DrawAll's) and how deep DrawAll is nested.
+    // The outermost DrawAll's copy of the z-order (the one its steps were built from) and how
+    // deep DrawAll is nested.
     std::vector<WndHandle> drawOrder_;
     int drawWalkDepth_ = 0;
+    std::vector<DrawStep> drawSteps_;
+    uint64_t treeEpoch_ = 1;
+    uint64_t drawStepsEpoch_ = 0;
+    bool drawStepsUsable_ = false;
     mutable bool topDownStale_ = true;
     std::map<int32_t, WndDefinition> templates_;
     std::map<int32_t, WndDefinition> definitions_;

@@ -175,7 +175,7 @@ WndHandle CWndManager::MessageBox(const char* text, int kind, WndHandle ownerHan
     box->handle = MakeWndHandle(slot, nextSerial);
     if (++nextSerial > kWndSerialMax) nextSerial = 1;
     CWndMsgBox* w = box.release();
-    slots_[slot] = w;
+    SetSlot(slot, w);
     const WndHandle handle = w->handle;
     LinkNew(w);
     --freeSlotCount;
