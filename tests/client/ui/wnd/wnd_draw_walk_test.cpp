@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,99 @@ TEST(DrawWalk, ProductionPainterFillsEqualThePaintedFrame) {
     SetUiPainter(harnessPainter);
     EXPECT_EQ(direct, painted);
     EXPECT_NE(direct[static_cast<size_t>(5) * s.h.Width() + 45], 0) << "the half-alpha window shows";
+}
+
+// The recursive walk as the reference: a nested DrawAll (which walks the live lists) run from
+// inside the bottom window's Draw records the frame once more; the kept tree's fills of the
+// same frame must equal it.
+struct WalkReference : IWndCustom {
+    WndHandle OnMouse(WndHandle handle, int, int, int, uint32_t) override { return handle; }
+    void Draw(int, int) override {
+        if (nested) return;
+        nested = true;
+        const size_t before = log->Lines().size();
+        manager->DrawAll();
+        reference.assign(log->Lines().begin() + static_cast<std::ptrdiff_t>(before), log->Lines().end());
+        nestedEnd = log->Lines().size();
+        nested = false;
+    }
+    CWndManager* manager = nullptr;
+    ui_harness::RecordingPainter* log = nullptr;
+    bool nested = false;
+    std::vector<std::string> reference;
+    size_t nestedEnd = 0;
+};
+
+std::vector<std::string> WalkFills(const std::vector<std::string>& lines, size_t from) {
+    std::vector<std::string> out;
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].rfind("fill", 0) == 0 || lines[i].rfind("half", 0) == 0 || lines[i].rfind("bitmap", 0) == 0)
+            out.push_back(lines[i]);
+    return out;
+}
+
+// Whether `target` is `from` or below it through the child lists.
+bool WalkReaches(CWndManager& m, const CWndBase* from, const CWndBase* target, int depth = 0) {
+    if (from == target) return true;
+    if (depth > 64) return true;  // treated as reaching: no deeper trees are made
+    for (WndHandle h : from->children)
+        if (const CWndBase* c = m.GetWnd(h); c && WalkReaches(m, c, target, depth + 1)) return true;
+    return false;
+}
+
+TEST(DrawWalk, RandomChangesBetweenFramesDrawAsTheRecursiveWalk) {
+    DrawWalkScreen s;
+    WalkReference ref;
+    ref.manager = &s.h.Wnd();
+    ref.log = &s.h.Log();
+    static_cast<CWndCustom*>(s.bottom)->content = &ref;
+    s.h.Wnd().SendToBottom(s.bottom->handle);
+    std::mt19937 rng(2024);
+    const auto pick = [&]() -> CWndBase* {
+        std::vector<CWndBase*> all;
+        for (CWndBase* w = s.h.Wnd().Bottom()->next; w != s.h.Wnd().Top(); w = w->next)
+            if (w != s.bottom) all.push_back(w);
+        return all.empty() ? nullptr : all[rng() % all.size()];
+    };
+    const uint16_t pixels[4] = {1, 2, 3, 4};
+    for (int frame = 0; frame < 300; ++frame) {
+        for (int n = static_cast<int>(rng() % 3); n >= 0; --n) {
+            CWndBase* a = pick();
+            CWndBase* b = pick();
+            if (!a || !b) {
+                s.h.Wnd().CreateWnd(2, 0, 0, nullptr, 0);
+                continue;
+            }
+            switch (rng() % 12) {
+                case 0: s.h.Wnd().CreateWnd(7, rng() % 2 ? a->handle : 0, 0, nullptr, 0); break;
+                case 1: s.h.Wnd().CreateWnd(2 + static_cast<int>(rng() % 5), 0, 0, nullptr, 0); break;
+                case 2: s.h.Wnd().DestroyWnd(a->handle); break;
+                case 3: a->Show(!a->visible); break;
+                case 4: {
+                    const uint32_t bit = kWndStyleChild;
+                    const bool child = (a->style & bit) != 0;
+                    a->ModifyStyle(child ? 0u : bit, child ? bit : 0u);
+                    break;
+                }
+                case 5:
+                    if (CWndBase* p = s.h.Wnd().GetWnd(a->parentHandle)) p->RemoveChild(a->handle);
+                    break;
+                case 6:
+                    if (!WalkReaches(s.h.Wnd(), a, b)) b->AddChild(a->handle);
+                    break;
+                case 7: s.h.Wnd().BringToFront(a->handle); break;
+                case 8: s.h.Wnd().InsertAbove(a->handle, b->handle); break;
+                case 9: a->MoveTo(static_cast<int>(rng() % 100), static_cast<int>(rng() % 50)); break;
+                case 10:
+                    if (rng() % 4 == 0) a->SetIconImage(pixels, 2, 2, nullptr);
+                    break;
+                default: a->SetClipping(0, 0, static_cast<int>(rng() % 3) * 40 - 1, 60); break;
+            }
+        }
+        s.h.Log().Clear();
+        s.h.Frame();
+        ASSERT_EQ(WalkFills(s.h.Log().Lines(), ref.nestedEnd), WalkFills(ref.reference, 0)) << "frame " << frame;
+    }
 }
 
 }  // namespace
