@@ -5,7 +5,6 @@
 // closes it. Screenshots (Print Screen, PNG) are read with a zlib-only PNG reader in Python.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,22 +14,16 @@ namespace minimap_xvfb_test {
 
 namespace ts = testing_support;
 
-struct Area {
-    int x, y, w, h;
-};
-struct Tint {
-    int r, g, b, tolerance;
-};
 // The large map's control (window 9310 at 260, 80; control 557 at 20, 30, 720 x 520), the mini
 // map's (window 9300 at 1092, 4; control 272 at 12, 20, 160 x 110) and the centre of its "Map"
 // button (control 125 at 136, 132, 44 x 16).
-constexpr Area kLarge = {280, 110, 720, 520}, kMini = {1104, 24, 160, 110};
+constexpr app_test::Rect kLarge = {280, 110, 720, 520}, kMini = {1104, 24, 160, 110};
 constexpr int kButtonX = 1092 + 136 + 22, kButtonY = 4 + 132 + 8;
 // As the PNG screenshot writes them: the stage page's fill (colour 587), the first party marker
 // (60, 230, 90; on the large map it blinks with its half-bright twin) and the other-player
 // marker (80, 150, 255).
-constexpr Tint kFill = {0, 72, 88, 8}, kParty = {57, 231, 90, 12}, kPartyDim = {24, 113, 41, 12},
-               kOther = {82, 150, 255, 12};
+constexpr app_test::Colour kFill = {0, 72, 88, 8}, kParty = {57, 231, 90, 12}, kPartyDim = {24, 113, 41, 12},
+                           kOther = {82, 150, 255, 12};
 
 // The shares of the pixels near a colour: the large map's fill, the party marker on the mini
 // map and on the large map, the other-player marker on the mini map, the party marker's dim
@@ -40,15 +33,12 @@ struct Seen {
     double fill = -1, partyOnMini = 0, partyOnLarge = 0, otherOnMini = 0, dimPartyOnLarge = 0;
 };
 bool ReadSeen(const std::string& path, Seen* out) {
-    std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_region.py", path};
-    const std::pair<Area, Tint> groups[] = {
-        {kLarge, kFill}, {kMini, kParty}, {kLarge, kParty}, {kMini, kOther}, {kLarge, kPartyDim}};
-    for (const auto& [a, t] : groups)
-        for (int v : {a.x, a.y, a.w, a.h, t.r, t.g, t.b, t.tolerance}) args.push_back(std::to_string(v));
-    std::string text;
-    if (ts::RunTool(args, &text) != 0) return false;
-    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf", &out->fill, &out->partyOnMini, &out->partyOnLarge,
-                       &out->otherOnMini, &out->dimPartyOnLarge) == 5;
+    std::vector<double> s;
+    if (!app_test::ReadTintShares(
+            path, {{kLarge, kFill}, {kMini, kParty}, {kLarge, kParty}, {kMini, kOther}, {kLarge, kPartyDim}}, &s))
+        return false;
+    *out = {s[0], s[1], s[2], s[3], s[4]};
+    return true;
 }
 
 }  // namespace minimap_xvfb_test

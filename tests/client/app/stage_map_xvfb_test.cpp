@@ -5,7 +5,6 @@
 // Screenshots (Print Screen, PNG) are read with a zlib-only PNG reader in Python.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,12 @@ namespace stage_map_xvfb_test {
 
 namespace ts = testing_support;
 
-struct Rect {
-    int x, y, w, h;
-};
-struct Colour {
-    int r, g, b, tolerance;
-};
 // The large map's control (window 9310 at 260, 80; control 557 at 20, 30, 720 x 520) and the
 // mini map's (window 9300 at 1092, 4; control 272 at 12, 20, 160 x 110).
-constexpr Rect kLargeMap = {280, 110, 720, 520}, kMiniMap = {1104, 24, 160, 110};
+constexpr app_test::Rect kLargeMap = {280, 110, 720, 520}, kMiniMap = {1104, 24, 160, 110};
 // The stage page's fill colour 587 (RGB565) and the first flag point's marker (255, 140, 30)
 // as the PNG screenshot writes them.
-constexpr Colour kFill = {0, 72, 88, 8}, kFlag = {255, 142, 24, 12};
+constexpr app_test::Colour kFill = {0, 72, 88, 8}, kFlag = {255, 142, 24, 12};
 
 // The shares of the pixels near a colour in each rectangle of a screenshot: the large map's fill
 // share and the flag shares of the mini map and of the large map. False while the picture is
@@ -35,13 +28,10 @@ struct Shares {
     double fill = -1, flagOnMini = 0, flagOnLarge = 0;
 };
 bool ReadShares(const std::string& path, Shares* out) {
-    std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_region.py", path};
-    const std::pair<Rect, Colour> groups[] = {{kLargeMap, kFill}, {kMiniMap, kFlag}, {kLargeMap, kFlag}};
-    for (const auto& [r, c] : groups)
-        for (int v : {r.x, r.y, r.w, r.h, c.r, c.g, c.b, c.tolerance}) args.push_back(std::to_string(v));
-    std::string text;
-    if (ts::RunTool(args, &text) != 0) return false;
-    return std::sscanf(text.c_str(), "%lf %lf %lf", &out->fill, &out->flagOnMini, &out->flagOnLarge) == 3;
+    std::vector<double> s;
+    if (!app_test::ReadTintShares(path, {{kLargeMap, kFill}, {kMiniMap, kFlag}, {kLargeMap, kFlag}}, &s)) return false;
+    *out = {s[0], s[1], s[2]};
+    return true;
 }
 
 }  // namespace stage_map_xvfb_test

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/client/app/app_test_support.h"
@@ -21,6 +23,33 @@
 #include "tests/support/xvfb_screen.h"
 
 namespace app_test {
+
+// A rectangle of a screenshot and a colour with the tolerance of each of its channels.
+struct Rect {
+    int x, y, w, h;
+};
+struct Colour {
+    int r, g, b, tolerance;
+};
+
+// For each rectangle and colour, the share (0 to 1) of the rectangle's pixels near the colour in a
+// whole PNG picture (png_region.py); false while the picture is missing or still being written.
+inline bool ReadTintShares(const std::string& path, const std::vector<std::pair<Rect, Colour>>& groups,
+                           std::vector<double>* shares) {
+    std::vector<std::string> args = {"python3", testing_support::SourceDir() + "/tests/client/app/png_region.py", path};
+    for (const auto& [r, c] : groups)
+        for (int v : {r.x, r.y, r.w, r.h, c.r, c.g, c.b, c.tolerance}) args.push_back(std::to_string(v));
+    std::string text;
+    if (testing_support::RunTool(args, &text) != 0) return false;
+    shares->clear();
+    const char* at = text.c_str();
+    for (char* end = nullptr;; at = end) {
+        const double share = std::strtod(at, &end);
+        if (end == at) break;
+        shares->push_back(share);
+    }
+    return shares->size() == groups.size();
+}
 
 class XvfbProgram : public ::testing::Test {
 protected:
