@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bench/bench_demo_client.h"
+#include "bench/bench_idle_proc.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/map/stage.h"
@@ -18,20 +19,11 @@
 namespace {
 
 // A client whose first proc (kind 5) does nothing: the demo's archives and tables are loaded.
-class IdleProc : public CBaseProc {
-public:
-    explicit IdleProc(CProcManager* m) : CBaseProc(m) {}
-    bool Init() override { return true; }
-    void Exit() override {}
-    bool Process() override { return true; }
-    bool Draw() override { return true; }
-};
-
 struct IdleClient : BenchDemoClient {
     IdleClient() : BenchDemoClient(Register()) {}
     ~IdleClient() { RegisterProcFactory(5, nullptr); }
     static int Register() {
-        RegisterProcFactory(5, [](CProcManager* m) -> std::unique_ptr<CBaseProc> { return std::make_unique<IdleProc>(m); });
+        RegisterIdleProc();
         return -1;
     }
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_demo_client.h"
+#include "bench/bench_idle_proc.h"
 #include "bench/bench_paired.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/stage_proc.h"
@@ -26,15 +27,6 @@
 #include "gfx/render/render_state.h"
 
 namespace {
-
-class IdleProc : public CBaseProc {
-public:
-    explicit IdleProc(CProcManager* m) : CBaseProc(m) {}
-    bool Init() override { return true; }
-    void Exit() override {}
-    bool Process() override { return true; }
-    bool Draw() override { return true; }
-};
 
 constexpr int kTown = 1;
 constexpr int kObjectsInView = 300;
@@ -77,7 +69,7 @@ struct TickScene {
         }
     }
     static int Register() {
-        RegisterProcFactory(5, [](CProcManager* m) -> std::unique_ptr<CBaseProc> { return std::make_unique<IdleProc>(m); });
+        RegisterIdleProc();
         return 5;
     }
     void StageTick() {
