@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,8 +78,8 @@ struct Scene {
     CZBuffer depth;
     Scene() {
         const std::string dir = EnterBenchTempFolder();
-        std::string mk = std::string("mkdir -p ") + dir + "/shape";
-        if (std::system(mk.c_str()) != 0) std::abort();
+        std::error_code made;
+        if (!std::filesystem::create_directories(dir + "/shape", made)) std::abort();
         std::mt19937 rng(7);
         InitShapeSystem("shape");
         SetLocalShapeCacheSize(0x200000, 0x4000000);
