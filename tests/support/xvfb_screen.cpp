@@ -2,12 +2,15 @@
 #include "tests/support/xvfb_screen.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 extern char** environ;
@@ -22,18 +25,24 @@ uint32_t BigEndian32(const std::string& s, size_t offset) {
 
 }  // namespace
 
-XvfbScreen::~XvfbScreen() {
+XvfbScreen::~XvfbScreen() { Stop(); }
+
+void XvfbScreen::Stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
 }
 
 bool XvfbScreen::Start(int width, int height) {
     if (!testing_support::HaveTool("Xvfb")) return false;
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe for Xvfb's display number: " << std::strerror(errno);
+        return false;
+    }
     std::string fd = std::to_string(fds[1]);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-fbdir", dir_.path(),
@@ -52,19 +61,35 @@ bool XvfbScreen::Start(int width, int height) {
     if (rc != 0) {
         pid_ = -1;
         close(fds[0]);
+        ADD_FAILURE() << "Xvfb could not be run: " << std::strerror(rc);
         return false;
     }
-    // Xvfb writes its display number once it accepts connections.
+    // Xvfb writes its display number once it accepts connections; on a loaded machine that may
+    // take long, so the wait ends early only when the number comes or Xvfb ends.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+    bool ended = false;
+    while (number.find('\n') == std::string::npos && !ended) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
         char buf[32];
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        number.append(buf, static_cast<size_t>(n));
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        ended = n <= 0;
+        if (!ended) number.append(buf, static_cast<size_t>(n));
     }
     close(fds[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) return false;
+    if (number.find('\n') == std::string::npos) {
+        ADD_FAILURE() << (ended ? "Xvfb ended before it gave its display number"
+                                : "Xvfb gave no display number within " + std::to_string(kStartLimit.count()) + " s");
+        Stop();
+        return false;
+    }
     display_ = ":" + number.substr(0, number.find('\n'));
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +32,12 @@ public:
     XvfbScreen(const XvfbScreen&) = delete;
     XvfbScreen& operator=(const XvfbScreen&) = delete;
 
-    // Starts Xvfb with a 24-bit screen of the size; false when no server could be started.
+    // How long Xvfb may take to accept connections.
+    static constexpr std::chrono::seconds kStartLimit{60};
+
+    // Starts Xvfb with a 24-bit screen of the size; false when no server could be started: when
+    // there is no Xvfb (the caller skips), or, as a failure of the test, when it could not be run
+    // or did not come up within kStartLimit.
     bool Start(int width, int height);
     // ":<n>", the value for DISPLAY.
     const std::string& display() const { return display_; }
@@ -40,6 +46,8 @@ public:
     bool ReadPixels(int x, int y, int w, int h, std::vector<uint32_t>* out) const;
 
 private:
+    void Stop();
+
     testing_support::TempDir dir_;
     pid_t pid_ = -1;
     std::string display_;
