@@ -125,7 +125,6 @@ TEST(StageFrameGolden, EnteredWorldkitMapWithSceneryAndTheOwnCharacter) {
     }
 
     ASSERT_EQ(StartRenderer(), 1);
-    g_render.frameSkip = g_render.flushSuppress = false;
     SetScreenSize(kWidth, kHeight);
     SetClipRect(0, 0, kWidth, kHeight);
     CreateStringArena();

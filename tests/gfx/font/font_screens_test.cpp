@@ -65,7 +65,6 @@ protected:
     // The screen: a rich-text title and a wrapped box.
     std::vector<uint16_t> Screen(const std::string& define, const std::string& title, const std::string& box) {
         EXPECT_EQ(StartRenderer(), 1);
-        g_render.frameSkip = g_render.flushSuppress = false;  // a shape reset in an earlier test
         SetScreenSize(kW, kH);
         SetClipRect(0, 0, kW, kH);
         InitShapeSystem("");

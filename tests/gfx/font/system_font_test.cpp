@@ -260,7 +260,6 @@ TEST_F(SystemFont, PrivateFontFilesThroughThePakLayer) {
 
 TEST_F(SystemFont, SlotsDrawTintedCells) {
     ASSERT_EQ(StartRenderer(), 1);
-    g_render.frameSkip = g_render.flushSuppress = false;  // a shape reset in an earlier test
     SetScreenSize(200, 40);
     SetClipRect(0, 0, 200, 40);
     ResetFonts();
@@ -304,7 +303,6 @@ namespace {
 // both give the same pixels, for letters, punctuation, a blank cell and double-width characters.
 TEST_F(SystemFont, InkShapesDrawWhatTheWholeCellDraws) {
     ASSERT_EQ(StartRenderer(), 1);
-    g_render.frameSkip = g_render.flushSuppress = false;
     constexpr int kW = 40, kH = 40;
     SetScreenSize(kW, kH);
     SetClipRect(0, 0, kW, kH);

@@ -371,8 +371,6 @@ UiHarness::UiHarness(int width, int height) : width_(width), height_(height) {
     SetUiInput(&input_);
     SetClockSource(&clock_);
     StartRenderer();
-    // Freeing object stores or shape caches in an earlier test may have left this frame skipped.
-    g_render.frameSkip = g_render.flushSuppress = false;
     ::SetScreenSize(width, height);
     ResetDrawList();
     SetUiPainter(&painter_);
