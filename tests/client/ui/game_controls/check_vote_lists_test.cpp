@@ -17,6 +17,7 @@
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_tree.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -31,18 +32,7 @@ bool CvLoadTables() {
     WriteFile("cv_sheet.xml", R"(<root><sheetstring id="1140000001" text2="Gold"/></root>)");
     WriteFile("cv_items.xml", R"(<root><item id="1" type="1" icon="500" weight="3"/>)"
                               R"(<item id="2" type="2" icon="500" weight="10"/></root>)");
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("cv_sys.xml", 2) && LoadXmlDefine("cv_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = game_controls_test::LoadGameTables("cv_sys.xml");
     return ok && datas::GetItemData(2);
 }
 

@@ -17,6 +17,7 @@
 #include "client/ui/game_controls/event_quest_lists.h"
 #include "client/ui/wnd/game_services.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace game_controls_test {
@@ -51,18 +52,7 @@ inline bool LoadEventTables() {
                             R"(<activityurl id="2" icon="701" url="https://b.example/"/>)"
                             R"(<activityurl id="3" icon="700" url="https://c.example/"/></root>)");
     WriteFile("ev_login.xml", R"(<root><logingift id="1" days="3" gift_count="1" item1="1" num1="1"/></root>)");
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("ev_sys.xml", 2) && LoadXmlDefine("ev_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = LoadGameTables("ev_sys.xml");
     return ok && datas::GetJumpMapData(4) && datas::GetJumpMapClassData(3) && datas::GetActivityURLData(3);
 }
 

@@ -3,7 +3,6 @@
 // no amount), two exchange groups and the texts the lists show; the exchange window with its
 // list, quantity bar and edit, the confirmation window and the activity board.
 #pragma once
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "client/ui/game_controls/exchange_rows.h"
 #include "tests/client/ui/game_controls/fake_game_services.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace game_controls_test {
@@ -49,18 +49,7 @@ inline bool LoadExchangeTables() {
               R"( param2="3"/>)"
               R"(<exchange id="3" group="1" prize1="1" pnum1="1" mat1="3" mnum1="0" limittype="1" param2="4"/></root>)");
     WriteFile("ex_group.xml", R"(<root><exchangegroup id="1" group="7"/><exchangegroup id="2" group="8"/></root>)");
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("ex_sys.xml", 2) && LoadXmlDefine("ex_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = LoadGameTables("ex_sys.xml");
     return ok && datas::GetExchangeData(1) && datas::GetExchangeGroupData(2) && datas::GetItemData(4);
 }
 

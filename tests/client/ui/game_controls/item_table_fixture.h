@@ -3,12 +3,12 @@
 // "Fine Sword"), item 5 (type 27, stackable, "Potion"), item 6 whose icon is not in the icon
 // table; string texts 3829 "Day %d/%d", 3257 "Claim", 3258 "Claimed", 100 "%s".
 #pragma once
-#include <filesystem>
 #include <string>
 
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 #include <gtest/gtest.h>
 
@@ -29,20 +29,7 @@ inline bool LoadItemFixture() {
                            R"(<item id="2" type="2" icon="500"/>)"
                            R"(<item id="5" type="27" icon="500" stack="1"/>)"
                            R"(<item id="6" type="2" icon="999"/></root>)");
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    // The master loader builds the tables (the item lookups answer from built tables only); the
-    // loaders of the libraries above stand aside.
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("items_sys.xml", 2) && LoadXmlDefine("items_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = LoadGameTables("items_sys.xml");
     return ok && datas::GetItemData(1) != nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "gfx/font/text_draw.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -41,17 +42,7 @@ bool PsLoadTables() {
     WriteFile("setting/pet_inlay.xml", R"(<root><SlotEffect EffectID="1" SlotAttrib="3" SlotOpenCount="2")"
                                        R"( SlotEffectAttrib1="70" SlotEffectValue1="5" SlotEffectAttrib2="3")"
                                        R"( SlotEffectValue2="2"/></root>)");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("ps_sys.xml", 2) && LoadXmlDefine("ps_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = game_controls_test::LoadGameTables("ps_sys.xml");
     LoadPetInlaySettings();
     return ok && datas::GetMagicData(11) && datas::GetItemData(5) && PetSlotEffectTable().size() == 1;
 }

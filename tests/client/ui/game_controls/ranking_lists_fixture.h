@@ -16,6 +16,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/own_character_services.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace game_controls_test {
@@ -53,18 +54,7 @@ inline bool LoadRankingTables() {
     WriteFile("rk_prestige.xml", R"(<root><prestige id="4" prestige_value="40"/><prestige id="6" prestige_value="60"/>)"
                                  R"(</root>)");
     WriteFile("rk_contrib.xml", R"(<root><gcontrib id="1" item="1" num="1" fame="3"/></root>)");
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("rk_sys.xml", 2) && LoadXmlDefine("rk_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = LoadGameTables("rk_sys.xml");
     return ok && datas::GetAchievementData(9) && datas::GetCrownData(2);
 }
 

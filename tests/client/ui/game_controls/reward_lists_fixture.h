@@ -3,7 +3,6 @@
 // activity board with its button pages, the battle-pass window with its progress bars and the
 // reward-condition window; a fake whose module states follow the reward-module rule.
 #pragma once
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +18,7 @@
 #include "client/ui/game_controls/reward_lists.h"
 #include "client/ui/wnd/game_services.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace game_controls_test {
@@ -47,18 +47,7 @@ inline bool LoadRewardTables() {
                               R"(</root>)");
     WriteFile("rw_online.xml", R"(<root><onlinegift id="1" OnlineMinute="30" gift_count="1" item1="2" num1="1"/>)"
                                R"(</root>)");
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("rw_sys.xml", 2) && LoadXmlDefine("rw_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = LoadGameTables("rw_sys.xml");
     return ok && datas::GetItemData(1) && datas::GetLoginGiftData(2) && datas::GetOnlineGiftData(1);
 }
 

@@ -2,7 +2,6 @@
 // friend-tree tests: items with weights and pictures (a stackable one), a making recipe whose
 // stack is 5, the texts the lists show, the windows of each list and the totals fields.
 #pragma once
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "client/ui/game_controls/shop_lists.h"
 #include "tests/client/ui/game_controls/fake_game_services.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
+#include "tests/client/ui/game_controls/table_load_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace game_controls_test {
@@ -40,18 +40,7 @@ inline bool LoadShopTables() {
                               R"(<item id="2" type="2" icon="500" weight="5"/>)"
                               R"(<item id="5" type="27" icon="500" stack="1" weight="1"/></root>)");
     WriteFile("sh_make.xml", R"(<root><make id="1" stack="5"/><make id="2" stack="1"/></root>)");
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml",
-                             "setting/rewardcondition.xml"})
-        WriteFile(name, "<root/>");
-    CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
-    testing::internal::CaptureStdout();
-    const bool ok = LoadStringTables("sh_sys.xml", 2) && LoadXmlDefine("sh_sys.xml");
-    testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    const bool ok = LoadGameTables("sh_sys.xml");
     return ok && datas::GetItemData(5) && datas::GetMakeData(1);
 }
 

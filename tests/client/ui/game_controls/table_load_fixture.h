@@ -1,0 +1,32 @@
+// Loads the tables of a system file that a game-control test wrote into the current folder: the
+// master loader builds them (the item lookups answer from built tables only) beside the empty
+// side files it wants, while the loaders of the libraries above stand aside; what the load
+// prints is kept out of the test's output.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client/data/loader/master_loader.h"
+#include "client/data/strings/string_tables.h"
+#include "tests/support/test_support.h"
+
+namespace game_controls_test {
+
+inline bool LoadGameTables(const char* systemFile) {
+    std::filesystem::create_directories("setting");
+    for (const char* name :
+         {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml", "setting/rewardcondition.xml"})
+        testing_support::WriteFile(name, "<root/>");
+    CreateStringArena();
+    SetBattlePassLoader([] { return true; });
+    SetMallLayoutLoader([](const char*) { return true; });
+    testing::internal::CaptureStdout();
+    const bool ok = LoadStringTables(systemFile, 2) && LoadXmlDefine(systemFile);
+    testing::internal::GetCapturedStdout();
+    SetBattlePassLoader(nullptr);
+    SetMallLayoutLoader(nullptr);
+    return ok;
+}
+
+}  // namespace game_controls_test
