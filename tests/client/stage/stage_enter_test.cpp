@@ -35,6 +35,7 @@
 #include "platform/net/net.h"
 #include "tests/client/stage/support/game_server_process.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/stage/support/world_entry_fixture.h"
 #include "tests/client/ui/wnd/msgbox_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -48,65 +49,16 @@ const char* kPlayerDefinitions = "[OBJECT]\nSequence = 1000\nProcess = 0x8000000
 using stage_test::GameServerProcess;
 using stage_test::HaveServerTools;
 
-// The stage proc through the proc manager with a sprite manager, the demo account's slot 0
-// (character 1001 on map 1) chosen.
-class EnterWorld : public testing::Test {
+// The stage proc against the local game server, with the players' object kinds.
+class EnterWorld : public stage_test::WorldEntryTest {
 protected:
-    void SetUp() override {
-        if (!HaveServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
-        ASSERT_TRUE(NetStartup());
-        ASSERT_EQ(LoadThingsFile(WriteDefinitions().c_str()), 0);
-        RegisterStageLinks();
-        saved_ = GetLoginState();
-        LoginState& login = GetLoginState();
-        login.enteredSlot = 0;
-        login.accountBlock.slots[0].characterId = 1001;
-        login.accountBlock.slots[0].mapId = 1;
-        login.entryValue[0] = 0;
-        login.entryByte[0] = 0;
-        GetStageLoginFacts() = {};
-        savedEndpoint_ = GetGameServerEndpoint();
-        manager.wndManager_ = &wnd;
-        manager.spriteManager_ = &sprites;
-    }
-    void TearDown() override {
-        manager.SwitchTo(9);
-        sprites.DeleteAll();
-        FreeAllThings();
-        GetLoginState() = saved_;
-        GetGameServerEndpoint() = savedEndpoint_;
-        RegisterProcFactory(kProcStage, nullptr);
-        ResetShellLinks();
-        NetCleanup();
-    }
-    std::string WriteDefinitions() {
-        const std::string path = dir_ / "players.def";
-        testing_support::WriteFile(path, kPlayerDefinitions);
-        return path;
-    }
+    EnterWorld() : WorldEntryTest(kPlayerDefinitions) {}
     void Connect(int port) {
-        GameServerEndpoint& endpoint = GetGameServerEndpoint();
-        std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
-        endpoint.port = port;
-        ASSERT_TRUE(manager.SwitchTo(kProcStage));
-        proc = dynamic_cast<CStageProc*>(manager.proc());
+        proc = ConnectStage(port);
         ASSERT_NE(proc, nullptr);
     }
-    // Ticks the proc until the condition holds (a generous limit only ends a hung run).
-    bool TickUntil(const std::function<bool()>& condition) {
-        return testing_support::WaitUntil([&] {
-            manager.Process();
-            return condition();
-        });
-    }
 
-    testing_support::TempDir dir_;
-    CWndManagerEx wnd;
-    CSpriteManager sprites;
-    CProcManager manager;
     CStageProc* proc = nullptr;
-    LoginState saved_;
-    GameServerEndpoint savedEndpoint_;
 };
 
 }  // namespace enter_world_test

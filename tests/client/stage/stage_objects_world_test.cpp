@@ -19,6 +19,7 @@
 #include "gfx/things/things_manager.h"
 #include "platform/net/net.h"
 #include "tests/client/stage/support/game_server_process.h"
+#include "tests/client/stage/support/world_entry_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace objects_world_test {
@@ -36,50 +37,10 @@ const char* kDemoKinds =
 
 int32_t CellCentre(int cell) { return (cell * 32 + 16) << 16; }
 
-class DemoWorldObjects : public testing::Test {
+class DemoWorldObjects : public stage_test::WorldEntryTest {
 protected:
-    void SetUp() override {
-        if (!stage_test::HaveServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
-        ASSERT_TRUE(NetStartup());
-        testing_support::WriteFile(dir_ / "kinds.def", kDemoKinds);
-        ASSERT_EQ(LoadThingsFile((dir_ / "kinds.def").c_str()), 0);
-        RegisterStageLinks();
-        saved_ = GetLoginState();
-        LoginState& login = GetLoginState();
-        login.enteredSlot = 0;
-        login.accountBlock.slots[0].characterId = 1001;
-        login.accountBlock.slots[0].mapId = 1;
-        login.entryValue[0] = 0;
-        login.entryByte[0] = 0;
-        GetStageLoginFacts() = {};
-        savedEndpoint_ = GetGameServerEndpoint();
-        manager.wndManager_ = &wnd;
-        manager.spriteManager_ = &sprites;
-    }
-    void TearDown() override {
-        manager.SwitchTo(9);
-        sprites.DeleteAll();
-        FreeAllThings();
-        GetLoginState() = saved_;
-        GetGameServerEndpoint() = savedEndpoint_;
-        RegisterProcFactory(kProcStage, nullptr);
-        ResetShellLinks();
-        NetCleanup();
-    }
-    bool TickUntil(const std::function<bool()>& condition) {
-        return testing_support::WaitUntil([&] {
-            manager.Process();
-            return condition();
-        });
-    }
+    DemoWorldObjects() : WorldEntryTest(kDemoKinds) {}
     CSprite* Find(uint32_t serverId) { return sprites.GetObject(sprites.FindHandleByServerId(serverId)); }
-
-    testing_support::TempDir dir_;
-    CWndManagerEx wnd;
-    CSpriteManager sprites;
-    CProcManager manager;
-    LoginState saved_;
-    GameServerEndpoint savedEndpoint_;
 };
 
 }  // namespace objects_world_test
@@ -89,11 +50,7 @@ using namespace objects_world_test;
 TEST_F(DemoWorldObjects, TheTownFillsTheWalkerArrivesAndTheMapChangeClearsIt) {
     stage_test::GameServerProcess server;
     ASSERT_TRUE(server.Start({"--walk-interval", "0.5"}));
-    GameServerEndpoint& endpoint = GetGameServerEndpoint();
-    std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
-    endpoint.port = server.game();
-    ASSERT_TRUE(manager.SwitchTo(kProcStage));
-    auto* proc = dynamic_cast<CStageProc*>(manager.proc());
+    CStageProc* proc = ConnectStage(server.game());
     ASSERT_NE(proc, nullptr);
     ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->currentMapId == 1 && Find(40301); }));
 
