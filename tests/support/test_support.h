@@ -32,6 +32,21 @@ private:
     std::string old_;
 };
 
+// Sets an environment variable (unsets it, given null) for the object's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 // Sets the TZ environment variable (and tzset) for the object's lifetime.
 class ScopedTimeZone {
 public:

@@ -75,29 +75,6 @@ std::string Report() {
     return testing::internal::GetCapturedStdout();
 }
 
-class ScopedSteamAppId {
-public:
-    explicit ScopedSteamAppId(const char* value) {
-        if (const char* old = std::getenv("SteamAppId")) old_ = old, had_ = true;
-        if (value) {
-            setenv("SteamAppId", value, 1);
-        } else {
-            unsetenv("SteamAppId");
-        }
-    }
-    ~ScopedSteamAppId() {
-        if (had_) {
-            setenv("SteamAppId", old_.c_str(), 1);
-        } else {
-            unsetenv("SteamAppId");
-        }
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
-};
-
 TEST(SteamReportTest, WithoutTheRuntimeBothFailPairsArePrinted) {
     const std::string expected = std::string(kRule) + "[STEAM] Checking Steam Configuration...\n" + kRule +
                                  "[STEAM] [FAIL] Steam User NOT initialized!\n"
@@ -106,7 +83,7 @@ TEST(SteamReportTest, WithoutTheRuntimeBothFailPairsArePrinted) {
                                  "[STEAM] [OK] MicroTxnAuthorizationResponse_t callback registered\n" +
                                  kRule;
     for (const char* appId : {static_cast<const char*>(nullptr), "", "480"}) {
-        ScopedSteamAppId env(appId);
+        testing_support::ScopedEnv env("SteamAppId", appId);
         EXPECT_EQ(Report(), expected);
         EXPECT_FALSE(InitSteamApi());
         EXPECT_EQ(GetSteamUser(), nullptr);

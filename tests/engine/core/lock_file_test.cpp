@@ -13,26 +13,10 @@
 #include "tests/support/test_support.h"
 
 using testing_support::RunTool;
+using testing_support::ScopedEnv;
 using testing_support::TempDir;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* v = std::getenv(name)) old_ = v, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 std::string OwnFolder(const TempDir& dir) { return dir.path() + "/veyrun-" + std::to_string(getuid()); }
 

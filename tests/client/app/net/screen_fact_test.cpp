@@ -8,32 +8,16 @@
 #include <string>
 
 #include "client/app/net/device_fingerprint.h"
+#include "tests/support/test_support.h"
 #include "tests/support/xvfb_screen.h"
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
-
 TEST(ScreenFact, DesktopOfThePrivateXvfb) {
     XvfbScreen xvfb;
     if (!xvfb.Start(1234, 567)) GTEST_SKIP() << "Xvfb could not be started";
-    ScopedEnv display("DISPLAY", xvfb.display());
-    ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+    testing_support::ScopedEnv display("DISPLAY", xvfb.display());
+    testing_support::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
     // Video is up while the game window exists. SDL's X11 driver opens D-Bus, which keeps its
     // memory to the end of the process: not a leak of ours.
     VEYRUN_LSAN_IGNORE_BEGIN();
