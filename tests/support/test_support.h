@@ -76,6 +76,10 @@ bool HavePythonModule(const std::string& module);
 std::string SourceDir();
 // The bytes as lower-case hex digits, two a byte.
 std::string Hex(const std::string& bytes);
+std::string Hex(const uint8_t* bytes, size_t n);
+inline std::string Hex(const std::vector<uint8_t>& bytes) { return Hex(bytes.data(), bytes.size()); }
+// The bytes that pairs of hex digits stand for (an odd last digit is dropped).
+std::vector<uint8_t> Unhex(const std::string& hex);
 
 // How long a test waits for what another thread or process does: long enough for a sanitizer
 // build on a loaded two-core machine. A passing test never waits it out.

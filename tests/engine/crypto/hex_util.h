@@ -1,28 +1,15 @@
-// Hex helpers for the crypto tests.
+// Hex and made-up bytes for the crypto tests.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace crypto_test {
 
-inline std::vector<uint8_t> Unhex(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline std::string Hex(const uint8_t* bytes, size_t n) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += kDigits[bytes[i] >> 4];
-        s += kDigits[bytes[i] & 15];
-    }
-    return s;
-}
-
-inline std::string Hex(const std::vector<uint8_t>& v) { return Hex(v.data(), v.size()); }
+using testing_support::Hex;
+using testing_support::Unhex;
 
 inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
     std::vector<uint8_t> v(n);

@@ -13,12 +13,6 @@ namespace ts = testing_support;
 
 namespace {
 
-std::vector<uint8_t> Unhex(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
 uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
@@ -62,20 +56,20 @@ TEST(PacketCipher, AesMatchesFips197AppendixC) {
         {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089"},
     };
     for (const auto& c : cases) {
-        auto key = Unhex(c[0]);
+        auto key = ts::Unhex(c[0]);
         auto aes = CreateCipher(kCipherRijndael);
         ASSERT_TRUE(aes->SetKey(key.data(), uint32_t(key.size() * 8)));
-        auto data = Unhex("00112233445566778899aabbccddeeff");
+        auto data = ts::Unhex("00112233445566778899aabbccddeeff");
         data.insert(data.end(), data.begin(), data.end());  // two blocks, ECB
         aes->Encrypt(data.data(), data.data(), 32);
         EXPECT_EQ(data, [&] {
-            auto e = Unhex(c[1]);
+            auto e = ts::Unhex(c[1]);
             e.insert(e.end(), e.begin(), e.end());
             return e;
         }());
         aes->Decrypt(data.data(), data.data(), 32);
         EXPECT_EQ(data, [] {
-            auto p = Unhex("00112233445566778899aabbccddeeff");
+            auto p = ts::Unhex("00112233445566778899aabbccddeeff");
             p.insert(p.end(), p.begin(), p.end());
             return p;
         }());

@@ -23,21 +23,8 @@ extern char** environ;
 
 namespace net_test {
 
-inline std::string Hex(const uint8_t* b, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[b[i] >> 4];
-        s += d[b[i] & 15];
-    }
-    return s;
-}
-
-inline std::vector<uint8_t> Unhex(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using testing_support::Hex;
+using testing_support::Unhex;
 
 // A message for NetSend: malloc'd, its 16-bit length first.
 inline void* MakeMessage(const std::vector<uint8_t>& body) {

@@ -53,8 +53,6 @@ struct Probe {
     int noGatewayNeeded = 0;   // after the default routes are gone
 };
 
-std::string Hex(const uint8_t* b, size_t n) { return ToHex(b, n); }
-
 // In a child: new namespaces, two veth pairs with addresses and default gateways.
 // Exit 0 with the results in files of the folder, 77 when namespaces are not permitted.
 int ChildProbe(const std::string& dir) {

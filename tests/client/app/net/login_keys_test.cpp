@@ -47,13 +47,13 @@ TEST(LoginKeys, KeysFileChangesThePasswordKeyOnBothSides) {
     KeysReset();
     ASSERT_TRUE(p.ok());
     std::string out;
-    ASSERT_EQ(ts::RunTool({"python3", LoginServerScript(), "decode", "2", ToHex(p.body, size_t(p.length)), "--keys",
+    ASSERT_EQ(ts::RunTool({"python3", LoginServerScript(), "decode", "2", Hex(p.body, size_t(p.length)), "--keys",
                            dir / "keys.ini"},
                           &out),
               0);
     EXPECT_NE(out.find(R"("password": "secret99")"), std::string::npos) << out;
     // The built-in key does not read it.
-    ts::RunTool({"python3", LoginServerScript(), "decode", "2", ToHex(p.body, size_t(p.length))}, &out);
+    ts::RunTool({"python3", LoginServerScript(), "decode", "2", Hex(p.body, size_t(p.length))}, &out);
     EXPECT_EQ(out.find("secret99"), std::string::npos);
 }
 

@@ -64,7 +64,7 @@ TEST_F(LoginRequests, ServerDecoderReadsEveryRequest) {
     const RequestCase cases[] = {
         {"account login", 2, [&] { return BuildAccountLogin(common, "DemoUser", "pw123456"); }, 147,
          {{"account", "\"demouser\""}, {"password", "\"pw123456\""}, {"byte72", "0"}, {"byte18", "0"},
-          {"password_block_hex", "\"" + ToHex(reinterpret_cast<const uint8_t*>("pw123456"), 8) + std::string(48, '0') + "\""},
+          {"password_block_hex", "\"" + Hex(reinterpret_cast<const uint8_t*>("pw123456"), 8) + std::string(48, '0') + "\""},
           {"language", "4"}, {"adapter_length", "0"}, {"steam", "1"},
           {"identity_digest", "\"a0a1a2a3a4a5a6a7a8a9aaabacadaeaf\""},
           {"fingerprint", "\"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\""}}},

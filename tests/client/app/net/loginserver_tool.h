@@ -28,21 +28,8 @@ inline bool HaveLoginServerTools() {
            testing_support::HavePythonModule("lzo");
 }
 
-inline std::string ToHex(const uint8_t* b, size_t n) {
-    static const char d[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += d[b[i] >> 4];
-        s += d[b[i] & 15];
-    }
-    return s;
-}
-
-inline std::vector<uint8_t> FromHex(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using testing_support::Hex;
+using testing_support::Unhex;
 
 // The body (from the id on) of a built packet.
 inline std::vector<uint8_t> Body(const CSendPacket& p) {
@@ -53,7 +40,7 @@ inline std::vector<uint8_t> Body(const CSendPacket& p) {
 inline Json::Value DecodeRequest(int id, const std::vector<uint8_t>& body) {
     std::string out;
     int rc = testing_support::RunTool({"python3", LoginServerScript(), "decode", std::to_string(id),
-                                       ToHex(body.data(), body.size())},
+                                       Hex(body.data(), body.size())},
                                       &out);
     Json::Value v;
     std::istringstream in(out);
@@ -69,7 +56,7 @@ inline std::vector<uint8_t> EncodeMessage(int id, const std::string& json) {
     std::string out;
     if (testing_support::RunTool({"python3", LoginServerScript(), "encode", std::to_string(id), json}, &out) != 0) return {};
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return FromHex(out);
+    return Unhex(out);
 }
 
 // loginserver.py serve in the background with its ports file and log in a private folder.
