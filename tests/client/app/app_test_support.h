@@ -27,6 +27,7 @@
 #include "platform/video/dxvideo.h"
 #include "platform/window/dxerror.h"
 #include "platform/window/dxwnd_devices.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 
 namespace app_test {
@@ -115,26 +116,10 @@ inline std::vector<uint16_t> Frame(int w, int h) {
     return pixels;
 }
 
-// Compares with tests/data/client_app/<name>.png (RGB565 through the PNG codec); a mismatch writes
-// <name>-actual.png beside it, VEYRUN_UPDATE_GOLDEN=1 rewrites the expected picture.
+// Compares with tests/data/client_app/<name>.png; a mismatch writes <name>-actual.png beside it,
+// VEYRUN_UPDATE_GOLDEN=1 rewrites the expected picture.
 inline ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint16_t>& pixels, int w, int h) {
-    const std::string folder = testing_support::SourceDir() + "/tests/data/client_app/";
-    const std::string expectedPath = folder + name + ".png";
-    const char* update = std::getenv("VEYRUN_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(folder);
-        return SavePngFile(expectedPath.c_str(), pixels.data(), w, h) ? ::testing::AssertionSuccess()
-                                                                       : ::testing::AssertionFailure() << "write failed";
-    }
-    const std::vector<uint8_t> bytes = testing_support::ReadBytes(expectedPath);
-    int ew = 0, eh = 0;
-    std::vector<uint16_t> expected(static_cast<size_t>(w) * static_cast<size_t>(h));
-    if (bytes.empty() || !GetPngInfo(bytes.data(), bytes.size(), &ew, &eh) || ew != w || eh != h ||
-        !DecodePngMemory(expected.data(), bytes.size(), 0))
-        return ::testing::AssertionFailure() << "no expected picture " << expectedPath;
-    if (expected == pixels) return ::testing::AssertionSuccess();
-    SavePngFile((folder + name + "-actual.png").c_str(), pixels.data(), w, h);
-    return ::testing::AssertionFailure() << "frame differs from " << expectedPath;
+    return testing_support::MatchesGoldenPng("client_app", name, pixels, w, h);
 }
 
 }  // namespace app_test

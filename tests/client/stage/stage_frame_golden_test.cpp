@@ -15,12 +15,12 @@
 #include "client/stage/stage_proc.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
-#include "gfx/image/png_picture.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 
 namespace frame_golden_test {
@@ -65,26 +65,6 @@ std::vector<uint8_t> SelfAppear(int cellX, int cellY) {
     for (size_t k = 0; k + 1 < out.size() && out[k] != '\n'; k += 2)
         bytes.push_back(uint8_t(std::stoi(out.substr(k, 2), nullptr, 16)));
     return bytes;
-}
-
-::testing::AssertionResult MatchesStageGolden(const std::string& name, const std::vector<uint16_t>& pixels, int w, int h) {
-    const std::string folder = ts::SourceDir() + "/tests/data/client_stage/";
-    const std::string expectedPath = folder + name + ".png";
-    const char* update = std::getenv("VEYRUN_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(folder);
-        return SavePngFile(expectedPath.c_str(), pixels.data(), w, h) ? ::testing::AssertionSuccess()
-                                                                       : ::testing::AssertionFailure() << "write failed";
-    }
-    const std::vector<uint8_t> bytes = ts::ReadBytes(expectedPath);
-    int ew = 0, eh = 0;
-    std::vector<uint16_t> expected(size_t(w) * size_t(h));
-    if (bytes.empty() || !GetPngInfo(bytes.data(), bytes.size(), &ew, &eh) || ew != w || eh != h ||
-        !DecodePngMemory(expected.data(), bytes.size(), 0))
-        return ::testing::AssertionFailure() << "no expected picture " << expectedPath;
-    if (expected == pixels) return ::testing::AssertionSuccess();
-    SavePngFile((folder + name + "-actual.png").c_str(), pixels.data(), w, h);
-    return ::testing::AssertionFailure() << "frame differs from " << expectedPath;
 }
 
 }  // namespace frame_golden_test
@@ -155,7 +135,7 @@ TEST(StageFrameGolden, EnteredWorldkitMapWithSceneryAndTheOwnCharacter) {
         proc.DrawInGame();
         std::vector<uint16_t> pixels(size_t(kWidth) * kHeight, 0);
         RenderToBuffer(pixels.data(), kWidth * 2);
-        EXPECT_TRUE(MatchesStageGolden("in_game_frame", pixels, kWidth, kHeight));
+        EXPECT_TRUE(ts::MatchesGoldenPng("client_stage", "in_game_frame", pixels, kWidth, kHeight));
         proc.stage.reset();
         proc.spriteManager_ = nullptr;
         sprites.DeleteAll();
