@@ -16,6 +16,7 @@
 #include "client/data/tables/achievement_tables.h"
 #include "client/data/tables/drop_tables.h"
 #include "engine/core/clock.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -31,11 +32,7 @@ class ProgressTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateStringArena();
-        std::filesystem::create_directories(dir_ / "setting");
-        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
-        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
-        WriteFile(dir_ / "setting/shop.xml", "<root/>");
-        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
+        WriteEmptySideFiles(dir_.path());
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/><drop load="drop.xml"/><exchange load="exchange.xml"/>)"
                   R"(<exchangegroup load="group.xml"/><gcontrib load="gcontrib.xml"/><achievement load="ach.xml"/>)"

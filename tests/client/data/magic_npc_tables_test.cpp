@@ -11,6 +11,7 @@
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/pet_tables.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,11 +24,7 @@ class MagicNpcTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateStringArena();
-        std::filesystem::create_directories(dir_ / "setting");
-        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
-        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
-        WriteFile(dir_ / "setting/shop.xml", "<root/>");
-        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
+        WriteEmptySideFiles(dir_.path());
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/><magic load="magic.xml"/><npc load="npc.xml"/>)"
                   R"(<pet load="pet.xml"/></root>)");

@@ -16,6 +16,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/stage_tables.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -48,11 +49,7 @@ protected:
         WriteFile(dir_ / "npc.xml", R"(<root><npc id="4"/></root>)");
         WriteFile(dir_ / "item.xml", R"(<root><item id="2" type="2"/></root>)");
         WriteFile(dir_ / "stage.xml", R"(<root><stage id="5"/></root>)");
-        std::filesystem::create_directories(dir_ / "setting");
-        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
-        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
-        WriteFile(dir_ / "setting/shop.xml", "<root/>");
-        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
+        WriteEmptySideFiles(dir_.path());
         // Only the strings, Item and Stage matter here (both tables load before any step that
         // needs a fixed file).
         testing::internal::CaptureStdout();

@@ -8,6 +8,7 @@
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/pet_tables.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,11 +21,7 @@ TEST(PetTables, PetskillPetstarAndLevels) {
     TempDir dir;
     ScopedChdir cd(dir.path());
     CreateStringArena();
-    std::filesystem::create_directories(dir / "setting");
-    WriteFile(dir / "setting/fuse.xml", "<root/>");
-    WriteFile(dir / "setting/worldboss.xml", "<root/>");
-    WriteFile(dir / "setting/shop.xml", "<root/>");
-    WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
+    WriteEmptySideFiles(dir.path());
     WriteFile(dir / "sys.xml", R"(<root><string sheet="sheet.xml"/><petskill load="skill.xml"/><petstar load="star.xml"/></root>)");
     WriteFile(dir / "sheet.xml", R"(<root><sheetstring id="1230000512" text1="Fire breath"/></root>)");
     WriteFile(dir / "skill.xml", R"(<root><petskill id="512" magic_type="3" magic_lv1="11" magic_lv26="126"/><petskill id="513"/></root>)");
@@ -62,11 +59,7 @@ TEST(PetTables, PetPetattribPetaspectAndKindIndex) {
     TempDir dir;
     ScopedChdir cd(dir.path());
     CreateStringArena();
-    std::filesystem::create_directories(dir / "setting");
-    WriteFile(dir / "setting/fuse.xml", "<root/>");
-    WriteFile(dir / "setting/worldboss.xml", "<root/>");
-    WriteFile(dir / "setting/shop.xml", "<root/>");
-    WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
+    WriteEmptySideFiles(dir.path());
     WriteFile(dir / "sys.xml", R"(<root><string sheet="sheet.xml"/><pet load="pet.xml"/><petattrib load="attrib.xml"/>)"
                                R"(<petaspect load="aspect.xml"/></root>)");
     WriteFile(dir / "sheet.xml", R"(<root><sheetstring id="1220000002" text1="Mood" text2="a" text3="b" text4="c"/></root>)");

@@ -14,6 +14,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/quest_tables.h"
 #include "engine/charset/charset.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -29,10 +30,7 @@ protected:
         CreateStringArena();
         std::filesystem::create_directories(dir_ / "setting/big5");
         std::filesystem::create_directories(dir_ / "setting/eng");
-        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
-        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
-        WriteFile(dir_ / "setting/shop.xml", "<root/>");
-        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
+        WriteEmptySideFiles(dir_.path());
         WriteFile(dir_ / "sys.xml", R"(<root><string sheet="sheet.xml"/><quest load="setting\big5\quest.xml"/></root>)");
         WriteFile(dir_ / "sheet.xml", "<root/>");
         WriteFile(dir_ / "setting/eng/quest.xml", R"(<root><quest id="5" name="English"/></root>)");

@@ -7,6 +7,7 @@
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/skill_tables.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -19,11 +20,7 @@ TEST(SkillTables, SkillMakeMatFieldsAndLookups) {
     TempDir dir;
     ScopedChdir cd(dir.path());
     CreateStringArena();
-    std::filesystem::create_directories(dir / "setting");
-    WriteFile(dir / "setting/fuse.xml", "<root/>");
-    WriteFile(dir / "setting/worldboss.xml", "<root/>");
-    WriteFile(dir / "setting/shop.xml", "<root/>");
-    WriteFile(dir / "setting/rewardcondition.xml", "<root/>");
+    WriteEmptySideFiles(dir.path());
     WriteFile(dir / "sys.xml",
               R"(<root><string sheet="sheet.xml"/><skill load="skill.xml"/><make load="make.xml"/><mat load="mat.xml"/></root>)");
     WriteFile(dir / "sheet.xml", R"(<root><sheetstring id="1280000036" text1="Smithing skill" text2="Makes things"/>)"

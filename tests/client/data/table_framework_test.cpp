@@ -14,6 +14,7 @@
 #include "client/data/table/data_log.h"
 #include "client/data/tables/stage_tables.h"
 #include "engine/charset/charset.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,11 +35,7 @@ class DataLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateStringArena();
-        std::filesystem::create_directories(dir_ / "setting");
-        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
-        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
-        WriteFile(dir_ / "setting/shop.xml", "<root/>");
-        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
+        WriteEmptySideFiles(dir_.path());
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/>)"
                   R"(<stage load="st1.xml"><load>st2.xml</load></stage>)"

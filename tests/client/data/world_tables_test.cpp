@@ -10,6 +10,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/chardef.h"
 #include "client/data/tables/world_tables.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -22,11 +23,7 @@ class WorldTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CreateStringArena();
-        std::filesystem::create_directories(dir_ / "setting");
-        WriteFile(dir_ / "setting/fuse.xml", "<root/>");
-        WriteFile(dir_ / "setting/worldboss.xml", "<root/>");
-        WriteFile(dir_ / "setting/shop.xml", "<root/>");
-        WriteFile(dir_ / "setting/rewardcondition.xml", "<root/>");
+        WriteEmptySideFiles(dir_.path());
         WriteFile(dir_ / "sys.xml",
                   R"(<root><string sheet="sheet.xml"/><class load="class.xml"/><clothesrule load="clothes.xml"/>)"
                   R"(<doll load="doll.xml"/><furniture load="furniture.xml"/><crops load="crops.xml"/>)"

@@ -5,19 +5,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
-#include "tests/support/test_support.h"
+#include "tests/client/data/empty_side_files.h"
 
 namespace game_controls_test {
 
 inline bool LoadGameTables(const char* systemFile) {
-    std::filesystem::create_directories("setting");
-    for (const char* name :
-         {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml", "setting/rewardcondition.xml"})
-        testing_support::WriteFile(name, "<root/>");
+    WriteEmptySideFiles(".");
     CreateStringArena();
     SetBattlePassLoader([] { return true; });
     SetMallLayoutLoader([](const char*) { return true; });

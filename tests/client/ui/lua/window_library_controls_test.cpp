@@ -19,6 +19,7 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
+#include "tests/client/data/empty_side_files.h"
 #include "tests/client/ui/lua/window_library_fixture.h"
 #include "tests/client/ui/wnd/msgbox_fixture.h"
 #include "tests/client/ui/wnd/text_font_fixture.h"
@@ -370,9 +371,7 @@ TEST_F(WindowLibraryControlsTest, SkillAndItemTargetFlags) {
     }
     for (int b = 0; b < 32; ++b)
         magic += "<flag __name__=\"bit" + std::to_string(b) + "\" __value__=\"" + std::to_string(1u << b) + "\"/>";
-    std::filesystem::create_directories("setting");
-    for (const char* name : {"setting/fuse.xml", "setting/worldboss.xml", "setting/shop.xml", "setting/rewardcondition.xml"})
-        testing_support::WriteFile(name, "<root/>");
+    WriteEmptySideFiles(".");
     testing_support::WriteFile("sys.xml", R"(<root><magic load="magic.xml"/><item load="item.xml"/></root>)");
     testing_support::WriteFile("magic.xml", "<root>" + magic + "</root>");
     testing_support::WriteFile("item.xml", "<root>" + item + "</root>");
