@@ -65,7 +65,9 @@ void BM_InstallStep(benchmark::State& state) {
 }
 BENCHMARK(BM_InstallStep)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ReferenceCp(benchmark::State& state) {
+// The reference: cp -r of the downloaded files into a fresh folder, made durable with sync when
+// `durable` (as the install makes its files before it drops the backups).
+void ReferenceCopy(benchmark::State& state, bool durable) {
     Tree t;
     for (auto _ : state) {
         fs::remove_all(t.root + "/copy");
@@ -73,29 +75,20 @@ void BM_ReferenceCp(benchmark::State& state) {
         std::string src = t.work + "files/.", dst = t.root + "/copy";
         char* argv[] = {const_cast<char*>("cp"), const_cast<char*>("-r"), src.data(), dst.data(), nullptr};
         pid_t pid;
-        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) state.SkipWithError("no cp");
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("no cp");
+            break;
+        }
         int status = 0;
         waitpid(pid, &status, 0);
+        if (durable) sync();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFiles * kFileSize));
 }
+
+void BM_ReferenceCp(benchmark::State& state) { ReferenceCopy(state, false); }
 BENCHMARK(BM_ReferenceCp)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same copy made durable, as the install makes its files before it drops the backups.
-void BM_ReferenceCpSync(benchmark::State& state) {
-    Tree t;
-    for (auto _ : state) {
-        fs::remove_all(t.root + "/copy");
-        fs::create_directories(t.root + "/copy");
-        std::string src = t.work + "files/.", dst = t.root + "/copy";
-        char* argv[] = {const_cast<char*>("cp"), const_cast<char*>("-r"), src.data(), dst.data(), nullptr};
-        pid_t pid;
-        if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0) state.SkipWithError("no cp");
-        int status = 0;
-        waitpid(pid, &status, 0);
-        sync();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFiles * kFileSize));
-}
+void BM_ReferenceCpSync(benchmark::State& state) { ReferenceCopy(state, true); }
 BENCHMARK(BM_ReferenceCpSync)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
