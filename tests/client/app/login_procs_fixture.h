@@ -105,25 +105,8 @@ protected:
     void Ticks(int n) {
         for (int i = 0; i < n; ++i) Procs().Process();
     }
-    std::vector<Json::Value> Log() const {
-        std::vector<Json::Value> out;
-        std::istringstream in(server_->Log());
-        std::string line;
-        while (std::getline(in, line)) {
-            Json::Value v;
-            Json::CharReaderBuilder b;
-            std::string errors;
-            std::istringstream l(line);
-            if (Json::parseFromStream(b, l, &v, &errors)) out.push_back(v);
-        }
-        return out;
-    }
-    std::vector<Json::Value> LoginRequests(int id) const {
-        std::vector<Json::Value> out;
-        for (const Json::Value& v : Log())
-            if (v["server"] == "login" && v["event"] == "request" && v["id"].asInt() == id) out.push_back(v);
-        return out;
-    }
+    std::vector<Json::Value> Log() const { return server_->Events(); }
+    std::vector<Json::Value> LoginRequests(int id) const { return server_->LoginRequests(id); }
     bool WaitForRequest(int id, size_t count = 1) {
         return TickUntil([&] { return LoginRequests(id).size() >= count; });
     }

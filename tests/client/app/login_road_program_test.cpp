@@ -54,21 +54,12 @@ protected:
     bool GameConnected() const { return server_.Log().find("\"server\": \"game\"") != std::string::npos; }
     // Login requests of an id in the server's log (and how many said the password was right).
     size_t Requests(int id, size_t* passwordOk = nullptr) const {
-        size_t n = 0, ok = 0;
-        std::istringstream in(server_.Log());
-        std::string line;
-        while (std::getline(in, line)) {
-            Json::Value v;
-            Json::CharReaderBuilder b;
-            std::string errors;
-            std::istringstream l(line);
-            if (!Json::parseFromStream(b, l, &v, &errors)) continue;
-            if (v["server"] != "login" || v["event"] != "request" || v["id"].asInt() != id) continue;
-            ++n;
-            if (v["password_ok"].asBool()) ++ok;
+        const std::vector<Json::Value> requests = server_.LoginRequests(id);
+        if (passwordOk) {
+            *passwordOk = 0;
+            for (const Json::Value& v : requests) *passwordOk += v["password_ok"].asBool();
         }
-        if (passwordOk) *passwordOk = ok;
-        return n;
+        return requests.size();
     }
     // The proc kinds the client switched to, in order, from its stderr.
     std::string Procs() const {

@@ -163,21 +163,7 @@ protected:
             return condition();
         });
     }
-    std::vector<Json::Value> Requests(int id) const {
-        std::vector<Json::Value> out;
-        std::istringstream in(server_->Log());
-        std::string line;
-        while (std::getline(in, line)) {
-            Json::Value v;
-            Json::CharReaderBuilder b;
-            std::string errors;
-            std::istringstream l(line);
-            if (Json::parseFromStream(b, l, &v, &errors) && v["server"] == "login" && v["event"] == "request" &&
-                v["id"].asInt() == id)
-                out.push_back(v);
-        }
-        return out;
-    }
+    std::vector<Json::Value> Requests(int id) const { return server_->LoginRequests(id); }
     // The fake browser's runs so far, oldest first.
     std::vector<Json::Value> BrowserRuns() const {
         std::vector<std::string> names;

@@ -105,6 +105,27 @@ public:
     int picture() const { return picture_; }
     int game() const { return game_; }
     std::string Log() const { return testing_support::ReadFile(logFile_); }
+    // The log's events, one JSON object a line (a line still being written is passed over).
+    std::vector<Json::Value> Events() const {
+        std::vector<Json::Value> out;
+        std::istringstream in(Log());
+        std::string line;
+        while (std::getline(in, line)) {
+            Json::Value v;
+            Json::CharReaderBuilder b;
+            std::string errors;
+            std::istringstream l(line);
+            if (Json::parseFromStream(b, l, &v, &errors)) out.push_back(v);
+        }
+        return out;
+    }
+    // The login port's requests of one message id, oldest first.
+    std::vector<Json::Value> LoginRequests(int id) const {
+        std::vector<Json::Value> out;
+        for (const Json::Value& v : Events())
+            if (v["server"] == "login" && v["event"] == "request" && v["id"].asInt() == id) out.push_back(v);
+        return out;
+    }
     static std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
 private:
