@@ -62,14 +62,21 @@ TEST_F(MiniMapXvfb, PartyMemberMarkedOnBothMapsAndTheMapButtonOpensAndClosesTheL
     EXPECT_EQ(seen.otherOnMini, 0) << "the party member has no other-player marker";
 
     // The pointer rests over the button (a screenshot after the move shows that the program has
-    // seen it there), then a click; the screenshots wait for the map to open.
-    Press({"~" + std::to_string(kButtonX) + "," + std::to_string(kButtonY)});
+    // seen it there), then a click: the button goes down, stays down until a screenshot shows that
+    // the program has seen it (a loaded program's tick may be longer than a short click), and goes
+    // up. The screenshots wait for the map to open.
+    const std::string at = std::to_string(kButtonX) + "," + std::to_string(kButtonY);
+    Press({"~" + at});
     shoot();
-    const std::string click = "@" + std::to_string(kButtonX) + "," + std::to_string(kButtonY);
-    Press({click});
+    auto click = [&] {
+        Press({"+@" + at});
+        shoot();
+        Press({"-@"});
+    };
+    click();
     EXPECT_TRUE(ts::WaitUntil([&] { return shoot() && open(); }, std::chrono::seconds(60))) << seen.fill;
     EXPECT_GT(seen.partyOnLarge + seen.dimPartyOnLarge, 0.00002) << "the party member on the large map";
-    Press({click});
+    click();
     EXPECT_TRUE(ts::WaitUntil([&] { return shoot() && closed(); }, std::chrono::seconds(60))) << seen.fill;
     EXPECT_EQ(StopClient(), 0) << Err();
 }

@@ -6,7 +6,9 @@
 Waits (up to a minute) until a top-level window with that title is mapped, gives it the input
 focus, then acts out each key (X keysym names: "Print", "Return", "a"): "+name" presses it and
 keeps it down, "-name" releases it, a bare name does both; "@X,Y" moves the pointer to X, Y of
-the window and clicks the left button (held for a tenth of a second, longer than a tick); "~X,Y" only moves
+the window and clicks the left button (held for a tenth of a second, longer than a tick); "+@X,Y" moves
+the pointer there and keeps the left button down, "-@" lets it go (a test that must be sure that a
+loaded program has seen the button down waits for that in between); "~X,Y" only moves
 the pointer there (a program that highlights what the pointer is over sees it before a click). Waits until the server has handled
 them. A program that reads the keyboard's state once a tick sees a key held across ticks only.
 The server's key autorepeat is switched off (meant for a test's own server): Xvfb's autorepeat
@@ -118,14 +120,19 @@ def main(argv):
             x11.XWarpPointer(display, 0, window, 0, 0, 0, 0, x, y)
             x11.XSync(display, 0)
             continue
-        if key.startswith("@"):
-            x, y = (int(v) for v in key[1:].split(","))
+        if key.startswith(("@", "+@")):
+            x, y = (int(v) for v in key[key.index("@") + 1:].split(","))
             x11.XWarpPointer(display, 0, window, 0, 0, 0, 0, x, y)
             x11.XSync(display, 0)
             time.sleep(0.1)
             xtst.XTestFakeButtonEvent(display, 1, 1, 0)
             x11.XSync(display, 0)
-            time.sleep(0.1)
+            if key.startswith("@"):
+                time.sleep(0.1)
+                xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+                x11.XSync(display, 0)
+            continue
+        if key == "-@":
             xtst.XTestFakeButtonEvent(display, 1, 0, 0)
             x11.XSync(display, 0)
             continue
