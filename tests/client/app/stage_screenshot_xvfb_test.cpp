@@ -31,10 +31,14 @@ TEST_F(StageScreenshotXvfb, PrintScreenInTheTownShowsTheTown) {
     EXPECT_LT(stats.darkMiddle, 0.25) << "Testing/stage-town-screenshot.png";
 }
 
-// The test server's hour switch turns the town's hour to midnight and back to noon: the night tune
-// is chosen and screenshots darken, then the day tune comes back with the light.
+// The test server's hour command (written to its command file) turns the town's hour to midnight
+// and back to noon: the night tune is chosen and screenshots darken, then the day tune comes back
+// with the light. Each hour holds until the screenshots have seen it.
 TEST_F(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
-    if (!Enter({"--hour-after", "4:0,14:12"})) return;
+    ts::TempDir control;
+    const std::string commands = control / "commands.txt";
+    if (!Enter({"--commands", commands})) return;
+    auto command = [&](const std::string& line) { std::ofstream(commands, std::ios::app) << line << "\n"; };
     ASSERT_TRUE(WaitForLine("stage music music\\02.ogg\n")) << Err();
     // Screenshots until one's middle is as bright as asked (the light fades over two seconds);
     // the mean brightness of the last one.
@@ -51,9 +55,11 @@ TEST_F(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
         return mean;
     };
     const double noon = shootUntil([](double) { return true; });
+    command("hour 0");
     ASSERT_TRUE(WaitForLine("stage music music\\03.ogg\n")) << Err();
     const double midnight = shootUntil([&](double mean) { return mean < noon * 0.5; });
     EXPECT_LT(midnight, noon * 0.5) << "noon " << noon;
+    command("hour 12");
     ASSERT_TRUE(WaitForLine("stage music music\\02.ogg\n", 2)) << Err();
     const double noonAgain = shootUntil([&](double mean) { return mean > noon * 0.9; });
     EXPECT_GT(noonAgain, noon * 0.9) << "noon " << noon;
