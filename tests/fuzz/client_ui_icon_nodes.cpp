@@ -1,7 +1,8 @@
 // Fuzz target: icon nodes through the icon reader, then every icon drawn in every state for a
 // few frames at random sizes (0 included), and windows with icons and nine-piece frames drawn at
-// random sizes, some pieces showing small bitmaps of random sizes. The input's first line holds
-// the control bytes (sizes, scales, choices); the rest is the resource file served as "f0.xml".
+// random sizes, some pieces showing small bitmaps of random sizes, then drawn again after changes
+// to some windows and pieces. The input's first line holds the control bytes (sizes, scales,
+// choices); the rest is the resource file served as "f0.xml".
 // fuzz-link: client_ui
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             m.DrawAll();
             static uint16_t frame[160 * 120];
+            RenderToBuffer(frame, 160 * 2);
+            // Drawn again after changing some windows and pieces: the frames kept from the first
+            // drawing must follow (size, place, fill range, shapes, offsets, animation).
+            for (CWndBase* w = m.Bottom() ? m.Bottom()->next : nullptr; w && w != m.Top(); w = w->next) {
+                switch (control.Next() % 6) {
+                    case 0: w->Resize(control.Size(), control.Size()); break;
+                    case 1: w->MoveTo(control.Size() - 60, control.Size() - 60); break;
+                    case 2: w->style ^= kWndStyleTileFill, w->fillWidth = control.Size(); break;
+                    default: break;
+                }
+                for (auto& piece : w->framePieces) {
+                    if (!piece) continue;
+                    switch (control.Next() % 8) {
+                        case 0: piece->Animate(); break;
+                        case 1: piece->SetOffset(control.Size() - 60, control.Size() - 60); break;
+                        case 2: piece->SetShape(bitmaps[control.Next() % bitmaps.size()]); break;
+                        case 3: piece->attrib ^= 1u << (control.Next() % 11); break;
+                        default: break;
+                    }
+                }
+            }
+            m.DrawAll();
             RenderToBuffer(frame, 160 * 2);
             m.ReloadWindows(true);
             m.DestroyAllWindows();

@@ -316,8 +316,6 @@ void DrawLayout(const FrameLayout& layout, int plane) {
     painter.PopClipRect();
 }
 
-constexpr FrameVisible kEverywhere{INT64_MIN / 4, INT64_MIN / 4, INT64_MAX / 4, INT64_MAX / 4};
-
 }  // namespace
 
 // A window's frame as drawn without strip clips, kept between frames: the draws in order and
@@ -412,15 +410,21 @@ struct FramePlan {
         cover = {0, 0, 0, 0};
 
         // The tiles of the centre and the edges as the unclipped drawing collects them when the
-        // clip in effect takes in everything; the draw checks the clip against what they cover.
+        // clip in effect is the whole screen (no clip lets through more; the walk stays as short
+        // as the screen); each draw checks the clip in effect against what they cover.
+        int ox = 0, oy = 0;
+        GetDrawOrigin(&ox, &oy);
+        const FrameVisible screen{-int64_t{ox}, -int64_t{oy}, int64_t{g_render.screenWidth} - ox,
+                                  int64_t{g_render.screenHeight} - oy};
         UnclippedTiles centre, edges;
         if (layout.hasCentre) {
             const FrameVisible strip = layout.centre.Rect();
-            if (!CollectUnclipped(*layout.centre.piece, layout.centre.range, strip, strip, centre)) return;
+            if (!CollectUnclipped(*layout.centre.piece, layout.centre.range, strip, Intersect(strip, screen), centre))
+                return;
         }
         for (const Strip& e : layout.edge) {
             const FrameVisible strip = e.Rect();
-            if (!CollectUnclipped(*e.piece, e.range, strip, strip, edges)) return;
+            if (!CollectUnclipped(*e.piece, e.range, strip, Intersect(strip, screen), edges)) return;
         }
         unclipped = true;
         const auto add = [&](const FramePiece& p, int64_t x, int64_t y) {
