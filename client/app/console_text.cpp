@@ -1,5 +1,5 @@
 // Standard output from the client's code page to the locale's character set, through the
-// engine's text conversions (iconv), as a glibc cookie stream in the place of stdout.
+// engine's text conversions (iconv), as a glibc cookie stream in the place of stdout or stderr.
 #include "client/app/console_text.h"
 
 #include <langinfo.h>
@@ -120,38 +120,38 @@ std::string ConsoleTextConverter::ToTerminal(std::string_view text) const {
     return out;
 }
 
-ConsoleStdout::ConsoleStdout() : converter_(CodePageForCodeset(LocaleCodeset())) {
+ConsoleStream::ConsoleStream(std::FILE*& stream) : stream_(stream), converter_(CodePageForCodeset(LocaleCodeset())) {
     cookie_io_functions_t functions{};
-    functions.write = &ConsoleStdout::Write;
-    functions.close = &ConsoleStdout::Close;
-    std::FILE* stream = fopencookie(this, "w", functions);
-    if (!stream) return;
-    std::fflush(stdout);
+    functions.write = &ConsoleStream::Write;
+    functions.close = &ConsoleStream::Close;
+    std::FILE* converting = fopencookie(this, "w", functions);
+    if (!converting) return;
+    std::fflush(stream_);
     // Unbuffered: every write is converted and handed on at once, so nothing is left in this
     // stream for the library's flush at exit.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    original_ = stdout;
-    converting_ = stream;
-    stdout = stream;
+    std::setvbuf(converting, nullptr, _IONBF, 0);
+    original_ = stream_;
+    converting_ = converting;
+    stream_ = converting;
 }
 
-ConsoleStdout::~ConsoleStdout() {
+ConsoleStream::~ConsoleStream() {
     if (!converting_) return;
-    stdout = original_;
+    stream_ = original_;
     std::fclose(converting_);  // Close writes what a cut character left
     converting_ = nullptr;
 }
 
-ssize_t ConsoleStdout::Write(void* self, const char* bytes, size_t size) {
-    auto* console = static_cast<ConsoleStdout*>(self);
+ssize_t ConsoleStream::Write(void* self, const char* bytes, size_t size) {
+    auto* console = static_cast<ConsoleStream*>(self);
     const std::string out = console->converter_.Convert(std::string_view(bytes, size));
     if (!out.empty()) std::fwrite(out.data(), 1, out.size(), console->original_);
     std::fflush(console->original_);
     return static_cast<ssize_t>(size);
 }
 
-int ConsoleStdout::Close(void* self) {
-    auto* console = static_cast<ConsoleStdout*>(self);
+int ConsoleStream::Close(void* self) {
+    auto* console = static_cast<ConsoleStream*>(self);
     const std::string out = console->converter_.Finish();
     if (!out.empty()) std::fwrite(out.data(), 1, out.size(), console->original_);
     std::fflush(console->original_);

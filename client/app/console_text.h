@@ -32,19 +32,21 @@ private:
     std::string pending_;
 };
 
-// While it lives, stdout converts what the program writes from the client's code page to the
-// locale's character set and hands it on to the previous stdout (unbuffered, so nothing waits
-// in it). Nothing changes when the stream cannot be made.
-class ConsoleStdout {
+// While it lives, the standard stream it was given (stdout or stderr) converts what the program
+// writes from the client's code page to the locale's character set and hands it on to the
+// previous stream (unbuffered, so nothing waits in it). Nothing changes when the stream cannot
+// be made.
+class ConsoleStream {
 public:
-    ConsoleStdout();
-    ~ConsoleStdout();
-    ConsoleStdout(const ConsoleStdout&) = delete;
-    ConsoleStdout& operator=(const ConsoleStdout&) = delete;
+    explicit ConsoleStream(std::FILE*& stream);
+    ~ConsoleStream();
+    ConsoleStream(const ConsoleStream&) = delete;
+    ConsoleStream& operator=(const ConsoleStream&) = delete;
 
 private:
     static ssize_t Write(void* self, const char* bytes, size_t size);
     static int Close(void* self);
+    std::FILE*& stream_;
     std::FILE* original_ = nullptr;
     std::FILE* converting_ = nullptr;
     ConsoleTextConverter converter_;

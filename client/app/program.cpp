@@ -100,8 +100,10 @@ void ShowStartupError(const char* text) {
 
 int RunClient(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // The client's texts are in its code page; the terminal reads the locale's character set.
-    ConsoleStdout console;
+    // The client's texts are in its code page; the terminal reads the locale's character set
+    // (stderr carries texts too: a message box's text in a headless run).
+    ConsoleStream consoleOut(stdout);
+    ConsoleStream consoleErr(stderr);
     StartupGlobalsInit();
     InstallQuitSignals();
     ReadLanguageIni();

@@ -129,7 +129,19 @@ TEST_F(LoginRoadProgram, LoginOptionLogsInAndEntersTheGamePort) {
 }
 
 TEST_F(LoginRoadProgram, EnvironmentLoginShowsTheLogoAndLoadingScreensFirst) {
-    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {}, {"VEYRUN_LOGIN=Demo demo1234 0"});
+    // The character selection's box about the missing second password, as the demo's source
+    // table holds it (UTF-8): headless, its text goes to stderr in the locale's character set.
+    std::string boxText;
+    ASSERT_EQ(ts::RunTool({login_test::LoginServerProcess::Python(), "-c",
+                           "import sys, xml.etree.ElementTree as E\n"
+                           "t = E.parse(sys.argv[1]).find(\".//string[@id='357']\").get('text')\n"
+                           "sys.stdout.buffer.write(t.encode('utf-8'))",
+                           ts::SourceDir() + "/content/demo/setting/big5/msg.xml"},
+                          &boxText),
+              0);
+    ASSERT_FALSE(boxText.empty());
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {},
+                                   {"VEYRUN_LOGIN=Demo demo1234 0", "LC_ALL=C.UTF-8"});
     ASSERT_TRUE(ts::WaitUntil([&] { return GameConnected(); }, std::chrono::seconds(60)))
         << ts::ReadFile(client_.errPath) << server_.Log();
     EXPECT_EQ(Procs().substr(0, 5), "57231") << ts::ReadFile(client_.errPath);
@@ -137,6 +149,10 @@ TEST_F(LoginRoadProgram, EnvironmentLoginShowsTheLogoAndLoadingScreensFirst) {
     EXPECT_EQ(Requests(2, &ok), 1u);
     EXPECT_EQ(ok, 1u);
     EXPECT_EQ(StopLoginRoadClient(client_), 0);
+    EXPECT_NE(ts::ReadFile(client_.errPath).find(boxText + "\n"), std::string::npos) << ts::ReadFile(client_.errPath);
+    EXPECT_EQ(ts::RunTool({login_test::LoginServerProcess::Python(), "-c",
+                           "import sys; open(sys.argv[1], 'rb').read().decode('utf-8')", client_.errPath}),
+              0);
 }
 
 TEST_F(GameSweepProgram, KeepsTheGameConnectionThroughEveryMessageIdAndShowsTheLostBoxWhenClosed) {
