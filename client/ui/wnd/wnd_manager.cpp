@@ -554,6 +554,15 @@ void DrawChildren(CWndManager& m, const std::vector<WndHandle>& children, int de
     for (size_t i = 0; i < count; ++i) DrawChild(m, list[i], depth);
 }
 
+// A top-level window's own clip rectangle (set by its script), when it has one: pushed over the
+// clip in effect; true when the caller pops it after the window and its children.
+bool PushOwnClip(UiPainter& painter, const CWndBase& w) {
+    if (w.clipWidth <= 0) return false;
+    painter.PushClipRect();
+    painter.SetClipRect(w.clipX, w.clipY, w.clipWidth, w.clipHeight);
+    return true;
+}
+
 }  // namespace
 
 void CWndManager::DrawTopLevel(const std::vector<WndHandle>& order, size_t end, UiPainter& painter) {
@@ -561,11 +570,7 @@ void CWndManager::DrawTopLevel(const std::vector<WndHandle>& order, size_t end, 
         const WndHandle h = order[at];
         CWndBase* w = GetWnd(h);
         if (!w || !w->visible || (w->style & kWndStyleChild)) continue;
-        const bool clip = w->clipWidth > 0;
-        if (clip) {
-            painter.PushClipRect();
-            painter.SetClipRect(w->clipX, w->clipY, w->clipWidth, w->clipHeight);
-        }
+        const bool clip = PushOwnClip(painter, *w);
         DrawInWalk(w);
         if (GetWnd(h) && !w->children.empty()) DrawChildren(*this, w->children, 0);
         if (clip) painter.PopClipRect();
@@ -625,11 +630,7 @@ void CWndManager::DrawSteps(const std::vector<WndHandle>& order, UiPainter& pain
     for (size_t root = 0; root < count; root = steps[root].end) {
         CWndBase* w = steps[root].wnd;
         if (!w || !w->visible || (w->style & kWndStyleChild)) continue;
-        const bool clip = w->clipWidth > 0;
-        if (clip) {
-            painter.PushClipRect();
-            painter.SetClipRect(w->clipX, w->clipY, w->clipWidth, w->clipHeight);
-        }
+        const bool clip = PushOwnClip(painter, *w);
         DrawInWalk(w);
         constexpr size_t kUnchanged = SIZE_MAX;
         size_t changedAt = treeEpoch_ != epoch ? root : kUnchanged;
