@@ -32,6 +32,7 @@
 #include "gfx/things/things_manager.h"
 #include "platform/net/net.h"
 #include "tests/client/stage/support/game_server_process.h"
+#include "tests/client/stage/support/world_entry_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace own_doll_test {
@@ -55,8 +56,11 @@ CharSlotRecord DollAsterSlot() {
     return r;
 }
 
-class DemoOwnDoll : public testing::Test {
+class DemoOwnDoll : public stage_test::WorldEntryTest {
 protected:
+    // The demo folder's own object definitions are loaded before the world entry's set-up.
+    DemoOwnDoll() : WorldEntryTest(nullptr) {}
+
     void SetUp() override {
         if (!stage_test::HaveServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
         ASSERT_TRUE(std::filesystem::exists(DollGameFolder() + "/data2.pak")) << "build the demo target";
@@ -80,33 +84,14 @@ protected:
         ASSERT_GE(LoadThingsFile("setting\\objects.def"), 0);
         ResetCharDef();
         ASSERT_TRUE(LoadCharDef());
-        ASSERT_TRUE(NetStartup());
-        RegisterStageLinks();
-        saved_ = GetLoginState();
-        LoginState& login = GetLoginState();
-        login.enteredSlot = 0;
-        login.accountBlock.slots[0].characterId = 1001;
-        login.accountBlock.slots[0].mapId = 1;
-        login.entryValue[0] = 0;
-        login.entryByte[0] = 0;
-        GetStageLoginFacts() = {};
-        savedEndpoint_ = GetGameServerEndpoint();
-        manager.wndManager_ = &wnd;
-        manager.spriteManager_ = &sprites;
+        WorldEntryTest::SetUp();
     }
     void TearDown() override {
         if (!cd_) return;
-        manager.SwitchTo(9);
-        sprites.DeleteAll();
-        FreeAllThings();
+        WorldEntryTest::TearDown();
         ResetCharDef();
         ResetSharedShapes();
         ShutdownShapes();
-        GetLoginState() = saved_;
-        GetGameServerEndpoint() = savedEndpoint_;
-        RegisterProcFactory(kProcStage, nullptr);
-        ResetShellLinks();
-        NetCleanup();
         CObjectEnvData::Instance().Clear();
         FreeCharDefTables();
         FreeXmlDefine();
@@ -117,20 +102,9 @@ protected:
         EngineShutdown();
         cd_.reset();
     }
-    bool TickUntil(const std::function<bool()>& condition) {
-        return testing_support::WaitUntil([&] {
-            manager.Process();
-            return condition();
-        });
-    }
     CSprite* Find(uint32_t serverId) { return sprites.GetObject(sprites.FindHandleByServerId(serverId)); }
 
     std::unique_ptr<testing_support::ScopedChdir> cd_;
-    CWndManagerEx wnd;
-    CSpriteManager sprites;
-    CProcManager manager;
-    LoginState saved_;
-    GameServerEndpoint savedEndpoint_;
 };
 
 // Every layer of the paper doll that has a look shows that look's OBJECT.
@@ -151,11 +125,7 @@ using namespace own_doll_test;
 TEST_F(DemoOwnDoll, OwnCharacterIsThePlayerObjectDressedLikeItsSlotFigure) {
     stage_test::GameServerProcess server;
     ASSERT_TRUE(server.Start({}));
-    GameServerEndpoint& endpoint = GetGameServerEndpoint();
-    std::snprintf(endpoint.address, sizeof endpoint.address, "%s", "127.0.0.1");
-    endpoint.port = server.game();
-    ASSERT_TRUE(manager.SwitchTo(kProcStage));
-    auto* proc = dynamic_cast<CStageProc*>(manager.proc());
+    CStageProc* proc = ConnectStage(server.game());
     ASSERT_NE(proc, nullptr);
     ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->IsEntered() && Find(kDollWrenServerId); }));
 

@@ -27,14 +27,17 @@ namespace stage_test {
 
 class WorldEntryTest : public testing::Test {
 protected:
-    // `kinds`: the object definitions (a things file) that the world's objects are made from.
+    // `kinds`: the object definitions (a things file) that the world's objects are made from;
+    // null when the test has loaded its own before this SetUp.
     explicit WorldEntryTest(const char* kinds) : kinds_(kinds) {}
 
     void SetUp() override {
         if (!HaveServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
         ASSERT_TRUE(NetStartup());
-        testing_support::WriteFile(dir_ / "kinds.def", kinds_);
-        ASSERT_EQ(LoadThingsFile((dir_ / "kinds.def").c_str()), 0);
+        if (kinds_) {
+            testing_support::WriteFile(dir_ / "kinds.def", kinds_);
+            ASSERT_EQ(LoadThingsFile((dir_ / "kinds.def").c_str()), 0);
+        }
         RegisterStageLinks();
         saved_ = GetLoginState();
         LoginState& login = GetLoginState();
