@@ -44,6 +44,20 @@ std::string MultiStaticEncode(const std::string& utf8, const std::string& codec)
     return out;
 }
 
+// The lines a static of `columns` builds from the text, beside the plain character-by-character
+// building's (the independent reference).
+testing::AssertionResult MultiStaticWrapsLikeTheReference(const std::string& text, int columns, bool breakAtNewlines) {
+    CWndMultiStatic m;
+    m.wordsPerLine = columns;
+    m.breakAtNewlines = static_cast<uint8_t>(breakAtNewlines);
+    m.SetMaxLines(100000);
+    m.AddText(text.c_str(), 1);
+    std::vector<ReferenceLine> got;
+    for (const MultiStaticLine& line : m.lines) got.push_back({line.text, line.paragraphStart != 0});
+    if (got == ReferenceWrapLines(text.c_str(), columns, breakAtNewlines)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "columns " << columns << " breaks " << breakAtNewlines << ": " << text;
+}
+
 struct MultiStaticWrapCase {
     int words;
     const char* text;
@@ -140,15 +154,9 @@ TEST(WndMultiStaticWrap, LinesEqualThePlainCharacterByCharacterBuilding) {
             const int count = static_cast<int>(random() % 40);
             for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
             if (round % 50 == 0) text += std::string(2100 + random() % 30, round % 100 ? 'x' : '\xA4');
-            CWndMultiStatic m;
-            m.wordsPerLine = static_cast<int>(random() % 24);
-            m.breakAtNewlines = static_cast<uint8_t>(random() % 4 != 0);
-            m.SetMaxLines(100000);
-            m.AddText(text.c_str(), 1);
-            std::vector<ReferenceLine> got;
-            for (const MultiStaticLine& line : m.lines) got.push_back({line.text, line.paragraphStart != 0});
-            ASSERT_EQ(got, ReferenceWrapLines(text.c_str(), m.wordsPerLine, m.breakAtNewlines != 0))
-                << kind << " " << m.wordsPerLine << " " << text;
+            const int columns = static_cast<int>(random() % 24);
+            const bool breaks = random() % 4 != 0;
+            ASSERT_TRUE(MultiStaticWrapsLikeTheReference(text, columns, breaks)) << "character set " << kind;
         }
     }
     CharSetSelectByName("big5");
@@ -229,15 +237,9 @@ TEST(WndMultiStaticWrap, LongRunsEqualThePlainCharacterByCharacterBuilding) {
                 const std::string piece = pieces[random() % std::size(pieces)];
                 text += RepeatPiece(piece, 1 + static_cast<int>(random() % 4));
             }
-            CWndMultiStatic m;
-            m.wordsPerLine = static_cast<int>(random() % 49);
-            m.breakAtNewlines = static_cast<uint8_t>(random() % 4 != 0);
-            m.SetMaxLines(100000);
-            m.AddText(text.c_str(), 1);
-            std::vector<ReferenceLine> got;
-            for (const MultiStaticLine& line : m.lines) got.push_back({line.text, line.paragraphStart != 0});
-            ASSERT_EQ(got, ReferenceWrapLines(text.c_str(), m.wordsPerLine, m.breakAtNewlines != 0))
-                << kind << " " << m.wordsPerLine << " " << text;
+            const int columns = static_cast<int>(random() % 49);
+            const bool breaks = random() % 4 != 0;
+            ASSERT_TRUE(MultiStaticWrapsLikeTheReference(text, columns, breaks)) << "character set " << kind;
         }
     }
     CharSetSelectByName("big5");
