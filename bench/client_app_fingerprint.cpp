@@ -31,7 +31,7 @@ void DeviceData() {
     benchmark::DoNotOptimize(common.fingerprint[0]);
 }
 
-// The two calls separately, as the Part describes them (each reads the adapters).
+// The two calls separately, as the login makes them (each reads the adapters).
 void BM_FingerprintAndRecordsSeparately(benchmark::State& state) {
     static VideoUp video;
     for (auto _ : state) {

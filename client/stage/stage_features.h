@@ -15,7 +15,7 @@ class CWndManagerEx;
 class IProgressionRecords {
 public:
     virtual ~IProgressionRecords() = default;
-#define PROGRESSION_OP(R, name, params, args, neutral, part) \
+#define PROGRESSION_OP(R, name, params, args, neutral) \
     virtual R name params { return neutral; }
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
@@ -24,7 +24,7 @@ public:
 class ISocialRecords {
 public:
     virtual ~ISocialRecords() = default;
-#define SOCIAL_OP(R, name, params, args, neutral, part) \
+#define SOCIAL_OP(R, name, params, args, neutral) \
     virtual R name params { return neutral; }
 #include "client/stage/stage_feature_ops.def"
 #undef SOCIAL_OP

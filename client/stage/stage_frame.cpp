@@ -98,7 +98,8 @@ const P::InGameStep kInGameSteps[] = {
          auto* ch = dynamic_cast<CCharObject*>(own);
          if (own && (!ch || ch->Waypoints().empty()) && p.walkTargetMarker) p.SetWalkTargetMarker(false, 0, 0);
      }},
-    // A protection check that is not specified further: nothing is built for it.
+    // The game server's timing report, a protection check this client does not take part in:
+    // the step does nothing.
     {3, "timing report", [](P&) {}},
     {4, "network", [](P&) { NetPollAll(); }},
     {5, "timers", [](P& p) { p.CGameTimer::Tick(); }},
@@ -374,6 +375,6 @@ void CStageProc::ChooseCursor(int hover) {
     if (cursor.scale != 0x10000) SetCursorScale(cursor.scale, cursor.scale);
 }
 
-// Message 30 starts the game server's timing report, a protection check that is not specified
-// further: the message is accepted and changes nothing.
+// Message 30 starts the game server's timing report, a protection check this client does not
+// take part in: the message is accepted and changes nothing.
 void CStageProc::OnTimingReportStart(StageMessage message) { (void)message; }

@@ -313,7 +313,7 @@ public:
 
     // The members the window logic carries out (stage_ui_ops.def), forwarding to the registered
     // implementation.
-#define STAGE_UI_OP(R, name, params, args, absent, part) \
+#define STAGE_UI_OP(R, name, params, args, absent) \
     static R name params { return GetStageUi().name args; }
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP

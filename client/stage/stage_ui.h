@@ -12,14 +12,14 @@ void KeepSystemMessage(const char* text, int kind);
 class IStageUi {
 public:
     virtual ~IStageUi() = default;
-#define STAGE_UI_OP(R, name, params, args, absent, part) virtual R name params = 0;
+#define STAGE_UI_OP(R, name, params, args, absent) virtual R name params = 0;
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP
 };
 
 class NullStageUi : public IStageUi {
 public:
-#define STAGE_UI_OP(R, name, params, args, absent, part) \
+#define STAGE_UI_OP(R, name, params, args, absent) \
     R name params override { return absent; }
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP

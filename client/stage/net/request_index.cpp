@@ -29,7 +29,7 @@ const RequestIndexRow kRequestIndex[] = {
     {12, "facing direction", 0, "SendCommand12", "world actions", false, nullptr},
     {13, "object action", 0, "SendCommand13", "world actions", false, nullptr},
     {14, "speech line", 0, "CStageProc::SendSay", "chat", false, nullptr},
-    {15, "timing report (a protection check, not specified further)", 0, "", "frame", false, nullptr},
+    {15, "timing report (a protection check this client does not send)", 0, "", "frame", false, nullptr},
     {16, "game command, sub-command 0: invite a player to a mini game", 0, "CStageProc::SendGameInvite", "party and guild", false, nullptr},
     {16, "game command, sub-command 1: join a mini game", 0, "CStageProc::SendJoinMiniGame", "party and guild", false, nullptr},
     {16, "game command, sub-command 2: leave the mini game", 0, "CStageProc::SendLeaveGame", "party and guild", false, nullptr},

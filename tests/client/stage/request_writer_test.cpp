@@ -222,7 +222,7 @@ TEST(RequestIndexTable, RowsAreConsistent) {
         EXPECT_NE(std::string(row.request), "");
         if (row.outId == 15) {
             timingReport = true;
-            EXPECT_FALSE(row.built) << "nothing specifies it";
+            EXPECT_FALSE(row.built) << "the client does not take part in the timing report";
         }
         if (row.layout) {
             ++withLayout;

@@ -424,7 +424,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
-#define STAGE_UI_OP(R, name, params, args, absent, part) ++rows;
+#define STAGE_UI_OP(R, name, params, args, absent) ++rows;
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP
     EXPECT_EQ(size_t(rows), expected.size()) << "one call above for every row";
@@ -496,8 +496,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
-#define PROGRESSION_OP(R, name, params, args, neutral, part) ++rows;
-#define SOCIAL_OP(R, name, params, args, neutral, part) ++rows;
+#define PROGRESSION_OP(R, name, params, args, neutral) ++rows;
+#define SOCIAL_OP(R, name, params, args, neutral) ++rows;
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
 #undef SOCIAL_OP

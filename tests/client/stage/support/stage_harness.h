@@ -125,7 +125,7 @@ R RecordSeamCall(const char* name, const std::tuple<A...>& args) {
 
 class RecordingStageUi : public IStageUi {
 public:
-#define STAGE_UI_OP(R, name, params, args, absent, part) \
+#define STAGE_UI_OP(R, name, params, args, absent) \
     R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP
@@ -135,7 +135,7 @@ class RecordingProgressionRecords : public IProgressionRecords {
 public:
     RecordingProgressionRecords() { SeamCalls().push_back({"ProgressionRecords:created", {}}); }
     ~RecordingProgressionRecords() override { SeamCalls().push_back({"ProgressionRecords:deleted", {}}); }
-#define PROGRESSION_OP(R, name, params, args, neutral, part) \
+#define PROGRESSION_OP(R, name, params, args, neutral) \
     R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
@@ -145,7 +145,7 @@ class RecordingSocialRecords : public ISocialRecords {
 public:
     RecordingSocialRecords() { SeamCalls().push_back({"SocialRecords:created", {}}); }
     ~RecordingSocialRecords() override { SeamCalls().push_back({"SocialRecords:deleted", {}}); }
-#define SOCIAL_OP(R, name, params, args, neutral, part) \
+#define SOCIAL_OP(R, name, params, args, neutral) \
     R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
 #include "client/stage/stage_feature_ops.def"
 #undef SOCIAL_OP

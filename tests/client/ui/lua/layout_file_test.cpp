@@ -41,7 +41,8 @@ std::string LayoutFileCrLf(const std::string& text) {
     return out;
 }
 
-// The Part's formula, evaluated here.
+// The layout rule written once more here: below the first third a coordinate stays, in the middle
+// third it moves by half the width gained, above it by the whole.
 int64_t LayoutFileScaleReference(int64_t v, int64_t design, int64_t actual) {
     const int64_t d = actual - design;
     int64_t r = v;
@@ -97,7 +98,7 @@ protected:
 }  // namespace
 
 TEST_F(LayoutFileTest, ScaleLayoutCoordFollowsTheThirds) {
-    // The Part's worked values on a 1920-wide screen.
+    // Worked values on a 1920-wide screen, one in each third and at the borders.
     EXPECT_EQ(ScaleLayoutCoord(100, 1280, 1920), 100);
     EXPECT_EQ(ScaleLayoutCoord(600, 1280, 1920), 920);
     EXPECT_EQ(ScaleLayoutCoord(1000, 1280, 1920), 1640);

@@ -1,6 +1,6 @@
 // The single-line edit: key sequences as a table in the Big5 and UTF-8 editions (texts made by
-// Python's codecs), the Part's edge cases, the numeric clamp, the limit in display columns, a
-// long line scrolling, the mouse, the always-edit window and drawing.
+// Python's codecs), cutting at whole characters, the numeric clamp, the limit in display columns,
+// a long line scrolling, the mouse, the always-edit window and drawing.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-// Character states, tints and the objects over a character: the Part's edge cases as one table,
+// Character states, tints and the objects over a character: the edge cases as one table,
 // the tint cycle and blink against a Python model over random state sequences, end times on the
 // injected wall clock and the server-time form, the compound buff window, head texts with their
 // sounds, quest marks against a Python model of the evaluation order, speech bubbles, and golden
@@ -207,9 +207,9 @@ protected:
     ItemDefine* bubbleItem_ = nullptr;
 };
 
-// ---- the Part's edge cases as one table
+// ---- the edge cases as one table
 
-TEST_F(CharStates, EdgeCasesOfThePart) {
+TEST_F(CharStates, EdgeCasesAsOneTable) {
     CPlayerObject* own = MakeOwn();
     CCharObject* other = Make(kStatesPlayerBody);
     CCharObject* npc = Make(kStatesNpcBody, 300, 900);

@@ -114,7 +114,7 @@ TEST_F(MapFileTest, HandCheckedManifestAndReader) {
     EXPECT_EQ(h, 32);
 }
 
-// ---- the Part's edge cases, named ----------------------------------------------------------------
+// ---- the file layout's edge cases, named --------------------------------------------------------
 
 TEST_F(MapFileTest, EdgeCasesOfTheFileLayout) {
     Build("every_block.desc", "old.mpc", "0x500");

@@ -14,7 +14,7 @@ using namespace autoplay_test;
 
 namespace {
 
-// The Part's collection and ordering, written once more in Python: objects in server-id order
+// The target collection and ordering, written once more in Python: objects in server-id order
 // (id, column, row, enemy, dead), appended while within range of the point, alive, enemies and
 // not the excepted one, at most 80; then a selection sort by squared distance to the own cell
 // that takes the first nearest of the rest.

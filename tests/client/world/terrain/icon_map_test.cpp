@@ -1,5 +1,5 @@
 // Terrain backgrounds: the tile set, pen and brushes worldkit writes, loaded by CIconMap; each
-// cell's overlays, brush tiles and masks compared with worldkit's plan; the Part's edge cases.
+// cell's overlays, brush tiles and masks compared with worldkit's plan; the blend rule's edge cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,7 +61,7 @@ TEST_F(TerrainTest, BlendTableEqualsWorldkits) {
     Json::Value plan = Plan();
     ASSERT_EQ(plan["blend"].size(), 256u);
     for (int m = 0; m < 256; ++m) EXPECT_EQ(terrain->BlendNumber(m), plan["blend"][m].asInt()) << m;
-    // The Part's named cases.
+    // Named cases of the blend rule.
     EXPECT_EQ(terrain->BlendNumber(0x02 | 0x08 | 0x20 | 0x80), 40);  // four higher sides
     EXPECT_EQ(terrain->BlendNumber(0x01), 14);                       // the upper-left corner alone
     EXPECT_EQ(terrain->BlendNumber(0x02 | 0x08), 2);                 // up and right
