@@ -464,7 +464,7 @@ void CStageProc::OnSelfAppear(StageMessage message) {
             ch->side = m.relation;
             ch->npcLook = int32_t(m.shape);
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
-            ch->attrCode63 = m.attribute63;
+            ch->pairC = m.attribute63;
             ch->level = int32_t(m.level);
         }
         ownActionState = m.actionState;

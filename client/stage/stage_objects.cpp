@@ -73,7 +73,7 @@ void ApplyHeadValues(CCharObject& ch, const CharHeadRecord& h) {
     ch.level = int32_t(h.level);
     ch.SetValue(h.keptValue);
     ch.tableId = h.npcId;
-    ch.attrCode63 = h.attribute63;
+    ch.pairC = h.attribute63;
 }
 
 }  // namespace
@@ -349,7 +349,7 @@ void CStageProc::OnPlayerAppear(StageMessage message) {
             SetItemSlot(*ch, 15, m.slot15);
             ch->npcLook = int32_t(m.shape);
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
-            ch->attrCode63 = m.attribute63;
+            ch->pairC = m.attribute63;
             RebuildCharLook(ch);
             ch->crownId = m.crownId;
         }

@@ -3,6 +3,8 @@
 #include "client/app/procs/loading_proc.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "client/app/gameWnd.h"
 #include "client/app/procs/logo_proc.h"
@@ -10,13 +12,17 @@
 #include "client/ui/wnd/window_loading.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/objects/sprite_manager.h"
-#include "engine/core/clock.h"
 #include "engine/core/signal_stack.h"
 #include "gfx/render/render_state.h"
 
 namespace {
 
-std::atomic<bool> g_dataLoading{false};
+// The data-loading flag and the shut-down's wait for it: the worker clears the flag under the
+// mutex and wakes every waiter.
+std::mutex g_dataLoadingMutex;
+std::condition_variable g_dataLoadingCleared;
+bool g_dataLoading = false;
+int g_dataLoadingWaiters = 0;
 std::atomic<LoadingWorkHook> g_workHook{nullptr};
 
 // The three pictures: OBJECT id and offset from the frame's centre.
@@ -28,8 +34,17 @@ constexpr LoadingPicture kPictures[3] = {{716, 12, 25}, {720, 0, 36}, {721, 0, 5
 
 }  // namespace
 
-void SetDataLoadingFlag(bool flag) { g_dataLoading.store(flag); }
-bool IsDataLoading() { return g_dataLoading.load(); }
+void SetDataLoadingFlag(bool flag) {
+    {
+        std::lock_guard<std::mutex> lock(g_dataLoadingMutex);
+        g_dataLoading = flag;
+    }
+    if (!flag) g_dataLoadingCleared.notify_all();
+}
+bool IsDataLoading() {
+    std::lock_guard<std::mutex> lock(g_dataLoadingMutex);
+    return g_dataLoading;
+}
 void SetLoadingWorkHook(LoadingWorkHook hook) { g_workHook.store(hook); }
 
 unsigned LoadingThreadProc() {
@@ -41,7 +56,15 @@ unsigned LoadingThreadProc() {
 }
 
 void WaitLoadingThread() {
-    while (IsDataLoading()) ClockSleep(500);
+    std::unique_lock<std::mutex> lock(g_dataLoadingMutex);
+    ++g_dataLoadingWaiters;
+    g_dataLoadingCleared.wait(lock, [] { return !g_dataLoading; });
+    --g_dataLoadingWaiters;
+}
+
+bool IsLoadingThreadAwaited() {
+    std::lock_guard<std::mutex> lock(g_dataLoadingMutex);
+    return g_dataLoadingWaiters > 0;
 }
 
 bool CLoadingProc::Init() {

@@ -7,14 +7,17 @@
 #include "client/app/procs/proc_manager.h"
 #include "client/world/objects/sprite.h"
 
-// The data-loading flag; the window-loading flag is the window manager's (SetLoadingFlag).
-// Both are atomics: the worker thread and the window thread share nothing else.
+// The data-loading flag; the window-loading flag is the window manager's (SetLoadingFlag). The
+// worker thread and the window thread share nothing else.
 void SetDataLoadingFlag(bool flag);
 bool IsDataLoading();
 // The worker: clears the window-loading flag, then the data-loading flag.
 unsigned LoadingThreadProc();
-// Sleeps 500 ms at a time (through the engine clock) while the data-loading flag is set.
+// Returns once the data-loading flag is clear: waits for the worker to clear it, woken by the
+// worker itself rather than by polling.
 void WaitLoadingThread();
+// Whether a WaitLoadingThread call is waiting now (tests: the shut-down has reached the wait).
+bool IsLoadingThreadAwaited();
 // Tests: work the worker does between clearing the two flags (null: none).
 using LoadingWorkHook = void (*)();
 void SetLoadingWorkHook(LoadingWorkHook hook);

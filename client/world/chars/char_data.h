@@ -62,8 +62,7 @@ public:
     int32_t attrCode1 = 1;  // maximum HP
     int32_t attrCode3 = 1;  // maximum MP
     int32_t maxSp = 1;
-    // Beside the block's fields: attribute 63 and the worn crown's id (the appear messages).
-    uint16_t attrCode63 = 0;
+    // Beside the block's fields: the worn crown's id (the appear messages).
     uint16_t crownId = 0;
 };
 

@@ -222,8 +222,8 @@ bool CItem::DecodeRecord(std::span<const uint8_t> record, int type) {
             auto growthBytes = r.bytes(159, PetExtra::kGrowthBytes);
             std::copy(growthBytes.begin(), growthBytes.end(), p.growth.begin());
             p.value231 = r.u16(231);
-            p.value233 = r.u32(233);
-            p.value237 = r.u32(237);
+            p.petValue = r.u32(233);
+            p.extraValue = r.u32(237);
             p.quality = r.u8(241);
         } else if (type == 43) {
             CopyText(r.bytes(85, TextsExtra::kTextSize), next.texts.first.data(), next.texts.first.size());

@@ -110,9 +110,9 @@ struct PetExtra {  // type 23
     uint32_t value155 = 0;
     std::array<uint8_t, kGrowthBytes> growth{};  // 159
     uint16_t value231 = 0;
-    uint32_t value233 = 0;  // the pet value
-    uint32_t value237 = 0;  // GetPetExtraValue
-    uint8_t quality = 0;    // 241, 1..5
+    uint32_t petValue = 0;    // 233
+    uint32_t extraValue = 0;  // 237, GetPetExtraValue
+    uint8_t quality = 0;      // 241, 1..5
     // The growth value of a column 0..7 (the u32 at 159 + 4 column).
     int32_t GrowthValue(int column) const;
 };
@@ -173,7 +173,7 @@ public:
     void SortGrowthLevels();
     int32_t ScaleByQuality(int32_t value) const;
     const char* GetQualityName() const;
-    uint32_t GetPetExtraValue() const { return pet.value237; }
+    uint32_t GetPetExtraValue() const { return pet.extraValue; }
     int32_t GetLevelRequirement() const;
     void SetStamp(uint32_t a, uint32_t b);
     void CopyName(const char* text);

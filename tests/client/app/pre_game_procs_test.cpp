@@ -26,31 +26,17 @@
 
 namespace {
 
-bool ProcsWaitForDataFlagClear();
-
-// Counts the half-second waits of the shut-down; the third one lets a held worker go on and
-// lasts until the worker has cleared the data flag (as a real half second would).
-class WaitCountingClock : public ManualClock {
-public:
-    using ManualClock::ManualClock;
-    void SleepMilliseconds(uint32_t ms) override {
-        if (ms == 500 && ++halfSecondWaits == 3) {
-            Release();
-            ProcsWaitForDataFlagClear();
-        }
-        ManualClock::SleepMilliseconds(ms);
-    }
+// The worker's work in the held test: waits until the test lets it go on.
+struct HeldWork {
     static void Release() {
         std::lock_guard<std::mutex> lock(mutex);
         released = true;
         cv.notify_all();
     }
-    // The worker's work in the held test: waits until the third half-second wait.
     static void Hold() {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [] { return released; });
     }
-    int halfSecondWaits = 0;
     static inline std::mutex mutex;
     static inline std::condition_variable cv;
     static inline bool released = false;
@@ -61,10 +47,6 @@ template <typename Condition>
 bool ProcsWaitFor(Condition condition) {
     for (int i = 0; i < 20000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return condition();
-}
-
-bool ProcsWaitForDataFlagClear() {
-    return ProcsWaitFor([] { return !IsDataLoading(); });
 }
 
 class PreGameProcsTest : public ::testing::Test {
@@ -104,7 +86,7 @@ protected:
     }
     bool WorkerDone() const { return ProcsWaitFor([] { return !IsWindowLoading() && !IsDataLoading(); }); }
 
-    WaitCountingClock clock_{100000};
+    ManualClock clock_{100000};
     app_test::DemoCopy game_;
     std::unique_ptr<app_test::InProcessClient> client_;
     CGameWnd* wnd_ = nullptr;
@@ -187,21 +169,33 @@ TEST_F(PreGameProcsTest, ALoadStopRequestLeavesTheProcInState4) {
 TEST_F(PreGameProcsTest, ACloseInTheFirstThreeSecondsDoesNotWait) {
     Start(kProcLoading);
     Ticks(100);
+    ASSERT_FALSE(Loading()->threadStarted());
     wnd_->Close();
-    client_->Finish();
-    EXPECT_EQ(clock_.halfSecondWaits, 0);
+    client_->Finish();  // a wait here would never end: no worker runs to clear the flag
+    EXPECT_FALSE(IsDataLoading());
 }
 
 TEST_F(PreGameProcsTest, ACloseWhileTheWorkerHoldsTheDataFlagWaitsUntilItIsCleared) {
-    SetLoadingWorkHook(&WaitCountingClock::Hold);
+    SetLoadingWorkHook(&HeldWork::Hold);
     Start(kProcLoading);
     Ticks(180);
     // The worker has cleared the window flag and now holds the data flag.
     ASSERT_TRUE(ProcsWaitFor([] { return !IsWindowLoading(); }));
     EXPECT_TRUE(IsDataLoading());
+    // The worker goes on only once the shut-down waits for it; the shut-down then returns with
+    // the flag cleared.
+    std::atomic<bool> finished{false}, awaited{false}, finishedBeforeRelease{false};
+    std::thread releaser([&] {
+        awaited = ProcsWaitFor([&] { return IsLoadingThreadAwaited() || finished.load(); }) && !finished.load();
+        finishedBeforeRelease = finished.load();
+        HeldWork::Release();
+    });
     wnd_->Close();
     client_->Finish();
-    EXPECT_EQ(clock_.halfSecondWaits, 3);
+    finished = true;
+    releaser.join();
+    EXPECT_TRUE(awaited) << "the shut-down waited for the worker";
+    EXPECT_FALSE(finishedBeforeRelease);
     EXPECT_FALSE(IsDataLoading());
 }
 

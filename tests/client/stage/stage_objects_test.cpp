@@ -338,7 +338,7 @@ TEST_F(ObjectsInView, AppearMessagesKeepNamesGuildCrownValuesAndThePlacedFlag) {
     EXPECT_EQ(wren->guildValue, 3);
     EXPECT_EQ(wren->guildId, 77u);
     EXPECT_EQ(wren->crownId, 12);
-    EXPECT_EQ(wren->attrCode63, 0x1234);
+    EXPECT_EQ(wren->pairC, 0x1234) << "attribute 63 is the camp number";
     EXPECT_EQ(wren->placed, 1);
     // A second message with another guild replaces the values.
     Receive(std::move(PlayerAppear(30001, 10, 12, "Wren").text(152, "Elm")));
@@ -351,7 +351,7 @@ TEST_F(ObjectsInView, AppearMessagesKeepNamesGuildCrownValuesAndThePlacedFlag) {
     ASSERT_NE(Char(10001), nullptr);
     EXPECT_EQ(Char(10001)->scriptValues[0], 11);
     EXPECT_EQ(Char(10001)->scriptValues[1], 22);
-    EXPECT_EQ(Char(10001)->attrCode63, 63);
+    EXPECT_EQ(Char(10001)->pairC, 63);
     EXPECT_EQ(Char(10001)->placed, 1);
     Receive(std::move(NpcAppear(10010, 5101, 6270, 3, 3).u16(93, 9)));
     ASSERT_NE(Char(10010), nullptr);

@@ -131,7 +131,7 @@ void ExpectDecoded(const CItem& item, const Json::Value& f) {
         EXPECT_EQ(item.pet.value155, extra ? f["v155"].asUInt() : 0u);
         for (int i = 0; i < 72; ++i) EXPECT_EQ(item.pet.growth[i], extra ? f["growth"][i].asUInt() : 0u);
         EXPECT_EQ(item.pet.value231, extra ? f["v231"].asUInt() : 0u);
-        EXPECT_EQ(item.pet.value233, extra ? f["v233"].asUInt() : 0u);
+        EXPECT_EQ(item.pet.petValue, extra ? f["v233"].asUInt() : 0u);
         EXPECT_EQ(item.GetPetExtraValue(), extra ? f["v237"].asUInt() : 0u);
         EXPECT_EQ(item.pet.quality, extra ? f["quality"].asUInt() : 0u);
         break;

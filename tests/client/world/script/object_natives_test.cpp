@@ -134,24 +134,47 @@ TEST_F(ObjectNatives, AnimationsAndLinks) {
 }
 
 TEST_F(ObjectNatives, ExtremeFloatsSaturate) {
-    // 1e30, -1e30, +inf, -inf and NaN as their bit patterns.
-    const char* extremes[] = {"1e30", "-1e30", "0x7F800000", "0xFF800000", "0x7FC00000"};
-    for (const char* bits : extremes) {
-        const std::string push = bits[0] == '0' ? " PUSHI " + std::string(bits) + "\n" : F(bits);
-        auto F = [&](const char*) { return push; };
-        const char* v = bits;
-        Run(Call(81, {H(a), F(v), F(v)}, 0) + Call(82, {H(a), F(v)}, 0) + Call(83, {H(a), F(v)}, 1) +
-            Call(84, {H(a), F(v), F(v)}, 1) + Call(86, {H(a), F(v)}, 1) + Call(87, {H(a), F(v)}, 1) +
-            Call(91, {H(b), H(a), F(v), F(v)}, 1) + Call(92, {H(b), H(a), F(v), F(v)}, 1) +
-            Call(113, {H(a), F(v), F(v), F(v)}, 0) + Call(114, {H(a), F(v), F(v), F(v)}, 0) +
-            Call(115, {H(a), F(v), F(v)}, 0) + Call(116, {H(a), F(v), F(v), F(v), F(v)}, 0) +
-            Call(117, {H(a), F(v), F(v), F(v)}, 0) + Call(124, {H(a), F(v), F(v), F(v)}, 0) +
-            Call(121, {H(a), F(v), F(v), F(v), F("1.0"), I(3), I(0)}, 1) + Call(123, {H(a), F(v), F(v), F(v)}, 1) +
-            Call(33, {I(900), F(v), F(v), F(v)}, 1) + Call(35, {I(900), H(a), F(v), F(v), F(v)}, 1) +
-            Call(4, {F(v)}, 2) + Call(5, {F(v)}, 2));
+    // 1e30, -1e30, +inf, -inf and NaN (the last three as their bit patterns) and the 16.16 value
+    // each becomes: the 32-bit range's end on its side, 0 for NaN.
+    struct Case {
+        const char* value;
+        int32_t fixed;
+    };
+    const Case cases[] = {{"1e30", INT32_MAX},
+                          {"-1e30", INT32_MIN},
+                          {"0x7F800000", INT32_MAX},
+                          {"0xFF800000", INT32_MIN},
+                          {"0x7FC00000", 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.value);
+        const std::string v = k.value[0] == '0' ? " PUSHI " + std::string(k.value) + "\n" : F(k.value);
+        auto r = Run(Call(81, {H(a), v, v}, 0) + Call(82, {H(a), v}, 0) + Call(83, {H(a), v}, 1) +
+                     Call(84, {H(a), v, v}, 1) + Call(86, {H(a), v}, 1) + Call(87, {H(a), v}, 1) +
+                     Call(33, {I(900), v, v, v}, 1));
+        EXPECT_EQ(a->x, k.fixed);
+        EXPECT_EQ(a->y, k.fixed);
+        EXPECT_EQ(a->z, k.fixed);
+        EXPECT_EQ(a->facing, k.fixed);
+        EXPECT_EQ(a->scaleX, k.fixed);
+        EXPECT_EQ(a->scaleY, k.fixed);
+        EXPECT_EQ(a->gravity, k.fixed);
+        EXPECT_EQ(a->friction, k.fixed);
+        ASSERT_EQ(r.size(), 5u);
+        const CSprite* made = sprites.GetObject(static_cast<uint32_t>(r[4].word));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->x, k.fixed);
+        EXPECT_EQ(made->y, k.fixed);
+        EXPECT_EQ(made->z, k.fixed);
+        // The other natives that take floats run to the end with the value (the sanitizer build
+        // reports any overflowing conversion among them).
+        r = Run(Call(91, {H(b), H(a), v, v}, 1) + Call(92, {H(b), H(a), v, v}, 1) +
+                Call(113, {H(a), v, v, v}, 0) + Call(114, {H(a), v, v, v}, 0) + Call(115, {H(a), v, v}, 0) +
+                Call(116, {H(a), v, v, v, v}, 0) + Call(117, {H(a), v, v, v}, 0) + Call(124, {H(a), v, v, v}, 0) +
+                Call(121, {H(a), v, v, v, F("1.0"), I(3), I(0)}, 1) + Call(123, {H(a), v, v, v}, 1) +
+                Call(35, {I(900), H(a), v, v, v}, 1) + Call(4, {v}, 2) + Call(5, {v}, 2));
+        EXPECT_EQ(r.size(), 7u) << "every call returned";
         sprites.UpdateAll();
     }
-    SUCCEED();
 }
 
 TEST_F(ObjectNatives, CharactersFaceAndSpeak) {
