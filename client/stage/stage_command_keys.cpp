@@ -155,8 +155,7 @@ void CStageProc::RunCommandKeyAction(int action, int feature) {
             if (!lastWhisperPartner.empty()) lua.CallFunctionString("SetTell", lastWhisperPartner.c_str());
             break;
         case KeyAction::PartyHpBars:
-            partyHpBarsOption = !partyHpBarsOption;
-            ShowPartyHpBars(partyHpBarsOption);
+            party_.ToggleHpBars();
             break;
         case KeyAction::EquipWnd: lua.CallFunction("CreateEquipWnd"); break;
         case KeyAction::WeaponSet: lua.CallFunction("SwitchWeaponSet"); break;

@@ -356,6 +356,15 @@ CSprite* CStageProc::OwnCharacter() const {
     return spriteManager_ ? spriteManager_->GetObject(spriteManager_->mainPlayer) : nullptr;
 }
 
+bool CStageProc::AreaLinks::OwnCell(uint32_t* mapId, int* column, int* row) {
+    CSprite* own = proc_.OwnCharacter();
+    if (!own || !proc_.stage) return false;
+    *mapId = proc_.currentMapId;
+    *column = proc_.stage->PixelToCell(own->x);
+    *row = proc_.stage->PixelToCell(own->y);
+    return true;
+}
+
 bool CStageProc::UpdateCamera() {
     CSprite* own = OwnCharacter();
     // Step 1.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/app/procs/pad_control.h"
+#include "client/app/settings/login_state.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/world_tables.h"
@@ -27,11 +28,6 @@
 extern "C" {
 #include <lua.h>
 }
-
-// Whether window 24150 was created in this program run (not per proc).
-bool SecondPasswordHintCreated = false;
-// Whether the hit-parade window was open in the previous update.
-bool HitParadeWasOpen = false;
 
 namespace {
 
@@ -177,8 +173,9 @@ const P::InGameStep kInGameSteps[] = {
      }},
     {26, "second password hint",
      [](P& p) {
-         if (SecondPasswordHintCreated || p.ownSecondPasswordSet) return;
-         if (P::CreateWndWithHandler(kSecondPasswordHintWnd)) SecondPasswordHintCreated = true;
+         bool& created = GetLoginState().secondPasswordHintCreated;
+         if (created || p.ownSecondPasswordSet) return;
+         if (P::CreateWndWithHandler(kSecondPasswordHintWnd)) created = true;
      }},
     {27, "house editor", [](P& p) { p.social().StepHouseEditor(); }},
     {28, "robot save",
@@ -191,8 +188,8 @@ const P::InGameStep kInGameSteps[] = {
     {29, "hit parade",
      [](P& p) {
          const bool open = IsWndOpen(p.wndManager_, "WND_HITPARADEWIN");
-         if (HitParadeWasOpen && !open) SendNetCommand(kHitParadeClosedCommand, 0);
-         HitParadeWasOpen = open;
+         if (p.hitParadeWasOpen && !open) SendNetCommand(kHitParadeClosedCommand, 0);
+         p.hitParadeWasOpen = open;
      }},
     {30, "modules", [](P& p) { p.progression().UpdateModules(); }},
     {31, "world bosses", [](P& p) { p.progression().UpdateWorldBossCountdowns(); }},

@@ -18,7 +18,7 @@
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/attached_wnds.h"
 #include "client/stage/exit_labels.h"
-#include "client/stage/group_data.h"
+#include "client/stage/party/party_area.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/stage_daylight.h"
@@ -318,11 +318,37 @@ public:
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP
 
-    // The message handlers of the list (stage_messages.def); a row's handler is defined once its
-    // built mark is set.
-#define STAGE_MESSAGE(id, handler, minLength, area, built) void handler(StageMessage message);
-#include "client/stage/net/stage_messages.def"
-#undef STAGE_MESSAGE
+    // The message areas (stage_messages.def's area column): the proc owns one object an area
+    // and the dispatch rows call the handlers on it (message_table.cpp). An area whose handlers
+    // still live on the proc answers with the proc.
+    PartyArea& Party() { return party_; }
+    CStageProc& Objects() { return *this; }
+    CStageProc& Character() { return *this; }
+    CStageProc& Map() { return *this; }
+    CStageProc& SmallWindows() { return *this; }
+    CStageProc& Frame() { return *this; }
+    // The handlers of the areas on the proc.
+    void OnPlayerAppear(StageMessage message);
+    void OnSelfAppear(StageMessage message);
+    void OnObjectStop(StageMessage message);
+    void OnObjectMove(StageMessage message);
+    void OnObjectLeave(StageMessage message);
+    void OnNpcAppear(StageMessage message);
+    void OnMapChange(StageMessage message);
+    void OnStaticObjectAppear(StageMessage message);
+    void OnMaterialPointAppear(StageMessage message);
+    void OnObjectAppear(StageMessage message);
+    void OnStageInfo(StageMessage message);
+    void OnEnvironmentChange(StageMessage message);
+    void OnObjectTurn(StageMessage message);
+    void OnItemsAdd(StageMessage message);
+    void OnTimingReportStart(StageMessage message);
+    void OnPetAppear(StageMessage message);
+    void OnObjectRename(StageMessage message);
+    void OnStageCounters(StageMessage message);
+    void OnFurnitureAppear(StageMessage message);
+    void OnFarmObjectAppear(StageMessage message);
+    void OnObjectValues(StageMessage message);
     // The attribute and event handlers (attribute_codes.def, event_codes.def).
 #define ATTRIBUTE_CODE(code, handler, built) void handler(CSprite* object, uint32_t value);
 #include "client/stage/net/attribute_codes.def"
@@ -490,6 +516,8 @@ public:
     int32_t rememberedRoom = 0;
     WndHandle hoveredWnd = 0;
     int hoverCursor = 1;
+    // Whether the hit-parade window was open in the previous update.
+    bool hitParadeWasOpen = false;
     int mouseX = 0, mouseY = 0;
     // The bag auto-sort request and whether one runs.
     bool autoSortRequested = false, autoSortRunning = false;
@@ -531,20 +559,6 @@ public:
     struct PetMirror {
         int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
     } petMirror;
-    // The party list (messages 36 to 38), the per-slot flags of the party HP bars (rebuild at
-    // the next record; the member was within 32 cells at the last record), the party-HP-bar
-    // option and the name of the last inviter.
-    CGroupData groupData;
-    std::array<bool, CGroupData::kSlots> partyRefresh{}, partyNear{};
-    bool partyHpBarsOption = false;
-    char lastInviterName[33] = {};
-    // The party's windows: ShowPartnerWnd(count) and UpdateGroupButton() by Lua; the party
-    // window's pictures reloaded (PARTNER_IMAGE_TIME = 0); the members' heads in WND_PARTNER;
-    // the party emptied with its line (text and name) and refreshes.
-    void ShowPartnerWndAndButton(bool window, bool button);
-    void RefreshPartnerImages();
-    void LoadPartnerHeads();
-    void DissolveParty(int textId, const char* name);
     // The world map's target NPC by name (empty: none; the quest window's "find NPC" sets it).
     // The tracked object the maps mark is the NPC in view of that name.
     std::string trackedNpcName;
@@ -587,13 +601,12 @@ private:
         bool FlagPoint(int index, int* x, int* y) override;
         const char* HighlightedPlayerName() override;
         uint32_t TrackedServerId() override;
-        // The party list (stage_party.cpp): a member's slot by server id, the members as the
-        // maps mark them, the raw records and their count, the leader.
-        int IndexOfMember(uint32_t serverId) override;
-        std::span<const StagePartyMember> PartyMembers() override;
-        std::span<const uint8_t> PartyListBytes() override;
-        int PartyListCount() override;
-        int32_t PartyLeaderId() override;
+        // The party list (the party area).
+        int IndexOfMember(uint32_t serverId) override { return proc_.party_.IndexOfMember(serverId); }
+        std::span<const StagePartyMember> PartyMembers() override { return proc_.party_.PartyMembers(); }
+        std::span<const uint8_t> PartyListBytes() override { return proc_.party_.PartyListBytes(); }
+        int PartyListCount() override { return proc_.party_.PartyListCount(); }
+        int32_t PartyLeaderId() override { return proc_.party_.PartyLeaderId(); }
         // What the script natives ask (stage_script_links.cpp): system messages, copies of
         // characters, the target queue (the attacker list) and its live pop, the safety check.
         void AddSystemMessage(const char* text, int kind) override;
@@ -604,7 +617,24 @@ private:
 
     private:
         CStageProc& proc_;
-        std::array<StagePartyMember, CGroupData::kSlots> partyView_{};
+    };
+    // What the areas read and do outside themselves, answered by the proc.
+    class AreaLinks : public PartyArea::Context {
+    public:
+        explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
+        CSpriteManager* Sprites() override { return proc_.spriteManager_; }
+        CWndManagerEx* Windows() override { return proc_.wndManager_; }
+        uint32_t OwnId() override { return proc_.ownId; }
+        const char* OwnName() override { return proc_.ownName; }
+        bool OwnCell(uint32_t* mapId, int* column, int* row) override;
+        void DetachObjectWnd(int slot, ObjectHandle object) override { proc_.DetachObjectWnd(slot, object); }
+        void SetPartnerHead(WndHandle window, uint32_t characterId, const char* name, int headKind, int slot,
+                            int classId) override {
+            proc_.SetPartnerHead(window, characterId, name, headKind, slot, classId);
+        }
+
+    private:
+        CStageProc& proc_;
     };
     class StageServices : public UiStageServices {
     public:
@@ -626,6 +656,8 @@ private:
     std::unique_ptr<IProgressionRecords> progression_;
     std::unique_ptr<ISocialRecords> social_;
     WorldLink worldLink_{*this};
+    AreaLinks areaLinks_{*this};
+    PartyArea party_{areaLinks_};
     StageServices stageServices_;
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -36,6 +36,9 @@ struct LoginState {
     LoginEndpoint pictureEndpoint;
     int channel = 0;
     bool secondPassword = false;
+    // The game world's second-password hint (window definition 24150) was made in this run: it
+    // is shown once per run, not once per entry into the world.
+    bool secondPasswordHintCreated = false;
     int usableSlots = 0;
     AccountBlock accountBlock;
     CharSlotInfo slotInfo[3];

@@ -9,10 +9,11 @@
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
 
-// A built row reaches its member through a thunk; an unbuilt row names no member, so a handler
-// that is declared but not yet written is never referenced.
-#define STAGE_THUNK_0(handler) nullptr
-#define STAGE_THUNK_1(handler) [](CStageProc& proc, StageMessage message) { proc.handler(message); }
+// A built row reaches its handler on its area's object (the proc's member named after the area)
+// through a thunk; an unbuilt row names no member, so a handler that is not yet written is never
+// referenced.
+#define STAGE_THUNK_0(area, handler) nullptr
+#define STAGE_THUNK_1(area, handler) [](CStageProc& proc, StageMessage message) { proc.area().handler(message); }
 #define ATTRIBUTE_THUNK_0(handler) nullptr
 #define ATTRIBUTE_THUNK_1(handler) [](CStageProc& proc, CSprite* object, uint32_t value) { proc.handler(object, value); }
 #define EVENT_THUNK_0(handler) nullptr
@@ -23,7 +24,7 @@ namespace {
 
 constexpr StageMessageRow kMessageRows[] = {
 #define STAGE_MESSAGE(id, handler, minLength, area, built) \
-    {id, #handler, minLength, StageArea::area, built != 0, STAGE_THUNK_##built(handler)},
+    {id, #handler, minLength, StageArea::area, built != 0, STAGE_THUNK_##built(area, handler)},
 #define STAGE_SOCIAL_MESSAGE(id, handler) {id, #handler, 0, StageArea::Social, false, nullptr},
 #include "client/stage/net/stage_messages.def"
 #undef STAGE_SOCIAL_MESSAGE

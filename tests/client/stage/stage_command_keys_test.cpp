@@ -203,7 +203,7 @@ TEST_F(CommandKeys, TheTableOpensFeaturesAndRunsTheRowsActions) {
     Tick({kLeftAlt}, {22});
     EXPECT_EQ(h_.stage().cursorMode, 9);
     Tick({kLeftAlt}, {25});
-    EXPECT_TRUE(h_.stage().partyHpBarsOption);
+    EXPECT_TRUE(h_.stage().Party().HpBarsOption());
 
     // 7 sits down while waiting and stands up while sitting (net commands 4 and 5), with or
     // without modifiers; another action sends nothing.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/app/settings/login_state.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/stage_cursor.h"
 #include "client/stage/stage_proc.h"
@@ -21,8 +22,6 @@
 #include "tests/client/ui/harness/ui_harness.h"
 #include "tests/support/test_support.h"
 
-extern bool SecondPasswordHintCreated;
-extern bool HitParadeWasOpen;
 
 namespace stage_frame_test {
 
@@ -64,8 +63,7 @@ protected:
         });
         ASSERT_TRUE(h.wnd.LoadWindowResource("setting\\frame.xml", false));
         proc().updateState = &CStageProc::UpdateInGame;
-        SecondPasswordHintCreated = false;
-        HitParadeWasOpen = false;
+        GetLoginState().secondPasswordHintCreated = false;
         StepLog().clear();
     }
     void TearDown() override {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/stage/group_data.h"
+#include "client/stage/party/group_data.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/links/world_links.h"
@@ -109,7 +109,7 @@ protected:
         sprites.DeleteAll();
         DestroyWindowLua();
     }
-    CGroupData& group() { return h.stage().groupData; }
+    CGroupData& group() { return h.stage().Party().List(); }
     std::string Calls() {
         lua_State* L = GetLua().state();
         lua_getfield(L, LUA_GLOBALSINDEX, "CALLS");
@@ -200,7 +200,7 @@ TEST(PartyList, AddRemoveReplaceAndFindKeepTheSlotsInOrder) {
 }
 
 TEST_F(Party, TheWholeListKeepsTheOthersAndAMemberWithoutFreshDataKeepsItsValues) {
-    h.stage().partyHpBarsOption = true;
+    h.stage().Party().SetHpBarsOption(true);
     h.Receive(GroupInfo(77, 2, kOwnId, {kWren, kOwn, kRook, kMoss, kFenn, kLast}));
     ASSERT_EQ(group().count, 4) << "the own character is left out, the fifth other dropped";
     EXPECT_EQ(group().partyId, 77u);
@@ -291,7 +291,7 @@ TEST_F(Party, MemberChangesByKind) {
 
 TEST_F(Party, AFreshRecordRebuildsTheBarsOnceWhenTheMemberComesNear) {
     h.Receive(GroupInfo(77, 0, kOwnId, {kWren}));
-    h.stage().partyHpBarsOption = true;
+    h.stage().Party().SetHpBarsOption(true);
     // The own character stands on cell (10, 10).
     struct Step {
         const char* what;

@@ -1,6 +1,6 @@
 // The party list: adding, removing, replacing and finding member records, and the whole list
 // from the party block of message 36.
-#include "client/stage/group_data.h"
+#include "client/stage/party/group_data.h"
 
 #include <algorithm>
 #include <cstring>

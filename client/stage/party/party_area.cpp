@@ -1,6 +1,8 @@
 // The party messages of the game world: the whole list (36), one member's change (37) and one
 // member's fresh record (38), which keep the party list, the party window and the party HP bars
 // current; and what the world reads of the list (the maps' party markers, the natives' records).
+#include "client/stage/party/party_area.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,11 +10,9 @@
 
 #include "client/data/strings/string_tables.h"
 #include "client/stage/net/message_table.h"
-#include "client/stage/net/msg_reader.h"
-#include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
-#include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/util/format_checked.h"
 
@@ -57,47 +57,53 @@ std::string RecordName(const CGroupData::Record& r) {
 void PartyLine(int textId, const char* name) {
     std::string line = FormatCheckedString(GetMsgString(textId), name ? name : "");
     if (line.size() > 1023) line.resize(1023);
-    CStageProc::AddSystemMessage(line.c_str(), kSystemLineKind);
+    GetStageUi().AddSystemMessage(line.c_str(), kSystemLineKind);
 }
 
 }  // namespace
 
-void CStageProc::ShowPartnerWndAndButton(bool window, bool button) {
+void PartyArea::ShowPartnerWndAndButton(bool window, bool button) {
     CLua& lua = GetLua();
-    if (window) lua.CallWithInt("ShowPartnerWnd", groupData.count);
+    if (window) lua.CallWithInt("ShowPartnerWnd", groupData_.count);
     if (button) lua.CallFunction("UpdateGroupButton");
 }
 
-void CStageProc::RefreshPartnerImages() { GetLua().SetGlobalInt("PARTNER_IMAGE_TIME", 0); }
+void PartyArea::RefreshPartnerImages() { GetLua().SetGlobalInt("PARTNER_IMAGE_TIME", 0); }
 
-void CStageProc::LoadPartnerHeads() {
-    if (!wndManager_) return;
+void PartyArea::ToggleHpBars() {
+    hpBarsOption_ = !hpBarsOption_;
+    GetStageUi().ShowPartyHpBars(hpBarsOption_);
+}
+
+void PartyArea::LoadPartnerHeads() {
+    CWndManagerEx* windows = context_.Windows();
+    if (!windows) return;
     CLua& lua = GetLua();
     if (!lua.IsGlobalOfType("WND_PARTNER", LUA_TNUMBER)) return;
-    CWndBase* partner = wndManager_->GetWnd(lua.GetGlobalNumber("WND_PARTNER"));
+    CWndBase* partner = windows->GetWnd(lua.GetGlobalNumber("WND_PARTNER"));
     if (!partner) return;
-    for (int i = 0; i < groupData.count && i < CGroupData::kSlots; ++i) {
-        CWndBase* frame = wndManager_->FindChild(partner->handle, kPartnerFrameControl + i);
-        CWndBase* head = frame ? wndManager_->FindChild(frame->handle, kPartnerHeadControl + 2 * i) : nullptr;
+    for (int i = 0; i < groupData_.count && i < CGroupData::kSlots; ++i) {
+        CWndBase* frame = windows->FindChild(partner->handle, kPartnerFrameControl + i);
+        CWndBase* head = frame ? windows->FindChild(frame->handle, kPartnerHeadControl + 2 * i) : nullptr;
         if (!head || !head->visible) continue;
-        const CGroupData::Record& r = groupData.members[size_t(i)];
+        const CGroupData::Record& r = groupData_.members[size_t(i)];
         // Head kinds 0 to 11 are the class logos; above, the face frame and the saved face.
         const uint32_t headKind = CGroupData::HeadKind(r);
-        SetPartnerHead(head->handle, CGroupData::CharacterId(r), RecordName(r).c_str(), r[CGroupData::kFaceFrameAt], i,
+        context_.SetPartnerHead(head->handle, CGroupData::CharacterId(r), RecordName(r).c_str(), r[CGroupData::kFaceFrameAt], i,
                        headKind > 11 ? 12 : int(headKind));
     }
 }
 
-void CStageProc::DissolveParty(int textId, const char* name) {
-    ShowPartyHpBars(false);
-    groupData.SetMembers({}, ownId);
+void PartyArea::DissolveParty(int textId, const char* name) {
+    GetStageUi().ShowPartyHpBars(false);
+    groupData_.SetMembers({}, context_.OwnId());
     RefreshPartnerImages();
-    ShowPartyHpBars(partyHpBarsOption);
+    GetStageUi().ShowPartyHpBars(hpBarsOption_);
     PartyLine(textId, name);
     ShowPartnerWndAndButton(true, false);
 }
 
-void CStageProc::OnGroupInfo(StageMessage message) {
+void PartyArea::OnGroupInfo(StageMessage message) {
     MsgReader r(message);
     const uint8_t n = r.u8(11, "count");
     const StageMessage block = r.span(2, CGroupData::kBlockHeader + size_t(n) * CGroupData::kRecordSize, "records");
@@ -105,19 +111,19 @@ void CStageProc::OnGroupInfo(StageMessage message) {
         ReportBadPacket(r);
         return;
     }
-    ShowPartyHpBars(false);
-    groupData.SetMembers(block, ownId);
-    ShowPartyHpBars(partyHpBarsOption);
-    GetLua().SetGlobalInt("GROUP_DROPITEM_TYPE", groupData.lootRule);
-    if (groupData.count == 0) return;
+    GetStageUi().ShowPartyHpBars(false);
+    groupData_.SetMembers(block, context_.OwnId());
+    GetStageUi().ShowPartyHpBars(hpBarsOption_);
+    GetLua().SetGlobalInt("GROUP_DROPITEM_TYPE", groupData_.lootRule);
+    if (groupData_.count == 0) return;
     LoadPartnerHeads();
     ShowPartnerWndAndButton(true, true);
 }
 
-void CStageProc::OnGroupMemberUpdate(StageMessage message) {
+void PartyArea::OnGroupMemberUpdate(StageMessage message) {
     DecodeThenApply<GroupMemberUpdate>(message, DecodeGroupMemberUpdate, [this](const GroupMemberUpdate& m) {
-        const bool own = m.characterId == ownId;
-        CGroupData::Record* held = groupData.FindMember(m.characterId);
+        const bool own = m.characterId == context_.OwnId();
+        CGroupData::Record* held = groupData_.FindMember(m.characterId);
         const std::string heldName = held ? RecordName(*held) : std::string();
         switch (m.kind) {
             case 1:
@@ -132,7 +138,7 @@ void CStageProc::OnGroupMemberUpdate(StageMessage message) {
                         CGroupData::Record record{};
                         for (int k = 0; k < 4; ++k) record[size_t(k)] = uint8_t(m.characterId >> (8 * k));
                         CGroupData::SetName(record, boundedBytes);
-                        if (groupData.AddMember(record)) partyRefresh[size_t(groupData.count - 1)] = true;
+                        if (groupData_.AddMember(record)) refresh_[size_t(groupData_.count - 1)] = true;
                     }
                 }
                 RefreshPartnerImages();
@@ -142,13 +148,14 @@ void CStageProc::OnGroupMemberUpdate(StageMessage message) {
             case 4: {
                 const int text = m.kind == 2 ? kTextLeft : kTextRemoved;
                 if (own) {
-                    DissolveParty(text, ownName);
+                    DissolveParty(text, context_.OwnName());
                 } else if (held) {
                     const uint32_t serverId = CGroupData::ServerId(*held);
-                    if (spriteManager_ && serverId != 0)
-                        if (const uint32_t handle = spriteManager_->FindHandleByServerId(serverId))
-                            DetachObjectWnd(kPartyBarSlot, handle);
-                    groupData.RemoveMember(m.characterId);
+                    CSpriteManager* sprites = context_.Sprites();
+                    if (sprites && serverId != 0)
+                        if (const uint32_t handle = sprites->FindHandleByServerId(serverId))
+                            context_.DetachObjectWnd(kPartyBarSlot, handle);
+                    groupData_.RemoveMember(m.characterId);
                     RefreshPartnerImages();
                     PartyLine(text, heldName.c_str());
                     ShowPartnerWndAndButton(true, false);
@@ -159,9 +166,9 @@ void CStageProc::OnGroupMemberUpdate(StageMessage message) {
                 break;
             }
             case 3:
-                if (own) PartyLine(kTextNewLeader, ownName);
+                if (own) PartyLine(kTextNewLeader, context_.OwnName());
                 else if (held) PartyLine(kTextNewLeader, heldName.c_str());
-                groupData.leaderId = int32_t(m.characterId);
+                groupData_.leaderId = int32_t(m.characterId);
                 break;
             case 5:
                 DissolveParty(kTextDissolved, nullptr);
@@ -176,7 +183,7 @@ void CStageProc::OnGroupMemberUpdate(StageMessage message) {
     });
 }
 
-void CStageProc::OnGroupMemberRecord(StageMessage message) {
+void PartyArea::OnGroupMemberRecord(StageMessage message) {
     MsgReader r(message);
     const StageMessage bytes = r.span(2, CGroupData::kRecordSize, "record");
     if (!r.ok()) {
@@ -186,30 +193,28 @@ void CStageProc::OnGroupMemberRecord(StageMessage message) {
     const std::span<const uint8_t, CGroupData::kRecordSize> record(bytes.data(), CGroupData::kRecordSize);
     CGroupData::Record copy;
     std::copy(record.begin(), record.end(), copy.begin());
-    const int slot = groupData.SlotOf(CGroupData::CharacterId(copy));
+    const int slot = groupData_.SlotOf(CGroupData::CharacterId(copy));
     if (slot < 0) return;
-    groupData.ReplaceMember(record);
-    CSprite* own = OwnCharacter();
-    if (own && stage && CGroupData::MapId(copy) == currentMapId) {
-        const int ownColumn = stage->PixelToCell(own->x), ownRow = stage->PixelToCell(own->y);
+    groupData_.ReplaceMember(record);
+    uint32_t mapId = 0;
+    int ownColumn = 0, ownRow = 0;
+    if (context_.OwnCell(&mapId, &ownColumn, &ownRow) && CGroupData::MapId(copy) == mapId) {
         const bool near = std::abs(CGroupData::CellX(copy) - ownColumn) <= kNearCells &&
                           std::abs(CGroupData::CellY(copy) - ownRow) <= kNearCells;
-        if (near && !partyNear[size_t(slot)]) partyRefresh[size_t(slot)] = true;
-        partyNear[size_t(slot)] = near;
+        if (near && !near_[size_t(slot)]) refresh_[size_t(slot)] = true;
+        near_[size_t(slot)] = near;
     }
-    if (partyRefresh[size_t(slot)]) {
-        partyRefresh[size_t(slot)] = false;
-        ShowPartyHpBars(partyHpBarsOption);
+    if (refresh_[size_t(slot)]) {
+        refresh_[size_t(slot)] = false;
+        GetStageUi().ShowPartyHpBars(hpBarsOption_);
     }
     ShowPartnerWndAndButton(true, false);
 }
 
 // ---- what the world reads of the list ----
 
-int CStageProc::WorldLink::IndexOfMember(uint32_t serverId) { return proc_.groupData.IndexOfMember(serverId); }
-
-std::span<const StagePartyMember> CStageProc::WorldLink::PartyMembers() {
-    const CGroupData& g = proc_.groupData;
+std::span<const StagePartyMember> PartyArea::PartyMembers() {
+    const CGroupData& g = groupData_;
     const int held = std::clamp(g.count, 0, CGroupData::kSlots);
     for (int k = 0; k < held; ++k) {
         const CGroupData::Record& r = g.members[size_t(k)];
@@ -221,11 +226,8 @@ std::span<const StagePartyMember> CStageProc::WorldLink::PartyMembers() {
     return {partyView_.data(), size_t(held)};
 }
 
-std::span<const uint8_t> CStageProc::WorldLink::PartyListBytes() {
-    const CGroupData& g = proc_.groupData;
+std::span<const uint8_t> PartyArea::PartyListBytes() const {
+    const CGroupData& g = groupData_;
     return {g.members[0].data(), CGroupData::kRecordSize * CGroupData::kSlots};
 }
 
-int CStageProc::WorldLink::PartyListCount() { return proc_.groupData.count; }
-
-int32_t CStageProc::WorldLink::PartyLeaderId() { return proc_.groupData.leaderId; }
