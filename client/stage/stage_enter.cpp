@@ -16,7 +16,7 @@
 #include "client/stage/client_identity.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/game_connection.h"
-#include "client/stage/net/request_writer.h"
+#include "client/stage/net/request_index.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/soft_cursor.h"
@@ -46,7 +46,6 @@ constexpr int32_t kOffMapFixed = -1000 * 65536;
 constexpr int kDeadActionState = 7;
 // The own containers' sizes: items, bank, the third and the fourth container.
 constexpr int kOwnItemSlots = 743, kBankSlots = 414, kThirdSlots = 81, kFourthSlots = 11;
-constexpr int kReconnectRequest = 323;
 constexpr int kFullOpacity = 32;
 
 int GameAreaWidth() { return g_render.screenWidth; }
@@ -234,25 +233,13 @@ void CStageProc::SendEnterStage() {
     const LoginState& login = GetLoginState();
     const CharSlotRecord& record = login.accountBlock.slots[ChosenSlot()];
     const ClientIdentityDigest digest = GetClientIdentityDigest(nullptr);
-    RequestWriter request(2, 35);
-    request.bytes(2, digest.data(), digest.size());
-    request.u8(18, 0);
-    request.u32(19, record.mapEnterValue);  // the slot record's u32 at 68
-    request.u32(23, record.characterId);    // at 31
-    request.u32(27, record.mapId);          // at 11
-    request.u32(31, record.enterValue);     // at 27
-    ::SendRequest(request);
+    SendFixedRequest(kEnterStageLayout, {std::span<const uint8_t>(digest.data(), digest.size()), 0,
+                                         record.mapEnterValue, record.characterId, record.mapId, record.enterValue});
 }
 
-void CStageProc::SendStageReady() {
-    RequestWriter request(3, 2);
-    ::SendRequest(request);
-}
+void CStageProc::SendStageReady() { SendFixedRequest(kStageReadyLayout, {}); }
 
-void CStageProc::SendStageLoaded() {
-    RequestWriter request(9, 2);
-    ::SendRequest(request);
-}
+void CStageProc::SendStageLoaded() { SendFixedRequest(kStageLoadedLayout, {}); }
 
 // ---- the map entry ----
 
@@ -473,7 +460,7 @@ void CStageProc::OnSelfAppear(StageMessage message) {
             ch->side = m.relation;
             ch->npcLook = int32_t(m.shape);
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
-            ch->pairC = m.attribute63;
+            ch->pairC = m.pairC;
             ch->level = int32_t(m.level);
         }
         ownActionState = m.actionState;
@@ -519,8 +506,7 @@ void CStageProc::OnMapChange(StageMessage message) {
         // Step 2.
         if (m.hasHost() && connection > 0) {
             NetSetSendBlocked(connection, false);
-            RequestWriter request(kReconnectRequest, 2);
-            ::SendRequest(request);
+            SendFixedRequest(kReconnectLayout, {});
             NetPoll(connection);
         }
         // Step 3.

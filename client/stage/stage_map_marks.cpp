@@ -3,6 +3,7 @@
 // NPC the world map tracks.
 #include <cstring>
 
+#include "client/stage/net/map_mark_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/msg_reader.h"
 #include "client/stage/stage_proc.h"
@@ -12,19 +13,6 @@
 namespace {
 
 constexpr uint32_t kNpcClass = 0x80000202u;
-
-struct StageCountersRecord {
-    int32_t stageValue = 0;
-    int32_t ax = -1, ay = -1, bx = -1, by = -1;
-};
-
-void DecodeStageCounters(MsgReader& r, StageCountersRecord& o) {
-    o.stageValue = r.i32(2, "stage value");
-    o.ax = r.i32(6, "marker a x");
-    o.ay = r.i32(10, "marker a y");
-    o.bx = r.i32(14, "marker b x");
-    o.by = r.i32(18, "marker b y");
-}
 
 }  // namespace
 

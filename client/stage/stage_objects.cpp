@@ -73,7 +73,7 @@ void ApplyHeadValues(CCharObject& ch, const CharHeadRecord& h) {
     ch.level = int32_t(h.level);
     ch.SetValue(h.keptValue);
     ch.tableId = h.npcId;
-    ch.pairC = h.attribute63;
+    ch.pairC = h.pairC;
 }
 
 }  // namespace
@@ -344,12 +344,12 @@ void CStageProc::OnPlayerAppear(StageMessage message) {
         if (ch) {
             ch->items.Reset(kPlayerSlots);
             for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(*ch, kLookSlots[k], m.lookItems[k]);
-            SetItemSlot(*ch, 13, m.slot13);
-            SetItemSlot(*ch, 14, m.slot14);
-            SetItemSlot(*ch, 15, m.slot15);
+            SetItemSlot(*ch, 13, m.weaponItem);
+            SetItemSlot(*ch, 14, m.badgeItem);
+            SetItemSlot(*ch, 15, m.speechBubbleItem);
             ch->npcLook = int32_t(m.shape);
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
-            ch->pairC = m.attribute63;
+            ch->pairC = m.pairC;
             RebuildCharLook(ch);
             ch->crownId = m.crownId;
         }
@@ -418,8 +418,8 @@ void CStageProc::OnNpcAppear(StageMessage message) {
             ch->crownId = m.look.crownId;
             ch->items.Reset(kDressedSlots);
             for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(*ch, kLookSlots[k], m.look.lookItems[k]);
-            SetItemSlot(*ch, 13, m.look.slot13);
-            SetItemSlot(*ch, 14, m.look.slot14);
+            SetItemSlot(*ch, 13, m.look.weaponItem);
+            SetItemSlot(*ch, 14, m.look.badgeItem);
             ch->EnableDollLayers(true);
             ch->npcLook = 0;
             ch->appearedAsNpc = 1;

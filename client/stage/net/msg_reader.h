@@ -110,26 +110,3 @@ template <size_t N>
 void CopyMessageText(char (&destination)[N], std::string_view text) {
     CopyMessageText(destination, N, text);
 }
-
-// The fields both player messages (the own character's and another player's) start with, at the
-// same offsets: server id, state flags, cell, name, second name (of its message's width), facing,
-// shape, the five look bytes, relation, action state and attribute 63.
-template <class Record>
-void DecodePlayerHead(MsgReader& r, Record& o, size_t secondNameWidth) {
-    o.serverId = r.u32(2, "server id");
-    o.stateFlags = r.u32(6, "state flags");
-    o.cellX = r.u32(10, "x");
-    o.cellY = r.u32(14, "y");
-    CopyMessageText(o.name, r.name(18, 33, "name"));
-    CopyMessageText(o.secondName, r.name(51, secondNameWidth, "second name"));
-    o.facing = r.u8(84, "facing");
-    o.shape = r.u32(85, "shape");
-    o.body = r.u8(89, "body");
-    o.hair = r.u8(90, "hair");
-    o.height = r.u8(91, "height");
-    o.hairColour = r.u8(92, "hair colour");
-    o.colour = r.u8(93, "colour");
-    o.relation = r.u8(94, "relation");
-    o.actionState = r.u8(95, "action state");
-    o.attribute63 = r.u16(96, "attribute 63");
-}

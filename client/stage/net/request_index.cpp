@@ -9,6 +9,10 @@ constexpr RequestField kNetCommand2Fields[] = {{2, 1, "command"}, {3, 4, "first 
 constexpr RequestField kTalkActionFields[] = {{2, 1, "action"}};
 constexpr RequestField kQuickKeyFields[] = {
     {2, 1, "page"}, {3, 1, "index"}, {4, 1, "kind"}, {5, 4, "first value"}, {9, 4, "second value"}};
+// The character slot record's values and the client identity digest.
+constexpr RequestField kEnterStageFields[] = {{2, 16, "client identity digest"}, {18, 1, "zero"},
+                                              {19, 4, "map entry value"},        {23, 4, "character id"},
+                                              {27, 4, "map id"},                 {31, 4, "entry value"}};
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
@@ -17,14 +21,18 @@ const RequestLayout kNetCommandLayout = {22, 7, kNetCommandFields};
 const RequestLayout kNetCommand2Layout = {47, 11, kNetCommand2Fields};
 const RequestLayout kQuickKeyLayout = {68, 13, kQuickKeyFields};
 const RequestLayout kTalkActionLayout = {11, 3, kTalkActionFields};
+const RequestLayout kEnterStageLayout = {2, 35, kEnterStageFields};
+const RequestLayout kStageReadyLayout = {3, 2, {}};
+const RequestLayout kStageLoadedLayout = {9, 2, {}};
+const RequestLayout kReconnectLayout = {323, 2, {}};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
     {1, "chat line, or an unrecognised slash command", 0, "SendChat", "chat", false, nullptr},
-    {2, "enter the map with the chosen character", 35, "SendEnterStage", "world entry", true, nullptr},
-    {3, "stage ready", 2, "SendStageReady", "world entry", true, nullptr},
+    {2, "enter the map with the chosen character", 35, "SendEnterStage", "world entry", true, &kEnterStageLayout},
+    {3, "stage ready", 2, "SendStageReady", "world entry", true, &kStageReadyLayout},
     {7, "one-byte action of the own character", 0, "SendCommand7", "world actions", false, nullptr},
-    {9, "stage loaded after a map change", 2, "SendStageLoaded", "world entry", true, nullptr},
+    {9, "stage loaded after a map change", 2, "SendStageLoaded", "world entry", true, &kStageLoadedLayout},
     {11, "talk action", 3, "SendTalkAction", "world actions", true, &kTalkActionLayout},
     {12, "facing direction", 0, "SendCommand12", "world actions", false, nullptr},
     {13, "object action", 0, "SendCommand13", "world actions", false, nullptr},
@@ -125,7 +133,7 @@ const RequestIndexRow kRequestIndex[] = {
     {320, "page of vote notes", 0, "CStageProc::SendVoteNoteChangePage", "house", false, nullptr},
     {321, "visit the sender's house", 0, "CStageProc::SendTryGoToSenderHouse; game.listtrypwenterhouse (CStageProc::SendListedHouseEntryPassword)", "house", false, nullptr},
     {322, "visit a house of the house ranking", 0, "CStageProc::SendGoToBillboardHouse", "house", false, nullptr},
-    {323, "reconnect after a map change", 2, "CStageProc::OnMapChange", "world entry", true, nullptr},
+    {323, "reconnect after a map change", 2, "CStageProc::OnMapChange", "world entry", true, &kReconnectLayout},
     {327, "fuse the items of the fuse window", 0, "game.fuseok", "item windows", false, nullptr},
     {328, "exchange confirmation", 0, "CStageProc::SendExchangeConfirm", "shops and stalls", false, nullptr},
     {330, "travel to the daily-event map", 0, "game.gotodailyeventmap", "quest and event windows", false, nullptr},
@@ -161,17 +169,20 @@ const RequestIndexRow kRequestIndex[] = {
 
 std::span<const RequestIndexRow> RequestIndex() { return kRequestIndex; }
 
-bool SendFixedRequest(const RequestLayout& layout, std::initializer_list<uint64_t> values) {
+bool SendFixedRequest(const RequestLayout& layout, std::initializer_list<RequestValue> values) {
     if (values.size() != layout.fields.size()) return false;
     RequestWriter writer(layout.outId, layout.length);
-    const uint64_t* value = values.begin();
+    const RequestValue* value = values.begin();
     for (const RequestField& field : layout.fields) {
         switch (field.width) {
-        case 1: writer.u8(field.offset, uint32_t(*value)); break;
-        case 2: writer.u16(field.offset, uint32_t(*value)); break;
-        case 4: writer.u32(field.offset, uint32_t(*value)); break;
-        case 8: writer.u64(field.offset, *value); break;
-        default: writer.bytes(field.offset, nullptr, SIZE_MAX); break;  // no such width: fails the writer
+        case 1: writer.u8(field.offset, uint32_t(value->number)); break;
+        case 2: writer.u16(field.offset, uint32_t(value->number)); break;
+        case 4: writer.u32(field.offset, uint32_t(value->number)); break;
+        case 8: writer.u64(field.offset, value->number); break;
+        default:
+            if (value->bytes.size() != field.width) return false;
+            writer.bytes(field.offset, value->bytes.data(), value->bytes.size());
+            break;
         }
         ++value;
     }

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <type_traits>
 
 // One field of a fixed layout: offset in the body, width in bytes (1, 2, 4, 8 as two 32-bit
-// words low first) and what it carries.
+// words low first: a number; any other width: a block of that many bytes) and what it carries.
 struct RequestField {
     uint16_t offset;
     uint8_t width;
@@ -35,10 +36,25 @@ extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
 extern const RequestLayout kQuickKeyLayout;     // out-id 68 {page, index, kind, value, value}
 extern const RequestLayout kTalkActionLayout;   // out-id 11 {action}
+extern const RequestLayout kEnterStageLayout;   // out-id 2 {identity digest, 0, map entry value, character id, map id, entry value}
+extern const RequestLayout kStageReadyLayout;   // out-id 3, no payload
+extern const RequestLayout kStageLoadedLayout;  // out-id 9, no payload
+extern const RequestLayout kReconnectLayout;    // out-id 323, no payload
+
+// The value of one field: a number, or the bytes of a block field (exactly its width).
+struct RequestValue {
+    template <class T>
+        requires std::is_integral_v<T>
+    RequestValue(T value) : number(uint64_t(value)) {}
+    RequestValue(std::span<const uint8_t> block) : bytes(block) {}
+    uint64_t number = 0;
+    std::span<const uint8_t> bytes;
+};
 
 // Builds a request of a fixed layout from one value per field, in the list's order, and sends
-// it; false (nothing sent) when the count of values differs from the list's.
-bool SendFixedRequest(const RequestLayout& layout, std::initializer_list<uint64_t> values);
+// it; false (nothing sent) when the count of values differs from the list's, or when a block's
+// bytes are not as many as its width.
+bool SendFixedRequest(const RequestLayout& layout, std::initializer_list<RequestValue> values);
 
 // Generic commands (no checks).
 void SendNetCommand(int command, uint32_t value);

@@ -10,6 +10,7 @@
 
 #include "client/data/strings/string_tables.h"
 #include "client/stage/net/message_table.h"
+#include "client/stage/net/party_messages.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -32,20 +33,6 @@ constexpr int kNearCells = 32;
 
 constexpr int kTextJoined = 189, kTextNewLeader = 190, kTextRemoved = 191, kTextLeft = 192, kTextDissolved = 193,
               kTextNotice = 313;
-
-// Message 37: the change kind, the member's character id and, for kind 1, the name.
-struct GroupMemberUpdate {
-    uint8_t kind = 0;
-    uint32_t characterId = 0;
-    std::string name;
-};
-
-void DecodeGroupMemberUpdate(MsgReader& r, GroupMemberUpdate& o) {
-    o.kind = r.u8(2, "kind");
-    o.characterId = r.u32(7, "character id");
-    // The name is read only for a join; other kinds may end after the id.
-    if (o.kind == 1) o.name = std::string(r.text(11, "name"));
-}
 
 std::string RecordName(const CGroupData::Record& r) {
     const auto bytes = CGroupData::NameBytes(r);
@@ -104,20 +91,15 @@ void PartyArea::DissolveParty(int textId, const char* name) {
 }
 
 void PartyArea::OnGroupInfo(StageMessage message) {
-    MsgReader r(message);
-    const uint8_t n = r.u8(11, "count");
-    const StageMessage block = r.span(2, CGroupData::kBlockHeader + size_t(n) * CGroupData::kRecordSize, "records");
-    if (!r.ok()) {
-        ReportBadPacket(r);
-        return;
-    }
-    GetStageUi().ShowPartyHpBars(false);
-    groupData_.SetMembers(block, context_.OwnId());
-    GetStageUi().ShowPartyHpBars(hpBarsOption_);
-    GetLua().SetGlobalInt("GROUP_DROPITEM_TYPE", groupData_.lootRule);
-    if (groupData_.count == 0) return;
-    LoadPartnerHeads();
-    ShowPartnerWndAndButton(true, true);
+    DecodeThenApply<GroupInfoRecord>(message, DecodeGroupInfo, [this](const GroupInfoRecord& m) {
+        GetStageUi().ShowPartyHpBars(false);
+        groupData_.SetMembers(m.block, context_.OwnId());
+        GetStageUi().ShowPartyHpBars(hpBarsOption_);
+        GetLua().SetGlobalInt("GROUP_DROPITEM_TYPE", groupData_.lootRule);
+        if (groupData_.count == 0) return;
+        LoadPartnerHeads();
+        ShowPartnerWndAndButton(true, true);
+    });
 }
 
 void PartyArea::OnGroupMemberUpdate(StageMessage message) {
@@ -184,31 +166,25 @@ void PartyArea::OnGroupMemberUpdate(StageMessage message) {
 }
 
 void PartyArea::OnGroupMemberRecord(StageMessage message) {
-    MsgReader r(message);
-    const StageMessage bytes = r.span(2, CGroupData::kRecordSize, "record");
-    if (!r.ok()) {
-        ReportBadPacket(r);
-        return;
-    }
-    const std::span<const uint8_t, CGroupData::kRecordSize> record(bytes.data(), CGroupData::kRecordSize);
-    CGroupData::Record copy;
-    std::copy(record.begin(), record.end(), copy.begin());
-    const int slot = groupData_.SlotOf(CGroupData::CharacterId(copy));
-    if (slot < 0) return;
-    groupData_.ReplaceMember(record);
-    uint32_t mapId = 0;
-    int ownColumn = 0, ownRow = 0;
-    if (context_.OwnCell(&mapId, &ownColumn, &ownRow) && CGroupData::MapId(copy) == mapId) {
-        const bool near = std::abs(CGroupData::CellX(copy) - ownColumn) <= kNearCells &&
-                          std::abs(CGroupData::CellY(copy) - ownRow) <= kNearCells;
-        if (near && !near_[size_t(slot)]) refresh_[size_t(slot)] = true;
-        near_[size_t(slot)] = near;
-    }
-    if (refresh_[size_t(slot)]) {
-        refresh_[size_t(slot)] = false;
-        GetStageUi().ShowPartyHpBars(hpBarsOption_);
-    }
-    ShowPartnerWndAndButton(true, false);
+    DecodeThenApply<GroupMemberRecordMessage>(message, DecodeGroupMemberRecord, [this](const GroupMemberRecordMessage& m) {
+        const CGroupData::Record& record = m.record;
+        const int slot = groupData_.SlotOf(CGroupData::CharacterId(record));
+        if (slot < 0) return;
+        groupData_.ReplaceMember(record);
+        uint32_t mapId = 0;
+        int ownColumn = 0, ownRow = 0;
+        if (context_.OwnCell(&mapId, &ownColumn, &ownRow) && CGroupData::MapId(record) == mapId) {
+            const bool near = std::abs(CGroupData::CellX(record) - ownColumn) <= kNearCells &&
+                              std::abs(CGroupData::CellY(record) - ownRow) <= kNearCells;
+            if (near && !near_[size_t(slot)]) refresh_[size_t(slot)] = true;
+            near_[size_t(slot)] = near;
+        }
+        if (refresh_[size_t(slot)]) {
+            refresh_[size_t(slot)] = false;
+            GetStageUi().ShowPartyHpBars(hpBarsOption_);
+        }
+        ShowPartnerWndAndButton(true, false);
+    });
 }
 
 // ---- what the world reads of the list ----

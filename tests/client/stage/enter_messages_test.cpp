@@ -91,7 +91,7 @@ TEST(EnterMessages, SelfAppearEveryFieldByName) {
     EXPECT_EQ(r.colour, 7);
     EXPECT_EQ(r.relation, 9);
     EXPECT_EQ(r.actionState, 8);
-    EXPECT_EQ(r.attribute63, 613);
+    EXPECT_EQ(r.pairC, 613);
     EXPECT_EQ(r.playerByte, 98);
     EXPECT_EQ(r.level, 12u);
     EXPECT_EQ(r.experience, 5000000000ull);
@@ -113,8 +113,8 @@ TEST(EnterMessages, SelfAppearEveryFieldByName) {
     for (size_t k = 0; k < std::size(stats); ++k) EXPECT_EQ(stats[k], 20 + k) << k;
     EXPECT_EQ(r.keptValue, 212u);
     for (size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(r.resist.base[k], 2 * k + 1);
-        EXPECT_EQ(r.resist.current[k], 2 * k + 2);
+        EXPECT_EQ(r.resist[k].base, 2 * k + 1);
+        EXPECT_EQ(r.resist[k].current, 2 * k + 2);
     }
     EXPECT_EQ(r.attribute7, 7u);
     EXPECT_EQ(r.attribute6, 6u);

@@ -4,11 +4,13 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -190,7 +192,15 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
     SendNetCommand(1, 0x01020304);
     SendNetCommand2(22, 0xDEADBEEF, 7);
     SendTalkAction(1);
+    std::array<uint8_t, 16> digest{};
+    for (size_t k = 0; k < digest.size(); ++k) digest[k] = uint8_t(0x10 + k);
+    ASSERT_TRUE(SendFixedRequest(kEnterStageLayout, {std::span<const uint8_t>(digest), 0, 0x11223344, 1001, 131074, 7}));
+    ASSERT_TRUE(SendFixedRequest(kStageReadyLayout, {}));
+    ASSERT_TRUE(SendFixedRequest(kStageLoadedLayout, {}));
+    ASSERT_TRUE(SendFixedRequest(kReconnectLayout, {}));
     EXPECT_FALSE(SendFixedRequest(kNetCommandLayout, {1})) << "one value a field";
+    EXPECT_FALSE(SendFixedRequest(kEnterStageLayout, {std::span<const uint8_t>(digest).first(15), 0, 1, 2, 3, 4}))
+        << "a block of other than its width";
     std::string lines;
     for (const std::vector<uint8_t>& frame : capture.frames())
         lines += std::to_string(frame[2] | frame[3] << 8) + " " +
@@ -201,7 +211,11 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
               "22 070016000400000000\n"
               "22 070016000104030201\n"
               "47 0b002f0016efbeadde07000000\n"
-              "11 03000b0001\n");
+              "11 03000b0001\n"
+              "2 23000200101112131415161718191a1b1c1d1e1f0044332211e90300000200020007000000\n"
+              "3 02000300\n"
+              "9 02000900\n"
+              "323 02004301\n");
     // The local test server's independent request decoder checks every field, the length word
     // and that no unnamed byte is set.
     std::string decoded;
@@ -211,6 +225,7 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
     EXPECT_NE(decoded.find(R"("fields": {"command": 22, "first": 3735928559, "second": 7}, "id": 47)"), std::string::npos)
         << decoded;
     EXPECT_NE(decoded.find(R"("fields": {"action": 1}, "id": 11)"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(R"("character_id": 1001)"), std::string::npos) << decoded;
     EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
 }
 
@@ -237,7 +252,7 @@ TEST(RequestIndexTable, RowsAreConsistent) {
         }
     }
     EXPECT_TRUE(timingReport);
-    EXPECT_EQ(withLayout, 6);
+    EXPECT_EQ(withLayout, 10);
 }
 
 // The built column against the code: an out-id is marked built exactly when a request of the
@@ -261,7 +276,7 @@ TEST(RequestIndexTable, BuiltRowsAreTheOutIdsThatSendersWrite) {
         for (std::sregex_iterator m(sources.back().begin(), sources.back().end(), layoutDefinition), end; m != end; ++m)
             layouts[(*m)[1]] = std::stoi((*m)[2]);
     }
-    ASSERT_EQ(layouts.size(), 6u);
+    ASSERT_EQ(layouts.size(), 10u);
     std::set<int> written;
     for (const std::string& text : sources) {
         std::map<std::string, int> constants;

@@ -1,0 +1,77 @@
+// The field lists of the built messages, and the build-time check that the message list's
+// minimum length of each is where its field list ends. A built message without a field list
+// carries no payload (its minimum length is 2, the id alone).
+#include "client/stage/net/message_layouts.h"
+
+#include "client/stage/net/enter_messages.h"
+#include "client/stage/net/map_mark_messages.h"
+#include "client/stage/net/object_messages.h"
+#include "client/stage/net/party_messages.h"
+
+// One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
+#define STAGE_MESSAGE_LAYOUTS(X)                                                                       \
+    X(1, PlayerAppearRecord) X(2, SelfAppearRecord) X(4, ObjectStopRecord) X(5, ObjectMoveRecord)        \
+    X(7, ObjectLeaveRecord) X(8, NpcAppearRecord) X(12, MapChangeRecord) X(14, PlaceableRecord)          \
+    X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(20, StageInfoRecord)                          \
+    X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(26, ItemsAddRecord) X(36, GroupInfoRecord)  \
+    X(37, GroupMemberUpdate) X(38, GroupMemberRecordMessage) X(80, PetAppearRecord)                      \
+    X(81, ObjectRenameRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
+    X(349, FarmObjectRecord) X(389, ObjectValuesRecord)
+
+namespace {
+
+constexpr StageMessageLayout kLayouts[] = {
+#define STAGE_LAYOUT_ROW(id, Record) \
+    {id, #Record, MsgFields<Record>::kFields, MsgFields<Record>::kEnd},
+    STAGE_MESSAGE_LAYOUTS(STAGE_LAYOUT_ROW)
+#undef STAGE_LAYOUT_ROW
+};
+
+// The message list's rows as the check needs them.
+struct ListedRow {
+    int id;
+    int minLength;
+    bool built;
+};
+constexpr ListedRow kListed[] = {
+#define STAGE_MESSAGE(id, handler, minLength, area, built, ...) {id, minLength, built != 0},
+#include "client/stage/net/stage_messages.def"
+#undef STAGE_MESSAGE
+};
+
+constexpr int ListedMinLength(int id) {
+    for (const ListedRow& row : kListed)
+        if (row.id == id) return row.minLength;
+    return -1;
+}
+
+constexpr bool HasLayout(int id) {
+    for (const StageMessageLayout& layout : kLayouts)
+        if (layout.id == id) return true;
+    return false;
+}
+
+constexpr bool EveryBuiltRowHasALayoutOrNoPayload() {
+    for (const ListedRow& row : kListed)
+        if (row.built && !HasLayout(row.id) && row.minLength != 2) return false;
+    return true;
+}
+
+#define STAGE_LAYOUT_CHECK(id, Record)                                                                   \
+    static_assert(MsgFields<Record>::kEnd == size_t(ListedMinLength(id)),                                \
+                  "message " #id ": the minimum length in stage_messages.def is not where the field list " \
+                  "of " #Record " ends");
+STAGE_MESSAGE_LAYOUTS(STAGE_LAYOUT_CHECK)
+#undef STAGE_LAYOUT_CHECK
+static_assert(EveryBuiltRowHasALayoutOrNoPayload(),
+              "a built row of stage_messages.def with a payload has no field list in STAGE_MESSAGE_LAYOUTS");
+
+}  // namespace
+
+std::span<const StageMessageLayout> StageMessageLayouts() { return kLayouts; }
+
+const StageMessageLayout* FindStageMessageLayout(int id) {
+    for (const StageMessageLayout& layout : kLayouts)
+        if (layout.id == id) return &layout;
+    return nullptr;
+}
