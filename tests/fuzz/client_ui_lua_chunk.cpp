@@ -2,12 +2,15 @@
 // an instruction budget (a count hook) and allocation caps (a counting allocator: live bytes, and
 // all bytes ever allocated, since work done inside library functions such as string.rep passes no
 // count hook) so that endless loops and huge strings end; both exist only here. The first byte picks whether the
-// bytes run as they are or inside a loader call (load with a reader, loadstring).
+// bytes run as they are or inside a loader call (load with a reader, loadstring). Afterwards the
+// native side reads, writes and calls globals and registers a library and a class, as the client
+// does, over whatever metatables and finalisers the script left.
 // fuzz-link: client_ui
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/pd_comp.h"
 
@@ -47,6 +50,22 @@ void CountHook(lua_State* L, lua_Debug*) {
 }
 
 int Quiet(lua_State*) { return 0; }
+constexpr luaL_Reg kLibraryRows[] = {{"quiet", Quiet}};
+
+// What the client does with globals around its calls into the scripts.
+void TouchGlobals(CLuaObj& lua) {
+    lua.SetGlobalInt("A", 1);
+    lua.SetGlobalBool("B", true);
+    lua.CallGlobal<int32_t>("f", 1, "x");
+    lua.CallFunction("g");
+    (void)lua.GetGlobalInt("A");
+    (void)lua.GetGlobalBool("C");
+    (void)lua.GetGlobalNumber("D");
+    (void)lua.IsGlobalOfType("f", LUA_TFUNCTION);
+    lua.SetGlobalNil("A");
+    RegisterLuaLibrary(lua.state(), "game", kLibraryRows);
+    RegisterLuaLibrary(lua.state(), "window", kLibraryRows);
+}
 
 }  // namespace
 
@@ -93,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
+    TouchGlobals(lua);
     LuaClassBinding<PDComp>::Revoke(L, &record);
     return 0;
 }

@@ -229,14 +229,10 @@ int CheckHandlers(CWndManagerEx& m, const std::map<int32_t, std::string>& owner)
             ++findings;
         }
     }
-    lua_State* L = lua->state();
     for (const auto& [id, def] : m.Definitions()) {
         for (const auto& [event, name] : def.handlers) {
             if (!name || !*name) continue;
-            lua_getglobal(L, name);
-            const bool defined = lua_isfunction(L, -1);
-            lua_pop(L, 1);
-            if (defined) continue;
+            if (lua->IsGlobalOfType(name, LUA_TFUNCTION)) continue;
             const auto file = owner.find(id);
             const char* eventName = WndEventNameOf(event);
             std::printf("%s: %d: handler %s %s is not defined\n", file != owner.end() ? file->second.c_str() : "(text)",

@@ -54,12 +54,7 @@ int32_t GetGlobal(const std::string& name) { return Lua().GetGlobalInt(name.c_st
 
 // The global's current value is nil or a number (read without metamethods).
 bool GlobalIsNilOrNumber(const std::string& name) {
-    lua_State* state = Lua().state();
-    if (!state) return false;
-    lua_pushlstring(state, name.data(), name.size());
-    lua_rawget(state, LUA_GLOBALSINDEX);
-    const int type = lua_type(state, -1);
-    lua_pop(state, 1);
+    const int type = Lua().GlobalType(name.c_str());
     return type == LUA_TNIL || type == LUA_TNUMBER;
 }
 

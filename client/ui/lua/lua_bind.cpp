@@ -2,7 +2,10 @@
 #include "client/ui/lua/lua_bind.h"
 
 #include <charconv>
-#include <vector>
+
+#include "client/ui/lua/lua_guard.h"
+#include "engine/util/format_checked.h"  // before client_utils.h, whose print template uses it
+#include "engine/util/client_utils.h"
 
 void LuaCheckCount(lua_State* L, int n) {
     const int top = lua_gettop(L);
@@ -35,9 +38,60 @@ int64_t ParseLuaInt64(std::string_view text) {
     return static_cast<int64_t>(negative ? uint64_t(0) - value : value);
 }
 
+namespace {
+
+// Pushes the library table and makes it the global `name` (without metamethods): the table
+// registered before in the loaded modules, else a table the global already holds, else a new
+// one. Answers whether a script's value of another kind was replaced.
+bool PushLibraryTable(lua_State* L, const char* name) {
+    luaL_findtable(L, LUA_REGISTRYINDEX, "_LOADED", 1);
+    const int loaded = lua_gettop(L);
+    lua_pushstring(L, name);
+    lua_rawget(L, loaded);
+    LuaRawGetGlobal(L, name);
+    const int global = lua_gettop(L);
+    bool conflict = false;
+    if (!lua_istable(L, global - 1)) {
+        lua_remove(L, global - 1);  // nil or a value no registration left: not the library
+        if (!lua_istable(L, -1)) {
+            conflict = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            lua_newtable(L);
+        }
+        lua_pushstring(L, name);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, loaded);
+    } else if (lua_rawequal(L, global - 1, global)) {
+        lua_pop(L, 1);
+    } else {
+        conflict = !lua_isnil(L, global);
+        lua_pop(L, 1);
+    }
+    lua_pushvalue(L, -1);
+    LuaRawSetGlobal(L, name);
+    return conflict;
+}
+
+}  // namespace
+
 void RegisterLuaLibrary(lua_State* L, const char* name, std::span<const luaL_Reg> rows) {
-    std::vector<luaL_Reg> terminated(rows.begin(), rows.end());
-    terminated.push_back({nullptr, nullptr});
-    luaL_register(L, name, terminated.data());
-    lua_pop(L, 1);
+    if (!L || !name) return;
+    bool conflict = false;
+    const int status = LuaProtectedCall(L, [&](lua_State* S) {
+        conflict = PushLibraryTable(S, name);
+        for (const luaL_Reg& row : rows) {
+            lua_pushstring(S, row.name);
+            lua_pushcfunction(S, row.func);
+            lua_rawset(S, -3);
+        }
+    });
+    if (conflict) {
+        TraceRecord("RegisterLuaLibrary:nameConflict");
+        DebugPrintMonitor("name conflict for module '%s': the library replaces the script's value\n", name);
+    }
+    if (status != 0) {
+        TraceRecord("RegisterLuaLibrary:failed");
+        DebugPrintMonitor("cannot register the Lua library '%s' (%s)\n", name, LuaErrorText(L, "?").c_str());
+        lua_pop(L, 1);
+    }
 }

@@ -28,7 +28,10 @@ void LuaPushU64(lua_State* L, uint64_t value);
 // A 64-bit integer given as decimal text (optional sign; a value above the signed range keeps
 // its 64 bits, so PushU64's text comes back); anything else gives 0.
 int64_t ParseLuaInt64(std::string_view text);
-// Registers rows (in order) as the global table `name`, also entered in the loaded modules.
+// Registers rows (in order) as the global table `name`, also entered in the loaded modules, in
+// one protected call and without metamethods. A table the global already holds is taken as the
+// library (as luaL_register does); a script's value of another kind is traced as a name conflict
+// and replaced by the library. A failure (memory) is traced; registration then goes on.
 void RegisterLuaLibrary(lua_State* L, const char* name, std::span<const luaL_Reg> rows);
 
 // ---- parameter types ----

@@ -14,6 +14,8 @@
 #include <span>
 
 #include "client/ui/lua/lua_bind.h"
+#include "client/ui/lua/lua_guard.h"
+#include "engine/util/client_utils.h"
 
 template <class T>
 struct LuaClassMethod {
@@ -29,8 +31,9 @@ concept LuaKeyedClass = requires(const T& object, lua_State* L) {
 template <class T>
 class LuaClassBinding {
 public:
-    // Class table as the global of the class name, metatable registered under that name. Once
-    // per state: a second call changes nothing.
+    // Class table as the global of the class name (set without metamethods), metatable
+    // registered under that name, in one protected call (a failure is traced). Once per state:
+    // a second call changes nothing.
     static void Register(lua_State* L);
     static bool IsRegistered(lua_State* L);
     // Pushes the object's one userdata and answers its stack index (nil and 0 for null).
@@ -45,7 +48,8 @@ public:
     // standard type error naming the class.
     static T* Check(lua_State* L, int n);
     // The object's userdata, if any, then holds null (its methods do nothing), and a later Push
-    // of an object at the same address makes a new userdata.
+    // of an object at the same address makes a new userdata. Runs protected, with the collector
+    // held, so that no finaliser's error stops it half way.
     static void Revoke(lua_State* L, T* object);
 
 private:
@@ -91,6 +95,8 @@ private:
         return 0;
     }
     static int MissingMetatable(lua_State* L) { return luaL_error(L, "%s missing metatable", T::kLuaClassName); }
+    static void RegisterUnprotected(lua_State* L);
+    static void RevokeUnprotected(lua_State* L, T* object);
 
     static int CallMethod(lua_State* L) {
         T* self = Check(L, 1);
@@ -150,12 +156,20 @@ bool LuaClassBinding<T>::IsRegistered(lua_State* L) {
 template <class T>
 void LuaClassBinding<T>::Register(lua_State* L) {
     if (!L || IsRegistered(L)) return;
+    if (LuaProtectedCall(L, [](lua_State* S) { RegisterUnprotected(S); }) != 0) {
+        TraceRecord("LuaClass:registerFailed");
+        lua_pop(L, 1);
+    }
+}
+
+template <class T>
+void LuaClassBinding<T>::RegisterUnprotected(lua_State* L) {
     lua_newtable(L);
     const int methods = lua_gettop(L);
     luaL_newmetatable(L, T::kLuaClassName);
     const int metatable = lua_gettop(L);
     lua_pushvalue(L, methods);
-    lua_setfield(L, LUA_GLOBALSINDEX, T::kLuaClassName);
+    LuaRawSetGlobal(L, T::kLuaClassName);
     lua_pushvalue(L, methods);
     lua_setfield(L, metatable, "__metatable");
     lua_pushvalue(L, methods);
@@ -224,20 +238,29 @@ T* LuaClassBinding<T>::Check(lua_State* L, int n) {
 template <class T>
 void LuaClassBinding<T>::Revoke(lua_State* L, T* object) {
     if (!L || !object) return;
-    const int top = lua_gettop(L);
-    luaL_getmetatable(L, T::kLuaClassName);
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, kObjects);
-        const int objects = lua_gettop(L);
-        PushKey(L, object);
-        lua_rawget(L, objects);
-        Box* box = static_cast<Box*>(lua_touserdata(L, -1));
-        if (box && box->object == object) {
-            box->object = nullptr;
-            PushKey(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, objects);
-        }
+    // A keyed class pushes its key as text, which may run a collection step; held, no finaliser
+    // runs until the userdata no longer names the object.
+    lua_gc(L, LUA_GCSTOP, 0);
+    if (LuaProtectedCall(L, [object](lua_State* S) { RevokeUnprotected(S, object); }) != 0) {
+        TraceRecord("LuaClass:revokeFailed");
+        lua_pop(L, 1);
     }
-    lua_settop(L, top);
+    lua_gc(L, LUA_GCRESTART, 0);
+}
+
+template <class T>
+void LuaClassBinding<T>::RevokeUnprotected(lua_State* L, T* object) {
+    luaL_getmetatable(L, T::kLuaClassName);
+    if (!lua_istable(L, -1)) return;
+    lua_getfield(L, -1, kObjects);
+    const int objects = lua_gettop(L);
+    PushKey(L, object);
+    lua_rawget(L, objects);
+    Box* box = static_cast<Box*>(lua_touserdata(L, -1));
+    if (box && box->object == object) {
+        box->object = nullptr;
+        PushKey(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, objects);
+    }
 }

@@ -3,12 +3,14 @@
 #include "client/ui/lua/lua_obj.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
 
 #include "client/ui/lua/lua_bind.h"
+#include "client/ui/lua/lua_guard.h"
 #include "client/ui/lua/window_library.h"
 #include "client/ui/lua/window_script_lua.h"
 #include "client/ui/wnd/ui_host.h"
@@ -42,10 +44,48 @@ void OpenLibrary(lua_State* L, lua_CFunction open, const char* name) {
     lua_call(L, 1, 0);
 }
 
-// Pushes the global and answers its type.
-int PushGlobal(lua_State* L, const char* name) {
-    lua_getfield(L, LUA_GLOBALSINDEX, name);
-    return lua_type(L, -1);
+// The global read without metamethods inside a protected call, converted by read (which calls
+// no Lua); a failure (memory, a finaliser's error) is traced and gives the neutral value.
+template <class T, class Read>
+T ReadGlobal(lua_State* L, const char* name, T neutral, Read read) {
+    if (!L || !name) return neutral;
+    T value = neutral;
+    if (LuaProtectedCall(L, [&](lua_State* S) {
+            LuaRawGetGlobal(S, name);
+            value = read(S);
+        }) != 0) {
+        TraceRecord("LuaGlobal:readFailed");
+        lua_pop(L, 1);
+    }
+    return value;
+}
+
+// Sets the global to the value push leaves on the top, the same way.
+template <class Push>
+void WriteGlobal(lua_State* L, const char* name, Push push) {
+    if (!L || !name) return;
+    if (LuaProtectedCall(L, [&](lua_State* S) {
+            push(S);
+            LuaRawSetGlobal(S, name);
+        }) != 0) {
+        TraceRecord("LuaGlobal:writeFailed");
+        lua_pop(L, 1);
+    }
+}
+
+// unpack (list [, i [, j]]) as the base library's, with the count computed in 64 bits: the
+// library computes it in int, and a range such as (-2^31, 2^31-1) passes its stack check and
+// writes far past the stack.
+int CheckedUnpack(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int first = luaL_optint(L, 2, 1);
+    const int last = luaL_opt(L, luaL_checkint, 3, luaL_getn(L, 1));
+    if (first > last) return 0;
+    const int64_t count = int64_t{last} - first + 1;
+    if (count >= INT_MAX || !lua_checkstack(L, static_cast<int>(count)))
+        return luaL_error(L, "too many results to unpack");
+    for (int64_t i = first; i <= last; ++i) lua_rawgeti(L, 1, static_cast<int>(i));
+    return static_cast<int>(count);
 }
 
 bool IsBinaryChunk(const char* bytes, size_t size) { return size > 0 && bytes[0] == LUA_SIGNATURE[0]; }
@@ -124,7 +164,22 @@ int SafeLoad(lua_State* L) {
 void SetGlobalFunction(lua_State* L, const char* name, lua_CFunction f) {
     if (f) lua_pushcfunction(L, f);
     else lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    LuaRawSetGlobal(L, name);
+}
+
+// The sandbox's libraries and replacements (inside a protected call).
+void OpenSandbox(lua_State* L) {
+    OpenLibrary(L, luaopen_base, "");
+    OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+    OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+    OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+    // Scripts reach no file, and only text chunks load: Lua 5.1 runs precompiled chunks
+    // unverified, and crafted bytecode reads and writes memory.
+    SetGlobalFunction(L, "dofile", nullptr);
+    SetGlobalFunction(L, "loadfile", nullptr);
+    SetGlobalFunction(L, "loadstring", SafeLoadString);
+    SetGlobalFunction(L, "load", SafeLoad);
+    SetGlobalFunction(L, "unpack", CheckedUnpack);
 }
 
 }  // namespace
@@ -166,17 +221,13 @@ void RunDeferredLuaActions() {
 
 // ---- CLua ----
 
-bool CLua::PushFunction(const char* name) {
-    if (!name) return false;
-    lua_getfield(state_, LUA_GLOBALSINDEX, name);
-    return true;
-}
+void CLua::PushFunction(const char* name) { LuaRawGetGlobal(state_, name); }
 
 void CLua::ReportAndPop() {
+    TraceRecord("LuaCall:error");
     if (reportErrors) {
-        const char* message = lua_tostring(state_, -1);
         char text[1024];
-        FormatChecked(text, sizeof text, "error calling function (%s)", message ? message : "?");
+        FormatChecked(text, sizeof text, "error calling function (%s)", LuaErrorText(state_, "?").c_str());
         DebugPrintMonitorText(text);
         DebugPrintMonitorText("\n");
     }
@@ -199,7 +250,7 @@ int32_t CLua::CallNumberResult(int n) {
     if (!state_) return 0;
     LuaCallScope scope;
     if (!ProtectedCall(n, 1)) return 0;
-    const int32_t result = lua_isnumber(state_, -1) ? LuaRoundToInt(lua_tonumber(state_, -1)) : 0;
+    const int32_t result = ReadResult<int32_t>();
     lua_pop(state_, 1);
     return result;
 }
@@ -208,7 +259,7 @@ uint32_t CLua::CallUnsignedResult(int n) {
     if (!state_) return 0;
     LuaCallScope scope;
     if (!ProtectedCall(n, 1)) return 0;
-    const uint32_t result = lua_isnumber(state_, -1) ? LuaTruncToUnsigned(lua_tonumber(state_, -1)) : 0;
+    const uint32_t result = ReadResult<uint32_t>();
     lua_pop(state_, 1);
     return result;
 }
@@ -217,7 +268,7 @@ bool CLua::CallBoolResult(int n) {
     if (!state_) return false;
     LuaCallScope scope;
     if (!ProtectedCall(n, 1)) return false;
-    const bool result = lua_toboolean(state_, -1) != 0;
+    const bool result = ReadResult<bool>();
     lua_pop(state_, 1);
     return result;
 }
@@ -274,40 +325,40 @@ void CLua::PushUnsigned(uint32_t value) { lua_pushnumber(state_, static_cast<lua
 void CLua::PushU64(uint64_t value) { LuaPushU64(state_, value); }
 
 void CLua::SetGlobalInt(const char* name, int value) {
-    if (!state_ || !name) return;
-    lua_pushnumber(state_, value);
-    lua_setfield(state_, LUA_GLOBALSINDEX, name);
+    WriteGlobal(state_, name, [value](lua_State* L) { lua_pushnumber(L, value); });
 }
 
 void CLua::SetGlobalBool(const char* name, bool value) {
-    if (!state_ || !name) return;
-    lua_pushboolean(state_, value);
-    lua_setfield(state_, LUA_GLOBALSINDEX, name);
+    WriteGlobal(state_, name, [value](lua_State* L) { lua_pushboolean(L, value); });
+}
+
+void CLua::SetGlobalNil(const char* name) {
+    WriteGlobal(state_, name, [](lua_State* L) { lua_pushnil(L); });
 }
 
 int CLua::GetGlobalInt(const char* name) {
-    if (!state_ || !name) return 0;
-    PushGlobal(state_, name);
-    return PopInt(1);
+    return ReadGlobal(state_, name, 0, [](lua_State* L) {
+        return lua_isnumber(L, -1) ? LuaRoundToInt(lua_tonumber(L, -1)) : 0;
+    });
 }
 
 bool CLua::GetGlobalBool(const char* name) {
-    if (!state_ || !name) return false;
-    PushGlobal(state_, name);
-    return PopBool(1);
+    return ReadGlobal(state_, name, false, [](lua_State* L) { return lua_toboolean(L, -1) != 0; });
 }
 
 uint32_t CLua::GetGlobalNumber(const char* name) {
-    if (!state_ || !name) return 0;
-    PushGlobal(state_, name);
-    return PopNumber(1);
+    return ReadGlobal(state_, name, 0u, [](lua_State* L) {
+        return lua_isnumber(L, -1) ? LuaTruncToUnsigned(lua_tonumber(L, -1)) : 0u;
+    });
+}
+
+int CLua::GlobalType(const char* name) {
+    if (!state_ || !name) return LUA_TNONE;
+    return ReadGlobal(state_, name, LUA_TNIL, [](lua_State* L) { return lua_type(L, -1); });
 }
 
 bool CLua::IsGlobalOfType(const char* name, int luaType) {
-    if (!state_ || !name) return false;
-    bool result = PushGlobal(state_, name) == luaType && luaType != LUA_TNIL;
-    lua_pop(state_, 1);
-    return result;
+    return luaType != LUA_TNIL && luaType != LUA_TNONE && GlobalType(name) == luaType;
 }
 
 // ---- CLuaObj ----
@@ -315,16 +366,12 @@ bool CLua::IsGlobalOfType(const char* name, int luaType) {
 CLuaObj::CLuaObj() {
     state_ = luaL_newstate();
     if (!state_) return;
-    OpenLibrary(state_, luaopen_base, "");
-    OpenLibrary(state_, luaopen_table, LUA_TABLIBNAME);
-    OpenLibrary(state_, luaopen_string, LUA_STRLIBNAME);
-    OpenLibrary(state_, luaopen_math, LUA_MATHLIBNAME);
-    // Scripts reach no file, and only text chunks load: Lua 5.1 runs precompiled chunks
-    // unverified, and crafted bytecode reads and writes memory.
-    SetGlobalFunction(state_, "dofile", nullptr);
-    SetGlobalFunction(state_, "loadfile", nullptr);
-    SetGlobalFunction(state_, "loadstring", SafeLoadString);
-    SetGlobalFunction(state_, "load", SafeLoad);
+    InstallLuaPanicHandler(state_);
+    if (LuaProtectedCall(state_, [](lua_State* L) { OpenSandbox(L); }) != 0) {  // no memory: no state
+        TraceRecord("CLuaObj:openFailed");
+        lua_close(state_);
+        state_ = nullptr;
+    }
 }
 
 CLuaObj::~CLuaObj() {
@@ -342,11 +389,8 @@ bool CLuaObj::RunBuffer(const char* buffer, size_t length, const char* chunkName
     if (luaL_loadbuffer(state_, buffer ? buffer : "", length, chunkName ? chunkName : "?") == 0 &&
         lua_pcall(state_, 0, 0, 0) == 0)
         return true;
-    if (message) {
-        size_t size = 0;
-        const char* text = lua_tolstring(state_, -1, &size);
-        *message = text ? std::string(text, size) : "(error object is not a string)";
-    }
+    TraceRecord("LuaRun:error");
+    if (message) *message = LuaErrorText(state_, "(error object is not a string)");
     lua_pop(state_, 1);
     return false;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "client/ui/lua/lua_guard.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -53,9 +55,9 @@ public:
     // float widened, bool as boolean, const char* as a string or nil for null, std::string,
     // uint64_t as its decimal text) in one protected call. Result R: void, int32_t (rounded
     // half to even, low 32 bits), uint32_t (truncated, low 32 bits) or bool (lua_toboolean).
-    // A failure (also a name that is no function) gives 0, false or nothing and, with the report
-    // flag, writes "error calling function (%s)" and "\n" to the debugger output. No state: the
-    // neutral result.
+    // A failure (also a name that is no function) gives 0, false or nothing, is traced and, with
+    // the report flag, writes "error calling function (%s)" and "\n" to the debugger output. No
+    // state: the neutral result. The function is the global read without metamethods.
     template <class R = void, class... A>
     R CallGlobal(const char* name, const A&... args);
 
@@ -129,14 +131,20 @@ public:
     void PushUnsigned(uint32_t value);
     void PushU64(uint64_t value);
 
+    // Globals are read and written without metamethods (a script's metatable on the globals
+    // table is never run by the native side), each access inside a protected call: a failure
+    // (memory) is traced and gives the neutral value.
     void SetGlobalInt(const char* name, int value);
     void SetGlobalBool(const char* name, bool value);
+    void SetGlobalNil(const char* name);
     // Typed reads that never raise: a value lua_isnumber does not accept gives 0.
     uint32_t GetGlobalNumber(const char* name);  // truncated, low 32 bits (window handles)
     int GetGlobalInt(const char* name);           // rounded half to even
     bool GetGlobalBool(const char* name);         // nil and false are false
     // True when the global exists and has the Lua type (LUA_TNUMBER, LUA_TBOOLEAN, ...).
     bool IsGlobalOfType(const char* name, int luaType);
+    // The global's Lua type (LUA_TNIL when absent, LUA_TNONE without a state).
+    int GlobalType(const char* name);
 
     lua_State* state() const { return state_; }
 
@@ -147,7 +155,8 @@ protected:
     lua_State* state_ = nullptr;
 
 private:
-    bool PushFunction(const char* name);
+    // Inside a protected call: pushes the global read without metamethods.
+    void PushFunction(const char* name);
     bool ProtectedCall(int argumentCount, int resultCount);
     void ReportAndPop();
     template <class T>
@@ -157,7 +166,9 @@ private:
 };
 
 // Owns a new state with the base (and coroutine), "table", "string" and "math" libraries only,
-// sandboxed: no dofile or loadfile, and load, loadstring and RunBuffer refuse precompiled chunks.
+// sandboxed: no dofile or loadfile, load, loadstring and RunBuffer refuse precompiled chunks, and
+// unpack refuses a range longer than the stack can take ("too many results to unpack"). The
+// state has the panic handler of lua_guard.h.
 class CLuaObj : public CLua {
 public:
     CLuaObj();
@@ -165,8 +176,8 @@ public:
     CLuaObj(const CLuaObj&) = delete;
     CLuaObj& operator=(const CLuaObj&) = delete;
 
-    // Compiles and runs a text chunk; true only when both succeed. Nothing is reported; the
-    // failure's message goes to *message when given (the script checker shows it).
+    // Compiles and runs a text chunk; true only when both succeed. A failure is traced and
+    // nothing is printed; its message goes to *message when given (the script checker shows it).
     bool RunBuffer(const char* buffer, size_t length, const char* chunkName, std::string* message = nullptr);
 };
 
@@ -216,26 +227,34 @@ void CLua::PushArgument(const T& value) {
     }
 }
 
-template <class R, class... A>
-R CLua::CallGlobal(const char* name, const A&... args) {
-    if (!state_) {
-        if constexpr (std::is_void_v<R>) return;
-        else return R{};
-    }
-    if (!PushFunction(name)) {
-        if constexpr (std::is_void_v<R>) return;
-        else return R{};
-    }
-    (PushArgument(args), ...);
-    if constexpr (std::is_void_v<R>) {
-        LuaCallScope scope;  // may delete this object when it ends: nothing touches it after the call
-        if (lua_pcall(state_, sizeof...(A), 0, 0) != 0) ReportAndPop();
-    } else if constexpr (std::is_same_v<R, bool>) {
-        return CallBoolResult(sizeof...(A));
+template <class R>
+R CLua::ReadResult() {
+    if constexpr (std::is_same_v<R, bool>) {
+        return lua_toboolean(state_, -1) != 0;
     } else if constexpr (std::is_same_v<R, uint32_t>) {
-        return CallUnsignedResult(sizeof...(A));
+        return lua_isnumber(state_, -1) ? LuaTruncToUnsigned(lua_tonumber(state_, -1)) : 0;
     } else {
         static_assert(std::is_same_v<R, int32_t>, "results: void, int32_t, uint32_t or bool");
-        return CallNumberResult(sizeof...(A));
+        return lua_isnumber(state_, -1) ? LuaRoundToInt(lua_tonumber(state_, -1)) : 0;
     }
+}
+
+template <class R, class... A>
+R CLua::CallGlobal(const char* name, const A&... args) {
+    if (!state_ || !name) {
+        if constexpr (std::is_void_v<R>) return;
+        else return R{};
+    }
+    // The function is read without metamethods, and reading it, pushing the arguments and the
+    // call itself all run inside one protected call.
+    [[maybe_unused]] std::conditional_t<std::is_void_v<R>, bool, R> result{};
+    LuaCallScope scope;  // may delete this object when it ends: nothing touches it after the call
+    const int status = LuaProtectedCall(state_, [&](lua_State* L) {
+        PushFunction(name);
+        (PushArgument(args), ...);
+        lua_call(L, sizeof...(A), std::is_void_v<R> ? 0 : 1);
+        if constexpr (!std::is_void_v<R>) result = ReadResult<R>();
+    });
+    if (status != 0) ReportAndPop();
+    if constexpr (!std::is_void_v<R>) return result;
 }

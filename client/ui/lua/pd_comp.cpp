@@ -2,6 +2,7 @@
 #include "client/ui/lua/pd_comp.h"
 
 #include "client/ui/lua/lua_obj.h"
+#include "engine/util/client_utils.h"
 
 namespace {
 
@@ -53,8 +54,14 @@ bool PublishPDComp(PDComp* record) {
     lua_State* L = GlobalLuaState();
     if (!L || !record) return false;
     RegisterPDCompClass(L);
-    PushPDComp(L, record, false);
-    lua_setfield(L, LUA_GLOBALSINDEX, kGlobal);
+    if (LuaProtectedCall(L, [record](lua_State* S) {
+            PushPDComp(S, record, false);
+            LuaRawSetGlobal(S, kGlobal);
+        }) != 0) {
+        TraceRecord("PublishPDComp:failed");
+        lua_pop(L, 1);
+        return false;
+    }
     return true;
 }
 
@@ -62,6 +69,5 @@ void WithdrawPDComp(PDComp* record) {
     lua_State* L = GlobalLuaState();
     if (!L) return;
     LuaClassBinding<PDComp>::Revoke(L, record);
-    lua_pushnil(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, kGlobal);
+    GetLuaObj()->SetGlobalNil(kGlobal);
 }

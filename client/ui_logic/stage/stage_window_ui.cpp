@@ -6,10 +6,6 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/lua/game_library.h"
 
-extern "C" {
-#include <lua.h>
-}
-
 namespace {
 
 // The test stage's tool windows; the console line (61) sits centred, its top 28 pixels above
@@ -25,12 +21,7 @@ CWndBase* WindowOfGlobal(const char* name) {
     return handle ? manager->GetWnd(handle) : nullptr;
 }
 
-void SetGlobalNil(const char* name) {
-    CLuaObj* lua = GetLuaObj();
-    if (!lua || !lua->state()) return;
-    lua_pushnil(lua->state());
-    lua_setglobal(lua->state(), name);
-}
+void SetGlobalNil(const char* name) { GetLua().SetGlobalNil(name); }
 
 }  // namespace
 

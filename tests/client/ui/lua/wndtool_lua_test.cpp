@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/ui/lua/hostile_scripts.h"
 #include "tests/client/ui/lua/lua_class_script.h"
 #include "tests/support/test_support.h"
 
@@ -97,5 +98,27 @@ TEST_F(WndtoolLuaTest, ChecksTheScriptsOfTheWindowListsThroughTheArchives) {
     const std::string defineBroken = File("define3.xml", "<root><window><load>" + broken + "</load></window></root>");
     EXPECT_EQ(Run({"lua", "--define", defineBroken}, nullptr), 2);
 }
+
+// The hostile scripts of the harness's table through the tool: each ends as the table says
+// and the tool reports it and exits normally (a crash reads as -1).
+class WndtoolHostileScriptTest : public WndtoolLuaTest, public testing::WithParamInterface<HostileScript> {};
+
+TEST_P(WndtoolHostileScriptTest, ReportsTheScriptsEndAndExits) {
+    const HostileScript& script = GetParam();
+    const std::string path = File("hostile.lua", script.script);
+    std::string out;
+    const int status = Run({"lua", path}, &out);
+    if (script.error) {
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_EQ(out.rfind(path + ": ", 0), 0u) << out;
+        EXPECT_NE(out.find(script.error), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out, path + ": ok\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, WndtoolHostileScriptTest, testing::ValuesIn(kHostileScripts),
+                         [](const testing::TestParamInfo<HostileScript>& info) { return std::string(info.param.name); });
 
 }  // namespace
