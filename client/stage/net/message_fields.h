@@ -99,12 +99,16 @@ struct MsgRecordStorage<Record, 1> { using type = Record; };
 template <class Record, size_t N>
 using MsgRecordType = typename MsgRecordStorage<Record, N>::type;
 
-// One described field: its member name, kind, offset and the bytes it occupies.
+// One described field: its member name, kind, offset, the bytes it occupies and its n (the
+// values of an array, the width of a name or a block, the records in a row); a record field also
+// names its record's fields (offsets from the record's start, each record as long as its list).
 struct MsgFieldDesc {
     const char* name;
     MsgFieldKind kind;
     uint32_t offset;
     uint32_t size;
+    uint32_t count;
+    std::span<const MsgFieldDesc> record = {};
 };
 
 // Where a field list's fixed part ends: the furthest end of its fields.
@@ -164,9 +168,10 @@ void ReadMsgRecord(MsgReader& r, size_t at, T& out) {
 #define VR_MSG_MEMBER(kind, member, offset, n) MsgFieldType<MsgFieldKind::kind, n> member{};
 #define VR_MSG_RECORD_MEMBER(Type, member, offset, n) MsgRecordType<Type, n> member{};
 #define VR_MSG_DESC(kind, member, offset, n) \
-    MsgFieldDesc{#member, MsgFieldKind::kind, offset, uint32_t(MsgFieldSize(MsgFieldKind::kind, n))},
-#define VR_MSG_RECORD_DESC(Type, member, offset, n) \
-    MsgFieldDesc{#member, MsgFieldKind::Record, offset, uint32_t(n * MsgFields<Type>::kEnd)},
+    MsgFieldDesc{#member, MsgFieldKind::kind, offset, uint32_t(MsgFieldSize(MsgFieldKind::kind, n)), uint32_t(n)},
+#define VR_MSG_RECORD_DESC(Type, member, offset, n)                                                  \
+    MsgFieldDesc{#member, MsgFieldKind::Record, offset, uint32_t(n * MsgFields<Type>::kEnd), uint32_t(n), \
+                 MsgFields<Type>::kFields},
 #define VR_MSG_READ(kind, member, offset, n) ReadMsgField<MsgFieldKind::kind, n>(r, at + (offset), o.member, #member);
 #define VR_MSG_RECORD_READ(Type, member, offset, n) ReadMsgRecord<Type, n>(r, at + (offset), o.member);
 

@@ -1,11 +1,14 @@
 // The messages' field lists: the message list's minimum lengths against where the lists end, the
-// lists' own order, and the reading of a described record (every kind of field) from bytes that
-// Python's struct module packs.
+// lists' own order, the lists against the local test server's own layouts of the same messages,
+// and the reading of a described record (every kind of field) from bytes that Python's struct
+// module packs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <map>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,75 @@ std::vector<uint8_t> PackedTestMessage() {
     return bytes;
 }
 
+// One field of a flattened layout: an integer of a width, a text field or a block of bytes.
+struct FlatField {
+    size_t offset;
+    std::string kind;  // "int", "text", "bytes"
+    size_t width;
+};
+struct ServerLayout {
+    size_t length = 0;  // the message's fixed length as the server writes it
+    std::vector<FlatField> fields;
+};
+
+// The local test server's layouts of its server messages (tools/loginserver/game_messages.py,
+// written apart from the client's code), nested records and arrays flattened.
+std::map<int, ServerLayout> ServerLayouts() {
+    const std::string script =
+        "import sys\n"
+        "sys.path.insert(0, sys.argv[1])\n"
+        "import game_messages as g\n"
+        "def flat(layout, base, out):\n"
+        "    for f in layout:\n"
+        "        at, kind = base + f[0], f[1]\n"
+        "        if isinstance(kind, tuple):\n"
+        "            for i in range(kind[3] if kind[0] == 'subs' else 1):\n"
+        "                flat(kind[1], at + i * kind[2], out)\n"
+        "        elif kind in g.INT:\n"
+        "            out.append((at, 'int', g._width(kind)))\n"
+        "        elif '*' in kind:\n"
+        "            k, n = kind.split('*')\n"
+        "            out += [(at + i * g._width(k), 'int', g._width(k)) for i in range(int(n))]\n"
+        "        elif kind[0] in 'tb':\n"
+        "            out.append((at, 'text' if kind[0] == 't' else 'bytes', int(kind[1:])))\n"
+        "for mid, (name, layout, length, tail) in g.SERVER.items():\n"
+        "    print(mid, 'length', length, 0)\n"
+        "    out = []\n"
+        "    flat(layout, 0, out)\n"
+        "    for at, kind, width in out:\n"
+        "        print(mid, at, kind, width)\n";
+    std::string text;
+    EXPECT_EQ(testing_support::RunTool({"python3", "-c", script, testing_support::SourceDir() + "/tools/loginserver"}, &text),
+              0);
+    std::map<int, ServerLayout> layouts;
+    std::istringstream in(text);
+    int id = 0;
+    std::string offset, kind;
+    size_t width = 0;
+    while (in >> id >> offset >> kind >> width) {
+        if (offset == "length") layouts[id].length = std::stoul(kind);
+        else layouts[id].fields.push_back({std::stoul(offset), kind, width});
+    }
+    return layouts;
+}
+
+void Flatten(std::span<const MsgFieldDesc> fields, size_t base, std::vector<FlatField>& out) {
+    for (const MsgFieldDesc& f : fields) {
+        const size_t at = base + f.offset;
+        if (f.kind == MsgFieldKind::Record) {
+            const size_t stride = f.count ? f.size / f.count : 0;
+            for (size_t k = 0; k < f.count; ++k) Flatten(f.record, at + k * stride, out);
+        } else if (IsMsgScalar(f.kind)) {
+            const size_t width = MsgScalarWidth(f.kind);
+            for (size_t k = 0; k < f.count; ++k) out.push_back({at + k * width, "int", width});
+        } else if (f.kind == MsgFieldKind::Name) {
+            out.push_back({at, "text", f.size});
+        } else if (f.kind == MsgFieldKind::Bytes) {
+            out.push_back({at, "bytes", f.size});
+        }
+    }
+}
+
 }  // namespace field_test
 
 using field_test::PackedTestMessage;
@@ -88,6 +160,45 @@ TEST(StageMessageLayouts, FieldsInOrderWithoutOverlaps) {
             end = std::max<size_t>(end, f.offset + f.size);
         }
         EXPECT_EQ(end, layout.end) << layout.record;
+    }
+}
+
+// Each client integer the server also writes has the server's width; each name is a text field
+// there, at most as wide; every field the server writes inside the fixed part is read by a field
+// of the list (the parts the client passes over are parts the server leaves out too).
+TEST(StageMessageLayouts, AgreeWithTheLocalServersLayouts) {
+    const std::map<int, field_test::ServerLayout> server = field_test::ServerLayouts();
+    ASSERT_FALSE(server.empty());
+    for (const StageMessageLayout& layout : StageMessageLayouts()) {
+        auto it = server.find(layout.id);
+        ASSERT_NE(it, server.end()) << layout.id << " has no layout in the local server";
+        const field_test::ServerLayout& theirs = it->second;
+        EXPECT_LE(layout.end, theirs.length) << layout.record;
+        std::vector<field_test::FlatField> ours;
+        field_test::Flatten(layout.fields, 0, ours);
+        std::map<size_t, const field_test::FlatField*> byOffset;
+        for (const field_test::FlatField& f : theirs.fields) byOffset.emplace(f.offset, &f);
+        int compared = 0;
+        for (const field_test::FlatField& f : ours) {
+            auto match = byOffset.find(f.offset);
+            if (match == byOffset.end() || f.kind == "bytes") continue;
+            ++compared;
+            EXPECT_EQ(match->second->kind, f.kind) << layout.record << " at " << f.offset;
+            if (f.kind == "int") {
+                EXPECT_EQ(match->second->width, f.width) << layout.record << " at " << f.offset;
+            } else {
+                EXPECT_LE(f.width, match->second->width) << layout.record << " at " << f.offset;
+            }
+        }
+        const bool onlyBlocks = std::all_of(ours.begin(), ours.end(), [](const auto& f) { return f.kind == "bytes"; });
+        EXPECT_TRUE(compared > 0 || onlyBlocks) << layout.record << ": no field in common";
+        for (const field_test::FlatField& f : theirs.fields) {
+            if (f.offset >= layout.end) continue;
+            const bool read = std::any_of(ours.begin(), ours.end(), [&](const field_test::FlatField& o) {
+                return f.offset >= o.offset && f.offset < o.offset + std::max<size_t>(o.width, 1);
+            });
+            EXPECT_TRUE(read) << layout.record << ": the server's field at " << f.offset << " is read by no field";
+        }
     }
 }
 
