@@ -34,7 +34,7 @@ const char* kUsage =
     "  list FILE\n"
     "  decode [--member NAME] [--background RRGGBB] IN OUT.png\n"
     "  unpack PACK FOLDER\n"
-    "  things [--json] [--root GAMEFOLDER] FILE   (shapes are looked up in GAMEFOLDER\\shape, default .)\n"
+    "  things FILE [--json] [--root GAMEFOLDER]   (shapes are looked up in GAMEFOLDER\\shape, default .)\n"
     "  depth [--per-column] NAME [OUT.png]   (in a game folder: builds and saves the shape's depth data)\n";
 
 int Fail(const std::string& message) {
@@ -547,18 +547,21 @@ void PrintThings(const Json::Value& root) {
 int Things(const std::vector<std::string>& args) {
     bool json = false;
     std::string root;
-    size_t i = 0;
-    for (; i < args.size() && args[i].rfind("--", 0) == 0; ++i) {
+    std::vector<std::string> files;
+    // Options may stand before or after the file name, as in the project's other tools.
+    for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--json") {
             json = true;
         } else if (args[i] == "--root" && i + 1 < args.size()) {
             root = args[++i];
-        } else {
+        } else if (args[i].rfind("--", 0) == 0) {
             return Fail("unknown option " + args[i]);
+        } else {
+            files.push_back(args[i]);
         }
     }
-    if (args.size() - i != 1) return Fail("things needs one definition file");
-    std::string file = args[i];
+    if (files.size() != 1) return Fail("things needs one definition file");
+    std::string file = files[0];
     if (!root.empty() && !file.empty() && file[0] != '/') {
         char here[4096];
         if (!getcwd(here, sizeof here)) return Fail("cannot read the current folder");

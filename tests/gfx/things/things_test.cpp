@@ -509,3 +509,25 @@ TEST_F(ThingsFramesTest, ShapetoolListsTheSameObjectsAsTheStore) {
     EXPECT_NE(testing_support::RunTool({testing_support::BuiltTool("shapetool"), "things", Path("nothing.def")}, &out),
               0);
 }
+
+// The options may stand anywhere around the file name; every order gives the same document.
+TEST_F(ThingsFramesTest, ShapetoolThingsTakesItsOptionsInAnyPosition) {
+    const std::string tool = testing_support::BuiltTool("shapetool"), root = dir_.path();
+    const std::vector<std::vector<std::string>> orders = {
+        {tool, "things", "--json", "--root", root, "mon.def"},
+        {tool, "things", "--root", root, "mon.def", "--json"},
+        {tool, "things", "mon.def", "--json", "--root", root},
+        {tool, "things", "--root", root, "--json", "mon.def"},
+    };
+    std::string first;
+    ASSERT_EQ(testing_support::RunTool(orders[0], &first), 0);
+    ASSERT_NE(first.find("\"objects\""), std::string::npos) << first;
+    for (size_t i = 1; i < orders.size(); ++i) {
+        std::string out;
+        ASSERT_EQ(testing_support::RunTool(orders[i], &out), 0) << i;
+        EXPECT_EQ(out, first) << i;
+    }
+    std::string out;
+    EXPECT_EQ(testing_support::RunTool({tool, "things", "--root", root, "mon.def", "other.def", "--json"}, &out), 1);
+    EXPECT_EQ(testing_support::RunTool({tool, "things", "mon.def", "--pretty"}, &out), 1);
+}
