@@ -168,13 +168,37 @@ const void* GetTableRecord(const TableSpec& spec, int id, int lowest) {
     return spec.store->At(static_cast<int>(u));
 }
 
+namespace {
+
+bool PrintsAsList(const FieldDesc& f) {
+    return f.count > 1 && f.p1 == kFieldList &&
+           (f.kind == FieldKind::Int || f.kind == FieldKind::UInt || f.kind == FieldKind::Int64);
+}
+
+}  // namespace
+
+std::string FieldListName(const FieldDesc& field) {
+    std::string pattern = field.name;
+    size_t at = pattern.find('%');
+    if (at == std::string::npos) return pattern;
+    size_t end = at + 1;
+    while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') ++end;
+    return pattern.substr(0, at) + pattern.substr(end < pattern.size() ? end + 1 : end);
+}
+
 void DescribeRecord(const TableSpec& spec, const void* record, int id, std::string& out) {
     if (!record) return;
     char number[32];
     for (const FieldDesc& f : spec.fields) {
+        const bool list = PrintsAsList(f);
+        if (list) out += FieldListName(f) + " =";
         for (int i = 0; i < f.count; ++i) {
-            out += FieldAttributeName(f, i);
-            out += " = ";
+            if (list) {
+                out += ' ';
+            } else {
+                out += FieldAttributeName(f, i);
+                out += " = ";
+            }
             switch (f.kind) {
                 case FieldKind::Int: std::snprintf(number, sizeof number, "%" PRId32, FieldAt<int32_t>(record, f, i)); break;
                 case FieldKind::UInt:
@@ -184,8 +208,9 @@ void DescribeRecord(const TableSpec& spec, const void* record, int id, std::stri
                 case FieldKind::Sheet: number[0] = 0; out += FieldAt<const char*>(record, f, i); break;
             }
             out += number;
-            out += '\n';
+            if (!list) out += '\n';
         }
+        if (list) out += '\n';
     }
     if (spec.describe) spec.describe(record, id, out);
 }

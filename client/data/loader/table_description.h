@@ -11,7 +11,10 @@
 //          text of the table's sheet base + id);
 //   name   the attribute name, or with count > 1 a numbered pattern ("pt%d", "area%02d") whose
 //          numbers run from first;
-//   count  1 for one value, else the array length.
+//   count  1 for one value, else the array length;
+//   p1     for a numbered Int, UInt or Int64 field, kFieldList when the tools print it as one
+//          list ("item = 3 0 7", named by the pattern without its number) rather than one line
+//          per attribute.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +29,8 @@
 #include "client/data/table/table_file.h"
 
 enum class FieldKind : uint8_t { Int, UInt, Int64, Flags, Text, Sheet };
+
+constexpr int32_t kFieldList = 1;
 
 template <FieldKind K>
 struct FieldScalar;
@@ -229,5 +234,8 @@ const T* GetRecordAs(const TableSpec& spec, int id) {
 
 // The attribute name of element i of a field (the pattern filled in for numbered fields).
 std::string FieldAttributeName(const FieldDesc& field, int i);
-// "<field> = <value>" lines in description order, then the table's derived fields.
+// The name a list field prints under: its pattern without the number ("adv_prob%d" -> "adv_prob").
+std::string FieldListName(const FieldDesc& field);
+// "<field> = <value>" lines in description order (a list field as one line of values separated
+// by blanks), then the table's derived fields.
 void DescribeRecord(const TableSpec& spec, const void* record, int id, std::string& out);

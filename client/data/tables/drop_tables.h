@@ -12,19 +12,19 @@ constexpr int kDropAdvProbs = 5;
 
 // Fields the loader computes (money range, probability sum, the item list with its stop rules,
 // the running adv sums) are described as well, so the tools print them in record order.
-#define VR_DROP_FIELDS(X, R)                                  \
-    X(R, UInt, money_low, "money_low", 1, 0, 0, 0)            \
-    X(R, UInt, money_high, "money_high", 1, 0, 0, 0)          \
-    X(R, Int, num, "num", 1, 0, 0, 0)                         \
-    X(R, UInt, factor, "factor", 1, 0, 0, 0)                  \
-    X(R, UInt, prob_sum, "prob_sum", 1, 0, 0, 0)              \
-    X(R, Int, item, "item%d", kDropItems, 1, 0, 0)            \
-    X(R, Int, count, "count%d", kDropItems, 1, 0, 0)          \
-    X(R, UInt, prob, "prob%d", kDropItems, 1, 0, 0)           \
-    X(R, Int, item_count, "item_count", 1, 0, 0, 0)           \
-    X(R, UInt, adv_factor, "adv_factor", 1, 0, 0, 0)          \
-    X(R, UInt, adv_prob, "adv_prob%d", kDropAdvProbs, 1, 0, 0) \
-    X(R, Int, adv_count, "adv_count", 1, 0, 0, 0)             \
+#define VR_DROP_FIELDS(X, R)                                            \
+    X(R, UInt, money_low, "money_low", 1, 0, 0, 0)                      \
+    X(R, UInt, money_high, "money_high", 1, 0, 0, 0)                    \
+    X(R, Int, num, "num", 1, 0, 0, 0)                                   \
+    X(R, UInt, factor, "factor", 1, 0, 0, 0)                            \
+    X(R, UInt, prob_sum, "prob_sum", 1, 0, 0, 0)                        \
+    X(R, Int, item, "item%d", kDropItems, 1, kFieldList, 0)             \
+    X(R, Int, count, "count%d", kDropItems, 1, kFieldList, 0)           \
+    X(R, UInt, prob, "prob%d", kDropItems, 1, kFieldList, 0)            \
+    X(R, Int, item_count, "item_count", 1, 0, 0, 0)                     \
+    X(R, UInt, adv_factor, "adv_factor", 1, 0, 0, 0)                    \
+    X(R, UInt, adv_prob, "adv_prob%d", kDropAdvProbs, 1, kFieldList, 0) \
+    X(R, Int, adv_count, "adv_count", 1, 0, 0, 0)                       \
     X(R, Sheet, name, "name", 1, 0, 0, 48)
 
 #define VR_EXCHANGE_FIELDS(X, R)                 \

@@ -26,8 +26,8 @@ protected:
                   R"(<root><sheetstring id="1010000001" text1="A" text2="x"/><sheetstring id="1010000002" text1="B" text2="y"/>)"
                   R"(<sheetstring id="1010000003" text1="A" text2="z"/></root>)");
         WriteFile(dir_ / "setting/drop.xml",
-                  R"(<root><drop id="4" money="100" money_range="30" item1="11" count1="1" prob1="10" item2="12" count2="2")"
-                  R"( prob2="20" item3="13" adv_prob1="10" adv_prob2="20" adv_prob4="5"/></root>)");
+                  R"(<root><drop id="11" money="100" money_range="30" item1="21" count1="1" prob1="10" item2="22" count2="2")"
+                  R"( prob2="20" item3="23" adv_prob1="10" adv_prob2="20" adv_prob3="0" adv_prob4="5" adv_prob5="0"/></root>)");
         WriteFile(dir_ / "setting/ach.xml",
                   R"(<root><achievement id="1" visible="1"/><achievement id="2" visible="1"/><achievement id="3" visible="1"/></root>)");
         WriteFile(dir_ / "setting/cltn.xml",
@@ -88,18 +88,18 @@ TEST_F(DatatoolSideFilesTest, CheckCountsTheSideFiles) {
     EXPECT_NE(out.find("\nstep 48 RewardCond::LoadAll ok\nstep 49 WorldBoss::Load ok\n"), std::string::npos);
 }
 
+// Drop's item, count, prob and adv_prob print as one list each; item3 has no count3, so it stays
+// in the list but is not counted, and the adv chances are running sums.
 TEST_F(DatatoolSideFilesTest, ShowDropAndAchievement) {
+    const auto list = [](std::string head, int zeros) {
+        for (int i = 0; i < zeros; ++i) head += " 0";
+        return head + "\n";
+    };
     std::string out;
-    ASSERT_EQ(Run({"show", dir_.path(), "drop", "4"}, &out), 0);
-    EXPECT_EQ(out.rfind("money_low = 70\nmoney_high = 130\nnum = 0\nfactor = 0\nprob_sum = 30\nitem1 = 11\nitem2 = 12\n"
-                        "item3 = 13\nitem4 = 0\n",
-                        0),
-              0u)
-        << out;
-    EXPECT_NE(out.find("\nitem_count = 2\nadv_factor = 0\nadv_prob1 = 10\nadv_prob2 = 30\nadv_prob3 = 30\nadv_prob4 = 35\n"
-                       "adv_prob5 = 35\nadv_count = 5\nname = \n"),
-              std::string::npos)
-        << out;
+    ASSERT_EQ(Run({"show", dir_.path(), "drop", "11"}, &out), 0);
+    EXPECT_EQ(out, "money_low = 70\nmoney_high = 130\nnum = 0\nfactor = 0\nprob_sum = 30\n" + list("item = 21 22 23", 17) +
+                       list("count = 1 2", 18) + list("prob = 10 20", 18) +
+                       "item_count = 2\nadv_factor = 0\nadv_prob = 10 30 30 35 35\nadv_count = 5\nname = \n");
     ASSERT_EQ(Run({"show", dir_.path(), "achievement", "3"}, &out), 0);
     EXPECT_EQ(out.rfind("id = 3\nmain_type = 0\nsub_type = 1\nmain_type_text = A\nsub_type_text = z\n", 0), 0u) << out;
 }
