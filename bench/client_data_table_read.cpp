@@ -32,6 +32,7 @@
 #include "client/data/strings/language.h"
 #include "client/data/table/table_file.h"
 #include "client/data/tables/object_env.h"
+#include "client/data/tables/shop_tables.h"
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/core/file_api.h"
@@ -190,7 +191,8 @@ const FullSet& FullDataSet() {
         for (int id = 1; id <= 20000; ++id)
             msg += "<string id=\"" + std::to_string(id) + "\" text=\"" + kChinese[id % 5] + kChinese[(id + 2) % 5] + "\"/>\n";
         for (const TableSpec* spec : AllTableSpecs()) {
-            if (spec->storeOnly || spec->placement || spec->lookupPair) continue;
+            // Mall: no load step reads it.
+            if (spec->storeOnly || spec->placement || spec->lookupPair || spec == &kMallTable) continue;
             int records = kSmallRecords;
             for (const FullTable& t : kFullTables)
                 if (std::string(t.name) == spec->name) records = t.records;

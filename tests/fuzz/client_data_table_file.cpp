@@ -45,8 +45,6 @@ void ReadEverything(CTableFile& file) {
     }
     for (const TableSpec* spec : AllTableSpecs())
         for (pugi::xml_node node : root.children(file.ResolveAlias(spec->tag))) ReadTableRecord(*spec, node, file);
-    // The Mall table, which the master loader never runs.
-    for (pugi::xml_node node : root.children(file.ResolveAlias(kMallTable.tag))) ReadMallRecord(node, file);
 }
 
 }  // namespace
@@ -62,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static const bool allocated = [] {
         for (const TableSpec* spec : AllTableSpecs()) spec->store->Allocate(static_cast<size_t>(spec->max));
-        kMallTable.store->Allocate(static_cast<size_t>(kMallTable.max));
         return true;
     }();
     (void)allocated;

@@ -265,7 +265,7 @@ def check_listed_files(staging):
 
 def datatool_check(datatool, folder, where):
     """`datatool check` in both languages: the load succeeds, both string tables hold texts, and
-    every table and store holds at least one record."""
+    every table (Mall excepted: the load never fills it) and store holds at least one record."""
     for language in LANGUAGES:
         r = subprocess.run([datatool, "check", "--language", str(language), folder], capture_output=True)
         out = r.stdout.decode("utf-8", "replace")
@@ -275,7 +275,8 @@ def datatool_check(datatool, folder, where):
                      if l.startswith("step ") and l.endswith(" failed")]
         for line in out.splitlines():
             words = line.split()
-            if words[:1] == ["table"] and len(words) == 4 and words[2] == "0":
+            # The Mall table is listed, but no load step fills it.
+            if words[:1] == ["table"] and len(words) == 4 and words[2] == "0" and words[1] != "Mall":
                 problems.append("table %s has no record" % words[1])
             elif words[:1] == ["store"] and len(words) == 3 and words[2] == "0":
                 problems.append("store %s has no record" % words[1])

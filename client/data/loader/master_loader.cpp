@@ -166,6 +166,8 @@ const TableSpec* const kAllTables[] = {
     &kPrestigeTable,
     &kOnlineGiftTable,
     &kRouletteTable,
+    // Listed for the tools and the release; no load step fills it, so its getter answers null.
+    &kMallTable,
 };
 
 bool BuildAchievementTypesStep() {

@@ -123,7 +123,7 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
                          "table JumpMapClass 0 0\ntable Clothesrule 0 0\ntable Class 1 0\ntable Achievement 0 0\n"
                          "table Collection 0 0\ntable Drop 0 0\ntable Gcontrib 0 0\ntable Exchange 0 0\ntable Crown 0 0\n"
                          "table LoginGift 0 0\ntable ActivityURL 0 0\ntable ExchangeGroup 0 0\ntable Shop 0 0\n"
-                         "table Prestige 0 0\ntable OnlineGift 0 0\ntable Roulette 0 0\n"
+                         "table Prestige 0 0\ntable OnlineGift 0 0\ntable Roulette 0 0\ntable Mall 0 0\n"
                          "store fuse.type1 1\nstore fuse.other 0\nstore investitem 1\n"
                          "store chardef.boy_hair 2\nstore chardef.girl_hair 0\nstore chardef.hcolor 1\n"
                          "store chardef.scolor 0\nstore chardef.rides 3\nstore chardef.head 1\nstore chardef.right 0\n"

@@ -20,6 +20,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
 #include "client/data/tables/object_env.h"
+#include "client/data/tables/shop_tables.h"
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
@@ -123,6 +124,11 @@ TEST_P(FullDataSet, LoadsEveryRowAndEveryGetterAnswers) {
     // through their counts); the later record of id 2 is the one kept.
     for (const TableSpec* spec : AllTableSpecs()) {
         SCOPED_TRACE(spec->name);
+        if (spec == &kMallTable) {  // listed in the define file, but no load step reads it
+            EXPECT_EQ(spec->store->Count(), 0u);
+            EXPECT_EQ(datas::GetMallData(1), nullptr);
+            continue;
+        }
         EXPECT_GT(spec->store->Count(), 0u);
         if (spec->placement || spec->lookupPair || spec->storeOnly) continue;
         EXPECT_NE(GetTableRecord(*spec, 1, spec->lowest), nullptr);
@@ -297,17 +303,19 @@ TEST(LoadLinks, WithoutABattlePassLoaderStep47FailsTheLoad) {
     FreeXmlDefine();
 }
 
-// datatool over the complete data set: stdout, stderr and the exit status as "out|err|status".
-std::string DatatoolCheck(const std::string& folder) {
+// datatool with these arguments: stdout, stderr and the exit status as "out|err|status".
+std::string DatatoolRun(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {
+        "python3", "-c",
+        "import subprocess,sys; p=subprocess.run(sys.argv[1:],capture_output=True);"
+        "sys.stdout.write(p.stdout.decode('latin-1')+'|'+p.stderr.decode('latin-1')+'|'+str(p.returncode))",
+        std::string(VEYRUN_BINARY_DIR) + "/tools/datatool/datatool"};
+    argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    EXPECT_EQ(RunTool({"python3", "-c",
-                       "import subprocess,sys; p=subprocess.run(sys.argv[1:],capture_output=True);"
-                       "sys.stdout.write(p.stdout.decode('latin-1')+'|'+p.stderr.decode('latin-1')+'|'+str(p.returncode))",
-                       std::string(VEYRUN_BINARY_DIR) + "/tools/datatool/datatool", "check", folder},
-                      &out),
-              0);
+    EXPECT_EQ(RunTool(argv, &out), 0);
     return out;
 }
+std::string DatatoolCheck(const std::string& folder) { return DatatoolRun({"check", folder}); }
 
 TEST(FullDataSetDatatool, CheckPrintsEveryStepOkEveryTableAndLoadOk) {
     if (!testing_support::HaveTool("python3")) GTEST_SKIP();
@@ -323,6 +331,14 @@ TEST(FullDataSetDatatool, CheckPrintsEveryStepOkEveryTableAndLoadOk) {
     }
     EXPECT_NE(out.find("\nstore objects 2\nload ok\n|"), std::string::npos) << out;
     EXPECT_EQ(out.substr(out.rfind('|')), "|0");
+    // The Mall table is listed though the load never fills it, and show finds no record in it.
+    EXPECT_NE(out.find("\ntable Mall 0 0\n"), std::string::npos) << out;
+    // Nothing on stdout; stderr ends with the answer after the loads' own texts.
+    out = DatatoolRun({"show", dir.path(), "mall", "1"});
+    const std::string answer = "\nno record\n|1";
+    EXPECT_EQ(out.substr(0, 1), "|") << out;
+    ASSERT_GE(out.size(), answer.size());
+    EXPECT_EQ(out.substr(out.size() - answer.size()), answer) << out;
 }
 
 TEST(FullDataSetDatatool, AMissingFileEndsTheCheckAsItsRowSays) {

@@ -12,6 +12,7 @@
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
+#include "client/data/tables/shop_tables.h"
 #include "client/data/tables/stage_tables.h"
 #include "engine/charset/charset.h"
 #include "tests/client/data/empty_side_files.h"
@@ -142,6 +143,7 @@ TEST_F(DataLoadTest, GetterRangeForEveryDescription) {
     }
     WriteFile(dir_ / "all.xml", sys + "</root>");
     ASSERT_TRUE(LoadXmlDefine("all.xml"));
+    ASSERT_TRUE(LoadMallTable("all.xml"));  // the one described table that no load step fills
     std::vector<std::string> texts;
     static std::vector<std::string>* sinkTexts;
     sinkTexts = &texts;
