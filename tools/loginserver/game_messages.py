@@ -161,7 +161,8 @@ ITEM_RECORD = [
 ]
 ITEM_SIZE = 85
 
-# Each: name, fixed part layout, its length (the whole message when there is no tail), tail:
+# Each: name, fixed part layout, its length (the whole message when there is no tail; it ends with
+# the layout's last field, so bytes at the end that nothing reads are declared reserved), tail:
 #   ('text', )                        a zero-terminated text after the fixed part
 #   ('records', count field, layout, size)    count records of a fixed size
 #   ('items', count field)            count {u8 leading byte, item record, extra data}
@@ -200,7 +201,7 @@ SERVER = {
         (48, ('sub', PLAYER_LOOK, 47), 'look')], 95, None),
     12: ('MapChange', [(2, 'u32', 'map_id'), (6, 'u16', 'port'), (8, 't16', 'host'), (24, 'u32', 'entry_value'),
                        (28, 'u8', 'entry_byte')], 29, None),
-    13: ('SystemMessage', [(2, 'u16', 'code'), (4, 'u8', 'kind')], 7, ('text', 'text')),
+    13: ('SystemMessage', [(2, 'u16', 'code'), (4, 'u8', 'kind'), (5, 'z2', 'reserved')], 7, ('text', 'text')),
     14: ('StaticObjectAppear', PLACEABLE, 28, None),
     15: ('MaterialPointAppear', PLACEABLE + [(28, 'u8', 'kept'), (29, 'u16', 'mat_id')], 31, None),
     16: ('ObjectAppear', [(2, 'u32', 'server_id'), (6, 'u32', 'state_flags'), (10, 'u32', 'x'), (14, 'u32', 'y'),
@@ -227,7 +228,7 @@ SERVER = {
         (36, 'u16', 'attr63'), (38, 'u32', 'attr66'), (42, 'u32', 'extra_value'), (46, 'u8', 'extra_byte'),
         (48, 'u32', 'container'), (52, 'u32', 'slot'), (56, 'u32', 'pet_id'), (60, 't33', 'name'),
         (93, 'u32', 'owner_id'), (97, 't33', 'owner_name'), (130, 'u32', 'hp')], 134, None),
-    81: ('ObjectRename', [(2, 'u32', 'server_id')], 6, ('text', 'name')),
+    81: ('ObjectRename', [(2, 'u32', 'server_id'), (6, 't33', 'name')], 39, None),
     91: ('QuickCommandData', [(2, ('subs', QUICK_ENTRY, 9, 48), 'commands')], 434, None),
     92: ('EmotionList', [(2, 'u8*66', 'emotes')], 68, None),
     314: ('StageCounters', [(2, 'i32', 'stage_value'), (6, 'i32', 'ax'), (10, 'i32', 'ay'), (14, 'i32', 'bx'),
@@ -236,8 +237,8 @@ SERVER = {
     349: ('FarmObjectAppear', PLACEABLE + [(28, 'u8', 'state'), (29, 'u32', 'kept'), (33, 'u32', 'crops_id')], 37, None),
     389: ('ObjectValues', [(2, 'u32', 'server_id'), (6, 'u32', 'a'), (10, 'u32', 'b')], 14, None),
     294: ('ChannelChat', [(2, 'u32', 'sender_id'), (6, 'u8', 'kind'), (11, 't33', 'name')], 44, ('text', 'text')),
-    295: ('Whisper', [(6, 'u16', 'status'), (8, 't33', 'sender'), (41, 't33', 'receiver'), (74, 'u8', 'flags')], 76,
-          ('text', 'text')),
+    295: ('Whisper', [(6, 'u16', 'status'), (8, 't33', 'sender'), (41, 't33', 'receiver'), (74, 'u8', 'flags'),
+                      (75, 'z1', 'reserved')], 76, ('text', 'text')),
     296: ('Shout', [(2, 'u32', 'sender_id'), (6, 'u8', 'kind'), (9, 't33', 'name'), (42, 'u32', 'value'),
                     (46, 'u16', 'flags')], 48, ('text', 'text')),
 }
@@ -247,8 +248,42 @@ class EncodeError(Exception):
     pass
 
 
+def fixed_length(mid):
+    """The length of a message's fixed part as its layout gives it; raises ValueError when the
+    stated length disagrees with the layout's fields."""
+    name, layout, length, tail = SERVER[mid]
+    extent = layout_size(layout)
+    if extent != length:
+        raise ValueError('message %d (%s): its length %d disagrees with its layout, whose fields end at %d'
+                         % (mid, name, length, extent))
+    return extent
+
+
+def layout_length(mid, obj):
+    """The length that a message with these values has by its layout: the fixed part and the
+    tail as counted from the values (names and short texts are fixed fields of the fixed part;
+    only the tail's text runs to the end)."""
+    tail = SERVER[mid][3]
+    n = fixed_length(mid)
+    if not tail:
+        return n
+    if tail[0] == 'text':
+        return n + len(_b(obj.get(tail[1], ''))) + 1
+    if tail[0] == 'records':
+        return n + tail[3] * len(obj.get('records', []))
+    if tail[0] == 'items':
+        return n + sum(1 + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
+    sub = tail[2].get(int(obj.get(tail[1], 0)))
+    return n + (layout_size(sub) if sub is not None else 0)
+
+
+def _extra(item):
+    extra = item.get('extra', '')
+    return bytes.fromhex(extra) if isinstance(extra, str) else bytes(extra)
+
+
 def encode_item(item):
-    extra = bytes.fromhex(item.get('extra', '')) if isinstance(item.get('extra', ''), str) else bytes(item['extra'])
+    extra = _extra(item)
     rec = dict(item, extra_length=len(extra))
     buf = bytearray(ITEM_SIZE)
     pack_layout(buf, 0, ITEM_RECORD, rec)
@@ -260,6 +295,10 @@ def encode_server(mid, obj):
     if mid not in SERVER:
         raise EncodeError('no encoder for server message %d' % mid)
     name, layout, length, tail = SERVER[mid]
+    try:
+        length = fixed_length(mid)
+    except ValueError as e:
+        raise EncodeError(str(e))
     obj = dict(obj)
     if tail and tail[0] in ('records', 'items'):
         obj.setdefault(tail[1], len(obj.get('records' if tail[0] == 'records' else 'items', [])))
@@ -284,6 +323,9 @@ def encode_server(mid, obj):
             r = bytearray(layout_size(sub))
             pack_layout(r, 0, sub, obj)
             data += bytes(r)
+    # The read-back: what was encoded has the length its layout gives (a cut sample excepted).
+    if len(data) != layout_length(mid, obj):
+        raise EncodeError('message %d: encoded %d bytes, its layout gives %d' % (mid, len(data), layout_length(mid, obj)))
     if 'truncate' in obj:
         data = data[:int(obj['truncate'])]
     return data
@@ -299,6 +341,7 @@ def decode_server(data):
     if mid not in SERVER:
         raise ValueError('unknown server message %d' % mid)
     name, layout, length, tail = SERVER[mid]
+    length = fixed_length(mid)
     if len(data) < length:
         raise ValueError('message %d: %d bytes, its fixed part is %d' % (mid, len(data), length))
     out = {'id': mid, 'message': name}
@@ -436,8 +479,31 @@ SAMPLES = {
 }
 
 
+def check_encoders():
+    """Every encoder read back: its stated length agrees with its layout, and each sample (and the
+    message with no values, and with every name at its longest) encodes to the length its layout
+    gives and decodes again. Returns the problems found."""
+    problems = []
+    for mid in sorted(SERVER):
+        layout = SERVER[mid][1]
+        longest = {f[2]: 'x' * (int(f[1][1:]) - 1) for f in layout if isinstance(f[1], str) and f[1][0] == 't'}
+        forms = list(SAMPLES.get(mid, [])) + [{}, dict(SAMPLES[mid][0] if SAMPLES.get(mid) else {}, **longest)]
+        for obj in forms:
+            obj = {k: v for k, v in obj.items() if k != 'truncate'}
+            try:
+                data = encode_server(mid, obj)
+                decode_server(data)
+            except (ValueError, EncodeError) as e:
+                problems.append(str(e))
+                break
+    return problems
+
+
 def write_samples(folder):
     import os
+    problems = check_encoders()
+    if problems:
+        raise EncodeError('\n'.join(problems))
     os.makedirs(folder, exist_ok=True)
     written = []
     for mid in sorted(SERVER):

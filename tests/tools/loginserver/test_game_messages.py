@@ -51,13 +51,24 @@ def subset(want, got, path=''):
     return out
 
 
+# The length of every server message's fixed part as the protocol describes it (the whole message
+# where nothing follows): names and short texts are fixed fields inside it, only a display text
+# (or the counted records) follows it. Every encoder has its row.
+FIXED_LENGTHS = {
+    0: 4, 1: 185, 2: 2464, 4: 6, 5: 24, 7: 7, 8: 95, 12: 29, 13: 7, 14: 28, 15: 31, 16: 22, 19: 7, 20: 13, 21: 3,
+    22: 7, 23: 41, 26: 6, 29: 7, 36: 12, 37: 11, 38: 100, 66: 107, 80: 134, 81: 39, 91: 434, 92: 68, 294: 44,
+    295: 76, 296: 48, 314: 22, 323: 32, 349: 37, 389: 14,
+}
+
+
 class ServerMessages(unittest.TestCase):
     def test_lengths_of_the_parts(self):
-        for mid, length in ((2, 2464), (66, 107), (91, 434), (92, 68), (12, 29), (20, 13), (8, 95), (14, 28),
-                            (16, 22), (0, 4), (4, 6), (5, 24), (7, 7), (22, 7), (15, 31), (80, 134),
-                            (323, 32), (349, 37), (389, 14)):
+        self.assertEqual(sorted(FIXED_LENGTHS), sorted(gm.SERVER))
+        for mid, length in FIXED_LENGTHS.items():
             with self.subTest(id=mid):
-                self.assertEqual(len(gm.encode_server(mid, {})), length)
+                self.assertEqual(gm.fixed_length(mid), length)
+                if not gm.SERVER[mid][3]:
+                    self.assertEqual(len(gm.encode_server(mid, {})), length)
         self.assertEqual(len(gm.encode_server(23, {'text': 'abc'})), 41 + 4)
         self.assertEqual(len(gm.encode_server(26, {'items': [{'item_id': 1, 'extra': '0102'}]})), 6 + 86 + 2)
         self.assertEqual(len(gm.encode_server(19, {'records': [{}] * 3})), 7 + 15)
@@ -96,7 +107,44 @@ class ServerMessages(unittest.TestCase):
         self.assertEqual(struct.unpack_from('<I', gm.encode_server(323, {'kept': 7}), 28)[0], 7)
         self.assertEqual(struct.unpack_from('<III', gm.encode_server(389, {'server_id': 1, 'a': 2, 'b': 3}), 2),
                          (1, 2, 3))
-        self.assertEqual(gm.encode_server(81, {'server_id': 1, 'name': 'Wren'})[6:], b'Wren\0')
+        self.assertEqual(gm.encode_server(81, {'server_id': 1, 'name': 'Wren'})[6:], b'Wren' + bytes(35 - 6))
+
+    def test_the_read_back_holds_every_encoder_to_its_layout(self):
+        self.assertEqual(gm.check_encoders(), [])
+        # A layout whose stated length disagrees with its fields, or an encoder whose output
+        # disagrees with its layout, is named.
+        saved = dict(gm.SERVER)
+        self.addCleanup(lambda: (gm.SERVER.clear(), gm.SERVER.update(saved)))
+        gm.SERVER[81] = ('ObjectRename', [(2, 'u32', 'server_id'), (6, 't33', 'name')], 6, ('text', 'name'))
+        gm.SERVER[4] = ('ObjectStop', [(2, 'u32', 'server_id'), (6, 'u8', 'extra')], 6, None)
+        problems = gm.check_encoders()
+        self.assertEqual(len(problems), 2, problems)
+        self.assertIn('message 4 (ObjectStop): its length 6 disagrees with its layout, whose fields end at 7', problems)
+        self.assertIn('message 81 (ObjectRename): its length 6 disagrees with its layout, whose fields end at 39',
+                      problems)
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        with self.assertRaises(gm.EncodeError):
+            gm.write_samples(folder)
+        self.assertEqual(os.listdir(folder), [])
+
+    def test_a_rename_carries_its_name_in_a_33_byte_field(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        p = subprocess.run([sys.executable, TOOL, '--samples', folder], timeout=60)
+        self.assertEqual(p.returncode, 0)
+        with open(os.path.join(folder, '81.bin'), 'rb') as f:
+            sample = f.read()
+        self.assertEqual(len(sample), 39)
+        self.assertEqual(struct.unpack_from('<HI', sample, 0), (81, 30001))
+        self.assertEqual(sample[6:], b'Wren the Bold'.ljust(33, b'\0'))
+        name = bytes(range(0x41, 0x41 + 32))
+        for given in (name, name + b'XYZ'):  # a longer name is cut to the field's 32 bytes
+            with self.subTest(length=len(given)):
+                m = gm.encode_server(81, {'server_id': 7, 'name': given})
+                self.assertEqual(len(m), 39)
+                self.assertEqual(m[6:38], name)
+                self.assertEqual(m[38], 0)
 
     def test_samples_read_back_field_for_field(self):
         folder = tempfile.mkdtemp()
