@@ -33,6 +33,11 @@ struct HeldWork {
         released = true;
         cv.notify_all();
     }
+    // Each test starts with the worker held again (the flag outlives a test in the process).
+    static void Rearm() {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = false;
+    }
     static void Hold() {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [] { return released; });
@@ -55,6 +60,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
         SetMaxFrameSize(1280, 720);
         RegisterPreGameProcs();
+        HeldWork::Rearm();
         SetClockSource(&clock_);
         client_ = std::make_unique<app_test::InProcessClient>(game_.path());
         wnd_ = client_->wnd.get();

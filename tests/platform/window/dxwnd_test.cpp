@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -48,7 +49,9 @@ protected:
         testing::internal::CaptureStdout();  // the display-mode list
     }
     void TearDown() override {
-        testing::internal::GetCapturedStdout();
+        // A failure's message was written while stdout was captured: show it again.
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (HasFailure()) std::fputs(out.c_str(), stdout);
         if (started_) wnd_->OnExit();
         wnd_.reset();
         ResetDxDevices();
@@ -108,7 +111,8 @@ TEST_F(DxWndTest, VideoFailureWritesTheErrorText) {
 }
 
 TEST_F(DxWndTest, SoundFailureStartsWithoutSound) {
-    static int shutdowns = 0;
+    static int shutdowns;  // the hook is a plain function: counted here, from 0 in every run
+    shutdowns = 0;
     DxDevices().soundInit = [](SDL_Window*, bool, int) {
         SetDxError(0x80004005, "/src/platform/sound/dxsound.cpp", 77);
         return false;
