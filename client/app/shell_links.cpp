@@ -1,41 +1,31 @@
-// The table of the shell's upward reaches and its one-line callers.
+// The registrations of the shell's upward links.
 #include "client/app/shell_links.h"
 
 namespace {
 char charsetDigit = '0';
-ShellLinks& Links() {
-    static ShellLinks links;
+template <class Links>
+Links*& Registered() {
+    static Links* links = nullptr;
     return links;
+}
+template <class Links>
+Links& Current() {
+    static Links neutral;
+    Links* links = Registered<Links>();
+    return links ? *links : neutral;
 }
 }  // namespace
 
-ShellLinks& GetShellLinks() { return Links(); }
-void ResetShellLinks() { Links() = ShellLinks{}; }
-
-void ShellAddSystemMessage(const char* text, int kind) {
-    if (Links().addSystemMessage) Links().addSystemMessage(text, kind);
-}
-ClientIdentityDigest ShellGetClientIdentityDigest(const char* extra) {
-    return Links().getClientIdentityDigest ? Links().getClientIdentityDigest(extra) : ClientIdentityDigest{};
-}
-void ShellRobotDataInstance(bool destroy) {
-    if (Links().robotDataInstance) Links().robotDataInstance(destroy);
-}
-void ShellRobotDataSetOwner(int serverId, const char* account, const char* charName, uint32_t charId) {
-    if (Links().robotDataSetOwner) Links().robotDataSetOwner(serverId, account, charName, charId);
-}
-bool ShellRobotDataSave(const char* file) { return Links().robotDataSave && Links().robotDataSave(file); }
-bool ShellLoadWordFilter(const char* systemFile, int mode) {
-    return Links().loadWordFilter && Links().loadWordFilter(systemFile, mode);
-}
-void ShellFreeWordFilter() {
-    if (Links().freeWordFilter) Links().freeWordFilter();
-}
-bool ShellContainsReservedWord(const char* text) {
-    return Links().containsReservedWord && Links().containsReservedWord(text);
-}
-bool ShellFilterBannedWords(char* text, bool mask, bool keepTokens) {
-    return Links().filterBannedWords && Links().filterBannedWords(text, mask, keepTokens);
+void SetShellStageLinks(ShellStageLinks* links) { Registered<ShellStageLinks>() = links; }
+void SetShellProgressionLinks(ShellProgressionLinks* links) { Registered<ShellProgressionLinks>() = links; }
+void SetShellSocialLinks(ShellSocialLinks* links) { Registered<ShellSocialLinks>() = links; }
+ShellStageLinks& GetShellStageLinks() { return Current<ShellStageLinks>(); }
+ShellProgressionLinks& GetShellProgressionLinks() { return Current<ShellProgressionLinks>(); }
+ShellSocialLinks& GetShellSocialLinks() { return Current<ShellSocialLinks>(); }
+void ResetShellLinks() {
+    SetShellStageLinks(nullptr);
+    SetShellProgressionLinks(nullptr);
+    SetShellSocialLinks(nullptr);
 }
 
 void SetClientCharsetDigit(char digit) { charsetDigit = digit; }

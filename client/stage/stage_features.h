@@ -9,14 +9,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/seam_list.h"
+
 class CStageProc;
 class CWndManagerEx;
 
 class IProgressionRecords {
 public:
     virtual ~IProgressionRecords() = default;
-#define PROGRESSION_OP(R, name, params, args, neutral) \
-    virtual R name params { return neutral; }
+#define PROGRESSION_OP SEAM_VIRTUAL
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
 };
@@ -24,8 +25,7 @@ public:
 class ISocialRecords {
 public:
     virtual ~ISocialRecords() = default;
-#define SOCIAL_OP(R, name, params, args, neutral) \
-    virtual R name params { return neutral; }
+#define SOCIAL_OP SEAM_VIRTUAL
 #include "client/stage/stage_feature_ops.def"
 #undef SOCIAL_OP
 };

@@ -462,7 +462,10 @@ void RegisterStageLinks() {
     RegisterProcFactory(kProcStage, [](CProcManager* manager) -> std::unique_ptr<CBaseProc> {
         return std::make_unique<CStageProc>(manager);
     });
-    ShellLinks& links = GetShellLinks();
-    links.addSystemMessage = [](const char* text, int kind) { CStageProc::AddSystemMessage(text, kind, 0, nullptr); };
-    links.getClientIdentityDigest = GetClientIdentityDigest;
+    struct Links : ShellStageLinks {
+        void AddSystemMessage(const char* text, int kind) override { CStageProc::AddSystemMessage(text, kind, 0, nullptr); }
+        ClientIdentityDigest GetClientIdentityDigest(const char* extra) override { return ::GetClientIdentityDigest(extra); }
+    };
+    static Links links;
+    SetShellStageLinks(&links);
 }

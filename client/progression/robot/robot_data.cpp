@@ -59,10 +59,13 @@ bool CRobotData::GetBool(int id) const {
 }
 
 void RegisterProgressionLinks() {
-    ShellLinks& links = GetShellLinks();
-    links.robotDataInstance = [](bool destroy) { CRobotData::Instance(destroy); };
-    links.robotDataSetOwner = [](int server, const char* acc, const char* name, uint32_t id) {
-        CRobotData::Instance()->SetOwner(server, acc, name, id);
+    struct Links : ShellProgressionLinks {
+        void RobotDataInstance(bool destroy) override { CRobotData::Instance(destroy); }
+        void RobotDataSetOwner(int server, const char* acc, const char* name, uint32_t id) override {
+            CRobotData::Instance()->SetOwner(server, acc, name, id);
+        }
+        bool RobotDataSave(const char* file) override { return CRobotData::Instance()->Save(file); }
     };
-    links.robotDataSave = [](const char* file) { return CRobotData::Instance()->Save(file); };
+    static Links links;
+    SetShellProgressionLinks(&links);
 }

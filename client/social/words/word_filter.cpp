@@ -17,9 +17,14 @@ bool FilterBannedWords(char*, bool, bool) { return false; }
 bool IsWordFilterLoaded() { return loaded; }
 
 void RegisterSocialLinks() {
-    ShellLinks& links = GetShellLinks();
-    links.loadWordFilter = LoadWordFilter;
-    links.freeWordFilter = FreeWordFilter;
-    links.containsReservedWord = ContainsReservedWord;
-    links.filterBannedWords = FilterBannedWords;
+    struct Links : ShellSocialLinks {
+        bool LoadWordFilter(const char* systemFile, int mode) override { return ::LoadWordFilter(systemFile, mode); }
+        void FreeWordFilter() override { ::FreeWordFilter(); }
+        bool ContainsReservedWord(const char* text) override { return ::ContainsReservedWord(text); }
+        bool FilterBannedWords(char* text, bool mask, bool keepTokens) override {
+            return ::FilterBannedWords(text, mask, keepTokens);
+        }
+    };
+    static Links links;
+    SetShellSocialLinks(&links);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "client/ui/wnd/wnd_handle.h"
+#include "engine/core/seam_list.h"
 
 class CWndBase;
 
@@ -24,14 +25,9 @@ struct UiOwnCharacter {
 class UiGameServices {
 public:
     virtual ~UiGameServices() = default;
-    // The item-lock mode sees every window event first; true when it consumes the event.
-    virtual bool ItemLockFilter(CWndBase* wnd, int event) { return false; }
-    // A window is being destroyed: the item-lock mode drops its references to the handle.
-    virtual void ItemLockRelease(WndHandle handle) {}
-    // A button being drawn: true when it carries lock marks, which are then filled in.
-    virtual bool ItemLockMarksOf(const CWndBase* button, ItemLockMarks* marks) { return false; }
-    // The own character, once the world has one: true with it filled in.
-    virtual bool OwnCharacter(UiOwnCharacter* own) { return false; }
+#define UI_GAME_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_GAME_OP
 };
 
 void SetUiGameServices(UiGameServices* services);
@@ -73,24 +69,18 @@ private:
 class UiBagServices {
 public:
     virtual ~UiBagServices() = default;
-    // How many of the item the own character carries.
-    virtual int CountBagItem(int itemId) { return 0; }
-    // The own character's maximum and current weight; false without a character.
-    virtual bool Weights(int* maximum, int* current) { return false; }
-    // The quality of the item a list cell names (a bag slot, or a pending furniture record).
-    virtual int CellItemQuality(int32_t dataWord) { return 0; }
+#define UI_BAG_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_BAG_OP
 };
 
 // The stage proc's values and window updaters.
 class UiStageServices {
 public:
     virtual ~UiStageServices() = default;
-    // The own character and the item list have arrived.
-    virtual bool IsEntered() { return false; }
-    // A system line into the chat windows whose filter accepts the kind.
-    virtual void AddSystemMessage(const char* text, int kind) {}
-    // Binds OnTooltip of the definition id to the item tooltip builder.
-    virtual void BindItemTooltip(int defId) {}
+#define UI_STAGE_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_STAGE_OP
 };
 
 // The battle pass as the lists read it.
@@ -104,19 +94,9 @@ struct UiBattlePass {
 class UiProgressionServices {
 public:
     virtual ~UiProgressionServices() = default;
-    // The module of the kind and its counted value (days or online time); false when absent.
-    virtual bool ModuleCount(int moduleKind, int* counted) { return false; }
-    // The state of a reward id 1..10 of the module: 0 not reached, -1 claimed, 1 claimable.
-    virtual int ModuleRewardState(int moduleKind, int id) { return 0; }
-    virtual bool BattlePass(UiBattlePass* out) { return false; }
-    virtual int BattlePassTaskValue(int kind, int taskId) { return 0; }
-    // The progress of a reward condition; false when the manager has no entry.
-    virtual bool RewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t* claimed) { return false; }
-    virtual void ClaimReward(int activityId, int conditionId) {}
-    virtual void SelectActivity(int activityId) {}
-    virtual bool HasRewardNotice(int activityId) { return false; }
-    // The remaining time of an offer as text ("" for an unknown offer).
-    virtual const char* OfferRemainingText(int offerId) { return ""; }
+#define UI_PROGRESSION_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_PROGRESSION_OP
 };
 
 // A friend as the social lists read it.
@@ -130,14 +110,9 @@ struct UiFriend {
 class UiSocialServices {
 public:
     virtual ~UiSocialServices() = default;
-    virtual bool FindFriend(uint32_t serial, UiFriend* out) { return false; }
-    virtual int FriendGroupSize(const char* group) { return 0; }
-    virtual int FriendGroupOnline(const char* group) { return 0; }
-    // Every friend of the friend list and those of them online (status other than 10).
-    virtual bool FriendTotals(int* all, int* online) { return false; }
-    // Asks the translation controller to translate the paragraph of a translate button's row.
-    virtual void Translate(WndHandle staticHandle, WndHandle buttonHandle) {}
-    virtual void StartStorePurchase(int productId) {}
+#define UI_SOCIAL_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_SOCIAL_OP
 };
 
 // The neutral answers outside the game world.

@@ -1,23 +1,17 @@
 // What the toolkit reads from the game window, through one narrow interface that the program
-// registers at start-up (the toolkit never includes the program's headers). Nothing registered
-// answers 0 and false.
+// registers at start-up (the toolkit never includes the program's headers), made from the
+// UI_HOST_OP rows of game_service_ops.def. Nothing registered answers 0 and false.
 #pragma once
 #include <cstdint>
+
+#include "engine/core/seam_list.h"
 
 class UiHost {
 public:
     virtual ~UiHost() = default;
-    // Logic ticks run since start (OnUpdate's second value).
-    virtual uint32_t LogicTickCount() const { return 0; }
-    // The [SYSTEM] Debug setting.
-    virtual bool DebugEnabled() const { return false; }
-    // The game screen size (0 while unknown).
-    virtual int ScreenWidth() const { return 0; }
-    virtual int ScreenHeight() const { return 0; }
-    // The input-layer handle of the game window's command key device (-1 while none).
-    virtual int CommandKeyDevice() const { return -1; }
-    // The game window's shadow switch (framed dialogs draw their drop shadow while it is on).
-    virtual bool ShadowSwitch() const { return false; }
+#define UI_HOST_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_HOST_OP
 };
 
 void SetUiHost(UiHost* host);

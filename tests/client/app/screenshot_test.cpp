@@ -73,9 +73,13 @@ protected:
         g_messages.clear();
         RegisterProcFactory(5, MakeFill);
         RegisterProcFactory(1, MakeFill);
-        GetShellLinks().addSystemMessage = [](const char* text, int kind) {
-            g_messages.push_back(std::to_string(kind) + ":" + text);
+        struct MessageLinks : ShellStageLinks {
+            void AddSystemMessage(const char* text, int kind) override {
+                g_messages.push_back(std::to_string(kind) + ":" + text);
+            }
         };
+        static MessageLinks links;
+        SetShellStageLinks(&links);
         client_ = std::make_unique<app_test::InProcessClient>(game_.path());
         ASSERT_TRUE(client_->Start()) << GetDxErrorText();
         wnd_ = client_->wnd.get();

@@ -1,4 +1,4 @@
-// The table of the shell's upward reaches: unregistered entries do nothing, registered ones are called.
+// The shell's upward links: unregistered rows give the neutral answers, registered ones are called.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,16 +26,22 @@ TEST(ShellLinks, UnregisteredEntriesDoNothing) {
 
 TEST(ShellLinks, RegisteredEntriesAreCalled) {
     ResetShellLinks();
-    GetShellLinks().addSystemMessage = [](const char* text, int kind) {
-        lastText = text;
-        lastKind = kind;
-    };
-    GetShellLinks().getClientIdentityDigest = [](const char*) {
-        ClientIdentityDigest d{};
-        d[0] = 0xAB;
-        return d;
-    };
-    GetShellLinks().containsReservedWord = [](const char* text) { return std::string(text) == "gm"; };
+    struct Stage : ShellStageLinks {
+        void AddSystemMessage(const char* text, int kind) override {
+            lastText = text;
+            lastKind = kind;
+        }
+        ClientIdentityDigest GetClientIdentityDigest(const char*) override {
+            ClientIdentityDigest d{};
+            d[0] = 0xAB;
+            return d;
+        }
+    } stage;
+    struct Social : ShellSocialLinks {
+        bool ContainsReservedWord(const char* text) override { return std::string(text) == "gm"; }
+    } social;
+    SetShellStageLinks(&stage);
+    SetShellSocialLinks(&social);
     ShellAddSystemMessage("hello", 7);
     EXPECT_EQ(lastText, "hello");
     EXPECT_EQ(lastKind, 7);

@@ -138,23 +138,6 @@ std::vector<TraceEvent> TracesSince(uint32_t from) {
     return events;
 }
 
-std::vector<SeamCall>& SeamCalls() {
-    static std::vector<SeamCall> calls;
-    return calls;
-}
-
-std::vector<SeamCall> SeamCallsOf(const std::string& name) {
-    std::vector<SeamCall> calls;
-    for (const SeamCall& c : SeamCalls())
-        if (c.name == name) calls.push_back(c);
-    return calls;
-}
-
-std::map<std::string, int>& SeamAnswers() {
-    static std::map<std::string, int> answers;
-    return answers;
-}
-
 RecordingSeams::RecordingSeams() {
     SeamCalls().clear();
     SeamAnswers().clear();

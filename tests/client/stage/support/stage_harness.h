@@ -17,6 +17,7 @@
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "tests/support/seam_recording.h"
 
 namespace stage_test {
 
@@ -91,42 +92,15 @@ std::vector<TraceEvent> TracesSince(uint32_t from);
 
 // ---- Recording seams: the window side and the two feature record sets ----
 
-// One recorded call of a seam operation with its arguments as text (numbers in decimal, texts
-// as they are, "(null)" for a null text, pointers as "ptr" or "null", booleans "true"/"false").
-struct SeamCall {
-    std::string name;
-    std::vector<std::string> args;
-    bool operator==(const SeamCall&) const = default;
-};
-// Every recorded call of the three recording implementations, in order.
-std::vector<SeamCall>& SeamCalls();
-// The calls of one operation.
-std::vector<SeamCall> SeamCallsOf(const std::string& name);
-// Answers given instead of the neutral value by name (numbers; bool rows take 0 and 1).
-std::map<std::string, int>& SeamAnswers();
-
-inline std::string SeamArgText(const char* text) { return text ? text : "(null)"; }
-inline std::string SeamArgText(bool value) { return value ? "true" : "false"; }
-template <class T>
-std::string SeamArgText(const T& value) {
-    if constexpr (std::is_pointer_v<T>) return value ? "ptr" : "null";
-    else return std::to_string(value);
-}
-template <class R, class... A>
-R RecordSeamCall(const char* name, const std::tuple<A...>& args) {
-    SeamCall call{name, {}};
-    std::apply([&](const auto&... a) { (call.args.push_back(SeamArgText(a)), ...); }, args);
-    SeamCalls().push_back(std::move(call));
-    if constexpr (!std::is_void_v<R>) {
-        auto it = SeamAnswers().find(name);
-        return it == SeamAnswers().end() ? R{} : static_cast<R>(it->second);
-    }
-}
+// The recorded calls and the answers of the recording doubles (tests/support/seam_recording.h).
+using seam_test::SeamAnswers;
+using seam_test::SeamCall;
+using seam_test::SeamCalls;
+using seam_test::SeamCallsOf;
 
 class RecordingStageUi : public IStageUi {
 public:
-#define STAGE_UI_OP(R, name, params, args, absent) \
-    R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
+#define STAGE_UI_OP SEAM_RECORDING
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP
 };
@@ -135,8 +109,7 @@ class RecordingProgressionRecords : public IProgressionRecords {
 public:
     RecordingProgressionRecords() { SeamCalls().push_back({"ProgressionRecords:created", {}}); }
     ~RecordingProgressionRecords() override { SeamCalls().push_back({"ProgressionRecords:deleted", {}}); }
-#define PROGRESSION_OP(R, name, params, args, neutral) \
-    R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
+#define PROGRESSION_OP SEAM_RECORDING
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
 };
@@ -145,8 +118,7 @@ class RecordingSocialRecords : public ISocialRecords {
 public:
     RecordingSocialRecords() { SeamCalls().push_back({"SocialRecords:created", {}}); }
     ~RecordingSocialRecords() override { SeamCalls().push_back({"SocialRecords:deleted", {}}); }
-#define SOCIAL_OP(R, name, params, args, neutral) \
-    R name params override { return RecordSeamCall<R>(#name, std::make_tuple args); }
+#define SOCIAL_OP SEAM_RECORDING
 #include "client/stage/stage_feature_ops.def"
 #undef SOCIAL_OP
 };
