@@ -14,7 +14,7 @@ namespace {
 COnlineUpdate* volatile g_running = nullptr;
 
 void OnStopSignal(int) {
-    if (COnlineUpdate* u = g_running) u->Failed = true;  // a cancel: the run stops with status 12
+    if (COnlineUpdate* u = g_running) u->RequestCancel();  // the run stops with status 12
 }
 }  // namespace
 

@@ -217,8 +217,8 @@ bool CLauncherWindow::OnCreate() {
 void CLauncherWindow::OnDestroy() {
     StopTimers();
     if (update_) {
-        update_->Failed = true;  // cancels a running update (status 12)
-        update_.reset();         // waits for the update thread
+        update_->RequestCancel();  // status 12
+        update_.reset();           // waits for the update thread
     }
     net_.CloseSession();
 }
@@ -260,6 +260,8 @@ void CLauncherWindow::StopTimers() {
 }
 
 void CLauncherWindow::BeginUpdate() {
+    // An update whose thread has not ended (a retry may be running) is never replaced.
+    if (update_ && !update_->Ended) return;
     StopTimers();
     const UpdateSettings& s = GlobalUpdateSettings();
     PatchLog("[CONNECT] update started gameName=\"%s\" host=%s port=%d passive=%d", profile_.GameName.c_str(),
@@ -295,15 +297,21 @@ void CLauncherWindow::RefreshStatus() {
     versionLine_.clear();
     statusLine_.clear();
     if (!update_) return;
-    if (update_->Failed) {
+    // The outcome is final only once the update thread has ended; until then it shows progress.
+    const bool ended = update_->Ended;
+    if (ended && update_->Failed) {
         if (update_->Finished) OnFinish();
         else OnError();
         ShowMessage(update_->GetStatusText(), true);
         return;
     }
+    if (ended && !update_->Finished) {  // ended without an outcome: nothing more will come
+        OnError();
+        return;
+    }
     std::string version = update_->GetLatestDescribedVersion();
     if (!version.empty()) versionLine_ = (LauncherText(ResourceLanguageId, 20) + DisplayVersion(version)).substr(0, 255);
-    if (update_->Finished) {
+    if (ended) {
         OnFinish();
         progress_ = 100;
         return;

@@ -371,11 +371,12 @@ COnlineUpdate::COnlineUpdate(const GameProfile& profile, FinishedCallbackType fi
     TempFolder = fs::temp_directory_path(ec).string();
     WorkFolder = CurrentFolder + "/update/";
     latestDescribed_ = Version;
+    // Read here, on the owner's thread: the run keeps its own choice and never writes the settings.
+    passive_ = GlobalUpdateSettings().PassiveMode;
 }
 
 COnlineUpdate::~COnlineUpdate() {
-    Failed = true;
-    NoRetry = true;
+    RequestCancel();
     {
         std::lock_guard<std::mutex> guard(statusLock_);
         if (job_) job_->Cancel = true;
@@ -389,7 +390,10 @@ void COnlineUpdate::Join() {
 
 bool COnlineUpdate::StartThread() {
     if (thread_.joinable()) return false;
-    thread_ = std::thread([this] { exitCode_ = UpdateThread(); });
+    thread_ = std::thread([this] {
+        exitCode_ = UpdateThread();
+        Ended = true;
+    });
     return true;
 }
 
@@ -443,30 +447,25 @@ int COnlineUpdate::UpdateThread() {
     PatchLog("[CONNECT] UpdateThread entered gameName=\"%s\" path=\"%s\"", GameName.c_str(), CurrentFolder.c_str());
     std::lock_guard<std::mutex> guard(runLock_);
     if (RestoreInterruptedInstall(CurrentFolder)) PatchLog("[INSTALL] restored an interrupted install");
-    SetStatus(17, "");
-    if (!view_->ConnectSession()) {
-        Finished = true;
-        Failed = true;
-        SetStatus(18, "");
-        return 0;
-    }
-    int result = Run();
-    if (result == 2 && !NoRetry) {
-        UpdateSettings& s = GlobalUpdateSettings();
-        s.PassiveMode = !s.PassiveMode;
-        view_->CloseSession();
-        Finished = false;
-        Failed = false;
+    int result = 0;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        attemptFinished_ = attemptFailed_ = false;
         SetStatus(17, "");
         if (!view_->ConnectSession()) {
-            Finished = true;
-            Failed = true;
+            attemptFinished_ = attemptFailed_ = true;
             SetStatus(18, "");
-            return 0;
+            result = 0;
+            break;
         }
-        PatchLog("[CONNECT] retry attempt#2 passive=%d", s.PassiveMode ? 1 : 0);
+        if (attempt == 2) PatchLog("[CONNECT] retry attempt#2 passive=%d", passive_ ? 1 : 0);
         result = Run();
+        // The retry is decided here, before anything of the outcome is published.
+        if (result != 2 || NoRetry || attempt == 2) break;
+        passive_ = !passive_;
+        view_->CloseSession();
     }
+    Finished = attemptFinished_;
+    Failed = attemptFailed_;
     return result;
 }
 
@@ -480,10 +479,11 @@ bool COnlineUpdate::ReadVersionIni(VersionList& list, const std::string& install
 
 bool COnlineUpdate::WaitJob(CDownloadJob& job) {
     while (!job.WaitDone(10)) {
-        if (Failed) {
+        if (cancel_) {
             job.Cancel = true;
             SetStatus(12, "");
             job.Join();
+            attemptFailed_ = true;
             return false;
         }
     }
@@ -501,16 +501,16 @@ bool COnlineUpdate::DownloadFile(const std::string& url, const std::string& loca
     if (ok) {
         int status = job->Status;
         if (status == 2) {
-            Failed = true;
+            attemptFailed_ = true;
             SetStatus(21 + failureKind, "");
             ok = false;
         } else if (status == 17) {
-            Failed = true;
+            attemptFailed_ = true;
             SetStatus(14, "");
             ok = false;
         } else if (status != 3) {
             // A read error or a short body is a failed download, never a usable file.
-            Failed = true;
+            attemptFailed_ = true;
             SetStatus(19, "");
             ok = false;
         }
@@ -523,12 +523,12 @@ bool COnlineUpdate::LoadDescription(const std::string& path) {
     bool ok = Description.Read(path);
     if (!ok) {
         PatchLog("[ERROR] patch description unreadable or unsafe file=%s", FileNameOf(path).c_str());
-        Failed = true;
+        attemptFailed_ = true;
         SetStatus(2, "");
     } else {
         auto plan = std::make_unique<PatchVersion>();
         if (!BuildPatchPlan(Description, Version, *plan)) {
-            Failed = true;
+            attemptFailed_ = true;
             SetStatus(13, "");
             ok = false;
         } else {
@@ -605,7 +605,7 @@ bool COnlineUpdate::DownloadPlan() {
             job->Start(0, view_);
             while (!job->WaitDone(10)) {
                 BytesDone = base + job->BytesDone;
-                if (Failed) {
+                if (cancel_) {
                     job->Cancel = true;
                     SetStatus(12, "");
                 }
@@ -614,7 +614,7 @@ bool COnlineUpdate::DownloadPlan() {
             BytesDone = base + job->BytesDone;
             TotalBytes += job->TotalBytes;
             int status = job->Status;
-            if (status == 16 || Failed) {
+            if (status == 16 || cancel_) {
                 SetStatus(12, "");
                 ok = false;
             } else if (status == 2 || status == 17 || status == 18) {
@@ -638,7 +638,7 @@ bool COnlineUpdate::DownloadPlan() {
         }
         if (ok) FilesDone = i + 1;
     }
-    if (!ok) Failed = true;
+    if (!ok) attemptFailed_ = true;
     SetJob(nullptr);
     return ok;
 }
@@ -937,7 +937,7 @@ int COnlineUpdate::Run() {
     while (true) {
         VersionList list;
         if (!ReadVersionIni(list, Version)) {
-            Failed = true;
+            attemptFailed_ = true;
             SetStatus(20, "");
             return 2;
         }
@@ -946,11 +946,11 @@ int COnlineUpdate::Run() {
                  list.LoaderVer.c_str());
         if (LoaderVer < list.LoaderVer) {
             if (UpdateLoader(list.LoaderURL)) {
-                Finished = true;
+                attemptFinished_ = true;
                 return 1;
             }
             SetStatus(29, "");
-            Failed = true;
+            attemptFailed_ = true;
             return 0;
         }
         if (Version < list.GameVerFrom) {
@@ -959,20 +959,20 @@ int COnlineUpdate::Run() {
             if (at != std::string::npos) text.replace(at, 2, list.GameVerFrom);
             fprintf(stderr, "%s\n", text.c_str());
             PatchLog("[ERROR] game too old cur=%s required>=%s", Version.c_str(), list.GameVerFrom.c_str());
-            Failed = true;
+            attemptFailed_ = true;
             SetStatus(12, "");
             return 1;
         }
         if (!(Version < list.NewVersion)) {
             SetStatus(4, "");
-            Finished = true;
+            attemptFinished_ = true;
             PatchLog("[RESULT] no update needed cur=%s latest=%s", Version.c_str(), list.NewVersion.c_str());
             return 1;
         }
         SetStatus(3, "");
         std::string descPak = GamePath(WorkFolder, list.NewVersionUrl + ".pak");
         if (!DownloadFile(list.NewVersionUrl + ".pak", descPak, 1)) {
-            Failed = true;
+            attemptFailed_ = true;
             return 0;
         }
         PatchFile descFile;
@@ -986,13 +986,13 @@ int COnlineUpdate::Run() {
         Description.Time_Mark = timeMark;
         sources_.clear();
         if (!extracted) {
-            Failed = true;
+            attemptFailed_ = true;
             SetStatus(2, "");
             return 0;
         }
         if (!LoadDescription(descPath)) return 0;
         if (!Description.FindVersion(Version)) {
-            Finished = true;
+            attemptFinished_ = true;
             SetStatus(4, "");
             return 1;
         }
@@ -1000,13 +1000,13 @@ int COnlineUpdate::Run() {
         int code = 9;
         if (!Install(code)) {
             SetStatus(code, "");
-            Failed = true;
+            attemptFailed_ = true;
             return 0;
         }
         RebuildOversizedPaks();
         if (!DoExecute()) {
             SetStatus(10, "");
-            Failed = true;
+            attemptFailed_ = true;
             return 0;
         }
         CleanWorkFolder(WorkFolder);
@@ -1018,11 +1018,14 @@ int COnlineUpdate::Run() {
         PatchLog("[RESULT] success total_bytes=%lld files=%d elapsed=%lums avg_speed=%.1fKB/s",
                  static_cast<long long>(BytesDone.load()), FilesDone.load(), static_cast<unsigned long>(ms),
                  Speed(BytesDone, ms));
-        if (Failed) return 1;
+        if (cancel_) {
+            attemptFailed_ = true;
+            return 1;
+        }
         Version = Plan->Ver;
         PublishLatestDescribedVersion();
         if (Version < LatestVersion && Version != list.GameVerTrans) continue;
-        Finished = true;
+        attemptFinished_ = true;
         return 1;
     }
 }

@@ -65,14 +65,30 @@ public:
     bool StartThread();
     // Waits for the update thread (the owner's wait before deleting the object).
     void Join();
+    // The run: a first attempt, and a second one with the other passive choice when the first
+    // could not read the version list; the outcome is published once no attempt follows.
     int UpdateThread();
+    // One attempt.
     int Run();
     void SetStatus(int code, const std::string& detail);
+    // Asks a running update to stop (from any thread, or a signal handler): it ends as failed,
+    // with status 12 when a download was cut, and is not tried again.
+    void RequestCancel() {
+        NoRetry = true;
+        cancel_ = true;
+    }
+    // The passive choice of the attempt running (the settings' choice, flipped for the retry).
+    bool PassiveMode() const { return passive_; }
 
     // Read by the window at any time: atomics, and texts copied under one lock (the update thread
     // publishes them there; the window never reads what the update thread works on).
+    // The outcome of the whole run, published when no attempt follows; a failed attempt that is
+    // retried never shows here.
     std::atomic<bool> Finished{false};
     std::atomic<bool> Failed{false};
+    // Set last by the update thread (after the outcome and the exit code): only then may the
+    // window act on the outcome or start another update.
+    std::atomic<bool> Ended{false};
     std::atomic<bool> NoRetry{false};
     std::atomic<int32_t> StatusCode{0};
     std::atomic<int32_t> FilesDone{0};
@@ -127,6 +143,10 @@ private:
 
     FinishedCallbackType finished_;
     CNetView* view_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> passive_{true};
+    // The attempt's own outcome, seen only by the update thread.
+    bool attemptFinished_ = false, attemptFailed_ = false;
     std::thread thread_;
     std::mutex runLock_;
     mutable std::mutex statusLock_;

@@ -68,6 +68,24 @@ protected:
         window->Pump();
     }
 
+    // A game folder at version 1.0.0.1 (the current folder from now on) and the step to 1.0.0.2
+    // in the patch server's folder, which is returned.
+    std::string PrepareGameAndStep(PatchStepOptions& step, GameTrees& trees) {
+        trees = MakeGameTrees(dir.path());
+        const std::string root = dir / "server";
+        step.OldDir = trees.v1;
+        step.NewDir = trees.v2;
+        step.ServerRoot = root;
+        step.Version = "1.0.0.2";
+        std::string error;
+        EXPECT_TRUE(BuildPatchStep(step, error)) << error;
+        fs::copy(trees.v1, dir / "game", fs::copy_options::recursive);
+        cd.reset();
+        cd = std::make_unique<testing_support::ScopedChdir>(dir / "game");
+        WriteFile("reg.ini", "[PROFILE]\nVersion = 1.0.0.1\nGameDir = .\n");
+        return root;
+    }
+
     TempDir dir;
     std::unique_ptr<testing_support::ScopedChdir> cd;
     std::unique_ptr<CLauncherWindow> window;
@@ -211,20 +229,9 @@ TEST_F(WindowTest, VersionShownAsDesigned) {
 }
 
 TEST_F(WindowTest, PatchModeUpdatesThenOffersStartAndClosingCancelsQuickly) {
-    GameTrees trees = MakeGameTrees(dir.path());
-    std::string root = dir / "server";
+    GameTrees trees;
     PatchStepOptions o;
-    o.OldDir = trees.v1;
-    o.NewDir = trees.v2;
-    o.ServerRoot = root;
-    o.Version = "1.0.0.2";
-    std::string error;
-    ASSERT_TRUE(BuildPatchStep(o, error)) << error;
-    fs::copy(trees.v1, dir / "game", fs::copy_options::recursive);
-    cd.reset();
-    cd = std::make_unique<testing_support::ScopedChdir>(dir / "game");
-    WriteFile("reg.ini", "[PROFILE]\nVersion = 1.0.0.1\nGameDir = .\n");
-    PatchServer server(root);
+    PatchServer server(PrepareGameAndStep(o, trees));
     Make();
     GlobalUpdateSettings().PatchHost = "127.0.0.1";
     GlobalUpdateSettings().UpdatePort = server.port();
@@ -243,6 +250,7 @@ TEST_F(WindowTest, PatchModeUpdatesThenOffersStartAndClosingCancelsQuickly) {
     o2.OldDir = trees.v2;
     o2.NewDir = trees.v3;
     o2.Version = "1.0.0.3";
+    std::string error;
     ASSERT_TRUE(BuildPatchStep(o2, error)) << error;
     server.SetFault("files/1.0.0.3/B.TXT", ServeFault::Stall);  // the plan names it in capitals
     GlobalUpdateSettings().StallSeconds = 30;
@@ -253,4 +261,57 @@ TEST_F(WindowTest, PatchModeUpdatesThenOffersStartAndClosingCancelsQuickly) {
     auto start = std::chrono::steady_clock::now();
     window->OnDestroy();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// The first attempt cannot read the version list and the second one succeeds: the window keeps
+// watching through the retry (no failure, Update stays off, a click or a start of an update does
+// nothing) and then offers the game.
+TEST_F(WindowTest, AnUpdateThatSucceedsOnItsRetryShowsOnlyTheSuccess) {
+    GameTrees trees;
+    PatchStepOptions o;
+    PatchServer server(PrepareGameAndStep(o, trees));
+    server.SetFault("version.ini", ServeFault::NotFoundFirst);
+    server.Hold("desc_1.0.0.2.pak");  // the second attempt waits here
+    Make();
+    GlobalUpdateSettings().PatchHost = "127.0.0.1";
+    GlobalUpdateSettings().UpdatePort = server.port();
+    window->BeginUpdate();
+    COnlineUpdate* update = window->Update();
+    ASSERT_NE(update, nullptr);
+    const auto watching = [&] {
+        const CCommand* button = window->Commands().Find(kCmdUpdate);
+        return messages.empty() && button && button->state == kCmdDisabled && window->Update() == update;
+    };
+    // The status is looked at as often as a driver could, not only on the window's timer.
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+        window->RefreshStatus();
+        window->Pump();
+        EXPECT_TRUE(watching()) << window->StatusLine();
+        return server.Requests("desc_1.0.0.2.pak") == 1 || !watching();
+    }));
+    ASSERT_TRUE(watching());
+    EXPECT_EQ(server.Requests("version.ini"), 2);
+    window->RefreshStatus();
+    EXPECT_FALSE(window->StatusLine().empty());  // the running retry's status
+    Mouse(SDL_MOUSEBUTTONDOWN, 20, 470);  // on the Update button
+    Mouse(SDL_MOUSEBUTTONUP, 20, 470);
+    window->BeginUpdate();
+    EXPECT_TRUE(watching());
+    EXPECT_EQ(server.Requests("version.ini"), 2);
+
+    server.Release("desc_1.0.0.2.pak");
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+        window->RefreshStatus();
+        window->Pump();
+        return window->Commands().Find(kCmdStartGame) != nullptr || !messages.empty();
+    }));
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_NE(window->Commands().Find(kCmdStartGame), nullptr);
+    EXPECT_EQ(window->Progress(), 100);
+    EXPECT_EQ(server.Requests("version.ini"), 2);
+    EXPECT_TRUE(GlobalUpdateSettings().PassiveMode);
+    EXPECT_NE(ReadFile("reg.ini").find("Version = 1.0.0.2"), std::string::npos);
+    const std::string log = ReadFile("patch.log");
+    EXPECT_NE(log.find("[CONNECT] retry attempt#2 passive=0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("OnError"), std::string::npos) << log;
 }

@@ -313,10 +313,56 @@ TEST_F(UpdateTest, CancelEndsWithinTwoSecondsWithStatus12) {
         return update->StatusCode == 5 && server->Requests("files/1.0.0.3/docs/readme.txt") > 0;
     }));
     auto start = std::chrono::steady_clock::now();
-    update->Failed = true;
+    update->RequestCancel();
     update->Join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(update->StatusCode, 12);
+}
+
+// A version list that cannot be read is asked for once more, with the other passive choice kept in
+// the update object (the shared settings stay as they were); while the second attempt runs the
+// outcome shows nothing, and a refused second attempt is the run's failure.
+TEST_F(UpdateTest, ARefusedVersionListIsAskedForAgainBeforeTheOutcomeIsPublished) {
+    AddStep(trees.v1, trees.v2, "1.0.0.2", false);
+    StartServer();
+    server->SetFault("version.ini", ServeFault::NotFoundFirst);
+    server->Hold("desc_1.0.0.2.pak");  // the second attempt waits here
+    std::vector<GameProfile> written;
+    view = std::make_unique<CNetView>();
+    update = std::make_unique<COnlineUpdate>(profile, [&written](const GameProfile& p) { written.push_back(p); },
+                                             view.get());
+    ASSERT_TRUE(update->PassiveMode());
+    update->StartThread();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return server->Requests("desc_1.0.0.2.pak") == 1; }));
+    EXPECT_EQ(server->Requests("version.ini"), 2);
+    EXPECT_FALSE(update->Failed);
+    EXPECT_FALSE(update->Finished);
+    EXPECT_FALSE(update->Ended);
+    EXPECT_FALSE(update->PassiveMode());
+    EXPECT_TRUE(GlobalUpdateSettings().PassiveMode);
+    server->Release("desc_1.0.0.2.pak");
+    update->Join();
+    EXPECT_TRUE(update->Ended);
+    EXPECT_TRUE(update->Finished);
+    EXPECT_FALSE(update->Failed);
+    EXPECT_EQ(update->StatusCode, 6);
+    EXPECT_EQ(update->ExitCode(), 1);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].Version, "1.0.0.2");
+    EXPECT_TRUE(GlobalUpdateSettings().PassiveMode);
+    EXPECT_NE(ReadFile(game + "/patch.log").find("[CONNECT] retry attempt#2 passive=0"), std::string::npos);
+
+    // Both attempts refused: the run fails once, with the version list's status.
+    server->SetFault("version.ini", ServeFault::NotFound);
+    const int asked = server->Requests("version.ini");
+    update = std::make_unique<COnlineUpdate>(profile, nullptr, view.get());
+    update->StartThread();
+    update->Join();
+    EXPECT_EQ(server->Requests("version.ini"), asked + 2);
+    EXPECT_TRUE(update->Ended);
+    EXPECT_TRUE(update->Failed);
+    EXPECT_EQ(update->StatusCode, 20);
+    EXPECT_EQ(update->ExitCode(), 2);
 }
 
 // A download cut short is resumed in the next run only while the server still has the file it was

@@ -15,10 +15,12 @@ PatchServer::PatchServer(std::string root) : root_(std::move(root)) {
         std::string path = req.matches[1];
         ServeFault fault = ServeFault::None;
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            ++requests_[path];
+            std::unique_lock<std::mutex> guard(lock_);
+            const int count = ++requests_[path];
             auto it = faults_.find(path);
             if (it != faults_.end()) fault = it->second;
+            if (fault == ServeFault::NotFoundFirst) fault = count == 1 ? ServeFault::NotFound : ServeFault::None;
+            released_.wait(guard, [&] { return stopping_ || !held_.count(path); });
         }
         if (req.has_header("Range")) ++ranges_;
         std::string bytes;
@@ -84,7 +86,11 @@ PatchServer::PatchServer(std::string root) : root_(std::move(root)) {
 }
 
 PatchServer::~PatchServer() {
-    stopping_ = true;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+        released_.notify_all();
+    }
     server_.stop();
     thread_.join();
 }
@@ -92,6 +98,17 @@ PatchServer::~PatchServer() {
 void PatchServer::SetFault(const std::string& path, ServeFault fault) {
     std::lock_guard<std::mutex> guard(lock_);
     faults_[path] = fault;
+}
+
+void PatchServer::Hold(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    held_.insert(path);
+}
+
+void PatchServer::Release(const std::string& path) {
+    std::lock_guard<std::mutex> guard(lock_);
+    held_.erase(path);
+    released_.notify_all();
 }
 
 int PatchServer::Requests(const std::string& path) {

@@ -4,12 +4,15 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
-enum class ServeFault { None, NotFound, EmptyBody, ShortBody, Drop, Stall };
+// NotFoundFirst: the first request of the file is refused (404), later ones are served.
+enum class ServeFault { None, NotFound, NotFoundFirst, EmptyBody, ShortBody, Drop, Stall };
 // What the server names its files by, for If-Range: an ETag made from the bytes (the default),
 // the file's time as Last-Modified, or nothing.
 enum class ServeValidator { ETag, LastModified, None };
@@ -23,6 +26,9 @@ public:
     void SetValidator(ServeValidator validator) { validator_ = validator; }
     int RangeRequests() const { return ranges_; }
     int Requests(const std::string& path);
+    // Requests of a held file wait (after they are counted) until the hold is released.
+    void Hold(const std::string& path);
+    void Release(const std::string& path);
 
 private:
     std::string root_;
@@ -35,4 +41,6 @@ private:
     std::mutex lock_;
     std::map<std::string, ServeFault> faults_;
     std::map<std::string, int> requests_;
+    std::set<std::string> held_;
+    std::condition_variable released_;
 };
