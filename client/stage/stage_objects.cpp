@@ -14,6 +14,7 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/chars/paper_doll.h"
 #include "client/world/items/item.h"
 #include "client/world/map/stage.h"
 #include "client/world/maps/map_marks.h"
@@ -123,11 +124,8 @@ ObjectHandle CStageProc::CloneCharacter(CSprite* source) {
                 const CItem* doll = ownItems.GetAt(249);
                 const CItem* tenth = ownItems.GetAt(10);
                 const DollDefine* record = doll ? datas::GetDollData(doll->header.itemId) : nullptr;
-                if (record && tenth) {
-                    const int kind = tenth->ItemType();
-                    if ((kind == 25 && (uint32_t(record->flag) & 0x80)) || (kind == 24 && (uint32_t(record->flag) & 0x100)))
-                        SetItemSlot(*ch, 10, uint32_t(doll->header.itemId));
-                }
+                if (record && tenth && MountCostumeFits(*record, uint32_t(tenth->ItemType())))
+                    SetItemSlot(*ch, 10, uint32_t(doll->header.itemId));
             }
             ch->SetLookBytes({from->sex, from->hairStyle, from->heightIndex, from->skinColor, from->hairColor});
             RebuildCharLook(ch);
@@ -149,120 +147,23 @@ ObjectHandle CStageProc::CloneCharacter(CSprite* source) {
 namespace {
 
 constexpr uint32_t kDefaultLookState = 0x8000000, kDollSwitchExempt = 0x80000000u;
-constexpr int kCostumeKind = 46;
-constexpr int kTwoHandKindA = 15, kTwoHandKindB = 16, kRideKind = 25, kRobotKind = 24;
-constexpr uint32_t kDollHead = 0x1, kDollBody = 0x2, kDollMainHand = 0x4, kDollOffHand = 0x8, kDollHands = 0x10,
-                   kDollFeet = 0x20, kDollBack = 0x40, kDollRide = 0x80, kDollRobot = 0x100, kDollHeadHalf = 0x200,
-                   kDollHeadFull = 0x400, kDollHairShown = 0x800, kDollSixthLayer = 0x1000, kDollFullCostume = 0x2000;
 // The own character wears its costumes in slots 242 + layer (243 the full costume, 249 the
 // mount's); other characters carry them in the equipment slots themselves.
 constexpr int kOwnCostumeSlot = 242;
-constexpr int kLayerOrder[CharLook::kPairs] = {2, 3, 4, 5, 6, 7, 0, 1};
-
-// What the worn items make of the look.
-struct WornLook {
-    CharLook look;
-    int headMode = 0;
-    bool hairFlag = false, sixthFlag = false;
-};
 
 const ItemDefine* WornRecord(const CItems& items, int slot) {
     const CItem* item = items.GetAt(slot);
     return item ? item->define : nullptr;
 }
-bool IsCostume(const ItemDefine* item) { return item && int(item->type) == kCostumeKind; }
-const DollDefine* CostumeRecord(const ItemDefine* item) {
-    return IsCostume(item) ? datas::GetDollData(int(item->outlook)) : nullptr;
+
+// The own character's mount costume shows only while its mount slot holds a ride or robot item.
+DollWear WornBy(const CItems& items, bool own, bool headShown) {
+    const CItems* list = &items;
+    return DollWear{
+        [list](int layer) { return WornRecord(*list, kLookSlots[size_t(layer)]); },
+        [list, own](int layer) { return WornRecord(*list, own ? kOwnCostumeSlot + layer : kLookSlots[size_t(layer)]); },
+        [](int id) { return datas::GetDollData(id); }, headShown, own};
 }
-
-class LookBuilder {
-public:
-    LookBuilder(const CItems& items, bool own, bool hideCostumes, bool headSwitch)
-        : items_(items), own_(own), hideCostumes_(hideCostumes), headSwitch_(headSwitch) {}
-
-    int HeadModeOf(uint32_t flags) const {
-        if (hideCostumes_ || !headSwitch_) return 0;
-        return flags & kDollHeadFull ? 2 : flags & kDollHeadHalf ? 1 : 0;
-    }
-    int CostumeSlot(int layer) const { return own_ ? kOwnCostumeSlot + layer : kLookSlots[size_t(layer)]; }
-
-    // Layer 7 from the mount costume: the own character only while slot 10 holds a ride (kind
-    // 25) or a robot (kind 24) item.
-    void MountLayer(const DollDefine& doll, WornLook& w) const {
-        const int tenth = own_ ? [&] {
-            const ItemDefine* item = WornRecord(items_, 10);
-            return item ? int(item->type) : -1;
-        }() : -1;
-        if ((doll.flag & kDollRide) && (!own_ || tenth == kRideKind)) w.look.SetSlot(7, doll.ride, 0);
-        if ((doll.flag & kDollRobot) && (!own_ || tenth == kRobotKind)) w.look.SetSlot(7, doll.robot, 0);
-    }
-
-    // Steps 5 and 6: the equipment, then the costumes over it.
-    void Equipment(WornLook& w) const {
-        for (int layer = 0; layer < CharLook::kPairs; ++layer) {
-            const ItemDefine* item = WornRecord(items_, kLookSlots[size_t(layer)]);
-            if (!item || IsCostume(item)) {
-                if (layer == 0) w.headMode = 0;
-                continue;
-            }
-            w.look.SetSlot(layer, int32_t(item->outlook), int32_t(item->shine));
-            const uint32_t flags = uint32_t(item->flag);
-            if (layer == 0) w.headMode = HeadModeOf(flags);
-            if (layer == 1) w.hairFlag = (flags & kDollHairShown) != 0;
-            if (layer == 6) w.sixthFlag = (flags & kDollSixthLayer) != 0;
-        }
-        if (const ItemDefine* weapon = WornRecord(items_, 3);
-            weapon && (int(weapon->type) == kTwoHandKindA || int(weapon->type) == kTwoHandKindB) && !IsCostume(weapon)) {
-            w.look.pairs[3] = w.look.pairs[2];
-            w.look.pairs[2] = {};
-        }
-        const int handA = own_ ? 244 : 3, handB = own_ ? 245 : 4;
-        if (IsCostume(WornRecord(items_, handA)) || IsCostume(WornRecord(items_, handB)))
-            w.look.pairs[2] = w.look.pairs[3] = {};
-    }
-    void Costumes(WornLook& w) const {
-        for (int n = 0; n < CharLook::kPairs; ++n) {
-            const int layer = kLayerOrder[n];
-            const DollDefine* doll = CostumeRecord(WornRecord(items_, CostumeSlot(layer)));
-            if (!doll) continue;
-            const uint32_t f = uint32_t(doll->flag);
-            if (f & kDollHead) w.look.SetSlot(0, doll->head, 0);
-            if (f & kDollBody) w.look.SetSlot(1, doll->body, 0);
-            if ((f & kDollMainHand) && (f & kDollOffHand)) {
-                if (doll->mainhand != 0) w.look.SetSlot(2, doll->mainhand, 0);
-                else if (doll->offhand != 0) w.look.SetSlot(3, doll->offhand, 0);
-                ++n;  // the next layer of the pass is skipped
-            } else if (f & kDollOffHand) {
-                w.look.SetSlot(3, doll->offhand, 0);
-            } else if ((f & kDollMainHand) && (layer == 2 || layer == 3)) {
-                w.look.SetSlot(layer, doll->mainhand, 0);
-            }
-            if (f & kDollHands) w.look.SetSlot(4, doll->hands, 0);
-            if (f & kDollFeet) w.look.SetSlot(5, doll->feet, 0);
-            if (f & kDollBack) w.look.SetSlot(6, doll->back, 0);
-            MountLayer(*doll, w);
-            if (layer == 0) w.headMode = HeadModeOf(f);
-            if (layer == 1) w.hairFlag = (f & kDollHairShown) != 0;
-            if (layer == 6) w.sixthFlag = (f & kDollSixthLayer) != 0;
-        }
-    }
-    // Step 4's full costume: its look id, and layer 7 from the mount equipment or costume.
-    bool FullCostume(WornLook& w) const {
-        const DollDefine* doll = CostumeRecord(WornRecord(items_, own_ ? kOwnCostumeSlot + 1 : 2));
-        if (!doll || !(uint32_t(doll->flag) & kDollFullCostume)) return false;
-        w.headMode = 2;
-        w.look.Init(doll->body + CharLook::kShapeIdBase);
-        if (const ItemDefine* mount = WornRecord(items_, 10); mount && !IsCostume(mount))
-            w.look.SetSlot(7, int32_t(mount->outlook), int32_t(mount->shine));
-        if (const DollDefine* mountDoll = CostumeRecord(WornRecord(items_, own_ ? kOwnCostumeSlot + 7 : 10)))
-            MountLayer(*mountDoll, w);
-        return true;
-    }
-
-private:
-    const CItems& items_;
-    bool own_, hideCostumes_, headSwitch_;
-};
 
 }  // namespace
 
@@ -287,30 +188,30 @@ void CStageProc::RebuildCharLook(CSprite* character) {
         ch->EnableDollLayers(true);
         const bool hideCostumes =
             !(ch->stateWord1 & kDollSwitchExempt) && (dollSwitch == 2 || (dollSwitch == 1 && !ownPlayer));
-        const LookBuilder builder(own ? ownItems : ch->items, own, hideCostumes, dollHeadSwitch);
+        const DollWear wear = WornBy(own ? ownItems : ch->items, own, !hideCostumes && dollHeadSwitch);
         WornLook w;
-        if (builder.FullCostume(w)) {
+        if (DressFullCostume(wear, w)) {
             ch->costume = 1;
             if (hideMount) w.look.pairs[7] = {};
             ch->headCovering = w.headMode;
             ch->SetLook(w.look);
             ch->RebuildLook(CCharObject::kRebuildCostume);
         } else {
-            builder.Equipment(w);
-            builder.Costumes(w);
-            if (w.look.SetSlot1Default()) w.hairFlag = true;
+            DressWornItems(wear, w);
+            DressCostumes(wear, w);
+            if (w.look.SetSlot1Default()) w.bodySwap = true;
             if (hideCostumes) {
                 w.look.pairs[0] = w.look.pairs[5] = w.look.pairs[6] = {};
                 w.look.SetSlot1Default(true);
-                w.hairFlag = true;
+                w.bodySwap = true;
             } else if (!dollHeadSwitch) {
                 w.look.pairs[0] = {};
             }
             w.look.ToShapeIds();
             if (hideMount) w.look.pairs[7] = {};
             ch->headCovering = w.headMode;
-            ch->layer3Swap = w.hairFlag;
-            ch->layer5Swap = w.sixthFlag;
+            ch->layer3Swap = w.bodySwap;
+            ch->layer5Swap = w.backSwap;
             ch->SetLook(w.look);
             ch->RebuildLook(CCharObject::kRebuildAll);
         }

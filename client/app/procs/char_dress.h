@@ -13,10 +13,6 @@ struct DollDefine;
 using DressItemLookup = std::function<const ItemDefine*(uint32_t id)>;
 using DressDollLookup = std::function<const DollDefine*(int id)>;
 
-// Item kinds the dressing looks at.
-constexpr uint32_t kItemKindPaperDoll = 46;
-constexpr uint32_t kItemKindTwoHandA = 15, kItemKindTwoHandB = 16;
-
 struct FigureDress {
     // 0: dressed from the items; a changed form switches the figure's OBJECT instead.
     int32_t changeThing = 0;

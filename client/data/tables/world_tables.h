@@ -40,6 +40,17 @@ constexpr int kClothesruleEntries = 23;
     X(R, Int, robot, "robot", 1, 0, 0, 0)       \
     X(R, Int, cltntype, "cltntype", 1, 0, 0, 0)
 struct DollDefine {
+    // Bits of flag: the layers the record dresses, and what the head, body and back show. The
+    // body and back bits mean the same in a worn item's own flag word.
+    static constexpr uint32_t kHead = 0x1, kBody = 0x2, kMainHand = 0x4, kOffHand = 0x8, kHands = 0x10, kFeet = 0x20,
+                              kBack = 0x40, kRide = 0x80, kRobot = 0x100;
+    static constexpr uint32_t kHeadHalf = 0x200;   // the hair drawn in the short style
+    static constexpr uint32_t kHeadFull = 0x400;   // no hair drawn
+    static constexpr uint32_t kBodySwap = 0x800;   // the body's look drawn on layer 10, not 3
+    static constexpr uint32_t kBackSwap = 0x1000;  // the back's look drawn on layer 11, not 5
+    // A full costume (one body picture for the whole figure); on a weapon costume, its own
+    // missile and bare-handed attack.
+    static constexpr uint32_t kFullCostume = 0x2000;
     VR_DOLL_FIELDS(VR_FIELD_MEMBER, DollDefine)
 };
 

@@ -9,6 +9,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/chars/paper_doll.h"
 #include "client/world/objects/fixed_convert.h"
 #include "client/world/objects/room.h"
 #include "engine/charset/charset.h"
@@ -51,9 +52,6 @@ struct WeaponMotion {
 };
 constexpr WeaponMotion kWeaponMotions[] = {{9, "Att"},   {10, "Att"},  {11, "Att"},  {12, "Att"}, {63, "Att"},
                                            {13, "Att2"}, {14, "Att2"}, {15, "Sht"}, {16, "Sht"}};
-constexpr uint32_t kDollWeaponType = 46;
-constexpr uint32_t kDollFlagOneHand = 4, kDollFlagRanged = 8, kDollFlagMount25 = 0x80, kDollFlagMount24 = 0x100,
-                   kDollFlagBareAttack = 0x2000;
 constexpr uint32_t kStatusKeepRide = 1u << 27;
 
 const char* MotionOfType(uint32_t type) {
@@ -65,11 +63,11 @@ const char* MotionOfType(uint32_t type) {
 // A Doll record's attack motion: flags 4 and 8 pick by the two hand values, flag 4 alone "Att".
 const char* MotionOfDoll(const DollDefine* d) {
     if (!d) return nullptr;
-    if ((d->flag & kDollFlagOneHand) && (d->flag & kDollFlagRanged)) {
+    if ((d->flag & DollDefine::kMainHand) && (d->flag & DollDefine::kOffHand)) {
         if (d->mainhand != 0) return "Att2";
         return d->offhand != 0 ? "Sht" : nullptr;
     }
-    return (d->flag & kDollFlagOneHand) ? "Att" : nullptr;
+    return (d->flag & DollDefine::kMainHand) ? "Att" : nullptr;
 }
 
 const DollDefine* DollOf(const CItem* item) {
@@ -173,7 +171,7 @@ void CCharObject::PlayWeaponAttack(int delay) {
     if (IsOwnCharacter()) {
         const DollDefine* body = DollOf(items.GetAt(ItemSlot::kCostumeBody));
         const CItem* costumeWeapon = items.GetAt(ItemSlot::kCostumeWeapon);
-        if (body && (body->flag & kDollFlagBareAttack))
+        if (body && (body->flag & DollDefine::kFullCostume))
             motion = "Att";
         else if (costumeWeapon && costumeWeapon->define)
             motion = MotionOfDoll(DollOf(costumeWeapon));
@@ -183,12 +181,13 @@ void CCharObject::PlayWeaponAttack(int delay) {
             motion = MotionOfType(weaponType);
     } else {
         const CItem* slot2 = items.GetAt(2);
-        const DollDefine* body = slot2 && slot2->define && slot2->define->type == kDollWeaponType ? DollOf(slot2) : nullptr;
-        if (body && (body->flag & kDollFlagBareAttack))
+        const DollDefine* body =
+            slot2 && slot2->define && slot2->define->type == kItemKindCostume ? DollOf(slot2) : nullptr;
+        if (body && (body->flag & DollDefine::kFullCostume))
             motion = "Att";
         else if (!weapon || !weapon->define)
             motion = "Att";
-        else if (weaponType == kDollWeaponType)
+        else if (weaponType == kItemKindCostume)
             motion = MotionOfDoll(DollOf(weapon));
         else
             motion = MotionOfType(weaponType);
@@ -262,7 +261,7 @@ void CCharObject::TakeRideFromMountItem() {
         if (d->ride != 0) rideId = static_cast<uint16_t>(d->ride), rideValue = 0;
         if (d->robot != 0) rideId = static_cast<uint16_t>(d->robot), rideValue = 0;
     };
-    if (def->type == kDollWeaponType) {
+    if (def->type == kItemKindCostume) {
         takeDoll(datas::GetDollData(static_cast<int>(def->outlook)));
     } else {
         rideId = static_cast<uint16_t>(def->outlook);
@@ -270,9 +269,7 @@ void CCharObject::TakeRideFromMountItem() {
     }
     if (IsOwnCharacter()) {
         const DollDefine* costume = DollOf(items.GetAt(ItemSlot::kCostumeMount));
-        if (costume && ((def->type == 25 && (costume->flag & kDollFlagMount25)) ||
-                        (def->type == 24 && (costume->flag & kDollFlagMount24))))
-            takeDoll(costume);
+        if (costume && MountCostumeFits(*costume, def->type)) takeDoll(costume);
     }
     RebuildLook(kRebuildAll);
 }

@@ -6,6 +6,7 @@
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/chars/paper_doll.h"
 #include "client/world/effects/effect_object.h"
 #include "client/world/script/world_natives.h"
 
@@ -64,8 +65,7 @@ int32_t NativeSetupMagic(CMagicObject* s, int32_t value, CSprite* owner, const c
 
 // ---- The missile effect of an attack ----
 
-constexpr int32_t kDollFlagOwnShoot = 0x2000;
-constexpr int32_t kDollFlagBothHands = 0x4 | 0x8;
+constexpr uint32_t kDollFlagBothHands = DollDefine::kMainHand | DollDefine::kOffHand;
 constexpr uint32_t kFlagsShootA = 0x1;      // with a type-13 weapon
 constexpr uint32_t kFlagsShootB = 0x40000;  // with a type-9 or type-10 weapon
 constexpr int32_t kShootEffectA = 50074;
@@ -84,12 +84,14 @@ int TypeIn(const CCharObject* c, int slot) {
     const ItemDefine* d = RecordIn(c, slot);
     return d ? static_cast<int>(d->type) : -1;
 }
-bool IsTwoHandedShooter(int type) { return type == 15 || type == 16; }
+bool IsTwoHandedShooter(int type) {
+    return type == static_cast<int>(kItemKindTwoHandA) || type == static_cast<int>(kItemKindTwoHandB);
+}
 
 int32_t OwnShootEffect(const CCharObject* c) {
     const uint32_t flags = c->stateWord2;
     if (const DollDefine* doll = DollIn(c, ItemSlot::kCostumeBody))
-        if ((doll->flag & kDollFlagOwnShoot) && RecordIn(c, ItemSlot::kCostumeBody)->param1 != 0)
+        if ((doll->flag & DollDefine::kFullCostume) && RecordIn(c, ItemSlot::kCostumeBody)->param1 != 0)
             return RecordIn(c, ItemSlot::kCostumeBody)->param1;
     const ItemDefine* weapon = RecordIn(c, ItemSlot::kWeapon);
     const bool shooter = weapon && IsTwoHandedShooter(static_cast<int>(weapon->type));
@@ -110,7 +112,8 @@ int32_t OtherPlayerShootEffect(const CCharObject* c) {
     constexpr int kLookSlot = 2, kHandSlot = 13;
     if (const ItemDefine* look = RecordIn(c, kLookSlot))
         if (const DollDefine* doll = DollIn(c, kLookSlot))
-            if (look->type == 46 && (doll->flag & kDollFlagOwnShoot) && look->param1 != 0) return look->param1;
+            if (look->type == kItemKindCostume && (doll->flag & DollDefine::kFullCostume) && look->param1 != 0)
+                return look->param1;
     const int hand = TypeIn(c, kHandSlot);
     const ItemDefine* weapon = RecordIn(c, ItemSlot::kWeapon);
     if (IsTwoHandedShooter(hand) && weapon) return weapon->param1;

@@ -9,6 +9,7 @@
 #include "client/app/procs/char_dress.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/world_tables.h"
+#include "client/world/chars/paper_doll.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct CharDressFixture {
     // A paper-doll item (kind 46) whose look names the doll record.
     void Doll(uint32_t itemId, int dollId, uint32_t flag, int head, int body, int mainhand, int offhand,
               int hands = 0, int feet = 0, int back = 0, int ride = 0, int robot = 0) {
-        Item(itemId, kItemKindPaperDoll, static_cast<uint32_t>(dollId));
+        Item(itemId, kItemKindCostume, static_cast<uint32_t>(dollId));
         DollDefine d{};
         d.flag = flag;
         d.head = head, d.body = body, d.mainhand = mainhand, d.offhand = offhand;
@@ -84,7 +85,7 @@ TEST(CharDress, CasesAsOneTable) {
     f.Doll(106, 7, 0x10 | 0x20, 0, 0, 0, 0, 61, 62);               // gloves and boots
     f.Doll(107, 8, 0x2 | 0x800, 0, 90, 0, 0);                      // doll body
     f.Doll(108, 9, 0x80 | 0x100, 0, 0, 0, 0, 0, 0, 0, 91, 92);     // ride then robot
-    f.Item(109, kItemKindPaperDoll, 999);                          // paper doll without a record
+    f.Item(109, kItemKindCostume, 999);                          // paper doll without a record
 
     FigureDress defaultOutfit;
     defaultOutfit.dollLayers = true, defaultOutfit.look = GetDefaultLookA(), defaultOutfit.setLook = true;
