@@ -64,6 +64,11 @@ struct FieldDesc {
     int32_t p2;
 };
 
+// A row of one value whose attribute is named as its member (the name is stated once), and the
+// same for a text or sheet text with its p1 and p2.
+#define VR_FIELD(X, R, kind, member) X(R, kind, member, #member, 1, 0, 0, 0)
+#define VR_FIELD_TEXT(X, R, kind, member, p1, p2) X(R, kind, member, #member, 1, 0, p1, p2)
+
 // The two expansions of a field list: members of the record struct, and its descriptions.
 #define VR_FIELD_MEMBER(R, kind, member, name, count, first, p1, p2) FieldType<FieldKind::kind, count> member;
 #define VR_FIELD_DESC(R, kind, member, name, count, first, p1, p2) \

@@ -8,61 +8,73 @@
 #include <pugixml.hpp>
 
 #include "client/data/loader/table_description.h"
+#include "client/data/tables/combat_fields.h"
 
-#define VR_ACHIEVEMENT_FIELDS(X, R)                              \
-    X(R, Int, id, "id", 1, 0, 0, 0)                              \
-    X(R, Int, main_type, "main_type", 1, 0, 0, 0)                \
-    X(R, Int, sub_type, "sub_type", 1, 0, 0, 0)                  \
-    X(R, Sheet, main_type_text, "main_type_text", 1, 0, 0, 40)   \
-    X(R, Sheet, sub_type_text, "sub_type_text", 1, 0, 1, 40)     \
-    X(R, Sheet, name, "name", 1, 0, 2, 40)                       \
-    X(R, Int, special_name, "special_name", 1, 0, 0, 0)          \
-    X(R, Int, rule_type, "rule_type", 1, 0, 0, 0)                \
-    X(R, Int, rule_param, "rule_param%d", 9, 1, 0, 0)            \
-    X(R, Int, ach_points, "ach_points", 1, 0, 0, 0)              \
-    X(R, Int, visible, "visible", 1, 0, 0, 0)                    \
-    X(R, Int, broadcast, "broadcast", 1, 0, 0, 0)                \
-    X(R, Sheet, description, "description", 1, 0, 3, 1200)       \
-    X(R, Int, ach_disable, "ach_disable", 1, 0, 0, 0)
+#define VR_ACHIEVEMENT_FIELDS(X, R)                   \
+    VR_FIELD(X, R, Int, id)                           \
+    VR_FIELD(X, R, Int, main_type)                    \
+    VR_FIELD(X, R, Int, sub_type)                     \
+    VR_FIELD_TEXT(X, R, Sheet, main_type_text, 0, 40) \
+    VR_FIELD_TEXT(X, R, Sheet, sub_type_text, 1, 40)  \
+    VR_FIELD_TEXT(X, R, Sheet, name, 2, 40)           \
+    VR_FIELD(X, R, Int, special_name)                 \
+    VR_FIELD(X, R, Int, rule_type)                    \
+    X(R, Int, rule_param, "rule_param%d", 9, 1, 0, 0) \
+    VR_FIELD(X, R, Int, ach_points)                   \
+    VR_FIELD(X, R, Int, visible)                      \
+    VR_FIELD(X, R, Int, broadcast)                    \
+    VR_FIELD_TEXT(X, R, Sheet, description, 3, 1200)  \
+    VR_FIELD(X, R, Int, ach_disable)
 
-#define VR_COLLECTION_FIELDS(X, R)                                                                      \
-    X(R, Int, id, "id", 1, 0, 0, 0) X(R, Int, level, "level", 1, 0, 0, 0) X(R, Int, type, "type", 1, 0, 0, 0) \
-    X(R, Int, cltn_value, "cltn_value", 1, 0, 0, 0) X(R, Int, HP, "HP", 1, 0, 0, 0)                      \
-    X(R, Int, hp_def, "hp_def", 1, 0, 0, 0) X(R, Int, MP, "MP", 1, 0, 0, 0) X(R, Int, SP, "SP", 1, 0, 0, 0) \
-    X(R, Int, mp_def, "mp_def", 1, 0, 0, 0) X(R, Int, attack, "attack", 1, 0, 0, 0)                      \
-    X(R, Int, defend, "defend", 1, 0, 0, 0) X(R, Int, magic_attack, "magic_attack", 1, 0, 0, 0)          \
-    X(R, Int, magic_defend, "magic_defend", 1, 0, 0, 0) X(R, Int, hit, "hit", 1, 0, 0, 0)                \
-    X(R, Int, dodge, "dodge", 1, 0, 0, 0) X(R, Int, lightning_resist, "lightning_resist", 1, 0, 0, 0)    \
-    X(R, Int, fire_resist, "fire_resist", 1, 0, 0, 0) X(R, Int, ice_resist, "ice_resist", 1, 0, 0, 0)    \
-    X(R, Int, acid_resist, "acid_resist", 1, 0, 0, 0) X(R, Int, con_resist, "con_resist", 1, 0, 0, 0)    \
-    X(R, Int, spr_resist, "spr_resist", 1, 0, 0, 0) X(R, Int, critical, "critical", 1, 0, 0, 0)          \
-    X(R, Int, move_speed, "move_speed", 1, 0, 0, 0) X(R, Int, attack_speed, "attack_speed", 1, 0, 0, 0)  \
-    X(R, Int, weight, "weight", 1, 0, 0, 0) X(R, Int, phsical_damage, "phsical_damage", 1, 0, 0, 0)      \
-    X(R, Int, magic_damage, "magic_damage", 1, 0, 0, 0) X(R, Int, phsical_offset, "phsical_offset", 1, 0, 0, 0) \
-    X(R, Int, magic_offset, "magic_offset", 1, 0, 0, 0) X(R, Int, phsical_hit, "phsical_hit", 1, 0, 0, 0) \
-    X(R, Int, phsical_rebound, "phsical_rebound", 1, 0, 0, 0)                                           \
-    X(R, Int, magic_rebound, "magic_rebound", 1, 0, 0, 0) X(R, Int, phsical_evade, "phsical_evade", 1, 0, 0, 0) \
-    X(R, Int, double_exp, "double_exp", 1, 0, 0, 0) X(R, Int, double_skillexp, "double_skillexp", 1, 0, 0, 0) \
-    X(R, Int, double_drop, "double_drop", 1, 0, 0, 0) X(R, Int, gather_speed, "gather_speed", 1, 0, 0, 0) \
-    X(R, Int, make_speed, "make_speed", 1, 0, 0, 0) X(R, Sheet, name, "name", 1, 0, 0, 64)
+#define VR_COLLECTION_FIELDS(X, R)                     \
+    VR_FIELD(X, R, Int, id)                            \
+    VR_FIELD(X, R, Int, level)                         \
+    VR_FIELD(X, R, Int, type)                          \
+    VR_FIELD(X, R, Int, cltn_value)                    \
+    VR_FIELD(X, R, Int, HP)                            \
+    VR_FIELD(X, R, Int, hp_def)                        \
+    VR_FIELD(X, R, Int, MP)                            \
+    VR_FIELD(X, R, Int, SP)                            \
+    VR_FIELD(X, R, Int, mp_def)                        \
+    VR_FIELD(X, R, Int, attack)                        \
+    VR_FIELD(X, R, Int, defend)                        \
+    VR_COMBAT_FIELDS(X, R, VR_STAT, VR_ELEMENT_RESIST) \
+    VR_FIELD(X, R, Int, critical)                      \
+    VR_FIELD(X, R, Int, move_speed)                    \
+    VR_FIELD(X, R, Int, attack_speed)                  \
+    VR_FIELD(X, R, Int, weight)                        \
+    VR_FIELD(X, R, Int, phsical_damage)                \
+    VR_FIELD(X, R, Int, magic_damage)                  \
+    VR_FIELD(X, R, Int, phsical_offset)                \
+    VR_FIELD(X, R, Int, magic_offset)                  \
+    VR_FIELD(X, R, Int, phsical_hit)                   \
+    VR_FIELD(X, R, Int, phsical_rebound)               \
+    VR_FIELD(X, R, Int, magic_rebound)                 \
+    VR_FIELD(X, R, Int, phsical_evade)                 \
+    VR_FIELD(X, R, Int, double_exp)                    \
+    VR_FIELD(X, R, Int, double_skillexp)               \
+    VR_FIELD(X, R, Int, double_drop)                   \
+    VR_FIELD(X, R, Int, gather_speed)                  \
+    VR_FIELD(X, R, Int, make_speed)                    \
+    VR_FIELD_TEXT(X, R, Sheet, name, 0, 64)
 
-#define VR_CROWN_FIELDS(X, R)                      \
-    X(R, Int, id, "id", 1, 0, 0, 0)                \
-    X(R, Int, prestige, "prestige", 1, 0, 0, 0)    \
-    X(R, Sheet, name, "name", 1, 0, 0, 32)         \
-    X(R, Sheet, text2, "text2", 1, 0, 1, 32)       \
-    X(R, Int, value, "value", 1, 0, 0, 0)          \
-    X(R, Int, hide, "hide", 1, 0, 0, 0)
+#define VR_CROWN_FIELDS(X, R)                \
+    VR_FIELD(X, R, Int, id)                  \
+    VR_FIELD(X, R, Int, prestige)            \
+    VR_FIELD_TEXT(X, R, Sheet, name, 0, 32)  \
+    VR_FIELD_TEXT(X, R, Sheet, text2, 1, 32) \
+    VR_FIELD(X, R, Int, value)               \
+    VR_FIELD(X, R, Int, hide)
 
-#define VR_LOGINGIFT_FIELDS(X, R)                   \
-    X(R, Int, days, "days", 1, 0, 0, 0)             \
-    X(R, Int, gift_count, "gift_count", 1, 0, 0, 0) \
-    X(R, Int, item, "item%d", 3, 1, 0, 0)           \
+#define VR_LOGINGIFT_FIELDS(X, R)         \
+    VR_FIELD(X, R, Int, days)             \
+    VR_FIELD(X, R, Int, gift_count)       \
+    X(R, Int, item, "item%d", 3, 1, 0, 0) \
     X(R, Int, num, "num%d", 3, 1, 0, 0)
 
-#define VR_ACTIVITYURL_FIELDS(X, R)       \
-    X(R, Int, icon, "icon", 1, 0, 0, 0)   \
-    X(R, Text, url, "url", 1, 0, 256, 0)
+#define VR_ACTIVITYURL_FIELDS(X, R)        \
+    VR_FIELD(X, R, Int, icon)              \
+    VR_FIELD_TEXT(X, R, Text, url, 256, 0)
 
 struct AchievementDefine {
     VR_ACHIEVEMENT_FIELDS(VR_FIELD_MEMBER, AchievementDefine)

@@ -6,96 +6,80 @@
 #include <pugixml.hpp>
 
 #include "client/data/loader/table_description.h"
+#include "client/data/tables/combat_fields.h"
 
-#define VR_MAGIC_FIELDS(X, R)                                       \
-    X(R, UInt, icon, "icon", 1, 0, 0, 0)                            \
-    X(R, UInt, small_icon, "small_icon", 1, 0, 0, 0)                \
-    X(R, Int, effect, "effect", 1, 0, 0, 0)                         \
-    X(R, Int, action, "action", 1, 0, 0, 0)                         \
-    X(R, Int64, magic_status, "magic_status", 1, 0, 0, 0)           \
-    X(R, UInt, magic_effect, "magic_effect", 1, 0, 0, 0)            \
-    X(R, Sheet, name, "name", 1, 0, 0, 50)                          \
-    X(R, Int, equip1, "equip1", 1, 0, 0, 0)                         \
-    X(R, Int, equip2, "equip2", 1, 0, 0, 0)                         \
-    X(R, Int, skill, "skill%d", 5, 1, 0, 0)                         \
-    X(R, Int, skill_level, "skill_level", 1, 0, 0, 0)               \
-    X(R, Int, alignment, "alignment", 1, 0, 0, 0)                   \
-    X(R, Int, rank, "rank", 1, 0, 0, 0)                             \
-    X(R, Int, target, "target", 1, 0, 0, 0)                         \
-    X(R, Flags, flag, "flag", 1, 0, 0, 0)                           \
-    X(R, Int, shoot_range, "shoot_range", 1, 0, 0, 0)               \
-    X(R, Int, range, "range", 1, 0, 0, 0)                           \
-    X(R, Int, cost_mp, "cost_mp", 1, 0, 0, 0)                       \
-    X(R, Int, cost_sp, "cost_sp", 1, 0, 0, 0)                       \
-    X(R, Int, damage, "damage", 1, 0, 0, 0)                         \
-    X(R, Int, damage_range, "damage_range", 1, 0, 0, 0)             \
-    X(R, Int, HP, "HP", 1, 0, 0, 0)                                 \
-    X(R, Int, hp_def, "hp_def", 1, 0, 0, 0)                         \
-    X(R, Int, MP, "MP", 1, 0, 0, 0)                                 \
-    X(R, Int, mp_def, "mp_def", 1, 0, 0, 0)                         \
-    X(R, Int, SP, "SP", 1, 0, 0, 0)                                 \
-    X(R, Int, attack, "attack", 1, 0, 0, 0)                         \
-    X(R, Int, defend, "defend", 1, 0, 0, 0)                         \
-    X(R, Int, magic_attack, "magic_attack", 1, 0, 0, 0)             \
-    X(R, Int, magic_defend, "magic_defend", 1, 0, 0, 0)             \
-    X(R, Int, hit, "hit", 1, 0, 0, 0)                               \
-    X(R, Int, dodge, "dodge", 1, 0, 0, 0)                           \
-    X(R, Int, lightning_attack, "lightning_attack", 1, 0, 0, 0)     \
-    X(R, Int, lightning_resist, "lightning_resist", 1, 0, 0, 0)     \
-    X(R, Int, lightning_prob, "lightning_prob", 1, 0, 0, 0)         \
-    X(R, Int, fire_attack, "fire_attack", 1, 0, 0, 0)               \
-    X(R, Int, fire_resist, "fire_resist", 1, 0, 0, 0)               \
-    X(R, Int, fire_prob, "fire_prob", 1, 0, 0, 0)                   \
-    X(R, Int, ice_attack, "ice_attack", 1, 0, 0, 0)                 \
-    X(R, Int, ice_resist, "ice_resist", 1, 0, 0, 0)                 \
-    X(R, Int, ice_prob, "ice_prob", 1, 0, 0, 0)                     \
-    X(R, Int, acid_attack, "acid_attack", 1, 0, 0, 0)               \
-    X(R, Int, acid_resist, "acid_resist", 1, 0, 0, 0)               \
-    X(R, Int, acid_prob, "acid_prob", 1, 0, 0, 0)                   \
-    X(R, Int, con_resist, "con_resist", 1, 0, 0, 0)                 \
-    X(R, Int, spr_resist, "spr_resist", 1, 0, 0, 0)                 \
-    X(R, Int, critical, "critical", 1, 0, 0, 0)                     \
-    X(R, Int, move_speed, "move_speed", 1, 0, 0, 0)                 \
-    X(R, Int, attack_speed, "attack_speed", 1, 0, 0, 0)             \
-    X(R, Int, slayer, "slayer", 1, 0, 0, 0)                         \
-    X(R, Int, slayer_param, "slayer_param", 1, 0, 0, 0)             \
-    X(R, Int, weight, "weight", 1, 0, 0, 0)                         \
-    X(R, Int, status_param, "status_param", 1, 0, 0, 0)             \
-    X(R, Int, high_power, "high_power", 1, 0, 0, 0)                 \
-    X(R, Int, low_power, "low_power", 1, 0, 0, 0)                   \
-    X(R, Int, cast_time, "cast_time", 1, 0, 0, 0)                   \
-    X(R, Int, hit_time, "hit_time", 1, 0, 0, 0)                     \
-    X(R, Int, magic_time, "magic_time", 1, 0, 0, 0)                 \
-    X(R, Int, period, "period", 1, 0, 0, 0)                         \
-    X(R, Int, time, "time", 1, 0, 0, 0)                             \
-    X(R, Int, add_magic, "add_magic", 1, 0, 0, 0)                   \
-    X(R, Int, add_magic_prob, "add_magic_prob", 1, 0, 0, 0)         \
-    X(R, Int, replace, "replace", 1, 0, 0, 0)                       \
-    X(R, Int, rule, "rule", 1, 0, 0, 0)                             \
-    X(R, Int, param1, "param1", 1, 0, 0, 0)                         \
-    X(R, Int, param2, "param2", 1, 0, 0, 0)                         \
-    X(R, Int, param3, "param3", 1, 0, 0, 0)                         \
-    X(R, Int, damage_coefficient, "damage_coefficient", 1, 0, 0, 0) \
-    X(R, Int, phsical_damage, "phsical_damage", 1, 0, 0, 0)         \
-    X(R, Int, magic_damage, "magic_damage", 1, 0, 0, 0)             \
-    X(R, Int, phsical_offset, "phsical_offset", 1, 0, 0, 0)         \
-    X(R, Int, magic_offset, "magic_offset", 1, 0, 0, 0)             \
-    X(R, Int, phsical_hit, "phsical_hit", 1, 0, 0, 0)               \
-    X(R, Int, phsical_rebound, "phsical_rebound", 1, 0, 0, 0)       \
-    X(R, Int, magic_rebound, "magic_rebound", 1, 0, 0, 0)           \
-    X(R, Int, pet_absorb, "pet_absorb", 1, 0, 0, 0)                 \
-    X(R, Int, revenge, "revenge", 1, 0, 0, 0)                       \
-    X(R, Int, phsical_evade, "phsical_evade", 1, 0, 0, 0)           \
-    X(R, Int, repeat, "repeat", 1, 0, 0, 0)                         \
-    X(R, Int, repeat_period, "repeat_period", 1, 0, 0, 0)           \
-    X(R, Int, group, "group", 1, 0, 0, 0)                           \
-    X(R, Int, magic_level, "magic_level", 1, 0, 0, 0)               \
-    X(R, Int, double_exp, "double_exp", 1, 0, 0, 0)                 \
-    X(R, Int, double_skillexp, "double_skillexp", 1, 0, 0, 0)       \
-    X(R, Int, double_drop, "double_drop", 1, 0, 0, 0)               \
-    X(R, Int, gather_speed, "gather_speed", 1, 0, 0, 0)             \
-    X(R, Int, make_speed, "make_speed", 1, 0, 0, 0)                 \
-    X(R, Sheet, description, "description", 1, 0, 1, 1200)
+#define VR_MAGIC_FIELDS(X, R)                        \
+    VR_FIELD(X, R, UInt, icon)                       \
+    VR_FIELD(X, R, UInt, small_icon)                 \
+    VR_FIELD(X, R, Int, effect)                      \
+    VR_FIELD(X, R, Int, action)                      \
+    VR_FIELD(X, R, Int64, magic_status)              \
+    VR_FIELD(X, R, UInt, magic_effect)               \
+    VR_FIELD_TEXT(X, R, Sheet, name, 0, 50)          \
+    VR_FIELD(X, R, Int, equip1)                      \
+    VR_FIELD(X, R, Int, equip2)                      \
+    X(R, Int, skill, "skill%d", 5, 1, 0, 0)          \
+    VR_FIELD(X, R, Int, skill_level)                 \
+    VR_FIELD(X, R, Int, alignment)                   \
+    VR_FIELD(X, R, Int, rank)                        \
+    VR_FIELD(X, R, Int, target)                      \
+    VR_FIELD(X, R, Flags, flag)                      \
+    VR_FIELD(X, R, Int, shoot_range)                 \
+    VR_FIELD(X, R, Int, range)                       \
+    VR_FIELD(X, R, Int, cost_mp)                     \
+    VR_FIELD(X, R, Int, cost_sp)                     \
+    VR_FIELD(X, R, Int, damage)                      \
+    VR_FIELD(X, R, Int, damage_range)                \
+    VR_FIELD(X, R, Int, HP)                          \
+    VR_FIELD(X, R, Int, hp_def)                      \
+    VR_FIELD(X, R, Int, MP)                          \
+    VR_FIELD(X, R, Int, mp_def)                      \
+    VR_FIELD(X, R, Int, SP)                          \
+    VR_FIELD(X, R, Int, attack)                      \
+    VR_FIELD(X, R, Int, defend)                      \
+    VR_COMBAT_FIELDS(X, R, VR_STAT, VR_ELEMENT)      \
+    VR_FIELD(X, R, Int, critical)                    \
+    VR_FIELD(X, R, Int, move_speed)                  \
+    VR_FIELD(X, R, Int, attack_speed)                \
+    VR_FIELD(X, R, Int, slayer)                      \
+    VR_FIELD(X, R, Int, slayer_param)                \
+    VR_FIELD(X, R, Int, weight)                      \
+    VR_FIELD(X, R, Int, status_param)                \
+    VR_FIELD(X, R, Int, high_power)                  \
+    VR_FIELD(X, R, Int, low_power)                   \
+    VR_FIELD(X, R, Int, cast_time)                   \
+    VR_FIELD(X, R, Int, hit_time)                    \
+    VR_FIELD(X, R, Int, magic_time)                  \
+    VR_FIELD(X, R, Int, period)                      \
+    VR_FIELD(X, R, Int, time)                        \
+    VR_FIELD(X, R, Int, add_magic)                   \
+    VR_FIELD(X, R, Int, add_magic_prob)              \
+    VR_FIELD(X, R, Int, replace)                     \
+    VR_FIELD(X, R, Int, rule)                        \
+    VR_FIELD(X, R, Int, param1)                      \
+    VR_FIELD(X, R, Int, param2)                      \
+    VR_FIELD(X, R, Int, param3)                      \
+    VR_FIELD(X, R, Int, damage_coefficient)          \
+    VR_FIELD(X, R, Int, phsical_damage)              \
+    VR_FIELD(X, R, Int, magic_damage)                \
+    VR_FIELD(X, R, Int, phsical_offset)              \
+    VR_FIELD(X, R, Int, magic_offset)                \
+    VR_FIELD(X, R, Int, phsical_hit)                 \
+    VR_FIELD(X, R, Int, phsical_rebound)             \
+    VR_FIELD(X, R, Int, magic_rebound)               \
+    VR_FIELD(X, R, Int, pet_absorb)                  \
+    VR_FIELD(X, R, Int, revenge)                     \
+    VR_FIELD(X, R, Int, phsical_evade)               \
+    VR_FIELD(X, R, Int, repeat)                      \
+    VR_FIELD(X, R, Int, repeat_period)               \
+    VR_FIELD(X, R, Int, group)                       \
+    VR_FIELD(X, R, Int, magic_level)                 \
+    VR_FIELD(X, R, Int, double_exp)                  \
+    VR_FIELD(X, R, Int, double_skillexp)             \
+    VR_FIELD(X, R, Int, double_drop)                 \
+    VR_FIELD(X, R, Int, gather_speed)                \
+    VR_FIELD(X, R, Int, make_speed)                  \
+    VR_FIELD_TEXT(X, R, Sheet, description, 1, 1200)
 
 // The bit the status mark rule sets in magic_status.
 constexpr int64_t kMagicStatusMark = 0x10000;

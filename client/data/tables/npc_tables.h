@@ -6,66 +6,50 @@
 #include <pugixml.hpp>
 
 #include "client/data/loader/table_description.h"
+#include "client/data/tables/combat_fields.h"
 
-#define VR_NPC_FIELDS(X, R)                                     \
-    X(R, UInt, pic, "pic", 1, 0, 0, 0)                          \
-    X(R, Sheet, name, "name", 1, 0, 0, 32)                      \
-    X(R, Int, level, "level", 1, 0, 0, 0)                       \
-    X(R, Int, AI, "AI", 1, 0, 0, 0)                             \
-    X(R, Int, SimAI, "SimAI", 1, 0, 0, 0)                       \
-    X(R, Int, SimAI2, "SimAI2", 1, 0, 0, 0)                     \
-    X(R, Int, SimAI3, "SimAI3", 1, 0, 0, 0)                     \
-    X(R, UInt, kind, "kind", 1, 0, 0, 0)                        \
-    X(R, Int, alignment, "alignment", 1, 0, 0, 0)               \
-    X(R, Flags, flag, "flag", 1, 0, 0, 0)                       \
-    X(R, Int, HP, "HP", 1, 0, 0, 0)                             \
-    X(R, Int, MP, "MP", 1, 0, 0, 0)                             \
-    X(R, Int, attack, "attack", 1, 0, 0, 0)                     \
-    X(R, Int, attack_range, "attack_range", 1, 0, 0, 0)         \
-    X(R, Int, defend, "defend", 1, 0, 0, 0)                     \
-    X(R, Int, magic_attack, "magic_attack", 1, 0, 0, 0)         \
-    X(R, Int, magic_defend, "magic_defend", 1, 0, 0, 0)         \
-    X(R, Int, hit, "hit", 1, 0, 0, 0)                           \
-    X(R, Int, dodge, "dodge", 1, 0, 0, 0)                       \
-    X(R, Int, lightning_attack, "lightning_attack", 1, 0, 0, 0) \
-    X(R, Int, lightning_resist, "lightning_resist", 1, 0, 0, 0) \
-    X(R, Int, lightning_prob, "lightning_prob", 1, 0, 0, 0)     \
-    X(R, Int, fire_attack, "fire_attack", 1, 0, 0, 0)           \
-    X(R, Int, fire_resist, "fire_resist", 1, 0, 0, 0)           \
-    X(R, Int, fire_prob, "fire_prob", 1, 0, 0, 0)               \
-    X(R, Int, ice_attack, "ice_attack", 1, 0, 0, 0)             \
-    X(R, Int, ice_resist, "ice_resist", 1, 0, 0, 0)             \
-    X(R, Int, ice_prob, "ice_prob", 1, 0, 0, 0)                 \
-    X(R, Int, acid_attack, "acid_attack", 1, 0, 0, 0)           \
-    X(R, Int, acid_resist, "acid_resist", 1, 0, 0, 0)           \
-    X(R, Int, acid_prob, "acid_prob", 1, 0, 0, 0)               \
-    X(R, Int, con_resist, "con_resist", 1, 0, 0, 0)             \
-    X(R, Int, spr_resist, "spr_resist", 1, 0, 0, 0)             \
-    X(R, Int, move_speed, "move_speed", 1, 0, 0, 0)             \
-    X(R, Int, attack_speed, "attack_speed", 1, 0, 0, 0)         \
-    X(R, Int, attack_distance, "attack_distance", 1, 0, 0, 0)   \
-    X(R, Int, critical, "critical", 1, 0, 0, 0)                 \
-    X(R, Int, break_, "break", 1, 0, 0, 0)                      \
-    X(R, Int, shoot, "shoot", 1, 0, 0, 0)                       \
-    X(R, Int, shoot_height, "shoot_height", 1, 0, 0, 0)         \
-    X(R, Int, shadow, "shadow", 1, 0, 0, 0)                     \
-    X(R, UInt, exp, "exp", 1, 0, 0, 0)                          \
-    X(R, Int, magic_prob, "magic_prob", 1, 0, 0, 0)             \
-    X(R, Int, magic_assis, "magic_assis%d", 2, 1, 0, 0)         \
-    X(R, Int, magic_heal, "magic_heal%d", 2, 1, 0, 0)           \
-    X(R, Int, magic_combat, "magic_combat%d", 4, 1, 0, 0)       \
-    X(R, Int, summon, "summon", 1, 0, 0, 0)                     \
-    X(R, Int, summon_num, "summon_num", 1, 0, 0, 0)             \
-    X(R, Int, summon_life, "summon_life", 1, 0, 0, 0)           \
-    X(R, Text, sound_normal, "sound_normal", 1, 0, 8, 0)        \
-    X(R, Text, sound_attack, "sound_attack", 1, 0, 8, 0)        \
-    X(R, Text, sound_dead, "sound_dead", 1, 0, 8, 0)            \
-    X(R, Text, voice, "voice%d", 6, 1, 8, 0)                    \
-    X(R, Int, aggressive, "aggressive", 1, 0, 0, 0)             \
-    X(R, Int, move_range, "move_range", 1, 0, 0, 0)             \
-    X(R, Int, fear, "fear", 1, 0, 0, 0)                         \
-    X(R, Int, monster_drop_adj, "monster_drop_adj", 1, 0, 0, 0) \
-    X(R, Int, drop_id, "drop_id", 1, 0, 0, 0)
+#define VR_NPC_FIELDS(X, R)                               \
+    VR_FIELD(X, R, UInt, pic)                             \
+    VR_FIELD_TEXT(X, R, Sheet, name, 0, 32)               \
+    VR_FIELD(X, R, Int, level)                            \
+    VR_FIELD(X, R, Int, AI)                               \
+    VR_FIELD(X, R, Int, SimAI)                            \
+    VR_FIELD(X, R, Int, SimAI2)                           \
+    VR_FIELD(X, R, Int, SimAI3)                           \
+    VR_FIELD(X, R, UInt, kind)                            \
+    VR_FIELD(X, R, Int, alignment)                        \
+    VR_FIELD(X, R, Flags, flag)                           \
+    VR_FIELD(X, R, Int, HP)                               \
+    VR_FIELD(X, R, Int, MP)                               \
+    VR_FIELD(X, R, Int, attack)                           \
+    VR_FIELD(X, R, Int, attack_range)                     \
+    VR_FIELD(X, R, Int, defend)                           \
+    VR_COMBAT_FIELDS(X, R, VR_STAT, VR_ELEMENT)           \
+    VR_FIELD(X, R, Int, move_speed)                       \
+    VR_FIELD(X, R, Int, attack_speed)                     \
+    VR_FIELD(X, R, Int, attack_distance)                  \
+    VR_FIELD(X, R, Int, critical)                         \
+    X(R, Int, break_, "break", 1, 0, 0, 0)                \
+    VR_FIELD(X, R, Int, shoot)                            \
+    VR_FIELD(X, R, Int, shoot_height)                     \
+    VR_FIELD(X, R, Int, shadow)                           \
+    VR_FIELD(X, R, UInt, exp)                             \
+    VR_FIELD(X, R, Int, magic_prob)                       \
+    X(R, Int, magic_assis, "magic_assis%d", 2, 1, 0, 0)   \
+    X(R, Int, magic_heal, "magic_heal%d", 2, 1, 0, 0)     \
+    X(R, Int, magic_combat, "magic_combat%d", 4, 1, 0, 0) \
+    VR_FIELD(X, R, Int, summon)                           \
+    VR_FIELD(X, R, Int, summon_num)                       \
+    VR_FIELD(X, R, Int, summon_life)                      \
+    VR_FIELD_TEXT(X, R, Text, sound_normal, 8, 0)         \
+    VR_FIELD_TEXT(X, R, Text, sound_attack, 8, 0)         \
+    VR_FIELD_TEXT(X, R, Text, sound_dead, 8, 0)           \
+    X(R, Text, voice, "voice%d", 6, 1, 8, 0)              \
+    VR_FIELD(X, R, Int, aggressive)                       \
+    VR_FIELD(X, R, Int, move_range)                       \
+    VR_FIELD(X, R, Int, fear)                             \
+    VR_FIELD(X, R, Int, monster_drop_adj)                 \
+    VR_FIELD(X, R, Int, drop_id)
 
 // The assist and heal lists are read from two attributes each, the combat list from four.
 struct NpcDefine {
