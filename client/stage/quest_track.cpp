@@ -14,23 +14,19 @@
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/text_convert.h"
+#include "engine/util/user_files.h"
 
 namespace {
 bool renameFault = false;
 // A tracked-quest file is a few lines; anything beyond this is not one.
 constexpr uint32_t kMaxFileBytes = 1u << 20;
 
-bool SafeUtf8Name(const char* name, std::string* out) {
-    if (!name || !*name || !AnsiToUtf8String(*out, name)) return false;
-    return !out->empty() && IsSafePathName(*out, PathNameKind::SingleComponent);
-}
-
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 std::string QuestTrackFileName(int serverNumber, const char* accountName, const char* charName) {
     std::string account, character;
-    if (!SafeUtf8Name(accountName, &account) || !SafeUtf8Name(charName, &character)) return "";
+    if (!UserFileComponent(accountName, &account) || !UserFileComponent(charName, &character)) return "";
     const std::string file = "Quest_" + std::to_string(serverNumber) + "_" + account + "_" + character + ".data";
     if (!IsSafePathName(file, PathNameKind::SingleComponent)) return "";
     return "save/data/" + file;

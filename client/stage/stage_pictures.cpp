@@ -23,6 +23,7 @@
 #include "engine/core/path.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/user_files.h"
 #include "platform/window/dxwnd.h"
 
 namespace {
@@ -110,8 +111,10 @@ bool CStageProc::UploadGuildLogo(const char* path, const char* baseFolder) {
     CImageFile image;
     if (!LoadImageByExtension(image, path) || !image.ConvertTo16(16) || !image.Resize(kLogoSide, kLogoSide)) return false;
     // The own guild's name from the server becomes one file name under "save/pic".
-    const std::string file = FormatCheckedString("%02d_%s_logo.png", GetLoginState().serverId, ownGuildName.c_str());
-    if (ownGuildName.empty() || !IsSafePathName(file, PathNameKind::SingleComponent)) {
+    std::string guild;
+    const bool safe = UserFileComponent(ownGuildName.c_str(), &guild);
+    const std::string file = FormatCheckedString("%02d_%s_logo.png", GetLoginState().serverId, guild.c_str());
+    if (!safe || !IsSafePathName(file, PathNameKind::SingleComponent)) {
         TraceRecord("GuildLogo:unsafe name", nullptr, int32_t(ownGuildName.size()));
         return false;
     }

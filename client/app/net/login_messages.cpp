@@ -17,6 +17,7 @@
 #include "engine/crypto/digest.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/user_files.h"
 
 namespace {
 
@@ -330,8 +331,9 @@ bool DecodePictureNotice(ByteReader& in, LoginServerMessage& out) {
     ReadFixedText(in, 6, m.name);
     m.held = in.u8(135);
     if (!in.ok()) return false;
-    // The name becomes part of a path under the picture folder.
-    if (m.name[0] && !IsSafePathName(m.name, PathNameKind::SingleComponent)) return false;
+    // The name becomes part of a path under the picture folder (as UTF-8: see FacePicturePath).
+    std::string file;
+    if (m.name[0] && !UserFileComponent(m.name, &file)) return false;
     out = m;
     return true;
 }

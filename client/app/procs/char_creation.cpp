@@ -375,9 +375,7 @@ void CCharProc::OnCreateResult(const LoginServerMessage& message) {
     CopyCharsN(info.classTitle, title ? title : "", sizeof info.classTitle - 1);
     // An empty face picture for the new character, and no stale local copy of its name.
     SendFacePicture(state.connection, state.serverId, m.record.name, m.record.characterId, {});
-    std::string utf8;
-    if (!AnsiToUtf8String(utf8, m.record.name)) utf8.clear();
-    RemoveFacePicture(FacePictureName(state.serverId, utf8.c_str()));
+    RemoveFacePicture(FacePictureName(state.serverId, m.record.name));
     for (int i = 0; i < 3; ++i) {
         ShowSlot(i);
         ShowDeletionState(i);

@@ -18,14 +18,6 @@
 
 namespace {
 
-// The file name of a character's face picture on disk: the name held in the code page becomes
-// UTF-8 (a Big5 trail byte may be 0x5C, which the file layer would take as a separator).
-std::string DiskFacePictureName(int serverId, const char* heldName) {
-    std::string utf8;
-    if (!AnsiToUtf8String(utf8, heldName ? heldName : "")) utf8.clear();
-    return FacePictureName(serverId, utf8.c_str());
-}
-
 // Nearest-pixel scaling of 16-bit pixels to the face picture's size.
 void ScaleNearestToFace(CImageFile& image) {
     std::vector<uint8_t> out(static_cast<size_t>(kFacePictureSide) * kFacePictureSide * 2);
@@ -93,7 +85,7 @@ bool CCharProc::UploadPicture(const std::string& path) {
     if (!LoadImageByExtension(image, path.c_str()) || !image.ConvertTo16(16)) return false;
     ScaleNearestToFace(image);
     MakeFacePictureFolder();
-    const std::string local = FacePicturePath(DiskFacePictureName(state.serverId, record.name));
+    const std::string local = FacePicturePath(FacePictureName(state.serverId, record.name));
     if (local.empty() || !image.SavePngFile(local.c_str())) return false;
     std::vector<uint8_t> bytes;
     const int file = FileOpen(local.c_str(), 0);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "client/app/shell_links.h"
-#include "engine/core/path.h"
+#include "engine/util/user_files.h"
 
 namespace {
 std::unique_ptr<CRobotData>& Slot() {
@@ -30,10 +30,9 @@ void CRobotData::SetOwner(int server, const char* acc, const char* name, uint32_
 }
 
 std::string CRobotData::OwnerFileStem() const {
-    if (account.empty() || charName.empty() || !IsSafePathName(account, PathNameKind::SingleComponent) ||
-        !IsSafePathName(charName, PathNameKind::SingleComponent))
-        return "";
-    return std::to_string(serverId) + "_" + account + "_" + charName;
+    std::string accountFile, charFile;
+    if (!UserFileComponent(account.c_str(), &accountFile) || !UserFileComponent(charName.c_str(), &charFile)) return "";
+    return std::to_string(serverId) + "_" + accountFile + "_" + charFile;
 }
 
 bool CRobotData::Save(const char*) { return false; }

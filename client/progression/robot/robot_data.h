@@ -15,8 +15,8 @@ public:
     // Writes the auto-play settings file (file null: the owner's file). Nothing is written yet;
     // false, also when the owner's names would not make a safe file name.
     bool Save(const char* file);
-    // The owner's file name part "<server>_<account>_<character>", or "" when either name is
-    // missing or is not a single safe path component.
+    // The owner's file name part "<server>_<account>_<character>" with both names (held in the
+    // client's code page) as UTF-8, or "" when either is missing or refused (UserFileComponent).
     std::string OwnerFileStem() const;
 
     // The auto-play variables by id (integer variables type 1, booleans type 2); setting one
