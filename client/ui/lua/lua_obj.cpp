@@ -161,6 +161,46 @@ int SafeLoad(lua_State* L) {
     return 2;
 }
 
+// The library's pattern matcher recurses once for each quantified item and each capture
+// bracket, with no limit of its own: a pattern of 200,000 "a?" runs the process out of stack.
+// Its depth is at most the count of such characters, so a pattern with more than this many is
+// refused before the matcher sees it ("pattern too complex").
+constexpr size_t kMaxPatternSpecials = 1000;
+
+// string.find, match, gmatch and gsub: the library's function (upvalue 1) after the check.
+int CheckedPatternCall(lua_State* L) {
+    const bool plain = lua_toboolean(L, lua_upvalueindex(2)) && lua_toboolean(L, 4);  // find's plain flag
+    size_t size = 0;
+    const char* pattern = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER ? lua_tolstring(L, 2, &size)
+                                                                                       : nullptr;
+    if (pattern && !plain) {
+        size_t specials = 0;
+        for (size_t i = 0; i < size; ++i)
+            if (std::strchr("?*+-()", pattern[i]) && pattern[i] != '\0') ++specials;
+        if (specials > kMaxPatternSpecials) return luaL_error(L, "pattern too complex");
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Wraps the string library's matching functions in CheckedPatternCall (inside the table the
+// string metatable's __index also names, so method calls take the same path).
+void CheckStringPatterns(lua_State* L) {
+    static constexpr const char* kMatchers[] = {"find", "match", "gmatch", "gsub"};
+    LuaRawGetGlobal(L, LUA_STRLIBNAME);
+    for (const char* name : kMatchers) {
+        lua_pushstring(L, name);
+        lua_pushstring(L, name);
+        lua_rawget(L, -3);
+        lua_pushboolean(L, std::strcmp(name, "find") == 0);
+        lua_pushcclosure(L, CheckedPatternCall, 2);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 void SetGlobalFunction(lua_State* L, const char* name, lua_CFunction f) {
     if (f) lua_pushcfunction(L, f);
     else lua_pushnil(L);
@@ -180,6 +220,7 @@ void OpenSandbox(lua_State* L) {
     SetGlobalFunction(L, "loadstring", SafeLoadString);
     SetGlobalFunction(L, "load", SafeLoad);
     SetGlobalFunction(L, "unpack", CheckedUnpack);
+    CheckStringPatterns(L);
 }
 
 }  // namespace

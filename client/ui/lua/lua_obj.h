@@ -166,9 +166,10 @@ private:
 };
 
 // Owns a new state with the base (and coroutine), "table", "string" and "math" libraries only,
-// sandboxed: no dofile or loadfile, load, loadstring and RunBuffer refuse precompiled chunks, and
-// unpack refuses a range longer than the stack can take ("too many results to unpack"). The
-// state has the panic handler of lua_guard.h.
+// sandboxed: no dofile or loadfile, load, loadstring and RunBuffer refuse precompiled chunks,
+// unpack refuses a range longer than the stack can take ("too many results to unpack") and the
+// string matchers a pattern that would recurse too deep ("pattern too complex"). The state has
+// the panic handler of lua_guard.h.
 class CLuaObj : public CLua {
 public:
     CLuaObj();

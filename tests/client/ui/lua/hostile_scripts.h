@@ -1,6 +1,7 @@
 // Window scripts that try to bring the client down through its Lua sandbox: huge unpack ranges,
-// globals with the libraries' names, metatables on the globals table whose metamethods raise,
-// yield, destroy windows or are of odd types, finalisers that raise. Run by the UI harness
+// patterns deep enough to run the matcher out of stack, globals with the libraries' names,
+// metatables on the globals table whose metamethods raise, yield, destroy windows or are of odd
+// types, finalisers that raise. Run by the UI harness
 // (tests/client/ui/lua/hostile_scripts_test.cpp) and by "wndtool lua" (wndtool_lua_test.cpp).
 #pragma once
 #include <ostream>
@@ -38,6 +39,14 @@ inline const HostileScript kHostileScripts[] = {
      "local a, b, c = unpack({1, 2, 3}) assert(a == 1 and b == 2 and c == 3)\n"
      "local x, y, z = unpack({[-1] = 'm', [0] = 'z', 'a'}, -1, 1) assert(x == 'm' and y == 'z' and z == 'a')\n"
      "assert(select('#', unpack({}, 5, -2^31)) == 0)\n",
+     nullptr},
+    {"DeepPatternRecursion", "local s = string.rep('a', 200000) s:find(string.rep('a?', 200000))", "pattern too complex"},
+    {"PatternsWithinTheLimit",
+     "assert(select(2, string.find(string.rep('a', 1000), string.rep('a?', 500))) == 500)\n"
+     "assert(string.find(string.rep('-', 3000), string.rep('-', 3000), 1, true) == 1)\n"
+     "local k, v = ('x=12'):match('(%w+)=(%d+)') assert(k == 'x' and v == '12')\n"
+     "assert(select(2, string.gsub('a-b-c', '%-', '+')) == 2)\n"
+     "local n = 0 for w in string.gmatch('one two three', '%a+') do n = n + 1 end assert(n == 3)",
      nullptr},
     {"LibraryNamesTakenByNumbers", "game = 5 system = 6 window = 7", nullptr,
      "assert(type(rawget(_G, 'game').ping) == 'function') assert(type(rawget(_G, 'system').ping) == 'function')\n"
