@@ -9,6 +9,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_tree.h"
+#include "engine/config/profile_writer.h"
 #include "engine/core/file_api.h"
 #include "engine/core/path.h"
 #include "engine/timing/engine_math.h"
@@ -73,14 +74,8 @@ bool ReadTrackedQuestsFile(const std::string& path, std::set<int>* out) {
 
 bool WriteTrackedQuestsFile(const std::string& path, const std::vector<int>& ids) {
     if (!MakeDirectory("save") || !MakeDirectory("save/data")) return false;
-    const std::string temporary = path + ".tmp";
-    const int handle = FileCreate(temporary.c_str(), 0);
-    if (handle < 0) return false;
-    const std::string text = FormatTrackedQuests(ids);
-    const bool written = FileWrite(handle, text.data(), uint32_t(text.size())) == text.size();
-    const bool closed = FileClose(handle) == 0;
-    if (!written || !closed || renameFault || !FileMoveReplace(temporary.c_str(), path.c_str())) {
-        FileDelete(temporary.c_str());
+    // A temporary file of a new name beside the path, renamed over it when whole.
+    if (renameFault || !WriteFileAtomic(path, FormatTrackedQuests(ids))) {
         TraceRecord("StageProc:questTrackWrite", nullptr, int32_t(ids.size()));
         return false;
     }

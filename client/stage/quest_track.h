@@ -20,8 +20,8 @@ int ParseTrackedQuests(std::string_view bytes, std::set<int>* out);
 std::string FormatTrackedQuests(const std::vector<int>& ids);
 // Empties *out, then reads the file (false when it is missing or unreadable: an empty set).
 bool ReadTrackedQuestsFile(const std::string& path, std::set<int>* out);
-// Creates "save" and "save/data", writes the ids to a temporary file beside the path and renames
-// it over the file. False (the old file unchanged) when any step fails.
+// Creates "save" and "save/data" and writes the ids through WriteFileAtomic (a new temporary
+// file beside the path, renamed over it). False (the old file unchanged) when any step fails.
 bool WriteTrackedQuestsFile(const std::string& path, const std::vector<int>& ids);
 
 // The quest window's tree: control 16811 of the window named by the Lua global WND_QUEST.
@@ -32,5 +32,5 @@ bool QuestTreeHasRoots(const CWndTree& tree);
 // rows chained behind it.
 std::vector<int> TrackedQuestsOfTree(const CWndTree& tree);
 
-// Tests: while set, the rename step fails.
+// Tests: while set, writing fails as a failed rename would (the old file stays).
 void SetQuestTrackRenameFaultForTests(bool fail);

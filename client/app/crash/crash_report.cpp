@@ -92,14 +92,23 @@ void PutCodeLines(LogText& out, const unsigned char* bytes) {
     }
 }
 
-void WriteAll(int fd, const char* text, size_t length) {
+bool WriteAll(int fd, const char* text, size_t length) {
     while (length > 0) {
         const long n = syscall(SYS_write, fd, text, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         text += n;
         length -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+long RenameAt(const char* from, const char* to) {
+#if defined(SYS_renameat)
+    return syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to);
+#else
+    return syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+#endif
 }
 
 void RunNoticeProgram() {
@@ -189,13 +198,38 @@ size_t FormatErrorLog(const void* context, char* buffer, size_t size) {
     return out.length;
 }
 
+// "error.log.<pid>.tmp": the process's own temporary name, made without the formatting functions
+// (none of them is safe in a signal handler).
+void TemporaryErrorLogName(char (&name)[40]) {
+    static constexpr char kStart[] = "error.log.";
+    std::memcpy(name, kStart, sizeof kStart - 1);
+    size_t at = sizeof kStart - 1;
+    char digits[20];
+    size_t n = 0;
+    for (unsigned long pid = static_cast<unsigned long>(syscall(SYS_getpid)); n == 0 || pid; pid /= 10)
+        digits[n++] = static_cast<char>('0' + pid % 10);
+    while (n) name[at++] = digits[--n];
+    std::memcpy(name + at, ".tmp", 5);
+}
+
 bool WriteErrorLog(const void* context) {
-    const long fd = syscall(SYS_openat, AT_FDCWD, "error.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new file of this process's own, renamed over "error.log" when whole: a link or another
+    // file placed at either name is never written through, and a half-written report never
+    // replaces the last one.
+    char temporary[40];
+    TemporaryErrorLogName(temporary);
+    syscall(SYS_unlinkat, AT_FDCWD, temporary, 0);
+    const long fd = syscall(SYS_openat, AT_FDCWD, temporary,
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     char text[kErrorLogSize];
     const size_t length = FormatErrorLog(context, text, sizeof text);
-    WriteAll(static_cast<int>(fd), text, length);
-    syscall(SYS_close, fd);
+    const bool written = WriteAll(static_cast<int>(fd), text, length);
+    const bool closed = syscall(SYS_close, fd) == 0;
+    if (!written || !closed || RenameAt(temporary, "error.log") != 0) {
+        syscall(SYS_unlinkat, AT_FDCWD, temporary, 0);
+        return false;
+    }
     return true;
 }
 

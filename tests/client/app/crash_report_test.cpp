@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -130,6 +131,24 @@ TEST(CrashReport, AFaultWritesTheRegistersAndTheCodeBytesAndEndsBySigsegv) {
     EXPECT_EQ(r.errorLog.size(), r.errorLog.find("\nCPU Code:\n") + 11 + 8 * 75);
     EXPECT_EQ(r.stderrText, std::string(kCrashNoticeText) + "\n");
     EXPECT_EQ(r.notice, "--crash-notice\n");
+}
+
+// A link placed at "error.log" (or at the writer's temporary name) is replaced, never written
+// through; nothing but the report is left beside it.
+TEST(CrashReport, ALinkAtTheReportsNameIsReplacedNotWrittenThrough) {
+    ts::TempDir dir;
+    const std::string victim = dir / "victim.txt";
+    ts::WriteFile(victim, "keep");
+    std::filesystem::create_symlink(victim, dir / "error.log");
+    const CrashChildResult r = RunCrashingChild(dir.path(), nullptr, CrashWriteToUnmapped);
+    ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status << r.stderrText;
+    EXPECT_EQ(ts::ReadFile(victim), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "error.log"));
+    EXPECT_EQ(r.errorLog.size(), r.errorLog.find("\nCPU Code:\n") + 11 + 8 * 75) << r.errorLog;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"error.log", "notice.sh", "notice.txt", "stderr.txt", "victim.txt"}));
 }
 
 TEST(CrashReport, AnUnreadableInstructionAddressEndsTheFileAfterTheCodeHeading) {
