@@ -96,7 +96,7 @@ bool EqualsNoCase(const char* a, const char* b) {
 
 void ToggleLuaBool(const char* name) {
     CLua& lua = GetLua();
-    lua.SetGlobalBool(name, !lua.GetGlobalBool(name));
+    lua.SetGlobalBool(name, !lua.GetGlobalOption(name));
 }
 
 class DeviceKeys : public CommandKeyInput {

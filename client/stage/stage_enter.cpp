@@ -472,7 +472,7 @@ void CStageProc::OnSelfAppear(StageMessage message) {
         thirdItems.Reset(kThirdSlots);
         fourthItems.Reset(kFourthSlots);
         dollSwitch = int(GetLua().GetGlobalInt("DollEffect"));
-        dollHeadSwitch = !GetLua().GetGlobalBool("ShowNoHeadEQ");
+        dollHeadSwitch = !ScriptOptionOn("ShowNoHeadEQ");
         // Dressed from the (still empty) own containers; the item list (message 26) dresses it
         // again. A dead character is dressed the same way before it is shown dead.
         RebuildCharLook(own);

@@ -46,14 +46,7 @@ constexpr int kFoundPlayerText = 807;
 
 bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(kPlayerClass) || o->IsKindOf(kPlayerClassB)); }
 
-// A Lua option that the scripts set as a boolean or as a number (0 is off).
-bool LuaOptionOn(const char* name) {
-    CLua& lua = GetLua();
-    if (lua.IsGlobalOfType(name, 3 /* LUA_TNUMBER */)) return lua.GetGlobalInt(name) != 0;
-    return lua.GetGlobalBool(name);
-}
-
-bool CrownsShown() { return !LuaOptionOn("NoEqCrown") && !LuaOptionOn("NoEqCrownTemp"); }
+bool CrownsShown() { return !ScriptOptionOn("NoEqCrown") && !ScriptOptionOn("NoEqCrownTemp"); }
 
 void SetName(CSprite* o, std::string_view name) {
     if (auto* net = dynamic_cast<CNetObject*>(o)) CopyMessageText(net->name, 33, name);
@@ -255,7 +248,7 @@ void CStageProc::OnPlayerAppear(StageMessage message) {
             ch->crownId = m.crownId;
         }
         if (std::find(companions.begin(), companions.end(), o->handle) == companions.end()) companions.push_back(o->handle);
-        UpdateCrownInfo(o, LuaOptionOn("ShowCharInfo"));
+        UpdateCrownInfo(o, ScriptOptionOn("ShowCharInfo"));
         if (!watchedPlayerName.empty() && watchedPlayerName == m.name) {
             foundPlayer = o->handle;
             AddSystemMessage(GetMsgString(kFoundPlayerText), 7);
@@ -553,7 +546,7 @@ AttachUpdateView MakeView(const CStage* stage, WndHandle passwordHidden) {
         view.viewX = stage->ViewX();
         view.viewY = stage->ViewY();
     }
-    view.showShop = LuaOptionOn("ShowShop");
+    view.showShop = ScriptOptionOn("ShowShop");
     view.passwordHidden = passwordHidden;
     return view;
 }
@@ -591,7 +584,7 @@ int CStageProc::GetNamePlateHeight() {
 
 int CStageProc::GetCrownBaseOffset(CSprite* character) {
     auto* ch = dynamic_cast<CCharObject*>(character);
-    if (ch && ch->marksOff == 0 && LuaOptionOn("ShowCharInfo") && GetObjectAttachedWnd(kSlotNamePlate, ch->handle))
+    if (ch && ch->marksOff == 0 && ScriptOptionOn("ShowCharInfo") && GetObjectAttachedWnd(kSlotNamePlate, ch->handle))
         return GetNamePlateHeight() + GetHeadOffset(character);
     return GetHeadOffset(character);
 }
@@ -745,7 +738,7 @@ void CStageProc::NoEqCrown(bool show) {
 }
 
 void CStageProc::RefreshObjectInfo() {
-    if (!LuaOptionOn("ShowCharInfo") || !spriteManager_) return;
+    if (!ScriptOptionOn("ShowCharInfo") || !spriteManager_) return;
     const std::vector<uint32_t> players = companions;
     for (ObjectHandle h : players) {
         if (plateMap.size() >= kMaxPlates) break;

@@ -144,11 +144,17 @@ bool FileValue(const CGameWnd& wnd, const char* key, int* out) {
     return true;
 }
 
-// A Lua global of the expected type, else the file's value; false when neither exists.
+// A Lua global of the expected type (for an on/off option a boolean, or a number read as every
+// option is, CLua::GetGlobalOption), else the file's value; false when neither exists.
 bool SavedValue(const CGameWnd& wnd, CLuaObj* lua, const SaveKey& k, int* out) {
     const bool boolean = k.source == SaveSource::kLuaBool;
-    if (lua && lua->IsGlobalOfType(k.key, boolean ? LUA_TBOOLEAN : LUA_TNUMBER)) {
-        *out = boolean ? (lua->GetGlobalBool(k.key) ? 1 : 0) : lua->GetGlobalInt(k.key);
+    const int type = lua ? lua->GlobalType(k.key) : LUA_TNONE;
+    if (boolean && (type == LUA_TBOOLEAN || type == LUA_TNUMBER)) {
+        *out = lua->GetGlobalOption(k.key) ? 1 : 0;
+        return true;
+    }
+    if (!boolean && type == LUA_TNUMBER) {
+        *out = lua->GetGlobalInt(k.key);
         return true;
     }
     if (!FileValue(wnd, k.key, out)) return false;

@@ -57,7 +57,7 @@ WndHandle CWndChatStatic::HitTest(int x, int y, int wheel, uint32_t mouseCode) {
 
 void CWndExpGoldStatic::AddMessage(const char* text, int kind) {
     const char* global = kind == 0 ? "ShowObjMsg" : kind == 1 ? "ShowCharExpMsg" : kind == 2 ? "ShowSkillExpMsg" : nullptr;
-    if (global && !GetLua().GetGlobalBool(global)) return;
+    if (global && !ScriptOptionOn(global)) return;
     AddText(text, 0);
     countdown = kCountdown;
 }

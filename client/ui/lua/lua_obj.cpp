@@ -387,6 +387,16 @@ bool CLua::GetGlobalBool(const char* name) {
     return ReadGlobal(state_, name, false, [](lua_State* L) { return lua_toboolean(L, -1) != 0; });
 }
 
+bool CLua::GetGlobalOption(const char* name) {
+    return ReadGlobal(state_, name, false, [](lua_State* L) {
+        switch (lua_type(L, -1)) {
+        case LUA_TNUMBER: return lua_tonumber(L, -1) != 0;
+        case LUA_TBOOLEAN: return lua_toboolean(L, -1) != 0;
+        default: return false;
+        }
+    });
+}
+
 uint32_t CLua::GetGlobalNumber(const char* name) {
     return ReadGlobal(state_, name, 0u, [](lua_State* L) {
         return lua_isnumber(L, -1) ? LuaTruncToUnsigned(lua_tonumber(L, -1)) : 0u;

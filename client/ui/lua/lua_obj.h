@@ -141,6 +141,10 @@ public:
     uint32_t GetGlobalNumber(const char* name);  // truncated, low 32 bits (window handles)
     int GetGlobalInt(const char* name);           // rounded half to even
     bool GetGlobalBool(const char* name);         // nil and false are false
+    // An option a script sets as a global, read one way by every library: a number counts by its
+    // value (0 is off), a boolean by itself, anything else (nil, a text, a table, a function) as
+    // off. A script may write ShowCharInfo = 0 or = false and means off either way.
+    bool GetGlobalOption(const char* name);
     // True when the global exists and has the Lua type (LUA_TNUMBER, LUA_TBOOLEAN, ...).
     bool IsGlobalOfType(const char* name, int luaType);
     // The global's Lua type (LUA_TNIL when absent, LUA_TNONE without a state).
@@ -196,6 +200,8 @@ void DestroyWindowLua();
 CLuaObj* GetLuaObj();
 // The global Lua object, or a stateless one whose every operation gives its neutral result.
 CLua& GetLua();
+// An option of the global Lua object (CLua::GetGlobalOption); off without one.
+inline bool ScriptOptionOn(const char* name) { return GetLua().GetGlobalOption(name); }
 // Inline: every "window" function resolves its handle through it.
 namespace lua_window_detail {
 inline CWndManagerEx* windowManager = nullptr;

@@ -390,8 +390,7 @@ void CCharObject::RefreshMountWaitFrame() {
 void CCharObject::NotifyLookChanged() {
     StageLink* stage = GetStageLink();
     if (!stage || handle == 0 || !stage->StageEntered()) return;
-    CLuaObj* lua = GetLuaObj();
-    stage->RefreshCharInfo(handle, lua && lua->GetGlobalBool("ShowCharInfo"));
+    stage->RefreshCharInfo(handle, ScriptOptionOn("ShowCharInfo"));
 }
 
 void CCharObject::SyncLayerEntries(int index) {

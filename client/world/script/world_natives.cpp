@@ -77,11 +77,6 @@ NativeState& N() {
 
 float Radians(float angle) { return static_cast<float>(static_cast<double>(angle) / 128.0 * std::numbers::pi); }
 
-bool LuaOption(const char* name) {
-    CLuaObj* lua = GetLuaObj();
-    return lua && lua->GetGlobalBool(name);
-}
-
 // The length of a text cut to at most `limit` bytes without splitting a double-byte character
 // (a lead byte 0x81..0xFE takes the next byte with it).
 size_t CutByCharacters(const char* text, size_t limit) {
@@ -207,7 +202,7 @@ int32_t NativePlaySound(const char* name) { return SoundPlayEffect(name, 100, 0)
 int32_t NativeShakeScreen(int32_t x, int32_t y) {
     StageLink* stage = GetStageLink();
     if (!stage) return 0;
-    if (LuaOption("ShowEarthquake"))
+    if (ScriptOptionOn("ShowEarthquake"))
         stage->SetScreenShake(x, y);
     else
         stage->SetScreenShake(0, 0);
@@ -511,7 +506,7 @@ int32_t NativePlayObjectVoice(CSprite* o, int32_t kind) {
     int32_t npcId = 0;
     if (c->IsKindOf(0x80000002)) {
         npcId = c->GetExtraValue();
-        if (npcId == 0 && LuaOption("MonsSound")) npcId = c->tableId;
+        if (npcId == 0 && ScriptOptionOn("MonsSound")) npcId = c->tableId;
     }
     if (npcId != 0) {
         const auto* npc = datas::GetNpcData(npcId);
@@ -522,7 +517,7 @@ int32_t NativePlayObjectVoice(CSprite* o, int32_t kind) {
         return 1;
     }
     if (c->IsKindOf(0x80000102) || c->IsKindOf(0x1102)) {
-        if (!LuaOption("CharSound")) return 0;
+        if (!ScriptOptionOn("CharSound")) return 0;
         static constexpr int kBase[4] = {0, 1, 9, 5};
         if (kind < 1 || kind > 3) return 0;
         char name[32];

@@ -305,6 +305,17 @@ TEST_F(SaveTest, EveryLuaGlobalIsWrittenBack) {
     }
 }
 
+TEST_F(SaveTest, OnOffOptionsThatScriptsSetAsNumbersAreWrittenByTheirValue) {
+    Start(kFullFile);
+    CLuaObj* lua = GetLuaObj();
+    ASSERT_NE(lua, nullptr);
+    lua->SetGlobalInt("ShowCharInfo", 0);  // the file says 1
+    lua->SetGlobalInt("NoShoutSP", 5);     // the file says 0
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("\r\nShowCharInfo = 0\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\r\nNoShoutSP = 1\r\n"), std::string::npos) << saved;
+}
+
 TEST_F(SaveTest, MissingOrMistypedGlobalsKeepTheFilesValues) {
     Start(kFullFile);
     lua_State* L = GetLuaObj()->state();

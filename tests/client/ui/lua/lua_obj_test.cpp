@@ -399,6 +399,31 @@ TEST_F(WindowLuaTest, SixtyFourBitValuesCrossAsDecimalText) {
     }
 }
 
+// The one reader of the options scripts set: numbers by their value, booleans by themselves,
+// anything else off; read raw, so a metatable on the globals answers nothing.
+TEST_F(WindowLuaTest, ScriptOptionsCountNumbersByValueBooleansByThemselvesAndAnythingElseAsOff) {
+    ASSERT_EQ(ChunkError(lua(),
+                         "ZERO = 0; NEGZERO = -0.0; ONE = 1; SMALL = 0.4; BIG = 1e300; NEG = -3; "
+                         "T = true; F = false; TEXT0 = '0'; TEXT1 = '1'; EMPTY = ''; TEXTTRUE = 'true'; "
+                         "TBL = {1}; FN = print; "
+                         "setmetatable(_G, {__index = function() return 1 end})"),
+              "");
+    struct {
+        const char* name;
+        bool on;
+    } const cases[] = {
+        {"ZERO", false},  {"NEGZERO", false},  {"ONE", true},  {"SMALL", true},  {"BIG", true},
+        {"NEG", true},    {"T", true},         {"F", false},   {"TEXT0", false}, {"TEXT1", false},
+        {"EMPTY", false}, {"TEXTTRUE", false}, {"TBL", false}, {"FN", false},    {"MISSING", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lua().GetGlobalOption(c.name), c.on) << c.name;
+        EXPECT_EQ(ScriptOptionOn(c.name), c.on) << c.name << " through the global state";
+    }
+    DestroyWindowLua();
+    EXPECT_FALSE(ScriptOptionOn("ONE")) << "no Lua state: off";
+}
+
 TEST_F(WindowLuaTest, TypedGlobalsCheckTheirTypeFirst) {
     lua().SetGlobalInt("N", -42);
     lua().SetGlobalBool("B", true);
