@@ -93,6 +93,8 @@ CStageProc::CStageProc(CProcManager* manager) : CBaseProc(manager), CGameTimer(k
 
 CStageProc::~CStageProc() {
     Exit();
+    // No script reference the window side issued for this proc outlives it.
+    ReleaseStageWindows();
     stageServicesRegistration_.reset();
     if (GetStageLink() == &worldLink_) SetStageLink(nullptr);
     if (CurrentStageProc == this) CurrentStageProc = nullptr;

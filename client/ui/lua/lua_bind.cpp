@@ -38,6 +38,16 @@ int64_t ParseLuaInt64(std::string_view text) {
     return static_cast<int64_t>(negative ? uint64_t(0) - value : value);
 }
 
+void LuaPushTop(lua_State* L) {
+    if (lua_gettop(L) > 0) {
+        lua_pushvalue(L, -1);
+        return;
+    }
+    lua_Debug running{};
+    if (lua_getstack(L, 0, &running) && lua_getinfo(L, "f", &running)) return;
+    lua_pushnil(L);
+}
+
 namespace {
 
 // Pushes the library table and makes it the global `name` (without metamethods): the table

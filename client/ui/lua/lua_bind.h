@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "client/ui/lua/script_refs.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -280,3 +282,64 @@ int LuaMethod(lua_State* L, typename lua_bind_detail::Signature<decltype(F)>::Cl
     return lua_bind_detail::Invoke<F, typename S::Result, typename S::Class>(
         L, self, static_cast<Args*>(nullptr), std::make_index_sequence<std::tuple_size_v<Args>>{});
 }
+
+// ---- item serials, unread positions, script references and "the top" ----
+
+// An item serial: a decimal text (a number is taken as its text), read as ParseLuaInt64 reads
+// it; a text that is not a whole decimal number, or one out of range, reads as 0 (no item has
+// serial 0).
+struct LuaSerial {
+    uint64_t value = 0;
+    operator uint64_t() const { return value; }
+};
+template <>
+struct LuaArg<LuaSerial> {
+    static constexpr int kSlots = 1;
+    static LuaSerial Read(lua_State* L, int n) {
+        LuaCheckCount(L, n);
+        size_t size = 0;
+        const char* text = luaL_checklstring(L, n, &size);
+        return {static_cast<uint64_t>(ParseLuaInt64(std::string_view(text, size)))};
+    }
+};
+
+// One argument position the function does not read: it counts for the positions after it, but
+// is never checked (it may be absent).
+struct LuaUnread {};
+template <>
+struct LuaArg<LuaUnread> {
+    static constexpr int kSlots = 1;
+    static LuaUnread Read(lua_State*, int) { return {}; }
+};
+
+// A script reference of one kind, resolved to its object: a forged, stale, revoked or
+// wrong-kind number gives null (the function then does nothing with it). The number is read
+// like LuaNum.
+template <ScriptRefKind Kind, class T>
+struct LuaRef {
+    T* object = nullptr;
+    uint32_t token = 0;
+    T* operator->() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+};
+template <ScriptRefKind Kind, class T>
+struct LuaArg<LuaRef<Kind, T>> {
+    static constexpr int kSlots = 1;
+    static LuaRef<Kind, T> Read(lua_State* L, int n) {
+        const uint32_t token = LuaArg<LuaNum>::Read(L, n).value;
+        return {GetScriptRefs().Resolve<T>(token, Kind), token};
+    }
+};
+
+// The result of functions that report one value without making one: the caller sees the last
+// argument, or the called function itself when there is none. It is pushed explicitly (a C
+// function must not answer a value it never pushed).
+struct LuaTop {};
+void LuaPushTop(lua_State* L);
+template <>
+struct LuaRet<LuaTop> {
+    static int Push(lua_State* L, LuaTop) {
+        LuaPushTop(L);
+        return 1;
+    }
+};

@@ -1,14 +1,34 @@
-// The rows of the Lua libraries "game" and "system".
+// The rows of the Lua libraries "game" and "system" (the list: game_rows.def).
 #include "client/ui_logic/lua/game_library.h"
 
+#include <tuple>
+
+#include "engine/util/format_checked.h"  // before client_utils.h, whose print template uses it
+
 #include "client/data/strings/string_tables.h"
+#include "client/stage/net/request_index.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_bind.h"
+#include "client/ui/lua/lua_guard.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui_logic/lua/game_rows.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+#include "engine/util/client_utils.h"
+
+void TraceNotBuiltRow(const char* name, bool& traced) {
+    if (traced) return;
+    traced = true;
+    TraceRecord("NotBuiltRow", name);
+    DebugPrintMonitor("row not built yet: %s\n", name);
+}
 
 namespace {
 
 constexpr int kSystemKind = 7;
+
+using DragSlotRef = LuaRef<ScriptRefKind::DragState, CWndManagerEx::DragState>;
+using DragRecordRef = LuaRef<ScriptRefKind::DragRecord, DragRecord>;
 
 // game.logout: leaves the world (the login proc follows, also without an answer).
 void Logout() {
@@ -21,20 +41,57 @@ void AddSystemMessageById(LuaInt textId) {
     CStageProc::AddSystemMessage(text ? text : "", kSystemKind);
 }
 
+// game.netcommand(command [, value]) and game.netcommand2(command [, a [, b]]): the generic
+// commands, an absent value sent as 0.
+void NetCommand(LuaNum command, LuaOpt<LuaNum> value) { SendNetCommand(int(command.value), value.value); }
+void NetCommand2(LuaNum command, LuaOpt<LuaNum> first, LuaOpt<LuaNum> second) {
+    SendNetCommand2(int(command.value), first.value, second.value);
+}
+
+// game.putdragdata(drag slot, w0 .. w4): the five words of the drag record, then the drag slot
+// points at it.
+void PutDragData(DragSlotRef slot, LuaNum source, LuaNum type, LuaNum set, LuaNum sourceDefId, LuaNum value) {
+    if (!slot) return;
+    GetStageWindowUi().StartDrag(*slot.object, {source, type, set, sourceDefId, value});
+}
+
+// game.getdropdata(drag record): its five words (nothing for a record that does not resolve).
+LuaPushed GetDropData(lua_State* L, DragRecordRef record) {
+    if (!record) return {};
+    const DragRecord& r = *record.object;
+    for (uint32_t word : {r.sourceHandle, r.type, r.set, r.sourceDefId, r.value}) lua_pushnumber(L, word);
+    return {5};
+}
+
+// One function for game.changeSCExchangeSubPage and game.sendExchangeConfirm.
+constexpr lua_CFunction ExchangeConfirmRow = &NotBuiltRowFunction<"sendExchangeConfirm">;
+
 constexpr luaL_Reg kGameRows[] = {
-    {"logout", LuaFn<&Logout>},
-    {"addsystemmessage", LuaFn<&AddSystemMessageById>},
+#define GAME_ROW(name, function) {#name, RowFunction<#name>(function)},
+#define SYSTEM_ROW(name, function)
+#include "client/ui_logic/lua/game_rows.def"
+#undef GAME_ROW
+#undef SYSTEM_ROW
+};
+
+constexpr luaL_Reg kSystemRows[] = {
+#define GAME_ROW(name, function)
+#define SYSTEM_ROW(name, function) {#name, RowFunction<#name>(function)},
+#include "client/ui_logic/lua/game_rows.def"
+#undef GAME_ROW
+#undef SYSTEM_ROW
 };
 
 }  // namespace
 
 std::span<const luaL_Reg> GameLibraryRows() { return kGameRows; }
-// The system rows (volumes, screen modes) come with the display settings.
-std::span<const luaL_Reg> SystemLibraryRows() { return {}; }
+std::span<const luaL_Reg> SystemLibraryRows() { return kSystemRows; }
 
 void RegisterGameLibraries() {
     CLuaObj* lua = GetLuaObj();
     if (!lua || !lua->state()) return;
+    // Each registration runs in a protected call: a script's global of another kind, or a
+    // failure, is reported and the other library is still registered.
     RegisterLuaLibrary(lua->state(), "game", GameLibraryRows());
     RegisterLuaLibrary(lua->state(), "system", SystemLibraryRows());
 }

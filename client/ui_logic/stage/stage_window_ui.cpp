@@ -27,6 +27,18 @@ void SetGlobalNil(const char* name) { GetLua().SetGlobalNil(name); }
 
 void StageWindowUi::RegisterGameLibraries() { ::RegisterGameLibraries(); }
 
+void StageWindowUi::ReleaseStageWindows() {
+    GetScriptRefs().RevokeObject(&dragRecord);
+    if (CWndManagerEx* manager = GetLuaWindowManager())
+        if (manager->drag.data == &dragRecord) manager->drag.data = nullptr;
+    dragRecord = {};
+}
+
+void StageWindowUi::StartDrag(CWndManagerEx::DragState& slot, const DragRecord& words) {
+    dragRecord = words;
+    slot.data = &dragRecord;
+}
+
 void StageWindowUi::AttachWndHandler() {
     wndHandler_.Clear();
     chat_.ResetFilters();

@@ -3,6 +3,8 @@
 // program entry). Rows whose windows and features are not here yet keep the null answers.
 #pragma once
 #include "client/stage/stage_ui.h"
+#include "client/ui/wnd/drag_record.h"
+#include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
@@ -11,6 +13,8 @@ class StageWindowUi : public NullStageUi {
 public:
     // Construction: the Lua libraries "game" and "system".
     void RegisterGameLibraries() override;
+    // Destruction of the proc: the drag record's references are revoked and the record emptied.
+    void ReleaseStageWindows() override;
     // Init: the window-event table starts empty for the new proc and the chat filters take
     // their defaults.
     void AttachWndHandler() override;
@@ -28,12 +32,19 @@ public:
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 
+    // A drag from a slot: the record takes the five words and the window manager's drag slot
+    // points at it.
+    void StartDrag(CWndManagerEx::DragState& slot, const DragRecord& words);
+
     CWndHandler& wndHandler() { return wndHandler_; }
     CTestWndHandler& testWndHandler() { return testWndHandler_; }
     ChatOutput& chat() { return chat_; }
     // The windows kept by BindWindowEvents (0: none).
     uint32_t tuitionWnd = 0;
     uint32_t charInfoWnd = 0;
+    // The one record of item, emote, magic, quick-key and star-card drags: it lives from one drag
+    // to the next (nothing clears it after a drop).
+    DragRecord dragRecord;
 
 private:
     // Windows made by the proc keep this notify object, so it lives as long as the program.
