@@ -343,6 +343,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     RecordingSeams seams;
     int extra = 0;
     CStageProc::RegisterGameLibraries();
+    CStageProc::ReleaseStageWindows();
     CStageProc::AttachWndHandler();
     CStageProc::BindWindowEvents();
     CStageProc::StartTestStage();
@@ -383,6 +384,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::CloseTopWindow(true);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
+        {"ReleaseStageWindows", {}},
         {"AttachWndHandler", {}},
         {"BindWindowEvents", {}},
         {"StartTestStage", {}},
