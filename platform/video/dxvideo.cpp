@@ -255,9 +255,25 @@ void SetUsableAreaOverride(int width, int height) {
 int GetMaxFrameWidth() { return g.maximum.width; }
 int GetMaxFrameHeight() { return g.maximum.height; }
 
-bool IsDisplayModeSupported(int width, int height) {
+bool IsDisplayModeSupported(int width, int height) { return IsVideoSizeSupported(width, height, g.fullScreen); }
+
+bool IsVideoSizeSupported(int width, int height, bool fullScreen) {
     if (g.modes.empty()) EnumDisplayModes(false);
-    return InModeList(width, height);
+    DisplayOffer offer;
+    offer.modes = g.modes;
+    if (g.usableOverride.width > 0 && g.usableOverride.height > 0) {
+        offer.usable = g.usableOverride;
+    } else {
+        SDL_Rect work;
+        SDL_DisplayMode desktop;
+        const int display = WindowDisplay(g.window);
+        if (SDL_GetDisplayUsableBounds(display, &work) == 0) {
+            offer.usable = {work.w, work.h};
+        } else if (SDL_GetDesktopDisplayMode(display, &desktop) == 0) {
+            offer.usable = {desktop.w, desktop.h};
+        }
+    }
+    return IsSizeOffered(offer, {width, height}, fullScreen);
 }
 
 void LogDisplayModes() {

@@ -22,7 +22,11 @@ void SetMaxFrameSize(int width, int height);
 void SetUsableAreaOverride(int width, int height);
 int GetMaxFrameWidth();
 int GetMaxFrameHeight();
+// Whether the display takes the size in the present mode (window or full screen).
 bool IsDisplayModeSupported(int width, int height);
+// Whether the display takes the size in a window or in full screen: full screen takes the
+// display's modes, a window also any of the client's listed sizes that fits the usable area.
+bool IsVideoSizeSupported(int width, int height, bool fullScreen);
 void LogDisplayModes();
 bool IsFullScreen();
 int IsFullScreenMode();

@@ -2,6 +2,7 @@
 #include "platform/video/video_layout.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 int RoundUpEven(int n) { return (n + 1) & ~1; }
@@ -90,4 +91,11 @@ int PickFullScreenMode(const std::vector<VideoSize>& modes, VideoSize size) {
         }
     }
     return best;
+}
+
+bool IsSizeOffered(const DisplayOffer& display, VideoSize size, bool fullScreen) {
+    if (std::find(display.modes.begin(), display.modes.end(), size) != display.modes.end()) return true;
+    if (fullScreen) return false;
+    const bool listed = std::find(std::begin(kListedVideoSizes), std::end(kListedVideoSizes), size) != std::end(kListedVideoSizes);
+    return listed && size.width <= display.usable.width && size.height <= display.usable.height;
 }

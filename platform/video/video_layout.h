@@ -60,3 +60,19 @@ WindowPlacement PlaceWindow(const WindowPlacementInput& in);
 // and less than 150 in height, with the smallest sum of the two excesses (first on a tie).
 // -1 when none fits.
 int PickFullScreenMode(const std::vector<VideoSize>& modes, VideoSize size);
+
+// The window sizes the client offers (the options' choice list and the first start's choice),
+// smallest first.
+inline constexpr VideoSize kListedVideoSizes[] = {{800, 600},   {1280, 720},  {1366, 768},  {1440, 900},
+                                                  {1600, 900},  {1920, 1080}, {2560, 1440}, {3840, 2160}};
+
+// What a display offers: its full-screen modes and the usable area a window may take.
+struct DisplayOffer {
+    std::vector<VideoSize> modes;
+    VideoSize usable;  // 0 x 0 when unknown
+};
+
+// Whether a size can be used. Full screen takes the display's modes only. A window takes those
+// too, and any listed size that fits the usable area: an X or Wayland desktop often lists only
+// its own size as a mode, and a window needs no mode of its own.
+bool IsSizeOffered(const DisplayOffer& display, VideoSize size, bool fullScreen);

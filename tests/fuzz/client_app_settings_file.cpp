@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!mkdtemp(dir) && !mkdtemp(std::strcpy(dir, "/tmp/veyrunsettingsXXXXXX"))) abort();
         if (mkdir((std::string(dir) + "/n").c_str(), 0700) != 0) abort();
         SetBaseFolder((std::string(dir) + "/n").c_str());
-        SetDisplayModeProbe([](int w, int h) { return w == 1280 && h == 720; });
+        SetDisplayModeProbe([](int w, int h, bool) { return w == 1280 && h == 720; });
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
         return std::string(dir);
     });

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "client/app/gameWnd.h"
 #include "client/app/settings/shell_settings.h"
@@ -24,14 +25,15 @@
 #include "engine/io/ramfile.h"
 #include "platform/sound/dxsound.h"
 #include "platform/video/dxvideo.h"
+#include "platform/video/video_layout.h"
 #include "platform/window/dxerror.h"
 
 namespace {
 
 DisplayModeProbe g_probe = nullptr;
 
-bool DisplaySupports(int width, int height) {
-    return g_probe ? g_probe(width, height) : IsDisplayModeSupported(width, height);
+bool DisplaySupports(int width, int height, bool fullScreen) {
+    return g_probe ? g_probe(width, height, fullScreen) : IsVideoSizeSupported(width, height, fullScreen);
 }
 
 constexpr const char kSourceName[] = "gameWnd.cpp";
@@ -220,22 +222,23 @@ void CGameWnd::LoadWindowSize(int* width, int* height) {
         }
         IniClose();
     }
+    // In a window any listed size that fits the desktop will do; full screen needs a display mode.
+    const bool fullScreen = fullScreen_ != 0;
     if (present) {
-        if (!DisplaySupports(w, h)) {
+        if (!DisplaySupports(w, h, fullScreen)) {
             std::printf("[Resolution] INI contains unsupported resolution %dx%d, fallback to 800x600\n", w, h);
             w = 800;
             h = 600;
         }
     } else {
-        static const int kBest[][2] = {{3840, 2160}, {2560, 1440}, {1920, 1080}, {1600, 900},
-                                       {1440, 900},  {1366, 768},  {1280, 720},  {800, 600}};
+        // The largest listed size first.
         w = 800;
         h = 600;
         bool found = false;
-        for (const auto& size : kBest) {
-            if (!DisplaySupports(size[0], size[1])) continue;
-            w = size[0];
-            h = size[1];
+        for (auto size = std::rbegin(kListedVideoSizes); size != std::rend(kListedVideoSizes); ++size) {
+            if (!DisplaySupports(size->width, size->height, fullScreen)) continue;
+            w = size->width;
+            h = size->height;
             found = true;
             std::printf("[Resolution] First launch: selected best supported resolution %dx%d\n", w, h);
             break;

@@ -8,8 +8,9 @@ class CGameWnd;
 
 constexpr const char kSettingsFileName[] = "veyrun.ini";
 
-// Asks whether the display supports a window size; null restores the video layer's answer.
-using DisplayModeProbe = bool (*)(int width, int height);
+// Asks whether the display supports a size in a window or in full screen; null restores the
+// video layer's answer.
+using DisplayModeProbe = bool (*)(int width, int height, bool fullScreen);
 void SetDisplayModeProbe(DisplayModeProbe probe);
 
 // The whole settings file as SaveSettings writes it (CR LF line ends).

@@ -71,7 +71,7 @@ public:
         FramePacingReset();
         ResetDxDevices();
         // The dummy video driver knows one display mode; these tests keep the settings file's size.
-        SetDisplayModeProbe([](int, int) { return true; });
+        SetDisplayModeProbe([](int, int, bool) { return true; });
         wnd = std::make_unique<CGameWnd>();
         wnd->soundMode_ = 0;  // sound devices are not what these tests look at
     }

@@ -23,6 +23,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "platform/video/dxvideo.h"
+#include "platform/video/video_layout.h"
 #include "tests/client/app/app_test_support.h"
 
 extern char** environ;
@@ -118,7 +119,7 @@ TEST(JumpTextTest, ReadsUpToThreeNumbers) {
 // ---- Window size ----
 
 std::set<std::pair<int, int>> g_modes;
-bool FakeModes(int w, int h) { return g_modes.count({w, h}) != 0; }
+bool FakeModes(int w, int h, bool) { return g_modes.count({w, h}) != 0; }
 
 TEST_F(SettingsTest, WindowSizeAgainstTheModeList) {
     const struct {
@@ -160,6 +161,41 @@ TEST_F(SettingsTest, WindowSizeAgainstTheModeList) {
         EXPECT_EQ(h, c.h);
         const bool set = std::string(c.out).find("Max render size set") != std::string::npos;
         EXPECT_EQ(GetMaxFrameWidth(), set ? (std::string(c.text).find("= 1280") != std::string::npos ? 1280 : 0) : 640);
+    }
+}
+
+// The video layer's rule over a stubbed display: a 1280 x 800 X desktop listing only its own size.
+const DisplayOffer kXDesktop{{{1280, 800}}, {1280, 800}};
+bool XDesktop(int w, int h, bool fullScreen) { return IsSizeOffered(kXDesktop, {w, h}, fullScreen); }
+
+TEST_F(SettingsTest, WindowSizeInAWindowAndInFullScreenOnADesktopThatListsItsOwnSize) {
+    const struct {
+        const char* text;  // null: no file (first launch)
+        int w, h;
+        const char* out;
+    } cases[] = {
+        {"[OPTION]\nGameWndSizeWidth = 1280\nGameWndSizeHeight = 720\n", 1280, 720, ""},
+        {"[OPTION]\nGameWndSizeWidth = 1280\nGameWndSizeHeight = 720\nGameWndFullScreen = 1\n", 800, 600,
+         "[Resolution] INI contains unsupported resolution 1280x720, fallback to 800x600\n"},
+        {"[OPTION]\nGameWndSizeWidth = 1280\nGameWndSizeHeight = 800\nGameWndFullScreen = 1\n", 1280, 800, ""},
+        {"[OPTION]\nGameWndSizeWidth = 1366\nGameWndSizeHeight = 768\n", 800, 600,
+         "[Resolution] INI contains unsupported resolution 1366x768, fallback to 800x600\n"},
+        {nullptr, 1280, 720, "[Resolution] First launch: selected best supported resolution 1280x720\n"},
+        {"[OPTION]\nGameWndFullScreen = 1\n", 800, 600,
+         "[Resolution] First launch: no supported resolution found, fallback to 800x600\n"},
+    };
+    SetDisplayModeProbe(XDesktop);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "no file");
+        std::filesystem::remove(dir_ / "veyrun.ini");
+        if (c.text) Ini(c.text);
+        CGameWnd wnd;
+        int w = 0, h = 0;
+        testing::internal::CaptureStdout();
+        wnd.LoadWindowSize(&w, &h);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
     }
 }
 

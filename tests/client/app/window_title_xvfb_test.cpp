@@ -47,6 +47,32 @@ TEST_F(WindowTitleXvfbTest, XwininfoShowsTheGamesName) {
     EXPECT_NE(tree.find("\"Corvanta Global\""), std::string::npos) << tree;
 }
 
+// The size of the program's window as xwininfo lists it ("Corvanta Global": (...)  WxH+X+Y);
+// {0, 0} while there is none.
+std::pair<int, int> ClientWindowSize(const std::string& display) {
+    std::string tree;
+    if (testing_support::RunTool({"xwininfo", "-display", display, "-root", "-tree"}, &tree) != 0) return {0, 0};
+    const size_t at = tree.find("\"Corvanta Global");
+    const size_t classEnd = at == std::string::npos ? at : tree.find(')', at);
+    int w = 0, h = 0;
+    if (classEnd == std::string::npos || std::sscanf(tree.c_str() + classEnd + 1, " %dx%d", &w, &h) != 2) return {0, 0};
+    return {w, h};
+}
+
+TEST_F(WindowTitleXvfbTest, A1280By720WindowStaysOnA1280By800Desktop) {
+    // The X desktop lists only its own size as a display mode; the settings' 1280 x 720 fits it
+    // as a window, so it is kept rather than falling back to 800 x 600.
+    if (!testing_support::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
+    screenWidth_ = 1280, screenHeight_ = 800;
+    if (!StartUp()) return;
+    std::pair<int, int> size;
+    testing_support::WaitUntil([&] { return (size = ClientWindowSize(xvfb_.display())) == std::make_pair(1280, 720); });
+    const std::string out = Out();
+    EXPECT_EQ(StopClient(), 0) << Err();
+    EXPECT_EQ(out.find("[Resolution]"), std::string::npos) << out;
+    EXPECT_EQ(size, std::make_pair(1280, 720)) << out;
+}
+
 // The width and height in the PPM header that djpeg writes for a whole JPEG file; {0, 0} while the
 // file is missing, still being written or not a picture.
 std::pair<int, int> JpegSize(const std::string& path) {

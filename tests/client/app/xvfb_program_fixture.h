@@ -151,6 +151,8 @@ protected:
                            &stats->darkMiddle, &stats->meanMiddle) == 5;
     }
 
+    // The screen's size; a test may change it before starting.
+    int screenWidth_ = 1280, screenHeight_ = 720;
     XvfbScreen xvfb_;
     std::optional<DemoCopy> game_;  // made once the demo is known to be built
     testing_support::TempDir runtime_, listDir_;
@@ -161,7 +163,7 @@ protected:
 private:
     void StartScreen() {
         namespace fs = std::filesystem;
-        if (!xvfb_.Start(1280, 720)) GTEST_SKIP() << "Xvfb could not be started";
+        if (!xvfb_.Start(screenWidth_, screenHeight_)) GTEST_SKIP() << "Xvfb could not be started";
         ASSERT_TRUE(fs::exists(std::string(VEYRUN_BINARY_DIR) + "/veyrun")) << "build veyrun";
         ASSERT_TRUE(fs::exists(DemoGameFolder() + "/data1.pak")) << "build the demo target";
         game_.emplace();

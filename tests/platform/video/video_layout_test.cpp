@@ -113,4 +113,36 @@ TEST(VideoFullScreenMode, SmallestFittingExcess) {
     for (const Case& c : cases) EXPECT_EQ(PickFullScreenMode(modes, c.size), c.index) << c.size.width << "x" << c.size.height;
 }
 
+TEST(VideoSizeRule, WindowTakesListedSizesThatFitFullScreenTakesModesOnly) {
+    // An X desktop of 1280 x 800 that lists only its own size, with a 30-pixel panel; a display
+    // of many modes whose usable area is smaller than its largest mode; a display of unknown area.
+    const DisplayOffer xDesktop{{{1280, 800}}, {1280, 770}};
+    const DisplayOffer manyModes{{{800, 600}, {1024, 768}, {1920, 1080}}, {1920, 1040}};
+    const DisplayOffer noArea{{{1024, 768}}, {0, 0}};
+    const struct {
+        const DisplayOffer* display;
+        VideoSize size;
+        bool window, fullScreen;
+    } cases[] = {
+        {&xDesktop, {1280, 720}, true, false},    // listed and fits: a window, no mode for full screen
+        {&xDesktop, {800, 600}, true, false},
+        {&xDesktop, {1280, 800}, true, true},     // the display's own mode: both
+        {&xDesktop, {1366, 768}, false, false},   // listed, wider than the area
+        {&xDesktop, {1440, 900}, false, false},   // listed, taller than the area
+        {&xDesktop, {1000, 700}, false, false},   // fits, but not a listed size nor a mode
+        {&manyModes, {1024, 768}, true, true},    // a mode that is not listed: both
+        {&manyModes, {1920, 1080}, true, true},   // a mode taller than the usable area stays a mode
+        {&manyModes, {1600, 900}, true, false},
+        {&manyModes, {2560, 1440}, false, false},
+        {&noArea, {800, 600}, false, false},      // no known area: only the modes
+        {&noArea, {1024, 768}, true, true},
+        {&xDesktop, {0, 0}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << "x" << c.size.height << " on " << c.display->modes[0].width);
+        EXPECT_EQ(IsSizeOffered(*c.display, c.size, false), c.window);
+        EXPECT_EQ(IsSizeOffered(*c.display, c.size, true), c.fullScreen);
+    }
+}
+
 }  // namespace
