@@ -171,6 +171,8 @@ void ResetRawState() {
     std::memset(r.keys, 0, sizeof r.keys);
     std::memset(r.mouseLive, 0, sizeof r.mouseLive);
     std::memset(r.mouseMessage, 0, sizeof r.mouseMessage);
+    std::memset(r.keyChanged, 0, sizeof r.keyChanged);
+    std::memset(r.buttonChanged, 0, sizeof r.buttonChanged);
     r.moved = false;
     r.movedCountdown = 0;
     r.printScreenCountdown = 0;
@@ -382,6 +384,8 @@ void InputUpdate() {
         d->Update();
     }
     r.wheel = 0;
+    std::memset(r.keyChanged, 0, sizeof r.keyChanged);
+    std::memset(r.buttonChanged, 0, sizeof r.buttonChanged);
 }
 
 // ---- Mouse -----------------------------------------------------------------------------------
@@ -473,8 +477,7 @@ int VirtualKeyToKeyCode(int vk) { return VirtualKeyTableEntry(vk); }
 
 // ---- Window-message entry points -------------------------------------------------------------
 
-void OnKeyMessage(int vk, uint32_t lParam, int down) {
-    InputRaw& r = Raw();
+int KeyMessageCode(int vk, uint32_t lParam) {
     int entry = vk & 0xFF;
     const bool extended = (lParam >> 24) & 1;
     switch (entry) {
@@ -484,21 +487,32 @@ void OnKeyMessage(int vk, uint32_t lParam, int down) {
         case 0x0D:
             if (extended) entry = 0x8D;
             break;
-        case 0x2C:
-            // PrintScreen often arrives as a release only: it reads as down for one tick.
-            down = 1;
-            r.printScreenCountdown = 2;
-            break;
         default: break;
     }
-    r.keys[VirtualKeyTableEntry(entry)] = down ? 0x80 : 0;
+    return VirtualKeyTableEntry(entry);
+}
+
+void OnKeyMessage(int vk, uint32_t lParam, int down) {
+    InputRaw& r = Raw();
+    if ((vk & 0xFF) == 0x2C) {
+        // PrintScreen often arrives as a release only: it reads as down for one tick.
+        down = 1;
+        r.printScreenCountdown = 2;
+    }
+    const int code = KeyMessageCode(vk, lParam);
+    const uint8_t state = down ? 0x80 : 0;
+    if (r.keys[code] != state) r.keyChanged[code] = 1;
+    r.keys[code] = state;
 }
 
 void OnMouseMessage(uint32_t wParam, uint32_t lParam) {
     InputRaw& r = Raw();
-    r.mouseMessage[0] = (wParam & kMkLButton) ? 0x80 : 0;
-    r.mouseMessage[1] = (wParam & kMkRButton) ? 0x80 : 0;
-    r.mouseMessage[2] = (wParam & kMkMButton) ? 0x80 : 0;
+    const uint32_t flags[3] = {kMkLButton, kMkRButton, kMkMButton};
+    for (int b = 0; b < 3; ++b) {
+        const uint8_t state = (wParam & flags[b]) ? 0x80 : 0;
+        if (r.mouseMessage[b] != state) r.buttonChanged[b] = 1;
+        r.mouseMessage[b] = state;
+    }
     int cx = static_cast<int16_t>(lParam & 0xFFFF);
     int cy = static_cast<int16_t>(lParam >> 16);
     if (cx < 0) cx = 0;

@@ -132,3 +132,7 @@ int GetJoystickUserIndex(int record);
 // controller arrival or removal. Returns 0 for events the layer does not use, 1 when it used
 // the event and 2 for a controller arrival or removal (the window's re-enumeration countdown).
 int InputHandleEvent(const SDL_Event& event);
+// True when the event would change a key or mouse button back before a tick has seen its last
+// change (a press and its release in one frame): the window's loop holds such an event until
+// the next tick has run, so every press and release reaches the window code in turn.
+bool InputEventNeedsTick(const SDL_Event& event);

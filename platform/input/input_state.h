@@ -42,6 +42,9 @@ struct InputRaw {
     int mouseHandle = -1, keyboardHandle = -1;
     uint8_t keys[256] = {};
     uint8_t mouseLive[3] = {}, mouseMessage[3] = {};
+    // Keys and mouse buttons whose state changed since the last tick: a second change before the
+    // tick would undo the first unseen (InputEventNeedsTick).
+    uint8_t keyChanged[256] = {}, buttonChanged[3] = {};
     int clientX = 0, clientY = 0, frameX = 0, frameY = 0;
     int wheel = 0;
     int frameW = 1, frameH = 1, clientW = 1, clientH = 1;
@@ -61,6 +64,10 @@ struct InputRaw {
 };
 
 InputRaw& Raw();
+
+// The key-state code a key message writes (Shift, Ctrl, Alt and Enter told apart by the scan
+// code and the extended flag).
+int KeyMessageCode(int vk, uint32_t lParam);
 
 // Game-controller side (game_controllers.cpp).
 bool StartJoysticks();          // the DirectInput-mode start: enumerate the controllers

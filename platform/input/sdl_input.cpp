@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "platform/input/dxinput.h"
+#include "platform/input/input_state.h"
 #include "platform/input/key_table.h"
 
 namespace {
@@ -107,5 +108,36 @@ int InputHandleEvent(const SDL_Event& e) {
             return 2;
         default:
             return 0;
+    }
+}
+
+bool InputEventNeedsTick(const SDL_Event& e) {
+    const InputRaw& r = Raw();
+    // A button or key changed since the tick whose new state differs once more.
+    const auto buttonFlips = [&r](int b, bool down) { return r.buttonChanged[b] && (r.mouseMessage[b] != 0) != down; };
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const VirtualKeyInfo k = ScancodeToVirtualKey(e.key.keysym.scancode);
+            if (k.vk == 0) return false;
+            const bool printScreen = e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN;
+            if (printScreen && e.type == SDL_KEYDOWN) return false;  // OnKey ignores it
+            const int code = KeyMessageCode(k.vk, KeyMessageLParam(k));
+            const bool down = e.type == SDL_KEYDOWN || printScreen;
+            return r.keyChanged[code] && ((r.keys[code] & 0x80) != 0) != down;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const uint32_t flag = FlagOfButton(e.button.button);
+            const int b = flag == kMkLButton ? 0 : flag == kMkRButton ? 1 : flag == kMkMButton ? 2 : -1;
+            return b >= 0 && buttonFlips(b, e.type == SDL_MOUSEBUTTONDOWN);
+        }
+        case SDL_MOUSEMOTION: {
+            const uint32_t flags = FlagsFromState(e.motion.state);
+            return buttonFlips(0, flags & kMkLButton) || buttonFlips(1, flags & kMkRButton) ||
+                   buttonFlips(2, flags & kMkMButton);
+        }
+        default:
+            return false;
     }
 }

@@ -393,35 +393,56 @@ void CDXWnd::WindowProc(const SDL_Event& e) {
     }
 }
 
-void CDXWnd::RunMessageLoop() {
+bool CDXWnd::NextEvent(SDL_Event* e) {
+    if (held_) {
+        if (InputEventNeedsTick(*held_)) return false;
+        *e = *held_;
+        held_.reset();
+        return true;
+    }
+    if (!SDL_PollEvent(e)) return false;
+    if (!InputEventNeedsTick(*e)) return true;
+    // A release (or press) that would undo a change no tick has seen: it waits for the tick,
+    // and SDL's queue keeps every later event behind it.
+    held_ = std::make_unique<SDL_Event>(*e);
+    return false;
+}
+
+void CDXWnd::RunLoopStep() {
     SDL_Event e;
-    while (!quit_) {
-        if (SDL_PollEvent(&e)) {
-            WindowProc(e);
-        } else if (active_ && !minimised_) {
-            Update();
-            Render();
-        } else if (runWhenInactive_) {
-            while (!quit_ && !(active_ && !minimised_)) {
-                if (SDL_PollEvent(&e)) {
-                    WindowProc(e);
-                } else {
-                    Update();
-                    if (renderWhenInactive_) Render();
-                }
-            }
-        } else {
-            // Inactive or minimised: sleep in the event queue until the window is back.
-            while (!quit_) {
-                if (!SDL_WaitEvent(&e)) {
-                    quit_ = true;
-                    break;
-                }
+    if (NextEvent(&e)) {
+        WindowProc(e);
+    } else if (active_ && !minimised_) {
+        Update();
+        Render();
+    } else if (runWhenInactive_) {
+        while (!quit_ && !(active_ && !minimised_)) {
+            if (NextEvent(&e)) {
                 WindowProc(e);
-                if (active_ && !minimised_) break;
+            } else {
+                Update();
+                if (renderWhenInactive_) Render();
             }
         }
+    } else {
+        // Inactive or minimised: sleep in the event queue until the window is back. No tick runs
+        // meanwhile, so a held event goes first.
+        while (!quit_) {
+            if (held_) {
+                e = *held_;
+                held_.reset();
+            } else if (!SDL_WaitEvent(&e)) {
+                quit_ = true;
+                break;
+            }
+            WindowProc(e);
+            if (active_ && !minimised_) break;
+        }
     }
+}
+
+void CDXWnd::RunMessageLoop() {
+    while (!quit_) RunLoopStep();
 }
 
 void CDXWnd::SetTitle(const char* text) {

@@ -3,6 +3,7 @@
 // events into calls of its virtual operations. The game window derives from it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -69,6 +70,10 @@ public:
     // it). False with the error text written when SDL or the window cannot be made.
     bool RegisterGameWindow(void* instance, const char* className, const char* title, SDL_Window* parent, int icon);
     void RunMessageLoop();
+    // One pass of the loop: one event handed to the window, or a frame (Update and Render), or
+    // the inactive waits. A press and release of one button or key never land in one tick: the
+    // second waits (held) until a tick has seen the first.
+    void RunLoopStep();
     void SetTitle(const char* text);
     void Show(int command);
     void Repaint();
@@ -109,8 +114,12 @@ protected:
     bool sdlVideo_ = false;
 
 private:
+    // The next event to hand to the window; false when none is due now (the queue is empty, or
+    // an event is held for the next tick).
+    bool NextEvent(SDL_Event* event);
     void ToggleFullScreen();
     void DestroyWindow();
+    std::unique_ptr<SDL_Event> held_;  // null when none
 };
 
 // Shows or hides the system mouse cursor over the window.

@@ -21,8 +21,12 @@ class TestGameWindow : public CDXWnd {
 public:
     int updates = 0, renders = 0, closeAfterUpdates = -1, closeAfterRenders = -1;
     int toggled = 0, devicesChanged = 0, userEvents = 0;
+    // Per tick: 'P' when the left button or the Enter key went down in it, else '.'.
+    std::string leftPressed, enterPressed;
     void Update() override {
         CDXWnd::Update();
+        leftPressed += MouseIsPressed(0) ? 'P' : '.';
+        enterPressed += KeyIsPressed(0) ? 'P' : '.';
         if (++updates == closeAfterUpdates) Close();
     }
     void Render() override {
@@ -100,6 +104,33 @@ TEST_F(DxWndTest, RunsFramesWhileActiveAndCloses) {
     EXPECT_EQ(wnd_->renders, 10);
     EXPECT_EQ(wnd_->updates, 10);
     EXPECT_STREQ(GetDxErrorText(), "");
+}
+
+TEST_F(DxWndTest, PressesAndReleasesInOneFrameReachTheTicksInTurn) {
+    ASSERT_TRUE(Start(640, 480, 0x0E));
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+    // A click, then two taps of Enter, all queued before the first tick.
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = 10, e.button.y = 10;
+        SDL_PushEvent(&e);
+    }
+    for (bool down : {true, false, true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        SDL_PushEvent(&e);
+    }
+    wnd_->closeAfterUpdates = 6;
+    wnd_->RunMessageLoop();
+    // Each release waits for the tick that saw its press; the Enter taps follow the click's
+    // release, one tick apart.
+    EXPECT_EQ(wnd_->leftPressed, "P.....");
+    EXPECT_EQ(wnd_->enterPressed, ".P.P..");
 }
 
 TEST_F(DxWndTest, VideoFailureWritesTheErrorText) {
