@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/data/strings/language.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -34,9 +33,9 @@ constexpr const char* kQuestShapes[3][2] = {
 };
 constexpr const char* kFlagPointShapes[2] = {"wnd01\\w033_17", "wnd01\\w033_16"};
 constexpr int kBlinkFrames = 10;
-// The coordinates label's place: beside the title for the English and Indonesian editions,
-// below the map for the others.
-constexpr int kLabelLatinX = 57, kLabelLatinY = 5, kLabelX = 86, kLabelY = 98;
+// The coordinates label's place, on a line of its own in every language: beside the title it
+// would run over a name as wide as the Latin editions' names often are.
+constexpr int kLabelX = 86, kLabelY = 98;
 
 void SetStaticText(CWndBase* w, const char* text) {
     if (auto* s = dynamic_cast<CWndStatic*>(w)) s->SetText(text);
@@ -119,9 +118,7 @@ void CMiniMap::DrawContent() {
     const bool hidden = (maps::CurrentStageFlags() & 0x60) == 0x20;
     CStage* stage = maps::MapStage();
     if (CWndBase* label = maps::ChildOf(windowManager, window, kMiniMapCoordinatesId)) {
-        const int language = GetLanguageIndex();
-        if (language == 4 || language == 5) label->MoveTo(window->left + kLabelLatinX, window->top + kLabelLatinY);
-        else label->MoveTo(window->left + kLabelX, window->top + kLabelY);
+        label->MoveTo(window->left + kLabelX, window->top + kLabelY);
         char text[32] = {};
         if (!hidden && stage && stage->CellSize() > 0)
             maps::FormatCellPair(text, maps::WholeX(own) / stage->CellSize(), maps::WholeY(own) / stage->CellSize());

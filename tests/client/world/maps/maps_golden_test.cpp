@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/data/strings/language.h"
 #include "client/ui/lua/lua_obj.h"
 #include "tests/client/world/fixtures/golden.h"
 #include "tests/client/world/maps/maps_fixture.h"
@@ -69,6 +70,27 @@ TEST_F(MapsGoldenTest, MiniMapInTheMiddleAndAtAnEdge) {
     w.Frame();
     EXPECT_TRUE(world_test::MatchesGolden("minimap_edge", CropOf(w.ui().Pixels(), window->left, window->top, window->Width(), window->Height()),
                                           window->Width(), window->Height()));
+}
+
+TEST_F(MapsGoldenTest, MiniMapNameAndPositionInChineseAndEnglish) {
+    // The town's name in each language with the position on a line of its own: the English name
+    // is wider, and nothing of it is drawn over.
+    w.StageWindow()->Show(false);
+    CWndBase* window = w.MiniWindow();
+    w.SetOwn(640, 480);
+    const struct {
+        int language;
+        const char* title;
+        const char* golden;
+    } cases[] = {{1, "\xB1\xE1\xAD\xB7\xC2\xED", "minimap_chinese"}, {4, "Morningwind", "minimap_english"}};
+    for (const auto& c : cases) {
+        SetLanguage(c.language);
+        w.mini().SetTitle(c.title);
+        w.Frame();
+        EXPECT_TRUE(world_test::MatchesGolden(c.golden, CropOf(w.ui().Pixels(), window->left, window->top, window->Width(), window->Height()),
+                                              window->Width(), window->Height()));
+    }
+    SetLanguage(1);
 }
 
 TEST_F(MapsGoldenTest, StagePageAndWorldPage) {

@@ -63,18 +63,16 @@ TEST_F(MiniMapTest, PictureEdgesHiddenStagesLabelAndBlink) {
     EXPECT_EQ(w.log().Of("w033_09")[0].x, centreX);
     EXPECT_EQ(w.log().Of("w033_09")[0].y, host->top + host->Height() / 2);
 
-    // The coordinates label: (95, 40) with cells of 32 reads (2,1), placed by the language.
+    // The coordinates label: (95, 40) with cells of 32 reads (2,1), on its own line below the
+    // title in every language.
     w.SetOwn(95, 40);
-    w.Draw();
-    EXPECT_EQ(LabelText(), "(2,1)");
     CWndBase* label = w.wnd().FindChild(w.MiniWindow()->handle, kMiniMapCoordinatesId);
-    EXPECT_EQ(label->left, w.MiniWindow()->left + 86);
-    EXPECT_EQ(label->top, w.MiniWindow()->top + 98);
-    for (int language : {4, 5}) {
+    for (int language : {1, 2, 3, 4, 5}) {
         SetLanguage(language);
         w.Draw();
-        EXPECT_EQ(label->left, w.MiniWindow()->left + 57) << language;
-        EXPECT_EQ(label->top, w.MiniWindow()->top + 5) << language;
+        EXPECT_EQ(LabelText(), "(2,1)");
+        EXPECT_EQ(label->left, w.MiniWindow()->left + 86) << language;
+        EXPECT_EQ(label->top, w.MiniWindow()->top + 98) << language;
     }
     SetLanguage(1);
 
