@@ -5,6 +5,7 @@ library): each picture is an RGBA canvas written as a PNG. Each entry gives the 
 draw offset of the shape (its top-left corner relative to the object's position).
 """
 import math
+import os
 import struct
 import zlib
 
@@ -573,6 +574,60 @@ def list_mark():
     return [c], (0, 0)
 
 
+def _chardef_colours(tag):
+    """The colours of one list of the demo's character definitions (setting\\chardef.xml), in order."""
+    import xml.etree.ElementTree as ET
+    root = ET.parse(os.path.join(os.path.dirname(os.path.abspath(__file__)), "setting", "chardef.xml")).getroot()
+    return [((v >> 16) & 255, (v >> 8) & 255, v & 255) for v in (int(e.get("color")) for e in root.iter(tag))]
+
+
+# The creation's look lists are grids of 18-pixel cells (faces and hair colours, six a line) and
+# 27-pixel cells (hair styles, four a line); their pictures show each cell's choice in list order.
+LOOK_CELL, STYLE_CELL = 18, 27
+
+
+def face_sheet():
+    """The face list's picture, 108 x 108: a face of each skin colour of the character definitions."""
+    c = Canvas(6 * LOOK_CELL, 6 * LOOK_CELL)
+    for i, skin in enumerate(_chardef_colours("scolor")[:36]):
+        x, y = (i % 6) * LOOK_CELL, (i // 6) * LOOK_CELL
+        c.disc(x + 9, y + 9, 0, 7, skin)
+        c.fill(x + 6, y + 7, x + 7, y + 8, (40, 30, 30))
+        c.fill(x + 11, y + 7, x + 12, y + 8, (40, 30, 30))
+        c.fill(x + 7, y + 12, x + 11, y + 12, (150, 60, 60))
+    return [c], (0, 0)
+
+
+def hair_colour_sheet():
+    """The hair colour list's picture, 108 x 90: a framed swatch of each hair colour of the
+    character definitions."""
+    c = Canvas(6 * LOOK_CELL, 5 * LOOK_CELL)
+    for i, rgb in enumerate(_chardef_colours("hcolor")[:26]):
+        x, y = (i % 6) * LOOK_CELL, (i // 6) * LOOK_CELL
+        c.fill(x + 4, y + 4, x + 13, y + 13, rgb)
+        c.frame(x + 3, y + 3, x + 14, y + 14, (200, 200, 210))
+    return [c], (0, 0)
+
+
+def hair_style_sheet():
+    """The hair style list's picture, 108 x 81: the head of each of the twelve hair styles, seen
+    from the front as the paper doll draws them."""
+    c = Canvas(4 * STYLE_CELL, 3 * STYLE_CELL)
+    for style in range(HAIR_STYLES):
+        head = Canvas(DOLL_W, DOLL_H)
+        head.disc(20, 13, 0, 7, SKIN)
+        head.fill(16, 12, 17, 13, (40, 40, 60))
+        head.fill(22, 12, 23, 13, (40, 40, 60))
+        draw_hair(head, style, 4)
+        x, y = (style % 4) * STYLE_CELL, (style // 4) * STYLE_CELL
+        for row in range(STYLE_CELL - 2):
+            for col in range(STYLE_CELL - 2):
+                pixel = head.rows[row][col + 7]
+                if pixel[3]:
+                    c.put(x + 1 + col, y + 1 + row, pixel)
+    return [c], (0, 0)
+
+
 def gender_sign(male):
     """The creation's gender picture, 28 x 28: a ring with an arrow up and right (male, blue) or
     a cross below (female, rose)."""
@@ -654,6 +709,9 @@ def screen_pictures():
         "wnd\\delnote": deletion_notice(),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},
         "wnd\\mark": list_mark(),
+        "wnd\\faces": face_sheet(),
+        "wnd\\haircolours": hair_colour_sheet(),
+        "wnd\\hairstyles": hair_style_sheet(),
         "wnd\\male": gender_sign(True),
         "wnd\\female": gender_sign(False),
         **map_pictures(),
@@ -1076,8 +1134,8 @@ DOLL_W, DOLL_H = 40, 72
 DOLL_OFFSET = (-20, -68)
 SKIN = (236, 200, 168)
 BODY_IDS = {0: 1200, 1: 1100}  # girl, boy; riding bodies are 50 above
-HAIR_IDS = {0: 1311, 1: 1301}  # the first style of each sex; seven styles each
-HAIR_STYLES = 7
+HAIR_IDS = {0: 1321, 1: 1301}  # the first style of each sex; twelve styles each
+HAIR_STYLES = 12
 MOUNT_ID, ROBOT_ID = 1400, 1410
 # The six equipment looks (look values as the items give them) and their places.
 LOOKS = {127: "hat", 263: "tunic", 58: "cape", 129: "robe", 264: "clothes", 2001: "sword"}
@@ -1132,8 +1190,13 @@ def draw_body(c, sex, group, step, riding):
     c.fill(20 + 1, 64 - max(swing, 0), 20 + half - 2, 67 - max(swing, 0), (60, 44, 32))
 
 
+HAIR_RGB = ((80, 50, 30), (200, 160, 70), (40, 40, 50), (150, 60, 40), (230, 230, 220), (90, 70, 140), (60, 110, 60))
+
+
 def draw_hair(c, style, group):
-    rgb = ((80, 50, 30), (200, 160, 70), (40, 40, 50), (150, 60, 40), (230, 230, 220), (90, 70, 140), (60, 110, 60))[style]
+    """Style n: the colour n mod 7 and a cut: plain, spiky or long (n mod 3); from style 7 on also
+    a knot on top."""
+    rgb = HAIR_RGB[style % len(HAIR_RGB)]
     s = head_shift(group)
     c.fill(13 + s, 5, 27 + s, 9, rgb)
     if group <= 1:
@@ -1144,6 +1207,8 @@ def draw_hair(c, style, group):
     if style % 3 == 2:
         c.fill(12 + s, 8, 14 + s, 28, rgb)
         c.fill(26 + s, 8, 28 + s, 28, rgb)
+    if style >= len(HAIR_RGB):
+        c.disc(20 + s, 3, 0, 3, rgb)
 
 
 def draw_look(c, look, group):

@@ -21,6 +21,7 @@
 #include "client/app/shell_services.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "gfx/render/render_state.h"
 #include "tests/client/app/login_procs_fixture.h"
@@ -192,6 +193,29 @@ TEST_P(PreGameScreens, CharacterScreenWithADeletionAnEmptyAndALockedSlot) {
         R"({"slot": 0, "id": 21, "name": "Aster", "level": 12, "job": 1, "flags": 1073741824, "delete_seconds": 3725})";
     ASSERT_NE(ShowCharacterScreen(characters, 2), nullptr);
     EXPECT_TRUE(Matches("char_slots"));
+}
+
+TEST_P(PreGameScreens, CreationListCellsAreTheirRows) {
+    CCharProc* proc = ShowCharacterScreen("", 3, "secret9");
+    ASSERT_NE(proc, nullptr);
+    Command(2709);
+    Ticks(2);
+    ASSERT_TRUE(Shown(2566));
+    // Each list's cells are its rows in order: a click on the second cell of the second line
+    // picks the face, the hair colour and the hair style of that row.
+    const CharSlotRecord& look = GetLoginState().accountBlock.slots[proc->creationSlot];
+    for (const auto& [id, cols] : {std::pair{2575, 6}, {2576, 6}, {2581, 4}}) {
+        auto* list = dynamic_cast<CWndList*>(Find(id));
+        ASSERT_NE(list, nullptr) << id;
+        EXPECT_EQ(list->cols, cols) << id;
+        const int x = list->left + list->cellWidth + list->cellWidth / 2, y = list->top + list->cellHeight * 3 / 2;
+        Mouse(SDL_MOUSEMOTION, x, y);
+        Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        Mouse(SDL_MOUSEBUTTONUP, x, y);
+    }
+    EXPECT_EQ(look.face, 7);
+    EXPECT_EQ(look.hairColour, 7);
+    EXPECT_EQ(look.hairStyle, 5);
 }
 
 TEST_P(PreGameScreens, CharacterDeletionCreationAndSecondPassword) {
