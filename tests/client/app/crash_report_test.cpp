@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,7 +141,12 @@ TEST(CrashReport, ALinkAtTheReportsNameIsReplacedNotWrittenThrough) {
     const std::string victim = dir / "victim.txt";
     ts::WriteFile(victim, "keep");
     std::filesystem::create_symlink(victim, dir / "error.log");
-    const CrashChildResult r = RunCrashingChild(dir.path(), nullptr, CrashWriteToUnmapped);
+    // No core file in the folder, whatever the shell's limit.
+    const auto noCore = [] {
+        const struct rlimit none {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    };
+    const CrashChildResult r = RunCrashingChild(dir.path(), noCore, CrashWriteToUnmapped);
     ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status << r.stderrText;
     EXPECT_EQ(ts::ReadFile(victim), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink(dir / "error.log"));
