@@ -611,5 +611,6 @@ void CStageProc::DrawInGame() {
     } else {
         FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);
     }
+    progression().DrawModules();
     if (wndManager_) wndManager_->DrawAll();
 }

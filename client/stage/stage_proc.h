@@ -18,6 +18,7 @@
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/attached_wnds.h"
 #include "client/stage/exit_labels.h"
+#include "client/stage/features/features_area.h"
 #include "client/stage/party/party_area.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
@@ -322,6 +323,7 @@ public:
     // and the dispatch rows call the handlers on it (message_table.cpp). An area whose handlers
     // still live on the proc answers with the proc.
     PartyArea& Party() { return party_; }
+    FeaturesArea& Features() { return features_; }
     CStageProc& Objects() { return *this; }
     CStageProc& Character() { return *this; }
     CStageProc& Map() { return *this; }
@@ -619,7 +621,7 @@ private:
         CStageProc& proc_;
     };
     // What the areas read and do outside themselves, answered by the proc.
-    class AreaLinks : public PartyArea::Context {
+    class AreaLinks : public PartyArea::Context, public FeaturesArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -632,6 +634,7 @@ private:
                             int classId) override {
             proc_.SetPartnerHead(window, characterId, name, headKind, slot, classId);
         }
+        IProgressionRecords& Progression() override { return proc_.progression(); }
 
     private:
         CStageProc& proc_;
@@ -658,6 +661,7 @@ private:
     WorldLink worldLink_{*this};
     AreaLinks areaLinks_{*this};
     PartyArea party_{areaLinks_};
+    FeaturesArea features_{areaLinks_};
     StageServices stageServices_;
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -167,6 +167,21 @@ ITEM_SIZE = 85
 #   ('records', count field, layout, size)    count records of a fixed size
 #   ('items', count field)            count {u8 leading byte, item record, extra data}
 #   ('variant', field, {value: layout})       the layout after the field chosen by its value
+#   ('module', header layout, {key: layout})  the module envelope after the size field: the header
+#                                     (only when size - 4 > 0), an i32 entry count, then entries of
+#                                     u32 key, u8 absent flag (1: nothing follows) and, when present,
+#                                     the key's payload (a key without a layout has none)
+# The module envelope's size field: 4 plus the header's length ("size" in the values overrides it;
+# "count" overrides the number of entries given).
+MODULE_ENVELOPE = [(2, 'u32', 'size')]
+MODULES = {
+    367: ('LoginRewardModule', [], {}),
+    377: ('PetInlayModule', [], {}),
+    378: ('PetSuitModule', [], {}),
+    383: ('StarCardModule', [], {}),
+    394: ('OnlineRewardModule', [], {}),
+}
+
 SERVER = {
     0: ('TextIdIgnored', [(2, 'u16', 'text_id')], 4, None),
     1: ('PlayerAppear', CHAR_HEAD[:4] + [
@@ -242,6 +257,28 @@ SERVER = {
     296: ('Shout', [(2, 'u32', 'sender_id'), (6, 'u8', 'kind'), (9, 't33', 'name'), (42, 'u32', 'value'),
                     (46, 'u16', 'flags')], 48, ('text', 'text')),
 }
+for _mid, (_name, _header, _keys) in MODULES.items():
+    SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
+
+
+def _module_tail(tail, obj):
+    header_layout, keys = tail[1], tail[2]
+    out = b''
+    if header_layout and int(obj.get('size', 4 + layout_size(header_layout))) - 4 > 0:
+        r = bytearray(layout_size(header_layout))
+        pack_layout(r, 0, header_layout, obj.get('header', {}))
+        out += bytes(r)
+    entries = obj.get('entries', [])
+    out += struct.pack('<i', int(obj.get('count', len(entries))))
+    for e in entries:
+        absent = int(e.get('absent', 0))
+        out += struct.pack('<IB', int(e['key']), absent)
+        sub = keys.get(int(e['key']))
+        if absent != 1 and sub:
+            r = bytearray(layout_size(sub))
+            pack_layout(r, 0, sub, e)
+            out += bytes(r)
+    return out
 
 
 class EncodeError(Exception):
@@ -273,6 +310,8 @@ def layout_length(mid, obj):
         return n + tail[3] * len(obj.get('records', []))
     if tail[0] == 'items':
         return n + sum(1 + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
+    if tail[0] == 'module':
+        return n + len(_module_tail(tail, obj))
     sub = tail[2].get(int(obj.get(tail[1], 0)))
     return n + (layout_size(sub) if sub is not None else 0)
 
@@ -300,6 +339,8 @@ def encode_server(mid, obj):
     except ValueError as e:
         raise EncodeError(str(e))
     obj = dict(obj)
+    if tail and tail[0] == 'module':
+        obj.setdefault('size', 4 + layout_size(tail[1]))
     if tail and tail[0] in ('records', 'items'):
         obj.setdefault(tail[1], len(obj.get('records' if tail[0] == 'records' else 'items', [])))
     buf = bytearray(length)
@@ -316,6 +357,8 @@ def encode_server(mid, obj):
                 data += bytes(r)
         elif tail[0] == 'items':
             data += b''.join(encode_item(i) for i in obj.get('items', []))
+        elif tail[0] == 'module':
+            data += _module_tail(tail, obj)
         elif tail[0] == 'variant':
             sub = tail[2].get(int(obj.get(tail[1], 0)))
             if sub is None:
@@ -376,6 +419,32 @@ def decode_server(data):
                 items.append(item)
                 at += 1 + ITEM_SIZE + n
             out['items'] = items
+        elif tail[0] == 'module':
+            if out['size'] - 4 > 0:
+                size = layout_size(tail[1])
+                if at + size > len(data):
+                    raise ValueError('message %d: module header past the end' % mid)
+                out['header'] = unpack_layout(data, at, tail[1])
+                at += size
+            if at + 4 > len(data):
+                raise ValueError('message %d: no entry count' % mid)
+            (count,) = struct.unpack_from('<i', data, at)
+            at += 4
+            entries = []
+            for _ in range(max(count, 0)):
+                if at + 5 > len(data):
+                    raise ValueError('message %d: module entry past the end' % mid)
+                key, absent = struct.unpack_from('<IB', data, at)
+                at += 5
+                entry = {'key': key, 'absent': absent}
+                sub = tail[2].get(key)
+                if absent != 1 and sub:
+                    if at + layout_size(sub) > len(data):
+                        raise ValueError('message %d: module payload past the end' % mid)
+                    entry.update(unpack_layout(data, at, sub))
+                    at += layout_size(sub)
+                entries.append(entry)
+            out['entries'] = entries
         elif tail[0] == 'variant':
             sub = tail[2].get(out[tail[1]])
             if sub is not None:
@@ -477,6 +546,9 @@ SAMPLES = {
           {'status': 1, 'sender': 'Aster', 'receiver': 'Nobody', 'flags': 0, 'text': 'a quiet word'}],
     296: [{'sender_id': 20001, 'kind': 2, 'name': 'Aster', 'value': 0, 'flags': 0, 'text': 'hear me'}],
 }
+# The module messages: an absent entry and one whose key has no payload; then an empty list.
+for _mid in MODULES:
+    SAMPLES[_mid] = [{'entries': [{'key': 1, 'absent': 1}, {'key': 900, 'absent': 0}]}, {'entries': []}]
 
 
 def check_encoders():

@@ -1,13 +1,52 @@
-// The module manager's map of modules by kind.
+// The module manager's map of modules by kind, and the factory's rows.
 #include "client/progression/modules/module_manager.h"
 
+#include <iterator>
+
+#include "client/ui/lua/lua_obj.h"
+
+namespace {
+
+std::unique_ptr<CModule> MakePlainModule(int kind, CWndManagerEx* owner) {
+    return std::make_unique<CModule>(kind, owner);
+}
+
+constexpr ModuleKindRow kModuleKinds[] = {
+    {2, 367, MakePlainModule},  // monthly login reward
+    {3, 377, MakePlainModule},  // pet equipment inlay
+    {4, 378, MakePlainModule},  // pet equipment suit
+    {5, 383, MakePlainModule},  // star cards
+    {6, 394, MakePlainModule},  // online-time reward
+};
+
+}  // namespace
+
+std::span<const ModuleKindRow> ModuleKindRows() { return kModuleKinds; }
+
+int ModuleKindOfMessage(uint16_t messageId) {
+    for (const ModuleKindRow& row : kModuleKinds)
+        if (row.messageId == messageId) return row.kind;
+    return 0;
+}
+
 CModule* CModuleManager::CreateModule(int kind) {
-    auto& slot = modules_[kind];
-    if (!slot) {
-        slot = std::make_unique<CModule>(kind);
+    if (CModule* existing = Find(kind)) return existing;
+    for (const ModuleKindRow& row : kModuleKinds) {
+        if (row.kind != kind) continue;
+        std::unique_ptr<CModule>& slot = modules_[kind];
+        slot = row.make(kind, wnd_);
         order_.push_back(kind);
+        return slot.get();
     }
-    return slot.get();
+    return nullptr;
+}
+
+CModule* CModuleManager::Adopt(std::unique_ptr<CModule> module) {
+    if (!module) return nullptr;
+    const int kind = module->kind();
+    if (CModule* existing = Find(kind)) return existing;
+    order_.push_back(kind);
+    return (modules_[kind] = std::move(module)).get();
 }
 
 CModule* CModuleManager::Find(int kind) const {
@@ -21,3 +60,13 @@ bool CModuleManager::Dispatch(int kind, std::span<const uint8_t> message) {
     module->OnMessage(message);
     return true;
 }
+
+void CModuleManager::UpdateAll() {
+    for (auto& [kind, module] : modules_) module->Update();
+}
+
+void CModuleManager::DrawAll() {
+    for (auto& [kind, module] : modules_) module->Draw();
+}
+
+void CallModuleRefresh(const char* functionName) { GetLua().CallFunction(functionName); }

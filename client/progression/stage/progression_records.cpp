@@ -29,6 +29,18 @@ void ProgressionRecords::CreateModule(int kind) {
     if (modules) modules->CreateModule(kind);
 }
 
+void ProgressionRecords::DispatchModuleMessage(int kind, std::span<const uint8_t> message) {
+    if (modules) modules->Dispatch(kind, message);
+}
+
+void ProgressionRecords::UpdateModules() {
+    if (modules) modules->UpdateAll();
+}
+
+void ProgressionRecords::DrawModules() {
+    if (modules) modules->DrawAll();
+}
+
 void ProgressionRecords::RobotSetBool(int id, bool value) { CRobotData::Instance()->SetBool(id, value); }
 void ProgressionRecords::RobotSetInt(int id, int value) { CRobotData::Instance()->SetInt(id, value); }
 void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->ClearDirty(); }

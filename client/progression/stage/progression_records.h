@@ -39,6 +39,9 @@ public:
     bool ItemLockBusy() override { return itemLock.CheckBusy(); }
     void CreateModuleManager(CWndManagerEx* wnd) override;
     void CreateModule(int kind) override;
+    void DispatchModuleMessage(int kind, std::span<const uint8_t> message) override;
+    void UpdateModules() override;
+    void DrawModules() override;
     void RobotSetBool(int id, bool value) override;
     void RobotSetInt(int id, int value) override;
     void RobotClearDirty() override;

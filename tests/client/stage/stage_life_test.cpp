@@ -445,6 +445,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->ItemLockBusy();
         p->CreateModuleManager(&wnd);
         p->CreateModule(6);
+        const uint8_t moduleMessage[] = {0x6f, 0x01};
+        p->DispatchModuleMessage(2, moduleMessage);
         p->RobotSetBool(5, true);
         p->RobotSetInt(6, -1);
         p->RobotClearDirty();
@@ -460,6 +462,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->UpdateWorldBossCountdowns();
         p->StepQuestResetPeriods();
         p->RobotIsDirty();
+        p->DrawModules();
         s->FriendStatusPending();
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
@@ -479,7 +482,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
         {"ItemLockReset", {}},            {"ItemLockBusy", {}},
         {"CreateModuleManager", {"ptr"}},
-        {"CreateModule", {"6"}},          {"RobotSetBool", {"5", "true"}},
+        {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
+        {"RobotSetBool", {"5", "true"}},
         {"RobotSetInt", {"6", "-1"}},     {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
@@ -487,7 +491,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TickRoulette", {}},             {"TickActivityBoard", {}},
         {"TickTimeLimitOffers", {}},      {"UpdateModules", {}},
         {"UpdateWorldBossCountdowns", {}}, {"StepQuestResetPeriods", {}},
-        {"RobotIsDirty", {}},
+        {"RobotIsDirty", {}},             {"DrawModules", {}},
         {"FriendStatusPending", {}},      {"CreateGvGManager", {"null"}},
         {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
         {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},

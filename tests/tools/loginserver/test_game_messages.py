@@ -57,7 +57,7 @@ def subset(want, got, path=''):
 FIXED_LENGTHS = {
     0: 4, 1: 185, 2: 2464, 4: 6, 5: 24, 7: 7, 8: 95, 12: 29, 13: 7, 14: 28, 15: 31, 16: 22, 19: 7, 20: 13, 21: 3,
     22: 7, 23: 41, 26: 6, 29: 7, 36: 12, 37: 11, 38: 100, 66: 107, 80: 134, 81: 39, 91: 434, 92: 68, 294: 44,
-    295: 76, 296: 48, 314: 22, 323: 32, 349: 37, 389: 14,
+    295: 76, 296: 48, 314: 22, 323: 32, 349: 37, 389: 14, 367: 6, 377: 6, 378: 6, 383: 6, 394: 6,
 }
 
 
@@ -166,6 +166,30 @@ class ServerMessages(unittest.TestCase):
                     if tail and tail[0] == 'text':
                         self.assertTrue(got[tail[1]])
         self.assertTrue(os.path.exists(os.path.join(folder, '21-3.bin')))
+
+    def test_module_envelope_bytes(self):
+        # A module whose header is two u32 values and whose key 7 carries a u16: the size field is 4
+        # plus the header, the header only when the size says so, entries packed one after another.
+        tail = ('module', [(0, 'u32', 'a'), (4, 'u32', 'b')], {7: [(0, 'u16', 'v')]})
+        saved = gm.SERVER[367]
+        gm.SERVER[367] = (saved[0], saved[1], saved[2], tail)
+        try:
+            obj = {'header': {'a': 1, 'b': 2},
+                   'entries': [{'key': 7, 'absent': 0, 'v': 0x0102}, {'key': 7, 'absent': 1}, {'key': 9}]}
+            data = gm.encode_server(367, obj)
+            self.assertEqual(data, struct.pack('<HIIIi', 367, 12, 1, 2, 3) + struct.pack('<IBH', 7, 0, 0x0102)
+                             + struct.pack('<IB', 7, 1) + struct.pack('<IB', 9, 0))
+            back = gm.decode_server(data)
+            self.assertEqual(back['header'], {'a': 1, 'b': 2})
+            self.assertEqual([e['key'] for e in back['entries']], [7, 7, 9])
+            self.assertEqual(back['entries'][0]['v'], 0x0102)
+            no_header = gm.encode_server(367, {'size': 4, 'entries': []})
+            self.assertEqual(no_header, struct.pack('<HIi', 367, 4, 0))
+            self.assertEqual(gm.decode_server(no_header)['entries'], [])
+            with self.assertRaises(ValueError):
+                gm.decode_server(gm.encode_server(367, dict(obj, count=4)))
+        finally:
+            gm.SERVER[367] = saved
 
     def test_encode_command(self):
         p = subprocess.run([sys.executable, TOOL, 'encode', '--game', '12',

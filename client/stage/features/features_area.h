@@ -1,0 +1,31 @@
+// The feature-module area of the game world: the server's module messages (367, 377, 378, 383
+// and 394), each handed whole to the module of its kind among the progression records, which
+// decode it themselves. A kind without a module ignores its message.
+#pragma once
+#include "client/stage/net/msg_reader.h"
+
+class IProgressionRecords;
+
+class FeaturesArea {
+public:
+    // What the area reaches outside itself.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        virtual IProgressionRecords& Progression() = 0;
+    };
+
+    explicit FeaturesArea(Context& context) : context_(context) {}
+
+    // The message handlers (stage_messages.def, area Features): message -> module kind
+    // 367 -> 2, 377 -> 3, 378 -> 4, 383 -> 5, 394 -> 6.
+    void OnModuleMessage2(StageMessage message) { Route(2, message); }
+    void OnModuleMessage3(StageMessage message) { Route(3, message); }
+    void OnModuleMessage4(StageMessage message) { Route(4, message); }
+    void OnModuleMessage5(StageMessage message) { Route(5, message); }
+    void OnModuleMessage6(StageMessage message) { Route(6, message); }
+
+private:
+    void Route(int kind, StageMessage message);
+    Context& context_;
+};
