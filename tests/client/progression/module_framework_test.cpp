@@ -118,7 +118,9 @@ TEST_F(ModuleFrameworkTest, EnvelopeCases) {
         EXPECT_EQ(Refreshes(), c.applied ? 1 : 0);
         EXPECT_EQ(module.season, c.season);
         EXPECT_EQ(module.values, c.values);
-        if (c.applied) EXPECT_EQ(module.consumed, c.consumed);
+        if (c.applied) {
+            EXPECT_EQ(module.consumed, c.consumed);
+        }
     }
 }
 
