@@ -41,7 +41,7 @@ std::string LuaErrorText(lua_State* L, const char* otherwise) {
         }
         case LUA_TNUMBER: {
             char text[64];
-            std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, -1));
+            std::snprintf(text, sizeof text, "%.14g", lua_tonumber(L, -1));  // Lua 5.1's LUA_NUMBER_FMT
             return text;
         }
         default:
