@@ -72,15 +72,30 @@ std::vector<Line> SplitLines(const std::string& text) {
     return lines;
 }
 
-bool WriteThroughTemporary(const std::string& path, std::string_view bytes, mode_t mode) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+// A new temporary file beside path (created exclusively, so never through a link) holding the
+// whole content on disk; false (and no file left) on any failure.
+bool WriteTemporary(const std::string& path, std::string_view bytes, mode_t mode, std::string* tmp) {
+    *tmp = path + ".XXXXXX";
+    int fd = mkostemp(tmp->data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+    if (!ok) unlink(tmp->c_str());
+    return ok;
+}
+
+bool WriteThroughTemporary(const std::string& path, std::string_view bytes, mode_t mode) {
+    std::string tmp;
+    if (!WriteTemporary(path, bytes, mode, &tmp)) return false;
+    if (rename(tmp.c_str(), path.c_str()) == 0) return true;
     unlink(tmp.c_str());
     return false;
+}
+
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0644 & ~mask;
 }
 
 }  // namespace
@@ -96,6 +111,21 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
 
 bool WriteFileAtomicWithMode(const std::string& path, std::string_view bytes, unsigned mode) {
     return WriteThroughTemporary(path, bytes, static_cast<mode_t>(mode & 07777));
+}
+
+bool WriteFileAtomicNoReplace(const std::string& path, std::string_view bytes) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return false;
+    std::string tmp;
+    if (!WriteTemporary(path, bytes, NewFileMode(), &tmp)) return false;
+    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    bool placed = false;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the no-replace move: a hard link fails as well when the name exists.
+        placed = link(tmp.c_str(), path.c_str()) == 0;
+    }
+    unlink(tmp.c_str());
+    return placed;
 }
 
 std::string SetIniTextValue(std::string text, std::string_view section, std::string_view key, std::string_view value) {

@@ -11,6 +11,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // The same with the file's mode given (less nothing): for files only their owner may read. A
 // symbolic link at path is replaced, never written through.
 bool WriteFileAtomicWithMode(const std::string& path, std::string_view bytes, unsigned mode);
+// Writes bytes to a new file at path, never replacing one: a temporary file in the same folder
+// gets the whole content (flushed to disk) and is then moved into place only if nothing, not
+// even a symbolic link, holds the name by then. False when the name exists or on any failure
+// (the temporary file is removed); of two writers racing for one name exactly one succeeds.
+bool WriteFileAtomicNoReplace(const std::string& path, std::string_view bytes);
 
 // Sets key = value in [section] (names compared without regard to letter case, blanks around
 // them ignored): the key's line is replaced; a missing key is added after the section's last
