@@ -29,3 +29,17 @@ bool UserFileComponent(const char* codePageName, std::string* utf8) {
     if (utf8) *utf8 = std::move(converted);
     return true;
 }
+
+bool UserDataPath(const std::string& folder, const std::string& fileName, std::string* path) {
+    if (path) path->clear();
+    if (fileName.empty() || fileName.size() > 255 || !IsSafePathName(fileName, PathNameKind::SingleComponent)) {
+        TraceRecord("UserFile:refusedPath", nullptr, static_cast<int32_t>(fileName.size()));
+        return false;
+    }
+    if (path) {
+        *path = folder;
+        if (!path->empty() && path->back() != '/') *path += '/';
+        *path += fileName;
+    }
+    return true;
+}

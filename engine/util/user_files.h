@@ -15,3 +15,9 @@ constexpr size_t kMaxUserFileComponent = 100;
 // does not convert (or does not come back the same), a refused one (separators, "..", control
 // characters, ':') or one over kMaxUserFileComponent bytes. An ASCII name comes out unchanged.
 bool UserFileComponent(const char* codePageName, std::string* utf8);
+
+// The path of a per-user file: fileName (built from UserFileComponent parts) checked once more as
+// one path component and joined under folder ("save/data" + "Quest_1_a_b.data"; a folder's
+// trailing '/' is not doubled). False, traced, with *path empty, for a refused file name (which
+// so names no file: loading finds nothing, saving is skipped).
+bool UserDataPath(const std::string& folder, const std::string& fileName, std::string* path);

@@ -105,3 +105,35 @@ TEST(UserFileComponent, RefusedNamesGiveNothingAndATrace) {
 }
 
 }  // namespace
+
+TEST(UserDataPath, JoinsACheckedFileNameUnderItsFolder) {
+    const struct {
+        const char* folder;
+        std::string fileName;
+        const char* path;  // nullptr: refused
+    } cases[] = {
+        {"save/data", "Quest_1_Aster_Dawn.data", "save/data/Quest_1_Aster_Dawn.data"},
+        {"save/data/", "RobotData_2_a_b.data", "save/data/RobotData_2_a_b.data"},
+        {"", "TranslateCache_1.json", "TranslateCache_1.json"},
+        {"save/data", "\xE8\xA8\xB1.data", "save/data/\xE8\xA8\xB1.data"},
+        {"save/data", "", nullptr},
+        {"save/data", "..", nullptr},
+        {"save/data", "../escape.data", nullptr},
+        {"save/data", "a/b.data", nullptr},
+        {"save/data", "a\\b.data", nullptr},
+        {"save/data", "x\x01.data", nullptr},
+        {"save/data", "C:x.data", nullptr},
+        {"save/data", std::string(256, 'n'), nullptr},
+    };
+    for (const auto& c : cases) {
+        const uint32_t before = GetTraceRing().Counter();
+        std::string path = "old";
+        EXPECT_EQ(UserDataPath(c.folder, c.fileName, &path), c.path != nullptr) << c.fileName;
+        EXPECT_EQ(path, c.path ? c.path : "") << c.fileName;
+        if (!c.path) {
+            EXPECT_EQ(LastTrace(), "UserFile:refusedPath") << c.fileName;
+        } else {
+            EXPECT_EQ(GetTraceRing().Counter(), before) << c.fileName;
+        }
+    }
+}
