@@ -33,6 +33,7 @@
 #include "gfx/depth/dynamic_zmap.h"
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/format_checked.h"
 #include "gfx/blit/blitter.h"
 #include "gfx/render/render_state.h"
 #include "platform/net/net.h"
@@ -174,6 +175,7 @@ void CStageProc::UpdateWaiting() {
         if (connection > 0) NetSetSendBlocked(connection, true);
         SetDayHour(12, false);
         EnterChosenSlotStage(login, slot);
+        if (LeaveAfterFailedEntry()) break;
         SetWaitingStep(3);
         break;
     case 3:
@@ -197,6 +199,7 @@ void CStageProc::UpdateWaiting() {
     case 10:
         SoundStopAllEffects();
         EnterChosenSlotStage(login, slot);
+        if (LeaveAfterFailedEntry()) break;
         SetWaitingStep(11);
         break;
     case 11:
@@ -222,6 +225,18 @@ void CStageProc::EnterChosenSlotStage(const LoginState& login, int slot) {
     placedObjects.clear();
     ForgetViewObjects();
     EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
+}
+
+// A map that cannot be entered would leave the player in a black world with nothing to do: the
+// proc leaves at once for the character selection (the relogin proc logs in again with the held
+// account), whose box names the data error, as a lost connection leads away through its box.
+bool CStageProc::LeaveAfterFailedEntry() {
+    if (mapEntryError.empty()) return false;
+    DebugPrint("stage leaves for the character selection: %s\n", mapEntryError.c_str());
+    GetLoginState().worldError = mapEntryError;
+    SetWaitingStep(-2);  // no step: the proc is leaving
+    if (procManager_) procManager_->pendingKind_ = kProcRelogin;
+    return true;
 }
 
 void CStageProc::DrawWaiting() {
@@ -279,6 +294,15 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
     displayName = {};
     mapOverlays = false;
     stageLight = -1;
+    mapEntryError.clear();
+    if (!loaded) {
+        char file[260] = {};
+        if (record) GetStageMapFile(record, stageNumber, int(houseLayoutId), file, sizeof file);
+        mapEntryError = record ? FormatCheckedString("Map %u cannot be entered: its map file \"%s\" does not load.",
+                                                     mapId, file)
+                               : FormatCheckedString("Map %u cannot be entered: the stage table has no record %d.",
+                                                     mapId, stageNumber);
+    }
     if (record) {
         displayName = MakeStageDisplayName(stageNumber, int(mapId >> 16), record->name);
         mapOverlays = displayName.overlays;

@@ -127,6 +127,9 @@ public:
     // labels, the camera, the display name and the markers.
     void EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yardLevel);
     void EnterChosenSlotStage(const LoginState& login, int slot);
+    // After a map entry that could not load its map: leaves for the character selection, which
+    // shows the data error in a box. False when the map was entered.
+    bool LeaveAfterFailedEntry();
     void SpawnStageObjects();
     void BuildExitLabels(uint32_t mapId, uint32_t houseLayoutId);
     // False while there is no own character.
@@ -400,6 +403,9 @@ public:
     // The map entered (full id) and the map of the entry in progress.
     uint32_t currentMapId = 0;
     int houseYardLevel = 0;
+    // Why the last map entry could not load its map (no stage record, a map file that does not
+    // load); empty when it was entered.
+    std::string mapEntryError;
     std::unique_ptr<CStage> stage;
     std::unique_ptr<CPathAStar> autoWalk;
     std::vector<const MapCell*> autoWalkRows;

@@ -63,7 +63,9 @@ class Character:
         self.worn = [int(v) for v in (slot_record.get('equipment') or [])[:len(LOOK_SLOTS)]]
         self.bag = list(entry.get('bag', []))
         self.map_id = int(slot_record.get('map_id', 0))
-        self.cell = list(entry['cell']) if 'cell' in entry else None
+        # The world entry's cell, else the slot record's own (a created character's start).
+        cell = entry.get('cell', slot_record.get('cell'))
+        self.cell = list(cell) if cell is not None else None
         self.world = world
         m = world.map(self.map_id)
         if self.cell is None and m:

@@ -711,10 +711,15 @@ class LoginSession:
                 self.send(encode_char_message(1, {'code': CODE_SLOT_TAKEN}))
                 return
             self.next_id += 1
+            # A new character starts where the first character of the accounts file stands (the
+            # demo town's cell of the demo account's first character), or on --start-map.
+            map_id, cell = self.server.start_place()
             c = {'slot': slot, 'id': self.next_id, 'name': f['name'], 'level': 1, 'gender': f['gender'],
                  'hair_style': f['hair_style'], 'body_form': f['body_form'], 'face': f['face'],
                  'hair_colour': f['hair_colour'], 'account': a['account'], 'birth_month': f['choices'][0],
-                 'birth_day': f['choices'][1], 'blood_type': f['choices'][2]}
+                 'birth_day': f['choices'][1], 'blood_type': f['choices'][2], 'map_id': map_id}
+            if cell is not None:
+                c['cell'] = cell
             a['characters'].append(c)
             self.send(encode_char_message(1, {'code': 0, 'character': c, 'birth_month': c['birth_month'],
                                               'birth_day': c['birth_day'], 'blood_type': c['blood_type']}))
@@ -907,6 +912,20 @@ class Server:
     def other_game_port(self, name):
         return self.listeners['game2' if name == 'game' else 'game'].getsockname()[1]
 
+    def start_place(self):
+        """(map id, cell or None) where a created character starts: the map and world cell of the
+        accounts file's first character (the demo account's first), or --start-map and its spawn."""
+        if self.opts.start_map is not None:
+            return self.opts.start_map, None
+        with self.accounts.lock:
+            for a in self.accounts.by_name.values():
+                for c in sorted(a['characters'], key=lambda c: int(c.get('slot', 0))):
+                    entry = self.world.characters.get((a['account'].lower(), int(c.get('slot', 0)))) or {}
+                    cell = entry.get('cell', c.get('cell'))
+                    return int(c.get('map_id', 0)), list(cell) if cell is not None else None
+        first = min(self.world.maps) if self.world.maps else 1
+        return first, None
+
     def find_character(self, char_id):
         """(account name, slot record) of a character id, or None."""
         with self.accounts.lock:
@@ -1028,6 +1047,9 @@ def main(argv=None):
     g.add_argument('--compress', action='store_true', help='LZO-compress every reply frame')
     g.add_argument('--close-after-answer', action='store_true', help='close the connection after a login answer')
     g.add_argument('--withhold', action='store_true', help='answer nothing (the first frame is still sent)')
+    g.add_argument('--start-map', type=int, metavar='MAP',
+                   help="the map id a created character starts on, at the map's spawn cell (default: the map and "
+                        "cell of the accounts file's first character)")
     g.add_argument('--enter-extra', action='store_true',
                    help='send message 13 in the same frame as the enter-game answer (message 4)')
     w = s.add_argument_group('game port switches')

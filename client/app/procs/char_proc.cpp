@@ -170,6 +170,11 @@ bool CCharProc::Init() {
     ShowAnnouncement();
     // 9, 10.
     if (!state.secondPassword) ShowLoginBox(wndManager_, LoginText(357), kBoxFocusSlot, this);
+    // A map the game world could not enter: its data error, once.
+    if (!state.worldError.empty()) {
+        ShowLoginBox(wndManager_, state.worldError, kBoxFocusSlot, this);
+        state.worldError.clear();
+    }
     if (CGameWnd* game = GetGameWnd()) {
         game->savedServerIndex_ = state.serverRow;
         game->SaveSettings();

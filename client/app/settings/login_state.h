@@ -51,6 +51,8 @@ struct LoginState {
     int storedAnnouncementNumber = 0;
     std::string versionText = "0.0.0.0";
     bool agreementShown = false;
+    // Why the game world could not enter a map: the character selection shows it once in a box.
+    std::string worldError;
 };
 
 LoginState& GetLoginState();

@@ -162,7 +162,7 @@ bool ReadTableRecord(const TableSpec& spec, pugi::xml_node node, CTableFile& fil
 const void* GetTableRecord(const TableSpec& spec, int id, int lowest) {
     uint32_t u = static_cast<uint32_t>(id);
     if (u < static_cast<uint32_t>(lowest) || u >= static_cast<uint32_t>(spec.max)) {
-        DataLog("Get %s Data Error, ID:%d >= MAX:%d", spec.name, id, spec.max);
+        DataReport("Get %s Data Error, ID:%d >= MAX:%d", spec.name, id, spec.max);
         return nullptr;
     }
     return spec.store->At(static_cast<int>(u));

@@ -1,6 +1,6 @@
-// Where the data loaders' texts go: one diagnostic sink for the load log and the getters'
-// failure texts (DebugPrint by default, so silent unless VEYRUN_DEBUG is set; tools and tests
-// replace it), the note of what made a load step fail, and the stream that the loaders' few
+// Where the data loaders' texts go: one diagnostic sink for the load log and the reports (the
+// getters' failure texts, the checks' findings), by default the debug output, silent unless
+// VEYRUN_DEBUG is set (tools and tests replace it), the note of what made a load step fail, and the stream that the loaders' few
 // standard-output texts are written to.
 #pragma once
 #include <string>
@@ -19,6 +19,16 @@ template <class... Args>
 void DataLog(const char* format, const Args&... args) {
     if (!DataLogEnabled()) return;
     DataLogText(FormatCheckedString(format, args...).c_str());
+}
+
+// A report of one whole line, written without its line end: the sink receives it as it is; the
+// debug output writes each distinct report once, with a line end.
+void DataReportText(const char* text);
+
+template <class... Args>
+void DataReport(const char* format, const Args&... args) {
+    if (!DataLogEnabled()) return;
+    DataReportText(FormatCheckedString(format, args...).c_str());
 }
 
 // The file that could not be opened or the check that failed, for the one line a failed

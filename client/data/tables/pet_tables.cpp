@@ -143,7 +143,7 @@ const PetDefine* GetPetData(int id) { return GetRecordAs<PetDefine>(kPetTable, i
 const PetattribDefine* GetPetattribData(int kind, int level) {
     int slot = PetattribSlot(kind, level);
     if (slot < 0) {
-        DataLog("Get %s Data Error, Kind:%d >= MAX:%d, ID:%d >= MAX:%d", "Petattrib", kind, kPetattribKinds, level,
+        DataReport("Get %s Data Error, Kind:%d >= MAX:%d, ID:%d >= MAX:%d", "Petattrib", kind, kPetattribKinds, level,
                 kPetattribLevels);
         return nullptr;
     }

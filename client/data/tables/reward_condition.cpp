@@ -26,7 +26,7 @@ template <class... Args>
 bool LogError(const char* format, const Args&... args) {
     char text[256];
     FormatChecked(text, sizeof text, format, args...);
-    DataLogText(text);
+    DataReportText(text);
     return false;
 }
 // An error of a file being read: the text, then the file closed.

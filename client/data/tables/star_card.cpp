@@ -91,7 +91,7 @@ bool LoadStarExchange(const char* path) {
         ok = XmlReadByteInRange(node, "exchangeRank", &rank, 1, 10) && ok;
         ok = XmlReadByteInRange(node, "exchangeName", &name, 1, 99) && ok;
         // A bad value is only noted; the entry is made with 0 in its place.
-        if (!ok) DataLog("LoadStarExchange: exchange id %d has a missing or invalid group, rank or name", id);
+        if (!ok) DataReport("LoadStarExchange: exchange id %d has a missing or invalid group, rank or name", id);
         StarExchangeEntry entry{datas::MakeStarCardKey(rank, name, 1), {}};
         for (int n = 1; n <= 4; ++n) {
             uint8_t matRank = 0, matName = 0, matLevel = 0;

@@ -64,7 +64,7 @@ bool CheckArrowItemFlags() {
         if (item->type == 26 && (item->flag & kStackableFlag)) notes.push_back(prefix + "箭矢類道具不能有可堆疊旗標");
         if (item->type == 27 && (item->flag & kLeftHandFlag)) notes.push_back(prefix + "彈藥類道具不可有左手裝備旗標");
     }
-    for (const std::string& note : notes) DataLogText(note.c_str());
+    for (const std::string& note : notes) DataReportText(note.c_str());
     if (!notes.empty()) SetLoadFailureNote(notes.front());
     return notes.empty();
 }
@@ -80,7 +80,7 @@ bool CheckRoulettePrizes() {
             if (!item) continue;
             int most = item->flag & kStackableFlag ? GetItemTypeStackLimit(static_cast<int>(item->type)) : 1;
             if (drop->count[i] < 1 || drop->count[i] > most)
-                DataLog("Roulette ID(%d), Drop ID(%d), Item ID(%d), Count(%d) must be between 1 and %d.", id,
+                DataReport("Roulette ID(%d), Drop ID(%d), Item ID(%d), Count(%d) must be between 1 and %d.", id,
                         roulette->prizes_id, drop->item[i], drop->count[i], most);
         }
     }

@@ -1,6 +1,7 @@
--- The map windows of the game world and the tutorial window's entry points. The stage proc
--- calls CreateMainWnd when it starts (a new proc for every entry into the world); the windows of
--- an earlier entry are made again.
+-- The world's script: the map windows, the tutorial window's entry points and the functions of
+-- the windows not made yet that the world calls. The stage proc calls CreateMainWnd when it
+-- starts (a new proc for every entry into the world); the windows of an earlier entry are made
+-- again.
 function CreateMainWnd(handler)
   if WND_MINIMAP and WND_MINIMAP ~= 0 and window.isexist(WND_MINIMAP) then window.destroy(WND_MINIMAP) end
   if WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP) then window.destroy(WND_STAGEMAP) end
@@ -74,4 +75,23 @@ function CreateSystemWnd()
 end
 
 function ShowHideCommand(show)
+end
+
+-- The functions that the world's command keys call for windows the demo has not made yet: the
+-- quick-command bar's pages (PageUp, PageDown), the whisper line (Alt+U), the equipment window
+-- (Alt+E), the weapon sets (Alt+`) and the character information window, whose two switches
+-- (Alt+A, Alt+X) ask it to redraw. Each does nothing until its window lands.
+function ChangeQuickPage(step)
+end
+
+function SetTell(name)
+end
+
+function CreateEquipWnd()
+end
+
+function SwitchWeaponSet()
+end
+
+function UpdateCharInfoWnd()
 end

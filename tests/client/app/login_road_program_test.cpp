@@ -95,7 +95,71 @@ protected:
     std::vector<std::string> ServerArgs() const override { return {"--warp-after", "1:2:far"}; }
 };
 
+// A character created on the local server, on the server's start map (the demo town by default,
+// or the map of --start-map).
+class CreatedCharacterProgram : public LoginRoadProgram {
+protected:
+    // Creates "Nova" in slot 2 as the character selection does; the new slot's map id.
+    std::string CreateCharacter() {
+        std::string out;
+        const std::string script =
+            "import sys; sys.path.insert(0, sys.argv[1]); import game_client as gc; "
+            "print(gc.create_character(int(sys.argv[2]), 2, 'Nova'))";
+        EXPECT_EQ(ts::RunTool({login_test::LoginServerProcess::Python(), "-c", script,
+                               ts::SourceDir() + "/tests/tools/loginserver", std::to_string(server_.login())},
+                              &out),
+                  0)
+            << out;
+        return out;
+    }
+};
+class UnenterableMapProgram : public CreatedCharacterProgram {
+protected:
+    std::vector<std::string> ServerArgs() const override { return {"--start-map", "4000"}; }
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 }  // namespace
+
+TEST_F(CreatedCharacterProgram, ACreatedCharacterEntersTheTown) {
+    ASSERT_EQ(CreateCharacter(), "1\n");
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "2"}, {});
+    auto err = [&] { return ts::ReadFile(client_.errPath); };
+    ASSERT_TRUE(ts::WaitUntil([&] { return err().find("stage in game map 1\n") != std::string::npos; },
+                              std::chrono::seconds(120)))
+        << err() << server_.Log();
+    EXPECT_EQ(err().find("(not loaded)"), std::string::npos) << err();
+    EXPECT_NE(server_.Log().find("\"name\": \"Nova\""), std::string::npos);
+    EXPECT_EQ(StopLoginRoadClient(client_), 0) << err();
+}
+
+// A map without a stage record: the world is left at once for the character selection (a second
+// login), whose box names the data error; the getter's error line is written once, as a line.
+TEST_F(UnenterableMapProgram, AMapWithoutAStageRecordLeadsBackToTheCharacterSelectionWithABox) {
+    ASSERT_EQ(CreateCharacter(), "4000\n");
+    client_ = StartLoginRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "2"}, {});
+    auto err = [&] { return ts::ReadFile(client_.errPath); };
+    // The box's text as a line of its own (the stage's debug line also names it).
+    const std::string box = "\nMap 4000 cannot be entered: the stage table has no record 4000.\n";
+    ASSERT_TRUE(ts::WaitUntil([&] { return err().find(box) != std::string::npos; }, std::chrono::seconds(120)))
+        << err() << server_.Log();
+    EXPECT_EQ(Procs(), "23143") << err();
+    EXPECT_EQ(Requests(2), 3u);  // the creation's, the program's and its second login
+    EXPECT_EQ(Requests(6), 1u);
+    const std::string line = "Get Stage Data Error, ID:4000 >= MAX:1001";
+    EXPECT_EQ(Count(err(), line), 1u) << err();
+    EXPECT_EQ(Count(err(), line + "\n"), 1u) << err();
+    EXPECT_EQ(err().find("stage in game"), std::string::npos) << err();
+    EXPECT_EQ(StopLoginRoadClient(client_), 0) << err();
+    // Nothing more of it while the character selection ran.
+    EXPECT_EQ(Count(err(), line), 1u) << err();
+    EXPECT_EQ(Count(err(), box), 1u) << err();
+}
 
 TEST_F(LoginRoadProgram, LoginOptionLogsInAndEntersTheGamePort) {
     // Sound mode 1 must survive the save (its line is written back).

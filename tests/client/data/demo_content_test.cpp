@@ -14,6 +14,7 @@
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
+#include "client/data/table/data_log.h"
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
@@ -147,6 +148,32 @@ TEST_P(DemoArchives, DemoLoadsEveryTableAndItsTextsEqualTheSources) {
     const QuestDefine* quest = datas::GetQuestData(1);
     ASSERT_NE(quest, nullptr);
     EXPECT_EQ(std::string(quest->name), expected_["quest1"]);
+}
+
+// The whole load reports nothing: no table check finds fault with the demo's records and no
+// getter asks for a missing one. Reports are the texts without a line end; the load log's lines
+// end with one, save its progress marks.
+std::vector<std::string>* g_texts = nullptr;
+void KeepText(const char* text) { g_texts->push_back(text); }
+
+TEST_P(DemoArchives, DemoLoadReportsNoTableCheckFinding) {
+    std::vector<std::string> texts;
+    g_texts = &texts;
+    SetDataLogSink(KeepText);
+    bool loaded = false;
+    {
+        DemoFolderLoad game(DemoFolder(), GetParam());
+        loaded = game.Load();
+    }
+    SetDataLogSink(nullptr);
+    g_texts = nullptr;
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(texts.empty());  // the load log reached the sink
+    for (const std::string& text : texts) {
+        const bool logLine = !text.empty() && text.back() == '\n';
+        const bool progress = text == "." || (text.size() >= 4 && text.compare(text.size() - 4, 4, "  > ") == 0);
+        EXPECT_TRUE(logLine || progress) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DemoArchives, ::testing::Values(1, 4),

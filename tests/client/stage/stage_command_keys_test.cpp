@@ -258,3 +258,51 @@ TEST_F(CommandKeys, TheCancelKeyWithoutTheMapClosesTheTopWindowOrOpensTheSystemW
     EXPECT_FALSE(MapShown());
     EXPECT_TRUE(requests.frames().empty());
 }
+
+// Every binding of the command keys and the cancel key, with every modifier, over the demo's whole
+// window list and its scripts: no call names a function the demo does not define.
+TEST(DemoCommandKeys, EveryBindingCallsAFunctionTheDemoDefines) {
+    const std::string demo = ts::SourceDir() + "/content/demo";
+    ts::TempDir dir;
+    ts::ScopedChdir cd(dir.path());
+    std::filesystem::copy(demo + "/setting", dir / "setting", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(demo + "/script", dir / "script", std::filesystem::copy_options::recursive);
+    stage_test::StageHarness h;
+    ASSERT_TRUE(InitWindowLua(&h.wnd));
+    GetLua().reportErrors = true;
+    // The window files of the define file's window list, as the client loads them.
+    const std::string system = ts::ReadFile(dir / "setting/system_global.xml");
+    int files = 0;
+    for (size_t at = system.find("<load>setting\\window_"); at != std::string::npos;
+         at = system.find("<load>setting\\window_", at + 1)) {
+        const size_t end = system.find("</load>", at);
+        const std::string file = system.substr(at + 6, end - at - 6);
+        ASSERT_TRUE(h.wnd.LoadWindowResource(file.c_str(), true)) << file;
+        ++files;
+    }
+    ASSERT_GT(files, 0);
+    CSpriteManager sprites;
+    h.stage().spriteManager_ = &sprites;
+    CSprite* own = sprites.CreateBareObject(0x80000102, 0, 0, 0, 0, 0);
+    ASSERT_NE(own, nullptr);
+    sprites.mainPlayer = own->handle;
+    h.stage().lastWhisperPartner = "Wren";
+    testing::internal::CaptureStderr();
+    GetLua().CallFunction("CreateMainWnd");
+    const std::set<int> modifiers[] = {{}, {kLeftAlt}, {kRightAlt}, {kLeftCtrl}, {kLeftAlt, kLeftCtrl}};
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass with the large map open
+        for (const std::set<int>& down : modifiers)
+            for (int binding = 0; binding < 40; ++binding) {
+                TickKeys keys(down, {binding});
+                h.stage().RunCommandKeys(keys, true);
+            }
+        for (bool fromWindow : {false, true}) h.stage().OnCancelKey(fromWindow);
+        GetLua().CallFunction("OnCommandMap");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("error calling function"), std::string::npos) << err;
+    h.wnd.DestroyAllWindows();
+    h.stage().spriteManager_ = nullptr;
+    sprites.DeleteAll();
+    DestroyWindowLua();
+}

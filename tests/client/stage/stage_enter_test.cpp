@@ -49,10 +49,12 @@ const char* kPlayerDefinitions = "[OBJECT]\nSequence = 1000\nProcess = 0x8000000
 using stage_test::GameServerProcess;
 using stage_test::HaveServerTools;
 
-// The stage proc against the local game server, with the players' object kinds.
+// The stage proc against the local game server, with the players' object kinds and the demo
+// folder's tables and maps (a map that does not load sends the proc back to the character
+// selection).
 class EnterWorld : public stage_test::WorldEntryTest {
 protected:
-    EnterWorld() : WorldEntryTest(kPlayerDefinitions) {}
+    EnterWorld() : WorldEntryTest(kPlayerDefinitions, true) {}
     void Connect(int port) {
         proc = ConnectStage(port);
         ASSERT_NE(proc, nullptr);

@@ -39,7 +39,7 @@ int32_t CellCentre(int cell) { return (cell * 32 + 16) << 16; }
 
 class DemoWorldObjects : public stage_test::WorldEntryTest {
 protected:
-    DemoWorldObjects() : WorldEntryTest(kDemoKinds) {}
+    DemoWorldObjects() : WorldEntryTest(kDemoKinds, true) {}
     CSprite* Find(uint32_t serverId) { return sprites.GetObject(sprites.FindHandleByServerId(serverId)); }
 };
 

@@ -178,6 +178,32 @@ class Conn:
             pass
 
 
+def create_request(slot, name):
+    """Character request 3: the look bytes 1 to 5, the name and language 4 (84 bytes)."""
+    body = bytearray(84)
+    struct.pack_into('<HBBBBBB', body, 0, 3, slot, 1, 2, 0, 3, 4)
+    body[8:41] = name_field(name)
+    struct.pack_into('<I', body, 66, 4)
+    body[77:80] = bytes([1, 28, 2])
+    return bytes(body)
+
+
+def create_character(port, slot, name, account='demo', password='demo1234'):
+    """Logs in on the login port and creates a character in the slot as the character selection
+    does (request 3); the new slot record's map id."""
+    c = Conn(port)
+    try:
+        assert c.first_frame() == 'key'
+        c.send(login_request(account, password))
+        c.until(0, skip=())
+        c.send(create_request(slot, name))
+        answer = c.until(1, skip=())[-1]
+        assert struct.unpack_from('<H', answer, 2)[0] == 0, 'creation refused'
+        return struct.unpack_from('<I', answer, 4 + 11)[0]
+    finally:
+        c.close()
+
+
 def login(server, account='demo', password='demo1234', slot=0):  # noqa: C901
     """Logs in, enters the game with a slot; (slot values, message 4 fields)."""
     c = Conn(server.ports['login'])

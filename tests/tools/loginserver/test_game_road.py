@@ -164,6 +164,26 @@ class Options(unittest.TestCase):
         g.send(gc.stage_ready())
         self.assertEqual(ids(g.until(26))[:3], [20, 2, 26])
 
+    def test_a_created_character_starts_where_the_first_demo_character_stands(self):
+        import game_messages as gm
+        for switches, map_id, cell in (([], 1, (10, 14)), (['--start-map', '2'], 2, (3, 20))):
+            s = gc.ServerProcess('--walk-interval', '30', *switches)
+            self.addCleanup(s.stop)
+            self.assertEqual(gc.create_character(s.ports['login'], 2, 'Nova'), map_id)
+            values, hand = gc.login(s, slot=2)
+            self.assertEqual(values['map_id'], map_id)
+            g = gc.Conn(hand['port'])
+            self.addCleanup(g.close)
+            self.assertEqual(g.first_frame(), 'key')
+            g.send(gc.enter_stage(values['map_enter_value'], values['char_id'], values['map_id'], hand['enter_value']))
+            g.send(gc.stage_ready())
+            got = g.until(26)
+            stage = gm.decode_server([m for m in got if mid(m) == 20][0])
+            own = gm.decode_server([m for m in got if mid(m) == 2][0])
+            self.assertEqual(stage['map_value'], map_id)
+            self.assertEqual((own['name'], own['x'], own['y']), ('Nova', cell[0], cell[1]))
+            self.assertFalse([e for e in s.events() if e.get('event') == 'violation'])
+
     def test_entering_options(self):
         s, g = self.run_entry(['--enter-split'], 'key')
         got = []

@@ -7,17 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "client/app/procs/proc_manager.h"
 #include "client/app/settings/login_state.h"
 #include "client/app/settings/shell_settings.h"
 #include "client/app/shell_links.h"
+#include "client/data/loader/game_folder.h"
+#include "client/data/loader/master_loader.h"
+#include "client/data/strings/language.h"
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/object_env.h"
 #include "client/stage/net/game_connection.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/config/xml_parse.h"
+#include "engine/core/engine.h"
+#include "engine/pak/pak.h"
 #include "gfx/things/things_manager.h"
 #include "platform/net/net.h"
 #include "tests/client/stage/support/game_server_process.h"
@@ -25,14 +35,60 @@
 
 namespace stage_test {
 
+// The demo game folder's archives, strings and tables for the life of the object (in English),
+// with the folder as the working folder: the maps of the demo town and field load as the player
+// enters them (a map that does not load sends the stage proc back to the character selection).
+class DemoTablesAndMaps {
+public:
+    static std::string Folder() { return std::string(VEYRUN_BINARY_DIR) + "/demo/game"; }
+    DemoTablesAndMaps() : cd_(Folder()) {
+        EngineInit();
+        PakInit();
+        mounted = MountGameArchives();
+        CreateStringArena();
+        SetLanguage(4);
+        ApplySystemCharset(kSystemFile);
+        SetBattlePassLoader([] {
+            if (XmlOpen("setting\\battlepass.xml") != 0) return false;
+            XmlClose();
+            return true;
+        });
+        testing::internal::CaptureStdout();
+        loaded = LoadStringTables(kSystemFile, GetTextCodePageKind()) && LoadXmlDefine(kSystemFile);
+        testing::internal::GetCapturedStdout();
+    }
+    ~DemoTablesAndMaps() {
+        CObjectEnvData::Instance().Clear();
+        FreeXmlDefine();
+        FreeStringTables();
+        SetBattlePassLoader([] { return true; });
+        PakUnmountAllPaks();
+        PakShutdown();
+        EngineShutdown();
+    }
+    static constexpr const char* kSystemFile = "setting\\system_global.xml";
+    int mounted = 0;
+    bool loaded = false;
+
+private:
+    testing_support::ScopedChdir cd_;
+};
+
 class WorldEntryTest : public testing::Test {
 protected:
     // `kinds`: the object definitions (a things file) that the world's objects are made from;
     // null when the test has loaded its own before this SetUp.
-    explicit WorldEntryTest(const char* kinds) : kinds_(kinds) {}
+    // `demo`: the demo folder's tables and maps are loaded first (DemoTablesAndMaps).
+    explicit WorldEntryTest(const char* kinds, bool demo = false) : kinds_(kinds), demo_(demo) {}
 
     void SetUp() override {
         if (!HaveServerTools()) GTEST_SKIP() << "python3 with cryptography and lzo missing";
+        if (demo_) {
+            ASSERT_TRUE(std::filesystem::exists(DemoTablesAndMaps::Folder() + "/data2.pak")) << "build the demo target";
+            demoData_ = std::make_unique<DemoTablesAndMaps>();
+            ASSERT_GT(demoData_->mounted, 0);
+            ASSERT_TRUE(demoData_->loaded);
+        }
         ASSERT_TRUE(NetStartup());
         if (kinds_) {
             testing_support::WriteFile(dir_ / "kinds.def", kinds_);
@@ -60,6 +116,7 @@ protected:
         RegisterProcFactory(kProcStage, nullptr);
         ResetShellLinks();
         NetCleanup();
+        demoData_.reset();
     }
 
     // Points the game connection at the server's port on 127.0.0.1 and switches to the stage
@@ -88,6 +145,8 @@ protected:
 
 private:
     const char* kinds_;
+    bool demo_;
+    std::unique_ptr<DemoTablesAndMaps> demoData_;
     LoginState saved_;
     GameServerEndpoint savedEndpoint_;
 };
