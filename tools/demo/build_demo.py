@@ -20,15 +20,24 @@
 
 Any failure stops the build with a message naming the table, file or text id. The tools come from
 BUILD_TREE (tools/<name>/<name>); worldkit and kibra-asm from this repository's tools folder.
+
+The build is incremental: every tool run (a picture's shapetool encode, a sound, a font, the maps,
+a pack, the text-id check) is looked up in the cache folder beside the output folder
+(OUTPUT_FOLDER/../cache) by what it reads (the tool, its arguments and its input files' bytes),
+and only a run that is not there is made, the independent runs side by side. The text ids are
+first checked in the staged string files themselves, so a missing text stops the build at once.
 """
 import argparse
+import hashlib
 import os
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import zlib
+from concurrent.futures import ThreadPoolExecutor
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -143,19 +152,170 @@ def run(args):
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
 
-def make_object_pictures(source, shapetool, work, folder, data2):
+def file_digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def tree_digest(folder):
+    """The names and bytes of every file under the folder."""
+    h = hashlib.sha256()
+    for here, dirs, files in os.walk(folder):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(here, name)
+            h.update(os.path.relpath(path, folder).replace(os.sep, "/").encode() + b"\0")
+            h.update(file_digest(path).encode())
+    return h.hexdigest()
+
+
+class In(str):
+    """An argument that is an input file or folder: the run's cache key holds its bytes, not its path."""
+
+
+class Out(str):
+    """An argument that is an output file or folder of the run."""
+
+
+class Place(str):
+    """An argument that names a folder of this build only (its bytes are among the run's `reads`)."""
+
+
+class Runs:
+    """Tool runs through the cache folder, side by side on a thread pool. A run's key is the tool
+    (a program of the build tree by its size and time, a script by its bytes, another program by
+    its name), its arguments and the bytes of its In arguments (and of `reads`); its Out
+    arguments are kept in the cache under that key and copied into place on a later build."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.pool = ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2))
+        self.pending = []
+        self.lock = threading.Lock()
+        self.made = self.reused = 0
+        self.used = set()
+        self.count = 0
+
+    @staticmethod
+    def tool_identity(program):
+        if os.path.isabs(program) and os.path.isfile(program):
+            if program.endswith(".py"):
+                return file_digest(program)
+            st = os.stat(program)
+            return "%s %d %d" % (os.path.basename(program), st.st_size, st.st_mtime_ns)
+        return program
+
+    def key(self, args, reads=()):
+        h = hashlib.sha256()
+        outs = 0
+        for i, a in enumerate(args):
+            if isinstance(a, In):
+                h.update(b"in " + (tree_digest(a) if os.path.isdir(a) else file_digest(a)).encode())
+            elif isinstance(a, Out):
+                h.update(b"out %d" % outs)
+                outs += 1
+            elif isinstance(a, Place):
+                h.update(b"place")
+            elif i <= 1 and os.path.isabs(a):
+                h.update(self.tool_identity(a).encode())
+            else:
+                h.update(b"arg " + str(a).encode())
+            h.update(b"\0")
+        for r in reads:
+            h.update(b"reads " + (tree_digest(r) if os.path.isdir(r) else file_digest(r)).encode())
+        return h.hexdigest()
+
+    def run(self, args, reads=()):
+        """Runs now (in this thread) unless the cache holds the run's outputs."""
+        args = list(args)
+        outs = [a for a in args if isinstance(a, Out)]
+        key = self.key(args, reads)
+        with self.lock:
+            self.used.add(key)
+        entry = os.path.join(self.folder, key)
+        if os.path.isdir(entry):
+            for i, out in enumerate(outs):
+                kept = os.path.join(entry, str(i))
+                if os.path.isdir(kept):
+                    if os.path.isdir(out):
+                        shutil.rmtree(out)
+                    shutil.copytree(kept, out)
+                else:
+                    os.makedirs(os.path.dirname(out) or ".", exist_ok=True)
+                    shutil.copyfile(kept, out)
+            with self.lock:
+                self.reused += 1
+            return
+        for out in outs:
+            os.makedirs(os.path.dirname(out) or ".", exist_ok=True)
+        run([str(a) for a in args])
+        # Kept under a temporary name and renamed into place: a build stopped half-way leaves no
+        # half entry.
+        part = tempfile.mkdtemp(dir=self.folder, prefix=".part-")
+        for i, out in enumerate(outs):
+            if os.path.isdir(out):
+                shutil.copytree(out, os.path.join(part, str(i)))
+            else:
+                shutil.copyfile(out, os.path.join(part, str(i)))
+        try:
+            os.rename(part, entry)
+        except OSError:  # made meanwhile by another build
+            shutil.rmtree(part, ignore_errors=True)
+        with self.lock:
+            self.made += 1
+
+    def submit(self, args, reads=()):
+        self.pending.append(self.pool.submit(self.run, args, reads))
+
+    def wait(self):
+        """Waits for every submitted run; the first failure is raised."""
+        pending, self.pending = self.pending, []
+        for f in pending:
+            f.result()
+
+    def close(self):
+        self.pool.shutdown(wait=True)
+
+    def keep(self, name):
+        """A file of the cache folder (other than a run's) that this build used."""
+        with self.lock:
+            self.used.add(name)
+        return os.path.join(self.folder, name)
+
+    def prune(self):
+        """After a whole build: what this build did not use goes, so the cache holds one build."""
+        for name in os.listdir(self.folder):
+            if name not in self.used:
+                path = os.path.join(self.folder, name)
+                shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+
+    def name(self, suffix):
+        """A file name of its own for a run's input in the work folder."""
+        with self.lock:
+            self.count += 1
+            return "%d%s" % (self.count, suffix)
+
+
+def make_object_pictures(source, shapetool, work, folder, data2, runs):
     """Every object picture of pictures.py as shape files NAME0, NAME1, ... (one per frame), and the
     screens' pictures under their own names."""
     sys.path.insert(0, source)
     import pictures
     os.makedirs(folder, exist_ok=True)
+    pngs = os.path.join(work, "pictures")
+    os.makedirs(pngs, exist_ok=True)
+
     def encode(frame, offset, target):
-        source = os.path.join(work, os.path.basename(target) + ".png")
+        source = os.path.join(pngs, runs.name(".png"))
         with open(source, "wb") as f:
             f.write(frame.png())
         # The hot spot is the picture's point that stands at the drawing position.
-        os.makedirs(os.path.dirname(target), exist_ok=True)
-        run([shapetool, "encode", "--hotspot", "%d,%d" % (-offset[0], -offset[1]), target + ".shp", source])
+        runs.submit([shapetool, "encode", "--hotspot", "%d,%d" % (-offset[0], -offset[1]), Out(target + ".shp"),
+                     In(source)])
 
     for name, frames, offset in pictures.all_pictures().values():
         for i, frame in enumerate(frames):
@@ -185,12 +345,12 @@ def font_file(pattern):
     return out.stdout.strip()
 
 
-def make_fonts(fonttool, folder):
+def make_fonts(fonttool, folder, runs):
     os.makedirs(folder, exist_ok=True)
-    run([fonttool, "glyphfont", "--codepage", "950", font_file("WenQuanYi Micro Hei"), "14",
-         os.path.join(folder, "full14.fnt")])
-    run([fonttool, "glyphfont", "--half", "--outline", "--codepage", "950", font_file("DejaVu Sans Mono:lang=en"), "14",
-         os.path.join(folder, "half14.fnt")])
+    runs.submit([fonttool, "glyphfont", "--codepage", "950", In(font_file("WenQuanYi Micro Hei")), "14",
+                 Out(os.path.join(folder, "full14.fnt"))])
+    runs.submit([fonttool, "glyphfont", "--half", "--outline", "--codepage", "950",
+                 In(font_file("DejaVu Sans Mono:lang=en")), "14", Out(os.path.join(folder, "half14.fnt"))])
 
 
 class BuildError(Exception):
@@ -263,10 +423,10 @@ def check_listed_files(staging):
         raise BuildError("\n".join(missing))
 
 
-def datatool_check(datatool, folder, where):
+def datatool_check(datatool, folder, where, languages=LANGUAGES):
     """`datatool check` in both languages: the load succeeds, both string tables hold texts, and
     every table (Mall excepted: the load never fills it) and store holds at least one record."""
-    for language in LANGUAGES:
+    for language in languages:
         r = subprocess.run([datatool, "check", "--language", str(language), folder], capture_output=True)
         out = r.stdout.decode("utf-8", "replace")
         err = r.stderr.decode("utf-8", "replace")
@@ -298,9 +458,41 @@ def read_text_ids(source):
     return ids
 
 
-def check_text_ids(datatool, folder, ids):
-    """Every listed text id is non-empty in both languages (`datatool msg`)."""
-    from concurrent.futures import ThreadPoolExecutor
+def string_files(staging):
+    """Per language checked, the staged message files the define file's "string" element names."""
+    system = find_path(staging, "setting\\system_global.xml")
+    names = [path for tag, path in define_file_paths(system) if tag == "string"] if system else []
+    return {language: [p for p in (find_path(staging, n if language == 1 else localized(n)) for n in names) if p]
+            for language in LANGUAGES}
+
+
+def check_text_ids_in_files(staging, ids):
+    """The quick check, before any tool runs: every listed text id has a non-empty text in the
+    staged message files of both languages."""
+    import xml.etree.ElementTree as ET
+    empty = []
+    for language, files in string_files(staging).items():
+        texts = {}
+        for path in files:
+            try:
+                for e in ET.parse(path).getroot().iter("string"):
+                    if e.get("id", "").strip().lstrip("-").isdigit():
+                        texts.setdefault(int(e.get("id")), e.get("text") or "")
+            except ET.ParseError as e:
+                raise BuildError("%s: %s" % (os.path.relpath(path, staging), e))
+        empty += ["text id %d is empty in language %d" % (t, language) for t in ids if not texts.get(t)]
+    if empty:
+        raise BuildError("\n".join(empty))
+
+
+def check_text_ids(datatool, folder, ids, runs):
+    """Every listed text id is non-empty in both languages as the client reads it (`datatool
+    msg`); skipped when the same datatool found the same staged tree clean before."""
+    h = hashlib.sha256(("%s %s" % (Runs.tool_identity(datatool), ids)).encode())
+    h.update(tree_digest(folder).encode())
+    stamp = runs.keep("text-ids-" + h.hexdigest())
+    if os.path.isfile(stamp):
+        return
 
     def text(job):
         language, text_id = job
@@ -313,6 +505,8 @@ def check_text_ids(datatool, folder, ids):
     empty = ["text id %d is empty in language %d" % (t, l) for l, t, rc, out in results if rc != 0 or not out]
     if empty:
         raise BuildError("\n".join(empty))
+    with open(stamp, "w") as f:
+        f.write("clean\n")
 
 
 def tool(build, name):
@@ -334,151 +528,170 @@ def build(build_tree, source, out):
     text_ids = read_text_ids(source)
 
     game = os.path.abspath(out)
-    with tempfile.TemporaryDirectory() as work:
-        stage = {name: os.path.join(work, name) for name in ("data1", "data2", "music")}
-        # data1: settings, strings and server.xml, as they are in the source tree.
-        shutil.copytree(os.path.join(source, "setting"), os.path.join(stage["data1"], "setting"))
-        # The characters' and the cursors' object definitions are made with their pictures.
-        sys.path.insert(0, source)
-        import pictures
-        with open(os.path.join(stage["data1"], "setting", "objects.def"), "a", encoding="utf-8") as f:
-            f.write(pictures.character_definitions())
-            f.write(pictures.cursor_definitions())
-        if os.path.isfile(os.path.join(source, "server.xml")):
-            shutil.copy(os.path.join(source, "server.xml"), os.path.join(stage["data1"], "server.xml"))
-        # One identity block of the colour remap table.
-        write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
-        # The object footprints of the scenery that blocks cells: a tree blocks its cell, a rock
-        # two, a house the six cells of its front by three deep, a lamp post its cell.
-        write(os.path.join(stage["data1"], "setting", "veyrun.tic"),
-              footprints([(6201, "tree", 1, (0, 24), [(0, 0)]), (6202, "rock", 1, (8, 12), [(0, 0), (1, 0)]),
-                          (6203, "house", 1, (0, 48), [(x, y) for y in range(3) for x in range(-2, 3)]),
-                          (6204, "lamp", 1, (0, 8), [(0, 0)])]))
-        # The demo maps (the town, stage 1; the field, stage 2; the house map) with their Stage rows
-        # and names; the readers' manifests go beside the game folder (the local test server's
-        # checks of its world file read them).
-        tiles = os.path.join(work, "tiles")
-        run([sys.executable, worldkit, "demo", os.path.join(os.path.dirname(worldkit), "demo"), "-o", tiles])
-        shutil.copy(os.path.join(tiles, "setting", "stage.xml"), os.path.join(stage["data1"], "setting", "stage.xml"))
-        for lang in ("big5", "eng"):
-            shutil.copy(os.path.join(tiles, "setting", "string", lang, "stage_sheet.xml"),
-                        os.path.join(stage["data1"], "setting", lang, "stage_sheet.xml"))
-
-        # The loose staged settings: the files, the whole load in both languages, the texts.
-        check_listed_files(stage["data1"])
-        datatool_check(datatool, stage["data1"], "the staging tree")
-        check_text_ids(datatool, stage["data1"], text_ids)
-
-        # data2: the null shape, the weather sprites, the logo script and the terrain brush.
-        nullpng = os.path.join(work, "nullshp.png")
-        write(nullpng, png(8, 8, (255, 0, 255)))
-        os.makedirs(os.path.join(stage["data2"], "shape"), exist_ok=True)
-        run([shapetool, "encode", os.path.join(stage["data2"], "shape", "nullshp.shp"), nullpng])
-        for name, rows in weather_sprites().items():
-            picture = os.path.join(work, name + ".png")
-            write(picture, png_rgba(rows))
-            run([shapetool, "encode", os.path.join(stage["data2"], "shape", name + ".shp"), picture])
-        make_object_pictures(source, shapetool, work, os.path.join(stage["data2"], "shape", "demo"), stage["data2"])
-        os.makedirs(os.path.join(stage["data2"], "shape", "PS3"), exist_ok=True)
-        for name, rows in overscan_guides().items():
-            picture = os.path.join(work, name + ".png")
-            write(picture, png_rgba(rows))
-            run([shapetool, "encode", os.path.join(stage["data2"], "shape", "PS3", name + ".shp"), picture])
-        os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
-        run([sys.executable, kibra_asm, "-o", os.path.join(stage["data2"], "script", "logo.so"),
-             os.path.join(source, "script", "logo.kasm")])
-        for name in sorted(os.listdir(os.path.join(source, "script"))):
-            if name.endswith(".lua"):
-                shutil.copy(os.path.join(source, "script", name), os.path.join(stage["data2"], "script", name))
-        shutil.copytree(os.path.join(tiles, "brush"), os.path.join(stage["data2"], "brush"))
-        shutil.copytree(os.path.join(tiles, "map"), os.path.join(stage["data2"], "map"))
-        manifests = os.path.join(os.path.dirname(game), "manifest")
-        if os.path.isdir(manifests):
-            shutil.rmtree(manifests)
-        shutil.copytree(os.path.join(tiles, "manifest"), manifests)
-        shutil.copy(os.path.join(tiles, "brush", "demo.b01"), os.path.join(stage["data2"], "brush", "brush.b5a"))
-        # Each map's mini-map picture as the shape its Stage row names ("smap = smap\town"), and the
-        # same picture as the world map's stage picture (that name followed by "m").
-        descs = os.path.join(os.path.dirname(worldkit), "demo")
-        for n in sorted(os.listdir(descs)):
-            if not n.endswith(".desc"):
-                continue
-            with open(os.path.join(descs, n), encoding="utf-8") as f:
-                names = [l.split("=", 1)[1].strip() for l in f if l.split("=", 1)[0].strip() == "smap"]
-            if not names:
-                continue
-            picture = os.path.join(tiles, "smap", n[:-len(".desc")] + ".png")
-            target = os.path.join(stage["data2"], "shape", *names[0].split("\\"))
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            for suffix in ("", "m"):
-                run([shapetool, "encode", target + suffix + ".shp", picture])
-
-        # The world map's pages (worldkit worldpage): the map files of every world and size set
-        # beside the maps, and the world pictures as the shapes "smap\world<n>".
-        pages = os.path.join(work, "worldpages")
-        run([sys.executable, worldkit, "worldpage", os.path.join(source, "world_pages.desc"), "-o", pages])
-        for name in sorted(os.listdir(os.path.join(pages, "map"))):
-            shutil.copy(os.path.join(pages, "map", name), os.path.join(stage["data2"], "map", name))
-        os.makedirs(os.path.join(stage["data2"], "shape", "smap"), exist_ok=True)
-        for name in sorted(os.listdir(os.path.join(pages, "smap"))):
-            run([shapetool, "encode", os.path.join(stage["data2"], "shape", "smap", name[:-len(".png")] + ".shp"),
-                 os.path.join(pages, "smap", name)])
-
-        # The fonts the define file's "font" elements name: glyph files of the Big5 characters
-        # (WenQuanYi Micro Hei) and of the half-width ones (DejaVu Sans, outlined), made from the
-        # Debian font packages fonts-wqy-microhei and fonts-dejavu-core.
-        if os.path.isfile(fonttool):
-            make_fonts(fonttool, os.path.join(stage["data2"], "font"))
-
-        # music: the login theme and the field's music, a second of tone each; the town's day tune
-        # (a plucked arpeggio in C), its night tune (slow sine notes in A minor) and the tune of
-        # a dead character, each note made by sox and the notes joined by sox.
-        music = os.path.join(stage["music"], "music")
-        os.makedirs(music, exist_ok=True)
-        for name, freq in (("39.ogg", 440), ("01.ogg", 330)):
-            run(["sox", "-n", "-r", "22050", "-c", "1", os.path.join(music, name),
-                 "synth", "1", "sine", str(freq), "vol", "0.3"])
-        tunes = {
-            "02.ogg": ("pluck", 0.25, (262, 330, 392, 523, 392, 330, 262, 330, 392, 523, 659, 523)),
-            "03.ogg": ("sine", 0.5, (220, 262, 330, 262, 220, 196)),
-            "24.ogg": ("sine", 0.6, (247, 220, 196, 165)),
-        }
-        for name, (wave, length, notes) in tunes.items():
-            parts = []
-            for k, freq in enumerate(notes):
-                part = os.path.join(music, "%s.%02d.wav" % (name, k))
-                run(["sox", "-n", "-r", "22050", "-c", "1", part, "synth", str(length), wave, str(freq),
-                     "fade", "0.01", str(length), "0.05", "vol", "0.3"])
-                parts.append(part)
-            run(["sox"] + parts + [os.path.join(music, name)])
-            for part in parts:
-                os.remove(part)
-        # The elder's voice ("voice\\elder1.ogg", the first voice name of NPC 1) and the numbered
-        # voice file of NPC 1, index 0: two short gliding tones each, like a murmured greeting.
-        voice = os.path.join(stage["music"], "voice")
-        os.makedirs(voice, exist_ok=True)
-        for name, (low, high) in (("elder1.ogg", (180, 260)), ("npc0000100.ogg", (200, 300))):
-            run(["sox", "-n", "-r", "22050", "-c", "1", os.path.join(voice, name), "synth", "0.3", "sine",
-                 "%d-%d" % (low, high), "sine", "%d-%d" % (high, low), "fade", "0.02", "0.3", "0.08",
-                 "vol", "0.3", "repeat", "1"])
-
-        if os.path.isdir(game):
-            shutil.rmtree(game)
-        os.makedirs(game)
-        run([paktool, "create", "--paks", "--root", stage["data1"], os.path.join(game, "data1.pak"), stage["data1"]])
-        run([paktool, "create", "--own", "--root", stage["data2"], os.path.join(game, "data2.pak"), stage["data2"]])
-        run([paktool, "create", "--root", stage["music"], os.path.join(game, "music.pak"), stage["music"]])
+    cache = os.path.join(os.path.dirname(game), "cache")
+    runs = Runs(cache)
+    try:
+        with tempfile.TemporaryDirectory() as work:
+            build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, fonttool, worldkit, kibra_asm)
+    finally:
+        runs.close()
     for name in LOOSE_FILES:
         shutil.copy(os.path.join(source, name), os.path.join(game, name))
     write(os.path.join(game, "veyrun.bmp"), bmp(32, 32, (40, 90, 160)))
-    # The same load again through the archives.
-    datatool_check(datatool, game, "the game folder")
-    # The window files of the define file's window lists must pass the content check, read from the
-    # game folder as the client reads them (the scripts their "script" nodes name included).
+    # The same load again through the archives, and the window files of the define file's window
+    # lists, read from the game folder as the client reads them (the scripts their "script" nodes
+    # name included), side by side.
+    checks = [lambda language=language: datatool_check(datatool, game, "the game folder", (language,))
+              for language in LANGUAGES]
     if os.path.isfile(wndtool):
-        r = subprocess.run([wndtool, "check"], cwd=game, capture_output=True, text=True)
-        if r.returncode != 0:
-            raise BuildError("wndtool check on the game folder:\n" + r.stdout + r.stderr)
+        def window_check():
+            r = subprocess.run([wndtool, "check"], cwd=game, capture_output=True, text=True)
+            if r.returncode != 0:
+                raise BuildError("wndtool check on the game folder:\n" + r.stdout + r.stderr)
+        checks.append(window_check)
+    with ThreadPoolExecutor(max_workers=len(checks)) as pool:
+        for f in [pool.submit(c) for c in checks]:
+            f.result()
+    runs.prune()
+    print("build_demo.py: %s: %d tool runs made, %d taken from %s" % (out, runs.made, runs.reused, cache))
+
+
+def build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, fonttool, worldkit, kibra_asm):
+    stage = {name: os.path.join(work, name) for name in ("data1", "data2", "music")}
+    # The demo maps (the town, stage 1; the field, stage 2; the house map) with their Stage rows
+    # and names, and the world map's pages (worldkit worldpage), made while the settings are
+    # staged.
+    tiles = os.path.join(work, "tiles")
+    descs = os.path.join(os.path.dirname(worldkit), "demo")
+    runs.submit([sys.executable, worldkit, "demo", In(descs), "-o", Out(tiles)])
+    pages = os.path.join(work, "worldpages")
+    runs.submit([sys.executable, worldkit, "worldpage", In(os.path.join(source, "world_pages.desc")), "-o", Out(pages)])
+    # data1: settings, strings and server.xml, as they are in the source tree.
+    shutil.copytree(os.path.join(source, "setting"), os.path.join(stage["data1"], "setting"))
+    # The characters' and the cursors' object definitions are made with their pictures.
+    sys.path.insert(0, source)
+    import pictures
+    with open(os.path.join(stage["data1"], "setting", "objects.def"), "a", encoding="utf-8") as f:
+        f.write(pictures.character_definitions())
+        f.write(pictures.cursor_definitions())
+    if os.path.isfile(os.path.join(source, "server.xml")):
+        shutil.copy(os.path.join(source, "server.xml"), os.path.join(stage["data1"], "server.xml"))
+    # One identity block of the colour remap table.
+    write(os.path.join(stage["data1"], "setting", "stables.dat"), b"".join(struct.pack("<H", c) for c in range(65536)))
+    # The object footprints of the scenery that blocks cells: a tree blocks its cell, a rock
+    # two, a house the six cells of its front by three deep, a lamp post its cell.
+    write(os.path.join(stage["data1"], "setting", "veyrun.tic"),
+          footprints([(6201, "tree", 1, (0, 24), [(0, 0)]), (6202, "rock", 1, (8, 12), [(0, 0), (1, 0)]),
+                      (6203, "house", 1, (0, 48), [(x, y) for y in range(3) for x in range(-2, 3)]),
+                      (6204, "lamp", 1, (0, 8), [(0, 0)])]))
+    runs.wait()
+    # The maps' Stage rows and names; the readers' manifests go beside the game folder (the local
+    # test server's checks of its world file read them).
+    shutil.copy(os.path.join(tiles, "setting", "stage.xml"), os.path.join(stage["data1"], "setting", "stage.xml"))
+    for lang in ("big5", "eng"):
+        shutil.copy(os.path.join(tiles, "setting", "string", lang, "stage_sheet.xml"),
+                    os.path.join(stage["data1"], "setting", lang, "stage_sheet.xml"))
+
+    # The loose staged settings: the files, the texts, the whole load in both languages.
+    check_listed_files(stage["data1"])
+    check_text_ids_in_files(stage["data1"], text_ids)
+    datatool_check(datatool, stage["data1"], "the staging tree")
+    check_text_ids(datatool, stage["data1"], text_ids, runs)
+
+    # data2: the null shape, the weather sprites, the logo script and the terrain brush.
+    nullpng = os.path.join(work, "nullshp.png")
+    write(nullpng, png(8, 8, (255, 0, 255)))
+    os.makedirs(os.path.join(stage["data2"], "shape"), exist_ok=True)
+    runs.submit([shapetool, "encode", Out(os.path.join(stage["data2"], "shape", "nullshp.shp")), In(nullpng)])
+    for name, rows in weather_sprites().items():
+        picture = os.path.join(work, name + ".png")
+        write(picture, png_rgba(rows))
+        runs.submit([shapetool, "encode", Out(os.path.join(stage["data2"], "shape", name + ".shp")), In(picture)])
+    make_object_pictures(source, shapetool, work, os.path.join(stage["data2"], "shape", "demo"), stage["data2"], runs)
+    for name, rows in overscan_guides().items():
+        picture = os.path.join(work, name + ".png")
+        write(picture, png_rgba(rows))
+        runs.submit([shapetool, "encode", Out(os.path.join(stage["data2"], "shape", "PS3", name + ".shp")), In(picture)])
+    runs.submit([sys.executable, kibra_asm, "-o", Out(os.path.join(stage["data2"], "script", "logo.so")),
+                 In(os.path.join(source, "script", "logo.kasm"))])
+    os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
+    for name in sorted(os.listdir(os.path.join(source, "script"))):
+        if name.endswith(".lua"):
+            shutil.copy(os.path.join(source, "script", name), os.path.join(stage["data2"], "script", name))
+    shutil.copytree(os.path.join(tiles, "brush"), os.path.join(stage["data2"], "brush"))
+    shutil.copytree(os.path.join(tiles, "map"), os.path.join(stage["data2"], "map"))
+    manifests = os.path.join(os.path.dirname(game), "manifest")
+    if os.path.isdir(manifests):
+        shutil.rmtree(manifests)
+    shutil.copytree(os.path.join(tiles, "manifest"), manifests)
+    shutil.copy(os.path.join(tiles, "brush", "demo.b01"), os.path.join(stage["data2"], "brush", "brush.b5a"))
+    # Each map's mini-map picture as the shape its Stage row names ("smap = smap\town"), and the
+    # same picture as the world map's stage picture (that name followed by "m").
+    for n in sorted(os.listdir(descs)):
+        if not n.endswith(".desc"):
+            continue
+        with open(os.path.join(descs, n), encoding="utf-8") as f:
+            names = [l.split("=", 1)[1].strip() for l in f if l.split("=", 1)[0].strip() == "smap"]
+        if not names:
+            continue
+        picture = os.path.join(tiles, "smap", n[:-len(".desc")] + ".png")
+        target = os.path.join(stage["data2"], "shape", *names[0].split("\\"))
+        for suffix in ("", "m"):
+            runs.submit([shapetool, "encode", Out(target + suffix + ".shp"), In(picture)])
+
+    # The world map's pages: the map files of every world and size set beside the maps, and the
+    # world pictures as the shapes "smap\world<n>".
+    for name in sorted(os.listdir(os.path.join(pages, "map"))):
+        shutil.copy(os.path.join(pages, "map", name), os.path.join(stage["data2"], "map", name))
+    for name in sorted(os.listdir(os.path.join(pages, "smap"))):
+        runs.submit([shapetool, "encode", Out(os.path.join(stage["data2"], "shape", "smap", name[:-len(".png")] + ".shp")),
+                     In(os.path.join(pages, "smap", name))])
+
+    # The fonts the define file's "font" elements name: glyph files of the Big5 characters
+    # (WenQuanYi Micro Hei) and of the half-width ones (DejaVu Sans, outlined), made from the
+    # Debian font packages fonts-wqy-microhei and fonts-dejavu-core.
+    if os.path.isfile(fonttool):
+        make_fonts(fonttool, os.path.join(stage["data2"], "font"), runs)
+
+    # music: the login theme and the field's music, a second of tone each; the town's day tune
+    # (a plucked arpeggio in C), its night tune (slow sine notes in A minor) and the tune of
+    # a dead character, each note made by sox and the notes joined by sox.
+    music = os.path.join(stage["music"], "music")
+    os.makedirs(music, exist_ok=True)
+    for name, freq in (("39.ogg", 440), ("01.ogg", 330)):
+        runs.submit(["sox", "-n", "-r", "22050", "-c", "1", Out(os.path.join(music, name)),
+                     "synth", "1", "sine", str(freq), "vol", "0.3"])
+    tunes = {
+        "02.ogg": ("pluck", 0.25, (262, 330, 392, 523, 392, 330, 262, 330, 392, 523, 659, 523)),
+        "03.ogg": ("sine", 0.5, (220, 262, 330, 262, 220, 196)),
+        "24.ogg": ("sine", 0.6, (247, 220, 196, 165)),
+    }
+    notes = os.path.join(work, "notes")
+    for name, (wave, length, tones) in tunes.items():
+        for k, freq in enumerate(tones):
+            runs.submit(["sox", "-n", "-r", "22050", "-c", "1", Out(os.path.join(notes, "%s.%02d.wav" % (name, k))),
+                         "synth", str(length), wave, str(freq), "fade", "0.01", str(length), "0.05", "vol", "0.3"])
+    # The elder's voice ("voice\\elder1.ogg", the first voice name of NPC 1) and the numbered
+    # voice file of NPC 1, index 0: two short gliding tones each, like a murmured greeting.
+    voice = os.path.join(stage["music"], "voice")
+    for name, (low, high) in (("elder1.ogg", (180, 260)), ("npc0000100.ogg", (200, 300))):
+        runs.submit(["sox", "-n", "-r", "22050", "-c", "1", Out(os.path.join(voice, name)), "synth", "0.3", "sine",
+                     "%d-%d" % (low, high), "sine", "%d-%d" % (high, low), "fade", "0.02", "0.3", "0.08",
+                     "vol", "0.3", "repeat", "1"])
+    runs.wait()
+    for name, (wave, length, tones) in tunes.items():
+        parts = [In(os.path.join(notes, "%s.%02d.wav" % (name, k))) for k in range(len(tones))]
+        runs.submit(["sox"] + parts + [Out(os.path.join(music, name))])
+    runs.wait()
+
+    # The three archives, side by side.
+    if os.path.isdir(game):
+        shutil.rmtree(game)
+    os.makedirs(game)
+    for name, kind in (("data1", ["--paks"]), ("data2", ["--own"]), ("music", [])):
+        runs.submit([paktool, "create"] + kind + ["--root", Place(stage[name]), Out(os.path.join(game, name + ".pak")),
+                                                  Place(stage[name])], reads=[stage[name]])
+    runs.wait()
 
 
 def main():

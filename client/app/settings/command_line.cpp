@@ -84,6 +84,8 @@ void ViewStage(CGameWnd& w, int argc, char** argv, int* i) {
     w.startProcKind_ = kProcViewStage;
     SetViewStageId(NumberOr(n, 0));
     SetViewCharsFile(NextArgument(argc, argv, i));
+    const char* light = std::getenv("VEYRUN_VIEW_LIGHT");
+    SetViewLight(light ? NumberOr(light, kViewerDaylight) : kViewerDaylight);
 }
 
 void CheckMsg(CGameWnd& w, int, char**, int*) {

@@ -23,6 +23,7 @@ namespace {
 
 int g_viewStageId = 0;
 std::string g_viewCharsFile;
+int g_viewLight = kViewerDaylight;
 
 // Key codes of the keys the viewer reads.
 constexpr int kKeyEscape = 0x01, kKeyUp = 0xC8, kKeyLeft = 0xCB, kKeyRight = 0xCD, kKeyDown = 0xD0;
@@ -41,6 +42,7 @@ std::unique_ptr<CBaseProc> MakeStageViewer(CProcManager* manager) { return std::
 void SetViewStageId(int stageId) { g_viewStageId = stageId; }
 int GetViewStageId() { return g_viewStageId; }
 void SetViewCharsFile(const char* path) { g_viewCharsFile = path ? path : ""; }
+void SetViewLight(int level) { g_viewLight = std::clamp(level, 0, 255); }
 
 void RegisterStageViewer() { RegisterProcFactory(kProcViewStage, MakeStageViewer); }
 
@@ -60,6 +62,8 @@ bool CStageViewerProc::Init() {
         if (procManager_) procManager_->pendingKind_ = kProcLogo;
         return true;
     }
+    // Full daylight unless another light level is asked for (the sprite manager starts dark).
+    if (spriteManager_) spriteManager_->ambientLevel = uint8_t(g_viewLight);
     // Entered as the in-game proc enters a stage.
     RoomManager().Resize(stage_->Columns(), stage_->Rows(), 20, 20, 80, 80);
     SetCurrentCheckPath(stage_.get());
@@ -87,8 +91,8 @@ bool CStageViewerProc::Init() {
     PlaceWalker();
     // The load's time is not owed to the frame pacing (as after the logo's start).
     FrameTimerReset();
-    DebugPrint("viewstage: stage %d, %d x %d pixels, camera %d,%d\n", id, stage_->MapWidth(), stage_->MapHeight(),
-               cameraX_, cameraY_);
+    DebugPrint("viewstage: stage %d, %d x %d pixels, camera %d,%d, light %d\n", id, stage_->MapWidth(),
+               stage_->MapHeight(), cameraX_, cameraY_, g_viewLight);
     return true;
 }
 

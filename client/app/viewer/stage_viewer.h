@@ -5,7 +5,9 @@
 // command key of input slot 6 (right Shift) is held and quits on Escape. A character stands near
 // the camera's start; a left click on the map walks it there. A second argument names a file of
 // dressed characters to stand on the map (client/world/chars/char_figures.h, read through the
-// file layer, e.g. "setting\viewchars.txt" of the demo). A stage that does not
+// file layer, e.g. "setting\viewchars.txt" of the demo). The map is lit as in full daylight
+// unless VEYRUN_VIEW_LIGHT names another light level (0 dark to 255, the game's night is 64 to
+// 128). A stage that does not
 // load is reported on the debug output and the normal start follows.
 #pragma once
 #include <memory>
@@ -20,12 +22,16 @@ class CZBuffer;
 constexpr int kProcViewStage = kProcDebugTool;
 // Camera pixels per tick while an arrow key is held.
 constexpr int kViewerScrollStep = 8;
+// The light level the viewer shows unless another is asked for: full daylight (the game's noon).
+constexpr int kViewerDaylight = 255;
 
 // The stage id the next viewer proc loads ("-viewstage" stores it).
 void SetViewStageId(int stageId);
 int GetViewStageId();
 // The characters file the next viewer proc places (null or "" for none; "-viewstage" stores it).
 void SetViewCharsFile(const char* path);
+// The light level (0 to 255) the next viewer proc shows ("-viewstage" stores VEYRUN_VIEW_LIGHT's).
+void SetViewLight(int level);
 
 class CStageViewerProc : public CBaseProc {
 public:

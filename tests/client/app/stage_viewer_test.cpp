@@ -71,6 +71,38 @@ protected:
     CGameWnd* wnd_ = nullptr;
 };
 
+// The town in full daylight, the camera on the map's start point with the character standing
+// there; VEYRUN_VIEW_LIGHT asks for another light level (a night's 64).
+TEST_F(StageViewerTest, StartsInDaylightAtTheStartPointUnlessAnotherLightIsAsked) {
+    struct Case {
+        const char* level;  // VEYRUN_VIEW_LIGHT, null: unset
+        int light;
+    } cases[] = {{nullptr, 255}, {"64", 64}, {"300", 255}, {"dark", 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level ? c.level : "unset");
+        if (c.level) setenv("VEYRUN_VIEW_LIGHT", c.level, 1);
+        else unsetenv("VEYRUN_VIEW_LIGHT");
+        client_.reset();  // one client at a time
+        client_ = std::make_unique<app_test::InProcessClient>(game_.path());
+        wnd_ = client_->wnd.get();
+        Start(true, {"-viewstage", "1"});
+        unsetenv("VEYRUN_VIEW_LIGHT");
+        CStageViewerProc* viewer = Viewer();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->Loaded());
+        EXPECT_EQ(wnd_->spriteManager_->ambientLevel, c.light);
+        // One of the start group's points, which lie within two cells of each other.
+        int x = 0, y = 0;
+        ASSERT_TRUE(GetStageSpawnPoint(1, 1, &x, &y));
+        EXPECT_NEAR(viewer->CameraX(), x, 64);
+        EXPECT_NEAR(viewer->CameraY(), y, 64);
+        ASSERT_NE(viewer->Walker(), nullptr);
+        const int cell = viewer->stage()->CellSize();
+        EXPECT_LE(std::abs((viewer->Walker()->x >> 16) / cell - x / cell), 2);
+        EXPECT_LE(std::abs((viewer->Walker()->y >> 16) / cell - y / cell), 2);
+    }
+}
+
 TEST_F(StageViewerTest, LoadsTheTownDrawsAndScrollsWithTheArrowKeysUntilEscape) {
     Start(true, {"-viewstage", "1"});
     ASSERT_EQ(wnd_->procManager_->kind(), kProcViewStage);
