@@ -236,12 +236,23 @@ void CLauncherWindow::DeleteOldLoaders() {
 bool CLauncherWindow::CheckSteamLanguage() {
     bool steam = ReadLauncherIniInt("steam.ini", "SOURCE", "Steam", 0) == 1;
     if (steam && ReadLauncherIniInt("steam.ini", "DATA", "SelectedLanguage", 0) != 1) {
-        if (hooks.languageDialog && hooks.languageDialog())
-            WriteIniFileValue("language.ini", "SETTING", "Language", std::to_string(CurrentLanguage % 100));
-        commands_.ResetState(kCmdLanguage, 0);
+        ChooseLanguage();
         WriteIniFileValue("steam.ini", "DATA", "SelectedLanguage", "1");
     }
     return steam;
+}
+
+// The language dialog. A choice is written to language.ini and applies from the next start: the
+// launcher's texts and the patch engine's keep the language they started with for the whole run.
+// A language other than the one shown is answered with a box, in the chosen language, that says
+// so.
+void CLauncherWindow::ChooseLanguage() {
+    if (hooks.languageDialog && hooks.languageDialog()) {
+        WriteIniFileValue("language.ini", "SETTING", "Language", std::to_string(CurrentLanguage % 100));
+        const int chosen = ResourceLanguageFromIndex(CurrentLanguage);
+        if (chosen != ResourceLanguageId && hooks.messageBox) hooks.messageBox(LauncherText(chosen, kTextLanguageNextStart), false);
+    }
+    commands_.ResetState(kCmdLanguage, 0);
 }
 
 void CLauncherWindow::OpenNewsPage() {
@@ -419,11 +430,7 @@ void CLauncherWindow::OnCommand(int state, int index) {
         case kCmdDownloadPage: hooks.openUrl(LauncherText(ResourceLanguageId, 168)); break;
         case kCmdNews: hooks.openUrl(LauncherText(ResourceLanguageId, 166)); break;
         case kCmdClose: Close(); break;
-        case kCmdLanguage:
-            if (hooks.languageDialog && hooks.languageDialog())
-                WriteIniFileValue("language.ini", "SETTING", "Language", std::to_string(CurrentLanguage % 100));
-            commands_.ResetState(kCmdLanguage, 0);
-            break;
+        case kCmdLanguage: ChooseLanguage(); break;
         default: break;
     }
     if (dragging_) {

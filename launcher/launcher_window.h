@@ -19,6 +19,9 @@
 constexpr int kLauncherWidth = 551;
 constexpr int kLauncherHeight = 500;
 
+// The text that a language chosen in the dialog applies from the next start.
+constexpr int kTextLanguageNextStart = 208;
+
 // Button command ids.
 enum LauncherCommand { kCmdStartGame = 1, kCmdUpdate = 2, kCmdHomePage = 3, kCmdDownloadPage = 4, kCmdClose = 5,
                        kCmdSkin = 6, kCmdLanguage = 7, kCmdNews = 8 };
@@ -58,6 +61,9 @@ public:
     void StopTimers();
     void OnCommand(int state, int index);
     bool CheckSteamLanguage();
+    // The language dialog and what follows an OK: the choice saved, the player told it applies
+    // from the next start.
+    void ChooseLanguage();
     void OpenNewsPage();
 
     bool Closed() const { return closed_; }

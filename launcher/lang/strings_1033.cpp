@@ -53,6 +53,7 @@ const LauncherStringRow kRows[] = {
     {205, "Close"},
     {206, "Open the news page"},
     {207, "News"},
+    {208, "The new language takes effect the next time the launcher starts; the game uses it from its next start."},
 };
 }  // namespace
 

@@ -32,6 +32,7 @@ const LauncherStringRow kRows[] = {
     {205, "Tutup"},
     {206, "Buka halaman berita"},
     {207, "Berita"},
+    {208, "Bahasa baru berlaku saat peluncur dijalankan lagi; permainan memakainya saat dijalankan lagi."},
 };
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "launcher/launcher_strings.h"
 #include "launcher/patch_builder.h"
 #include "launcher/patch_log.h"
 #include "tests/launcher/golden.h"
@@ -132,6 +133,45 @@ TEST_F(WindowTest, LanguageQuestionCancelSetsOnlySelectedLanguage) {
     dialogAnswer = true;
     Make();
     EXPECT_EQ(ReadLauncherIniInt("language.ini", "SETTING", "Language", 0), 4);
+}
+
+// The language button: the choice is saved and applies from the next start, which a box in the
+// chosen language says while the window keeps its texts; choosing the language shown says nothing.
+TEST_F(WindowTest, AChosenLanguageIsSavedAndTheBoxSaysItAppliesFromTheNextStart) {
+    WriteFile("steam.ini", "[SOURCE]\nSteam=1\n[DATA]\nSelectedLanguage=1\n");
+    WriteFile("language.ini", "[SETTING]\nLanguage=1\n");
+    ResourceLanguageId = 1028;  // started in Traditional Chinese
+    dialogAnswer = true;        // English chosen
+    Make();
+    window->Render();
+    auto pixels = [&] {
+        SDL_Surface* f = window->Frame();
+        return std::string(static_cast<const char*>(f->pixels), size_t(f->pitch) * size_t(f->h));
+    };
+    const std::string before = pixels();
+    auto clickLanguage = [&] {
+        Mouse(SDL_MOUSEBUTTONDOWN, 160, 478);
+        Mouse(SDL_MOUSEBUTTONUP, 160, 478);
+    };
+    clickLanguage();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(ReadLauncherIniInt("language.ini", "SETTING", "Language", 0), 4);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], LauncherText(1033, kTextLanguageNextStart));
+    EXPECT_NE(messages[0].find("next time the launcher starts"), std::string::npos);
+    EXPECT_EQ(ResourceLanguageId, 1028);
+    Mouse(SDL_MOUSEMOTION, 0, 0);
+    window->Render();
+    EXPECT_EQ(pixels() == before, true) << "the window keeps its language for the run";
+    // Every language of the dialog has the text.
+    for (int index = 1; index <= 4; ++index) EXPECT_FALSE(LauncherText(ResourceLanguageFromIndex(index), kTextLanguageNextStart).empty());
+    // English again, or a cancelled dialog: no box.
+    ResourceLanguageId = 1033;
+    clickLanguage();
+    dialogAnswer = false;
+    clickLanguage();
+    EXPECT_EQ(dialogs, 3);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(WindowTest, GoldenPicturesOfBothModes) {
