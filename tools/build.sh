@@ -25,7 +25,10 @@ case "$kind" in
                  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DVEYRUN_BENCH=OFF) ;;
   *) echo "usage: tools/build.sh <release|asan|fuzz|tsan> [targets...]" >&2; exit 2 ;;
 esac
+# The configure step is quiet but can take a while on a first run: say what is happening.
+echo "build.sh: configuring build/$kind (cmake)"
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${args[@]}" >/dev/null
+echo "build.sh: building in build/$kind (ninja)"
 if [ $# -gt 0 ]; then
   cmake --build "$root/build/$kind" -j "$jobs" --target "$@"
 elif [ "$kind" = tsan ]; then

@@ -7,14 +7,20 @@
 # townspeople, the other player walking with his pup, a slime, a copper vein, a table, a farm plot
 # and a haystack; the other player leaves, comes back and is renamed now and then). Headless
 # it logs in by itself and enters the world with slot 0 (VEYRUN_LOGIN). With a display both windows show:
-# the launcher's Start button starts the client in the installation and the run lasts until that
-# client is closed; without one the launcher updates headless and the client runs in the updated
-# installation, as its Start button runs it, under SDL's dummy drivers for some seconds, printing
-# the screens it passes (VEYRUN_DEBUG), and is ended with SIGTERM like a closed window. The server is stopped when the client has ended. Arguments are passed on to the client, which then starts
-# directly in the updated installation without the automatic login (with a display).
+# the launcher's window updates the installation by itself as it opens, its Start button then
+# starts the client in the installation and the run lasts until that client is closed; without
+# one the launcher updates headless and the client runs in the updated installation, as its
+# Start button runs it, under SDL's dummy drivers for some seconds, printing the screens it
+# passes (VEYRUN_DEBUG), and is ended with SIGTERM like a closed window. The server is stopped
+# when the client has ended. Arguments are passed on to the client, which then starts directly in
+# a fresh demo installation, without the launcher and without the automatic login (with a
+# display; for example "-viewstage 1", the map viewer). Each step is printed as it starts.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+step() { echo "run.sh: $*"; }
+step "checking the Debian packages (tools/setup.sh installs those that are missing)"
 "$root/tools/setup.sh"
+step "building veyrun, start, patchtool and the demo game folder in build/release (the build's progress follows)"
 "$root/tools/build.sh" release veyrun start patchtool demo
 # The test server needs the Debian Python with python3-lzo and python3-cryptography (as CMake
 # prefers it over another python3 earlier on the PATH).
@@ -24,20 +30,24 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # the game ports message 4 and the moves between servers name (6901, 6902), with the demo
 # accounts and world; its login answers carry two channel loads (the demo's second server has
 # two channels). Two seconds after entering, the other player of the town joins the party.
+step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-"$root/tools/patchtool/demo.sh"
 if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # Arguments go to the client, started directly in the updated installation (for example
-  # "-viewstage 1", the map viewer, with Debug = 1 in the [SYSTEM] section of its veyrun.ini).
+  # Arguments go to the client, started directly in a fresh demo installation (for example
+  # "-viewstage 1", the map viewer; the demo's veyrun.ini sets Debug = 1, which it needs).
+  step "making the demo installation build/demo/game (no launcher: the arguments go to the client)"
+  VEYRUN_DEMO_BUILT=1 "$root/tools/patchtool/demo.sh" --no-launcher
   cd "$root/build/demo/game"
+  step "starting veyrun $* in build/demo/game"
   status=0
   "$root/build/release/veyrun" "$@" || status=$?
   echo "run.sh: veyrun ended with status $status"
   exit "$status"
 fi
+VEYRUN_DEMO_BUILT=1 "$root/tools/patchtool/demo.sh"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # The launcher's Start button started the client in the installation and closed itself: the
   # player logs in there (VEYRUN_LOGIN="demo demo1234 0" in the environment logs in by itself and
@@ -45,8 +55,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # The launcher starts it by its path in the installation ("/…/build/demo/game/./corvan.dat").
   game="^$root/build/demo/game/(\./)?corvan\.dat\$"
   if pgrep -f "$game" >/dev/null; then
-    echo "run.sh: log in as demo with the password demo1234 (click the account field, type, Tab,"
-    echo "run.sh: type the password, Enter); close the window to end"
+    echo "run.sh: the client runs: log in as demo with the password demo1234 (click the account field,"
+    echo "run.sh: type, Tab, type the password, Enter); close the window to end"
     while pgrep -f "$game" >/dev/null; do sleep 1; done
   else
     echo "run.sh: the launcher was closed without starting the game"
@@ -59,7 +69,7 @@ fi
 # allows) do not reach the next run. The debug lines name each screen: proc 5 logo, 7 loading,
 # 2 login, 3 character selection, 1 the world ("stage in game map 1": the demo town).
 cd "$root/build/demo/game"
-echo "run.sh: no display; veyrun logs in as demo and enters the world headless (SDL dummy drivers) for 20 seconds"
+step "no display: veyrun logs in as demo and enters the world headless (SDL dummy drivers) for 20 seconds"
 VEYRUN_DEBUG=1 VEYRUN_LOGIN="${VEYRUN_LOGIN:-demo demo1234 0}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
   ./corvan.dat "$@" 2> >(grep --line-buffered -E '^(proc [0-9]|stage (in game|music|leaves|connection lost))' >&2) &
 client=$!
