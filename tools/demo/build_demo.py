@@ -607,7 +607,22 @@ def build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, f
         picture = os.path.join(work, name + ".png")
         write(picture, png_rgba(rows))
         runs.submit([shapetool, "encode", Out(os.path.join(stage["data2"], "shape", name + ".shp")), In(picture)])
-    make_object_pictures(source, shapetool, work, os.path.join(stage["data2"], "shape", "demo"), stage["data2"], runs)
+    # The pictures of pictures.py, as shapes: taken whole from the cache while pictures.py, this
+    # script and shapetool are unchanged (drawing them takes longer than any other step).
+    key = runs.key([shapetool, "pictures", In(os.path.join(source, "pictures.py")), In(os.path.abspath(__file__))])
+    kept = runs.keep(key)
+    if not os.path.isdir(kept):
+        made = os.path.join(work, "picture-shapes")
+        make_object_pictures(source, shapetool, work, os.path.join(made, "shape", "demo"), made, runs)
+        runs.wait()
+        part = tempfile.mkdtemp(dir=runs.folder, prefix=".part-")
+        shutil.copytree(made, os.path.join(part, "0"))
+        try:
+            os.rename(os.path.join(part, "0"), kept)
+        except OSError:
+            pass
+        shutil.rmtree(part, ignore_errors=True)
+    shutil.copytree(kept, stage["data2"], dirs_exist_ok=True)
     for name, rows in overscan_guides().items():
         picture = os.path.join(work, name + ".png")
         write(picture, png_rgba(rows))
