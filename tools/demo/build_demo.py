@@ -186,8 +186,7 @@ class Place(str):
 
 class Runs:
     """Tool runs through the cache folder, side by side on a thread pool. A run's key is the tool
-    (a program of the build tree by its size and time, a script by its bytes, another program by
-    its name), its arguments and the bytes of its In arguments (and of `reads`); its Out
+    (a program of the build tree or a script by its bytes, another program by its name), its arguments and the bytes of its In arguments (and of `reads`); its Out
     arguments are kept in the cache under that key and copied into place on a later build."""
 
     def __init__(self, folder):
@@ -200,13 +199,23 @@ class Runs:
         self.used = set()
         self.count = 0
 
+    _tools = {}
+    _tools_lock = threading.Lock()
+
     @staticmethod
     def tool_identity(program):
+        """A program of the build tree or a script by its bytes (a relinked tool that came out the
+        same keeps its runs), another program by its name."""
         if os.path.isabs(program) and os.path.isfile(program):
-            if program.endswith(".py"):
-                return file_digest(program)
             st = os.stat(program)
-            return "%s %d %d" % (os.path.basename(program), st.st_size, st.st_mtime_ns)
+            with Runs._tools_lock:
+                known = Runs._tools.get(program)
+                if known and known[0] == (st.st_size, st.st_mtime_ns):
+                    return known[1]
+            digest = file_digest(program)
+            with Runs._tools_lock:
+                Runs._tools[program] = ((st.st_size, st.st_mtime_ns), digest)
+            return digest
         return program
 
     def key(self, args, reads=()):
