@@ -612,8 +612,6 @@ private:
         // The party list (the party area).
         int IndexOfMember(uint32_t serverId) override { return proc_.party_.IndexOfMember(serverId); }
         std::span<const StagePartyMember> PartyMembers() override { return proc_.party_.PartyMembers(); }
-        std::span<const uint8_t> PartyListBytes() override { return proc_.party_.PartyListBytes(); }
-        int PartyListCount() override { return proc_.party_.PartyListCount(); }
         int32_t PartyLeaderId() override { return proc_.party_.PartyLeaderId(); }
         // What the script natives ask (stage_script_links.cpp): system messages, copies of
         // characters, the target queue (the attacker list) and its live pop, the safety check.

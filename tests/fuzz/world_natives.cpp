@@ -2,8 +2,8 @@
 // the auto-play rows) with random arguments (numbers, live, stale and zero object handles,
 // extreme floats, texts up to 4 KB) made through the VM's native-call path: the input becomes
 // compiled script functions of pushes and native calls, run one after another with world ticks
-// in between, on an empty stage. Its front gives the stage proc's party list (any length and
-// count), pet, watched ids, bag values, safety answers, mall bag and target queue; the robot's
+// in between, on an empty stage. Its front gives the stage proc's party list (up to five
+// members with any server id, HP percent and name bytes), pet, watched ids, bag values, safety answers, mall bag and target queue; the robot's
 // settings (Lua globals naming store ids, and values and lists that are empty, huge or
 // malformed); the windows the Lua globals name (open, closed, stale or any number); and a few
 // Item and Mall records.
@@ -82,13 +82,11 @@ const uint32_t kFloatBits[] = {0x7FC00000, 0x7F800000, 0xFF800000, 0x7149F2CA /*
                                0x42800000, 0x00000001, 0x80000000};
 const ClassCode kClasses[] = {0, 0x1102, 0x80000102, 0x80000002, 0x80000202, 0x102, 0x4, 0x802, 0x1802, 0x2};
 
-// A stage proc whose party list, pet, watched ids and bag come from the input: the list holds
-// exactly the bytes given (often not a whole number of entries) and the count may exceed it.
+// A stage proc whose party list, pet, watched ids and bag come from the input.
 class FuzzStage : public StageLink {
 public:
     void SendRequest(uint16_t, std::span<const uint8_t>) override {}
-    std::span<const uint8_t> PartyListBytes() override { return party; }
-    int PartyListCount() override { return partyCount; }
+    std::span<const StagePartyMember> PartyMembers() override { return party; }
     uint32_t OwnPetServerId() override { return ids[0]; }
     bool OwnPetPools(int32_t* hp, int32_t* maxHp, int32_t* mp, int32_t* maxMp) override {
         *hp = pools[0], *maxHp = pools[1], *mp = pools[2], *maxMp = pools[3];
@@ -121,7 +119,7 @@ public:
         return true;
     }
     bool AddAutoHistoryLog(const char* text) override { return text && *text; }
-    std::vector<uint8_t> party;
+    std::vector<StagePartyMember> party;
     int partyCount = 0;
     uint32_t ids[4] = {};
     int32_t pools[4] = {};
@@ -298,9 +296,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes in{data, size};
     FuzzStage stage;
     SetStageLink(&stage);
+    // Members of 40 bytes each (server id, HP percent, 32 name bytes), as many as the count
+    // byte allows.
     const std::string party = in.Run(255);
-    stage.party.assign(party.begin(), party.end());
     stage.partyCount = static_cast<int8_t>(in.U8());
+    constexpr size_t kMemberBytes = 40;
+    for (size_t at = 0; at + kMemberBytes <= party.size() && stage.party.size() < 5 &&
+                        static_cast<int>(stage.party.size()) < stage.partyCount;
+         at += kMemberBytes) {
+        StagePartyMember m;
+        std::memcpy(&m.serverId, party.data() + at, 4);
+        std::memcpy(&m.hpPercent, party.data() + at + 4, 4);
+        std::memcpy(m.name, party.data() + at + 8, 32);
+        stage.party.push_back(m);
+    }
     for (int32_t& v : stage.pools) v = static_cast<int32_t>(in.U16() | uint32_t{in.U16()} << 16);
     ScriptInit();
     ScriptResetNatives();

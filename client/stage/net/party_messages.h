@@ -1,6 +1,6 @@
 // The party messages, each described by its field list (message_fields.h): the whole list (36),
-// one member's change (37) and one member's fresh record (38). The member records themselves are
-// kept as the party list's 98-byte records.
+// one member's change (37) and one member's fresh record (38). The party list decodes the
+// 98-byte member records themselves (CGroupData::Decode).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -34,11 +34,6 @@ constexpr int kNearCells = 32;
 constexpr int kTextJoined = 189, kTextNewLeader = 190, kTextRemoved = 191, kTextLeft = 192, kTextDissolved = 193,
               kTextNotice = 313;
 
-std::string RecordName(const CGroupData::Record& r) {
-    const auto bytes = CGroupData::NameBytes(r);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Writes a text of the string tables formatted with a name as a system line of kind 7 (at most
 // 1023 bytes, as the handlers' buffer holds).
 void PartyLine(int textId, const char* name) {
@@ -73,11 +68,10 @@ void PartyArea::LoadPartnerHeads() {
         CWndBase* frame = windows->FindChild(partner->handle, kPartnerFrameControl + i);
         CWndBase* head = frame ? windows->FindChild(frame->handle, kPartnerHeadControl + 2 * i) : nullptr;
         if (!head || !head->visible) continue;
-        const CGroupData::Record& r = groupData_.members[size_t(i)];
+        const CGroupData::Member& m = groupData_.members[size_t(i)];
         // Head kinds 0 to 11 are the class logos; above, the face frame and the saved face.
-        const uint32_t headKind = CGroupData::HeadKind(r);
-        context_.SetPartnerHead(head->handle, CGroupData::CharacterId(r), RecordName(r).c_str(), r[CGroupData::kFaceFrameAt], i,
-                       headKind > 11 ? 12 : int(headKind));
+        context_.SetPartnerHead(head->handle, m.characterId, m.name, m.faceFrame, i,
+                                m.headKind > 11 ? 12 : int(m.headKind));
     }
 }
 
@@ -105,22 +99,21 @@ void PartyArea::OnGroupInfo(StageMessage message) {
 void PartyArea::OnGroupMemberUpdate(StageMessage message) {
     DecodeThenApply<GroupMemberUpdate>(message, DecodeGroupMemberUpdate, [this](const GroupMemberUpdate& m) {
         const bool own = m.characterId == context_.OwnId();
-        CGroupData::Record* held = groupData_.FindMember(m.characterId);
-        const std::string heldName = held ? RecordName(*held) : std::string();
+        CGroupData::Member* held = groupData_.FindMember(m.characterId);
+        const std::string heldName = held ? held->name : std::string();
         switch (m.kind) {
             case 1:
                 if (!own) {
                     // At most 32 bytes of whole characters.
                     char bounded[CGroupData::kNameSize + 1] = {};
                     CopyMessageText(bounded, m.name);
-                    const auto boundedBytes = std::span(reinterpret_cast<const uint8_t*>(bounded), std::strlen(bounded));
                     if (held) {
-                        CGroupData::SetName(*held, boundedBytes);
+                        CGroupData::SetName(*held, bounded);
                     } else {
-                        CGroupData::Record record{};
-                        for (int k = 0; k < 4; ++k) record[size_t(k)] = uint8_t(m.characterId >> (8 * k));
-                        CGroupData::SetName(record, boundedBytes);
-                        if (groupData_.AddMember(record)) refresh_[size_t(groupData_.count - 1)] = true;
+                        CGroupData::Member member;
+                        member.characterId = m.characterId;
+                        CGroupData::SetName(member, bounded);
+                        if (groupData_.AddMember(member)) refresh_[size_t(groupData_.count - 1)] = true;
                     }
                 }
                 RefreshPartnerImages();
@@ -132,7 +125,7 @@ void PartyArea::OnGroupMemberUpdate(StageMessage message) {
                 if (own) {
                     DissolveParty(text, context_.OwnName());
                 } else if (held) {
-                    const uint32_t serverId = CGroupData::ServerId(*held);
+                    const uint32_t serverId = held->serverId;
                     CSpriteManager* sprites = context_.Sprites();
                     if (sprites && serverId != 0)
                         if (const uint32_t handle = sprites->FindHandleByServerId(serverId))
@@ -167,15 +160,15 @@ void PartyArea::OnGroupMemberUpdate(StageMessage message) {
 
 void PartyArea::OnGroupMemberRecord(StageMessage message) {
     DecodeThenApply<GroupMemberRecordMessage>(message, DecodeGroupMemberRecord, [this](const GroupMemberRecordMessage& m) {
-        const CGroupData::Record& record = m.record;
-        const int slot = groupData_.SlotOf(CGroupData::CharacterId(record));
+        const CGroupData::Member record = CGroupData::Decode(m.record);
+        const int slot = groupData_.SlotOf(record.characterId);
         if (slot < 0) return;
         groupData_.ReplaceMember(record);
         uint32_t mapId = 0;
         int ownColumn = 0, ownRow = 0;
-        if (context_.OwnCell(&mapId, &ownColumn, &ownRow) && CGroupData::MapId(record) == mapId) {
-            const bool near = std::abs(CGroupData::CellX(record) - ownColumn) <= kNearCells &&
-                              std::abs(CGroupData::CellY(record) - ownRow) <= kNearCells;
+        if (context_.OwnCell(&mapId, &ownColumn, &ownRow) && record.mapId == mapId) {
+            const bool near =
+                std::abs(record.cellX - ownColumn) <= kNearCells && std::abs(record.cellY - ownRow) <= kNearCells;
             if (near && !near_[size_t(slot)]) refresh_[size_t(slot)] = true;
             near_[size_t(slot)] = near;
         }
@@ -189,21 +182,4 @@ void PartyArea::OnGroupMemberRecord(StageMessage message) {
 
 // ---- what the world reads of the list ----
 
-std::span<const StagePartyMember> PartyArea::PartyMembers() {
-    const CGroupData& g = groupData_;
-    const int held = std::clamp(g.count, 0, CGroupData::kSlots);
-    for (int k = 0; k < held; ++k) {
-        const CGroupData::Record& r = g.members[size_t(k)];
-        // A member is present while the server has data for it (a map id); its stage is the
-        // stage number of that map.
-        partyView_[size_t(k)] = {CGroupData::MapId(r) != 0, CGroupData::ServerId(r), int(CGroupData::MapId(r) & 0xFFFF),
-                                 CGroupData::CellX(r), CGroupData::CellY(r)};
-    }
-    return {partyView_.data(), size_t(held)};
-}
-
-std::span<const uint8_t> PartyArea::PartyListBytes() const {
-    const CGroupData& g = groupData_;
-    return {g.members[0].data(), CGroupData::kRecordSize * CGroupData::kSlots};
-}
-
+std::span<const StagePartyMember> PartyArea::PartyMembers() const { return groupData_.Held(); }

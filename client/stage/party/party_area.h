@@ -51,12 +51,10 @@ public:
     void SetHpBarsOption(bool on) { hpBarsOption_ = on; }
     void ToggleHpBars();
 
-    // What the world reads of the list: a member's slot by server id, the members as the maps
-    // mark them, the raw records and their count, the leader.
+    // What the world reads of the list: a member's slot by server id, the members (the maps
+    // mark them, the natives read their names and HP percents), the leader.
     int IndexOfMember(uint32_t serverId) const { return groupData_.IndexOfMember(serverId); }
-    std::span<const StagePartyMember> PartyMembers();
-    std::span<const uint8_t> PartyListBytes() const;
-    int PartyListCount() const { return groupData_.count; }
+    std::span<const StagePartyMember> PartyMembers() const;
     int32_t PartyLeaderId() const { return groupData_.leaderId; }
 
 private:
@@ -76,5 +74,4 @@ private:
     bool hpBarsOption_ = false;
     // The name of the last inviter (message 35).
     char lastInviterName_[33] = {};
-    std::array<StagePartyMember, CGroupData::kSlots> partyView_{};
 };

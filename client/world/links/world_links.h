@@ -16,12 +16,21 @@
 class CIconShape;
 class CSpriteManager;
 
-// What the maps read of the stage proc's lists (only the fields they draw).
+// One member of the stage proc's party list, decoded from the member record of the party
+// messages: what the maps mark (present while the server has data for the member, the stage
+// number of its map, its cell) and what the natives read (its name, its HP percent).
 struct StagePartyMember {
     bool present = false;
     uint32_t serverId = 0;
     int stageId = 0;
     int cellX = 0, cellY = 0;
+    uint32_t characterId = 0;
+    uint32_t mapId = 0;
+    // At most 32 bytes, zero-terminated.
+    char name[33] = {};
+    int32_t hpPercent = 0;
+    uint32_t headKind = 0;
+    uint8_t faceFrame = 0;
 };
 struct StageOwnerRecord {
     int32_t firstWord = 0;  // 0: no owner

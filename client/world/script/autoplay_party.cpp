@@ -14,28 +14,18 @@ namespace autoplay {
 
 // ---- The party list ----
 
-constexpr int kPartyEntrySize = 98, kPartyNameOffset = 8, kPartyNameSize = 32;
-
-// The party list: the member records' names (32 bytes at byte 8 of each 98-byte record).
+// The party list: the members' names.
 int PartyCount() {
     StageLink* stage = GetStageLink();
-    if (!stage) return 0;
-    const int held = static_cast<int>(stage->PartyListBytes().size() / kPartyEntrySize);
-    const int count = stage->PartyListCount();
-    return count < 0 ? 0 : (count < held ? count : held);
+    return stage ? static_cast<int>(stage->PartyMembers().size()) : 0;
 }
 bool InParty(const char* name) {
     StageLink* stage = GetStageLink();
     if (!stage || !name || !*name) return false;
-    const std::span<const uint8_t> records = stage->PartyListBytes();
-    const int n = PartyCount();
-    for (int i = 0; i < n; ++i) {
-        const auto* entry = reinterpret_cast<const char*>(records.data() + static_cast<size_t>(i) * kPartyEntrySize + kPartyNameOffset);
-        if (std::strncmp(entry, name, kPartyNameSize) == 0) return true;
-    }
+    for (const StagePartyMember& member : stage->PartyMembers())
+        if (std::strncmp(member.name, name, sizeof member.name - 1) == 0) return true;
     return false;
 }
-
 
 // Whether the target of a character is a party member (by its name or its owner name).
 bool TargetInParty(uint32_t target) {

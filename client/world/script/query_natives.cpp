@@ -15,7 +15,6 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/script/world_natives.h"
-#include "engine/core/byte_reader.h"
 
 namespace {
 
@@ -67,9 +66,11 @@ CSprite* ObjectOfServerId(uint32_t serverId) {
     return sprites && serverId ? sprites->GetObject(sprites->FindHandleByServerId(serverId)) : nullptr;
 }
 
-// The party list entry of a server id, read through the bounded reader.
-const uint8_t* PartyEntry(StageLink* stage, int32_t serverId) {
-    return FindEntryByKey98(stage->PartyListBytes(), stage->PartyListCount(), serverId);
+// The party member of a server id (null: none).
+const StagePartyMember* PartyMember(StageLink* stage, int32_t serverId) {
+    for (const StagePartyMember& member : stage->PartyMembers())
+        if (static_cast<int32_t>(member.serverId) == serverId) return &member;
+    return nullptr;
 }
 bool IsOwnPet(StageLink* stage, const CNetObject* o) {
     return stage->OwnPetServerId() != 0 && static_cast<uint32_t>(o->serverId) == stage->OwnPetServerId();
@@ -242,8 +243,7 @@ int32_t NativeGetHPPercent(CCharObject* c) {
     if (StageLink* stage = InGame()) {
         int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
         if (IsOwnPet(stage, c) && stage->OwnPetPools(&hp, &maxHp, &mp, &maxMp)) return Percent(hp, maxHp, 100);
-        if (const uint8_t* entry = PartyEntry(stage, c->serverId))
-            return static_cast<int32_t>(ByteReader(std::span(entry, 98)).u32(49));
+        if (const StagePartyMember* member = PartyMember(stage, c->serverId)) return member->hpPercent;
     }
     return Percent(c->hp, c->attrCode1, 100);
 }
@@ -323,7 +323,7 @@ int32_t NativeIsGone(uint32_t handle) {
 
 int32_t NativeIsPartyMember(CCharObject* c) {
     StageLink* stage = InGame();
-    return stage && IsCharacter(c) && PartyEntry(stage, c->serverId) ? 1 : 0;
+    return stage && IsCharacter(c) && PartyMember(stage, c->serverId) ? 1 : 0;
 }
 
 int32_t NativeGetPetHandle() {

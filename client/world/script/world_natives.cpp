@@ -765,16 +765,6 @@ int FindIndexInFive(const int32_t* record, int32_t key) {
     return -1;
 }
 
-const uint8_t* FindEntryByKey98(std::span<const uint8_t> list, int count, int32_t key) {
-    constexpr size_t kEntry = 98;
-    const size_t held = list.size() / kEntry;
-    const size_t n = count < 0 ? 0 : (static_cast<size_t>(count) < held ? static_cast<size_t>(count) : held);
-    ByteReader r(list);
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<int32_t>(r.u32(i * kEntry + 4)) == key) return list.data() + i * kEntry;
-    return nullptr;
-}
-
 int32_t SaturateToInt(double v) {
     if (std::isnan(v)) return 0;
     const double t = std::trunc(v);

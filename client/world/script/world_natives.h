@@ -38,9 +38,6 @@ bool SendWorldRequest(uint16_t messageId, std::span<const uint8_t> body);
 // Index 0..4 of key among the five i32 values after a record's first three words; -1 for a null
 // record, key 0 or a key not found.
 int FindIndexInFive(const int32_t* record, int32_t key);
-// The first 98-byte entry of a counted list whose i32 at byte 4 equals key; null when none. The
-// count is clamped to the entries the bytes hold.
-const uint8_t* FindEntryByKey98(std::span<const uint8_t> list, int count, int32_t key);
 
 // A float converted to i32 by truncation, saturated at the 32-bit range (NaN gives 0).
 int32_t SaturateToInt(double v);

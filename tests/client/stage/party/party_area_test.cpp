@@ -33,6 +33,7 @@ struct Member {
     std::string name;
     uint32_t mapId = 0;
     int16_t x = 0, y = 0;
+    int32_t hpPercent = 0;
 };
 
 void Put(std::vector<uint8_t>& m, size_t at, uint64_t v, int n) {
@@ -48,6 +49,7 @@ std::vector<uint8_t> Record(const Member& s) {
     Put(r, 41, s.mapId, 4);
     Put(r, 45, uint16_t(s.x), 2);
     Put(r, 47, uint16_t(s.y), 2);
+    Put(r, 49, uint32_t(s.hpPercent), 4);
     return r;
 }
 
@@ -80,9 +82,11 @@ std::vector<uint8_t> MemberRecord(const Member& s) {
     return m;
 }
 
-std::string HeldName(const CGroupData::Record& r) {
-    const auto bytes = CGroupData::NameBytes(r);
-    return std::string(bytes.begin(), bytes.end());
+std::string HeldName(const CGroupData::Member& m) { return m.name; }
+
+CGroupData::Member Decoded(const Member& m) {
+    const std::vector<uint8_t> r = Record(m);
+    return CGroupData::Decode(std::span<const uint8_t, CGroupData::kRecordSize>(r.data(), CGroupData::kRecordSize));
 }
 
 // The stage proc with recording window seams, the Lua functions of the party window recording
@@ -147,7 +151,7 @@ protected:
 };
 
 const Member kWren = {1002, 30001, "Wren", kCurrentMap, 12, 15};
-const Member kRook = {1003, 30002, "Rook", kCurrentMap, 40, 2};
+const Member kRook = {1003, 30002, "Rook", kCurrentMap, 40, 2, 64};
 const Member kMoss = {1004, 30003, "Moss", 9, 3, 4};
 const Member kFenn = {1005, 30004, "Fenn", kCurrentMap, -1, 0};
 const Member kLast = {1006, 30005, "Last", kCurrentMap, 1, 1};
@@ -159,12 +163,8 @@ using namespace party_test;
 
 TEST(PartyList, AddRemoveReplaceAndFindKeepTheSlotsInOrder) {
     CGroupData g;
-    for (const Member& m : {kWren, kRook, kMoss, kFenn}) {
-        const auto r = Record(m);
-        EXPECT_TRUE(g.AddMember(std::span<const uint8_t, 98>(r.data(), 98)));
-    }
-    const auto last = Record(kLast);
-    EXPECT_FALSE(g.AddMember(std::span<const uint8_t, 98>(last.data(), 98))) << "four records at most";
+    for (const Member& m : {kWren, kRook, kMoss, kFenn}) EXPECT_TRUE(g.AddMember(Decoded(m)));
+    EXPECT_FALSE(g.AddMember(Decoded(kLast))) << "four members at most";
     EXPECT_EQ(g.count, 4);
     EXPECT_EQ(g.IndexOfMember(30003), 2);
     EXPECT_EQ(g.IndexOfMember(0), -1);
@@ -174,18 +174,16 @@ TEST(PartyList, AddRemoveReplaceAndFindKeepTheSlotsInOrder) {
     EXPECT_EQ(g.count, 3);
     EXPECT_EQ(HeldName(g.members[1]), "Moss");
     EXPECT_EQ(HeldName(g.members[2]), "Fenn");
-    EXPECT_EQ(CGroupData::CharacterId(g.members[3]), 0u) << "the vacated slot names no character";
+    EXPECT_EQ(g.members[3].characterId, 0u) << "the vacated slot names no character";
     EXPECT_EQ(g.IndexOfMember(30004), 2);
     g.RemoveMember(4711);
     EXPECT_EQ(g.count, 3);
 
     Member renamed = kFenn;
     renamed.name = "Fenwick";
-    const auto r = Record(renamed);
-    EXPECT_TRUE(g.ReplaceMember(std::span<const uint8_t, 98>(r.data(), 98)));
+    EXPECT_TRUE(g.ReplaceMember(Decoded(renamed)));
     EXPECT_EQ(HeldName(*g.FindMember(1005)), "Fenwick");
-    const auto absent = Record(kLast);
-    EXPECT_FALSE(g.ReplaceMember(std::span<const uint8_t, 98>(absent.data(), 98)));
+    EXPECT_FALSE(g.ReplaceMember(Decoded(kLast)));
     EXPECT_EQ(g.FindMember(1006), nullptr);
 
     // A block whose count names more records than it holds changes nothing.
@@ -196,7 +194,31 @@ TEST(PartyList, AddRemoveReplaceAndFindKeepTheSlotsInOrder) {
     EXPECT_EQ(g.count, 3);
     EXPECT_TRUE(g.SetMembers({}, kOwnId));
     EXPECT_EQ(g.count, 0);
-    for (const auto& slot : g.members) EXPECT_EQ(CGroupData::CharacterId(slot), 0u);
+    for (const auto& slot : g.members) EXPECT_EQ(slot.characterId, 0u);
+}
+
+TEST(PartyList, AMemberRecordDecodesEveryFieldTheWorldReads) {
+    const std::string longName(40, 'n');
+    std::vector<uint8_t> r = Record({1002, 30001, longName, (3u << 16) | 9, -2, 300, -5});
+    Put(r, 53, 14, 4);
+    r[97] = 6;
+    const CGroupData::Member m =
+        CGroupData::Decode(std::span<const uint8_t, CGroupData::kRecordSize>(r.data(), CGroupData::kRecordSize));
+    EXPECT_EQ(m.characterId, 1002u);
+    EXPECT_EQ(m.serverId, 30001u);
+    EXPECT_EQ(std::string(m.name), std::string(32, 'n')) << "the name field holds 32 bytes, no terminator";
+    EXPECT_EQ(m.mapId, (3u << 16) | 9);
+    EXPECT_TRUE(m.present);
+    EXPECT_EQ(m.stageId, 9);
+    EXPECT_EQ(m.cellX, -2);
+    EXPECT_EQ(m.cellY, 300);
+    EXPECT_EQ(m.hpPercent, -5);
+    EXPECT_EQ(m.headKind, 14u);
+    EXPECT_EQ(m.faceFrame, 6);
+    r = Record({1002, 30001, "Wren", 0, 0, 0});
+    EXPECT_FALSE(CGroupData::Decode(std::span<const uint8_t, CGroupData::kRecordSize>(r.data(), CGroupData::kRecordSize))
+                     .present)
+        << "no map id: no data from the server";
 }
 
 TEST_F(Party, TheWholeListKeepsTheOthersAndAMemberWithoutFreshDataKeepsItsValues) {
@@ -214,12 +236,13 @@ TEST_F(Party, TheWholeListKeepsTheOthersAndAMemberWithoutFreshDataKeepsItsValues
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->IndexOfMember(30002), 1);
     EXPECT_EQ(link->IndexOfMember(30005), -1);
-    EXPECT_EQ(link->PartyListCount(), 4);
     EXPECT_EQ(link->PartyLeaderId(), int32_t(kOwnId));
-    ASSERT_EQ(link->PartyListBytes().size(), 5u * 98u);
-    EXPECT_EQ(link->PartyListBytes()[98 + 4], 0x32) << "the second record's server id (30002) at byte 4";
     const auto members = link->PartyMembers();
     ASSERT_EQ(members.size(), 4u);
+    EXPECT_EQ(members[1].serverId, 30002u);
+    EXPECT_STREQ(members[1].name, "Rook");
+    EXPECT_EQ(members[1].characterId, 1003u);
+    EXPECT_EQ(members[1].hpPercent, 64);
     EXPECT_TRUE(members[0].present);
     EXPECT_EQ(members[0].serverId, 30001u);
     EXPECT_EQ(members[0].stageId, 7);
@@ -234,8 +257,8 @@ TEST_F(Party, TheWholeListKeepsTheOthersAndAMemberWithoutFreshDataKeepsItsValues
     h.Receive(GroupInfo(77, 2, kOwnId, {stale, kOwn, kRook}));
     ASSERT_EQ(group().count, 2);
     EXPECT_EQ(HeldName(group().members[0]), "Wren");
-    EXPECT_EQ(CGroupData::CellX(group().members[0]), 12);
-    EXPECT_EQ(CGroupData::MapId(group().members[0]), kCurrentMap);
+    EXPECT_EQ(group().members[0].cellX, 12);
+    EXPECT_EQ(group().members[0].mapId, kCurrentMap);
 
     // A list of only the own character empties the list without the window calls.
     ClearCalls();
@@ -313,10 +336,10 @@ TEST_F(Party, AFreshRecordRebuildsTheBarsOnceWhenTheMemberComesNear) {
         EXPECT_EQ(Bars(), s.bars) << s.what;
         EXPECT_EQ(Calls(), s.record.characterId == 1002 ? "W1 " : "") << s.what;
     }
-    EXPECT_EQ(CGroupData::CellY(group().members[0]), 42);
+    EXPECT_EQ(group().members[0].cellY, 42);
     EXPECT_EQ(GetStageLink()->PartyMembers()[0].cellY, 42);
     std::vector<uint8_t> cut = MemberRecord({1002, 30001, "Wren", kCurrentMap, 1, 1});
     cut.pop_back();
     h.Receive(cut);
-    EXPECT_EQ(CGroupData::CellX(group().members[0]), 10) << "a short record is dropped";
+    EXPECT_EQ(group().members[0].cellX, 10) << "a short record is dropped";
 }

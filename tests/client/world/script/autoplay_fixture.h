@@ -46,8 +46,7 @@ public:
     void DetachObjectWnd(int slot, uint32_t handle) override { detached.push_back({slot, static_cast<int>(handle)}); }
     void UseCharItem(int slot) override { usedSlots.push_back(slot); }
     int GetPendingItem() override { return pendingItem; }
-    std::span<const uint8_t> PartyListBytes() override { return partyBytes; }
-    int PartyListCount() override { return partyCount; }
+    std::span<const StagePartyMember> PartyMembers() override { return party; }
     int32_t PartyLeaderId() override { return leaderId; }
     const char* LastInviterName() override { return inviterName.c_str(); }
     int32_t LastInviterId() override { return inviterId; }
@@ -78,13 +77,12 @@ public:
     void TakeMallBagItem(int i, int slot) override { taken.push_back({i, slot}); }
     void UpdateAutoMallWnd(const char* line) override { mallLines.push_back(line); }
 
-    // A party member record of 98 bytes with its server id and name.
+    // A party member with its server id and name.
     void AddMember(uint32_t serverId, const char* name) {
-        std::vector<uint8_t> entry(98, 0);
-        std::memcpy(entry.data() + 4, &serverId, 4);
-        std::strncpy(reinterpret_cast<char*>(entry.data() + 8), name, 31);
-        partyBytes.insert(partyBytes.end(), entry.begin(), entry.end());
-        ++partyCount;
+        StagePartyMember member;
+        member.serverId = serverId;
+        std::strncpy(member.name, name, sizeof member.name - 1);
+        party.push_back(member);
     }
 
     std::deque<uint32_t> queue;
@@ -94,8 +92,7 @@ public:
     std::vector<std::vector<int>> detached, net, itemCommands, bank, itemUsesOn, groupCommands;
     std::vector<int> usedSlots, petCommands;
     int pendingItem = 0;
-    std::vector<uint8_t> partyBytes;
-    int partyCount = 0;
+    std::vector<StagePartyMember> party;
     int32_t leaderId = 0;
     std::string inviterName;
     int32_t inviterId = 0;

@@ -202,7 +202,7 @@ TEST_F(AutoPlaySupply, PartyInvitationsFollowTheRules) {
     EXPECT_TRUE(links.invites.empty()) << "four entries";
 
     // Answers: only the named inviter is accepted; a decline needs no name.
-    links.partyBytes.clear(), links.partyCount = 0, links.leaderId = 0;
+    links.party.clear(), links.leaderId = 0;
     links.inviterName = "Boss", links.inviterId = 4242;
     Run(Call(472, {I(0), S("Boss")}, 0));
     EXPECT_TRUE(links.groupCommands.empty()) << "no invitation window";

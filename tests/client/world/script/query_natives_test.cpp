@@ -25,23 +25,21 @@ namespace {
 
 std::string Of(const CSprite* o) { return I(o ? o->handle : 0); }
 
-// Party list entries as the stage proc keeps them: 98 bytes, the key at 4, the percent at 49.
-std::vector<uint8_t> PartyBytes(std::initializer_list<std::pair<int32_t, int32_t>> members) {
-    std::vector<uint8_t> bytes(98 * members.size(), 0xEE);
-    size_t at = 0;
+// A party list as the stage proc keeps it: server ids and HP percents.
+std::vector<StagePartyMember> PartyOf(std::initializer_list<std::pair<int32_t, int32_t>> members) {
+    std::vector<StagePartyMember> out;
     for (auto [key, percent] : members) {
-        ByteWriter w(bytes.data() + at, 98);
-        w.put32(4, static_cast<uint32_t>(key));
-        w.put32(49, static_cast<uint32_t>(percent));
-        at += 98;
+        StagePartyMember m;
+        m.serverId = static_cast<uint32_t>(key);
+        m.hpPercent = percent;
+        out.push_back(m);
     }
-    return bytes;
+    return out;
 }
 
 class QueryStage : public NativeStage {
 public:
-    std::span<const uint8_t> PartyListBytes() override { return party; }
-    int PartyListCount() override { return partyCount; }
+    std::span<const StagePartyMember> PartyMembers() override { return party; }
     bool OwnPetPools(int32_t* hp, int32_t* maxHp, int32_t* mp, int32_t* maxMp) override {
         if (ownPetServerId == 0) return false;
         *hp = pet[0], *maxHp = pet[1], *mp = pet[2], *maxMp = pet[3];
@@ -64,8 +62,7 @@ public:
     int32_t CarryLimit() override { return carry[0]; }
     int32_t CarriedWeight() override { return carry[1]; }
 
-    std::vector<uint8_t> party;
-    int partyCount = 0;
+    std::vector<StagePartyMember> party;
     int32_t pet[4] = {30, 60, 5, 0};
     uint32_t watchedIds[4] = {};
     std::vector<uint32_t> liveTargets;
@@ -178,8 +175,7 @@ protected:
 
 TEST_F(QueryNatives, CharacterValues) {
     stage2.ownPetServerId = 701;
-    stage2.party = PartyBytes({{9, 1}, {501, 37}});
-    stage2.partyCount = 2;
+    stage2.party = PartyOf({{9, 1}, {501, 37}});
     own->hp = 50, own->attrCode1 = 200, own->costPool1 = 30, own->attrCode3 = 40, own->costPool2 = 7, own->maxSp = 9;
     player->hp = 10, player->attrCode1 = 20, player->attrCode3 = 0, player->costPool2 = 3, player->maxSp = 4;
     monster->hp = 5, monster->attrCode1 = 0, monster->costPool1 = 4, monster->attrCode3 = 0, monster->costPool2 = 8;
@@ -451,29 +447,21 @@ TEST_F(QueryNatives, OutsideTheGame) {
            {"state of a character", 449, {Of(own), I(45)}, 0}});
 }
 
-TEST_F(QueryNatives, ShortAndOverlongPartyLists) {
+TEST_F(QueryNatives, HpPercentOfAPartyMemberOrOfTheCharacter) {
     player->hp = 1, player->attrCode1 = 4;
-    const std::vector<uint8_t> one = PartyBytes({{501, 37}}), two = PartyBytes({{9, 1}, {501, 37}});
     struct PartyCase {
         const char* what;
-        const std::vector<uint8_t>& list;
-        size_t bytes;
-        int count;
+        std::vector<StagePartyMember> list;
         int32_t expected;  // 25: from the character, not the list
     };
     const PartyCase cases[] = {
-        {"whole entry", one, 98, 1, 37},
-        {"entry one byte short", one, 97, 1, 25},
-        {"count beyond the list", one, 98, 5, 37},
-        {"second entry cut short", two, 98 + 60, 2, 25},
-        {"negative count", one, 98, -1, 25},
-        {"no list", one, 0, 3, 25},
+        {"the only member", PartyOf({{501, 37}}), 37},
+        {"the second member", PartyOf({{9, 1}, {501, 37}}), 37},
+        {"another member only", PartyOf({{9, 1}}), 25},
+        {"no list", {}, 25},
     };
     for (const PartyCase& c : cases) {
-        // Exactly the bytes given, so a read past them is a heap overflow under ASan.
-        stage2.party.assign(c.list.begin(), c.list.begin() + static_cast<ptrdiff_t>(c.bytes));
-        stage2.party.shrink_to_fit();
-        stage2.partyCount = c.count;
+        stage2.party = c.list;
         Check({{c.what, 404, {Of(player)}, c.expected}});
     }
 }

@@ -262,22 +262,12 @@ TEST_F(NativeFiles, ReloadFromInsideANative) {
     EXPECT_GE(GetScriptFileHandle(0), 0);
 }
 
-TEST(WorldNativeHelpers, FindIndexInFiveAndEntryByKey98) {
+TEST(WorldNativeHelpers, FindIndexInFiveAndSaturateToInt) {
     const int32_t record[8] = {1, 2, 3, 10, 20, 30, 40, 50};
     EXPECT_EQ(FindIndexInFive(record, 30), 2);
     EXPECT_EQ(FindIndexInFive(record, 3), -1) << "the first three words are not searched";
     EXPECT_EQ(FindIndexInFive(record, 0), -1);
     EXPECT_EQ(FindIndexInFive(nullptr, 10), -1);
-
-    std::vector<uint8_t> list(98 * 2 + 50, 0);
-    list[4] = 7;
-    list[98 + 4] = 9;
-    list[196 + 4] = 11;  // a short third entry
-    EXPECT_EQ(FindEntryByKey98(list, 2, 9), list.data() + 98);
-    EXPECT_EQ(FindEntryByKey98(list, 1, 9), nullptr) << "only counted entries";
-    EXPECT_EQ(FindEntryByKey98(list, 3, 11), nullptr) << "never past the list";
-    EXPECT_EQ(FindEntryByKey98(list, -5, 7), nullptr);
-    EXPECT_EQ(FindEntryByKey98({}, 4, 0), nullptr);
 
     EXPECT_EQ(SaturateToInt(std::nan("")), 0);
     EXPECT_EQ(SaturateToInt(1e30), INT32_MAX);
