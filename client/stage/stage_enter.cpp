@@ -173,7 +173,7 @@ void CStageProc::UpdateWaiting() {
         if (connection > 0) NetSetSendBlocked(connection, false);
         SendEnterStage();
         if (connection > 0) NetSetSendBlocked(connection, true);
-        SetDayHour(12, false);
+        map_.SetDayHour(12, false);
         EnterChosenSlotStage(login, slot);
         if (LeaveAfterFailedEntry()) break;
         SetWaitingStep(3);
@@ -293,7 +293,7 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
     const StageDefine* record = datas::GetStageData(stageNumber);
     displayName = {};
     mapOverlays = false;
-    stageLight = -1;
+    map_.SetStageLight(-1);
     mapEntryError.clear();
     if (!loaded) {
         char file[260] = {};
@@ -306,7 +306,7 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
     if (record) {
         displayName = MakeStageDisplayName(stageNumber, int(mapId >> 16), record->name);
         mapOverlays = displayName.overlays;
-        stageLight = record->light;
+        map_.SetStageLight(record->light);
     }
     if (miniMap && stageMap)
         EnterStageMaps(*miniMap, *stageMap, displayName.text.c_str(), record ? record->smap : "", stageNumber,
@@ -522,53 +522,51 @@ void CStageProc::OnItemsAdd(StageMessage message) {
 
 // ---- map change and stage information ----
 
-void CStageProc::OnMapChange(StageMessage message) {
-    DecodeThenApply<MapChangeRecord>(message, DecodeMapChange, [this](const MapChangeRecord& m) {
-        const bool wasInGame = waitingStep == -1;
-        // Step 1.
-        progression_->StopRobotScripts();
-        // Step 2.
-        if (m.hasHost() && connection > 0) {
-            NetSetSendBlocked(connection, false);
-            SendFixedRequest(kReconnectLayout, {});
-            NetPoll(connection);
-        }
-        // Step 3.
-        if (connection > 0) NetSetSendBlocked(connection, true);
-        // Step 4.
-        updateState = &CStageProc::UpdateWaiting;
-        drawState = &CStageProc::DrawWaiting;
-        ShowSoftCursor(false);
-        stageObjectsDirty = false;
-        // Step 6.
-        UpdateNpcInfoWnd(0);
-        // Step 7: the chosen slot enters the new map with the entry value and byte.
-        LoginState& login = GetLoginState();
-        const int slot = ChosenSlot();
-        login.accountBlock.slots[slot].mapId = m.mapId;
-        login.entryValue[slot] = int(m.entryValue);
-        login.entryByte[slot] = m.entryByte;
-        // Step 8.
-        DetachAllObjectWnds();
-        // Step 9.
-        entryBits = 0;
-        if (m.hasHost()) {
-            GameServerEndpoint& endpoint = GetGameServerEndpoint();
-            std::snprintf(endpoint.address, sizeof endpoint.address, "%s", m.host);
-            endpoint.port = m.port;
-            SetWaitingStep(0);
-            reconnectPending = true;
-        } else {
-            SetWaitingStep(10);
-            reconnectPending = false;
-        }
-        // Step 10.
-        ClearItemSlotTexts();
-        progression_->ItemLockReset();
-        // Step 11.
-        CloseMapWindows();
-        if (wasInGame) DebugPrint("stage leaves game step %d\n", waitingStep);
-    });
+void CStageProc::ChangeMap(const MapChangeRecord& m) {
+    const bool wasInGame = waitingStep == -1;
+    // Step 1.
+    progression_->StopRobotScripts();
+    // Step 2.
+    if (m.hasHost() && connection > 0) {
+        NetSetSendBlocked(connection, false);
+        SendFixedRequest(kReconnectLayout, {});
+        NetPoll(connection);
+    }
+    // Step 3.
+    if (connection > 0) NetSetSendBlocked(connection, true);
+    // Step 4.
+    updateState = &CStageProc::UpdateWaiting;
+    drawState = &CStageProc::DrawWaiting;
+    ShowSoftCursor(false);
+    stageObjectsDirty = false;
+    // Step 6.
+    UpdateNpcInfoWnd(0);
+    // Step 7: the chosen slot enters the new map with the entry value and byte.
+    LoginState& login = GetLoginState();
+    const int slot = ChosenSlot();
+    login.accountBlock.slots[slot].mapId = m.mapId;
+    login.entryValue[slot] = int(m.entryValue);
+    login.entryByte[slot] = m.entryByte;
+    // Step 8.
+    DetachAllObjectWnds();
+    // Step 9.
+    entryBits = 0;
+    if (m.hasHost()) {
+        GameServerEndpoint& endpoint = GetGameServerEndpoint();
+        std::snprintf(endpoint.address, sizeof endpoint.address, "%s", m.host);
+        endpoint.port = m.port;
+        SetWaitingStep(0);
+        reconnectPending = true;
+    } else {
+        SetWaitingStep(10);
+        reconnectPending = false;
+    }
+    // Step 10.
+    ClearItemSlotTexts();
+    progression_->ItemLockReset();
+    // Step 11.
+    CloseMapWindows();
+    if (wasInGame) DebugPrint("stage leaves game step %d\n", waitingStep);
 }
 
 void CStageProc::CloseMapWindows() {
@@ -589,38 +587,6 @@ void CStageProc::CloseMapWindows() {
     }
 }
 
-void CStageProc::OnStageInfo(StageMessage message) {
-    DecodeThenApply<StageInfoRecord>(message, DecodeStageInfo, [this](const StageInfoRecord& m) {
-        ApplyRegion(m.region, false);
-        mapValue = m.mapValue;
-        SetDayHour(m.hour, false);
-        screenEffectKind = m.effectKind;
-        screenEffectValue = m.effectValue;
-        StartScreenEffect(m.effectKind, m.effectValue);
-    });
-}
-
-void CStageProc::OnEnvironmentChange(StageMessage message) {
-    DecodeThenApply<EnvironmentChangeRecord>(message, DecodeEnvironmentChange, [this](const EnvironmentChangeRecord& m) {
-        switch (m.kind) {
-        case 0: mapValue = m.mapValue; break;
-        case 1:
-            SetDayHour(m.hour, HourFollows(dayHour, m.hour));
-            PlayAreaMusic();
-            break;
-        case 2:
-            screenEffectKind = m.effectKind;
-            screenEffectValue = m.effectValue;
-            StartScreenEffect(m.effectKind, m.effectValue);
-            break;
-        case 3:
-            if (ApplyRegion(m.region, true)) PlayAreaMusic();
-            break;
-        default: break;
-        }
-    });
-}
-
 // ---- the in-game draw ----
 
 void CStageProc::DrawInGame() {
@@ -630,7 +596,7 @@ void CStageProc::DrawInGame() {
         const int y = own ? own->y >> 16 : stage->MapHeight() / 2;
         StageFrameOptions options;
         // The weather shows unless "ShowWeather" asks for the plain light.
-        if (weather && GetLua().GetGlobalInt("ShowWeather") == 0) options.weather = weather.get();
+        if (map_.Weather() && GetLua().GetGlobalInt("ShowWeather") == 0) options.weather = map_.Weather();
         DrawStageFrame(*stage, spriteManager_, x, y, options);
     } else {
         FillRect(0, 0, GameAreaWidth(), GameAreaHeight(), 0, 0);

@@ -135,10 +135,10 @@ const P::InGameStep kInGameSteps[] = {
     {16, "attached windows", [](P& p) { p.UpdateAttachedWnds(); }},
     // The sprite manager's pick results are replaced by every pick; nothing is kept to clear.
     {17, "hit counter", [](P&) {}},
-    {18, "screen effect", [](P& p) { p.StepScreenEffect(); }},
+    {18, "screen effect", [](P& p) { p.Map().StepScreenEffect(); }},
     {19, "light and countdowns",
      [](P& p) {
-         p.StepLightFade();
+         p.Map().StepLightFade();
          p.CountDownTimedEntries();
          p.CountDownQuiz();
          p.CountDownFinalTower();

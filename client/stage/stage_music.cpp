@@ -54,11 +54,11 @@ void CStageProc::PlayAreaMusic(int fadeA, int fadeB, const char* name) {
             chosen = kDeadMusic;
         } else if (BattleMusicOn) {
             chosen = side == battleSide ? kOwnSideMusic : kOtherSideMusic;
-        } else if (HasRegionOverride() && *GetRegionMusicName()) {
-            chosen = GetRegionMusicName();
+        } else if (map_.HasRegionOverride() && *map_.GetRegionMusicName()) {
+            chosen = map_.GetRegionMusicName();
         } else if (const StageDefine* record = datas::GetStageData(int(currentMapId & 0xFFFF))) {
             const char* night = record->music2;
-            chosen = IsNightHour(dayHour) && night && *night ? night : (record->music1 ? record->music1 : "");
+            chosen = IsNightHour(map_.DayHour()) && night && *night ? night : (record->music1 ? record->music1 : "");
         }
     }
     if (chosen.empty() || strcasecmp(chosen.c_str(), areaMusicName.c_str()) == 0) return;

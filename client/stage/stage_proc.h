@@ -22,7 +22,7 @@
 #include "client/stage/party/party_area.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
-#include "client/stage/stage_daylight.h"
+#include "client/stage/map/map_area.h"
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
@@ -252,21 +252,13 @@ public:
     bool IsPlateHidden(CSprite* character) const;
     bool IsSeenByOwnSide(CSprite* character);
 
+    // Map change (message 12): the proc stops the robot scripts, asks the old server to let it
+    // go when the new map is on another, returns to the waiting states and closes the old map's
+    // windows.
+    void ChangeMap(const MapChangeRecord& change);
     // Map change: the windows of the old map close, the achievement done list is kept.
     void CloseMapWindows();
     void SaveDoneTable(std::vector<uint8_t>& destination) { destination.clear(); }
-    // The hour of day (-1: the current one) in light and tint, faded over 120 ticks or at once.
-    void SetDayHour(int hour, bool fade);
-    // One tick of the light's fade and of a temporary light change's hold.
-    void StepLightFade();
-    // A temporary light of a colour code for the hold's ticks; 255.
-    int StartLightChange(int64_t holdTicks, int colourCode);
-    // The weather's particle count changed by effectValue to fadeValue: the light fades toward
-    // a darker hour while it thickens and back while it thins.
-    void OnScreenFadeLight(int effectValue, int fadeValue);
-    // Starts (kind 1 to 3) or stops (0) the screen effect, and steps it with the view's origin.
-    void StartScreenEffect(int kind, int value);
-    void StepScreenEffect();
     // Chooses the area music (or plays the given name) and plays it unless it already plays.
     void PlayAreaMusic(int fadeA = 0, int fadeB = 0, const char* name = nullptr);
     void StopAreaMusic();
@@ -329,7 +321,7 @@ public:
     FeaturesArea& Features() { return features_; }
     CStageProc& Objects() { return *this; }
     CStageProc& Character() { return *this; }
-    CStageProc& Map() { return *this; }
+    MapArea& Map() { return map_; }
     CStageProc& SmallWindows() { return *this; }
     CStageProc& Frame() { return *this; }
     // The handlers of the areas on the proc.
@@ -339,12 +331,9 @@ public:
     void OnObjectMove(StageMessage message);
     void OnObjectLeave(StageMessage message);
     void OnNpcAppear(StageMessage message);
-    void OnMapChange(StageMessage message);
     void OnStaticObjectAppear(StageMessage message);
     void OnMaterialPointAppear(StageMessage message);
     void OnObjectAppear(StageMessage message);
-    void OnStageInfo(StageMessage message);
-    void OnEnvironmentChange(StageMessage message);
     void OnObjectTurn(StageMessage message);
     void OnItemsAdd(StageMessage message);
     void OnTimingReportStart(StageMessage message);
@@ -416,10 +405,6 @@ public:
     StagePlaces places;
     StageDisplayName displayName;
     bool mapOverlays = true;
-    // The Stage record's fixed light, -1 for none.
-    int stageLight = -1;
-    DayLightState dayLight;
-    std::unique_ptr<CWeatherControl> weather;
     // Kind 0 empty, 1 magic, 2 item by id, 3 generic command, 4 item by serial.
     struct QuickCommandEntry {
         uint8_t kind = 0;
@@ -438,31 +423,6 @@ public:
     int32_t battleSide = 0;
     std::array<int, 2> markerA{-1, -1}, markerB{-1, -1};
     int stageValue = 0;
-    int dayHour = 12;
-    // Whether the last hour change faded (message 21 kind 1 when the new hour follows).
-    bool dayHourFaded = false;
-    int lightLevel = 255;
-    void SetLightLevel(int level);
-    void SetHourTint(const HourLight& values);
-    void StartLightFade(const HourLight& from, const HourLight& to, int toHour);
-    // Messages 20 and 21: the stage's map value, the screen effect and the region override.
-    uint32_t mapValue = 0;
-    int screenEffectKind = 0, screenEffectValue = 0;
-    int32_t regionId = -1;
-    // While the override is on, the region's name, music file and light value (-1: none)
-    // replace the map's own.
-    bool regionOverride = false;
-    char regionName[33] = {};
-    std::string regionMusic;
-    int regionLight = -1;
-    bool HasRegionOverride() const { return regionOverride; }
-    const char* GetRegionMusicName() const { return regionMusic.c_str(); }
-    // At most 32 bytes, whole characters.
-    void SetRegionName(const char* text);
-    // Region -1 turns the override off (with lightFromStage, the light value becomes the map's
-    // Stage record's); another region turns it on from its entry of the region table. False
-    // (nothing changed) for a region without an entry.
-    bool ApplyRegion(int32_t region, bool lightFromStage);
     // Held by message 12 so that the item window is not refilled during a map change.
     bool itemWindowHold = false;
     // The own character's id, body byte and name as message 2 gave them.
@@ -625,7 +585,7 @@ private:
         CStageProc& proc_;
     };
     // What the areas read and do outside themselves, answered by the proc.
-    class AreaLinks : public PartyArea::Context, public FeaturesArea::Context {
+    class AreaLinks : public PartyArea::Context, public FeaturesArea::Context, public MapArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -639,6 +599,10 @@ private:
             proc_.SetPartnerHead(window, characterId, name, headKind, slot, classId);
         }
         IProgressionRecords& Progression() override { return proc_.progression(); }
+        const CStage* CurrentStage() override { return proc_.stage.get(); }
+        uint32_t CurrentMapId() override { return proc_.currentMapId; }
+        void PlayAreaMusic() override { proc_.PlayAreaMusic(); }
+        void ChangeMap(const MapChangeRecord& change) override { proc_.ChangeMap(change); }
 
     private:
         CStageProc& proc_;
@@ -666,6 +630,7 @@ private:
     AreaLinks areaLinks_{*this};
     PartyArea party_{areaLinks_};
     FeaturesArea features_{areaLinks_};
+    MapArea map_{areaLinks_};
     StageServices stageServices_;
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

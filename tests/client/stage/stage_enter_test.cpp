@@ -304,29 +304,29 @@ TEST(EnterWorldOffline, MapChangeWithoutHostClosesTheMapWindowsInOrder) {
 TEST(EnterWorldOffline, EnvironmentChanges) {
     stage_test::StageHarness h;
     h.Receive({20, 0, 7, 0, 0, 0, 23, 2, 3, 0xff, 0xff, 0xff, 0xff});
-    EXPECT_EQ(h.stage().dayHour, 23);
-    EXPECT_EQ(h.stage().mapValue, 7u);
-    EXPECT_EQ(h.stage().regionId, -1);
-    EXPECT_EQ(h.stage().lightLevel, 96) << "the hour table's light of hour 23";
+    EXPECT_EQ(h.stage().Map().DayHour(), 23);
+    EXPECT_EQ(h.stage().Map().MapValue(), 7u);
+    EXPECT_EQ(h.stage().Map().RegionId(), -1);
+    EXPECT_EQ(h.stage().Map().LightLevel(), 96) << "the hour table's light of hour 23";
     h.Receive({21, 0, 1, 0});
-    EXPECT_EQ(h.stage().dayHour, 0);
-    EXPECT_TRUE(h.stage().dayHourFaded) << "0 follows 23";
+    EXPECT_EQ(h.stage().Map().DayHour(), 0);
+    EXPECT_TRUE(h.stage().Map().DayHourFaded()) << "0 follows 23";
     h.Receive({20, 0, 7, 0, 0, 0, 5, 2, 3, 0xff, 0xff, 0xff, 0xff});
-    EXPECT_FALSE(h.stage().dayHourFaded) << "message 20 sets the hour at once";
+    EXPECT_FALSE(h.stage().Map().DayHourFaded()) << "message 20 sets the hour at once";
     h.Receive({21, 0, 1, 7});
-    EXPECT_EQ(h.stage().dayHour, 7);
-    EXPECT_FALSE(h.stage().dayHourFaded) << "7 does not follow 5";
+    EXPECT_EQ(h.stage().Map().DayHour(), 7);
+    EXPECT_FALSE(h.stage().Map().DayHourFaded()) << "7 does not follow 5";
     h.Receive({21, 0, 1, 8});
-    EXPECT_TRUE(h.stage().dayHourFaded);
+    EXPECT_TRUE(h.stage().Map().DayHourFaded());
     h.Receive({21, 0, 1, 0});
     h.Receive({21, 0, 0, 9, 0, 0, 0});
-    EXPECT_EQ(h.stage().mapValue, 9u);
+    EXPECT_EQ(h.stage().Map().MapValue(), 9u);
     h.Receive({21, 0, 2, 4, 5});
-    EXPECT_EQ(h.stage().screenEffectKind, 4);
-    EXPECT_EQ(h.stage().screenEffectValue, 5);
+    EXPECT_EQ(h.stage().Map().ScreenEffectKind(), 4);
+    EXPECT_EQ(h.stage().Map().ScreenEffectValue(), 5);
     h.Receive({21, 0, 7, 1, 2, 3, 4});
-    EXPECT_EQ(h.stage().mapValue, 9u) << "other kinds change nothing";
-    EXPECT_EQ(h.stage().dayHour, 0);
+    EXPECT_EQ(h.stage().Map().MapValue(), 9u) << "other kinds change nothing";
+    EXPECT_EQ(h.stage().Map().DayHour(), 0);
 }
 
 TEST(EnterWorldOffline, ItemsWithoutTheOwnCharacterChangeNothing) {
@@ -353,31 +353,31 @@ TEST(EnterWorldOffline, RegionOverrideFromTheRegionTable) {
     stage_test::StageHarness h;
     CStageProc& proc = h.stage();
     h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 5, 0, 0, 0});
-    EXPECT_TRUE(proc.HasRegionOverride());
-    EXPECT_EQ(proc.regionId, 5);
-    EXPECT_STREQ(proc.regionName, "Keeper");
-    EXPECT_STREQ(proc.GetRegionMusicName(), "music\\boss.ogg");
-    EXPECT_EQ(proc.lightLevel, 80) << "the region's light value";
-    EXPECT_EQ(proc.dayHour, 12);
+    EXPECT_TRUE(proc.Map().HasRegionOverride());
+    EXPECT_EQ(proc.Map().RegionId(), 5);
+    EXPECT_STREQ(proc.Map().RegionName(), "Keeper");
+    EXPECT_STREQ(proc.Map().GetRegionMusicName(), "music\\boss.ogg");
+    EXPECT_EQ(proc.Map().LightLevel(), 80) << "the region's light value";
+    EXPECT_EQ(proc.Map().DayHour(), 12);
     // Kind 3 with a region without an entry: nothing changes.
     h.Receive({21, 0, 3, 9, 0, 0, 0});
-    EXPECT_EQ(proc.regionId, 5);
-    EXPECT_STREQ(proc.regionName, "Keeper");
-    EXPECT_STREQ(proc.GetRegionMusicName(), "music\\boss.ogg");
+    EXPECT_EQ(proc.Map().RegionId(), 5);
+    EXPECT_STREQ(proc.Map().RegionName(), "Keeper");
+    EXPECT_STREQ(proc.Map().GetRegionMusicName(), "music\\boss.ogg");
     // Kind 3 with -1: the override goes, the light value is the map's (no Stage record here).
     h.Receive({21, 0, 3, 0xff, 0xff, 0xff, 0xff});
-    EXPECT_FALSE(proc.HasRegionOverride());
-    EXPECT_EQ(proc.regionId, -1);
-    EXPECT_STREQ(proc.regionName, "");
-    EXPECT_STREQ(proc.GetRegionMusicName(), "");
+    EXPECT_FALSE(proc.Map().HasRegionOverride());
+    EXPECT_EQ(proc.Map().RegionId(), -1);
+    EXPECT_STREQ(proc.Map().RegionName(), "");
+    EXPECT_STREQ(proc.Map().GetRegionMusicName(), "");
     // Message 20 with a region without an entry leaves the override off.
     h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 6, 0, 0, 0});
-    EXPECT_FALSE(proc.HasRegionOverride());
+    EXPECT_FALSE(proc.Map().HasRegionOverride());
     h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 5, 0, 0, 0});
-    EXPECT_TRUE(proc.HasRegionOverride());
+    EXPECT_TRUE(proc.Map().HasRegionOverride());
     h.Receive({20, 0, 7, 0, 0, 0, 12, 0, 0, 0xff, 0xff, 0xff, 0xff});
-    EXPECT_FALSE(proc.HasRegionOverride());
-    EXPECT_STREQ(proc.regionName, "");
+    EXPECT_FALSE(proc.Map().HasRegionOverride());
+    EXPECT_STREQ(proc.Map().RegionName(), "");
     WorldBoss::Release();
     kNpcTable.store->Release();
 }

@@ -124,7 +124,7 @@ TEST(StageFrameGolden, EnteredWorldkitMapWithSceneryAndTheOwnCharacter) {
         stage_test::StageHarness h;
         CStageProc& proc = h.stage();
         proc.spriteManager_ = &sprites;
-        proc.SetDayHour(12, false);
+        proc.Map().SetDayHour(12, false);
         proc.EnterStage(33, 0, 0);
         ASSERT_TRUE(proc.stage && proc.stage->Loaded());
         EXPECT_EQ(proc.placedObjects.size(), 6u);

@@ -10,7 +10,7 @@
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/stage_tables.h"
-#include "client/stage/stage_daylight.h"
+#include "client/stage/map/stage_daylight.h"
 #include "client/stage/stage_music.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -59,16 +59,16 @@ TEST(DayLight, EveryHourFadeFollowsTheFormula) {
     CStageProc& proc = h.stage();
     std::ostringstream got;
     for (int hour = 0; hour < 24; ++hour) {
-        proc.SetDayHour(hour - 1, false);
-        proc.SetDayHour(hour, true);
-        EXPECT_EQ(proc.dayLight.fadeSteps, kLightFadeSteps);
-        while (proc.dayLight.fadeSteps > 0) {
-            proc.StepLightFade();
-            const int steps = proc.dayLight.fadeSteps;
+        proc.Map().SetDayHour(hour - 1, false);
+        proc.Map().SetDayHour(hour, true);
+        EXPECT_EQ(proc.Map().DayLight().fadeSteps, kLightFadeSteps);
+        while (proc.Map().DayLight().fadeSteps > 0) {
+            proc.Map().StepLightFade();
+            const int steps = proc.Map().DayLight().fadeSteps;
             if (steps != 119 && steps != 60 && steps != 0) continue;
-            const HourLight& v = proc.dayLight.current;
-            EXPECT_EQ(proc.lightLevel, v.light >> 16);
-            got << hour << " " << steps << " " << proc.lightLevel << " " << (v.red >> 16) << " " << (v.green >> 16) << " "
+            const HourLight& v = proc.Map().DayLight().current;
+            EXPECT_EQ(proc.Map().LightLevel(), v.light >> 16);
+            got << hour << " " << steps << " " << proc.Map().LightLevel() << " " << (v.red >> 16) << " " << (v.green >> 16) << " "
                 << (v.blue >> 16) << "\n";
         }
     }
@@ -79,70 +79,70 @@ TEST(DayLight, HoursFixedLightsAndTheirEdges) {
     stage_test::StageHarness h;
     CStageProc& proc = h.stage();
     // Hour 0 with fade fades from the row of hour 23.
-    proc.SetDayHour(0, true);
-    EXPECT_EQ(proc.dayLight.source, HourRow(23));
-    EXPECT_EQ(proc.dayLight.target, HourRow(0));
-    EXPECT_EQ(proc.dayHour, 0);
+    proc.Map().SetDayHour(0, true);
+    EXPECT_EQ(proc.Map().DayLight().source, HourRow(23));
+    EXPECT_EQ(proc.Map().DayLight().target, HourRow(0));
+    EXPECT_EQ(proc.Map().DayHour(), 0);
     // Without fade the row applies at once, tint and light.
-    proc.SetDayHour(17, false);
-    EXPECT_EQ(proc.dayLight.fadeSteps, 0);
-    EXPECT_EQ(proc.lightLevel, 208);
-    EXPECT_EQ(proc.dayLight.tintRed, 7);
-    EXPECT_EQ(proc.dayLight.tintGreen, 3);
-    EXPECT_EQ(proc.dayLight.tintBlue, 1);
+    proc.Map().SetDayHour(17, false);
+    EXPECT_EQ(proc.Map().DayLight().fadeSteps, 0);
+    EXPECT_EQ(proc.Map().LightLevel(), 208);
+    EXPECT_EQ(proc.Map().DayLight().tintRed, 7);
+    EXPECT_EQ(proc.Map().DayLight().tintGreen, 3);
+    EXPECT_EQ(proc.Map().DayLight().tintBlue, 1);
     // -1 keeps the hour; any integer is taken modulo 24.
-    proc.SetDayHour(-1, false);
-    EXPECT_EQ(proc.dayHour, 17);
-    proc.SetDayHour(-25, false);
-    EXPECT_EQ(proc.dayHour, 23);
-    proc.SetDayHour(49, false);
-    EXPECT_EQ(proc.dayHour, 1);
-    EXPECT_EQ(proc.lightLevel, 64);
+    proc.Map().SetDayHour(-1, false);
+    EXPECT_EQ(proc.Map().DayHour(), 17);
+    proc.Map().SetDayHour(-25, false);
+    EXPECT_EQ(proc.Map().DayHour(), 23);
+    proc.Map().SetDayHour(49, false);
+    EXPECT_EQ(proc.Map().DayHour(), 1);
+    EXPECT_EQ(proc.Map().LightLevel(), 64);
     // "ShowWeather" non-zero: the stage's fixed light, no tint.
-    const int tints = proc.dayLight.tintChanges;
+    const int tints = proc.Map().DayLight().tintChanges;
     ASSERT_TRUE(InitWindowLua(&h.wnd));
     GetLua().SetGlobalInt("ShowWeather", 1);
-    proc.stageLight = 0x1A0;
-    proc.SetDayHour(12, false);
-    EXPECT_EQ(proc.lightLevel, 0xA0);
-    proc.stageLight = -1;
-    proc.SetDayHour(2, false);
-    EXPECT_EQ(proc.lightLevel, 255);
-    EXPECT_EQ(proc.dayLight.tintChanges, tints);
+    proc.Map().SetStageLight(0x1A0);
+    proc.Map().SetDayHour(12, false);
+    EXPECT_EQ(proc.Map().LightLevel(), 0xA0);
+    proc.Map().SetStageLight(-1);
+    proc.Map().SetDayHour(2, false);
+    EXPECT_EQ(proc.Map().LightLevel(), 255);
+    EXPECT_EQ(proc.Map().DayLight().tintChanges, tints);
     DestroyWindowLua();
     // A stage with a fixed light keeps it whatever the hour.
-    proc.stageLight = 150;
-    proc.SetDayHour(0, false);
-    EXPECT_EQ(proc.lightLevel, 150);
-    proc.stageLight = -1;
+    proc.Map().SetStageLight(150);
+    proc.Map().SetDayHour(0, false);
+    EXPECT_EQ(proc.Map().LightLevel(), 150);
+    proc.Map().SetStageLight(-1);
 }
 
 TEST(DayLight, TemporaryLightChangeFadesThereAndBack) {
     stage_test::StageHarness h;
     CStageProc& proc = h.stage();
-    proc.SetDayHour(22, false);
-    EXPECT_EQ(proc.StartLightChange(200, 9999), 255);
-    for (int i = 0; i < kLightFadeSteps; ++i) proc.StepLightFade();
-    EXPECT_EQ(proc.lightLevel, 255);
-    EXPECT_EQ(proc.dayLight.tintRed, 72);
-    EXPECT_EQ(proc.dayLight.tintGreen, 72);
-    EXPECT_EQ(proc.dayLight.tintBlue, 72);
+    proc.Map().SetDayHour(22, false);
+    EXPECT_EQ(proc.Map().StartLightChange(200, 9999), 255);
+    for (int i = 0; i < kLightFadeSteps; ++i) proc.Map().StepLightFade();
+    EXPECT_EQ(proc.Map().LightLevel(), 255);
+    EXPECT_EQ(proc.Map().DayLight().tintRed, 72);
+    EXPECT_EQ(proc.Map().DayLight().tintGreen, 72);
+    EXPECT_EQ(proc.Map().DayLight().tintBlue, 72);
     // The hour changes while the change holds: only the hour is stored.
-    proc.SetDayHour(23, false);
-    EXPECT_EQ(proc.lightLevel, 255);
-    for (int i = kLightFadeSteps; i < 200; ++i) proc.StepLightFade();
-    EXPECT_EQ(proc.dayLight.holdTicks, 0);
-    EXPECT_EQ(proc.dayLight.fadeSteps, kLightFadeSteps) << "the way back starts when the hold ends";
-    for (int i = 0; i < kLightFadeSteps; ++i) proc.StepLightFade();
-    EXPECT_EQ(proc.lightLevel, 96);
-    EXPECT_EQ(proc.dayLight.tintBlue, 8);
+    proc.Map().SetDayHour(23, false);
+    EXPECT_EQ(proc.Map().LightLevel(), 255);
+    for (int i = kLightFadeSteps; i < 200; ++i) proc.Map().StepLightFade();
+    EXPECT_EQ(proc.Map().DayLight().holdTicks, 0);
+    EXPECT_EQ(proc.Map().DayLight().fadeSteps, kLightFadeSteps) << "the way back starts when the hold ends";
+    for (int i = 0; i < kLightFadeSteps; ++i) proc.Map().StepLightFade();
+    EXPECT_EQ(proc.Map().LightLevel(), 96);
+    EXPECT_EQ(proc.Map().DayLight().tintBlue, 8);
     // Colour codes digit by digit; units of 8 and 9 give full light.
     EXPECT_EQ(ColourCodeLight(1234), (HourLight{8 << 16, 16 << 16, 24 << 16, 128 << 16}));
     EXPECT_EQ(ColourCodeLight(7).light, 224 << 16);
     EXPECT_EQ(ColourCodeLight(8).light, 255 << 16);
     // A hold from the server beyond 32 bits is clamped.
-    proc.StartLightChange(int64_t(1) << 40, 0);
-    EXPECT_EQ(proc.dayLight.holdTicks, INT32_MAX);
+    proc.Map().StartLightChange(int64_t(1) << 40, 0);
+    EXPECT_EQ(proc.Map().DayLight().holdTicks, INT32_MAX);
 }
 
 TEST(DayLight, ScreenEffectChangesTheFadeTarget) {
@@ -158,25 +158,25 @@ TEST(DayLight, ScreenEffectChangesTheFadeTarget) {
     for (const Case& c : cases) {
         stage_test::StageHarness h;
         CStageProc& proc = h.stage();
-        proc.SetDayHour(c.hour, false);
+        proc.Map().SetDayHour(c.hour, false);
         // Fade from some other target so that "already that hour" does not hide the change.
-        proc.dayLight.targetHour = -1;
-        proc.OnScreenFadeLight(c.effect, c.fade);
+        proc.Map().DayLight().targetHour = -1;
+        proc.Map().OnScreenFadeLight(c.effect, c.fade);
         if (c.target < 0) {
-            EXPECT_EQ(proc.dayLight.fadeSteps, 0) << c.hour << " " << c.effect << " " << c.fade;
+            EXPECT_EQ(proc.Map().DayLight().fadeSteps, 0) << c.hour << " " << c.effect << " " << c.fade;
         } else {
-            EXPECT_EQ(proc.dayLight.fadeSteps, kLightFadeSteps) << c.hour << " " << c.effect << " " << c.fade;
-            EXPECT_EQ(proc.dayLight.targetHour, c.target) << c.hour << " " << c.effect << " " << c.fade;
-            EXPECT_EQ(proc.dayLight.target, HourRow(c.target));
+            EXPECT_EQ(proc.Map().DayLight().fadeSteps, kLightFadeSteps) << c.hour << " " << c.effect << " " << c.fade;
+            EXPECT_EQ(proc.Map().DayLight().targetHour, c.target) << c.hour << " " << c.effect << " " << c.fade;
+            EXPECT_EQ(proc.Map().DayLight().target, HourRow(c.target));
         }
     }
     // A target that is already the fade's does nothing.
     stage_test::StageHarness h;
-    h.stage().SetDayHour(12, false);
-    h.stage().OnScreenFadeLight(1, 200);
-    for (int i = 0; i < 10; ++i) h.stage().StepLightFade();
-    h.stage().OnScreenFadeLight(1, 250);
-    EXPECT_EQ(h.stage().dayLight.fadeSteps, kLightFadeSteps - 10);
+    h.stage().Map().SetDayHour(12, false);
+    h.stage().Map().OnScreenFadeLight(1, 200);
+    for (int i = 0; i < 10; ++i) h.stage().Map().StepLightFade();
+    h.stage().Map().OnScreenFadeLight(1, 250);
+    EXPECT_EQ(h.stage().Map().DayLight().fadeSteps, kLightFadeSteps - 10);
 }
 
 TEST(NpcVoice, FileNamesAndRefusals) {
@@ -239,7 +239,7 @@ TEST_F(AreaMusic, DayNightRegionDeathAndLetterCase) {
                           {7, "music\\day.ogg"},  {18, "music\\day.ogg"},   {19, "music\\night.ogg"},
                           {0, "music\\night.ogg"}};
     for (const Case& c : cases) {
-        proc.SetDayHour(c.hour, false);
+        proc.Map().SetDayHour(c.hour, false);
         proc.PlayAreaMusic();
         EXPECT_EQ(Playing(), c.music) << c.hour;
     }
@@ -251,15 +251,14 @@ TEST_F(AreaMusic, DayNightRegionDeathAndLetterCase) {
     proc.PlayAreaMusic(0, 0, "MUSIC\\Field.OGG");
     EXPECT_EQ(Playing(), "music\\field.ogg");
     // A region's tune comes first, a dead own character's before it.
-    proc.regionOverride = true;
-    proc.regionMusic = "music\\boss.ogg";
+    proc.Map().SetRegionOverride(5, "", "music\\boss.ogg", -1);
     proc.PlayAreaMusic();
     EXPECT_EQ(Playing(), "music\\boss.ogg");
     proc.ownActionState = 7;
     proc.PlayAreaMusic();
     EXPECT_EQ(Playing(), "music\\24.ogg");
     proc.ownActionState = 0;
-    proc.regionOverride = false;
+    proc.Map().ApplyRegion(-1, false);
     // A name from data that is not a safe relative path plays nothing.
     proc.currentMapId = 3;
     proc.PlayAreaMusic();
