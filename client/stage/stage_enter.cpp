@@ -312,9 +312,7 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
         EnterStageMaps(*miniMap, *stageMap, displayName.text.c_str(), record ? record->smap : "", stageNumber,
                        !record || displayName.overlays);
     // Step 9.
-    stageValue = 0;
-    markerA = {-1, -1};
-    markerB = {-1, -1};
+    smallWindows_.ForgetFlagPoints();
     DebugPrint("stage enter map %u%s\n", mapId, loaded ? "" : " (not loaded)");
 }
 

@@ -23,6 +23,7 @@
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/map/map_area.h"
+#include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
@@ -135,9 +136,6 @@ public:
     // False while there is no own character.
     bool UpdateCamera();
     void SwitchToInGame();
-    void SetMarkerA(int x, int y) { markerA = {x, y}; }
-    void SetMarkerB(int x, int y) { markerB = {x, y}; }
-    void SetStageValue(int value) { stageValue = value; }
     // True once the own character (message 2) and the item list (message 26) have arrived.
     bool IsEntered() const { return (entryBits & 3u) == 3u; }
     // The requests of the entry: out-ids 2, 3 and 9.
@@ -322,7 +320,7 @@ public:
     CStageProc& Objects() { return *this; }
     CStageProc& Character() { return *this; }
     MapArea& Map() { return map_; }
-    CStageProc& SmallWindows() { return *this; }
+    SmallWindowsArea& SmallWindows() { return smallWindows_; }
     CStageProc& Frame() { return *this; }
     // The handlers of the areas on the proc.
     void OnPlayerAppear(StageMessage message);
@@ -339,7 +337,6 @@ public:
     void OnTimingReportStart(StageMessage message);
     void OnPetAppear(StageMessage message);
     void OnObjectRename(StageMessage message);
-    void OnStageCounters(StageMessage message);
     void OnFurnitureAppear(StageMessage message);
     void OnFarmObjectAppear(StageMessage message);
     void OnObjectValues(StageMessage message);
@@ -421,8 +418,6 @@ public:
     int dollSwitch = 0;
     bool dollHeadSwitch = true;
     int32_t battleSide = 0;
-    std::array<int, 2> markerA{-1, -1}, markerB{-1, -1};
-    int stageValue = 0;
     // Held by message 12 so that the item window is not refilled during a map change.
     bool itemWindowHold = false;
     // The own character's id, body byte and name as message 2 gave them.
@@ -631,6 +626,7 @@ private:
     PartyArea party_{areaLinks_};
     FeaturesArea features_{areaLinks_};
     MapArea map_{areaLinks_};
+    SmallWindowsArea smallWindows_;
     StageServices stageServices_;
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;
