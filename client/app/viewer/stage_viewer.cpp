@@ -63,7 +63,12 @@ bool CStageViewerProc::Init() {
         return true;
     }
     // Full daylight unless another light level is asked for (the sprite manager starts dark).
-    if (spriteManager_) spriteManager_->ambientLevel = uint8_t(g_viewLight);
+    // The objects of the map's ground floor show, as the pre-game procs set it (the manager
+    // starts with no floor, where the characters' layer 0 stays hidden).
+    if (spriteManager_) {
+        spriteManager_->ambientLevel = uint8_t(g_viewLight);
+        spriteManager_->spaceValue = 0;
+    }
     // Entered as the in-game proc enters a stage.
     RoomManager().Resize(stage_->Columns(), stage_->Rows(), 20, 20, 80, 80);
     SetCurrentCheckPath(stage_.get());

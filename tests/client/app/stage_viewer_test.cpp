@@ -97,6 +97,7 @@ TEST_F(StageViewerTest, StartsInDaylightAtTheStartPointUnlessAnotherLightIsAsked
         EXPECT_NEAR(viewer->CameraX(), x, 64);
         EXPECT_NEAR(viewer->CameraY(), y, 64);
         ASSERT_NE(viewer->Walker(), nullptr);
+        EXPECT_TRUE(wnd_->spriteManager_->IsLayerVisible(viewer->Walker()->layerValue)) << "the character shows";
         const int cell = viewer->stage()->CellSize();
         EXPECT_LE(std::abs((viewer->Walker()->x >> 16) / cell - x / cell), 2);
         EXPECT_LE(std::abs((viewer->Walker()->y >> 16) / cell - y / cell), 2);
