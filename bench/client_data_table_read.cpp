@@ -268,7 +268,7 @@ void BM_FullLoadBesideIconvAndParse(benchmark::State& state) {
         auto t1 = Clock::now();
         std::vector<std::string> converted;
         converted.reserve(set.files.size());
-        for (const std::string& f : set.files) converted.push_back(ConvertCodePage(f.data(), f.size(), 0, 2));
+        for (const std::string& f : set.files) converted.push_back(ConvertTableText(f.data(), f.size(), 0, 2));
         auto t2 = Clock::now();
         for (const std::string& c : converted) {
             pugi::xml_document doc;

@@ -11,23 +11,13 @@
 #include <cstring>
 
 #include "engine/charset/charset.h"
+#include "engine/charset/charset_kinds.h"
 #include "engine/core/engine.h"
 #include "engine/core/path.h"
 #include "engine/pak/pak.h"
 #include "engine/util/text_convert.h"
 
 namespace {
-
-struct KindInfo {
-    const char* expatName;
-    int codePage;
-    int charSet;  // the matching character set of engine/charset
-};
-constexpr KindInfo kKinds[7] = {
-    {"UTF-8", 65001, kCharSetUTF8},     {"UTF-16", 1200, kCharSetUTF16},  {"BIG-5", 950, kCharSetBig5},
-    {"GB", 936, kCharSetGB2312},        {"SHITF-JIS", 932, kCharSetSJIS}, {"LATIN1", 1252, kCharSetLatin1},
-    {"KSC5601", 949, kCharSetKSC5601},
-};
 
 bool ValidKind(int kind) { return kind >= 0 && kind < 7; }
 
@@ -53,26 +43,9 @@ std::string IncludeKey(const std::string& name) {
 
 bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
 
-// The one code-page conversion of the reader: source code page -> target code page, through wide
-// text; UTF-16 targets get the wide units as little-endian bytes.
-bool ConvertCodePage(const std::string& text, int sourcePage, int targetPage, std::string& out) {
-    std::u16string wide;
-    if (sourcePage == 1200) {
-        wide.assign(reinterpret_cast<const char16_t*>(text.data()), text.size() / 2);
-    } else if (!CodePageToWide(wide, std::string_view(text), sourcePage)) {
-        return false;
-    }
-    if (wide.size() >= CXMLParse::kConvertLimit) return false;
-    if (targetPage == 1200) {
-        out.assign(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-        return true;
-    }
-    return WideToCodePage(out, std::u16string_view(wide), targetPage);
-}
-
 }  // namespace
 
-int XmlKindCodePage(int kind) { return ValidKind(kind) ? kKinds[kind].codePage : 0; }
+int XmlKindCodePage(int kind) { return TextCodePageKindCodePage(kind); }
 
 struct CXMLParse::ParseContext {
     CXMLParse* self;
@@ -177,7 +150,7 @@ bool CXMLParse::Parse(const char* buffer, size_t length, int targetKind, int sou
     if (length > static_cast<size_t>(INT32_MAX)) return false;
     sourceKind_ = sourceKind;
     targetKind_ = targetKind;
-    XML_Parser parser = XML_ParserCreate(kKinds[sourceKind].expatName);
+    XML_Parser parser = XML_ParserCreate(TextCodePageKindName(sourceKind));
     if (!parser) return false;
     ParseContext ctx{this, parser, 0, {}};
     XML_SetUserData(parser, &ctx);
@@ -337,12 +310,12 @@ bool CXMLParse::RawNumber(XmlNode* node, const char* name, int index, uint64_t* 
 }
 
 bool CXMLParse::Convert(const std::string& text, std::string& out) const {
-    int from = kKinds[sourceKind_].codePage, to = kKinds[targetKind_].codePage;
+    int from = TextCodePageKindCodePage(sourceKind_), to = TextCodePageKindCodePage(targetKind_);
     if (from == to) {
         out = text;
         return true;
     }
-    if (!ConvertCodePage(text, from, to, out)) out = to == 1200 ? std::string("?\0", 2) : "?";
+    if (!ConvertCodePage(text, from, to, out, kConvertLimit)) out = to == 1200 ? std::string("?\0", 2) : "?";
     return true;
 }
 
@@ -368,7 +341,7 @@ size_t FitWhole(const std::string& value, size_t max, int xmlKind, bool wide) {
         }
         return n;
     }
-    int kind = ValidKind(xmlKind) ? kKinds[xmlKind].charSet : kCharSetUTF8;
+    int kind = ValidKind(xmlKind) ? CharSetKindFromTextCodePageKind(xmlKind) : kCharSetUTF8;
     std::string copy = value;  // zero-terminated view for the character walker
     size_t n = static_cast<size_t>(CharSetGet(kind).FitBytes(copy.c_str(), static_cast<int>(std::min<size_t>(max, INT32_MAX))));
     return std::min(n, max);

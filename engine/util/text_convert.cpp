@@ -224,6 +224,65 @@ bool WideToCodePage(std::string& out, const char16_t* text, int codePage) {
     return WideToCodePage(out, std::u16string_view(text, WideLength(text)), codePage);
 }
 
+namespace {
+
+constexpr int kCodePageUtf16 = 1200;
+
+// The whole text through the wide text, for conversions from or to UTF-16LE bytes.
+bool ConvertWhole(std::string_view text, int sourcePage, int targetPage, std::string& out, size_t wideLimit) {
+    std::u16string wide;
+    if (sourcePage == kCodePageUtf16) {
+        wide.reserve(text.size() / 2);
+        for (size_t i = 0; i + 1 < text.size(); i += 2)
+            wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i]) |
+                                                 static_cast<unsigned char>(text[i + 1]) << 8));
+    } else if (!CodePageToWide(wide, text, sourcePage)) {
+        return false;
+    }
+    if (wide.size() >= wideLimit) return false;
+    if (targetPage != kCodePageUtf16) return WideToCodePage(out, std::u16string_view(wide), targetPage);
+    out.clear();
+    out.reserve(wide.size() * 2);
+    for (char16_t u : wide) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ConvertCodePage(std::string_view text, int sourcePage, int targetPage, std::string& out, size_t wideLimit) {
+    out.clear();
+    auto known = [](int page) { return page == kCodePageUtf16 || IsValidCodePageOrDefault(page); };
+    if (!known(sourcePage) || !known(targetPage)) return false;
+    if (sourcePage == kCodePageUtf16 || targetPage == kCodePageUtf16)
+        return ConvertWhole(text, sourcePage, targetPage, out, wideLimit);
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t length = text.size();
+    out.reserve(length + length / 4);
+    std::u16string wide;
+    std::string piece;
+    size_t units = 0;
+    size_t i = 0;
+    while (i < length) {
+        size_t run = i;
+        while (run < length && b[run] < 0x80) ++run;
+        out.append(text.data() + i, run - i);
+        units += run - i;
+        if (run == length) break;
+        size_t end = run + 1;
+        while (end < length && !(b[end] < 0x80 && b[end - 1] < 0x80)) ++end;
+        // Strict conversion refuses the whole text on an invalid sequence, as one pass would.
+        if (!CodePageToWide(wide, text.substr(run, end - run), sourcePage)) return false;
+        units += wide.size();
+        if (!WideToCodePage(piece, std::u16string_view(wide), targetPage)) return false;
+        out += piece;
+        i = end;
+    }
+    return units < wideLimit;
+}
+
 bool WideToAnsiString(std::string& out, const char16_t* text) { return WideToCodePage(out, text, 0); }
 bool WideToUtf8System(std::string& out, const char16_t* text) { return WideToCodePage(out, text, kCodePageUtf8); }
 

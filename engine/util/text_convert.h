@@ -36,6 +36,16 @@ bool WideToCodePage(std::string& out, const char16_t* text, int codePage);
 bool WideToAnsiString(std::string& out, const char16_t* text);
 bool WideToUtf8System(std::string& out, const char16_t* text);
 
+// Text from one code page to another through wide text; 1200 on either side stands for
+// UTF-16LE bytes (a source's odd last byte is dropped). Between two byte code pages only the
+// stretches holding bytes of 0x80 and above go through the wide text and the ASCII runs between
+// them are copied: every supported code page keeps ASCII, and an ASCII byte after an ASCII byte
+// starts a character in each, so the pieces convert as the whole text would. False when a code
+// page is unknown, a stretch does not convert (an invalid sequence under strict conversion) or
+// the text makes wideLimit wide units or more; out is then unspecified.
+bool ConvertCodePage(std::string_view text, int sourcePage, int targetPage, std::string& out,
+                     size_t wideLimit = SIZE_MAX);
+
 // Own UTF-8 decoder and encoder. Characters above U+FFFF travel as surrogate pairs. The
 // decoder stops with false at the first invalid sequence (a bad continuation byte, an overlong
 // form, an encoded surrogate, a value above U+10FFFF, a sequence cut off by the end); the output

@@ -11,6 +11,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/data_log.h"
 #include "engine/charset/charset.h"
+#include "engine/charset/charset_kinds.h"
 #include "engine/core/clock.h"
 #include "engine/pak/pak.h"
 #include "engine/util/text_convert.h"
@@ -40,45 +41,17 @@ void SetTableCodePageKind(int kind) { g_defaultTargetKind = kind; }
 int GetTableCodePageKind() { return g_defaultTargetKind; }
 
 int CodePageOfKind(int kind) {
-    switch (kind) {
-        case 0: return 65001;
-        case 2: return 950;
-        case 3: return 936;
-        case 4: return 932;
-        case 5: return 1252;
-        case 6: return 949;
-        default: return LanguageAnsiCodePage();
-    }
+    // Tables are byte texts: the UTF-16 kind, like a kind outside the list, reads as the
+    // language's ANSI code page.
+    const int page = kind == 1 ? 0 : TextCodePageKindCodePage(kind);
+    return page != 0 ? page : LanguageAnsiCodePage();
 }
 
-std::string ConvertCodePage(const char* text, size_t length, int sourceKind, int targetKind) {
+std::string ConvertTableText(const char* text, size_t length, int sourceKind, int targetKind) {
     if (!text || length == 0 || text[0] == 0) return {};
-    const int from = CodePageOfKind(sourceKind), to = CodePageOfKind(targetKind);
-    if (!IsValidCodePageOrDefault(from) || !IsValidCodePageOrDefault(to)) return {};
-    // Every supported code page keeps ASCII as it is, so runs of ASCII bytes are copied and only
-    // the stretches with other bytes go through the wide text. A stretch ends at an ASCII byte
-    // that follows an ASCII byte: a character boundary in every supported code page (a trail
-    // byte below 0x80 always follows a lead byte of 0x80 and above), so the pieces convert as the
-    // whole text would.
-    const auto* b = reinterpret_cast<const unsigned char*>(text);
     std::string out;
-    out.reserve(length + length / 4);
-    std::u16string wide;
-    std::string piece;
-    size_t i = 0;
-    while (i < length) {
-        size_t run = i;
-        while (run < length && b[run] < 0x80) ++run;
-        out.append(text + i, run - i);
-        if (run == length) break;
-        size_t end = run + 1;
-        while (end < length && !(b[end] < 0x80 && b[end - 1] < 0x80)) ++end;
-        // Strict conversion refuses the whole text on an invalid sequence, as one pass would.
-        if (!CodePageToWide(wide, std::string_view(text + run, end - run), from)) return {};
-        if (!WideToCodePage(piece, std::u16string_view(wide), to)) return {};
-        out += piece;
-        i = end;
-    }
+    if (!ConvertCodePage(std::string_view(text, length), CodePageOfKind(sourceKind), CodePageOfKind(targetKind), out))
+        return {};
     return out;
 }
 
@@ -106,7 +79,7 @@ bool CTableFile::Open(const char* path, int targetKind, int sourceKind) {
     PakClose(handle);
     if (!read) return false;
     if (targetKind == -1) targetKind = g_defaultTargetKind;
-    text_ = targetKind == sourceKind ? std::move(bytes) : ConvertCodePage(bytes.data(), bytes.size(), sourceKind, targetKind);
+    text_ = targetKind == sourceKind ? std::move(bytes) : ConvertTableText(bytes.data(), bytes.size(), sourceKind, targetKind);
     return ParseText();
 }
 
@@ -117,7 +90,7 @@ bool CTableFile::OpenBuffer(const void* bytes, size_t size, int targetKind, int 
     if (targetKind == sourceKind)
         text_.assign(text, size);
     else
-        text_ = ConvertCodePage(text, size, sourceKind, targetKind);
+        text_ = ConvertTableText(text, size, sourceKind, targetKind);
     return ParseText();
 }
 

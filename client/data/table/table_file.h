@@ -24,7 +24,7 @@ int CodePageOfKind(int kind);
 // Text from the source kind's code page through UTF-16 to the target kind's; a character the
 // target lacks, or an invalid one, becomes "?". Empty input (length 0 or a first byte 0), or a
 // conversion that yields nothing, gives the empty text.
-std::string ConvertCodePage(const char* text, size_t length, int sourceKind, int targetKind);
+std::string ConvertTableText(const char* text, size_t length, int sourceKind, int targetKind);
 
 // Hash and equality that let the maps be searched with a string_view.
 struct TextHash {

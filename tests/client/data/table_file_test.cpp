@@ -257,7 +257,7 @@ TEST(TableFilePython, ConversionMatchesPythonCodecs) {
         std::string source = Unhex(out.substr(0, space));
         std::string expected = Unhex(out.substr(space + 1));
         // Python replaces the two stray bytes with one U+FFFD each, as glibc does.
-        std::string converted = ConvertCodePage(source.data(), source.size(), 0, c.kind);
+        std::string converted = ConvertTableText(source.data(), source.size(), 0, c.kind);
         EXPECT_EQ(converted, expected) << c.codec;
         CTableFile file;
         ASSERT_TRUE(file.OpenBuffer(source.data(), source.size(), c.kind, 0)) << c.codec;
@@ -269,10 +269,10 @@ TEST(TableFilePython, ConversionMatchesPythonCodecs) {
 }
 
 TEST(TableFile, ConversionEdges) {
-    EXPECT_EQ(ConvertCodePage("", 0, 0, 2), "");
-    EXPECT_EQ(ConvertCodePage("\0abc", 4, 0, 2), "");
+    EXPECT_EQ(ConvertTableText("", 0, 0, 2), "");
+    EXPECT_EQ(ConvertTableText("\0abc", 4, 0, 2), "");
     // A sequence cut off inside a character gives one "?" per byte here (Python gives one).
-    EXPECT_EQ(ConvertCodePage("a\xE4\xB8", 3, 0, 2), "a??");
+    EXPECT_EQ(ConvertTableText("a\xE4\xB8", 3, 0, 2), "a??");
     // Target equal to source hands the bytes over unchanged, invalid bytes included.
     std::string raw = "<root><item t=\"\xE4\xB8\xAD\xFF\"/></root>";
     CTableFile same;
@@ -314,7 +314,7 @@ TEST(TableFile, ConversionByPiecesEqualsTheWholeTextsConversion) {
                     std::string text;
                     const int length = static_cast<int>(next() % 24);
                     for (int k = 0; k < length; ++k) text.push_back(static_cast<char>(pool[next() % sizeof pool]));
-                    ASSERT_EQ(ConvertCodePage(text.data(), text.size(), from, to), whole(text, from, to))
+                    ASSERT_EQ(ConvertTableText(text.data(), text.size(), from, to), whole(text, from, to))
                         << "from " << from << " to " << to << " strict " << strict << " text " << testing_support::Hex(text);
                 }
             }

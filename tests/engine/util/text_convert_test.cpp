@@ -101,6 +101,40 @@ TEST(TextConvertPython, OtherCodePagesEqualPython) {
     }
 }
 
+// Text from code page to code page, UTF-16LE bytes (1200) on either side included, against
+// Python's codecs; the wide-unit limit counts the ASCII runs and the converted stretches alike.
+TEST(TextConvertPython, CodePageToCodePageEqualsPython) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP();
+    struct Case {
+        int from, to;
+        const char* fromCodec;
+        const char* toCodec;
+        std::string text;
+    } cases[] = {
+        {65001, 950, "utf-8", "cp950", "a<\xE4\xB8\xAD\xE6\x96\x87>z"},
+        {950, 936, "cp950", "cp936", "x=\"\xA4\xA4\xA4\xE5\" \xA4@"},
+        {932, 65001, "cp932", "utf-8", "\x82\xA0 abc \x83\x41"},
+        {65001, 1200, "utf-8", "utf-16-le", "ab\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+        {1200, 949, "utf-16-le", "cp949", std::string("\x00\xAC\x41\x00 \x00", 6)},
+        {1252, 1200, "cp1252", "utf-16-le", "caf\xE9"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        ASSERT_TRUE(ConvertCodePage(c.text, c.from, c.to, out)) << c.fromCodec << " -> " << c.toCodec;
+        EXPECT_EQ(Hex(out), PythonRecode(c.text, c.fromCodec, c.toCodec)) << c.fromCodec << " -> " << c.toCodec;
+        const std::string units = PythonRecode(c.text, c.fromCodec, "utf-16-le");
+        const size_t count = units.size() / 4;  // hex digits per unit
+        EXPECT_FALSE(ConvertCodePage(c.text, c.from, c.to, out, count)) << c.fromCodec << " -> " << c.toCodec;
+        EXPECT_TRUE(ConvertCodePage(c.text, c.from, c.to, out, count + 1)) << c.fromCodec << " -> " << c.toCodec;
+    }
+    // A UTF-16 source's odd last byte is dropped; an unknown code page converts nothing.
+    std::string out;
+    ASSERT_TRUE(ConvertCodePage(std::string("A\x00" "B", 3), 1200, 65001, out));
+    EXPECT_EQ(out, "A");
+    EXPECT_FALSE(ConvertCodePage("plain ascii", 12345, 65001, out));
+    EXPECT_FALSE(ConvertCodePage("plain ascii", 65001, 12345, out));
+}
+
 TEST(TextConvert, NullEmptyAndUnknownCodePage) {
     std::u16string wide = u"x";
     std::string narrow = "x";
