@@ -304,52 +304,70 @@ bool CStageMap::CellPoint(int column, int row, int* sx, int* sy) const {
     return MapPoint(stage->CellToPixelMin(column, 1), stage->CellToPixelMin(row, 1), sx, sy);
 }
 
+// The stage page in six passes over the picture: the picture itself, the robot's areas, the
+// objects in view, the positions (named NPCs, the own character, the party), the labels and the
+// flag points.
 void CStageMap::DrawStagePage() {
     CWndBase* host = nullptr;
     if (!BeginPage(&host)) return;
     StepBlink(&stageCounter_, &stagePhase_);
     CStage* stage = maps::MapStage();
     if (!stage || (maps::CurrentStageFlags() & 0x20)) return;
+    if (!DrawStagePicture(host, stage) || !stageMarkers) return;
+    DrawRobotAreas(stage);
+    StageLink* link = GetStageLink();
+    CSprite* own = maps::OwnCharacter(link->Sprites());
+    DrawObjectMarkers(link, own);
+    DrawPositions(link, own, stage);
+    if (stageLabels) DrawLabels(link, own);
+    DrawFlagPoints(link, stage);
+}
+
+// The picture fitted into the window and centred; false when it cannot be scaled.
+bool CStageMap::DrawStagePicture(CWndBase* host, CStage* stage) {
     const int64_t pw = GetShapeWidth(stagePicture_), ph = GetShapeHeight(stagePicture_);
     const int64_t scale = FitScale(host->Width(), host->Height(), pw, ph);
-    if (scale <= 0) return;
+    if (scale <= 0) return false;
     scaledW_ = pw * scale / 65536;
     scaledH_ = ph * scale / 65536;
     mapW_ = stage->MapWidth();
     mapH_ = stage->MapHeight();
     pictureOffsetX_ = Clamp32((host->Width() - scaledW_) / 2);
     pictureOffsetY_ = Clamp32((host->Height() - scaledH_) / 2);
+    Painter().DrawShapeOp(UiShapeOp::Plain, hostLeft_ + pictureOffsetX_, hostTop_ + pictureOffsetY_, stagePicture_,
+                          kStageMapLayer, static_cast<int>(scale), static_cast<int>(scale), 0);
+    return true;
+}
+
+// The auto-fight and auto-gather areas, clipped to the picture.
+void CStageMap::DrawRobotAreas(CStage* stage) {
+    ProgressionLink* progression = GetProgressionLink();
+    if (!progression) return;
     const int picLeft = hostLeft_ + pictureOffsetX_, picTop = hostTop_ + pictureOffsetY_;
     UiPainter& painter = Painter();
-    painter.DrawShapeOp(UiShapeOp::Plain, picLeft, picTop, stagePicture_, kStageMapLayer, static_cast<int>(scale),
-                        static_cast<int>(scale), 0);
-    if (!stageMarkers) return;
-
-    // The auto-fight and auto-gather areas, clipped to the picture.
-    if (ProgressionLink* progression = GetProgressionLink()) {
-        CLua& lua = GetLua();
-        for (const AreaVariables& a : kAreas) {
-            if (!progression->RobotBool(lua.GetGlobalInt(a.shown))) continue;
-            const int64_t x = progression->RobotInt(lua.GetGlobalInt(a.x));
-            const int64_t y = progression->RobotInt(lua.GetGlobalInt(a.y));
-            const int64_t r = progression->RobotInt(lua.GetGlobalInt(a.range));
-            const int stageId = progression->RobotInt(lua.GetGlobalInt(a.stage));
-            if (x == -1 || y == -1 || stageId != stage->StageId()) continue;
-            const int64_t left = (x - kAreaCell * r) * scaledW_ / mapW_ + pictureOffsetX_;
-            const int64_t top = (mapH_ - kAreaCell * r - y - 1) * scaledH_ / mapH_ + pictureOffsetY_;
-            const int64_t side = scaledW_ * 2 * kAreaCell * r / mapW_;
-            painter.PushClipRect();
-            painter.SetClipRect(picLeft, picTop, static_cast<int>(scaledW_), static_cast<int>(scaledH_));
-            painter.FillRectHalf(Clamp32(hostLeft_ + left), Clamp32(hostTop_ + top), Clamp32(side), Clamp32(side),
-                                 a.colour, kStageMapLayer);
-            painter.PopClipRect();
-        }
+    CLua& lua = GetLua();
+    for (const AreaVariables& a : kAreas) {
+        if (!progression->RobotBool(lua.GetGlobalInt(a.shown))) continue;
+        const int64_t x = progression->RobotInt(lua.GetGlobalInt(a.x));
+        const int64_t y = progression->RobotInt(lua.GetGlobalInt(a.y));
+        const int64_t r = progression->RobotInt(lua.GetGlobalInt(a.range));
+        const int stageId = progression->RobotInt(lua.GetGlobalInt(a.stage));
+        if (x == -1 || y == -1 || stageId != stage->StageId()) continue;
+        const int64_t left = (x - kAreaCell * r) * scaledW_ / mapW_ + pictureOffsetX_;
+        const int64_t top = (mapH_ - kAreaCell * r - y - 1) * scaledH_ / mapH_ + pictureOffsetY_;
+        const int64_t side = scaledW_ * 2 * kAreaCell * r / mapW_;
+        painter.PushClipRect();
+        painter.SetClipRect(picLeft, picTop, static_cast<int>(scaledW_), static_cast<int>(scaledH_));
+        painter.FillRectHalf(Clamp32(hostLeft_ + left), Clamp32(hostTop_ + top), Clamp32(side), Clamp32(side),
+                             a.colour, kStageMapLayer);
+        painter.PopClipRect();
     }
+}
 
-    // The objects of the server-id map.
-    StageLink* link = GetStageLink();
+// The objects of the server-id map.
+void CStageMap::DrawObjectMarkers(StageLink* link, CSprite* own) {
+    UiPainter& painter = Painter();
     CSpriteManager* sprites = link->Sprites();
-    CSprite* own = maps::OwnCharacter(sprites);
     const char* highlightedName = link->HighlightedPlayerName();
     const bool anyHighlighted = highlightedName && *highlightedName;
     const uint32_t trackedId = link->TrackedServerId();
@@ -387,8 +405,11 @@ void CStageMap::DrawStagePage() {
         if (quest) painter.DrawShapeOp(UiShapeOp::Alpha, sx, sy, shape, kStageMapQuestLayer, 0x10000, 0x10000, 0);
         else painter.DrawShape(sx, sy, shape, kStageMapLayer);
     }
+}
 
-    // The named NPCs, the own character and the party members on this stage.
+// The named NPCs, the own character and the party members on this stage.
+void CStageMap::DrawPositions(StageLink* link, CSprite* own, CStage* stage) {
+    UiPainter& painter = Painter();
     for (const StageMapLabel& n : link->NamedNpcs()) {
         int sx = 0, sy = 0;
         if (CellPoint(n.cellX, n.cellY, &sx, &sy)) painter.DrawShape(sx, sy, npc_, kStageMapLayer);
@@ -402,74 +423,81 @@ void CStageMap::DrawStagePage() {
         if (m.present && m.stageId == stage->StageId() && CellPoint(m.cellX, m.cellY, &sx, &sy))
             painter.DrawShape(sx, sy, PairShape(party_[k], stagePhase_), kStageMapLayer);
     }
+}
 
-    if (stageLabels) {
-        // Place labels, then named NPCs: plates and names; the hovered and the selected label.
-        struct Placed {
-            const char* name = nullptr;
-            ShapeHandle* plate = nullptr;
-            int x = 0, y = 0;  // the plate's position
-        };
-        Placed hovered, selected;
-        const int64_t mx = int64_t{hostLeft_} + mouseX, my = int64_t{hostTop_} + mouseY;
-        auto drawLabel = [&](const StageMapLabel& l, ShapeHandle* const plates[8]) {
-            int x = 0, y = 0;
-            const char* name = l.name ? l.name : "";
-            if (!CellPoint(l.cellX, l.cellY, &x, &y)) return;
-            ShapeHandle* plate = plates[PlateIndex(name)];
-            painter.DrawShape(x, y - 3, plate, kStageMapLayer);
-            painter.DrawText(name, x - 6, y - 21, kStageMapLayer, kWhite, Shadow(kWhite));
-            if (!hovered.name && plate && HitTestShape(plate, Clamp32(mx - x), Clamp32(my - (y - 3)))) hovered = {name, plate, x, y - 3};
-            if (!selectedLabel.empty() && selectedLabel == name) selected = {name, plate, x, y - 3};
-        };
-        for (int group = 0; group < 6; ++group)
-            for (const StageMapLabel& l : link->PlaceLabels(group)) drawLabel(l, placePlates_);
-        for (const StageMapLabel& l : link->NamedNpcs()) drawLabel(l, npcPlates_);
-
-        // Jump points: filtered by the own class, stacked where several share a cell.
-        const int ownClass = maps::ClassValue(own);
-        const auto jumps = link->JumpPoints();
-        const int picRight = picLeft + static_cast<int>(scaledW_);
-        bool havePrevious = false;
-        int previousX = 0, previousY = 0, stackIndex = 0;
-        for (const StageMapLabel& j : jumps) {
-            if (ownClass >= 1 && ownClass <= 4 && j.classFilter != 0 && j.classFilter != ownClass) continue;
-            int x = 0, y = 0;
-            if (!CellPoint(j.cellX, j.cellY, &x, &y)) continue;
-            int stackSize = 0;
-            for (const StageMapLabel& other : jumps)
-                if (other.cellX == j.cellX && other.cellY == j.cellY) ++stackSize;
-            stackIndex = havePrevious && previousX == j.cellX && previousY == j.cellY ? stackIndex + 1 : 0;
-            havePrevious = true;
-            previousX = j.cellX, previousY = j.cellY;
-            const char* name = j.name ? j.name : "";
-            ShapeHandle* plate = npcPlates_[PlateIndex(name)];
-            const int rowHeight = GetShapeHeight(plate);
-            if (y - stackSize * rowHeight - 3 < picTop) y = std::max(y, picTop + rowHeight + 3) + stackIndex * rowHeight;
-            else y -= stackIndex * rowHeight;
-            const int plateWidth = GetShapeWidth(plate);
-            if (x + plateWidth > picRight) x = picRight - plateWidth;
-            painter.DrawShape(x, y - 3, plate, kStageMapLayer);
-            painter.DrawText(name, x - 6, y - 21, kStageMapLayer, kYellow, Shadow(kYellow));
-        }
-
-        if (selected.name) {
-            painter.DrawShape(selected.x - 5, selected.y, selectedFrame_, kStageMapLayer);
-            painter.DrawShape(selected.x, selected.y, npcPlates_[PlateIndex(selected.name)], kStageMapLayer);
-            painter.DrawText(selected.name, selected.x - 6, selected.y - 18, kStageMapLayer, kRed, Shadow(kRed));
-        }
-        if (hovered.name) {
-            painter.DrawShape(hovered.x, hovered.y, hovered.plate, kStageMapLayer);
-            painter.DrawText(hovered.name, hovered.x - 6, hovered.y - 18, kStageMapLayer, kWhite, Shadow(kWhite));
-        }
+// Place labels, then named NPCs: plates and names; the jump points; then the hovered and the
+// selected label over them.
+void CStageMap::DrawLabels(StageLink* link, CSprite* own) {
+    UiPainter& painter = Painter();
+    struct Placed {
+        const char* name = nullptr;
+        ShapeHandle* plate = nullptr;
+        int x = 0, y = 0;  // the plate's position
+    };
+    Placed hovered, selected;
+    const int64_t mx = int64_t{hostLeft_} + mouseX, my = int64_t{hostTop_} + mouseY;
+    auto drawLabel = [&](const StageMapLabel& l, ShapeHandle* const plates[8]) {
+        int x = 0, y = 0;
+        const char* name = l.name ? l.name : "";
+        if (!CellPoint(l.cellX, l.cellY, &x, &y)) return;
+        ShapeHandle* plate = plates[PlateIndex(name)];
+        painter.DrawShape(x, y - 3, plate, kStageMapLayer);
+        painter.DrawText(name, x - 6, y - 21, kStageMapLayer, kWhite, Shadow(kWhite));
+        if (!hovered.name && plate && HitTestShape(plate, Clamp32(mx - x), Clamp32(my - (y - 3)))) hovered = {name, plate, x, y - 3};
+        if (!selectedLabel.empty() && selectedLabel == name) selected = {name, plate, x, y - 3};
+    };
+    for (int group = 0; group < 6; ++group)
+        for (const StageMapLabel& l : link->PlaceLabels(group)) drawLabel(l, placePlates_);
+    for (const StageMapLabel& l : link->NamedNpcs()) drawLabel(l, npcPlates_);
+    DrawJumpPoints(link, own);
+    if (selected.name) {
+        painter.DrawShape(selected.x - 5, selected.y, selectedFrame_, kStageMapLayer);
+        painter.DrawShape(selected.x, selected.y, npcPlates_[PlateIndex(selected.name)], kStageMapLayer);
+        painter.DrawText(selected.name, selected.x - 6, selected.y - 18, kStageMapLayer, kRed, Shadow(kRed));
     }
+    if (hovered.name) {
+        painter.DrawShape(hovered.x, hovered.y, hovered.plate, kStageMapLayer);
+        painter.DrawText(hovered.name, hovered.x - 6, hovered.y - 18, kStageMapLayer, kWhite, Shadow(kWhite));
+    }
+}
 
-    if (link->FlagPointStage() == stage->StageId()) {
-        for (int k = 0; k < 2; ++k) {
-            int x = 0, y = 0, sx = 0, sy = 0;
-            if (!link->FlagPoint(k, &x, &y) || x <= 0 || y <= 0 || !MapPoint(x, y, &sx, &sy)) continue;
-            painter.DrawShape(sx, stagePhase_ ? sy : sy - 3, flagPoints_[k], kStageMapLayer);
-        }
+// Jump points: filtered by the own class, stacked where several share a cell.
+void CStageMap::DrawJumpPoints(StageLink* link, CSprite* own) {
+    const int picTop = hostTop_ + pictureOffsetY_, picRight = hostLeft_ + pictureOffsetX_ + static_cast<int>(scaledW_);
+    UiPainter& painter = Painter();
+    const int ownClass = maps::ClassValue(own);
+    const auto jumps = link->JumpPoints();
+    bool havePrevious = false;
+    int previousX = 0, previousY = 0, stackIndex = 0;
+    for (const StageMapLabel& j : jumps) {
+        if (ownClass >= 1 && ownClass <= 4 && j.classFilter != 0 && j.classFilter != ownClass) continue;
+        int x = 0, y = 0;
+        if (!CellPoint(j.cellX, j.cellY, &x, &y)) continue;
+        int stackSize = 0;
+        for (const StageMapLabel& other : jumps)
+            if (other.cellX == j.cellX && other.cellY == j.cellY) ++stackSize;
+        stackIndex = havePrevious && previousX == j.cellX && previousY == j.cellY ? stackIndex + 1 : 0;
+        havePrevious = true;
+        previousX = j.cellX, previousY = j.cellY;
+        const char* name = j.name ? j.name : "";
+        ShapeHandle* plate = npcPlates_[PlateIndex(name)];
+        const int rowHeight = GetShapeHeight(plate);
+        if (y - stackSize * rowHeight - 3 < picTop) y = std::max(y, picTop + rowHeight + 3) + stackIndex * rowHeight;
+        else y -= stackIndex * rowHeight;
+        const int plateWidth = GetShapeWidth(plate);
+        if (x + plateWidth > picRight) x = picRight - plateWidth;
+        painter.DrawShape(x, y - 3, plate, kStageMapLayer);
+        painter.DrawText(name, x - 6, y - 21, kStageMapLayer, kYellow, Shadow(kYellow));
+    }
+}
+
+// The two flag points of the flag-point stage, blinking.
+void CStageMap::DrawFlagPoints(StageLink* link, CStage* stage) {
+    if (link->FlagPointStage() != stage->StageId()) return;
+    for (int k = 0; k < 2; ++k) {
+        int x = 0, y = 0, sx = 0, sy = 0;
+        if (!link->FlagPoint(k, &x, &y) || x <= 0 || y <= 0 || !MapPoint(x, y, &sx, &sy)) continue;
+        Painter().DrawShape(sx, stagePhase_ ? sy : sy - 3, flagPoints_[k], kStageMapLayer);
     }
 }
 

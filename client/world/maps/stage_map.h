@@ -15,6 +15,8 @@
 struct ShapeHandle;
 class CWndManager;
 class CSprite;
+class CStage;
+class StageLink;
 
 constexpr int kStageMapHostId = 557;
 constexpr int kStageMapTitleId = 12298;
@@ -107,6 +109,14 @@ private:
     bool MapPoint(int32_t x, int32_t y, int* sx, int* sy) const;
     bool CellPoint(int column, int row, int* sx, int* sy) const;
     ShapeHandle* PairShape(ShapeHandle* const pair[2], bool phase) const { return phase ? pair[0] : pair[1]; }
+    // The passes of the stage page.
+    bool DrawStagePicture(CWndBase* host, CStage* stage);
+    void DrawRobotAreas(CStage* stage);
+    void DrawObjectMarkers(StageLink* link, CSprite* own);
+    void DrawPositions(StageLink* link, CSprite* own, CStage* stage);
+    void DrawLabels(StageLink* link, CSprite* own);
+    void DrawJumpPoints(StageLink* link, CSprite* own);
+    void DrawFlagPoints(StageLink* link, CStage* stage);
 
     char title_[32] = {};
     ShapeHandle* stagePicture_ = nullptr;
