@@ -20,6 +20,7 @@
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
 #include "gfx/font/font_slots.h"

@@ -24,6 +24,7 @@
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"

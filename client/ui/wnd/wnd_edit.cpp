@@ -18,28 +18,12 @@
 
 namespace {
 
-constexpr uint32_t kEditSelectionColour = 0x041F;
-constexpr uint32_t kEditCaretColour = 0xF904;
 constexpr uint32_t kMouseLeftHeld = 1;
 constexpr uint32_t kMouseLeftPressed = 0x80000001u;
 // Blink phase length in ticks: the counter restarts above this.
 constexpr int32_t kEditBlinkTicks = 10;
 // Characters looked ahead past the caret when a long line scrolls, in bytes.
 constexpr int32_t kEditLookAheadBytes = 8;
-
-// The window's font selected for measuring, restored afterwards.
-class EditFontScope {
-public:
-    explicit EditFontScope(int slot) : pushed_(PushFont() != 0) { SelectFontSlot(slot); }
-    ~EditFontScope() {
-        if (pushed_) PopFont();
-    }
-    EditFontScope(const EditFontScope&) = delete;
-    EditFontScope& operator=(const EditFontScope&) = delete;
-
-private:
-    bool pushed_;
-};
 
 // One row of the key table: the code and the step the edit takes for it.
 struct EditKeyRow {
@@ -59,6 +43,11 @@ constexpr EditKeyRow kEditKeyRows[] = {
 int64_t ParseEditNumber(const char* text) { return std::strtoll(text, nullptr, 10); }
 
 }  // namespace
+
+CWndEdit::FontScope::FontScope(int slot) : pushed_(PushFont() != 0) { SelectFontSlot(slot); }
+CWndEdit::FontScope::~FontScope() {
+    if (pushed_) PopFont();
+}
 
 // ---- text walking ----
 
@@ -124,7 +113,7 @@ int CWndEdit::TextColumns() const {
 
 int CWndEdit::TextStartX() const {
     if (style & kEditStyleCentreX) {
-        EditFontScope font(this->font);
+        FontScope font(this->font);
         return left + workX + (workWidth - WidthBetween(0, Length())) / 2;
     }
     return left + workX + textOffsetX;
@@ -132,7 +121,7 @@ int CWndEdit::TextStartX() const {
 
 int CWndEdit::TextStartY() const {
     if (style & kEditStyleCentreY) {
-        EditFontScope font(this->font);
+        FontScope font(this->font);
         return top + workY + (workHeight - GetHalfFontHeight()) / 2;
     }
     return top + workY + textOffsetY;
@@ -240,19 +229,25 @@ bool CWndEdit::InsertCharacters(const char* text) {
         // The buffer holds limit x 2 + 2 bytes; a character longer than two bytes a column
         // (UTF-8) stops at the buffer's end too.
         if (text_.size() + static_cast<size_t>(n) + 1 > bufferSize_) break;
-        text_.insert(static_cast<size_t>(std::clamp(caret, 0, Length())), p, static_cast<size_t>(n));
+        const size_t at = static_cast<size_t>(std::clamp(caret, 0, Length()));
+        text_.insert(at, p, static_cast<size_t>(n));
+        if (!KeepInserted(at, static_cast<size_t>(n))) break;
         caret += n;
         columns += width;
         inserted = true;
         p += n;
-        if (manager) manager->focusHandle = handle;
     }
     return inserted;
 }
 
+bool CWndEdit::KeepInserted(size_t, size_t) {
+    if (manager) manager->focusHandle = handle;
+    return true;
+}
+
 void CWndEdit::InsertText(const char* text) {
     if (!text) return;
-    EditFontScope font(this->font);
+    FontScope font(this->font);
     if (!InsertCharacters(text)) return;
     // An empty selection left by a click would no longer name the same place.
     selAnchor = selEnd = -1;
@@ -295,7 +290,7 @@ void CWndEdit::DeleteSelection() {
 // ---- first visible position ----
 
 void CWndEdit::UpdateFirstVisible() {
-    EditFontScope font(this->font);
+    FontScope font(this->font);
     caret = std::clamp(caret, 0, Length());
     firstVisible = std::clamp(firstVisible, 0, caret);
     if (firstVisible > 0 && firstVisible == caret) firstVisible = BoundaryAtOrAfter(std::max(0, firstVisible - 8));
@@ -450,7 +445,7 @@ void CWndEdit::Process() {
 // ---- mouse ----
 
 int32_t CWndEdit::CaretFromPoint(int x, int) {
-    EditFontScope font(this->font);
+    FontScope font(this->font);
     int cx = left + workX + textOffsetX;
     int32_t i = firstVisible;
     while (i < Length()) {
@@ -490,7 +485,7 @@ WndHandle CWndEdit::HitTest(int x, int y, int, uint32_t mouseCode) {
 }
 
 void CWndEdit::GetCaretPos(int* x, int* y) {
-    EditFontScope font(this->font);
+    FontScope font(this->font);
     if (x) *x = TextStartX() + WidthBetween(firstVisible, caret);
     if (y) *y = TextStartY();
 }
@@ -514,7 +509,7 @@ void CWndEdit::Draw() {
             const int32_t hi = std::max(selAnchor, selEnd);
             if (hi > lo) {
                 const uint32_t colour = selColors && state >= 0 && state <= 3 ? WndColor565(selColors->entry[state])
-                                                                              : kEditSelectionColour;
+                                                                              : kSelectionColour;
                 painter.FillRectHalf(x + WidthBetween(firstVisible, lo), y, WidthBetween(lo, hi), lineHeight, colour,
                                      plane);
             }
@@ -532,273 +527,7 @@ void CWndEdit::Draw() {
                          x, y, plane, static_cast<int>(colour), static_cast<int>((colour >> 1) & 0x7BEF));
     }
     if (caretShown)
-        painter.FillRectHalf(x + WidthBetween(firstVisible, caret), y, 2, lineHeight, kEditCaretColour, plane);
+        painter.FillRectHalf(x + WidthBetween(firstVisible, caret), y, 2, lineHeight, kCaretColour, plane);
     painter.PopClipRect();
-    painter.PopFont();
-}
-
-// ---- the multi-line edit ----
-
-bool CWndMultiEdit::Create(const WndDefinition& def, WndHandle parent, uint32_t extraStyle) {
-    visibleLines = std::clamp<int32_t>(def.values[0], 1, kMaxLinesCap);
-    wordsPerLine = std::clamp<int32_t>(def.values[1], 0, kMaxWordsCap);
-    SetMaxLines(std::max(maxLines, visibleLines));
-    if (!CWndStatic::Create(def, parent, extraStyle)) return false;
-    lineHeight = workHeight / visibleLines;
-    return true;
-}
-
-void CWndMultiEdit::PostCreate() {
-    CWndBase::PostCreate();
-    scrollBar = 0;
-    if (!manager) return;
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (auto* bar = dynamic_cast<CWndScroll*>(manager->GetWnd(*it))) {
-            scrollBar = bar->handle;
-            bar->SetPage(visibleLines);
-            break;
-        }
-}
-
-void CWndMultiEdit::SetMaxLines(int32_t n) {
-    maxLines = std::clamp<int32_t>(n, 1, kMaxLinesCap);
-    // At most 1,024 x 1,024 columns: the sizes stay far inside 32 bits.
-    limit = maxLines * wordsPerLine;
-    SetBufferSize(static_cast<size_t>(limit) * 2 + 2);
-    lineStarts.assign(static_cast<size_t>(maxLines), 0);
-    lineLengths.assign(static_cast<size_t>(maxLines), 0);
-    lineCount = 0;
-    LayoutLines();
-    UpdateCaretLine();
-}
-
-void CWndMultiEdit::SetWordsPerLine(int32_t n) {
-    wordsPerLine = std::clamp<int32_t>(n, 0, kMaxWordsCap);
-    SetMaxLines(maxLines);
-}
-
-void CWndMultiEdit::LayoutLines() {
-    const int32_t length = Length();
-    int32_t pos = 0;
-    lineCount = 0;
-    while (lineCount < maxLines) {
-        const int32_t start = pos;
-        int columns = 0;
-        while (pos < length) {
-            if (text_[static_cast<size_t>(pos)] == '\n') {
-                ++pos;
-                break;
-            }
-            const int width = CharSetIsWideChar(text_.c_str() + pos) ? 2 : 1;
-            // A character wider than a whole line still takes one line of its own, so the
-            // layout always moves on.
-            if (columns + width > wordsPerLine && pos > start) break;
-            columns += width;
-            pos += CharBytesAt(pos);
-        }
-        lineStarts[static_cast<size_t>(lineCount)] = start;
-        lineLengths[static_cast<size_t>(lineCount)] = pos - start;
-        ++lineCount;
-        // The text's end, unless a newline ends it: the caret after that newline has a line.
-        if (pos >= length && !(pos > start && text_[static_cast<size_t>(pos - 1)] == '\n')) break;
-    }
-}
-
-bool CWndMultiEdit::LinesHoldText() const {
-    if (lineCount < 1) return Length() == 0;
-    const size_t last = static_cast<size_t>(lineCount - 1);
-    if (lineStarts[last] + lineLengths[last] < Length()) return false;
-    // A trailing newline needs the empty line after it.
-    return Length() == 0 || text_.back() != '\n' || lineLengths[last] == 0;
-}
-
-void CWndMultiEdit::UpdateCaretLine() {
-    caret = std::clamp(caret, 0, Length());
-    caretLine = 0;
-    for (int32_t i = 0; i < lineCount; ++i)
-        if (lineStarts[static_cast<size_t>(i)] <= caret) caretLine = i;
-    caretColumn = caret - (lineCount > 0 ? lineStarts[static_cast<size_t>(caretLine)] : 0);
-}
-
-int32_t CWndMultiEdit::LineEnd(int32_t line) const {
-    if (line < 0 || line >= lineCount) return 0;
-    int32_t end = lineStarts[static_cast<size_t>(line)] + lineLengths[static_cast<size_t>(line)];
-    if (end > lineStarts[static_cast<size_t>(line)] && end <= Length() && text_[static_cast<size_t>(end - 1)] == '\n')
-        --end;
-    return end;
-}
-
-int32_t CWndMultiEdit::OffsetInLine(int32_t line, int32_t column) const {
-    const int32_t start = lineStarts[static_cast<size_t>(line)];
-    const int32_t end = LineEnd(line);
-    int32_t i = start;
-    while (i < end && i + CharBytesAt(i) <= start + column) i += CharBytesAt(i);
-    return i;
-}
-
-void CWndMultiEdit::MoveToLine(int32_t line) {
-    ExtendOrDropSelection();
-    caret = OffsetInLine(line, caretColumn);
-    if (selAnchor >= 0) selEnd = caret;
-    UpdateCaretLine();
-}
-
-void CWndMultiEdit::KeyUp() {
-    UpdateCaretLine();
-    if (caretLine > 0) MoveToLine(caretLine - 1);
-}
-
-void CWndMultiEdit::KeyDown() {
-    UpdateCaretLine();
-    if (caretLine + 1 < lineCount) MoveToLine(caretLine + 1);
-}
-
-void CWndMultiEdit::KeyHome() {
-    UpdateCaretLine();
-    if (caretColumn <= 0 || lineCount < 1) return;
-    ExtendOrDropSelection();
-    caret = lineStarts[static_cast<size_t>(caretLine)];
-    if (selAnchor >= 0) selEnd = caret;
-    UpdateCaretLine();
-}
-
-void CWndMultiEdit::KeyEnd() {
-    UpdateCaretLine();
-    if (lineCount < 1) return;
-    ExtendOrDropSelection();
-    caret = LineEnd(caretLine);
-    if (selAnchor >= 0) selEnd = caret;
-    UpdateCaretLine();
-}
-
-void CWndMultiEdit::KeyEnter() {
-    if (HasSelection()) DeleteSelection();
-    UpdateCaretLine();
-    Input().ClearEditKey(kEditKeyEnter);
-    if (!(style & kEditStyleNewline)) {
-        Post(kWndEvEditInput, 0);
-        return;
-    }
-    if (lineCount >= maxLines || caretLine == maxLines - 1) return;
-    if (!InsertCharacters("\n")) return;
-    selAnchor = selEnd = -1;
-    LayoutLines();
-    UpdateCaretLine();
-    Post(kWndEvEditChange, 0);
-    Post(kWndEvEditChange, 0);
-}
-
-bool CWndMultiEdit::InsertCharacters(const char* text) {
-    int columns = TextColumns();
-    bool inserted = false;
-    for (const char* p = text;;) {
-        bool skip = false;
-        const int n = NextInsertChar(p, &skip);
-        if (n == 0) break;
-        if (skip) {
-            p += n;
-            continue;
-        }
-        const int width = CharSetIsWideChar(p) ? 2 : 1;
-        if (columns + width > limit) break;
-        if (text_.size() + static_cast<size_t>(n) + 1 > bufferSize_) break;
-        const size_t at = static_cast<size_t>(std::clamp(caret, 0, Length()));
-        text_.insert(at, p, static_cast<size_t>(n));
-        LayoutLines();
-        if (!LinesHoldText()) {  // the lines from the caret's on no longer fit in max lines
-            text_.erase(at, static_cast<size_t>(n));
-            LayoutLines();
-            break;
-        }
-        caret += n;
-        columns += width;
-        inserted = true;
-        p += n;
-    }
-    UpdateCaretLine();
-    return inserted;
-}
-
-void CWndMultiEdit::InsertTyped(const char* typed) {
-    if (HasSelection()) DeleteSelection();
-    LayoutLines();
-    InsertText(typed);
-}
-
-void CWndMultiEdit::SetText(const char* text) {
-    textMode = kWndTextString;
-    CopyIntoBuffer(text);
-    SnapToText();
-    LayoutLines();
-    if (IsActiveEdit()) caret = Length();
-    UpdateCaretLine();
-}
-
-void CWndMultiEdit::ClearText() {
-    CWndEdit::ClearText();
-    std::fill(lineStarts.begin(), lineStarts.end(), 0);
-    std::fill(lineLengths.begin(), lineLengths.end(), 0);
-    lineCount = 1;
-    caretLine = caretColumn = 0;
-}
-
-int32_t CWndMultiEdit::CaretFromPoint(int x, int y) {
-    EditFontScope font(this->font);
-    if (lineCount < 1) return 0;
-    const int dy = y - top - workY - textOffsetY;
-    if (dy < 0) return 0;
-    // A script may set the line height below 1: every point is then on the first line.
-    const int32_t line = lineHeight < 1 ? 0 : dy / lineHeight;
-    if (line >= lineCount) return LineEnd(lineCount - 1);
-    int cx = left + workX + textOffsetX;
-    int32_t i = lineStarts[static_cast<size_t>(line)];
-    const int32_t end = LineEnd(line);
-    while (i < end) {
-        const int advance = AdvanceAt(i);
-        if (cx + advance > x) break;
-        cx += advance;
-        i += CharBytesAt(i);
-    }
-    return i;
-}
-
-void CWndMultiEdit::GetCaretPos(int* x, int* y) {
-    EditFontScope font(this->font);
-    const int32_t start = lineCount > 0 ? lineStarts[static_cast<size_t>(caretLine)] : 0;
-    if (x) *x = left + workX + textOffsetX + WidthBetween(start, caret);
-    if (y) *y = top + workY + textOffsetY + caretLine * lineHeight;
-}
-
-void CWndMultiEdit::Draw() {
-    CWndBase::Draw();
-    UiPainter& painter = Painter();
-    painter.GetFont();
-    painter.SetFont(font);
-    const int x = left + workX + textOffsetX;
-    const int fontHeight = GetHalfFontHeight();
-    if (fgColors) {
-        const uint32_t colour = WndColor565(fgColors->entry[std::clamp(state, 0, 3)]);
-        const bool showSelection = manager && manager->focusHandle == handle && HasSelection();
-        const int32_t lo = std::min(selAnchor, selEnd), hi = std::max(selAnchor, selEnd);
-        for (int32_t i = 0; i < lineCount; ++i) {
-            const int32_t start = lineStarts[static_cast<size_t>(i)];
-            const int32_t end = LineEnd(i);
-            const int y = top + workY + textOffsetY + i * lineHeight;
-            if (showSelection) {
-                const int32_t a = std::max(lo, start), b = std::min(hi, end);
-                if (b > a)
-                    painter.FillRectHalf(x + WidthBetween(start, a), y, WidthBetween(a, b), fontHeight,
-                                         kEditSelectionColour, plane);
-            }
-            if (end > start)
-                painter.DrawText(text_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)).c_str(), x, y,
-                                 plane, static_cast<int>(colour), static_cast<int>((colour >> 1) & 0x7BEF));
-        }
-    }
-    if (caretShown) {
-        int cx = 0, cy = 0;
-        GetCaretPos(&cx, &cy);
-        painter.FillRectHalf(cx, cy, 2, lineHeight > 0 ? lineHeight : fontHeight, kEditCaretColour, plane);
-    }
     painter.PopFont();
 }

@@ -1,5 +1,5 @@
-// The text entry controls: the single-line edit (kind 3) and the multi-line edit (kind 11). The
-// active edit takes this tick's typed text and edit keys through the input seam, keeps a caret
+// The text entry controls: the single-line edit (kind 3), and the base of the multi-line edit
+// (kind 11, wnd_multi_edit.h). The active edit takes this tick's typed text and edit keys through the input seam, keeps a caret
 // and a selection, copies and pastes through the clipboard and reports changes as window events.
 #pragma once
 #include <cstddef>
@@ -94,6 +94,9 @@ protected:
     virtual void InsertTyped(const char* text);
     // The insertion of InsertText: the characters that fit go in at the caret; true when any did.
     virtual bool InsertCharacters(const char* text);
+    // Whether a character just inserted at `at` stays (the multi-line edit takes it out again
+    // when the lines no longer hold the text); the single-line edit takes the focus.
+    virtual bool KeepInserted(size_t at, size_t n);
     // A character of an inserted text: its byte length (0: the text ends here), and whether it
     // is to be skipped (a byte or a double-byte pair the character set rejects).
     static int NextInsertChar(const char* p, bool* skip);
@@ -127,61 +130,21 @@ protected:
     int TextStartY() const;
     std::string DisplayText() const;  // the text, or one '*' a byte in a password edit
 
+    // Colours of the selection and the caret.
+    static constexpr uint32_t kSelectionColour = 0x041F;
+    static constexpr uint32_t kCaretColour = 0xF904;
+    // The window's font selected for measuring, restored afterwards.
+    class FontScope {
+    public:
+        explicit FontScope(int slot);
+        ~FontScope();
+        FontScope(const FontScope&) = delete;
+        FontScope& operator=(const FontScope&) = delete;
+
+    private:
+        bool pushed_;
+    };
+
     std::string text_;
     size_t bufferSize_ = 0;
 };
-
-// The multi-line edit (kind 11): lines of a fixed number of display columns, at most max lines.
-class CWndMultiEdit : public CWndEdit {
-public:
-    // Bounds of the line counts that definitions and scripts give.
-    static constexpr int32_t kMaxLinesCap = 1024;
-    static constexpr int32_t kMaxWordsCap = 1024;
-
-    bool Create(const WndDefinition& definition, WndHandle parentHandle, uint32_t extraStyle) override;
-    void Draw() override;
-    void PostCreate() override;
-    void SetText(const char* text) override;
-    void GetCaretPos(int* x, int* y) override;
-    void ClearText() override;
-    // Max lines (1 to 1,024): limit, buffer and line arrays follow.
-    void SetMaxLines(int32_t n);
-    // Display columns per line (0 to 1,024); the limit follows.
-    void SetWordsPerLine(int32_t n);
-    void SetLineHeight(int32_t n) { lineHeight = n; }
-
-    void KeyUp() override;
-    void KeyDown() override;
-    void KeyHome() override;
-    void KeyEnd() override;
-    void KeyEnter() override;
-
-    // Fields, in the order of the design.
-    WndHandle scrollBar = 0;
-    int32_t lineHeight = 0;
-    int32_t visibleLines = 1;
-    int32_t wordsPerLine = 0;
-    int32_t maxLines = 1;
-    int32_t caretColumn = 0, caretLine = 0;
-    int32_t lineCount = 0;
-    std::vector<int32_t> lineStarts, lineLengths;
-
-protected:
-    void InsertTyped(const char* text) override;
-    bool InsertCharacters(const char* text) override;
-    void OnTextChanged() override { LayoutLines(); }
-    void OnCaretMoved() override { UpdateCaretLine(); }
-    int32_t CaretFromPoint(int x, int y) override;
-    bool PostsEnterEvents() const override { return false; }
-
-    void LayoutLines();
-    void UpdateCaretLine();
-    // The end of a line before its newline.
-    int32_t LineEnd(int32_t line) const;
-    // The caret at a byte column of a line, on a character boundary, not past the line's end.
-    int32_t OffsetInLine(int32_t line, int32_t column) const;
-    void MoveToLine(int32_t line);
-    // True when the laid-out lines hold the whole text.
-    bool LinesHoldText() const;
-};
-

@@ -14,6 +14,7 @@
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"

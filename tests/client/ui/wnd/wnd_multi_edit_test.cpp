@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "tests/client/ui/wnd/wnd_edit_fixture.h"
 
