@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_list.h"
@@ -23,6 +24,12 @@ inline int DisplayState(const ListItem* item) {
 inline int DisplayStateInCheckLists(const CWndList& list, const ListItem* item) {
     return list.IsCheckList() ? DisplayState(item) : std::clamp(item ? static_cast<int>(item->state) : 0, 0, 3);
 }
+// The rule of the lists that keep the hover: the cursor shows as down on a checked row and stays
+// the cursor otherwise.
+inline int DisplayStateKeepingHover(const ListItem* item) {
+    const int s = item ? std::clamp(static_cast<int>(item->state), 0, 3) : 0;
+    return s == kWndStateFocus && item->checked ? kWndStateDown : s;
+}
 // The foreground colour of a state (0 without a colour set).
 inline int StateColour(const CWndList& list, int state) {
     return list.fgColors ? WndColor565(list.fgColors->entry[std::clamp(state, 0, 3)]) : 0;
@@ -41,6 +48,9 @@ inline void Text(const CWndList& list, const char* text, int64_t x, int64_t y, i
 }
 inline void Text(const CWndList& list, const char* text, int64_t x, int64_t y, int colour, int shadow) {
     if (text && text[0]) Painter().DrawText(text, Sat(x), Sat(y), list.plane, colour, shadow);
+}
+inline void Text(const CWndList& list, const std::string& text, int64_t x, int64_t y, int colour) {
+    Text(list, text.c_str(), x, y, colour);
 }
 inline int Width(const char* text) { return text && text[0] ? GetTextWidth(text, false) : 0; }
 

@@ -11,6 +11,7 @@
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/pet_inlay.h"
 #include "client/ui/game_controls/item_draw.h"
+#include "client/ui/game_controls/list_row_draw.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -20,30 +21,6 @@
 #include "gfx/font/text_draw.h"
 
 namespace {
-
-int32_t PsSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-int PsColour(const CWndList& list, int s) {
-    return list.fgColors ? WndColor565(list.fgColors->entry[std::clamp(s, 0, 3)]) : 0;
-}
-bool PsLit(int s) { return s == kWndStateFocus || s == kWndStateDown; }
-
-// The display state: the cursor shows as down on a checked row and as normal on others, in check
-// lists only or always; keepHover leaves an unchecked cursor row at 1.
-int PsState(const CWndList& list, const ListItem* item, bool always, bool keepHover = false) {
-    const int s = item ? std::clamp(static_cast<int>(item->state), 0, 3) : 0;
-    if (s != kWndStateFocus || (!always && !list.IsCheckList())) return s;
-    return item->checked ? kWndStateDown : keepHover ? s : kWndStateNormal;
-}
-
-void PsFill(CWndList& list, bool after, int l, int t, int r, int b, int s) {
-    if (PsLit(s) && (list.backgroundLast != 0) == after)
-        list.FillBackground(l, t, PsSat(int64_t{r} - l + 1), PsSat(int64_t{b} - t + 1), s);
-}
-
-void PsText(const CWndList& list, const std::string& text, int64_t x, int64_t y, int colour) {
-    if (!text.empty()) Painter().DrawText(text.c_str(), PsSat(x), PsSat(y), list.plane, colour, WndTextShadow(colour));
-}
 
 std::string PsFormat(const char* format, std::initializer_list<FormatArg> args) {
     return FormatCheckedArgs(format ? format : "", std::span<const FormatArg>(args.begin(), args.size()));
@@ -120,14 +97,14 @@ void CWndPetList::FreeItemData(void* data) { delete static_cast<PetListRow*>(dat
 
 void CWndPetList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
-    const int s = PsState(*this, item, false);
-    PsFill(*this, false, l, t, r, b, s);
+    const int s = list_row::DisplayStateInCheckLists(*this, item);
+    list_row::Fill(*this, false, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
     item->icon.Draw(l, t, plane, 0, 0);
-    const int c = PsColour(*this, s);
-    PsText(*this, PsOwnText(item), int64_t{l} + 44, int64_t{t} + 7, c);
+    const int c = list_row::StateColour(*this, s);
+    list_row::Text(*this, PsOwnText(item), int64_t{l} + 44, int64_t{t} + 7, c);
     if (const auto* pet = static_cast<const PetListRow*>(item->data))
-        PsText(*this, PsFormat(GetMsgString(959), {pet->value}), int64_t{l} + 44, int64_t{t} + 19, c);
-    PsFill(*this, true, l, t, r, b, s);
+        list_row::Text(*this, PsFormat(GetMsgString(959), {pet->value}), int64_t{l} + 44, int64_t{t} + 19, c);
+    list_row::Fill(*this, true, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
 }
 
 CWndSkillList::~CWndSkillList() { ReleaseExtra(0); }
@@ -140,38 +117,38 @@ void CWndSkillList::PostCreate() {
 
 void CWndSkillList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
-    const int s = PsState(*this, item, false);
+    const int s = list_row::DisplayStateInCheckLists(*this, item);
     item->icon.Draw(l, t, plane, 0, 0);
     const auto* k = static_cast<const SkillListRow*>(item->data);
-    const int c = PsColour(*this, 0);
+    const int c = list_row::StateColour(*this, 0);
     if (k && barIcon) {
         const int64_t barX = int64_t{l} + 127 + (appdata == 0 ? 11 : 0), barY = int64_t{t} + 12;
         const int64_t width = SkillBarWidth(k->exp, k->expMax);
         if (width > 0) {
             Painter().PushClipRect();
-            Painter().SetClipRect(PsSat(barX), PsSat(barY), PsSat(width), 11);
-            barIcon->Draw(PsSat(barX), PsSat(barY), plane, barIcon->GetWidth(), barIcon->GetHeight());
+            Painter().SetClipRect(list_row::Sat(barX), list_row::Sat(barY), list_row::Sat(width), 11);
+            barIcon->Draw(list_row::Sat(barX), list_row::Sat(barY), plane, barIcon->GetWidth(), barIcon->GetHeight());
             Painter().PopClipRect();
         }
-        PsText(*this, SkillPercentText(k->exp, k->expMax), barX + 23, barY, c);
+        list_row::Text(*this, SkillPercentText(k->exp, k->expMax), barX + 23, barY, c);
     }
-    if (IsCheckList() && s == kWndStateDown) FillBackground(l, t, PsSat(int64_t{r} - l + 1), PsSat(int64_t{b} - t + 1), s);
-    PsText(*this, PsOwnText(item), int64_t{l} + 46, int64_t{t} + 12, c);
+    if (IsCheckList() && s == kWndStateDown) FillBackground(l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    list_row::Text(*this, PsOwnText(item), int64_t{l} + 46, int64_t{t} + 12, c);
     if (k) {
-        PsText(*this, "LV", int64_t{l} + 80, int64_t{t} + 12, c);
-        PsText(*this, PsFormat("%d", {k->level}), int64_t{l} + 96, int64_t{t} + 12, c);
+        list_row::Text(*this, "LV", int64_t{l} + 80, int64_t{t} + 12, c);
+        list_row::Text(*this, PsFormat("%d", {k->level}), int64_t{l} + 96, int64_t{t} + 12, c);
     }
 }
 
 void CWndSkillList2::DrawItem(int l, int t, int, int, int, ListItem* item, bool) {
     if (!item) return;
-    const int s = PsState(*this, item, false);
-    item->icon.Draw(l, PsSat(int64_t{t} + 1), plane, 0, 0);
+    const int s = list_row::DisplayStateInCheckLists(*this, item);
+    item->icon.Draw(l, list_row::Sat(int64_t{t} + 1), plane, 0, 0);
     const std::string text = PsOwnText(item);
-    const int c = PsColour(*this, 0);
+    const int c = list_row::StateColour(*this, 0);
     if (!text.empty())
-        Painter().DrawTextBox(text.c_str(), PsSat(int64_t{l} + 42), t, plane, c, WndTextShadow(c), 22, 3, 1);
-    if (IsCheckList() && PsLit(s) && checkIcon) checkIcon->Draw(l, t, plane, checkIcon->GetWidth(), checkIcon->GetHeight());
+        Painter().DrawTextBox(text.c_str(), list_row::Sat(int64_t{l} + 42), t, plane, c, WndTextShadow(c), 22, 3, 1);
+    if (IsCheckList() && list_row::Highlighted(s) && checkIcon) checkIcon->Draw(l, t, plane, checkIcon->GetWidth(), checkIcon->GetHeight());
 }
 
 // ---- assist ----
@@ -256,9 +233,9 @@ void CWndAssistList::DrawSwitchIcon(int x, int y, int n, bool on, bool disabled)
 
 void CWndAssistList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool firstCell) {
     if (!item) return;
-    const int s = PsState(*this, item, false);
+    const int s = list_row::DisplayStateInCheckLists(*this, item);
     const auto back = [&](bool after) {
-        PsFill(*this, after, l, t, r, b, s);
+        list_row::Fill(*this, after, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
         if ((backgroundLast != 0) == after && firstCell && IsCheckList() && checkIcon)
             checkIcon->Draw(l, t, plane, checkIcon->GetWidth(), checkIcon->GetHeight());
     };
@@ -269,18 +246,18 @@ void CWndAssistList::DrawItem(int l, int t, int r, int b, int, ListItem* item, b
         item->icon.attrib |= kIconAttribLevel;
     else
         item->icon.attrib &= ~static_cast<uint32_t>(kIconAttribLevel);
-    item->icon.Draw(PsSat(int64_t{l} + 1), t, plane, 0, 0);
+    item->icon.Draw(list_row::Sat(int64_t{l} + 1), t, plane, 0, 0);
     if (a) {
         const int64_t cellH = int64_t{b} - t + 1;
-        const int y = PsSat(int64_t{t} + (cellH - 1) / 2 - 6);
+        const int y = list_row::Sat(int64_t{t} + (cellH - 1) / 2 - 6);
         for (int n = 0; n < 4; ++n)
-            DrawSwitchIcon(PsSat(int64_t{l} + 47 + 16 * n), y, n, (a->flags >> (4 * n)) & 1, disabled);
+            DrawSwitchIcon(list_row::Sat(int64_t{l} + 47 + 16 * n), y, n, (a->flags >> (4 * n)) & 1, disabled);
         if (a->kind == 2) {
             const std::string count = PsFormat("%d", {a->count});
             Painter().GetFont();
             Painter().SetFont(3);
-            PsText(*this, count, int64_t{l} + 36 - GetTextWidth(count.c_str(), false), int64_t{t} + cellH - lineHeight + 1,
-                   PsColour(*this, s));
+            list_row::Text(*this, count, int64_t{l} + 36 - GetTextWidth(count.c_str(), false), int64_t{t} + cellH - lineHeight + 1,
+                   list_row::StateColour(*this, s));
             Painter().PopFont();
         }
     }
@@ -290,25 +267,13 @@ void CWndAssistList::DrawItem(int l, int t, int r, int b, int, ListItem* item, b
 // ---- pet-equipment item lists ----
 
 bool CWndEquipPetUseList::Navigate(int code, int notify, int direct) {
-    if (code == 1 || code == 2) {
-        auto* row = const_cast<SaleRow*>(RowAt(GetSelIndex()));
-        if (row && row->quantity != -1) {
-            const int64_t limit = definitionId == CWndSaleList::kStallListId ? CWndSaleList::kStallLimit : row->count;
-            int64_t q = int64_t{row->quantity} + (code == 1 ? -1 : 1);
-            if (q > limit) q = limit;
-            if (q < 0) q = 0;
-            row->quantity = static_cast<int32_t>(q);
-            UpdateTotals();
-            return true;
-        }
-    }
-    return CWndList::Navigate(code, notify, direct);
+    return StepQuantity(code) || CWndList::Navigate(code, notify, direct);
 }
 
 void CWndEquipPetUseList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     const auto* row = item ? static_cast<const SaleRow*>(item->data) : nullptr;
     if (!row) return;
-    const int s = PsState(*this, item, true);
+    const int s = list_row::DisplayState(item);
     std::string name, count, label, quantity;
     if (item->flags & kListItemText) {
         char buffer[160] = {};
@@ -316,45 +281,26 @@ void CWndEquipPetUseList::DrawItem(int l, int t, int r, int b, int, ListItem* it
         count = PsFormat("%d", {row->count});
         if (row->quantity != -1) label = GetMsgString(3429), quantity = PsFormat("%d", {row->quantity});
     }
-    PsFill(*this, false, l, t, r, b, s);
+    list_row::Fill(*this, false, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
     if (const ItemDefine* def = datas::GetItemData(row->itemId)) DrawTableIcon(manager, static_cast<int>(def->icon), l, t, plane);
     if (!name.empty() && !count.empty()) {
-        const int c = PsColour(*this, s);
+        const int c = list_row::StateColour(*this, s);
         Painter().GetFont();
         Painter().SetFont(1);
-        PsText(*this, name, int64_t{l} + 44, int64_t{t} + 7, c);
-        if (row->quantity != -1) PsText(*this, label, int64_t{r} + 1 - 109, int64_t{t} + 19, c);
+        list_row::Text(*this, name, int64_t{l} + 44, int64_t{t} + 7, c);
+        if (row->quantity != -1) list_row::Text(*this, label, int64_t{r} + 1 - 109, int64_t{t} + 19, c);
         Painter().PopFont();
-        PsText(*this, count, int64_t{l} + ItemCountOffset(row->count, false), int64_t{t} + 26, c);
+        list_row::Text(*this, count, int64_t{l} + ItemCountOffset(row->count, false), int64_t{t} + 26, c);
         if (row->quantity != -1)
-            PsText(*this, quantity, int64_t{l} + 94 + (label.empty() ? 0 : GetTextWidth(label.c_str(), false)),
+            list_row::Text(*this, quantity, int64_t{l} + 94 + (label.empty() ? 0 : GetTextWidth(label.c_str(), false)),
                    int64_t{t} + 20, c);
     }
-    PsFill(*this, true, l, t, r, b, s);
+    list_row::Fill(*this, true, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
 }
 
 void CWndEquipPetUseCList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
-    const auto* row = item ? static_cast<const SaleRow*>(item->data) : nullptr;
-    if (!row) return;
-    const int s = PsState(*this, item, true);
-    ItemNameAndCount names;
-    std::string count, quantity;
-    if ((item->flags & kListItemText) && FormatItemNameAndCount(row->itemId, row->count, &names)) {
-        count = PsFormat("%d", {names.countText});
-        quantity = PsFormat("%d", {row->quantity});
-    }
-    PsFill(*this, false, l, t, r, b, s);
-    if (const ItemDefine* def = datas::GetItemData(row->itemId)) DrawTableIcon(manager, static_cast<int>(def->icon), l, t, plane);
-    if (names.name[0] && !count.empty()) {
-        const int c = PsColour(*this, s);
-        Painter().GetFont();
-        Painter().SetFont(1);
-        PsText(*this, names.name, int64_t{l} + 44, int64_t{t} + 7, c);
-        Painter().PopFont();
-        PsText(*this, count, int64_t{l} + ItemCountOffset(names.countText, names.stackable), int64_t{t} + 26, c);
-        PsText(*this, quantity, int64_t{l} + 317, int64_t{t} + 7, c);
-    }
-    PsFill(*this, true, l, t, r, b, s);
+    if (!item || !item->data) return;
+    DrawOneLineRow(l, t, r, b, item, {.price = false, .quantityAlways = true});
 }
 
 // ---- slot effects ----
@@ -364,16 +310,16 @@ void CWndEPNewAchieveList::FreeItemData(void* data) { delete static_cast<EPAchie
 
 void CWndEPNewAchieveList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
-    const int s = PsState(*this, item, true, true);
+    const int s = list_row::DisplayStateKeepingHover(item);
     const auto* e = static_cast<const EPAchieveRow*>(item->data);
     std::string slot, effects;
     if (e) FormatPetSlotEffect(e->effectId, &slot, &effects);
     const int64_t y = int64_t{t} + (int64_t{b} - t + 1 - 1 - GetWideFontHeight()) / 2;
-    PsFill(*this, false, l, t, r, b, s);
+    list_row::Fill(*this, false, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
     if (!slot.empty() && !effects.empty()) {
-        const int c = s == kWndStateFocus ? 0x4838 : e->reached ? 0xFFFF : s == kWndStateDown ? PsColour(*this, 2) : 0x8410;
-        PsText(*this, slot, int64_t{l} + 5, y, c);
-        PsText(*this, effects, int64_t{l} + 246, y, c);
+        const int c = s == kWndStateFocus ? 0x4838 : e->reached ? 0xFFFF : s == kWndStateDown ? list_row::StateColour(*this, 2) : 0x8410;
+        list_row::Text(*this, slot, int64_t{l} + 5, y, c);
+        list_row::Text(*this, effects, int64_t{l} + 246, y, c);
     }
-    PsFill(*this, true, l, t, r, b, s);
+    list_row::Fill(*this, true, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
 }

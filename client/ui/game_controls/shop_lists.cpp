@@ -130,25 +130,29 @@ void CWndSaleList::DrawItem(int l, int t, int r, int b, int, ListItem* item, boo
     list_row::Fill(*this, true, l, t, w, h, state);
 }
 
+bool CWndSaleRowList::StepQuantity(int code) {
+    if (code != 1 && code != 2) return false;
+    auto* row = static_cast<SaleRow*>(GetItemData(GetSelIndex()));
+    if (!row || row->quantity == -1) return false;
+    const int64_t limit = definitionId == kStallListId ? kStallLimit : row->count;
+    int64_t q = int64_t{row->quantity} + (code == 1 ? -1 : 1);
+    if (q > limit) q = limit;
+    if (q < 0) q = 0;
+    row->quantity = static_cast<int32_t>(q);
+    UpdateTotals();
+    return true;
+}
+
 bool CWndSaleList::Navigate(int code, int notify, int direct) {
-    if (code == 1 || code == 2) {
-        const int sel = GetSelIndex();
-        auto* row = static_cast<SaleRow*>(GetItemData(sel));
-        if (row && row->quantity != -1) {
-            const int64_t limit = definitionId == kStallListId ? kStallLimit : row->count;
-            int64_t q = int64_t{row->quantity} + (code == 1 ? -1 : 1);
-            if (q > limit) q = limit;
-            if (q < 0) q = 0;
-            row->quantity = static_cast<int32_t>(q);
-            UpdateTotals();
-            return true;
-        }
-    }
-    return CWndList::Navigate(code, notify, direct);
+    return StepQuantity(code) || CWndList::Navigate(code, notify, direct);
 }
 
 void CWndSaleCList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
+    DrawOneLineRow(l, t, r, b, item, {.qualityFrame = IsQualityFrameList(definitionId)});
+}
+
+void CWndSaleRowList::DrawOneLineRow(int l, int t, int r, int b, ListItem* item, OneLineColumns columns) {
     const int state = list_row::DisplayState(item);
     const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
@@ -156,10 +160,11 @@ void CWndSaleCList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
         RowTexts texts;
         NameAndCount(*item, row->itemId, row->count, &texts);
         const bool hasTexts = texts.name.name[0] != 0;
-        const std::string price = hasTexts && row->price != -1 ? Number(row->price) : std::string();
-        const std::string quantity = hasTexts && row->quantity != -1 ? Number(row->quantity) : std::string();
+        const std::string price = columns.price && hasTexts && row->price != -1 ? Number(row->price) : std::string();
+        const std::string quantity =
+            hasTexts && (columns.quantityAlways || row->quantity != -1) ? Number(row->quantity) : std::string();
         if (const ItemDefine* def = datas::GetItemData(row->itemId))
-            DrawItemPicture(*this, *def, l, t, IsQualityFrameList(definitionId));
+            DrawItemPicture(*this, *def, l, t, columns.qualityFrame);
         const int colour = list_row::StateColour(*this, state);
         {
             list_row::FontScope font(1);

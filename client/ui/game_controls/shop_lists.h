@@ -21,9 +21,28 @@ bool IsQualityFrameList(int32_t definitionId);
 // The lists whose rows are sale rows (the rows UpdateTotals sums); the list owns the records.
 class CWndSaleRowList : public CWndList {
 public:
+    // The list whose quantities stop at kStallLimit instead of the row's count.
+    static constexpr int32_t kStallListId = 13411;
+    static constexpr int32_t kStallLimit = 2000;
+
     ~CWndSaleRowList() override;
     void FreeItemData(void* data) override;
     const SaleRow* RowAt(int row) const { return static_cast<const SaleRow*>(GetItemData(row)); }
+
+protected:
+    // The arrow keys of the lists whose quantities the player sets: codes 1 and 2 step the
+    // selected row's chosen quantity by -1 and +1 within 0 and its limit, and the totals follow;
+    // false (nothing done) for other codes and for a row that cannot be adjusted.
+    bool StepQuantity(int code);
+    // The one-line row: the highlight's first fill, the item's picture, its name in font 1 at
+    // (44, 7), its count at (its offset, 26), the price (when shown and set) at (256, 7) and the
+    // quantity (when set, or always) at (317, 7), then the highlight's second fill.
+    struct OneLineColumns {
+        bool price = true;
+        bool quantityAlways = false;
+        bool qualityFrame = false;
+    };
+    void DrawOneLineRow(int l, int t, int r, int b, ListItem* item, OneLineColumns columns);
 };
 
 class CWndMallList : public CWndList {
@@ -40,10 +59,6 @@ private:
 
 class CWndSaleList : public CWndSaleRowList {
 public:
-    // The list whose quantities stop at kStallLimit instead of the row's count.
-    static constexpr int32_t kStallListId = 13411;
-    static constexpr int32_t kStallLimit = 2000;
-
     void DrawItem(int l, int t, int r, int b, int row, ListItem* item, bool firstCell) override;
     bool Navigate(int code, int notify, int direct) override;
     void EnablePriceColors() { priceColours = 1; }
