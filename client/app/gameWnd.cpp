@@ -36,6 +36,7 @@
 #include "platform/sound/dxsound.h"
 #include "platform/video/dxvideo.h"
 #include "platform/window/dxerror.h"
+#include "client/ui/wnd/game_services.h"
 
 namespace {
 
@@ -389,7 +390,7 @@ void CGameWnd::ShowSystemNotice(int64_t textId, const char* text) {
     } else {
         message = GetMsgString(2346);
     }
-    ShellAddSystemMessage(message.c_str(), 7);
+    UiWindowLogic().AddSystemMessage(message.c_str(), 7);
 }
 
 // ---- Window events ----

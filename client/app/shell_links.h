@@ -1,5 +1,5 @@
-// The shell's reaches into the libraries above it (chat, client identity, auto-play data, word
-// filter): one interface per library, made from its rows in shell_link_ops.def. client/app may
+// The shell's reaches into the libraries above it (client identity, auto-play data, word filter;
+// its system lines go through the toolkit's UiWindowLogic): one interface per library, made from its rows in shell_link_ops.def. client/app may
 // not include those libraries, so each registers its implementation at start-up (veyrun_main.cpp
 // calls their registration functions); while none is registered the interface's neutral answers
 // hold. The game-world proc (kind 1) registers its factory with the proc manager
@@ -47,9 +47,8 @@ ShellSocialLinks& GetShellSocialLinks();
 // Unregisters all three (tests).
 void ResetShellLinks();
 
-// The shell's calls, one line each. Unregistered: nothing added, a zero digest, nothing saved,
-// nothing loaded, and no word found.
-inline void ShellAddSystemMessage(const char* text, int kind) { GetShellStageLinks().AddSystemMessage(text, kind); }
+// The shell's calls, one line each. Unregistered: a zero digest, nothing saved, nothing loaded,
+// and no word found.
 inline ClientIdentityDigest ShellGetClientIdentityDigest(const char* extra) {
     return GetShellStageLinks().GetClientIdentityDigest(extra);
 }

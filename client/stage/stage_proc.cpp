@@ -465,7 +465,6 @@ void RegisterStageLinks() {
         return std::make_unique<CStageProc>(manager);
     });
     struct Links : ShellStageLinks {
-        void AddSystemMessage(const char* text, int kind) override { CStageProc::AddSystemMessage(text, kind, 0, nullptr); }
         ClientIdentityDigest GetClientIdentityDigest(const char* extra) override { return ::GetClientIdentityDigest(extra); }
     };
     static Links links;

@@ -311,6 +311,12 @@ public:
     static R name params { return GetStageUi().name args; }
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP
+    // The window logic's services to the libraries below it that the stage calls by these names
+    // (game_service_ops.def), forwarding the same way.
+#define UI_WINDOW_LOGIC_OP(R, name, params, args, neutral) \
+    static R name params { return UiWindowLogic().name args; }
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_WINDOW_LOGIC_OP
 
     // The message areas (stage_messages.def's area column): the proc owns one object an area
     // and the dispatch rows call the handlers on it (message_table.cpp). An area whose handlers
@@ -568,9 +574,8 @@ private:
         int IndexOfMember(uint32_t serverId) override { return proc_.party_.IndexOfMember(serverId); }
         std::span<const StagePartyMember> PartyMembers() override { return proc_.party_.PartyMembers(); }
         int32_t PartyLeaderId() override { return proc_.party_.PartyLeaderId(); }
-        // What the script natives ask (stage_script_links.cpp): system messages, copies of
-        // characters, the target queue (the attacker list) and its live pop, the safety check.
-        void AddSystemMessage(const char* text, int kind) override;
+        // What the script natives ask (stage_script_links.cpp): copies of characters, the target
+        // queue (the attacker list) and its live pop, the safety check.
         uint32_t CloneCharacter(uint32_t handle) override;
         std::deque<uint32_t>* TargetQueue() override;
         uint32_t PopLiveTarget() override;
@@ -602,11 +607,7 @@ private:
     private:
         CStageProc& proc_;
     };
-    class StageServices : public UiStageServices {
-    public:
-        void AddSystemMessage(const char* text, int kind) override { CStageProc::AddSystemMessage(text, kind, 0, nullptr); }
-        void BindItemTooltip(int defId) override { CStageProc::BindItemTooltip(defId); }
-    };
+    class StageServices : public UiStageServices {};
 
     void ShowConnectionLostBox(int textId);
     void ResetFarmAndQuiz();

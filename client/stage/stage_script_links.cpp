@@ -3,8 +3,6 @@
 
 #include "client/world/objects/sprite_manager.h"
 
-void CStageProc::WorldLink::AddSystemMessage(const char* text, int kind) { CStageProc::AddSystemMessage(text, kind, 0, nullptr); }
-
 uint32_t CStageProc::WorldLink::CloneCharacter(uint32_t handle) {
     CSprite* character = proc_.spriteManager_ ? proc_.spriteManager_->GetObject(handle) : nullptr;
     return character ? proc_.CloneCharacter(character) : 0;

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/wnd/game_services.h"
 #include "engine/core/seam_list.h"
-
-// NullStageUi's system line: kept (GetSystemMessages) and printed on stdout.
-void KeepSystemMessage(const char* text, int kind);
 
 class IStageUi {
 public:
@@ -27,11 +25,3 @@ class NullStageUi : public IStageUi {};
 void RegisterStageUi(IStageUi* ui);
 // The registered implementation, else the one NullStageUi.
 IStageUi& GetStageUi();
-
-struct SystemMessage {
-    std::string text;
-    int kind = 0;
-};
-// The system messages kept so far (tests; the chat windows keep theirs).
-const std::vector<SystemMessage>& GetSystemMessages();
-void ClearSystemMessages();

@@ -139,7 +139,6 @@ struct ExFuzzStage : UiExchangeServices, UiStageServices, UiBagServices {
         *flags = it->second.second >> 16;
         return true;
     }
-    void AddSystemMessage(const char*, int) override {}
     bool Weights(int* m, int* c) override { return *m = maximum, *c = current, true; }
     WndHandle listHandle = 0, windowHandle = 0;
 };

@@ -39,7 +39,7 @@ constexpr int kTextJoined = 189, kTextNewLeader = 190, kTextRemoved = 191, kText
 void PartyLine(int textId, const char* name) {
     std::string line = FormatCheckedString(GetMsgString(textId), name ? name : "");
     if (line.size() > 1023) line.resize(1023);
-    GetStageUi().AddSystemMessage(line.c_str(), kSystemLineKind);
+    UiWindowLogic().AddSystemMessage(line.c_str(), kSystemLineKind);
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ CWndBase* ExchangeWindowChild(const CWndBase& list, int defId) {
     return wnd ? m->FindChild(wnd->handle, defId) : nullptr;
 }
 
-void SystemMessage(int textId) {
-    if (UiStageServices* stage = GetUiService<UiStageServices>()) stage->AddSystemMessage(GetMsgString(textId), kSystemMessageKind);
+// In the game world only, as the list's other questions.
+void ShowSystemText(int textId) {
+    if (GetUiService<UiStageServices>()) UiWindowLogic().AddSystemMessage(GetMsgString(textId), kSystemMessageKind);
 }
 
 void DrawShadowText(const char* text, int64_t x, int64_t y, int layer, int colour, int shadow) {
@@ -144,7 +145,7 @@ bool CWndExchangeList::Increase(int64_t n) {
     if (!ex) return true;
     for (int i = 0; i < 4; ++i) {
         if (ex->mat[i] != 0 && selectedRowData.materialFlags[i] == 0) {
-            SystemMessage(kTextMissingMaterial);
+            ShowSystemText(kTextMissingMaterial);
             return RefillWindow();
         }
     }
@@ -304,7 +305,7 @@ void CWndExchangeList::FillCheckWindow() {
 void CWndExchangeList::CheckChoice() {
     if (ChosenTotal() <= 0 && rowExchanges.empty()) return;
     if (!WeightFits()) {
-        SystemMessage(kTextTooHeavy);
+        ShowSystemText(kTextTooHeavy);
         return;
     }
     CWndManager* m = manager;

@@ -20,7 +20,7 @@ WndHandle ItemTooltipList::HitTest(int x, int y, int wheel, uint32_t mouseCode) 
 
 void ItemTooltipList::PostCreate() {
     CWndList::PostCreate();
-    if (UiStageServices* stage = GetUiService<UiStageServices>()) stage->BindItemTooltip(definitionId);
+    if (GetUiService<UiStageServices>()) UiWindowLogic().BindItemTooltip(definitionId);  // in the game world
 }
 
 bool ItemTooltipList::ItemAtPoint(int x, int y, int* itemId) {

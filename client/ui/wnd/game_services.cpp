@@ -1,9 +1,29 @@
 // The registered game services.
 #include "client/ui/wnd/game_services.h"
 
+#include <cstdio>
+
 namespace {
 UiGameServices* g_services = nullptr;
+UiWindowLogicServices* g_windowLogic = nullptr;
+std::vector<SystemMessage>& Kept() {
+    static std::vector<SystemMessage> messages;
+    return messages;
+}
 }  // namespace
+
+void KeepSystemMessage(const char* text, int kind) {
+    Kept().push_back({text ? text : "", kind});
+    std::printf("%s\n", text ? text : "");
+}
+const std::vector<SystemMessage>& GetSystemMessages() { return Kept(); }
+void ClearSystemMessages() { Kept().clear(); }
+
+void SetUiWindowLogic(UiWindowLogicServices* services) { g_windowLogic = services; }
+UiWindowLogicServices& UiWindowLogic() {
+    static UiWindowLogicServices neutral;
+    return g_windowLogic ? *g_windowLogic : neutral;
+}
 
 void SetUiGameServices(UiGameServices* services) { g_services = services; }
 UiGameServices* GetUiGameServices() { return g_services; }

@@ -5,6 +5,8 @@
 // kept, and every question gets its neutral answer.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "client/ui/wnd/wnd_handle.h"
 #include "engine/core/seam_list.h"
@@ -114,6 +116,30 @@ public:
 #include "client/ui/wnd/game_service_ops.def"
 #undef UI_SOCIAL_OP
 };
+
+// What the window logic keeps of the system lines nobody showed.
+struct SystemMessage {
+    std::string text;
+    int kind = 0;
+};
+// The neutral AddSystemMessage: the line is kept and printed on stdout.
+void KeepSystemMessage(const char* text, int kind);
+// The lines kept so far (tests; the chat windows keep theirs).
+const std::vector<SystemMessage>& GetSystemMessages();
+void ClearSystemMessages();
+
+// The window logic's services to every library below it.
+class UiWindowLogicServices {
+public:
+    virtual ~UiWindowLogicServices() = default;
+#define UI_WINDOW_LOGIC_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_WINDOW_LOGIC_OP
+};
+// client/ui_logic registers its implementation once at start-up (null unregisters); the object
+// lives as long as the program. UiWindowLogic() answers it, else the neutral one.
+void SetUiWindowLogic(UiWindowLogicServices* services);
+UiWindowLogicServices& UiWindowLogic();
 
 // The neutral answers outside the game world.
 int UiCountBagItem(int itemId);

@@ -108,4 +108,7 @@ StageWindowUi& GetStageWindowUi() {
     return ui;
 }
 
-void RegisterUiLogicLinks() { RegisterStageUi(&GetStageWindowUi()); }
+void RegisterUiLogicLinks() {
+    RegisterStageUi(&GetStageWindowUi());
+    SetUiWindowLogic(&GetStageWindowUi());
+}

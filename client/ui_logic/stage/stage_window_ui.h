@@ -1,6 +1,7 @@
 // The window side of the stage proc: the members of stage_ui_ops.def that the in-game window
-// logic carries out, registered with the stage at start-up (RegisterUiLogicLinks, called by the
-// program entry). Rows whose windows and features are not here yet keep the null answers.
+// logic carries out, and the window logic's services to the libraries below it
+// (UiWindowLogicServices), registered at start-up (RegisterUiLogicLinks, called by the program
+// entry). Rows whose windows and features are not here yet keep the null answers.
 #pragma once
 #include "client/stage/stage_ui.h"
 #include "client/ui/wnd/drag_record.h"
@@ -9,7 +10,7 @@
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 
-class StageWindowUi : public NullStageUi {
+class StageWindowUi : public NullStageUi, public UiWindowLogicServices {
 public:
     // Construction: the Lua libraries "game" and "system".
     void RegisterGameLibraries() override;
@@ -55,5 +56,5 @@ private:
 
 // The one window side of the program.
 StageWindowUi& GetStageWindowUi();
-// Registers the window side with the stage (the program entry calls it once).
+// Registers the window side with the stage and the toolkit (the program entry calls it once).
 void RegisterUiLogicLinks();

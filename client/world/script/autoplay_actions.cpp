@@ -5,6 +5,7 @@
 #include "client/world/links/world_links.h"
 #include "client/world/objects/placed_objects.h"
 #include "client/world/script/world_natives.h"
+#include "client/ui/wnd/game_services.h"
 
 namespace autoplay {
 
@@ -66,7 +67,7 @@ int32_t NativeDeadOption(int32_t choice) {
     CPlayerObject* own = OwnPlayer();
     StageLink* stage = GetStageLink();
     if (!own || !stage || !IsDead(own) || !WindowOpen("WND_DEAD_OPTION")) return 0;
-    stage->DestroyWndByName("WND_DEAD_OPTION");
+    UiWindowLogic().DestroyWndByName("WND_DEAD_OPTION");
     if (choice == 0) {
         stage->SendNetCommand(3, 0);
         stage->ShowSystemTextById(793);

@@ -11,6 +11,7 @@
 #include "client/world/script/world_natives.h"
 #include "engine/core/byte_reader.h"
 #include "engine/timing/engine_math.h"
+#include "client/ui/wnd/game_services.h"
 
 namespace autoplay {
 
@@ -129,7 +130,7 @@ int32_t NativeAutoMake(int32_t kind) {
         return 0;
     case 6:
         if (stage && WindowOpen("WND_MAKE")) {
-            stage->DestroyWndByName("WND_MAKE");
+            UiWindowLogic().DestroyWndByName("WND_MAKE");
             return 1;
         }
         return 0;

@@ -15,6 +15,7 @@
 #include "client/world/script/world_natives.h"
 #include "engine/core/byte_reader.h"
 #include "gfx/things/things_manager.h"
+#include "client/ui/wnd/game_services.h"
 
 namespace autoplay {
 
@@ -219,7 +220,7 @@ int32_t NativeAutoSupplyBuy(int32_t step) {
         }
         return 1;
     }
-    case 3: stage->DestroyWndByName("WND_NPCSALE"); return 1;
+    case 3: UiWindowLogic().DestroyWndByName("WND_NPCSALE"); return 1;
     default: return 1;
     }
 }
@@ -270,7 +271,7 @@ int32_t NativeAutoSupplySell(int32_t step) {
         }
         return 1;
     }
-    case 3: stage->DestroyWndByName("WND_NPCSALE"); return 1;
+    case 3: UiWindowLogic().DestroyWndByName("WND_NPCSALE"); return 1;
     default: return 1;
     }
 }
@@ -299,8 +300,8 @@ int32_t NativeAutoSupplyDeposit(int32_t step) {
         return 1;
     }
     case 4:
-        stage->DestroyWndByName("WND_BANK");
-        stage->DestroyWndByName("WND_ITEM");
+        UiWindowLogic().DestroyWndByName("WND_BANK");
+        UiWindowLogic().DestroyWndByName("WND_ITEM");
         stage->SendNetCommand(18, 0);
         stage->ClearSupplyFlag();
         return 1;
@@ -321,7 +322,7 @@ int32_t NativeAutoRepair(int32_t step) {
         SendWorldRequest(60, {});
         return 1;
     case 3:
-        stage->DestroyWndByName("WND_REPAIR");
+        UiWindowLogic().DestroyWndByName("WND_REPAIR");
         stage->SendNetCommand(34, 0);
         return 1;
     default: return 1;

@@ -30,6 +30,7 @@
 #include "engine/timing/engine_math.h"
 #include "platform/net/net_frame.h"
 #include "platform/sound/dxsound.h"
+#include "client/ui/wnd/game_services.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ int32_t NativeReturnZero() { return 0; }
 int32_t NativeShowSystemMessage(const char* text) {
     StageLink* stage = GetStageLink();
     if (!stage) return 0;
-    stage->AddSystemMessage(text, 7);
+    UiWindowLogic().AddSystemMessage(text, 7);
     return 1;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/app/procs/proc_manager.h"
-#include "client/app/shell_links.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/soft_cursor.h"
 #include "gfx/render/render_state.h"
 #include "platform/video/dxvideo.h"
@@ -73,13 +73,13 @@ protected:
         g_messages.clear();
         RegisterProcFactory(5, MakeFill);
         RegisterProcFactory(1, MakeFill);
-        struct MessageLinks : ShellStageLinks {
-            void AddSystemMessage(const char* text, int kind) override {
+        struct Messages : UiWindowLogicServices {
+            void AddSystemMessage(const char* text, int kind, int, void*) override {
                 g_messages.push_back(std::to_string(kind) + ":" + text);
             }
         };
-        static MessageLinks links;
-        SetShellStageLinks(&links);
+        static Messages messages;
+        SetUiWindowLogic(&messages);
         client_ = std::make_unique<app_test::InProcessClient>(game_.path());
         ASSERT_TRUE(client_->Start()) << GetDxErrorText();
         wnd_ = client_->wnd.get();
@@ -87,7 +87,7 @@ protected:
     }
     void TearDown() override {
         client_.reset();
-        ResetShellLinks();
+        SetUiWindowLogic(nullptr);
         RegisterProcFactory(5, nullptr);
         RegisterProcFactory(1, nullptr);
     }

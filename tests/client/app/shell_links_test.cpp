@@ -5,14 +5,8 @@
 
 #include "client/app/shell_links.h"
 
-namespace {
-std::string lastText;
-int lastKind = 0;
-}  // namespace
-
 TEST(ShellLinks, UnregisteredEntriesDoNothing) {
     ResetShellLinks();
-    ShellAddSystemMessage("x", 7);
     EXPECT_EQ(ShellGetClientIdentityDigest(nullptr), ClientIdentityDigest{});
     ShellRobotDataInstance(false);
     ShellRobotDataSetOwner(1, "a", "b", 2);
@@ -27,10 +21,6 @@ TEST(ShellLinks, UnregisteredEntriesDoNothing) {
 TEST(ShellLinks, RegisteredEntriesAreCalled) {
     ResetShellLinks();
     struct Stage : ShellStageLinks {
-        void AddSystemMessage(const char* text, int kind) override {
-            lastText = text;
-            lastKind = kind;
-        }
         ClientIdentityDigest GetClientIdentityDigest(const char*) override {
             ClientIdentityDigest d{};
             d[0] = 0xAB;
@@ -42,9 +32,6 @@ TEST(ShellLinks, RegisteredEntriesAreCalled) {
     } social;
     SetShellStageLinks(&stage);
     SetShellSocialLinks(&social);
-    ShellAddSystemMessage("hello", 7);
-    EXPECT_EQ(lastText, "hello");
-    EXPECT_EQ(lastKind, 7);
     EXPECT_EQ(ShellGetClientIdentityDigest(nullptr)[0], 0xAB);
     EXPECT_TRUE(ShellContainsReservedWord("gm"));
     EXPECT_FALSE(ShellContainsReservedWord("player"));

@@ -429,6 +429,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
 #define STAGE_UI_OP(R, name, params, args, absent) ++rows;
 #include "client/stage/stage_ui_ops.def"
 #undef STAGE_UI_OP
+    // and the window logic's services that the proc forwards by the same names.
+#define UI_WINDOW_LOGIC_OP(R, name, params, args, neutral) ++rows;
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_WINDOW_LOGIC_OP
     EXPECT_EQ(size_t(rows), expected.size()) << "one call above for every row";
 }
 

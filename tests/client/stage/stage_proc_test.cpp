@@ -78,7 +78,7 @@ TEST_F(StageProcTest, KindOneConnectsOnItsFirstTickAndClosesInExit) {
 
 TEST_F(StageProcTest, SystemMessagesAreKeptAndPrinted) {
     testing::internal::CaptureStdout();
-    ShellAddSystemMessage("Server going down.", 7);
+    UiWindowLogic().AddSystemMessage("Server going down.", 7);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Server going down.\n");
     ASSERT_EQ(GetSystemMessages().size(), 1u);
     EXPECT_EQ(GetSystemMessages()[0].text, "Server going down.");

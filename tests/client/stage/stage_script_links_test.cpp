@@ -21,5 +21,4 @@ TEST(StageScriptLinks, TheTargetQueueIsTheAttackerListAndTheChecksAreTheProcs) {
     for (int code : {0, 5}) EXPECT_EQ(link->CheckSafeVerify(code), h.stage().CheckSafeVerify(code));
     EXPECT_EQ(link->CloneCharacter(0), 0u);
     EXPECT_EQ(link->CloneCharacter(0x7FFF0001), 0u);
-    link->AddSystemMessage("line", 7);
 }

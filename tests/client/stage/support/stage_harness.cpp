@@ -142,6 +142,7 @@ RecordingSeams::RecordingSeams() {
     SeamCalls().clear();
     SeamAnswers().clear();
     RegisterStageUi(&ui);
+    SetUiWindowLogic(&windowLogic);
     RegisterProgressionRecords([](CStageProc&) -> std::unique_ptr<IProgressionRecords> {
         return std::make_unique<RecordingProgressionRecords>();
     });
@@ -152,6 +153,7 @@ RecordingSeams::RecordingSeams() {
 
 RecordingSeams::~RecordingSeams() {
     RegisterStageUi(nullptr);
+    SetUiWindowLogic(nullptr);
     RegisterProgressionRecords(nullptr);
     RegisterSocialRecords(nullptr);
     SeamCalls().clear();

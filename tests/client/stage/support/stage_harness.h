@@ -105,6 +105,13 @@ public:
 #undef STAGE_UI_OP
 };
 
+class RecordingUiWindowLogic : public UiWindowLogicServices {
+public:
+#define UI_WINDOW_LOGIC_OP SEAM_RECORDING
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_WINDOW_LOGIC_OP
+};
+
 class RecordingProgressionRecords : public IProgressionRecords {
 public:
     RecordingProgressionRecords() { SeamCalls().push_back({"ProgressionRecords:created", {}}); }
@@ -132,6 +139,7 @@ public:
     RecordingSeams(const RecordingSeams&) = delete;
     RecordingSeams& operator=(const RecordingSeams&) = delete;
     RecordingStageUi ui;
+    RecordingUiWindowLogic windowLogic;
 };
 
 }  // namespace stage_test

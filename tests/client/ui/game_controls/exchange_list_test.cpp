@@ -21,6 +21,7 @@ namespace {
 using game_controls_test::ExchangeTest;
 using game_controls_test::FakeExchangeServices;
 using game_controls_test::FakeStageServices;
+using game_controls_test::FakeWindowLogic;
 using game_controls_test::FakeWeightServices;
 
 const int8_t kExEnough[4] = {1, 1, -1, -1};
@@ -190,10 +191,19 @@ TEST_F(ExchangeTest, LimitTypesAndUsedCounts) {
     EXPECT_NE(log2.find("text at 110,21 c=FFDF s=7BEF \"1/3\""), std::string::npos) << log2;
 }
 
+// The system lines among the window logic's calls (the lists' tooltip bindings left out).
+std::vector<std::string> SystemLines(const FakeWindowLogic& logic) {
+    std::vector<std::string> lines;
+    for (const std::string& c : logic.calls)
+        if (c.rfind("AddSystemMessage:", 0) == 0) lines.push_back(c);
+    return lines;
+}
+
 TEST_F(ExchangeTest, MissingMaterialRefusesTheIncreaseWithASystemMessage) {
     ASSERT_TRUE(Load(ExchangeXml()));
     FakeExchangeServices stage;
-    FakeStageServices messages;
+    FakeStageServices inGame;
+    FakeWindowLogic messages;
     CWndExchangeList* list = OpenExchange();
     ASSERT_NE(list, nullptr);
     list->bagCounts = {{3, 100}, {4, 100}};
@@ -205,7 +215,7 @@ TEST_F(ExchangeTest, MissingMaterialRefusesTheIncreaseWithASystemMessage) {
     EXPECT_EQ(list->chosen[1], 0);
     EXPECT_TRUE(list->reserved.empty());
     EXPECT_EQ(list->addedWeight, 0);
-    EXPECT_EQ(messages.calls, std::vector<std::string>{"AddSystemMessage:Missing material(7)"});
+    EXPECT_EQ(SystemLines(messages), std::vector<std::string>{"AddSystemMessage:Missing material(7)"});
     EXPECT_EQ(stage.refills, refills + 1) << "the stage refills the window";
     // Decrease without a count does nothing.
     EXPECT_TRUE(list->Decrease(1));
@@ -215,7 +225,8 @@ TEST_F(ExchangeTest, MissingMaterialRefusesTheIncreaseWithASystemMessage) {
 TEST_F(ExchangeTest, CheckingTheChoiceByWeight) {
     ASSERT_TRUE(Load(ExchangeXml()));
     FakeExchangeServices stage;
-    FakeStageServices messages;
+    FakeStageServices inGame;
+    FakeWindowLogic messages;
     auto weights = std::make_unique<FakeWeightServices>();
     CWndExchangeList* list = OpenExchange();
     ASSERT_NE(list, nullptr);
@@ -227,7 +238,7 @@ TEST_F(ExchangeTest, CheckingTheChoiceByWeight) {
     ASSERT_NE(confirm, nullptr);
     // No choice and no selection: nothing.
     list->CheckChoice();
-    EXPECT_TRUE(messages.calls.empty());
+    EXPECT_TRUE(SystemLines(messages).empty());
     list->bagCounts = {{3, 100}, {4, 100}};
     list->SetRow(1, 1, kExEnough);
     list->HitTest(20, 10, 0, 0x80000001u);
@@ -236,7 +247,7 @@ TEST_F(ExchangeTest, CheckingTheChoiceByWeight) {
     // Too heavy: text 377.
     weights->maximum = 100, weights->current = 83;
     list->CheckChoice();
-    EXPECT_EQ(messages.calls, std::vector<std::string>{"AddSystemMessage:Too heavy(7)"});
+    EXPECT_EQ(SystemLines(messages), std::vector<std::string>{"AddSystemMessage:Too heavy(7)"});
     EXPECT_EQ(GetLua().GetGlobalInt("created"), 0);
     // Fits exactly: the confirmation window and one row per chosen prize.
     weights->current = 82;
@@ -308,9 +319,10 @@ TEST_F(ExchangeTest, RowsFromTheStageAndTheItemUnderThePointer) {
     list->SetItemData(1, kept);
 }
 
-// The stage's side of the item tooltip: the binding of each item tooltip list it is asked for.
-struct ExTooltipStage : FakeStageServices {
-    void BindItemTooltip(int defId) override { Add("BindItemTooltip", {defId}); }
+// The window logic's side of the item tooltip in the game world: the binding of each item tooltip
+// list it is asked for.
+struct ExTooltipStage : FakeWindowLogic {
+    FakeStageServices inGame;
 };
 
 TEST_F(ExchangeTest, ItemTooltipListsBindTheirTooltipInTheGameWorldAndRaiseIt) {

@@ -36,7 +36,18 @@ struct FakeStageServices : UiStageServices, FakeCalls {
     UiServiceRegistration<UiStageServices> registration{this};
     bool entered = true;
     bool IsEntered() override { return Add("IsEntered"), entered; }
-    void AddSystemMessage(const char* text, int kind) override { Add(std::string("AddSystemMessage:") + text, {kind}); }
+};
+
+// The window logic's services, registered while it exists.
+struct FakeWindowLogic : UiWindowLogicServices, FakeCalls {
+    FakeWindowLogic() { SetUiWindowLogic(this); }
+    ~FakeWindowLogic() override { SetUiWindowLogic(nullptr); }
+    FakeWindowLogic(const FakeWindowLogic&) = delete;
+    FakeWindowLogic& operator=(const FakeWindowLogic&) = delete;
+    void AddSystemMessage(const char* text, int kind, int, void*) override {
+        Add(std::string("AddSystemMessage:") + text, {kind});
+    }
+    void BindItemTooltip(int defId) override { Add("BindItemTooltip", {defId}); }
 };
 
 struct FakeProgressionServices : UiProgressionServices, FakeCalls {

@@ -41,7 +41,6 @@ public:
         return 0;
     }
     int CheckSafeVerify(int code) override { return safe.count(code) ? safe[code] : 0; }
-    void DestroyWndByName(const char* global) override { destroyed.push_back(global); }
     uint32_t GetObjectAttachedWnd(int slot, uint32_t handle) override { return slot == 1 && handle == attachedTo ? 77 : 0; }
     void DetachObjectWnd(int slot, uint32_t handle) override { detached.push_back({slot, static_cast<int>(handle)}); }
     void UseCharItem(int slot) override { usedSlots.push_back(slot); }
@@ -87,7 +86,7 @@ public:
 
     std::deque<uint32_t> queue;
     std::map<int, int> safe;
-    std::vector<std::string> destroyed, logs;
+    std::vector<std::string> logs;
     uint32_t attachedTo = 0;
     std::vector<std::vector<int>> detached, net, itemCommands, bank, itemUsesOn, groupCommands;
     std::vector<int> usedSlots, petCommands;

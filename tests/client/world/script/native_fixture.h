@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/world/objects/sprite_manager.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/world/script/world_scripts.h"
 #include "engine/script/script.h"
 #include "tests/client/world/fakes/recording_links.h"
@@ -33,7 +34,6 @@ struct Reported {
 class NativeStage : public world_test::RecordingStage {
 public:
     void SendChat(const char* text) override { chats.push_back(text); }
-    void AddSystemMessage(const char* text, int kind) override { systemMessages.push_back({text, kind}); }
     void SetScreenShake(int x, int y) override { shake = {x, y}; }
     uint32_t CloneCharacter(uint32_t handle) override { return handle ? cloneHandle : 0; }
     bool HasQueuedItemUse() override { return queued; }
@@ -58,6 +58,21 @@ public:
     bool queued = false;
     int itemUses = 0, flagClears = 0, routeStage = 7;
     uint32_t watched = 0;
+    // The window logic's services the natives use, registered with the stage link.
+    struct WindowLogic : UiWindowLogicServices {
+        explicit WindowLogic(NativeStage& s) : stage(s) { SetUiWindowLogic(this); }
+        ~WindowLogic() override { SetUiWindowLogic(nullptr); }
+        void AddSystemMessage(const char* text, int kind, int, void*) override {
+            stage.systemMessages.push_back({text, kind});
+        }
+        bool DestroyWndByName(const char* global) override {
+            stage.destroyed.push_back(global);
+            return true;
+        }
+        NativeStage& stage;
+    };
+    std::vector<std::string> destroyed;
+    WindowLogic windowLogic{*this};
 };
 
 class NativeTest : public ::testing::Test {
