@@ -1,7 +1,10 @@
-// The client's seam lists: each list's recording double records its calls with their arguments
-// and answers the row's neutral value unless the test set another.
+// The client's seam lists: an operation stands in one list only, and each list's recording
+// double records its calls with their arguments and answers the row's neutral value unless the
+// test set another.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,80 @@
 using seam_test::SeamAnswers;
 using seam_test::SeamCall;
 using seam_test::SeamCalls;
+
+namespace {
+
+// Every row of every seam list: the operation's name and the lists that hold it. Only the names
+// are read (the rows' types are not compiled here).
+std::map<std::string, std::vector<std::string>> RowsByName() {
+    std::map<std::string, std::vector<std::string>> rows;
+#define ROW_OF(list) [&](const char* name) { rows[name].push_back(list); }
+#define SHELL_LINK_OP(R, name, params, args, neutral) ROW_OF("ShellLink")(#name);
+#define STAGE_LINK_OP(R, name, params, args, neutral) ROW_OF("StageLink")(#name);
+#define PROGRESSION_LINK_OP(R, name, params, args, neutral) ROW_OF("ProgressionLink")(#name);
+#define SOCIAL_LINK_OP(R, name, params, args, neutral) ROW_OF("SocialLink")(#name);
+#include "client/world/links/world_link_ops.def"
+#undef SHELL_LINK_OP
+#undef STAGE_LINK_OP
+#undef PROGRESSION_LINK_OP
+#undef SOCIAL_LINK_OP
+#define UI_GAME_OP(R, name, params, args, neutral) ROW_OF("UiGameServices")(#name);
+#define UI_BAG_OP(R, name, params, args, neutral) ROW_OF("UiBagServices")(#name);
+#define UI_STAGE_OP(R, name, params, args, neutral) ROW_OF("UiStageServices")(#name);
+#define UI_PROGRESSION_OP(R, name, params, args, neutral) ROW_OF("UiProgressionServices")(#name);
+#define UI_SOCIAL_OP(R, name, params, args, neutral) ROW_OF("UiSocialServices")(#name);
+#define UI_WINDOW_LOGIC_OP(R, name, params, args, neutral) ROW_OF("UiWindowLogicServices")(#name);
+#define UI_HOST_OP(R, name, params, args, neutral) ROW_OF("UiHost")(#name);
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_GAME_OP
+#undef UI_BAG_OP
+#undef UI_STAGE_OP
+#undef UI_PROGRESSION_OP
+#undef UI_SOCIAL_OP
+#undef UI_WINDOW_LOGIC_OP
+#undef UI_HOST_OP
+#define SHELL_STAGE_OP(R, name, params, args, neutral) ROW_OF("ShellStageLinks")(#name);
+#define SHELL_PROGRESSION_OP(R, name, params, args, neutral) ROW_OF("ShellProgressionLinks")(#name);
+#define SHELL_SOCIAL_OP(R, name, params, args, neutral) ROW_OF("ShellSocialLinks")(#name);
+#include "client/app/shell_link_ops.def"
+#undef SHELL_STAGE_OP
+#undef SHELL_PROGRESSION_OP
+#undef SHELL_SOCIAL_OP
+#define STAGE_UI_OP(R, name, params, args, absent) ROW_OF("IStageUi")(#name);
+#include "client/stage/stage_ui_ops.def"
+#undef STAGE_UI_OP
+#define PROGRESSION_OP(R, name, params, args, neutral) ROW_OF("IProgressionRecords")(#name);
+#define SOCIAL_OP(R, name, params, args, neutral) ROW_OF("ISocialRecords")(#name);
+#include "client/stage/stage_feature_ops.def"
+#undef PROGRESSION_OP
+#undef SOCIAL_OP
+#undef ROW_OF
+    return rows;
+}
+
+}  // namespace
+
+// The operations that still stand in two lists, each pair with a different meaning or answer to
+// reconcile first: the world's screen size is the frame's, the toolkit's the game area's; the
+// world's debug switch and the toolkit's read the same setting; the auto-play store's setters
+// answer in the world and not in the stage's record set. The list only shrinks: a new operation
+// in two lists, or one of these merged, fails here.
+TEST(SeamLists, NoOperationStandsInTwoListsButTheFiveLeftToMerge) {
+    const std::set<std::string> leftToMerge = {"DebugEnabled", "RobotSetBool", "RobotSetInt", "ScreenHeight",
+                                               "ScreenWidth"};
+    std::set<std::string> inTwo;
+    size_t rows = 0;
+    for (const auto& [name, lists] : RowsByName()) {
+        rows += lists.size();
+        if (lists.size() > 1) inTwo.insert(name);
+    }
+    EXPECT_GT(rows, 200u) << "every list was read";
+    EXPECT_EQ(inTwo, leftToMerge);
+    const auto rowsOf = RowsByName();
+    EXPECT_EQ(rowsOf.at("AddSystemMessage"), std::vector<std::string>{"UiWindowLogicServices"});
+    EXPECT_EQ(rowsOf.at("DestroyWndByName"), std::vector<std::string>{"UiWindowLogicServices"});
+    EXPECT_EQ(rowsOf.at("BindItemTooltip"), std::vector<std::string>{"UiWindowLogicServices"});
+}
 
 TEST(SeamLists, RecordingDoublesRecordTheCallAndAnswerTheNeutralValue) {
     SeamCalls().clear();
