@@ -2,11 +2,13 @@
 -- the windows not made yet that the world calls. The stage proc calls CreateMainWnd when it
 -- starts (a new proc for every entry into the world); the windows of an earlier entry are made
 -- again.
+-- The handler is the notify object of the main windows (their bound members reach the game
+-- world through it).
 function CreateMainWnd(handler)
   if WND_MINIMAP and WND_MINIMAP ~= 0 and window.isexist(WND_MINIMAP) then window.destroy(WND_MINIMAP) end
   if WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP) then window.destroy(WND_STAGEMAP) end
-  WND_MINIMAP = window.create(9300)
-  WND_STAGEMAP = window.create(9310)
+  WND_MINIMAP = window.create(9300, 0, 0, handler or 0)
+  WND_STAGEMAP = window.create(9310, 0, 0, handler or 0)
   PlaceMapWnds()
 end
 
@@ -70,8 +72,34 @@ function UpdateGroupButton()
 end
 
 -- The cancel key with nothing to close asks for the system window (from the keyboard) or the
--- command bar (from a window); the demo has neither yet.
+-- command bar (from a window; the demo has none yet). The system window sits in the middle of the
+-- game area; "Log out" leaves the world, "Close" closes it.
+local SYSTEM_WIDTH, SYSTEM_HEIGHT = 200, 104
+
 function CreateSystemWnd()
+  if WND_SYSTEM and WND_SYSTEM ~= 0 and window.isexist(WND_SYSTEM) then
+    window.show(WND_SYSTEM, true)
+    return
+  end
+  WND_SYSTEM = window.create(9320)
+  local w, h = SYSTEM_SCREEN_WIDTH, SYSTEM_SCREEN_HEIGHT
+  if type(w) == "number" and type(h) == "number" and w > 0 and h > 0 then
+    window.move(WND_SYSTEM, math.max(0, math.floor((w - SYSTEM_WIDTH) / 2)),
+                math.max(0, math.floor((h - SYSTEM_HEIGHT) / 2)))
+  end
+end
+
+function OnCommandSystemLogout(h, id, p1, p2)
+  if WND_SYSTEM and WND_SYSTEM ~= 0 and window.isexist(WND_SYSTEM) then window.destroy(WND_SYSTEM) end
+  WND_SYSTEM = nil
+  game.logout()
+  return 1
+end
+
+function OnCommandSystemClose(h, id, p1, p2)
+  if WND_SYSTEM and WND_SYSTEM ~= 0 and window.isexist(WND_SYSTEM) then window.destroy(WND_SYSTEM) end
+  WND_SYSTEM = nil
+  return 1
 end
 
 function ShowHideCommand(show)
