@@ -181,10 +181,16 @@ public:
     // The cursor picture of the cursor mode and the hover cursor (sets mode 0 when furniture
     // placing has no furniture).
     void ChooseCursor(int hoverCursor);
-    // Members of the later input and in-game features: the click on the map (the hover cursor,
-    // 1 until built), the mall data request, the quiz's question number and end step, and the
-    // final tower's board.
-    int OnStageClick(int x, int y) { (void)x, (void)y; return 1; }
+    // The click on the map at a screen point, each in-game tick: the hover cursor
+    // (client/stage/input/stage_click.cpp).
+    int OnStageClick(int x, int y);
+    // Walks an object from (x, y) to the target point, map pixels (quiet: no walk-target marker).
+    void WalkTo(CSprite* object, int x, int y, int targetX, int targetY, bool quiet);
+    // Steps the straight cell line; the last free cell goes to (cellX, cellY); true when the whole
+    // line is free. Cells outside the grid are blocked.
+    bool TraceWalkableLine(int column0, int row0, int column1, int row1, int* cellX, int* cellY) const;
+    // Members of the later in-game features: the mall data request, the quiz's question number
+    // and end step, and the final tower's board.
     void RequestMallRefresh() {}
     void SetQuestionNumber(int number) { (void)number; }
     void EndQuizQuestion() {}
@@ -485,6 +491,8 @@ public:
     int32_t rememberedRoom = 0;
     WndHandle hoveredWnd = 0;
     int hoverCursor = 1;
+    // The ticks the move button repeated while the character did not walk by itself.
+    int stuckWalkTicks = 0;
     // Whether the hit-parade window was open in the previous update.
     bool hitParadeWasOpen = false;
     int mouseX = 0, mouseY = 0;
@@ -580,6 +588,14 @@ private:
         std::deque<uint32_t>* TargetQueue() override;
         uint32_t PopLiveTarget() override;
         int CheckSafeVerify(int code) override;
+        // Walking and the small world requests (client/stage/input/stage_walk_links.cpp).
+        void WalkTo(uint32_t handle, int fromX, int fromY, int toX, int toY, int walkFlag) override;
+        bool TraceWalkableLine(int column0, int row0, int column1, int row1, int* cellX, int* cellY) override;
+        void SendCommand7(int direction) override;
+        void SendCommand12(int direction) override;
+        void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) override;
+        void SendCommand45(int cellX, int cellY) override;
+        void SendPetCommand(int command) override;
 
     private:
         CStageProc& proc_;

@@ -607,7 +607,7 @@ def build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, f
     datatool_check(datatool, stage["data1"], "the staging tree")
     check_text_ids(datatool, stage["data1"], text_ids, runs)
 
-    # data2: the null shape, the weather sprites, the logo script and the terrain brush.
+    # data2: the null shape, the weather sprites, the scripts and the terrain brush.
     nullpng = os.path.join(work, "nullshp.png")
     write(nullpng, png(8, 8, (255, 0, 255)))
     os.makedirs(os.path.join(stage["data2"], "shape"), exist_ok=True)
@@ -636,8 +636,11 @@ def build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, f
         picture = os.path.join(work, name + ".png")
         write(picture, png_rgba(rows))
         runs.submit([shapetool, "encode", Out(os.path.join(stage["data2"], "shape", "PS3", name + ".shp")), In(picture)])
-    runs.submit([sys.executable, kibra_asm, "-o", Out(os.path.join(stage["data2"], "script", "logo.so")),
-                 In(os.path.join(source, "script", "logo.kasm"))])
+    for name in sorted(os.listdir(os.path.join(source, "script"))):
+        if name.endswith(".kasm"):
+            runs.submit([sys.executable, kibra_asm, "-o",
+                         Out(os.path.join(stage["data2"], "script", name[:-len(".kasm")] + ".so")),
+                         In(os.path.join(source, "script", name))])
     os.makedirs(os.path.join(stage["data2"], "script"), exist_ok=True)
     for name in sorted(os.listdir(os.path.join(source, "script"))):
         if name.endswith(".lua"):

@@ -601,6 +601,7 @@ def write_samples(folder):
 #   ('opaque', )                         any length, logged as bytes
 #   ('logo', )                           out-id 63: L = 137 + the u16 size at 135, the file
 #                                        from 137 (logged as hex)
+#   ('slots', )                          out-id 74: L = 3 + 2 x the count at 2, u16 bag slots
 REQUESTS = {
     1: ('Chat', [], ('text', 2, None)),
     2: ('EnterStage', [(2, 'b16', 'identity_digest'), (18, 'u8', 'byte18', 0), (19, 'u32', 'map_enter_value'),
@@ -619,6 +620,16 @@ REQUESTS = {
     19: ('ItemCommand', [(2, 'u16', 'slot'), (4, 'u32', 'value')], ('fixed', 8)),
     22: ('NetCommand', [(2, 'u8', 'command'), (3, 'u32', 'value')], ('fixed', 7)),
     45: ('Command45', [(2, 'u32', 'x'), (6, 'u32', 'y')], ('fixed', 10)),
+    58: ('Command58', [(2, 'u8*9', 'values')], ('fixed', 11)),
+    61: ('PetRename', [(2, 't25', 'name')], ('fixed', 27)),
+    62: ('PetCommand', [(2, 'u8', 'command')], ('fixed', 3)),
+    64: ('SecondNameChange', [(2, 't33', 'text')], ('fixed', 35)),
+    69: ('AnswerCaptcha', [(2, 't17', 'answer')], ('fixed', 19)),
+    74: ('PetResurrect', [(2, 'u8', 'count')], ('slots',)),
+    77: ('Command77', [(2, 'u8', 'value'), (3, 't33', 'name')], ('fixed', 36)),
+    78: ('AutoFightCheck', [], ('fixed', 2)),
+    79: ('ObjectInfo', [(2, 'u32', 'object_id')], ('fixed', 6)),
+    80: ('ViewOtherPlayerEquip', [(2, 'u32', 'character_id')], ('fixed', 6)),
     46: ('UseItem', [(2, 'u8', 'slot'), (3, 'u32', 'target'), (7, 'u64', 'serial')], ('fixed', 15)),
     47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),
     63: ('GuildLogo', [(2, 't129', 'name'), (131, 'u32', 'window'), (135, 'u16', 'size')], ('logo',)),
@@ -628,10 +639,14 @@ REQUESTS = {
     295: ('Whisper', [(2, 'z4', 'reserved'), (6, 't33', 'name'), (39, 'z2', 'reserved2')], ('text', 41, 160)),
     296: ('Shout', [(2, 'z4', 'reserved'), (6, 'u8', 'kind'), (7, 'u16', 'text_length'), (9, 'z4', 'reserved2'),
                     (13, 'u16', 'zero', 0)], ('shout',)),
+    302: ('PickupTower', [(2, 'u32', 'tower_id')], ('fixed', 6)),
     306: ('UseItemLarge', [(2, 'u32', 'slot'), (6, 'u32', 'target'), (10, 'u64', 'serial')], ('fixed', 18)),
     307: ('SpecialChat', [], ('text', 2, 160)),
     313: ('CloseHouse', [], ('fixed', 2)),
+    318: ('Command318', [(2, 'u32', 'value')], ('fixed', 6)),
     323: ('Reconnect', [], ('fixed', 2)),
+    356: ('TimeLimitBuyCount', [(2, 'u32', 'offer'), (6, 'u8', 'count')], ('fixed', 7)),
+    357: ('TimeLimitBuy', [(2, 'u32', 'offer')], ('fixed', 6)),
 }
 SHOUT_LONG_KINDS = (0, 1, 12)
 
@@ -645,6 +660,8 @@ def rule_text(out_id):
             'min(text length, %d) + %d' % (rule[2], rule[1] + 1)
     if rule[0] == 'points':
         return '9 + 4 x count'
+    if rule[0] == 'slots':
+        return '3 + 2 x count'
     if rule[0] == 'shout':
         return 'n + 16'
     return 'any'
@@ -674,9 +691,9 @@ def decode_request(body):
     elif kind == 'logo':
         if L < need:
             return oid, name, {}, ['length %d, shorter than its fields (%d)' % (L, need)], notes
-    elif kind in ('text', 'shout', 'points'):
-        base = rule[1] if kind == 'text' else 15 if kind == 'shout' else 9
-        if L < max(need, base + (1 if kind != 'points' else 0)):
+    elif kind in ('text', 'shout', 'points', 'slots'):
+        base = rule[1] if kind == 'text' else 15 if kind == 'shout' else 9 if kind == 'points' else 3
+        if L < max(need, base + (1 if kind in ('text', 'shout') else 0)):
             return oid, name, {}, ['length %d, shorter than its rule (%s)' % (L, rule_text(oid))], notes
     fields = unpack_layout(body, 0, layout, problems)
     if kind in ('text', 'shout'):
@@ -703,6 +720,12 @@ def decode_request(body):
             problems.append('length %d, its rule 9 + 4 x %d gives %d' % (L, n, 9 + 4 * n))
         n = min(n, (L - 9) // 4)
         fields['points'] = [list(struct.unpack_from('<HH', body, 9 + 4 * i)) for i in range(n)]
+    elif kind == 'slots':
+        n = fields['count']
+        if L != 3 + 2 * n:
+            problems.append('length %d, its rule 3 + 2 x %d gives %d' % (L, n, 3 + 2 * n))
+        n = min(n, (L - 3) // 2)
+        fields['slots'] = list(struct.unpack_from('<%dH' % n, body, 3))
     elif kind == 'opaque':
         fields['hex'] = body[2:].hex()
     elif kind == 'logo':

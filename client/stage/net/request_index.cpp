@@ -13,6 +13,24 @@ constexpr RequestField kQuickKeyFields[] = {
 constexpr RequestField kEnterStageFields[] = {{2, 16, "client identity digest"}, {18, 1, "zero"},
                                               {19, 4, "map entry value"},        {23, 4, "character id"},
                                               {27, 4, "map id"},                 {31, 4, "entry value"}};
+constexpr RequestField kValueFields[] = {{2, 1, "value"}};
+constexpr RequestField kDirectionFields[] = {{2, 1, "facing direction (facing angle / 32, 0 to 7)"}};
+constexpr RequestField kCommand13Fields[] = {{2, 4, "first character id"}, {6, 4, "second character id"}, {10, 1, "kind"}};
+// Map pixels, as the map click has them (the local server's walk reads them so).
+constexpr RequestField kCommand45Fields[] = {{2, 4, "target x"}, {6, 4, "target y"}};
+constexpr RequestField kCommand58Fields[] = {{2, 9, "the low byte of each of nine values"}};
+// Text fields: whole characters of the client code page with the zero byte inside the field.
+constexpr RequestField kPetRenameFields[] = {{2, 25, "pet name[24]"}};
+constexpr RequestField kPetCommandFields[] = {{2, 1, "pet command"}};
+constexpr RequestField kSecondNameFields[] = {{2, 33, "text[32]"}};
+constexpr RequestField kCaptchaAnswerFields[] = {{2, 17, "answer[16]"}};
+constexpr RequestField kCommand77Fields[] = {{2, 1, "value"}, {3, 33, "name[32]"}};
+constexpr RequestField kObjectIdFields[] = {{2, 4, "object id"}};
+constexpr RequestField kCharacterIdFields[] = {{2, 4, "character id"}};
+constexpr RequestField kTowerIdFields[] = {{2, 4, "tower id"}};
+constexpr RequestField kCommand318Fields[] = {{2, 4, "value"}};
+constexpr RequestField kOfferCountFields[] = {{2, 4, "offer"}, {6, 1, "count"}};
+constexpr RequestField kOfferFields[] = {{2, 4, "offer"}};
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
@@ -25,17 +43,34 @@ const RequestLayout kEnterStageLayout = {2, 35, kEnterStageFields};
 const RequestLayout kStageReadyLayout = {3, 2, {}};
 const RequestLayout kStageLoadedLayout = {9, 2, {}};
 const RequestLayout kReconnectLayout = {323, 2, {}};
+const RequestLayout kCommand7Layout = {7, 3, kValueFields};
+const RequestLayout kCommand12Layout = {12, 3, kDirectionFields};
+const RequestLayout kCommand13Layout = {13, 11, kCommand13Fields};
+const RequestLayout kCommand45Layout = {45, 10, kCommand45Fields};
+const RequestLayout kCommand58Layout = {58, 11, kCommand58Fields};
+const RequestLayout kPetRenameLayout = {61, 27, kPetRenameFields};
+const RequestLayout kPetCommandLayout = {62, 3, kPetCommandFields};
+const RequestLayout kSecondNameLayout = {64, 35, kSecondNameFields};
+const RequestLayout kCaptchaAnswerLayout = {69, 19, kCaptchaAnswerFields};
+const RequestLayout kCommand77Layout = {77, 36, kCommand77Fields};
+const RequestLayout kAutoFightCheckLayout = {78, 2, {}};
+const RequestLayout kObjectInfoLayout = {79, 6, kObjectIdFields};
+const RequestLayout kViewEquipLayout = {80, 6, kCharacterIdFields};
+const RequestLayout kPickupTowerLayout = {302, 6, kTowerIdFields};
+const RequestLayout kCommand318Layout = {318, 6, kCommand318Fields};
+const RequestLayout kTimeLimitBuyCountLayout = {356, 7, kOfferCountFields};
+const RequestLayout kTimeLimitBuyLayout = {357, 6, kOfferFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
     {1, "chat line, or an unrecognised slash command", 0, "SendChat", "chat", false, nullptr},
     {2, "enter the map with the chosen character", 35, "SendEnterStage", "world entry", true, &kEnterStageLayout},
     {3, "stage ready", 2, "SendStageReady", "world entry", true, &kStageReadyLayout},
-    {7, "one-byte action of the own character", 0, "SendCommand7", "world actions", false, nullptr},
+    {7, "one-byte action of the own character", 3, "SendCommand7", "world actions", true, &kCommand7Layout},
     {9, "stage loaded after a map change", 2, "SendStageLoaded", "world entry", true, &kStageLoadedLayout},
     {11, "talk action", 3, "SendTalkAction", "world actions", true, &kTalkActionLayout},
-    {12, "facing direction", 0, "SendCommand12", "world actions", false, nullptr},
-    {13, "object action", 0, "SendCommand13", "world actions", false, nullptr},
+    {12, "facing direction", 3, "SendCommand12", "world actions", true, &kCommand12Layout},
+    {13, "object action", 11, "SendCommand13", "world actions", true, &kCommand13Layout},
     {14, "speech line", 0, "CStageProc::SendSay", "chat", false, nullptr},
     {15, "timing report (a protection check this client does not send)", 0, "", "frame", false, nullptr},
     {16, "game command, sub-command 0: invite a player to a mini game", 0, "CStageProc::SendGameInvite", "party and guild", false, nullptr},
@@ -66,7 +101,7 @@ const RequestIndexRow kRequestIndex[] = {
     {40, "sell to the NPC shop", 0, "CStageProc::SendNpcSaleSellConfirm", "shops and stalls", false, nullptr},
     {43, "invite a player to trade", 0, "CStageProc::SendTradeInvite", "trade", false, nullptr},
     {44, "accept a trade invitation", 0, "CStageProc::SendTradeInviteOk", "trade", false, nullptr},
-    {45, "target cell", 0, "SendCommand45", "world actions", false, nullptr},
+    {45, "target position in map pixels (as the map click has it)", 10, "SendCommand45", "world actions", true, &kCommand45Layout},
     {46, "use an item (bag slot 0..255)", 15, "SendUseItem", "items", false, nullptr},
     {47, "generic command {command, value, value}", 11, "SendNetCommand2", "items", true, &kNetCommand2Layout},
     {48, "cancel the trade", 0, "CStageProc::SendTradeClose", "trade", false, nullptr},
@@ -79,29 +114,29 @@ const RequestIndexRow kRequestIndex[] = {
     {55, "stop making", 0, "CStageProc::SendMakeStop", "shops and stalls", false, nullptr},
     {56, "bank transfer", 10, "SendBankTransfer", "items", false, nullptr},
     {57, "drop or split a carried item", 10, "SendCommand57", "items", false, nullptr},
-    {58, "nine-byte selection", 0, "SendCommand58", "world actions", false, nullptr},
+    {58, "nine-byte selection", 11, "SendCommand58", "world actions", true, &kCommand58Layout},
     {59, "repair one item", 0, "CStageProc::SendRepairOne", "shops and stalls", false, nullptr},
     {60, "repair all items", 0, "CStageProc::SendRepairAll", "shops and stalls", false, nullptr},
-    {61, "rename the summoned pet", 0, "CStageProc::SendPetRename", "world actions", false, nullptr},
-    {62, "pet command", 0, "CStageProc::SendPetCommand", "world actions", false, nullptr},
+    {61, "rename the summoned pet", 27, "CStageProc::SendPetRename", "world actions", true, &kPetRenameLayout},
+    {62, "pet command", 3, "CStageProc::SendPetCommand", "world actions", true, &kPetCommandLayout},
     {63, "guild logo", 0, "SendDefaultGuildLogo; CStageProc::UploadGuildLogo", "party and guild", true, nullptr},
-    {64, "second name text", 0, "SendSecondNameChange", "world actions", false, nullptr},
+    {64, "second name text", 35, "SendSecondNameChange", "world actions", true, &kSecondNameLayout},
     {65, "create a guild", 0, "SendCreateGuild", "party and guild", false, nullptr},
     {66, "invite a player to the guild", 0, "CStageProc::SendGuildInvite", "party and guild", false, nullptr},
     {67, "guild command", 0, "SendGuildCommand; CStageProc::OnGuildCheck", "party and guild", false, nullptr},
     {68, "quick-key change", 13, "CStageProc::SendQuickKey", "skill windows", true, &kQuickKeyLayout},
-    {69, "captcha answer", 0, "CStageProc::SendAnswerCaptcha", "world actions", false, nullptr},
+    {69, "captcha answer", 19, "CStageProc::SendAnswerCaptcha", "world actions", true, &kCaptchaAnswerLayout},
     {70, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},
     {71, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},
     {72, "delete the second password", 0, "SendSafeVerifyDelete and one further stage-proc member", "second password windows", false, nullptr},
     {73, "enter the second password", 0, "SendSafeVerify", "second password windows", false, nullptr},
-    {74, "resurrect pets", 0, "CStageProc::SendPetResurrect", "world actions", false, nullptr},
+    {74, "resurrect pets", 0, "CStageProc::SendPetResurrect", "world actions", true, nullptr},
     {75, "guild contribution", 0, "CStageProc::SendGuildContrib", "party and guild", false, nullptr},
     {76, "marriage answer", 0, "CStageProc::SendMarryAskCancel", "party and guild", false, nullptr},
-    {77, "named one-byte command", 0, "SendCommand77", "world actions", false, nullptr},
-    {78, "auto-fight check", 0, "SendAutoFightCheck", "world actions", false, nullptr},
-    {79, "ask about an object not in view", 0, "RequestObjectInfo", "world actions", false, nullptr},
-    {80, "view another player's equipment", 0, "CStageProc::SendViewOtherPlayerEquip", "world actions", false, nullptr},
+    {77, "named one-byte command", 36, "SendCommand77", "world actions", true, &kCommand77Layout},
+    {78, "auto-fight check", 2, "SendAutoFightCheck", "world actions", true, &kAutoFightCheckLayout},
+    {79, "ask about an object not in view", 6, "RequestObjectInfo", "world actions", true, &kObjectInfoLayout},
+    {80, "view another player's equipment", 6, "CStageProc::SendViewOtherPlayerEquip", "world actions", true, &kViewEquipLayout},
     {256, "six-byte request of an object owned by the stage proc", 0, "a stage-proc member", "stage proc", false, nullptr},
     {288, "open a conversation (room or friend)", 0, "CStageProc::SendChatRoomAdd, CStageProc::SendFriendMessage", "chat", false, nullptr},
     {290, "list the conversation rooms", 0, "CStageProc::SendChatRoomRefresh", "chat", false, nullptr},
@@ -115,7 +150,7 @@ const RequestIndexRow kRequestIndex[] = {
     {299, "buy in the item mall", 0, "CStageProc::SendMallBuy", "item mall", false, nullptr},
     {300, "give a mall item to another player", 0, "CStageProc::SendMallGive", "item mall", false, nullptr},
     {301, "the item mall opens", 0, "CStageProc::SendMallOpen", "item mall", false, nullptr},
-    {302, "pick up the own tower", 0, "CStageProc::SendPickupTower", "world actions", false, nullptr},
+    {302, "pick up the own tower", 6, "CStageProc::SendPickupTower", "world actions", true, &kPickupTowerLayout},
     {303, "invest in a totem", 0, "CStageProc::SendTotemInvestConfirm", "shops and stalls", false, nullptr},
     {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", false, nullptr},
     {307, "line of speech mode 6", 0, "CStageProc::SendSpecialChat", "chat", false, nullptr},
@@ -128,7 +163,7 @@ const RequestIndexRow kRequestIndex[] = {
     {315, "save the furniture", 0, "CStageProc::SendSaveFurniture", "house", false, nullptr},
     {316, "item use notice", 6, "CStageProc::SendCommand316", "items", false, nullptr},
     {317, "recycle furniture", 0, "CStageProc::SendFurnitureRecycle", "house", false, nullptr},
-    {318, "purchase-module request", 0, "CStageProc::SendCommand318", "world actions", false, nullptr},
+    {318, "purchase-module request", 6, "CStageProc::SendCommand318", "world actions", true, &kCommand318Layout},
     {319, "cast a vote", 0, "CStageProc::SendTryCastVote", "house", false, nullptr},
     {320, "page of vote notes", 0, "CStageProc::SendVoteNoteChangePage", "house", false, nullptr},
     {321, "visit the sender's house", 0, "CStageProc::SendTryGoToSenderHouse; game.listtrypwenterhouse (CStageProc::SendListedHouseEntryPassword)", "house", false, nullptr},
@@ -157,8 +192,8 @@ const RequestIndexRow kRequestIndex[] = {
     {350, "pet equipment suit", 0, "game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", false, nullptr},
     {351, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
     {352, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
-    {356, "time-limited offer with a count", 0, "CStageProc::SendTimeLimitBuyCount", "world actions", false, nullptr},
-    {357, "time-limited offer", 0, "CStageProc::SendTimeLimitBuy", "world actions", false, nullptr},
+    {356, "time-limited offer with a count", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},
+    {357, "time-limited offer", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
     {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", false, nullptr},
     {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", false, nullptr},
     {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},

@@ -40,6 +40,24 @@ extern const RequestLayout kEnterStageLayout;   // out-id 2 {identity digest, 0,
 extern const RequestLayout kStageReadyLayout;   // out-id 3, no payload
 extern const RequestLayout kStageLoadedLayout;  // out-id 9, no payload
 extern const RequestLayout kReconnectLayout;    // out-id 323, no payload
+// The world requests of the own character, its pet and single-purpose windows.
+extern const RequestLayout kCommand7Layout;           // out-id 7 {value}
+extern const RequestLayout kCommand12Layout;          // out-id 12 {direction}
+extern const RequestLayout kCommand13Layout;          // out-id 13 {first id, second id, kind}
+extern const RequestLayout kCommand45Layout;          // out-id 45 {x, y} in map pixels
+extern const RequestLayout kCommand58Layout;          // out-id 58 {nine bytes}
+extern const RequestLayout kPetRenameLayout;          // out-id 61 {name[24]}
+extern const RequestLayout kPetCommandLayout;         // out-id 62 {command}
+extern const RequestLayout kSecondNameLayout;         // out-id 64 {text[32]}
+extern const RequestLayout kCaptchaAnswerLayout;      // out-id 69 {answer[16]}
+extern const RequestLayout kCommand77Layout;          // out-id 77 {value, name[32]}
+extern const RequestLayout kAutoFightCheckLayout;     // out-id 78, no payload
+extern const RequestLayout kObjectInfoLayout;         // out-id 79 {object id}
+extern const RequestLayout kViewEquipLayout;          // out-id 80 {character id}
+extern const RequestLayout kPickupTowerLayout;        // out-id 302 {tower id}
+extern const RequestLayout kCommand318Layout;         // out-id 318 {value}
+extern const RequestLayout kTimeLimitBuyCountLayout;  // out-id 356 {offer, count}
+extern const RequestLayout kTimeLimitBuyLayout;       // out-id 357 {offer}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

@@ -1,0 +1,188 @@
+// The click on the map walks the own character: the path, the walking script "R010" (the demo's,
+// assembled by tools/kibra-asm) sending request 4, checked by the local server's decoder, and the
+// walk-target marker; the straight walkable line over walls and the grid's edges.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/stage/stage_proc.h"
+#include "client/ui/wnd/ui_input.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/sprite_manager.h"
+#include "client/world/path/check_path.h"
+#include "client/world/path/path_buffers.h"
+#include "client/world/script/world_natives.h"
+#include "engine/script/script.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/support/test_support.h"
+
+namespace stage_walk_test {
+
+namespace ts = testing_support;
+constexpr uint32_t kOwnId = 20001;
+constexpr int kCell = 32;
+
+// The left button pressed in the ticks the test chooses.
+class ClickInput : public UiInput {
+public:
+    bool pressed = false;
+    bool MouseIsPressed(int button) override { return button == 0 && pressed; }
+    bool MouseIsDown(int button) override { return button == 0 && pressed; }
+};
+
+// A 20 x 15 cell map with the own character at cell (2, 2) and the demo's walking script.
+class StageWalk : public testing::Test {
+protected:
+    void SetUp() override {
+        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 6\n");
+        ASSERT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
+        ASSERT_EQ(ts::RunTool({"python3", ts::SourceDir() + "/tools/kibra-asm/kibra_asm.py", "-o", dir_ / "walk.so",
+                               ts::SourceDir() + "/content/demo/script/walk.kasm"}),
+                  0);
+        ScriptInit();
+        const std::string bytes = ts::ReadFile(dir_ / "walk.so");
+        script_ = ScriptLoadMemoryAt(bytes.data(), bytes.size(), "walk.so", -1);
+        ASSERT_GE(script_, 0);
+        ASSERT_TRUE(sprites.Init());
+        RegisterWorldNatives(&sprites);
+        proc().spriteManager_ = &sprites;
+        proc().stage = std::make_unique<CStage>();
+        proc().stage->CreateEmpty(20 * kCell, 15 * kCell);
+        SetCurrentCheckPath(proc().stage.get());
+        InitPathBuffers();
+        own = proc().GetOrCreatePlayerObject(kOwnId, true);
+        ASSERT_NE(own, nullptr);
+        sprites.mainPlayer = own->handle;
+        proc().SetObjectCell(own, 2, 2, true);
+        previousInput_ = SetUiInput(&input);
+    }
+    void TearDown() override {
+        SetUiInput(previousInput_);
+        SetCurrentCheckPath(nullptr);
+        proc().stage.reset();
+        proc().spriteManager_ = nullptr;
+        sprites.DeleteAll();
+        RegisterWorldNatives(nullptr);
+        ScriptResetNatives();
+        ScriptShutdown();
+        FreeAllThings();
+    }
+    CStageProc& proc() { return h.stage(); }
+    // Clicks the map point (map pixels) through the screen point the view shows it at.
+    int ClickAt(int mapX, int mapY) {
+        const MapView v = proc().stage->View();
+        input.pressed = true;
+        const int cursor = proc().OnStageClick(mapX - v.viewX, v.mapHeight - v.viewY - 1 + v.verticalOffset - mapY);
+        input.pressed = false;
+        ScriptTickAll();
+        return cursor;
+    }
+    std::string Decoded(const stage_test::RequestCapture& capture) {
+        std::string lines;
+        for (const std::vector<uint8_t>& f : capture.frames())
+            lines += std::to_string(f[2] | f[3] << 8) + " " + ts::Hex(std::string(f.begin(), f.end())) + "\n";
+        std::string decoded;
+        EXPECT_EQ(ts::RunTool({"python3", ts::SourceDir() + "/tools/loginserver/loginserver.py", "--decode-requests"},
+                              &decoded, lines),
+                  0);
+        return decoded;
+    }
+
+    ts::TempDir dir_;
+    stage_test::StageHarness h;
+    CSpriteManager sprites;
+    ClickInput input;
+    CSprite* own = nullptr;
+    int script_ = -1;
+    UiInput* previousInput_ = nullptr;
+};
+
+TEST_F(StageWalk, AClickOnAFreeCellSendsThePathEndingThereAndMarksIt) {
+    stage_test::RequestCapture capture;
+    const int targetX = 8 * kCell + 10, targetY = 3 * kCell + 20;
+    EXPECT_EQ(ClickAt(targetX, targetY), 1);
+    ASSERT_EQ(capture.frames().size(), 1u);
+    EXPECT_EQ(capture.frames()[0][2], 4) << "the walking script sends request 4";
+    const std::string decoded = Decoded(capture);
+    EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
+    const size_t points = decoded.find(R"("points": [)");
+    ASSERT_NE(points, std::string::npos) << decoded;
+    // The last point lies in the clicked cell.
+    const size_t last = decoded.rfind('[', decoded.find("]]", points));
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(decoded.c_str() + last, "[%d, %d]", &x, &y), 2) << decoded;
+    EXPECT_EQ(x / kCell, 8) << decoded;
+    EXPECT_EQ(y / kCell, 3) << decoded;
+    CSprite* marker = sprites.GetObject(proc().walkTargetMarker);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->x >> 16, targetX);
+    EXPECT_EQ(marker->y >> 16, targetY);
+    auto* player = dynamic_cast<CPlayerObject*>(own);
+    ASSERT_NE(player, nullptr);
+    ASSERT_FALSE(player->waypoints.empty());
+    EXPECT_EQ(player->waypoints.back().x, targetX);
+    // The character sets out at once and arrives in the clicked cell.
+    ASSERT_TRUE(ts::WaitUntil([&] {
+        sprites.UpdateAll();
+        return (own->x >> 16) / kCell == 8 && (own->y >> 16) / kCell == 3;
+    }));
+}
+
+TEST_F(StageWalk, AClickIntoTheOwnCellStartsNoWalk) {
+    stage_test::RequestCapture capture;
+    ClickAt(2 * kCell + 3, 2 * kCell + 30);
+    EXPECT_TRUE(capture.frames().empty());
+    EXPECT_EQ(proc().walkTargetMarker, 0u);
+}
+
+TEST_F(StageWalk, NoClickWithoutACharacterOrWhenDead) {
+    stage_test::RequestCapture capture;
+    own->AsCharObject()->specialPose = 7;
+    EXPECT_EQ(ClickAt(8 * kCell, 8 * kCell), 1);
+    EXPECT_TRUE(capture.frames().empty());
+    sprites.mainPlayer = 0;
+    EXPECT_EQ(ClickAt(8 * kCell, 8 * kCell), 1);
+    EXPECT_TRUE(capture.frames().empty());
+}
+
+// The hover cursor of the ground: a blocked cell 11, a special cell 18.
+TEST_F(StageWalk, TheGroundsCursor) {
+    proc().stage->SetCellFlags(9, 9, 1, 0);
+    proc().stage->SetCellFlags(10, 9, 8, 0);
+    proc().cursorMode = 1;  // an armed action: nothing walks
+    EXPECT_EQ(ClickAt(9 * kCell + 1, 9 * kCell + 1), 11);
+    EXPECT_EQ(ClickAt(10 * kCell + 1, 9 * kCell + 1), 18);
+    EXPECT_EQ(ClickAt(11 * kCell + 1, 9 * kCell + 1), 1);
+}
+
+TEST_F(StageWalk, TheWalkableLineStopsAtTheLastFreeCell) {
+    for (int row = 0; row < 15; ++row) proc().stage->SetCellFlags(10, row, row % 2 ? 1 : 2, 0);
+    struct Case {
+        int c0, r0, c1, r1;
+        bool open;
+        int lastC, lastR;
+    };
+    const Case cases[] = {
+        {2, 2, 8, 5, true, 8, 5},          // free all the way
+        {2, 2, 15, 2, false, 9, 2},        // through the wall: stops before it
+        {9, 7, 12, 7, false, 9, 7},        // the wall's other flag
+        {2, 2, 25, 2, false, 9, 2},        // beyond the grid
+        {-5, 3, 2, 3, false, -5, 3},       // from outside: no free cell at all
+        {19, 14, 19, 14, true, 19, 14},    // the corner cell alone
+        {19, 14, 20, 14, false, 19, 14},   // one step past the corner
+        {0, 0, 2147483647, -2147483647 - 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int x = -99, y = -99;
+        EXPECT_EQ(proc().TraceWalkableLine(c.c0, c.r0, c.c1, c.r1, &x, &y), c.open) << c.c0 << "," << c.r0;
+        if (c.open || c.c0 >= 0) {
+            EXPECT_EQ(x, c.lastC) << c.c0 << "," << c.r0 << " to " << c.c1 << "," << c.r1;
+            EXPECT_EQ(y, c.lastR) << c.c0 << "," << c.r0 << " to " << c.c1 << "," << c.r1;
+        }
+    }
+}
+
+}  // namespace stage_walk_test
