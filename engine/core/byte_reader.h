@@ -2,6 +2,7 @@
 // outside the span every later read returns 0 and ok() stays false, so a handler decodes fully
 // and then checks ok() once before applying anything.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -91,7 +92,11 @@ private:
     uint64_t get(size_t off, size_t n) {
         if (!check(off, n)) return 0;
         uint64_t v = 0;
-        for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(data_[off + i]) << (8 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, data_ + off, n);  // one load once n is known where this is inlined
+        } else {
+            for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(data_[off + i]) << (8 * i);
+        }
         return v;
     }
     uint64_t advance(size_t n) {

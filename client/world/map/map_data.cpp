@@ -54,11 +54,6 @@ private:
     size_t size_ = 0;
 };
 
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
-inline int32_t Le32s(const uint8_t* p) { return static_cast<int32_t>(Le32(p)); }
-inline uint64_t Le64(const uint8_t* p) { return uint64_t{Le32(p)} | uint64_t{Le32(p + 4)} << 32; }
-
 inline MapCell Cell7(uint64_t v) {
     return MapCell{static_cast<uint16_t>(v), static_cast<uint16_t>(v >> 16), static_cast<uint8_t>(v >> 32),
                    static_cast<uint8_t>(v >> 40), static_cast<uint8_t>(v >> 48)};
@@ -93,45 +88,52 @@ bool BlockAt(std::span<const uint8_t> file, int32_t offset, std::span<const uint
 
 }  // namespace
 
+namespace {
+
+// The part both entry layouts share: object, position, flags, facing, kind and record (bytes 0..23).
+void ReadEntryHead(ByteReader& r, MapEntry& e) {
+    e.objectId = r.s32(0);
+    e.x = r.s32(4);
+    e.y = r.s32(8);
+    e.z = r.s32(12);
+    e.flags = r.s32(16);
+    e.facing = r.u8(20);
+    e.kind = r.u8(21);
+    e.recordId = r.u16(22);
+}
+
+void ReadReservedTail(ByteReader& r, size_t offset, MapEntry& e) {
+    const std::span<const uint8_t> tail = r.bytes(offset, e.reserved38.size());
+    if (r.ok()) std::copy(tail.begin(), tail.end(), e.reserved38.begin());
+}
+
+}  // namespace
+
 MapEntry MapEntry::FromBytes74(std::span<const uint8_t> bytes) {
     MapEntry e;
-    if (bytes.size() < kMapEntrySize) return e;
-    const uint8_t* p = bytes.data();
-    e.objectId = Le32s(p);
-    e.x = Le32s(p + 4);
-    e.y = Le32s(p + 8);
-    e.z = Le32s(p + 12);
-    e.flags = Le32s(p + 16);
-    e.facing = p[20];
-    e.kind = p[21];
-    e.recordId = Le16(p + 22);
-    e.eventId = Le32s(p + 24);
-    e.layerMode = p[28];
-    e.space = p[29];
-    e.reserved30 = Le32s(p + 30);
-    e.lightId = Le32s(p + 34);
-    std::copy(p + 38, p + 74, e.reserved38.begin());
+    ByteReader r(bytes);
+    if (!r.has(0, kMapEntrySize)) return e;
+    ReadEntryHead(r, e);
+    e.eventId = r.s32(24);
+    e.layerMode = r.u8(28);
+    e.space = r.u8(29);
+    e.reserved30 = r.s32(30);
+    e.lightId = r.s32(34);
+    ReadReservedTail(r, 38, e);
     return e;
 }
 
 MapEntry MapEntry::FromBytes67(std::span<const uint8_t> bytes) {
     MapEntry e;
-    if (bytes.size() < kMapOldEntrySize) return e;
-    const uint8_t* p = bytes.data();
-    e.objectId = Le32s(p);
-    e.x = Le32s(p + 4);
-    e.y = Le32s(p + 8);
-    e.z = Le32s(p + 12);
-    e.flags = Le32s(p + 16);
-    e.facing = p[20];
-    e.kind = p[21];
-    e.recordId = Le16(p + 22);
-    e.eventId = p[24];
-    e.layerMode = p[25];
-    e.space = p[26];
+    ByteReader r(bytes);
+    if (!r.has(0, kMapOldEntrySize)) return e;
+    ReadEntryHead(r, e);
+    e.eventId = r.u8(24);
+    e.layerMode = r.u8(25);
+    e.space = r.u8(26);
     // The last 40 bytes become offsets 34..73: the light id and the reserved tail.
-    e.lightId = Le32s(p + 27);
-    std::copy(p + 31, p + 67, e.reserved38.begin());
+    e.lightId = r.s32(27);
+    ReadReservedTail(r, 31, e);
     return e;
 }
 
@@ -199,17 +201,16 @@ bool CMapData::Load(const char* fileName) {
     auto cells = std::make_unique_for_overwrite<MapCell[]>(rows * columns);
     for (size_t i = 0; i < rows; ++i) {
         // The row's span was checked above; its cells are decoded field by field inside it.
-        std::span<const uint8_t> row = r.bytes(pos + i * rowBytes, rowBytes);
+        ByteReader row(r.bytes(pos + i * rowBytes, rowBytes));
         MapCell* out = cells.get() + (rows - 1 - i) * columns;
-        const uint8_t* p = row.data();
         if (cellBytes == 7) {
             // Eight bytes at a time for all but the row's last cell, which may end the file.
-            size_t c = 0;
-            for (; c + 1 < columns; ++c, p += 7) out[c] = Cell7(Le64(p));
-            out[c] = MapCell{Le16(p), Le16(p + 2), p[4], p[5], p[6]};
+            size_t c = 0, at = 0;
+            for (; c + 1 < columns; ++c, at += 7) out[c] = Cell7(row.u64(at));
+            out[c] = MapCell{row.u16(at), row.u16(at + 2), row.u8(at + 4), row.u8(at + 5), row.u8(at + 6)};
         } else {
-            for (size_t c = 0; c < columns; ++c, p += 6)
-                out[c] = MapCell{p[0], Le16(p + 1), p[3], p[4], p[5]};
+            for (size_t c = 0, at = 0; c < columns; ++c, at += 6)
+                out[c] = MapCell{row.u8(at), row.u16(at + 1), row.u8(at + 3), row.u8(at + 4), row.u8(at + 5)};
         }
     }
     pos += rows * rowBytes;
