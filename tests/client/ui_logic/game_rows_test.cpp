@@ -17,6 +17,8 @@
 #include "client/ui/wnd/wnd_definition.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/ui_logic/lua/game_rows.h"
+#include "client/ui_logic/lua/item_drag.h"
+#include "client/ui/wnd/soft_cursor.h"
 #include "engine/util/client_utils.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 #include "tests/support/test_support.h"
@@ -381,4 +383,29 @@ TEST(GameRowSweep, EveryRowRunsWithAndWithoutAProcOnPlausibleArguments) {
     stage_test::RequestCapture capture;
     EXPECT_EQ(h.Text("sweep(system)"), "");
     EXPECT_EQ(h.Text("sweep(game)"), "");
+}
+
+// ---- the start of an item drag ----
+
+TEST(ItemDrag, TheCursorTakesTheIconsTintOnlyWhenTheIconHasItsColourValues) {
+    WindowLogicHarness h;
+    // The icons' frames are not in any folder: the drag shape stays empty, the tint is the icon's.
+    ASSERT_TRUE(h.LoadWindows("<icon id='1' dir='wnd' normal='a' attrib='0x400' basebias='7' basecolor='8' "
+                              "baserange='9' maskbias='10' maskcolor='11' maskrange='12'/>"
+                              "<icon id='2' dir='wnd' normal='a' basebias='7'/>"));
+    ResetSoftCursor();
+    BeginItemDrag(1);
+    const SoftCursorState& cursor = GetSoftCursorState();
+    EXPECT_EQ(cursor.dragShape, nullptr);
+    ASSERT_TRUE(cursor.tintOn);
+    EXPECT_EQ((std::vector<int>{cursor.tint[0].bias, cursor.tint[0].colour, cursor.tint[0].range, cursor.tint[1].bias,
+                                cursor.tint[1].colour, cursor.tint[1].range}),
+              (std::vector<int>{7, 8, 9, 10, 11, 12}));
+    BeginItemDrag(2);
+    EXPECT_FALSE(GetSoftCursorState().tintOn) << "an icon without flag 0x400";
+    BeginItemDrag(1);
+    BeginItemDrag(3);
+    EXPECT_FALSE(GetSoftCursorState().tintOn) << "a missing icon";
+    EXPECT_EQ(GetSoftCursorState().dragShape, nullptr);
+    ResetSoftCursor();
 }
