@@ -189,6 +189,25 @@ public:
     // Steps the straight cell line; the last free cell goes to (cellX, cellY); true when the whole
     // line is free. Cells outside the grid are blocked.
     bool TraceWalkableLine(int column0, int row0, int column1, int row1, int* cellX, int* cellY) const;
+    // One leg of the automatic walk to a target cell (mode 1 stops): 0 walking, 2 no path,
+    // 3 stopped, 5 arrived, 6 stuck three times in a row (client/stage/input/auto_walk.cpp).
+    int AutoWalkStep(int targetColumn, int targetRow, int mode);
+    // The automatic walk's state: its waypoints (map pixels), the next one to take, the last
+    // taken, the steps the own cell stayed the same and the searches made anew in a row.
+    struct WalkingState {
+        bool active = false, begun = false;
+        std::vector<std::pair<int32_t, int32_t>> waypoints;
+        size_t next = 0;
+        int64_t lastColumn = 0, lastRow = 0;
+        int stuckSteps = 0;
+        int retries = 0;
+        void Reset() {
+            active = begun = false;
+            waypoints.clear();
+            next = 0;
+            stuckSteps = 0;
+        }
+    } walking;
     // Members of the later in-game features: the mall data request, the quiz's question number
     // and end step, and the final tower's board.
     void RequestMallRefresh() {}
@@ -591,6 +610,7 @@ private:
         // Walking and the small world requests (client/stage/input/stage_walk_links.cpp).
         void WalkTo(uint32_t handle, int fromX, int fromY, int toX, int toY, int walkFlag) override;
         bool TraceWalkableLine(int column0, int row0, int column1, int row1, int* cellX, int* cellY) override;
+        int AutoWalkStep(int x, int y, int stop) override { return proc_.AutoWalkStep(x, y, stop); }
         void SendCommand7(int direction) override;
         void SendCommand12(int direction) override;
         void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) override;

@@ -12,6 +12,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/path/check_path.h"
+#include "client/world/path/path_astar.h"
 #include "client/world/path/path_buffers.h"
 #include "client/world/script/world_natives.h"
 #include "engine/script/script.h"
@@ -53,6 +54,10 @@ protected:
         proc().stage->CreateEmpty(20 * kCell, 15 * kCell);
         SetCurrentCheckPath(proc().stage.get());
         InitPathBuffers();
+        proc().autoWalk = std::make_unique<CPathAStar>();
+        for (int row = 0; row < proc().stage->Rows(); ++row) proc().autoWalkRows.push_back(proc().stage->CellRow(row));
+        proc().autoWalk->SetMap(proc().autoWalkRows.data(), proc().stage->Columns(), proc().stage->Rows());
+        proc().autoWalk->SetMode(3);
         own = proc().GetOrCreatePlayerObject(kOwnId, true);
         ASSERT_NE(own, nullptr);
         sprites.mainPlayer = own->handle;
@@ -62,6 +67,8 @@ protected:
     void TearDown() override {
         SetUiInput(previousInput_);
         SetCurrentCheckPath(nullptr);
+        proc().autoWalk.reset();
+        proc().autoWalkRows.clear();
         proc().stage.reset();
         proc().spriteManager_ = nullptr;
         sprites.DeleteAll();
@@ -183,6 +190,58 @@ TEST_F(StageWalk, TheWalkableLineStopsAtTheLastFreeCell) {
             EXPECT_EQ(y, c.lastR) << c.c0 << "," << c.r0 << " to " << c.c1 << "," << c.r1;
         }
     }
+}
+
+// A character that stays in its cell for six steps makes the walk search anew; the third time in
+// a row the walk gives up with 6. Each search hands a leg to the walking script (request 4).
+TEST_F(StageWalk, AStuckCharacterSearchesAnewTwiceThenGivesUp) {
+    stage_test::RequestCapture capture;
+    std::vector<int> results;
+    for (int step = 0; step < 40; ++step) {
+        results.push_back(proc().AutoWalkStep(10, 2, 0));
+        ScriptTickAll();
+        if (results.back() != 0) break;
+    }
+    ASSERT_EQ(results.size(), 21u);
+    EXPECT_EQ(results.back(), 6);
+    EXPECT_EQ(capture.frames().size(), 3u) << "one leg a search";
+    EXPECT_FALSE(proc().walking.active);
+    EXPECT_EQ(proc().walking.retries, 0);
+    EXPECT_EQ(proc().AutoWalkStep(10, 2, 1), 3) << "mode 1 stops";
+}
+
+// The legs: further waypoints join the first while they lie within 1200 x 1000 pixels of the
+// character, at most five; waypoints 1300 pixels apart go one at a time.
+TEST_F(StageWalk, LegsTakeTheWaypointsWithinReach) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> waypoints;
+        int points;
+    };
+    const int ox = own->x >> 16, oy = own->y >> 16;
+    const Case cases[] = {
+        {"1300 apart", {{ox + 1300, oy}, {ox + 2600, oy}}, 1},
+        {"near", {{ox + 100, oy}, {ox + 200, oy}, {ox + 1200, oy - 1000}}, 3},
+        {"at most five", {{ox + 1, oy}, {ox + 2, oy}, {ox + 3, oy}, {ox + 4, oy}, {ox + 5, oy}, {ox + 6, oy}}, 5},
+        {"too far up", {{ox + 10, oy}, {ox + 20, oy + 1001}}, 1},
+    };
+    for (const Case& c : cases) {
+        stage_test::RequestCapture capture;
+        proc().walking.Reset();
+        proc().walking.active = true;
+        proc().walking.waypoints = c.waypoints;
+        EXPECT_EQ(proc().AutoWalkStep(30, 2, 0), 0) << c.what;
+        ScriptTickAll();
+        ASSERT_EQ(capture.frames().size(), 1u) << c.what;
+        EXPECT_EQ(capture.frames()[0][8], c.points) << c.what << ": the count byte of request 4";
+        EXPECT_EQ(proc().walking.next, size_t(c.points)) << c.what;
+    }
+}
+
+TEST_F(StageWalk, NoPathStopsWithTwo) {
+    for (int row = 0; row < 15; ++row) proc().stage->SetCellFlags(12, row, 1, 0);
+    EXPECT_EQ(proc().AutoWalkStep(16, 2, 0), 2);
+    EXPECT_FALSE(proc().walking.active);
 }
 
 }  // namespace stage_walk_test
