@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "client/stage/net/world_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -37,6 +38,7 @@ enum class KeyAction : uint8_t {
     CharInfoSwitch,
     SkillExpSwitch,
     PetDetail,
+    PetNextBehaviour,
     NotBuilt,
 };
 struct KeyColumn {
@@ -81,7 +83,7 @@ const CommandKeyRow kCommandKeyRows[] = {
     {18, F(123), F(25156)},
     {19, A(KeyAction::CharInfoSwitch), F(28116)},
     {20, A(KeyAction::SkillExpSwitch), kNone},
-    {27, A(KeyAction::NotBuilt), F(17100)},  // the pet's next behaviour
+    {27, A(KeyAction::PetNextBehaviour), F(17100)},
     {28, A(KeyAction::PetDetail), kNone},
 };
 
@@ -168,6 +170,13 @@ void CStageProc::RunCommandKeyAction(int action, int feature) {
             const CWndBase* pet = wndManager_ ? wndManager_->GetWnd(lua.GetGlobalNumber("WND_PET_INFO")) : nullptr;
             const CWndBase* detail = pet ? wndManager_->FindChild(pet->handle, kPetDetailControl) : nullptr;
             if (detail) lua.CallFunctionObject("OnClickPetDetail", detail->handle);
+            break;
+        }
+        case KeyAction::PetNextBehaviour: {
+            // The pet's three behaviours in turn, sent and kept in the script's global.
+            const int next = ((lua.GetGlobalInt("PET_CURRENT_AI") % 3 + 3) % 3 + 1) % 3;
+            SendPetCommandRequest(next);
+            lua.SetGlobalInt("PET_CURRENT_AI", next);
             break;
         }
         case KeyAction::None:

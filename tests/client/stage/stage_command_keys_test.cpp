@@ -261,6 +261,23 @@ TEST_F(CommandKeys, TheCancelKeyWithoutTheMapClosesTheTopWindowOrOpensTheSystemW
 
 // Every binding of the command keys and the cancel key, with every modifier, over the demo's whole
 // window list and its scripts: no call names a function the demo does not define.
+// Alt with binding 27 steps the pet's behaviour 0, 1, 2 in turn: request 62 and the global.
+TEST_F(CommandKeys, AltWithThePetKeySendsThePetsNextBehaviour) {
+    stage_test::RequestCapture capture;
+    GetLua().SetGlobalInt("PET_CURRENT_AI", 1);
+    for (int expected : {2, 0, 1}) {
+        capture.clear();
+        Tick({kLeftAlt}, {27});
+        ASSERT_EQ(capture.frames().size(), 1u);
+        const std::vector<uint8_t> want = {3, 0, 62, 0, uint8_t(expected)};
+        EXPECT_EQ(capture.frames()[0], want);
+        EXPECT_EQ(GetLua().GetGlobalInt("PET_CURRENT_AI"), expected);
+    }
+    capture.clear();
+    Tick({}, {27});
+    EXPECT_TRUE(capture.frames().empty()) << "without Alt or Ctrl nothing is sent";
+}
+
 TEST(DemoCommandKeys, EveryBindingCallsAFunctionTheDemoDefines) {
     const std::string demo = ts::SourceDir() + "/content/demo";
     ts::TempDir dir;
