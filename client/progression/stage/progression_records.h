@@ -3,7 +3,8 @@
 // views, the mini-game object, the world-boss list, emotes, crowns, collections, roulette,
 // battle pass, reward conditions and time-limited offers): one set per proc, reached by the proc through IProgressionRecords. RegisterProgressionStageRecords makes
 // the proc use this set. While the set lives, the item-lock mode and the own character answer
-// the window toolkit (UiGameServices).
+// the window toolkit (UiGameServices), and the set answers its progression questions
+// (UiProgressionServices).
 #pragma once
 #include <array>
 #include <memory>
@@ -22,10 +23,24 @@
 #include "client/progression/treasure_map/treasure_map.h"
 #include "client/progression/world_boss/world_boss_info.h"
 #include "client/stage/stage_features.h"
+#include "client/ui/wnd/game_services.h"
 
 // Stops every running routine of the three robot scripts (none run until the auto-play
 // scripts exist).
 void StopRobotScripts();
+
+class ProgressionRecords;
+
+// The progression set's answers to the window toolkit (modules, battle pass, reward conditions,
+// offers): each row answers from its record once its feature carries it out, the neutral value
+// until then.
+class ProgressionUiServices : public UiProgressionServices {
+public:
+    explicit ProgressionUiServices(ProgressionRecords& records) : records_(records) {}
+
+private:
+    [[maybe_unused]] ProgressionRecords& records_;
+};
 
 class ProgressionRecords : public IProgressionRecords {
 public:
@@ -74,6 +89,8 @@ public:
 private:
     CStageProc& proc_;
     ItemLockGameServices gameServices_{itemLock, proc_};
+    ProgressionUiServices uiServices_{*this};
+    UiServiceRegistration<UiProgressionServices> uiServicesRegistration_{&uiServices_};
 };
 
 // Makes every new stage proc own a ProgressionRecords set (veyrun_main.cpp calls it).

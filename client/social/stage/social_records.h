@@ -17,6 +17,19 @@
 #include "client/social/store/iap_product_table.h"
 #include "client/social/translate/translate_controller.h"
 #include "client/stage/stage_features.h"
+#include "client/ui/wnd/game_services.h"
+
+class SocialRecords;
+
+// The social set's answers to the window toolkit (friends, translation, store): each row answers
+// from its record once its feature carries it out, the neutral value until then.
+class SocialUiServices : public UiSocialServices {
+public:
+    explicit SocialUiServices(SocialRecords& records) : records_(records) {}
+
+private:
+    [[maybe_unused]] SocialRecords& records_;
+};
 
 class SocialRecords : public ISocialRecords {
 public:
@@ -51,6 +64,8 @@ public:
 
 private:
     CStageProc& proc_;
+    SocialUiServices uiServices_{*this};
+    UiServiceRegistration<UiSocialServices> uiServicesRegistration_{&uiServices_};
 };
 
 // Makes every new stage proc own a SocialRecords set (veyrun_main.cpp calls it).

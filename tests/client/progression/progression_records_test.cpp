@@ -130,3 +130,17 @@ TEST_F(ProgressionRecordsTest, TheItemLockModeAnswersTheToolkitWhileTheProcLives
     }
     EXPECT_EQ(GetUiGameServices(), nullptr) << "cleared with the proc";
 }
+
+TEST_F(ProgressionRecordsTest, TheSetAnswersTheToolkitWhileTheProcLives) {
+    EXPECT_EQ(GetUiService<UiProgressionServices>(), nullptr);
+    {
+        stage_test::StageHarness h;
+        UiProgressionServices* services = GetUiService<UiProgressionServices>();
+        ASSERT_NE(services, nullptr);
+        EXPECT_EQ(services->ModuleRewardState(2, 1), 0);
+        EXPECT_STREQ(services->OfferRemainingText(3), "");
+        UiBattlePass pass;
+        EXPECT_FALSE(services->BattlePass(&pass));
+    }
+    EXPECT_EQ(GetUiService<UiProgressionServices>(), nullptr) << "the registration goes with the proc";
+}

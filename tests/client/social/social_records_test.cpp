@@ -53,3 +53,18 @@ TEST(SocialRecords, TheFittingRoomKeepsAtMost127BytesOfItsGlobalName) {
     CFittingRoom unnamed(nullptr, nullptr, nullptr, 1, 2);
     EXPECT_EQ(unnamed.globalName(), "");
 }
+
+TEST(SocialRecords, TheSetAnswersTheToolkitWhileTheProcLives) {
+    RegisterSocialStageRecords();
+    EXPECT_EQ(GetUiService<UiSocialServices>(), nullptr);
+    {
+        stage_test::StageHarness h;
+        UiSocialServices* services = GetUiService<UiSocialServices>();
+        ASSERT_NE(services, nullptr);
+        UiFriend found;
+        EXPECT_FALSE(services->FindFriend(7, &found)) << "no friend list answers yet";
+        EXPECT_EQ(services->FriendGroupSize("all"), 0);
+    }
+    EXPECT_EQ(GetUiService<UiSocialServices>(), nullptr) << "the registration goes with the proc";
+    RegisterSocialRecords(nullptr);
+}
