@@ -14,6 +14,7 @@
 #include "client/progression/modules/module_manager.h"
 #include "client/progression/stage/progression_records.h"
 #include "client/ui/lua/lua_obj.h"
+#include "tests/client/stage/support/prefix_sweep.h"
 #include "tests/client/stage/support/stage_harness.h"
 
 namespace {
@@ -190,6 +191,40 @@ TEST_F(ModuleFrameworkTest, StageMessagesReachTheModuleOfTheirKind) {
         records->DrawModules();
         EXPECT_EQ(log, (std::vector<std::string>{"update 2", "update 3", "update 4", "update 5", "draw 2", "draw 3",
                                                  "draw 4", "draw 5"}));
+        records->modules.reset();
+    }
+    RegisterProgressionRecords(nullptr);
+}
+
+// The local server's samples of the five module messages: every strict prefix changes no module
+// and calls no Lua function; each whole sample refreshes its module once.
+TEST_F(ModuleFrameworkTest, ModuleMessagePrefixesChangeNothing) {
+    RegisterProgressionStageRecords();
+    {
+        stage_test::StageHarness h;
+        auto* records = dynamic_cast<ProgressionRecords*>(&h.stage().progression());
+        ASSERT_NE(records, nullptr);
+        auto manager = std::make_unique<CModuleManager>(nullptr);
+        for (int kind : {2, 3, 4, 5, 6}) manager->Adopt(std::make_unique<TestModule>(kind, nullptr));
+        records->modules = std::move(manager);
+        const auto snapshot = [&] {
+            std::string text = "refreshes " + std::to_string(Refreshes());
+            for (int kind : {2, 3, 4, 5, 6}) {
+                auto* module = static_cast<TestModule*>(records->modules->Find(kind));
+                text += " | " + std::to_string(kind) + ": " + std::to_string(module->season);
+                for (auto [key, value] : module->values) text += " " + std::to_string(key) + "=" + std::to_string(value);
+            }
+            return text;
+        };
+        const int ids[] = {367, 377, 378, 383, 394};
+        stage_test::SweepMessagePrefixes(h, ids, snapshot);
+        int samples = 0;
+        for (const auto& [name, bytes] : stage_test::ServerSamples()) {
+            const int id = bytes.size() >= 2 ? bytes[0] | bytes[1] << 8 : -1;
+            samples += std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+        }
+        EXPECT_GT(samples, 0);
+        EXPECT_EQ(Refreshes(), samples) << "each whole sample refreshes once";
         records->modules.reset();
     }
     RegisterProgressionRecords(nullptr);
