@@ -27,12 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ModuleReader reader(bytes);
     uint64_t sum = 0;
-    if (reader.HasHeader()) sum += reader.ReadU32() + reader.ReadU16();
+    if (reader.HasHeader()) sum += uint64_t(reader.ReadU32()) + reader.ReadU16();
     const bool whole = ReadModuleEntries(reader, [&](uint32_t key, ModuleReader& r) {
         switch (key % 4) {
             case 1: sum += r.ReadU8(); break;
-            case 2: sum += r.ReadU16() + r.ReadI32(); break;
-            case 3: sum += r.ReadU32() + r.ReadU32() + r.ReadU32(); break;
+            case 2: sum += r.ReadU16(); sum += uint32_t(r.ReadI32()); break;
+            case 3: sum += uint64_t(r.ReadU32()) + r.ReadU32() + r.ReadU32(); break;
             default: break;
         }
     });
