@@ -17,7 +17,7 @@
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_proc.h"
-#include "client/ui/wnd/wnd_manager.h"
+#include "tests/fuzz/stage_proc_harness.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
@@ -86,43 +86,27 @@ void LoadObjectDefinitions() {
     unlink(path);
 }
 
+// The test decoders and the object kinds registered before the first proc is made.
+bool RegisterTestHandlers() {
+    RegisterMessageHandler(19, AttributeRecords, 7);
+    RegisterMessageHandler(291, MemberEntries, 13);
+    RegisterMessageHandler(23, NameAndText, 41);
+    LoadObjectDefinitions();
+    return true;
+}
+
 struct Harness {
-    Harness() {
-        RegisterMessageHandler(19, AttributeRecords, 7);
-        RegisterMessageHandler(291, MemberEntries, 13);
-        RegisterMessageHandler(23, NameAndText, 41);
-        LoadObjectDefinitions();
-        manager.wndManager_ = &wnd;
-        manager.spriteManager_ = &sprites;
-        Rebuild();
-    }
-    void Rebuild() {
-        proc.reset();
-        sprites.DeleteAll();
-        proc = std::make_unique<CStageProc>(&manager);
-        proc->wndManager_ = &wnd;
-        proc->spriteManager_ = &sprites;
-        // The own character (server id 30001, the samples' other player and pet owner).
-        if (CSprite* own = proc->GetOrCreatePlayerObject(20001, true)) sprites.mainPlayer = own->handle;
-        count = 0;
-    }
-    CWndManagerEx wnd;
-    CSpriteManager sprites;
-    CProcManager manager;
-    std::unique_ptr<CStageProc> proc;
-    int count = 0;
+    bool registered = RegisterTestHandlers();
+    StageProcHarness stage;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness harness;
-    if (++harness.count > 4096) harness.Rebuild();
-    // A copy of exactly the input's size, so any read past the message is a finding.
-    std::vector<uint8_t> message(data, data + size);
-    harness.proc->OnReceive(1, message.empty() ? nullptr : message.data(), int(message.size()));
-    harness.proc->UpdateAttachedWnds();
-    if ((harness.count & 63) == 0) harness.sprites.UpdateAll();
-    if (message.empty()) harness.proc->OnReceive(1, data, 0);
+    harness.stage.Receive(data, size);
+    harness.stage.proc->UpdateAttachedWnds();
+    if ((harness.stage.count & 63) == 0) harness.stage.sprites.UpdateAll();
+    if (size == 0) harness.stage.proc->OnReceive(1, data, 0);
     return 0;
 }

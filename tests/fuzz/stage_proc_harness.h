@@ -1,0 +1,50 @@
+// The long-lived stage proc of the dispatch fuzz targets: a proc over its own window and sprite
+// managers with an own character, rebuilt every few thousand inputs so that state built up by
+// earlier inputs does not grow without end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "client/app/procs/proc_manager.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/world/objects/sprite_manager.h"
+
+struct StageProcHarness {
+    // prepare runs on each new proc before the own character is made.
+    explicit StageProcHarness(std::function<void(CStageProc&)> prepare = {}) : prepare_(std::move(prepare)) {
+        manager.wndManager_ = &wnd;
+        manager.spriteManager_ = &sprites;
+        Rebuild();
+    }
+    void Rebuild() {
+        proc.reset();
+        sprites.DeleteAll();
+        proc = std::make_unique<CStageProc>(&manager);
+        proc->wndManager_ = &wnd;
+        proc->spriteManager_ = &sprites;
+        if (prepare_) prepare_(*proc);
+        // The own character (server id 20001).
+        if (CSprite* own = proc->GetOrCreatePlayerObject(20001, true)) sprites.mainPlayer = own->handle;
+        count = 0;
+    }
+    // Hands one input to the proc as a message, from a copy of exactly its size, so that any read
+    // past the message is a finding.
+    void Receive(const uint8_t* data, size_t size) {
+        if (++count > 4096) Rebuild();
+        std::vector<uint8_t> message(data, data + size);
+        proc->OnReceive(1, message.empty() ? nullptr : message.data(), int(message.size()));
+    }
+
+    CWndManagerEx wnd;
+    CSpriteManager sprites;
+    CProcManager manager;
+    std::unique_ptr<CStageProc> proc;
+    int count = 0;
+
+private:
+    std::function<void(CStageProc&)> prepare_;
+};
