@@ -7,6 +7,9 @@
 //     file's "font" elements; never the cursor)
 //   wndtool list [options] [FILE...]    one line per window definition, "id class", by ascending id
 //   wndtool lua [options] [SCRIPT...]   "<script>: ok" or "<script>: <Lua's message>", one a line
+//   wndtool gen [--out FILE] [DESCRIPTION]
+//     (window definitions from a compact description, read from stdin without DESCRIPTION; the
+//     format is described in window_gen.h)
 //   wndtool layout [--size WxH] [--user FILE] [--fallback FILE] [--out FILE] [options]
 //     (the window layout the client loads for a WxH screen, 1280x720 by default: every Lua global
 //     the load set as "NAME = VALUE" in byte order of the names, then "refused NAME" for every
@@ -23,7 +26,10 @@
 // files of the "script" nodes of those resource files, in the order the client runs them.
 // Status: 0 without findings (warnings aside), 1 with findings, 2 when a file cannot be read or
 // parsed (draw writes no picture then). lua: 0 when every script loaded and ran in the client's
-// sandbox, 1 otherwise, 2 when a resource file cannot be read or parsed. layout: 0 when a layout
+// sandbox, 1 otherwise, 2 when a resource file cannot be read or parsed. gen: 0 when the
+// definitions were written, 1 for a fault in the description ("<file>: line N: <fault>" on
+// stderr, nothing written), 2 when the description cannot be read or --out cannot be written.
+// layout: 0 when a layout
 // file was read, 1 when none could be opened, 2 when --out cannot be written.
 #include <png.h>
 
@@ -43,6 +49,7 @@
 #include "client/ui/wnd/window_script.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/items/item_data_lua.h"
+#include "engine/config/profile_writer.h"
 #include "engine/charset/charset.h"
 #include "engine/charset/charset_kinds.h"
 #include "engine/config/xml_parse.h"
@@ -51,6 +58,7 @@
 #include "gfx/font/font_slots.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
+#include "tools/wndtool/window_gen.h"
 
 namespace {
 
@@ -61,6 +69,7 @@ int Usage() {
         "                    [--charset NAME] [FILE...]\n"
         "       wndtool list [--pak FILE]... [--define FILE] [--charset NAME] [FILE...]\n"
         "       wndtool lua [--pak FILE]... [--define FILE] [--charset NAME] [SCRIPT...]\n"
+        "       wndtool gen [--out FILE] [DESCRIPTION]\n"
         "       wndtool layout [--size WxH] [--user FILE] [--fallback FILE] [--out FILE] [--pak FILE]...\n"
         "                      [--define FILE] [--charset NAME]\n",
         stderr);
@@ -110,6 +119,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         }
     }
     if (o.command == "layout") return o.files.empty();
+    if (o.command == "gen") return o.files.size() <= 1;
     return o.command == "check" || o.command == "lua" || o.command == "list" ||
            (o.command == "draw" && !o.out.empty());
 }
@@ -428,11 +438,45 @@ int Layout(const Options& o) {
     return status;
 }
 
+// Window definitions from a description file (or stdin), to --out (written whole) or stdout.
+int Gen(const Options& o) {
+    std::string description;
+    const std::string name = o.files.empty() ? "<stdin>" : o.files[0];
+    FILE* in = o.files.empty() ? stdin : std::fopen(name.c_str(), "rb");
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot be read\n", name.c_str());
+        return 2;
+    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) description.append(buffer, n);
+    const bool readFailed = std::ferror(in) != 0;
+    if (in != stdin) std::fclose(in);
+    if (readFailed) {
+        std::fprintf(stderr, "%s: cannot be read\n", name.c_str());
+        return 2;
+    }
+    std::string xml, error;
+    if (!GenerateWindowDefinitions(description, &xml, &error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return 1;
+    }
+    if (o.out.empty()) {
+        std::fwrite(xml.data(), 1, xml.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    if (!WriteFileAtomic(o.out, xml)) {
+        std::fprintf(stderr, "%s: cannot be written\n", o.out.c_str());
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage();
+    if (o.command == "gen") return Gen(o);
     SetCheckerClassRegistrations({RegisterItemDataClass});
     EngineInit();
     PakInit();
