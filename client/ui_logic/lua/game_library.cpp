@@ -1,6 +1,8 @@
 // The rows of the Lua libraries "game" and "system" (the list: game_rows.def).
 #include "client/ui_logic/lua/game_library.h"
 
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "engine/util/format_checked.h"  // before client_utils.h, whose print template uses it
@@ -11,6 +13,7 @@
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/lua_guard.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/row_registry.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/lua/game_rows.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
@@ -82,12 +85,43 @@ constexpr luaL_Reg kSystemRows[] = {
 #undef SYSTEM_ROW
 };
 
+// The rows marked as supplied by a feature library, in both libraries.
+struct MarkedRow {
+    const char* name;
+    bool feature;
+};
+constexpr MarkedRow kMarkedRows[] = {
+#define GAME_ROW(name, function) {#name, IsFeatureRowMark(function)},
+#define SYSTEM_ROW(name, function) {#name, IsFeatureRowMark(function)},
+#include "client/ui_logic/lua/game_rows.def"
+#undef GAME_ROW
+#undef SYSTEM_ROW
+};
+
+// Traces each registered name that marks no row, once per name for the process.
+void TraceRefusedRegistrations() {
+    static std::set<std::string, std::less<>> traced;
+    for (const std::string& name : RegisteredRowNames()) {
+        if (IsFeatureRow(name) || traced.count(name)) continue;
+        const std::string& kept = *traced.insert(name).first;
+        TraceRecord("RowNotAccepted", kept.c_str());
+        DebugPrintMonitor("row not accepted: %s\n", kept.c_str());
+    }
+}
+
 }  // namespace
+
+bool IsFeatureRow(std::string_view name) {
+    for (const MarkedRow& row : kMarkedRows)
+        if (row.feature && name == row.name) return true;
+    return false;
+}
 
 std::span<const luaL_Reg> GameLibraryRows() { return kGameRows; }
 std::span<const luaL_Reg> SystemLibraryRows() { return kSystemRows; }
 
 void RegisterGameLibraries() {
+    TraceRefusedRegistrations();
     CLuaObj* lua = GetLuaObj();
     if (!lua || !lua->state()) return;
     // Each registration runs in a protected call: a script's global of another kind, or a

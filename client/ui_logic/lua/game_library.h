@@ -3,6 +3,7 @@
 // window Lua state when it is made.
 #pragma once
 #include <span>
+#include <string_view>
 
 extern "C" {
 #include <lauxlib.h>
@@ -10,5 +11,9 @@ extern "C" {
 
 std::span<const luaL_Reg> GameLibraryRows();
 std::span<const luaL_Reg> SystemLibraryRows();
-// Registers "game" and "system" in the window Lua state (nothing without one).
+// Whether "game" or "system" has a row of this name marked as supplied by a feature library
+// (FeatureRow in game_rows.def): the only names the row registry may supply.
+bool IsFeatureRow(std::string_view name);
+// Registers "game" and "system" in the window Lua state (nothing without one). A name in the row
+// registry that marks no row is refused: traced once ("row not accepted: <name>") and never run.
 void RegisterGameLibraries();

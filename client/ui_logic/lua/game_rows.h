@@ -2,12 +2,16 @@
 //   free rows      LuaFn<&Function>             (client/ui/lua/lua_bind.h)
 //   member rows    StageRow<&StageWindowUi::X>  (the window side, while a stage proc lives)
 //   rows to come   NotBuiltRow                  (reads nothing, pushes nothing, traced once)
+//   feature rows   FeatureRow                   (the function a feature library registered under
+//                                                the row's name, client/ui/lua/row_registry.h;
+//                                                until one is registered, as NotBuiltRow)
 #pragma once
 #include <cstddef>
 #include <type_traits>
 
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_bind.h"
+#include "client/ui/lua/row_registry.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 
 // The object a member row of class C runs on: the window side while a stage proc lives, else
@@ -51,7 +55,25 @@ int NotBuiltRowFunction(lua_State*) {
 struct NotBuiltRowMark {};
 inline constexpr NotBuiltRowMark NotBuiltRow{};
 
-// A row's function: the function itself, or the traced placeholder for NotBuiltRow.
+// ---- rows whose bodies live in the feature libraries ----
+
+// The mark of a row that a feature library supplies through the row registry. Only marked rows
+// take a registered function; the registry's other names are refused when the libraries are
+// registered.
+struct FeatureRowMark {};
+inline constexpr FeatureRowMark FeatureRow{};
+
+// A marked row: runs the function registered under its name, looked up at each call (the
+// feature libraries register before the first stage proc, tests stand in for them in scopes),
+// or does what a row not built yet does.
+template <RowName Name>
+int FeatureRowFunction(lua_State* L) {
+    if (const lua_CFunction supplied = FindRowFunction(Name.text)) return supplied(L);
+    return NotBuiltRowFunction<Name>(L);
+}
+
+// A row's function: the function itself, the traced placeholder for NotBuiltRow, or the
+// registry's function for FeatureRow.
 template <RowName Name>
 constexpr lua_CFunction RowFunction(lua_CFunction function) {
     return function;
@@ -60,3 +82,12 @@ template <RowName Name>
 constexpr lua_CFunction RowFunction(NotBuiltRowMark) {
     return &NotBuiltRowFunction<Name>;
 }
+template <RowName Name>
+constexpr lua_CFunction RowFunction(FeatureRowMark) {
+    return &FeatureRowFunction<Name>;
+}
+
+// Whether a row of the list carries the feature mark.
+constexpr bool IsFeatureRowMark(lua_CFunction) { return false; }
+constexpr bool IsFeatureRowMark(NotBuiltRowMark) { return false; }
+constexpr bool IsFeatureRowMark(FeatureRowMark) { return true; }
