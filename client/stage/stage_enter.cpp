@@ -44,7 +44,6 @@ namespace {
 constexpr int kOwnCharacterObject = 1000;
 constexpr int kOtherPlayerObject = 999;
 constexpr int32_t kOffMapFixed = -1000 * 65536;
-constexpr int kDeadActionState = 7;
 // The own containers' sizes: items, bank, the third and the fourth container.
 constexpr int kOwnItemSlots = 743, kBankSlots = 414, kThirdSlots = 81, kFourthSlots = 11;
 constexpr int kFullOpacity = 32;
@@ -223,7 +222,7 @@ void CStageProc::EnterChosenSlotStage(const LoginState& login, int slot) {
     }
     ownCharacter = nullptr;
     placedObjects.clear();
-    ForgetViewObjects();
+    objects_.ForgetViewObjects();
     EnterStage(login.accountBlock.slots[slot].mapId, uint32_t(login.entryValue[slot]), uint8_t(login.entryByte[slot]));
 }
 
@@ -460,63 +459,21 @@ void CStageProc::UpdateDepthRegions() {
     if (stage) stage->RedrawDepthStrips();
 }
 
-// ---- messages 2 and 26 ----
+// ---- the own character's links ----
 
-void CStageProc::OnSelfAppear(StageMessage message) {
-    DecodeThenApply<SelfAppearRecord>(message, DecodeSelfAppear, [this](const SelfAppearRecord& m) {
-        CSprite* own = GetOrCreatePlayerObject(m.serverId, true);
-        if (!own) {
-            TraceRecord("StageProc:noOwnCharacter", nullptr, int32_t(m.serverId));
-            return;
-        }
-        if (auto* net = dynamic_cast<CNetObject*>(own)) {
-            net->status = m.stateFlags;
-            net->tableId = int32_t(m.characterId);
-            CopyMessageText(net->name, m.name);
-        }
-        SetObjectCell(own, m.cellX, m.cellY, true);
-        own->SetDirection(FacingAngle(m.facing));
-        auto* ch = dynamic_cast<CCharObject*>(own);
-        if (ch) {
-            ch->stateWord1 = m.stateFlags;
-            ch->side = m.relation;
-            ch->npcLook = int32_t(m.shape);
-            ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
-            ch->pairC = m.pairC;
-            ch->level = int32_t(m.level);
-        }
-        ownActionState = m.actionState;
-        ownSecondPasswordSet = m.secondPasswordSet;
-        spriteManager_->mainPlayer = own->handle;
-        ownCharacter = own;
-        ownItems.Reset(kOwnItemSlots);
-        bankItems.Reset(kBankSlots);
-        thirdItems.Reset(kThirdSlots);
-        fourthItems.Reset(kFourthSlots);
-        dollSwitch = int(GetLua().GetGlobalInt("DollEffect"));
-        dollHeadSwitch = !ScriptOptionOn("ShowNoHeadEQ");
-        // Dressed from the (still empty) own containers; the item list (message 26) dresses it
-        // again. A dead character is dressed the same way before it is shown dead.
-        RebuildCharLook(own);
-        if (m.actionState == kDeadActionState) OnCharacterDead(nullptr);
-        ownId = m.characterId;
-        ownBody = m.body;
-        CopyMessageText(ownName, m.name);
-        entryBits |= 1u;
-        UpdateCamera();
-        UpdateLoginWindowTitle(ChosenSlot());
-    });
+void CStageProc::AreaLinks::SetOwnCharacter(CSprite* own) {
+    proc_.spriteManager_->mainPlayer = own->handle;
+    proc_.ownCharacter = own;
 }
 
-void CStageProc::OnItemsAdd(StageMessage message) {
-    if (!OwnCharacter()) return;
-    DecodeThenApply<ItemsAddRecord>(message, DecodeItemsAdd, [this](const ItemsAddRecord& m) {
-        for (const ItemRecordView& r : m.records) ownItems.SetFromRecord(r.record);
-        RebuildCharLook(OwnCharacter());
-        PlayAreaMusic();
-        entryBits |= 2u;
-    });
+void CStageProc::AreaLinks::ResetOwnContainers() {
+    proc_.ownItems.Reset(kOwnItemSlots);
+    proc_.bankItems.Reset(kBankSlots);
+    proc_.thirdItems.Reset(kThirdSlots);
+    proc_.fourthItems.Reset(kFourthSlots);
 }
+
+int CStageProc::AreaLinks::EnteredSlot() { return ChosenSlot(); }
 
 // ---- map change and stage information ----
 

@@ -174,7 +174,7 @@ const P::InGameStep kInGameSteps[] = {
     {26, "second password hint",
      [](P& p) {
          bool& created = GetLoginState().secondPasswordHintCreated;
-         if (created || p.ownSecondPasswordSet) return;
+         if (created || p.Character().Own().secondPasswordSet) return;
          if (P::CreateWndWithHandler(kSecondPasswordHintWnd)) created = true;
      }},
     {27, "house editor", [](P& p) { p.social().StepHouseEditor(); }},
@@ -336,7 +336,7 @@ bool CStageProc::QueueQuestMarkNames(const char* first, const char* second) {
 }
 
 void CStageProc::ChooseCursor(int hover) {
-    const CursorChoice choice = CursorForMode(cursorMode, hover, ownActionState);
+    const CursorChoice choice = CursorForMode(cursorMode, hover, character_.Own().actionState);
     if (!choice.furniture) {
         SetCursorShape(choice.cursorId);
         return;

@@ -50,7 +50,7 @@ void CStageProc::PlayAreaMusic(int fadeA, int fadeB, const char* name) {
     if (!name) {
         const auto* net = dynamic_cast<CNetObject*>(own);
         const int32_t side = net ? int32_t(net->status & 0x7FFFFFFFu) : 0;
-        if (ownActionState == kDeadActionState || (net && (net->status & kDeadStateFlag))) {
+        if (character_.Own().actionState == kDeadActionState || (net && (net->status & kDeadStateFlag))) {
             chosen = kDeadMusic;
         } else if (BattleMusicOn) {
             chosen = side == battleSide ? kOwnSideMusic : kOtherSideMusic;

@@ -299,7 +299,7 @@ void CStageProc::Exit() {
     social_->DeletePreviews();
     // Step 8.
     DetachAllObjectWnds();
-    companions.clear();
+    objects_.ForgetViewObjects();
     if (wndManager_) wndManager_->DestroyAllWindows();
     if (spriteManager_) spriteManager_->DeleteAll();
     ownCharacter = nullptr;

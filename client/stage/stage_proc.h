@@ -17,12 +17,16 @@
 #include "client/app/procs/file_proc.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/attached_wnds.h"
+#include "client/stage/attributes/attributes_area.h"
+#include "client/stage/character/character_area.h"
+#include "client/stage/events/events_area.h"
 #include "client/stage/exit_labels.h"
 #include "client/stage/features/features_area.h"
 #include "client/stage/party/party_area.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/map/map_area.h"
+#include "client/stage/objects/objects_area.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
@@ -237,43 +241,11 @@ public:
     void DetachSlotFromAll(int slot);
     void UpdateAttachedWnds();
     void PlaceAttachedWnds();
-    // The player list, the plate map and the attacker list forget the objects of the old map.
-    void ForgetViewObjects();
-    // Vertical offsets of the plate windows.
-    int GetHeadOffset(CSprite* character);
-    int GetNamePlateHeight();
-    int GetCrownBaseOffset(CSprite* character);
-    int GetCrownOffset(CSprite* character, bool own);
-    // The attacker list: at most 51 handles, the oldest first.
-    void RememberAttacker(ObjectHandle attacker);
-    ObjectHandle PopLiveTarget();
     // The house editor's furniture objects.
     void ClearPlacedFurniture();
     void RemoveFurnitureObject(ObjectHandle object);
     void RemovePlacedFurniture(const CItem* item);
     int CountFreeFurnitureSlots(CSprite* character);
-    // A placeable object from its record (messages 14, 15, 323, 349 with hidden 0; the house
-    // appear message with 1); null when the object cannot be made or is no static object.
-    CSprite* SpawnStaticObject(const PlaceableRecord& record, bool hidden);
-    // A local copy of a character for scripts: its handle (0 when it cannot be made).
-    ObjectHandle CloneCharacter(CSprite* character);
-    // The worn look (paper doll) of a character rebuilt from its look-state word, transformation,
-    // worn items and costumes (the own character's from the own containers) and the doll
-    // switches; then its crown display refreshed.
-    void RebuildCharLook(CSprite* character);
-    void RefreshCharacter(CSprite* character);
-    void UpdatePetInfoIcons() {}
-    // Name plates and crown plates: the plate map holds at most 100 other characters.
-    void UpdateCrownIcon(bool show);
-    void RefreshCrown(CSprite* character, bool show, int value);
-    void UpdateCrownInfo(CSprite* character, bool show);
-    void ShowAllInfo(bool show);
-    void NoEqCrown(bool show);
-    void RefreshObjectInfo();
-    // Whether the character carries no plates (flags 0x100100, or flag 0x40 of its second word)
-    // and whether the own side sees it.
-    bool IsPlateHidden(CSprite* character) const;
-    bool IsSeenByOwnSide(CSprite* character);
 
     // Map change (message 12): the proc stops the robot scripts, asks the old server to let it
     // go when the new map is on another, returns to the waiting states and closes the old map's
@@ -344,40 +316,20 @@ public:
 #undef UI_WINDOW_LOGIC_OP
 
     // The message areas (stage_messages.def's area column): the proc owns one object an area
-    // and the dispatch rows call the handlers on it (message_table.cpp). An area whose handlers
-    // still live on the proc answers with the proc.
+    // and the dispatch rows call the handlers on it (message_table.cpp); the attribute and event
+    // codes of messages 19 and 29 reach the Attributes and Events areas the same way. The frame
+    // is the proc's own.
     PartyArea& Party() { return party_; }
     FeaturesArea& Features() { return features_; }
-    CStageProc& Objects() { return *this; }
-    CStageProc& Character() { return *this; }
+    ObjectsArea& Objects() { return objects_; }
+    CharacterArea& Character() { return character_; }
+    AttributesArea& Attributes() { return attributes_; }
+    EventsArea& Events() { return events_; }
     MapArea& Map() { return map_; }
     SmallWindowsArea& SmallWindows() { return smallWindows_; }
     CStageProc& Frame() { return *this; }
-    // The handlers of the areas on the proc.
-    void OnPlayerAppear(StageMessage message);
-    void OnSelfAppear(StageMessage message);
-    void OnObjectStop(StageMessage message);
-    void OnObjectMove(StageMessage message);
-    void OnObjectLeave(StageMessage message);
-    void OnNpcAppear(StageMessage message);
-    void OnStaticObjectAppear(StageMessage message);
-    void OnMaterialPointAppear(StageMessage message);
-    void OnObjectAppear(StageMessage message);
-    void OnObjectTurn(StageMessage message);
-    void OnItemsAdd(StageMessage message);
+    // The frame's handler.
     void OnTimingReportStart(StageMessage message);
-    void OnPetAppear(StageMessage message);
-    void OnObjectRename(StageMessage message);
-    void OnFurnitureAppear(StageMessage message);
-    void OnFarmObjectAppear(StageMessage message);
-    void OnObjectValues(StageMessage message);
-    // The attribute and event handlers (attribute_codes.def, event_codes.def).
-#define ATTRIBUTE_CODE(code, handler, built) void handler(CSprite* object, uint32_t value);
-#include "client/stage/net/attribute_codes.def"
-#undef ATTRIBUTE_CODE
-#define EVENT_CODE(code, handler, built) void handler(CSprite* object, uint32_t a, uint32_t b);
-#include "client/stage/net/event_codes.def"
-#undef EVENT_CODE
 
     IProgressionRecords& progression() { return *progression_; }
     ISocialRecords& social() { return *social_; }
@@ -441,20 +393,9 @@ public:
     static constexpr int kQuickCommandPages = 4, kQuickCommandsPerPage = 12;
     static constexpr uint8_t kQuickItemBySerial = 4;
     std::array<std::array<QuickCommandEntry, kQuickCommandsPerPage>, kQuickCommandPages> quickCommands{};
-    // The own character's action state (message 2) and the side whose battle tune is the own.
-    uint8_t ownActionState = 0;
-    // The doll switches (message 2 takes them from the Lua settings "DollEffect" and
-    // "ShowNoHeadEQ"): 0 shows every costume, 1 hides other characters', 2 hides all; the head
-    // switch off hides the head layer.
-    int dollSwitch = 0;
-    bool dollHeadSwitch = true;
     int32_t battleSide = 0;
     // Held by message 12 so that the item window is not refilled during a map change.
     bool itemWindowHold = false;
-    // The own character's id, body byte and name as message 2 gave them.
-    uint32_t ownId = 0;
-    uint8_t ownBody = 0;
-    char ownName[33] = {};
     // Refresh the stage objects at the next camera update.
     bool stageObjectsDirty = false;
     bool commandBarLaidOut = false;
@@ -517,8 +458,6 @@ public:
     int mouseX = 0, mouseY = 0;
     // The bag auto-sort request and whether one runs.
     bool autoSortRequested = false, autoSortRunning = false;
-    // The own character's second-password byte (message 2).
-    uint8_t ownSecondPasswordSet = 0;
     // Wall-clock seconds of the last mall refresh, robot-data check and timed-entries request.
     int64_t mallRefreshTime = 0, robotSaveTime = 0, timedMallRequestTime = 0;
     // In-game updates so far (the quest-mark names are served every 10).
@@ -535,26 +474,10 @@ public:
     CItems ownItems;
     CItems bankItems;
     CItems stallItems;
-    // What later features keep, emptied by Exit: the companion objects kept by the appear and
-    // leave handlers, the owner records of message 305 by key, the two hit-parade house lists and
-    // the ten keypad pictures of message 100.
-    std::vector<uint32_t> companions;
+    // What later features keep, emptied by Exit: the owner records of message 305 by key, the
+    // two hit-parade house lists and the ten keypad pictures of message 100.
     // The windows attached to map objects.
     CAttachedWnds attachedWnds;
-    static constexpr size_t kMaxAttackers = 51;
-    std::deque<ObjectHandle> attackers;
-    // The plate map: character (server) id to the object that carries its name plate.
-    static constexpr size_t kMaxPlates = 100;
-    std::map<uint32_t, ObjectHandle> plateMap;
-    // Set when the own crown plate is switched off.
-    bool ownCrownPlateOff = false;
-    // The own summoned pet (message 80): its container and slot as given, and its id.
-    uint32_t summonedPetContainer = 0, summonedPetSlot = 0, summonedPetId = 0;
-    // The own summoned pet's values as the attribute stream mirrors them; its appear message
-    // copies maximum HP, maximum MP and MP into the pet.
-    struct PetMirror {
-        int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
-    } petMirror;
     // The world map's target NPC by name (empty: none; the quest window's "find NPC" sets it).
     // The tracked object the maps mark is the NPC in view of that name.
     std::string trackedNpcName;
@@ -621,15 +544,28 @@ private:
         CStageProc& proc_;
     };
     // What the areas read and do outside themselves, answered by the proc.
-    class AreaLinks : public PartyArea::Context, public FeaturesArea::Context, public MapArea::Context {
+    class AreaLinks : public PartyArea::Context,
+                      public FeaturesArea::Context,
+                      public MapArea::Context,
+                      public ObjectsArea::Context,
+                      public CharacterArea::Context,
+                      public AttributesArea::Context,
+                      public EventsArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
         CWndManagerEx* Windows() override { return proc_.wndManager_; }
-        uint32_t OwnId() override { return proc_.ownId; }
-        const char* OwnName() override { return proc_.ownName; }
+        uint32_t OwnId() override { return proc_.character_.Own().id; }
+        const char* OwnName() override { return proc_.character_.Own().name; }
         bool OwnCell(uint32_t* mapId, int* column, int* row) override;
+        CSprite* OwnCharacter() override { return proc_.OwnCharacter(); }
+        void SetOwnCharacter(CSprite* own) override;
+        CItems& OwnItems() override { return proc_.ownItems; }
+        void ResetOwnContainers() override;
         void DetachObjectWnd(int slot, ObjectHandle object) override { proc_.DetachObjectWnd(slot, object); }
+        WndHandle GetObjectAttachedWnd(int slot, ObjectHandle object) override {
+            return proc_.GetObjectAttachedWnd(slot, object);
+        }
         void SetPartnerHead(WndHandle window, uint32_t characterId, const char* name, int headKind, int slot,
                             int classId) override {
             proc_.SetPartnerHead(window, characterId, name, headKind, slot, classId);
@@ -637,7 +573,26 @@ private:
         IProgressionRecords& Progression() override { return proc_.progression(); }
         const CStage* CurrentStage() override { return proc_.stage.get(); }
         uint32_t CurrentMapId() override { return proc_.currentMapId; }
+        StagePlaces& Places() override { return proc_.places; }
+        CSprite* GetOrCreatePlayerObject(uint32_t serverId, bool own) override {
+            return proc_.GetOrCreatePlayerObject(serverId, own);
+        }
+        CSprite* GetOrCreateObject(uint32_t serverId, int objectId) override {
+            return proc_.GetOrCreateObject(serverId, objectId);
+        }
+        void SetObjectCell(CSprite* object, int64_t x, int64_t y, bool inCells) override {
+            proc_.SetObjectCell(object, x, y, inCells);
+        }
+        void RefreshStageObjects() override { proc_.RefreshStageObjects(); }
+        const std::string& WatchedPlayerName() override { return proc_.watchedPlayerName; }
+        int DollSwitch() override { return proc_.character_.DollSwitch(); }
+        bool DollHeadSwitch() override { return proc_.character_.DollHeadSwitch(); }
+        void RebuildCharLook(CSprite* character) override { proc_.objects_.RebuildCharLook(character); }
+        void OnCharacterDead(CSprite* killer) override { proc_.OnCharacterDead(killer); }
+        void EntryPartArrived(uint32_t bit) override { proc_.entryBits |= bit; }
+        bool UpdateCamera() override { return proc_.UpdateCamera(); }
         void PlayAreaMusic() override { proc_.PlayAreaMusic(); }
+        int EnteredSlot() override;
         void ChangeMap(const MapChangeRecord& change) override { proc_.ChangeMap(change); }
 
     private:
@@ -664,6 +619,10 @@ private:
     FeaturesArea features_{areaLinks_};
     MapArea map_{areaLinks_};
     SmallWindowsArea smallWindows_;
+    ObjectsArea objects_{areaLinks_};
+    CharacterArea character_{areaLinks_};
+    AttributesArea attributes_{areaLinks_};
+    EventsArea events_{areaLinks_};
     StageServices stageServices_;
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

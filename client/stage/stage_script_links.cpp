@@ -5,9 +5,9 @@
 
 uint32_t CStageProc::WorldLink::CloneCharacter(uint32_t handle) {
     CSprite* character = proc_.spriteManager_ ? proc_.spriteManager_->GetObject(handle) : nullptr;
-    return character ? proc_.CloneCharacter(character) : 0;
+    return character ? proc_.objects_.CloneCharacter(character) : 0;
 }
 
-std::deque<uint32_t>* CStageProc::WorldLink::TargetQueue() { return &proc_.attackers; }
-uint32_t CStageProc::WorldLink::PopLiveTarget() { return proc_.PopLiveTarget(); }
+std::deque<uint32_t>* CStageProc::WorldLink::TargetQueue() { return &proc_.objects_.Attackers(); }
+uint32_t CStageProc::WorldLink::PopLiveTarget() { return proc_.objects_.PopLiveTarget(); }
 int CStageProc::WorldLink::CheckSafeVerify(int code) { return proc_.CheckSafeVerify(code); }

@@ -15,10 +15,10 @@
 #define STAGE_THUNK_0(area, handler) nullptr
 #define STAGE_THUNK_1(area, handler) [](CStageProc& proc, StageMessage message) { proc.area().handler(message); }
 #define ATTRIBUTE_THUNK_0(handler) nullptr
-#define ATTRIBUTE_THUNK_1(handler) [](CStageProc& proc, CSprite* object, uint32_t value) { proc.handler(object, value); }
+#define ATTRIBUTE_THUNK_1(handler) [](CStageProc& proc, CSprite* object, uint32_t value) { proc.Attributes().handler(object, value); }
 #define EVENT_THUNK_0(handler) nullptr
 #define EVENT_THUNK_1(handler) \
-    [](CStageProc& proc, CSprite* object, uint32_t a, uint32_t b) { proc.handler(object, a, b); }
+    [](CStageProc& proc, CSprite* object, uint32_t a, uint32_t b) { proc.Events().handler(object, a, b); }
 
 namespace {
 

@@ -89,8 +89,8 @@ TEST_F(EnterWorld, FirstFramesAndMessageOrdersEnterTheWorld) {
         EXPECT_EQ(proc->updateState, &CStageProc::UpdateInGame);
         EXPECT_EQ(proc->drawState, &CStageProc::DrawInGame);
         ASSERT_NE(proc->OwnCharacter(), nullptr);
-        EXPECT_EQ(proc->ownId, 1001u);
-        EXPECT_STREQ(proc->ownName, "Aster");
+        EXPECT_EQ(proc->Character().Own().id, 1001u);
+        EXPECT_STREQ(proc->Character().Own().name, "Aster");
         EXPECT_EQ(proc->currentMapId, 1u);
         // The own character stands at the world file's cell (10, 14): the centre of that cell.
         EXPECT_EQ(proc->OwnCharacter()->x, (10 * 32 + 16) << 16);

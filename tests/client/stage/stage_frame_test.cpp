@@ -340,7 +340,7 @@ TEST_F(InGameFrame, SecondPasswordHintOncePerRun) {
 }
 
 TEST_F(InGameFrame, NoHintWithASecondPassword) {
-    proc().ownSecondPasswordSet = 1;
+    proc().Character().Own().secondPasswordSet = 1;
     Tick();
     EXPECT_TRUE(SeamCallsOf("CreateWndWithHandler").empty());
 }

@@ -220,11 +220,11 @@ TEST_F(ObjectsInView, APlayerAppearsIsUpdatedInPlaceAndLeaves) {
     const ObjectHandle first = o->handle;
     EXPECT_EQ(Name(30001), "Wren");
     EXPECT_EQ(o->x >> 16, 10 * 32 + 16);
-    EXPECT_EQ(proc().companions, std::vector<uint32_t>{first});
+    EXPECT_EQ(proc().Objects().Companions(), std::vector<uint32_t>{first});
     Receive(PlayerAppear(30001, 11, 12, "Wren"));
     EXPECT_EQ(Find(30001)->handle, first) << "the known player is updated in place";
     EXPECT_EQ(Find(30001)->x >> 16, 11 * 32 + 16);
-    EXPECT_EQ(proc().companions.size(), 1u);
+    EXPECT_EQ(proc().Objects().Companions().size(), 1u);
     Receive(std::move(Msg(22, 7).u32(2, 30001).u8(6, 3)));
     EXPECT_EQ(Find(30001)->facing, 3 << 21);
     Receive(std::move(Msg(81, 6 + 40).u32(2, 30001).text(6, std::string(40, 'n'))));
@@ -237,7 +237,7 @@ TEST_F(ObjectsInView, APlayerAppearsIsUpdatedInPlaceAndLeaves) {
     EXPECT_NE(proc().OwnCharacter(), nullptr) << "message 7 for the own character does nothing";
     Receive(Leave(30001));
     EXPECT_EQ(Find(30001), nullptr);
-    EXPECT_TRUE(proc().companions.empty());
+    EXPECT_TRUE(proc().Objects().Companions().empty());
 }
 
 TEST_F(ObjectsInView, AStopEndsTheWalkOfACharacter) {
@@ -305,18 +305,18 @@ TEST_F(ObjectsInView, TheOwnPetIsRememberedAndAnotherPlayersIsNot) {
     ASSERT_NE(Char(60001), nullptr);
     EXPECT_EQ(Char(60001)->classCode, 0x80010202u);
     EXPECT_STREQ(Char(60001)->ownerName, "Wren");
-    EXPECT_EQ(proc().summonedPetId, 0u);
+    EXPECT_EQ(proc().Objects().OwnPet().id, 0u);
     EXPECT_TRUE(SeamCallsOf("SendPetEquipSuit").empty());
     Receive(pet(60002, 30001 + 1000, 0, 0));
     Receive(pet(60003, kOwnId, 0, 0));
-    EXPECT_EQ(proc().summonedPetId, 0u) << "container and slot both 0";
+    EXPECT_EQ(proc().Objects().OwnPet().id, 0u) << "container and slot both 0";
     auto* ownNet = dynamic_cast<CNetObject*>(proc().OwnCharacter());
     ASSERT_NE(ownNet, nullptr);
     ASSERT_EQ(uint32_t(ownNet->serverId), kOwnId);
     Receive(pet(60004, kOwnId, 2, 31));
-    EXPECT_EQ(proc().summonedPetContainer, 2u);
-    EXPECT_EQ(proc().summonedPetSlot, 31u);
-    EXPECT_EQ(proc().summonedPetId, 60004u);
+    EXPECT_EQ(proc().Objects().OwnPet().container, 2u);
+    EXPECT_EQ(proc().Objects().OwnPet().slot, 31u);
+    EXPECT_EQ(proc().Objects().OwnPet().id, 60004u);
     for (const char* call : {"UpdateItemUI", "UpdateQuickCommandWnd", "UpdatePetPicture", "SendPetEquipSuit"})
         EXPECT_EQ(SeamCallsOf(call).size(), 1u) << call;
 }
@@ -359,7 +359,7 @@ TEST_F(ObjectsInView, AppearMessagesKeepNamesGuildCrownValuesAndThePlacedFlag) {
 
     // Message 80: the HP of the message; the own pet takes maximum HP, maximum MP and MP from
     // the pet mirror, another player's pet does not.
-    proc().petMirror = {7, 500, 40, 90};
+    proc().Objects().OwnPetMirror() = {7, 500, 40, 90};
     auto pet = [](uint32_t id, uint32_t owner) {
         return std::move(Msg(80, 134).u32(2, id).u32(19, 5102).u32(48, 1).u32(52, 30).u32(56, id).u32(93, owner).u32(130, 80));
     };
@@ -378,7 +378,7 @@ TEST_F(ObjectsInView, AppearMessagesKeepNamesGuildCrownValuesAndThePlacedFlag) {
     // The placeable record sets the placed flag, and the character copy takes it from its source.
     Receive(Placeable(14, 28, 40001, 6001, 448, 624));
     EXPECT_EQ(dynamic_cast<CNetObject*>(Find(40001))->placed, 1);
-    auto* copy = dynamic_cast<CNetObject*>(sprites.GetObject(proc().CloneCharacter(wren)));
+    auto* copy = dynamic_cast<CNetObject*>(sprites.GetObject(proc().Objects().CloneCharacter(wren)));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->placed, 1);
 }
@@ -437,7 +437,7 @@ TEST_F(ObjectsInView, PlaceableRecordsNamesAndRefusals) {
     record.serverId = 50001;
     record.objectId = 6003;
     record.x = 900;
-    EXPECT_EQ(proc().SpawnStaticObject(record, false), nullptr);
+    EXPECT_EQ(proc().Objects().SpawnStaticObject(record, false), nullptr);
     Receive(Placeable(323, 32, 50001, 6003, 900, 900));
     Receive(std::move(Placeable(349, 37, 50001, 6003, 900, 900).u32(33, 4)));
     ASSERT_EQ(Find(50001), plain) << "the object stays";
@@ -479,7 +479,7 @@ TEST_F(ObjectsInView, TheCopyOfTheOwnCharacterWearsItsEquipment) {
     source->SetPosition(300 << 16, 200 << 16);
     source->SetDirection(5 << 21);
 
-    const ObjectHandle h = proc().CloneCharacter(source);
+    const ObjectHandle h = proc().Objects().CloneCharacter(source);
     auto* copy = dynamic_cast<CCharObject*>(sprites.GetObject(h));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->objectId, 999);
@@ -496,14 +496,14 @@ TEST_F(ObjectsInView, TheCopyOfTheOwnCharacterWearsItsEquipment) {
 
     // Without the doll flag the doll item stays out.
     doll->flag = 0x100;
-    auto* second = dynamic_cast<CCharObject*>(sprites.GetObject(proc().CloneCharacter(source)));
+    auto* second = dynamic_cast<CCharObject*>(sprites.GetObject(proc().Objects().CloneCharacter(source)));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->items.GetAt(10), nullptr);
     kDollTable.store->Release();
 
     // Another kind of character is copied from its OBJECT id.
     Receive(Placeable(14, 28, 40001, 6001, 500, 600));
-    CSprite* copied = sprites.GetObject(proc().CloneCharacter(Find(40001)));
+    CSprite* copied = sprites.GetObject(proc().Objects().CloneCharacter(Find(40001)));
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->objectId, 6001);
     EXPECT_EQ(copied->x >> 16, 500);
@@ -691,17 +691,17 @@ TEST_F(ObjectsInView, RandomOperationsAgainstAModel) {
 // ---- the attacker list and the furniture members ----
 
 TEST_F(ObjectsInView, PopLiveTargetSkipsVanishedAttackers) {
-    EXPECT_EQ(proc().PopLiveTarget(), 0u);
+    EXPECT_EQ(proc().Objects().PopLiveTarget(), 0u);
     Receive(PlayerAppear(30001, 10, 10, "Wren"));
     Receive(PlayerAppear(30002, 11, 10, "Moss"));
     const ObjectHandle wren = Find(30001)->handle, moss = Find(30002)->handle;
-    proc().RememberAttacker(wren);
-    proc().RememberAttacker(moss);
+    proc().Objects().RememberAttacker(wren);
+    proc().Objects().RememberAttacker(moss);
     Receive(Leave(30001));
-    EXPECT_EQ(proc().PopLiveTarget(), moss);
-    EXPECT_EQ(proc().PopLiveTarget(), 0u);
-    for (int k = 0; k < 60; ++k) proc().RememberAttacker(moss);
-    EXPECT_EQ(proc().attackers.size(), CStageProc::kMaxAttackers);
+    EXPECT_EQ(proc().Objects().PopLiveTarget(), moss);
+    EXPECT_EQ(proc().Objects().PopLiveTarget(), 0u);
+    for (int k = 0; k < 60; ++k) proc().Objects().RememberAttacker(moss);
+    EXPECT_EQ(proc().Objects().Attackers().size(), ObjectsArea::kMaxAttackers);
 }
 
 TEST_F(ObjectsInView, FreeFurnitureSlotsAndRemovalOnlyOnAHouseMap) {
@@ -799,27 +799,27 @@ open(sys.argv[1], 'wb').write(b'OBJM' + struct.pack('<I', 7) + struct.pack('<I',
 TEST_F(ObjectsInView, TheHundredAndFirstPlayerWaitsForAFreePlate) {
     GetLua().SetGlobalBool("ShowCharInfo", true);
     for (uint32_t k = 0; k < 101; ++k) Receive(PlayerAppear(32000 + k, 3 + k % 30, 3 + k / 30, "P" + std::to_string(k)));
-    EXPECT_EQ(proc().plateMap.size(), 100u);
-    EXPECT_EQ(proc().plateMap.count(32100), 0u);
+    EXPECT_EQ(proc().Objects().PlateMap().size(), 100u);
+    EXPECT_EQ(proc().Objects().PlateMap().count(32100), 0u);
     EXPECT_EQ(SeamCallsOf("ShowPlayerPlate").size(), 100u);
     Receive(Leave(32007));
-    EXPECT_EQ(proc().plateMap.size(), 100u);
-    EXPECT_EQ(proc().plateMap.count(32100), 1u) << "the free place went to the waiting player";
-    EXPECT_EQ(proc().plateMap.count(32007), 0u);
-    proc().ShowAllInfo(false);
-    EXPECT_TRUE(proc().plateMap.empty());
-    proc().ShowAllInfo(true);
-    EXPECT_EQ(proc().plateMap.size(), 100u);
+    EXPECT_EQ(proc().Objects().PlateMap().size(), 100u);
+    EXPECT_EQ(proc().Objects().PlateMap().count(32100), 1u) << "the free place went to the waiting player";
+    EXPECT_EQ(proc().Objects().PlateMap().count(32007), 0u);
+    proc().Objects().ShowAllInfo(false);
+    EXPECT_TRUE(proc().Objects().PlateMap().empty());
+    proc().Objects().ShowAllInfo(true);
+    EXPECT_EQ(proc().Objects().PlateMap().size(), 100u);
 }
 
 TEST_F(ObjectsInView, CrownPlatesFollowTheSwitches) {
     GetLua().SetGlobalBool("ShowCharInfo", true);
     Receive(PlayerAppear(30001, 10, 10, "Wren"));
     Receive(PlayerAppear(30002, 11, 10, "Hidden", 1 | 0x100100));
-    EXPECT_EQ(proc().plateMap.count(30002), 0u) << "a hidden character gets no name plate";
+    EXPECT_EQ(proc().Objects().PlateMap().count(30002), 0u) << "a hidden character gets no name plate";
     // The switch alone: the appear messages' look rebuilds refreshed the crowns already.
     stage_test::SeamCalls().clear();
-    proc().NoEqCrown(true);
+    proc().Objects().NoEqCrown(true);
     auto crowns = SeamCallsOf("AttachCrownPlate");
     ASSERT_EQ(crowns.size(), 1u) << "and no crown plate";
     EXPECT_EQ(crowns[0].args[0], std::to_string(Find(30001)->handle));
@@ -827,7 +827,7 @@ TEST_F(ObjectsInView, CrownPlatesFollowTheSwitches) {
     const WndHandle crown = NewWnd(), ownCrown = NewWnd();
     proc().AttachWndToObject(7, Find(30001)->handle, crown, 0, 0, -1, 0, false);
     proc().AttachWndToObject(8, sprites.mainPlayer, ownCrown, 0, 0, -1, 0, false);
-    proc().NoEqCrown(false);
+    proc().Objects().NoEqCrown(false);
     EXPECT_EQ(h.wnd.GetWnd(crown), nullptr);
     EXPECT_EQ(h.wnd.GetWnd(ownCrown), nullptr);
     // "NoEqCrown" true: a plate that closes refreshes the crown as hidden.

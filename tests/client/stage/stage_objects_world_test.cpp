@@ -88,7 +88,7 @@ TEST_F(DemoWorldObjects, TheTownFillsTheWalkerArrivesAndTheMapChangeClearsIt) {
         return o && o->x == CellCentre(30) && o->vx == 0;
     }));
     EXPECT_EQ(sprites.GetObject(wren)->y, CellCentre(12));
-    EXPECT_EQ(proc->companions, std::vector<uint32_t>{wren});
+    EXPECT_EQ(proc->Objects().Companions(), std::vector<uint32_t>{wren});
 
     // The test server's chat command "warp 2" (out-id 1) answers with message 12 to map 2 on the
     // same connection: the town's objects go with the old map.
@@ -104,6 +104,6 @@ TEST_F(DemoWorldObjects, TheTownFillsTheWalkerArrivesAndTheMapChangeClearsIt) {
     EXPECT_EQ(Find(40002)->y, 700 << 16);
     EXPECT_EQ(Find(40002)->classCode, 0x80000004u);
     EXPECT_EQ(Find(30001), nullptr);
-    EXPECT_EQ(proc->companions, std::vector<uint32_t>{Find(30002)->handle});
+    EXPECT_EQ(proc->Objects().Companions(), std::vector<uint32_t>{Find(30002)->handle});
     EXPECT_EQ(server.Violations(), "");
 }

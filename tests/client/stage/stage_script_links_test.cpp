@@ -13,7 +13,7 @@ TEST(StageScriptLinks, TheTargetQueueIsTheAttackerListAndTheChecksAreTheProcs) {
     std::deque<uint32_t>* queue = link->TargetQueue();
     ASSERT_NE(queue, nullptr);
     EXPECT_TRUE(queue->empty());
-    h.stage().RememberAttacker(0x12345);
+    h.stage().Objects().RememberAttacker(0x12345);
     ASSERT_EQ(queue->size(), 1u);
     EXPECT_EQ(queue->front(), 0x12345u);
     EXPECT_EQ(link->PopLiveTarget(), 0u) << "a stale handle is passed over";

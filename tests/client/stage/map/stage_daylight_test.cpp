@@ -254,10 +254,10 @@ TEST_F(AreaMusic, DayNightRegionDeathAndLetterCase) {
     proc.Map().SetRegionOverride(5, "", "music\\boss.ogg", -1);
     proc.PlayAreaMusic();
     EXPECT_EQ(Playing(), "music\\boss.ogg");
-    proc.ownActionState = 7;
+    proc.Character().Own().actionState = 7;
     proc.PlayAreaMusic();
     EXPECT_EQ(Playing(), "music\\24.ogg");
-    proc.ownActionState = 0;
+    proc.Character().Own().actionState = 0;
     proc.Map().ApplyRegion(-1, false);
     // A name from data that is not a safe relative path plays nothing.
     proc.currentMapId = 3;

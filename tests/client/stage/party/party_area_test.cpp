@@ -97,8 +97,8 @@ protected:
         ASSERT_TRUE(InitWindowLua(&h.wnd));
         ASSERT_TRUE(GetLuaObj()->RunBuffer(kRecorder, sizeof kRecorder - 1, "recorder"));
         h.stage().spriteManager_ = &sprites;
-        h.stage().ownId = kOwnId;
-        std::strcpy(h.stage().ownName, "Aster");
+        h.stage().Character().Own().id = kOwnId;
+        std::strcpy(h.stage().Character().Own().name, "Aster");
         h.stage().currentMapId = kCurrentMap;
         h.stage().stage = std::make_unique<CStage>();
         CSprite* own = sprites.CreateBareObject(0x80000102, 0, (10 * 32 + 5) << 16, (10 * 32 + 7) << 16, 0, 0);
