@@ -119,6 +119,7 @@ public:
         uint32_t container = 0, slot = 0, id = 0;
     };
     const SummonedPet& OwnPet() const { return summonedPet_; }
+    SummonedPet& OwnPet() { return summonedPet_; }
     // The own summoned pet's values as the attribute stream mirrors them; its appear message
     // copies maximum HP, maximum MP and MP into the pet.
     struct PetMirror {

@@ -77,7 +77,7 @@ TEST(WindowLogicHarness, EveryPartTogether) {
     const CItem* pet = h.SummonPet(ItemSlot::kPetEggFirst, 99, 3001, 42, "Rex");
     ASSERT_NE(pet, nullptr);
     EXPECT_STREQ(pet->pet.name.data(), "Rex");
-    EXPECT_EQ(h.stage().summonedPetSlot, uint32_t(ItemSlot::kPetEggFirst));
+    EXPECT_EQ(h.stage().Objects().OwnPet().slot, uint32_t(ItemSlot::kPetEggFirst));
     ASSERT_TRUE(h.AddPartyMember(2002, 502, "Mia", 80, /*leader=*/true));
     ASSERT_EQ(h.stage().Party().PartyMembers().size(), 1u);
     EXPECT_STREQ(h.stage().Party().PartyMembers()[0].name, "Mia");

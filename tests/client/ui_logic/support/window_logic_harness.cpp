@@ -170,8 +170,8 @@ CPlayerObject* WindowLogicHarness::EnterOwnCharacter(uint32_t serverId, const ch
     std::snprintf(own->name, sizeof own->name, "%s", name);
     sprites_.mainPlayer = own->handle;
     proc.ownCharacter = own;
-    proc.ownId = serverId;
-    std::snprintf(proc.ownName, sizeof proc.ownName, "%s", name);
+    proc.Character().Own().id = serverId;
+    std::snprintf(proc.Character().Own().name, sizeof proc.Character().Own().name, "%s", name);
     // The sizes entering the world gives the own containers.
     proc.ownItems.Reset(743);
     proc.bankItems.Reset(414);
@@ -214,9 +214,7 @@ CItem* WindowLogicHarness::SummonPet(int slot, uint64_t serial, int itemId, uint
         ADD_FAILURE() << "pet item " << itemId << " refused in own slot " << slot;
         return nullptr;
     }
-    stage().summonedPetContainer = 0;
-    stage().summonedPetSlot = uint32_t(slot);
-    stage().summonedPetId = petId;
+    stage().Objects().OwnPet() = {0, uint32_t(slot), petId};
     return stage().ownItems.GetAt(slot);
 }
 
