@@ -74,6 +74,12 @@ bool WindowLogicHarness::LoadWindows(const std::string& definitions) {
 
 bool WindowLogicHarness::Run(const std::string& code) { return ui_.RunLua(code); }
 
+std::string WindowLogicHarness::LuaError(const std::string& code) {
+    std::string message;
+    if (GetLuaObj()->RunBuffer(code.data(), code.size(), "harness", &message)) ADD_FAILURE() << "ran: " << code;
+    return message;
+}
+
 bool WindowLogicHarness::True(const std::string& expression) {
     return Run("harness_value = (" + expression + ")") && GetLua().GetGlobalBool("harness_value");
 }

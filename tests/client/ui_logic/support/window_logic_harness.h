@@ -52,6 +52,8 @@ public:
     bool LoadWindows(const std::string& definitions);
     // Runs Lua text; false (and the error in the test's output) when it failed.
     bool Run(const std::string& code);
+    // Runs Lua text that should fail: Lua's message ("" when it ran, and the test fails).
+    std::string LuaError(const std::string& code);
     // The value of a Lua expression as a boolean, a number or a text.
     bool True(const std::string& expression);
     double Number(const std::string& expression);
