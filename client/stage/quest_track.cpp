@@ -11,7 +11,6 @@
 #include "client/ui/wnd/wnd_tree.h"
 #include "engine/config/profile_writer.h"
 #include "engine/core/file_api.h"
-#include "engine/core/path.h"
 #include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/text_convert.h"
@@ -29,8 +28,8 @@ std::string QuestTrackFileName(int serverNumber, const char* accountName, const 
     std::string account, character;
     if (!UserFileComponent(accountName, &account) || !UserFileComponent(charName, &character)) return "";
     const std::string file = "Quest_" + std::to_string(serverNumber) + "_" + account + "_" + character + ".data";
-    if (!IsSafePathName(file, PathNameKind::SingleComponent)) return "";
-    return "save/data/" + file;
+    std::string path;
+    return UserDataPath("save/data", file, &path) ? path : "";
 }
 
 int ParseTrackedQuests(std::string_view bytes, std::set<int>* out) {

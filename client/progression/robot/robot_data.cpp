@@ -35,6 +35,14 @@ std::string CRobotData::OwnerFileStem() const {
     return std::to_string(serverId) + "_" + accountFile + "_" + charFile;
 }
 
+std::string CRobotData::FilePath() const {
+    std::string accountFile, charFile, path;
+    if (!UserFileComponent(account.c_str(), &accountFile)) return "";
+    const std::string last = UserFileComponent(charName.c_str(), &charFile) ? charFile : std::to_string(int32_t(charId));
+    const std::string file = "RobotData_" + std::to_string(serverId) + "_" + accountFile + "_" + last + ".data";
+    return UserDataPath("save/data", file, &path) ? path : "";
+}
+
 bool CRobotData::Save(const char*) { return false; }
 
 void CRobotData::SetInt(int id, int value) {

@@ -18,6 +18,10 @@ public:
     // The owner's file name part "<server>_<account>_<character>" with both names (held in the
     // client's code page) as UTF-8, or "" when either is missing or refused (UserFileComponent).
     std::string OwnerFileStem() const;
+    // The owner's settings file "save/data/RobotData_<server>_<account>_<character>.data", both
+    // names as UTF-8; a character name that makes no file name gives its place to the character
+    // number. "" when the account name makes none (nothing is then loaded or saved).
+    std::string FilePath() const;
 
     // The auto-play variables by id (integer variables type 1, booleans type 2); setting one
     // marks the store dirty, Save clears the mark once it writes. Unknown ids read 0 and false.

@@ -52,6 +52,12 @@ TEST_F(UserFileNamesTest, EveryFeatureTakesTheSameNamePart) {
         EXPECT_EQ(QuestTrackFileName(1, "acc", c.held), c.utf8 ? "save/data/Quest_1_acc_" + part + ".data" : "")
             << part;
         EXPECT_EQ(robot->OwnerFileStem(), c.utf8 ? "1_acc_" + part : "") << part;
+        EXPECT_EQ(robot->FilePath(), c.utf8 ? "save/data/RobotData_1_acc_" + part + ".data" : "save/data/RobotData_1_acc_5.data")
+            << part << ": a refused character name gives its place to the character number";
+        robot->SetOwner(1, c.held, "Knight", 5);
+        EXPECT_EQ(robot->FilePath(), c.utf8 ? "save/data/RobotData_1_" + part + "_Knight.data" : "") << part;
+        EXPECT_EQ(QuestTrackFileName(1, c.held, "Knight"), c.utf8 ? "save/data/Quest_1_" + part + "_Knight.data" : "")
+            << part;
     }
 }
 
