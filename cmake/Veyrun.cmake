@@ -145,6 +145,11 @@ function(veyrun_add_tests)
   # The game world's test harness (tests/client/stage/support): one library linked into the
   # tests of client_stage and of every client library above it.
   file(GLOB stage_harness_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/client/stage/support/*.cpp)
+  # Its feature fixture (feature_fixture*.cpp) needs the feature libraries: a library of its own,
+  # linked into the tests of client_progression and client_social.
+  set(feature_harness_sources ${stage_harness_sources})
+  list(FILTER stage_harness_sources EXCLUDE REGEX "/feature_fixture[^/]*\\.cpp$")
+  list(FILTER feature_harness_sources INCLUDE REGEX "/feature_fixture[^/]*\\.cpp$")
   if(stage_harness_sources AND TARGET client_stage)
     add_library(stage_harness STATIC ${stage_harness_sources})
     target_link_libraries(stage_harness PUBLIC client_stage test_support)
@@ -157,6 +162,11 @@ function(veyrun_add_tests)
     target_link_libraries(ui_harness PUBLIC client_ui test_support)
   endif()
   set(ui_harness_users client_ui client_world client_app client_stage client_ui_logic client_progression client_social)
+  if(feature_harness_sources AND TARGET stage_harness AND TARGET ui_harness AND TARGET client_progression
+     AND TARGET client_social)
+    add_library(feature_harness STATIC ${feature_harness_sources})
+    target_link_libraries(feature_harness PUBLIC stage_harness ui_harness client_progression client_social)
+  endif()
 
   get_property(libs GLOBAL PROPERTY VEYRUN_LIBRARIES)
   foreach(lib ${libs})
@@ -183,6 +193,9 @@ function(veyrun_add_tests)
     endif()
     if(TARGET ui_harness AND lib IN_LIST ui_harness_users)
       target_link_libraries(${lib}_tests PRIVATE ui_harness)
+    endif()
+    if(TARGET feature_harness AND lib MATCHES "^client_(progression|social)$")
+      target_link_libraries(${lib}_tests PRIVATE feature_harness)
     endif()
     _veyrun_existing(programs ${VEYRUN_TEST_PROGRAMS_${lib}})
     if(programs)

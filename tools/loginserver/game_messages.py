@@ -589,6 +589,41 @@ def write_samples(folder):
     return written
 
 
+def sample_entries():
+    """(file name, bytes) of every sample, as write_samples names them."""
+    problems = check_encoders()
+    if problems:
+        raise EncodeError('\n'.join(problems))
+    entries = []
+    for mid in sorted(SERVER):
+        for n, obj in enumerate(SAMPLES[mid]):
+            entries.append(('%d.bin' % mid if n == 0 else '%d-%d.bin' % (mid, n), encode_server(mid, obj)))
+    return entries
+
+
+def encode_batch(specs):
+    """Messages from a list of {"message": id, "values": {...}}: (index as text, bytes) each."""
+    entries = []
+    for n, spec in enumerate(specs):
+        if not isinstance(spec, dict) or 'message' not in spec:
+            raise EncodeError('entry %d: no "message"' % n)
+        entries.append((str(n), encode_server(int(spec['message']), spec.get('values', {}))))
+    return entries
+
+
+def write_bundle(path, entries):
+    """One file of named messages, each: u16 name length, the name (UTF-8), u32 length, the bytes;
+    written whole (a temporary file renamed into place)."""
+    import os
+    out = bytearray()
+    for name, data in entries:
+        raw = name.encode('utf-8')
+        out += struct.pack('<H', len(raw)) + raw + struct.pack('<I', len(data)) + bytes(data)
+    with open(path + '.tmp', 'wb') as f:
+        f.write(out)
+    os.replace(path + '.tmp', path)
+
+
 # ---------------------------------------------------------------------------------------------
 # Client requests.
 

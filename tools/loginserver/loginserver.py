@@ -11,6 +11,11 @@ character messages, the picture messages; the game half is game_server.py).
   loginserver.py encode --game ID JSON   a server message of the game connection
   loginserver.py defaults          the built-in keys as JSON
   loginserver.py --samples FOLDER  one sample of every game server message
+  loginserver.py --samples-bundle FILE   the same samples as one file of named messages
+  loginserver.py --encode-messages SPEC FILE   game server messages from a JSON list of
+                                   {"message": id, "values": {...}} as one file of messages
+                                   named by their index (each: u16 name length, name, u32
+                                   length, bytes)
   loginserver.py --decode-requests game requests "<out-id> <hex>" from stdin as JSON lines
 
 Ports of 0 (the default) take free ones; once all listen, one line
@@ -1013,6 +1018,18 @@ def main(argv=None):
     argv = sys.argv[1:] if argv is None else list(argv)
     if argv[:1] == ['--samples'] and len(argv) == 2:
         game_messages.write_samples(argv[1])
+        return 0
+    if argv[:1] == ['--samples-bundle'] and len(argv) == 2:
+        game_messages.write_bundle(argv[1], game_messages.sample_entries())
+        return 0
+    if argv[:1] == ['--encode-messages'] and len(argv) == 3:
+        with open(argv[1], encoding='utf-8') as f:
+            specs = json.load(f)
+        try:
+            game_messages.write_bundle(argv[2], game_messages.encode_batch(specs))
+        except (game_messages.EncodeError, ValueError, KeyError, TypeError) as ex:
+            print(json.dumps({'error': str(ex)}))
+            return 1
         return 0
     if argv[:1] == ['--decode-requests'] and len(argv) == 1:
         return decode_requests(sys.stdin, sys.stdout)

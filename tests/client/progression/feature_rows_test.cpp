@@ -7,12 +7,10 @@
 #include <string>
 
 #include "client/ui/lua/lua_bind.h"
-#include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/row_registry.h"
 #include "client/ui_logic/lua/game_library.h"
-#include "client/ui_logic/stage/stage_window_ui.h"
 #include "engine/util/client_utils.h"
-#include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/stage/support/feature_fixture.h"
 
 namespace {
 
@@ -23,19 +21,7 @@ int Refused(lua_State*) {
     return 0;
 }
 
-class FeatureRowsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        RegisterUiLogicLinks();
-        ASSERT_TRUE(InitWindowLua(&luaWnd_));
-    }
-    void TearDown() override {
-        RegisterStageUi(nullptr);
-        DestroyWindowLua();
-    }
-    bool Lua(const std::string& code) { return GetLuaObj()->RunBuffer(code.data(), code.size(), "test"); }
-    CWndManagerEx luaWnd_;
-};
+using stage_test::FeatureFixture;
 
 bool TracedWithText(uint32_t from, const std::string& name, const std::string& text) {
     for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
@@ -45,37 +31,38 @@ bool TracedWithText(uint32_t from, const std::string& name, const std::string& t
 
 }  // namespace
 
-TEST_F(FeatureRowsTest, AMarkedRowRegisteredBeforeTheProcIsCalledFromLua) {
+TEST(FeatureRows, AMarkedRowRegisteredBeforeTheProcIsCalledFromLua) {
     ScopedRowFunction supplied("roulettestart", LuaFn<&SuppliedSum>);
     const uint32_t from = GetTraceRing().Counter();
-    stage_test::StageHarness h;
-    ASSERT_TRUE(Lua("sum = game.roulettestart(2, 40)"));
-    EXPECT_EQ(GetLua().GetGlobalInt("sum"), 42);
-    EXPECT_FALSE(Lua("game.roulettestart(2)")) << "the supplied row keeps the binder's argument check";
+    FeatureFixture f;
+    EXPECT_EQ(f.Number("game.roulettestart(2, 40)"), 42);
+    EXPECT_EQ(f.Text("select(2, pcall(game.roulettestart, 2))"),
+              "bad argument #2 to '?' (Not enough parameters)")
+        << "the supplied row keeps the binder's argument check";
     EXPECT_FALSE(TracedWithText(from, "NotBuiltRow", "roulettestart"));
     EXPECT_FALSE(TracedWithText(from, "RowNotAccepted", "roulettestart"));
 }
 
-TEST_F(FeatureRowsTest, ARegisteredNameThatMarksNoRowIsRefusedWithATraceAndNeverRuns) {
+TEST(FeatureRows, ARegisteredNameThatMarksNoRowIsRefusedWithATraceAndNeverRuns) {
     ScopedRowFunction unknown("feature_rows_test_no_such_row", &Refused);
     ScopedRowFunction windowRow("netcommand", &Refused);
     ScopedRowFunction systemRow("isfullscreen", &Refused);
     const uint32_t from = GetTraceRing().Counter();
     refusedRuns = 0;
-    stage_test::StageHarness h;
+    FeatureFixture f;
     for (const char* name : {"feature_rows_test_no_such_row", "netcommand", "isfullscreen"})
         EXPECT_TRUE(TracedWithText(from, "RowNotAccepted", name)) << name;
-    ASSERT_TRUE(Lua("game.netcommand(1) system.isfullscreen() "
-                    "missing = game.feature_rows_test_no_such_row == nil"));
+    ASSERT_TRUE(f.Run("game.netcommand(1) system.isfullscreen()"));
+    EXPECT_TRUE(f.True("game.feature_rows_test_no_such_row == nil"));
     EXPECT_EQ(refusedRuns, 0);
-    EXPECT_TRUE(GetLua().GetGlobalBool("missing"));
+    EXPECT_EQ(f.Requests().size(), 1u) << "game.netcommand stays the window logic's";
 }
 
-TEST_F(FeatureRowsTest, AMarkedRowNobodySuppliedDoesNothingAndIsTracedOnce) {
-    stage_test::StageHarness h;
+TEST(FeatureRows, AMarkedRowNobodySuppliedDoesNothingAndIsTracedOnce) {
+    FeatureFixture f;
     const uint32_t from = GetTraceRing().Counter();
-    ASSERT_TRUE(Lua("a, b = game.toggleitemlockmode(1, 2) game.toggleitemlockmode()"));
-    EXPECT_TRUE(Lua("assert(a == nil and b == nil)"));
+    ASSERT_TRUE(f.Run("a, b = game.toggleitemlockmode(1, 2) game.toggleitemlockmode()"));
+    EXPECT_TRUE(f.True("a == nil and b == nil"));
     int traces = 0;
     for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
         traces += e.name == "NotBuiltRow" && e.data && std::string(reinterpret_cast<const char*>(e.data)) == "toggleitemlockmode";

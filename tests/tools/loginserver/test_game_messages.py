@@ -202,6 +202,56 @@ class ServerMessages(unittest.TestCase):
                            timeout=60)
         self.assertEqual(p.returncode, 1)
 
+    def test_bundles_hold_the_samples_and_the_asked_messages(self):
+        def read_bundle(path):
+            with open(path, 'rb') as f:
+                data = f.read()
+            entries, at = [], 0
+            while at < len(data):
+                (n,) = struct.unpack_from('<H', data, at)
+                name = data[at + 2:at + 2 + n].decode('utf-8')
+                (length,) = struct.unpack_from('<I', data, at + 2 + n)
+                start = at + 6 + n
+                self.assertLessEqual(start + length, len(data))
+                entries.append((name, data[start:start + length]))
+                at = start + length
+            return entries
+
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        samples = os.path.join(folder, 'samples.bin')
+        self.assertEqual(subprocess.run([sys.executable, TOOL, '--samples-bundle', samples], timeout=60).returncode, 0)
+        p = subprocess.run([sys.executable, TOOL, '--samples', folder], timeout=60)
+        self.assertEqual(p.returncode, 0)
+        bundled = read_bundle(samples)
+        self.assertEqual(sorted(name for name, _ in bundled),
+                         sorted(n for n in os.listdir(folder) if n.endswith('.bin') and n != 'samples.bin'))
+        for name, data in bundled:
+            with open(os.path.join(folder, name), 'rb') as f:
+                self.assertEqual(data, f.read(), name)
+
+        spec = os.path.join(folder, 'spec.json')
+        asked = [{'message': 12, 'values': {'map_id': 2, 'port': 7000, 'host': '127.0.0.1'}},
+                 {'message': 394, 'values': {'entries': [{'key': 1, 'absent': 1}], 'count': 1}},
+                 {'message': 4}]
+        with open(spec, 'w') as f:
+            json.dump(asked, f)
+        out = os.path.join(folder, 'asked.bin')
+        self.assertEqual(subprocess.run([sys.executable, TOOL, '--encode-messages', spec, out], timeout=60).returncode, 0)
+        self.assertEqual(read_bundle(out), [(str(n), gm.encode_server(a['message'], a.get('values', {})))
+                                            for n, a in enumerate(asked)])
+        for bad in ([{'message': 511}], [{'values': {}}], {'message': 4}):
+            with self.subTest(spec=bad):
+                with open(spec, 'w') as f:
+                    json.dump(bad, f)
+                if os.path.exists(out):
+                    os.unlink(out)
+                p = subprocess.run([sys.executable, TOOL, '--encode-messages', spec, out], capture_output=True,
+                                   text=True, timeout=60)
+                self.assertEqual(p.returncode, 1)
+                self.assertIn('error', json.loads(p.stdout))
+                self.assertFalse(os.path.exists(out), 'a failed batch writes no file')
+
     def test_param_texts_are_documents(self):
         doc = json.loads(gm.decode_server(gm.encode_server(*gm.SAMPLES_FIRST(13)))['text'])
         self.assertEqual((doc['header'], doc['type']), ('pm', 1))

@@ -2,12 +2,10 @@
 // cut message reached no script.
 #include "tests/client/stage/support/prefix_sweep.h"
 
-#include <dirent.h>
 #include <string_view>
 #include <gtest/gtest.h>
 
 #include "client/ui/lua/lua_obj.h"
-#include "tests/support/test_support.h"
 
 extern "C" {
 #include <lua.h>
@@ -26,24 +24,6 @@ void CountCall(lua_State* L, lua_Debug* ar) {
 int IdOf(const std::vector<uint8_t>& sample) { return sample.size() >= 2 ? sample[0] | sample[1] << 8 : -1; }
 
 }  // namespace
-
-const std::map<std::string, std::vector<uint8_t>>& ServerSamples() {
-    static const std::map<std::string, std::vector<uint8_t>> samples = [] {
-        std::map<std::string, std::vector<uint8_t>> all;
-        testing_support::TempDir dir;
-        const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-        EXPECT_EQ(testing_support::RunTool({"python3", server, "--samples", dir.path()}), 0);
-        if (DIR* folder = opendir(dir.path().c_str())) {
-            while (dirent* e = readdir(folder)) {
-                if (e->d_name[0] == '.') continue;
-                all[e->d_name] = testing_support::ReadBytes(dir / e->d_name);
-            }
-            closedir(folder);
-        }
-        return all;
-    }();
-    return samples;
-}
 
 void SweepMessagePrefixes(StageHarness& harness, std::span<const int> ids, const std::function<std::string()>& snapshot) {
     lua_State* L = GetLuaObj() ? GetLuaObj()->state() : nullptr;

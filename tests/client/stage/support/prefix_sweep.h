@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 
 namespace stage_test {
-
-// The local server's samples by file name ("367.bin", "367-1.bin", ...).
-const std::map<std::string, std::vector<uint8_t>>& ServerSamples();
 
 // Sweeps the samples of the ids through the harness; every id must have a sample. Failures are
 // reported as test failures naming the sample and the prefix length.

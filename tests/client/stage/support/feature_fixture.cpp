@@ -1,0 +1,168 @@
+// Test support for the feature records.
+#include "tests/client/stage/support/feature_fixture.h"
+
+#include <filesystem>
+
+#include "client/data/strings/string_tables.h"
+#include "client/progression/robot/robot_data.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+
+namespace stage_test {
+
+namespace {
+
+constexpr const char* kRecorderScript = R"LUA(
+recorded_calls = {}
+function harness_recorder(name)
+  return function(...)
+    local args = {}
+    for i = 1, select('#', ...) do args[i] = tostring((select(i, ...))) end
+    recorded_calls[#recorded_calls + 1] = name .. "(" .. table.concat(args, ", ") .. ")"
+  end
+end
+)LUA";
+
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+FeatureFixture::FeatureFixture(bool withProc) {
+    ui_.StartEventLog();
+    RegisterUiLogicLinks();
+    RegisterProgressionStageRecords();
+    RegisterSocialStageRecords();
+    EXPECT_TRUE(ui_.RunLua(kRecorderScript));
+    if (withProc) MakeProc();
+}
+
+FeatureFixture::~FeatureFixture() {
+    EndProc();
+    RegisterProgressionRecords(nullptr);
+    RegisterSocialRecords(nullptr);
+    RegisterStageUi(nullptr);
+    SetUiWindowLogic(nullptr);
+    GetStageWindowUi().wndHandler().Clear();
+    ClearSystemMessages();
+    CRobotData::Instance(true);
+    if (stringFiles_) FreeStringTables();
+}
+
+void FeatureFixture::MakeProc() {
+    if (!stage_) stage_ = std::make_unique<StageHarness>();
+    // The proc works on the toolkit's window manager, the one the Lua libraries reach.
+    stage_->stage().wndManager_ = &ui_.Wnd();
+}
+
+void FeatureFixture::EndProc() { stage_.reset(); }
+
+ProgressionRecords& FeatureFixture::progression() { return dynamic_cast<ProgressionRecords&>(stage().progression()); }
+SocialRecords& FeatureFixture::social() { return dynamic_cast<SocialRecords&>(stage().social()); }
+
+bool FeatureFixture::Run(const std::string& code) { return ui_.RunLua(code); }
+
+bool FeatureFixture::True(const std::string& expression) {
+    return Run("harness_value = (" + expression + ")") && GetLua().GetGlobalBool("harness_value");
+}
+
+double FeatureFixture::Number(const std::string& expression) {
+    if (!Run("harness_value = (" + expression + ")")) return 0;
+    lua_State* L = GetLuaObj()->state();
+    lua_getglobal(L, "harness_value");
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+std::string FeatureFixture::Text(const std::string& expression) {
+    if (!Run("harness_value = tostring(" + expression + ")")) return {};
+    lua_State* L = GetLuaObj()->state();
+    lua_getglobal(L, "harness_value");
+    size_t size = 0;
+    const char* text = lua_tolstring(L, -1, &size);
+    std::string out = text ? std::string(text, size) : std::string();
+    lua_pop(L, 1);
+    return out;
+}
+
+void FeatureFixture::Record(const std::vector<std::string>& names) {
+    for (const std::string& name : names) EXPECT_TRUE(Run(name + " = harness_recorder('" + name + "')")) << name;
+}
+
+std::vector<std::string> FeatureFixture::RecordedCalls() {
+    std::vector<std::string> calls;
+    lua_State* L = GetLuaObj()->state();
+    lua_getglobal(L, "recorded_calls");
+    for (int i = 1; lua_istable(L, -1); ++i) {
+        lua_rawgeti(L, -1, i);
+        if (!lua_isstring(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        calls.emplace_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return calls;
+}
+
+void FeatureFixture::ForgetRecordedCalls() { Run("recorded_calls = {}"); }
+
+bool FeatureFixture::LoadWindows(const std::string& definitions) {
+    return ui_.LoadXml("windows.xml", "<root>\n" + definitions + "\n<color id=\"1\" normal=\"255,255,255,255\"/>\n</root>");
+}
+
+CWndBase* FeatureFixture::Open(int defId, const char* global) {
+    CWndBase* wnd = ui_.Wnd().CreateWnd(defId, 0, 0, nullptr);
+    if (wnd && global) GetLuaObj()->SetGlobalInt(global, int(wnd->handle));
+    return wnd;
+}
+
+bool FeatureFixture::LoadStrings(const std::map<int64_t, std::string>& texts) {
+    std::string xml = "<root>\n";
+    for (const auto& [id, text] : texts)
+        xml += "  <string id=\"" + std::to_string(id) + "\" text=\"" + XmlEscaped(text) + "\"/>\n";
+    xml += "</root>\n";
+    if (!stringFiles_) CreateStringArena();
+    const std::string name = "fixture_strings_" + std::to_string(++stringFiles_) + ".xml";
+    WriteFile(name, xml);
+    return LoadStringFile(name.c_str(), 2);
+}
+
+void FeatureFixture::WriteFile(const std::string& relativePath, const std::string& bytes) {
+    const std::string path = dir_ / relativePath;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    testing_support::WriteFile(path, bytes);
+}
+
+::testing::AssertionResult DecodeRequestsWithLocalServer(const std::vector<std::vector<uint8_t>>& frames,
+                                                         std::string* decoded) {
+    std::string lines;
+    for (const std::vector<uint8_t>& frame : frames) {
+        if (frame.size() < 4) return ::testing::AssertionFailure() << "a frame of " << frame.size() << " bytes";
+        lines += std::to_string(frame[2] | frame[3] << 8) + " " + testing_support::Hex(frame) + "\n";
+    }
+    std::string out;
+    const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
+    const int status = testing_support::RunTool({"python3", server, "--decode-requests"}, &out, lines);
+    if (decoded) *decoded = out;
+    if (status != 0) return ::testing::AssertionFailure() << "decoder exit " << status << ": " << out;
+    if (out.find(R"("violations": [")") != std::string::npos) return ::testing::AssertionFailure() << "violations: " << out;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace stage_test
