@@ -13,6 +13,7 @@
 #include "client/social/guild_apply/guild_apply_lists.h"
 #include "client/social/gvg/gvg_manager.h"
 #include "client/social/house/house_furniture.h"
+#include "client/social/mail/mail_store.h"
 #include "client/social/stall/stall_list.h"
 #include "client/social/store/iap_product_table.h"
 #include "client/social/translate/translate_controller.h"
@@ -52,6 +53,7 @@ public:
     TranslateController translate;
     CHouseFurniture houseFurniture;
     CIapProductTable iapProducts;
+    CMailStore mail;
     // Made by their handlers when the windows first ask; deleted with the set.
     std::unique_ptr<CGuildApplyList> guildApplyList;
     std::unique_ptr<CGuildApplyReviewList> guildApplyReviewList;
