@@ -1,6 +1,8 @@
 // Fuzz target: random files in "Mail/send" read back as the sent box. The input is up to three
 // files separated by "\n--\n", written into a working folder of the target's own; every record
 // read must hold texts that end inside their fields, and deleting each one removes its file.
+// The target works in a folder of its own: give libFuzzer its corpus folders as absolute paths
+// (tools/fuzz.sh does).
 // fuzz-link: client_social
 #include <stdlib.h>
 #include <unistd.h>
