@@ -101,24 +101,18 @@ void ToggleLuaBool(const char* name) {
     lua.SetGlobalBool(name, !lua.GetGlobalOption(name));
 }
 
-class DeviceKeys : public CommandKeyInput {
-public:
-    DeviceKeys() {
-        ShellLink* link = GetShellLink();
-        device_ = link ? link->FirstInputDevice() : -1;
-    }
-    bool Down(int slot) override { return device_ >= 0 && InputIsDown(device_, slot); }
-    bool Pressed(int slot) override { return device_ >= 0 && InputIsPressed(device_, slot); }
-    bool CancelPressed() override { return KeyIsPressed(kCancelKeySlot); }
-
-private:
-    int device_ = -1;
-};
-
 }  // namespace
 
+GameWindowKeys::GameWindowKeys() {
+    ShellLink* link = GetShellLink();
+    device_ = link ? link->FirstInputDevice() : -1;
+}
+bool GameWindowKeys::Down(int slot) { return device_ >= 0 && InputIsDown(device_, slot); }
+bool GameWindowKeys::Pressed(int slot) { return device_ >= 0 && InputIsPressed(device_, slot); }
+bool GameWindowKeys::CancelPressed() { return KeyIsPressed(kCancelKeySlot); }
+
 void CStageProc::UpdateCommandKeys(bool clicksAllowed) {
-    DeviceKeys keys;
+    GameWindowKeys keys;
     RunCommandKeys(keys, clicksAllowed);
 }
 

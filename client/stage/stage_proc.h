@@ -23,6 +23,7 @@
 #include "client/stage/exit_labels.h"
 #include "client/stage/features/features_area.h"
 #include "client/stage/party/party_area.h"
+#include "client/stage/picking/stage_picking.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/map/map_area.h"
@@ -62,6 +63,20 @@ public:
     virtual bool Down(int binding) = 0;
     virtual bool Pressed(int binding) = 0;
     virtual bool CancelPressed() = 0;
+    // A binding of the game pad held (the game window has no pad device of its own yet).
+    virtual bool PadDown(int binding) { return (void)binding, false; }
+};
+
+// The game window's command key device as the stage reads it each tick.
+class GameWindowKeys : public CommandKeyInput {
+public:
+    GameWindowKeys();
+    bool Down(int slot) override;
+    bool Pressed(int slot) override;
+    bool CancelPressed() override;
+
+private:
+    int device_ = -1;
 };
 
 class CStageProc;
@@ -188,6 +203,37 @@ public:
     // The click on the map at a screen point, each in-game tick: the hover cursor
     // (client/stage/input/stage_click.cpp).
     int OnStageClick(int x, int y);
+    int OnStageClick(int x, int y, CommandKeyInput& keys);
+    // Carries out and clears the pending cursor action on the picked object (null: none) or the
+    // map point (client/stage/input/cursor_actions.cpp).
+    void RunCursorAction(CCharObject* own, CSprite* picked, int x, int y);
+    // The bag slot of the tool item whose use waits for a target (-1: none).
+    int GetTargetingItemSlot() const { return pendingItemSlot; }
+    void SetTargetingItemSlot(int slot) { pendingItemSlot = slot; }
+    // The remembered hover window (the plate over the hovered object; 0: none) still exists.
+    bool HasHoverWnd() const;
+    WndHandle hoverPlateWnd = 0;
+    // The magic a cursor action casts (modes 17 to 20).
+    int pendingMagicId = 0;
+    // Set when a pad binding made the click; clicks start actions on picked objects while the
+    // flag of object actions is set.
+    bool padPick = false;
+    bool objectActionsAllowed = true;
+    // The target window keeps its target while locked.
+    bool targetWndLocked = false;
+    // The members of the invitations and placements that cursor actions reach; each feature's
+    // own code carries them out.
+    void InviteSelectedPlayer(const char* name) { (void)name; }
+    void SendFriendInviteByName(const char* name) { (void)name; }
+    void SendTradeInvite(uint32_t characterId) { (void)characterId; }
+    // The furniture placed at a map point: 1 placed, 0 the house grid refuses it, -1 nothing to
+    // place.
+    int PlaceFurniture(int x, int y) { return (void)x, (void)y, -1; }
+    // The object under a map point with its pick kind and hover cursor (client/stage/picking).
+    CSprite* PickAt(int* kind, int* cursor, int x, int y) { return picking_.PickAt(kind, cursor, x, y); }
+    StagePicking& picking() { return picking_; }
+    // The object under the cursor for the scripts (0: none), set by each click update.
+    ObjectHandle hoverTarget = 0;
     // Walks an object from (x, y) to the target point, map pixels (quiet: no walk-target marker).
     void WalkTo(CSprite* object, int x, int y, int targetX, int targetY, bool quiet);
     // Steps the straight cell line; the last free cell goes to (cellX, cellY); true when the whole
@@ -539,6 +585,9 @@ private:
         void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) override;
         void SendCommand45(int cellX, int cellY) override;
         void SendPetCommand(int command) override;
+        uint32_t MouseOverObject() override;
+        void ShowSystemTextById(int textId) override;
+        int CollectMagicTargets(uint32_t handle, int magicId, int x, int y, std::span<uint32_t> out) override;
 
     private:
         CStageProc& proc_;
@@ -550,7 +599,8 @@ private:
                       public ObjectsArea::Context,
                       public CharacterArea::Context,
                       public AttributesArea::Context,
-                      public EventsArea::Context {
+                      public EventsArea::Context,
+                      public StagePicking::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -594,6 +644,10 @@ private:
         void PlayAreaMusic() override { proc_.PlayAreaMusic(); }
         int EnteredSlot() override;
         void ChangeMap(const MapChangeRecord& change) override { proc_.ChangeMap(change); }
+        CCharObject* OwnChar() override;
+        int CursorMode() override { return proc_.cursorMode; }
+        void SetCursorMode(int mode) override { proc_.cursorMode = mode; }
+        std::span<const StagePartyMember> PartyMembers() override { return proc_.party_.PartyMembers(); }
 
     private:
         CStageProc& proc_;
@@ -618,6 +672,7 @@ private:
     PartyArea party_{areaLinks_};
     FeaturesArea features_{areaLinks_};
     MapArea map_{areaLinks_};
+    StagePicking picking_{areaLinks_};
     SmallWindowsArea smallWindows_;
     ObjectsArea objects_{areaLinks_};
     CharacterArea character_{areaLinks_};

@@ -13,36 +13,92 @@
 
 namespace {
 constexpr int kMoveMouseButton = 0;
+constexpr int kMenuMouseButton = 1;
 constexpr int kDeadPose = 7;
 // The cell flags that block walking.
 constexpr int kBlockingCellFlags = 1 | 2;
-// Hover cursors of the ground: a special cell (flag 8) and a blocked cell (flags 1, 2).
 constexpr int kCursorNormal = 1;
-constexpr int kCursorBlockedCell = 11;
-constexpr int kCursorSpecialCell = 18;
+// Bindings read by the click: 3 the quick-key modifier, 5 turns in place; the pad's 3, 27, 28.
+constexpr int kBindingQuickKey = 3, kBindingTurn = 5;
+constexpr int kPadBindings[] = {3, 28, 27};
+// The own character's action kinds that the click sets.
+constexpr int kActAttack = 1, kActMouseWalk = 2, kActFollow = 3, kActApproach = 4;
+// The pending magic kind of an attack started by a click.
+constexpr int kPendingAttackMagic = 3;
+// Every sixth repeat of the held move button also sets the walk as the character's action.
+constexpr int kRepeatsPerWalkAction = 6;
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 }  // namespace
 
 int CStageProc::OnStageClick(int x, int y) {
+    GameWindowKeys keys;
+    return OnStageClick(x, y, keys);
+}
+
+int CStageProc::OnStageClick(int x, int y, CommandKeyInput& keys) {
     CSprite* own = OwnCharacter();
     auto* ownChar = own ? own->AsCharObject() : nullptr;
-    if (!ownChar || ownChar->specialPose == kDeadPose || !stage) return kCursorNormal;
+    if (!ownChar || ownChar->specialPose == kDeadPose || !stage) {
+        hoverTarget = 0;
+        return kCursorNormal;
+    }
     const MapView view = stage->View();
     const int mapX = x + view.viewX;
     const int mapY = view.mapHeight - view.viewY - 1 + view.verticalOffset - y;
-    int hover = kCursorNormal;
-    const int cs = stage->CellSize();
-    if (cs > 0) {
-        const int flags = stage->GetCellFlags(int(FloorDiv(mapX, cs)), int(FloorDiv(mapY, cs)));
-        if (flags & 8) hover = kCursorSpecialCell;
-        else if (flags & kBlockingCellFlags) hover = kCursorBlockedCell;
+    int kind = 0, hover = kCursorNormal;
+    CSprite* picked = PickAt(&kind, &hover, mapX, mapY);
+    hoverTarget = picked ? picked->handle : 0;
+
+    bool menu = Input().MouseIsPressed(kMenuMouseButton);
+    bool move = Input().MouseIsPressed(kMoveMouseButton);
+    const bool quickKey = keys.Down(kBindingQuickKey);
+    bool padHeld = false;
+    for (int binding : kPadBindings) padHeld = padHeld || keys.PadDown(binding);
+    if (padHeld) {
+        if (cursorMode != 0) {
+            move = padPick = true;
+        } else if (picked && picked->IsKindOf(0x80000004)) {
+            // Static objects, houses and furniture open their menus.
+            if (!move) menu = true;
+            padPick = true;
+        } else if (picked && !HasHoverWnd()) {
+            move = padPick = true;
+        }
     }
-    if (Input().MouseIsPressed(kMoveMouseButton)) {
-        if (auto* player = dynamic_cast<CPlayerObject*>(own)) player->ClearActions();
+    auto* player = dynamic_cast<CPlayerObject*>(own);
+    if (move) {
+        if (player) player->ClearActions();
         stuckWalkTicks = 0;
-        // A pending cursor action waits for its own click handling; the ground click walks.
-        if (cursorMode == 0) WalkTo(own, own->x >> 16, own->y >> 16, mapX, mapY, false);
+        if (keys.Down(kBindingTurn)) {
+            ownChar->FacePoint(int32_t(mapX) * 65536, int32_t(mapY) * 65536);
+            worldLink_.SendCommand12((ownChar->FacingWithHalfSector() >> 16) / 32);
+        } else if (cursorMode != 0) {
+            RunCursorAction(ownChar, picked, mapX, mapY);
+        } else if (picked && objectActionsAllowed && (kind != kPickFriendly || quickKey)) {
+            if (kind == kPickFriendly) {
+                if (player) player->SetAction(kActFollow, picked->handle, 0);
+            } else if (kind == kPickEnemy) {
+                if (player) player->SetPendingMagic(kPendingAttackMagic, picked->handle, 0, 0, 0);
+                if (ownChar->MoveToTarget(picked->handle, kind) && player) player->SetAction(kActAttack, picked->handle, 0);
+                UpdateNpcInfoWnd(picked->handle);
+            } else if (!ownChar->MoveToTarget(picked->handle, kind) && player) {
+                // The walk toward the object started: the approach action finishes it on arrival.
+                player->SetAction(kActApproach, picked->handle, 0);
+            }
+        } else if (player && player->stunCounter != 0) {
+            player->SetNextAction(kActMouseWalk, mapX, mapY, 0);
+        } else {
+            WalkTo(own, own->x >> 16, own->y >> 16, mapX, mapY, false);
+        }
+    } else if (menu) {
+        if (picked && picked->IsKindOf(0x80000102)) UpdateNpcInfoWnd(picked->handle);
+    } else if (Input().MouseIsRepeat(kMoveMouseButton) && cursorMode == 0 && player &&
+               player->current.kind != kActMouseWalk) {
+        // Held: walk toward the mouse unless the character already does so by itself (its own
+        // mouse-walk action walks there, so the stage does not walk it a second time).
+        WalkTo(own, own->x >> 16, own->y >> 16, mapX, mapY, true);
+        if (++stuckWalkTicks % kRepeatsPerWalkAction == 0) player->SetActionAt(kActMouseWalk, mapX, mapY, 0);
     }
     return hover;
 }

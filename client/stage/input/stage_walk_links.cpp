@@ -1,8 +1,14 @@
 // The world's walking and small requests answered by the stage proc.
+#include "client/data/strings/string_tables.h"
 #include "client/stage/net/world_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
+
+namespace {
+// System texts go to the chat as system lines.
+constexpr int kSystemLineKind = 7;
+}  // namespace
 
 void CStageProc::WorldLink::WalkTo(uint32_t handle, int fromX, int fromY, int toX, int toY, int walkFlag) {
     CSprite* object = proc_.spriteManager_ ? proc_.spriteManager_->GetObject(handle) : nullptr;
@@ -24,3 +30,22 @@ void CStageProc::WorldLink::SendCommand45(int cellX, int cellY) {
     ::SendCommand45(uint32_t(int64_t{cellX} * cs + cs / 2), uint32_t(int64_t{cellY} * cs + cs / 2));
 }
 void CStageProc::WorldLink::SendPetCommand(int command) { ::SendPetCommandRequest(command); }
+
+uint32_t CStageProc::WorldLink::MouseOverObject() {
+    // A hover target that left since the click update is no target.
+    return proc_.spriteManager_ && proc_.spriteManager_->GetObject(proc_.hoverTarget) ? proc_.hoverTarget : 0;
+}
+
+int CStageProc::WorldLink::CollectMagicTargets(uint32_t handle, int magicId, int x, int y, std::span<uint32_t> out) {
+    CSprite* caster = proc_.spriteManager_ ? proc_.spriteManager_->GetObject(handle) : nullptr;
+    return proc_.picking_.CollectMagicTargets(caster, magicId, x, y, out);
+}
+
+CCharObject* CStageProc::AreaLinks::OwnChar() {
+    CSprite* own = proc_.OwnCharacter();
+    return own ? own->AsCharObject() : nullptr;
+}
+
+void CStageProc::WorldLink::ShowSystemTextById(int textId) {
+    CStageProc::AddSystemMessage(GetMsgString(textId), kSystemLineKind);
+}

@@ -18,6 +18,7 @@ void UiInput::GetMousePos(int* x, int* y) { ::GetMousePos(x, y); }
 int UiInput::GetMouseWheel() { return ::GetMouseWheel(); }
 bool UiInput::MouseIsDown(int button) { return ::MouseIsDown(button); }
 bool UiInput::MouseIsPressed(int button) { return ::MouseIsPressed(button); }
+bool UiInput::MouseIsRepeat(int button) { return ::MouseIsRepeat(button); }
 bool UiInput::TabPressed() { return ::KeyIsPressed(2); }
 bool UiInput::CommandKeyIsDown(int slot) {
     const int device = CommandKeyDevice();

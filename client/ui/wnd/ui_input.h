@@ -13,6 +13,8 @@ public:
     virtual int GetMouseWheel();
     virtual bool MouseIsDown(int button);
     virtual bool MouseIsPressed(int button);
+    // A held button's repeat fired this tick (the platform's repeat delay and interval).
+    virtual bool MouseIsRepeat(int button);
     // The Tab key (keyboard slot 2) pressed this tick.
     virtual bool TabPressed();
     // A key slot of the game window's command key device (slots 5 and 6 extend a selection).

@@ -774,3 +774,8 @@ bool CCharObject::HitTest(int px, int py) {
     if (primary_ && secondary_) return HitTestLayers(px, py);
     return HitTestPlain(px, py, true);
 }
+
+bool CCharObject::HitTestPrecise(int px, int py) {
+    if (primary_ && secondary_) return HitTestLayers(px, py);
+    return HitTestPlain(px, py, false);
+}

@@ -92,6 +92,7 @@ public:
     // Overridden slots.
     void Draw() override;
     bool HitTest(int x, int y) override;
+    bool HitTestPrecise(int x, int y) override;
     int ReloadThing() override;
     int GetFrameOffsetY() override;
     CCharObject* AsCharObject() override { return this; }

@@ -102,6 +102,9 @@ public:
     virtual void Draw();
     virtual void Update();
     virtual bool HitTest(int x, int y);
+    // The pixel test at a map point where HitTest may answer for a whole box (a character's
+    // small frame): true only on a drawn pixel. Objects whose HitTest is already exact answer it.
+    virtual bool HitTestPrecise(int x, int y) { return HitTest(x, y); }
     virtual CSprite* TestOverlap(CSprite* other);
     virtual void DoCommand(int code);
     virtual void PlaySound(const char* name, int volume);
