@@ -351,8 +351,8 @@ CSprite* StagePicking::PickAtInner(int* kind, int* cursor, int x, int y) {
                 continue;
             case 35:
             case 36:
-                if (IsFarmPlotInState1(hit)) return answer(hit);
-                continue;
+                // The item use decides: a farm plot in state 1 takes it, anything else refuses.
+                return answer(hit);
             default:
                 if (ApplyDefaultRules(hit, own, canAct, c, kind, cursor)) return answer(hit);
         }
