@@ -39,6 +39,7 @@ enum class KeyAction : uint8_t {
     SkillExpSwitch,
     PetDetail,
     PetNextBehaviour,
+    RobotSwitch,
     NotBuilt,
 };
 struct KeyColumn {
@@ -78,7 +79,7 @@ const CommandKeyRow kCommandKeyRows[] = {
     {0, A(KeyAction::WeaponSet), kNone},
     {30, F(27017), kNone},
     {17, kNone, F(181)},
-    {21, A(KeyAction::NotBuilt), F(28318), false, true},  // the auto-play robot's switch
+    {21, A(KeyAction::RobotSwitch), F(28318), false, true},
     {34, A(KeyAction::NotBuilt), kNone},                  // battle-pass action 1
     {18, F(123), F(25156)},
     {19, A(KeyAction::CharInfoSwitch), F(28116)},
@@ -171,6 +172,18 @@ void CStageProc::RunCommandKeyAction(int action, int feature) {
             const int next = ((lua.GetGlobalInt("PET_CURRENT_AI") % 3 + 3) % 3 + 1) % 3;
             SendPetCommandRequest(next);
             lua.SetGlobalInt("PET_CURRENT_AI", next);
+            break;
+        }
+        case KeyAction::RobotSwitch: {
+            // The robot's open flag turned over: its window's check control shows it, the
+            // window script opens or closes the robot.
+            int id = 0;
+            const bool open = RobotVariableId("DATAID_AUTOROBOT_ISOPEN_CHECK", &id) && progression().RobotGetBool(id);
+            const CWndBase* robot = wndManager_ ? wndManager_->GetWnd(lua.GetGlobalNumber("WND_AUTOROBOT")) : nullptr;
+            CWndBase* check =
+                robot ? wndManager_->FindChild(robot->handle, lua.GetGlobalInt("AUTOROBOT_CHECK_RES_ID")) : nullptr;
+            if (check && check->visible) check->SetCheckFlag(!open);
+            lua.CallWithBool("OnOpenOrCloseRobot", !open);
             break;
         }
         case KeyAction::None:

@@ -58,6 +58,7 @@ public:
     void UpdateModules() override;
     void DrawModules() override;
     void RobotSetBool(int id, bool value) override;
+    bool RobotGetBool(int id) override;
     void RobotSetInt(int id, int value) override;
     void RobotClearDirty() override;
     bool RobotSave() override;

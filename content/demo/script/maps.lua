@@ -107,8 +107,9 @@ end
 
 -- The functions that the world's command keys call for windows the demo has not made yet: the
 -- quick-command bar's pages (PageUp, PageDown), the whisper line (Alt+U), the equipment window
--- (Alt+E), the weapon sets (Alt+`) and the character information window, whose two switches
--- (Alt+A, Alt+X) ask it to redraw. Each does nothing until its window lands.
+-- (Alt+E), the weapon sets (Alt+`), the character information window, whose two switches
+-- (Alt+A, Alt+X) ask it to redraw, and the auto-play robot's switch (Alt+21). Each does nothing
+-- until its window lands.
 function ChangeQuickPage(step)
 end
 
@@ -122,4 +123,7 @@ function SwitchWeaponSet()
 end
 
 function UpdateCharInfoWnd()
+end
+
+function OnOpenOrCloseRobot(open)
 end

@@ -132,7 +132,8 @@ constexpr char kKeyRecorder[] =
     "function SwitchWeaponSet() CALLS = CALLS .. 'W ' end "
     "function UpdateCharInfoWnd() CALLS = CALLS .. 'U ' end "
     "function CreateSystemWnd() CALLS = CALLS .. 'S ' end "
-    "function ShowHideCommand(v) CALLS = CALLS .. 'C' .. v .. ' ' end";
+    "function ShowHideCommand(v) CALLS = CALLS .. 'C' .. v .. ' ' end "
+    "function OnOpenOrCloseRobot(v) CALLS = CALLS .. 'R' .. tostring(v) .. ' ' end";
 
 std::string TakeCalls() {
     lua_State* L = GetLua().state();
@@ -170,7 +171,7 @@ TEST_F(CommandKeys, TheTableOpensFeaturesAndRunsTheRowsActions) {
         {"Alt+Ctrl+8: S only without M", {kLeftAlt, kLeftCtrl}, 8, "F117 "},
         {"8 alone", {}, 8, ""},
         {"Alt+Ctrl+21: S first", {kLeftAlt, kLeftCtrl}, 21, "F28318 "},
-        {"Alt+21: the robot's switch is not built", {kLeftAlt}, 21, ""},
+        {"Alt+21 opens the closed robot", {kLeftAlt}, 21, "Rtrue "},
         {"Ctrl+12", {kLeftCtrl}, 12, "F122 "},
         {"Alt+12: no M column", {kLeftAlt}, 12, ""},
         {"23 alone turns the quick page back", {}, 23, "Q-1 "},
