@@ -452,6 +452,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         const uint8_t moduleMessage[] = {0x6f, 0x01};
         p->DispatchModuleMessage(2, moduleMessage);
         p->RobotSetBool(5, true);
+        p->RobotGetBool(5);
         p->RobotSetInt(6, -1);
         p->RobotClearDirty();
         p->RobotSave();
@@ -487,7 +488,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"ItemLockReset", {}},            {"ItemLockBusy", {}},
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
-        {"RobotSetBool", {"5", "true"}},
+        {"RobotSetBool", {"5", "true"}}, {"RobotGetBool", {"5"}},
         {"RobotSetInt", {"6", "-1"}},     {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
