@@ -131,6 +131,10 @@ public:
     void LeaveGame();
     // Out-id 313 with no payload (L = 2), only while the own character exists.
     void SendCloseHouse();
+    // The pet equipment: the suit style kept in its module and sent (out-id 350, the style byte),
+    // and the pet-inlay module's slot-setting request (out-id 348) when its values are in range.
+    void SendPetSuitStyle(uint8_t style);
+    void SendChangeSlotSetting();
 
     // The quest-track file of the owner identity: loaded in Init, saved in Exit. False when no
     // file was read or written.

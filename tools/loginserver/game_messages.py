@@ -167,19 +167,37 @@ ITEM_SIZE = 85
 #   ('records', count field, layout, size)    count records of a fixed size
 #   ('items', count field)            count {u8 leading byte, item record, extra data}
 #   ('variant', field, {value: layout})       the layout after the field chosen by its value
-#   ('module', header layout, {key: layout})  the module envelope after the size field: the header
-#                                     (only when size - 4 > 0), an i32 entry count, then entries of
-#                                     u32 key, u8 absent flag (1: nothing follows) and, when present,
-#                                     the key's payload (a key without a layout has none)
+#   ('module', header layout, {key: payload})  the module envelope after the size field: the
+#                                     header (only when size - 4 > 0), an i32 entry count, then
+#                                     entries of u32 key, u8 absent flag (1: nothing follows) and,
+#                                     when present, the key's payload (a key not in the table has
+#                                     none; the key None stands for every other key)
+# A payload is a layout, or ('parts', [part, ...]) read one after another:
+#   ('fields', layout)                the fields at the payload's current place
+#   ('when', count, layout)           the layout only when the value `count` is at least 1
+#   ('list', name, element)           an i32 count, then that many elements (a kind such as 'i32',
+#                                     or a layout); "<name>_count" in the values overrides the count
+#   ('bytes', name, header field)     bytes without a count: as many as the header field's low 16
+#                                     bits say (0 without a header) when read; the given ones when
+#                                     written
 # The module envelope's size field: 4 plus the header's length ("size" in the values overrides it;
 # "count" overrides the number of entries given).
 MODULE_ENVELOPE = [(2, 'u32', 'size')]
+# Key 1 of the reward modules: a count, then the claimed mask when the count is at least 1.
+_REWARD_KEYS = {1: ('parts', [('fields', [(0, 'i32', 'count')]), ('when', 'count', [(0, 'u32', 'mask')])])}
+_ATTRIBUTE_VALUES = ('parts', [('list', 'values', [(0, 'u16', 'code'), (2, 'i32', 'value')])])
 MODULES = {
-    367: ('LoginRewardModule', [], {}),
-    377: ('PetInlayModule', [], {}),
-    378: ('PetSuitModule', [], {}),
+    367: ('LoginRewardModule', [(0, 'u8', 'login_days')], _REWARD_KEYS),
+    377: ('PetInlayModule', [(0, 'u32', 'open_slots')], {
+        1: ('parts', [('list', 'kind1', 'i32'), ('list', 'kind2', 'i32'), ('list', 'kind3', 'i32')]),
+        2: [(0, 'i32', 'slot'), (4, 'u8', 'attrib'), (5, 'u8', 'value')],
+        3: ('parts', [('list', 'effects', 'i32')]),
+        5: _ATTRIBUTE_VALUES, 6: _ATTRIBUTE_VALUES, 7: _ATTRIBUTE_VALUES,
+        8: ('parts', [('bytes', 'attribs', 'open_slots')]),
+        9: ('parts', [('bytes', 'values', 'open_slots')])}),
+    378: ('PetSuitModule', [(0, 'i32*18', 'suit')], {None: [(0, 'u8', 'style')]}),
     383: ('StarCardModule', [], {}),
-    394: ('OnlineRewardModule', [], {}),
+    394: ('OnlineRewardModule', [(0, 'u32', 'minutes')], _REWARD_KEYS),
 }
 
 SERVER = {
@@ -261,6 +279,74 @@ for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
 
 
+def _payload_spec(keys, key):
+    return keys[key] if key in keys else keys.get(None)
+
+
+def _element_bytes(element, value):
+    if isinstance(element, str):
+        return struct.pack(INT[element], int(value))
+    r = bytearray(layout_size(element))
+    pack_layout(r, 0, element, value)
+    return bytes(r)
+
+
+def _encode_payload(spec, entry):
+    if not isinstance(spec, tuple):
+        r = bytearray(layout_size(spec))
+        pack_layout(r, 0, spec, entry)
+        return bytes(r)
+    out = b''
+    for part in spec[1]:
+        if part[0] == 'fields' or (part[0] == 'when' and int(entry.get(part[1], 0)) >= 1):
+            layout = part[1] if part[0] == 'fields' else part[2]
+            r = bytearray(layout_size(layout))
+            pack_layout(r, 0, layout, entry)
+            out += bytes(r)
+        elif part[0] == 'list':
+            values = entry.get(part[1], [])
+            out += struct.pack('<i', int(entry.get(part[1] + '_count', len(values))))
+            out += b''.join(_element_bytes(part[2], v) for v in values)
+        elif part[0] == 'bytes':
+            out += bytes(int(b) & 0xFF for b in entry.get(part[1], []))
+    return out
+
+
+def _decode_payload(spec, data, at, header, mid):
+    """The payload's fields and the offset after it; raises ValueError when it runs past the end."""
+    def need(n):
+        if at + n > len(data):
+            raise ValueError('message %d: module payload past the end' % mid)
+    if not isinstance(spec, tuple):
+        need(layout_size(spec))
+        return unpack_layout(data, at, spec), at + layout_size(spec)
+    out = {}
+    for part in spec[1]:
+        if part[0] == 'fields' or (part[0] == 'when' and out.get(part[1], 0) >= 1):
+            layout = part[1] if part[0] == 'fields' else part[2]
+            need(layout_size(layout))
+            out.update(unpack_layout(data, at, layout))
+            at += layout_size(layout)
+        elif part[0] == 'list':
+            need(4)
+            (n,) = struct.unpack_from('<i', data, at)
+            at += 4
+            width = struct.calcsize(INT[part[2]]) if isinstance(part[2], str) else layout_size(part[2])
+            values = []
+            for _ in range(max(n, 0)):
+                need(width)
+                values.append(struct.unpack_from(INT[part[2]], data, at)[0] if isinstance(part[2], str)
+                              else unpack_layout(data, at, part[2]))
+                at += width
+            out[part[1]] = values
+        elif part[0] == 'bytes':
+            n = int(header.get(part[2], 0)) & 0xFFFF if header else 0
+            need(n)
+            out[part[1]] = list(data[at:at + n])
+            at += n
+    return out, at
+
+
 def _module_tail(tail, obj):
     header_layout, keys = tail[1], tail[2]
     out = b''
@@ -273,11 +359,9 @@ def _module_tail(tail, obj):
     for e in entries:
         absent = int(e.get('absent', 0))
         out += struct.pack('<IB', int(e['key']), absent)
-        sub = keys.get(int(e['key']))
-        if absent != 1 and sub:
-            r = bytearray(layout_size(sub))
-            pack_layout(r, 0, sub, e)
-            out += bytes(r)
+        spec = _payload_spec(keys, int(e['key']))
+        if absent != 1 and spec:
+            out += _encode_payload(spec, e)
     return out
 
 
@@ -437,12 +521,10 @@ def decode_server(data):
                 key, absent = struct.unpack_from('<IB', data, at)
                 at += 5
                 entry = {'key': key, 'absent': absent}
-                sub = tail[2].get(key)
-                if absent != 1 and sub:
-                    if at + layout_size(sub) > len(data):
-                        raise ValueError('message %d: module payload past the end' % mid)
-                    entry.update(unpack_layout(data, at, sub))
-                    at += layout_size(sub)
+                spec = _payload_spec(tail[2], key)
+                if absent != 1 and spec:
+                    fields, at = _decode_payload(spec, data, at, out.get('header'), mid)
+                    entry.update(fields)
                 entries.append(entry)
             out['entries'] = entries
         elif tail[0] == 'variant':
@@ -546,9 +628,31 @@ SAMPLES = {
           {'status': 1, 'sender': 'Aster', 'receiver': 'Nobody', 'flags': 0, 'text': 'a quiet word'}],
     296: [{'sender_id': 20001, 'kind': 2, 'name': 'Aster', 'value': 0, 'flags': 0, 'text': 'hear me'}],
 }
-# The module messages: an absent entry and one whose key has no payload; then an empty list.
-for _mid in MODULES:
-    SAMPLES[_mid] = [{'entries': [{'key': 1, 'absent': 1}, {'key': 900, 'absent': 0}]}, {'entries': []}]
+# The module messages: every key of each module (and an absent entry and a key without a
+# payload), then an empty list without a header.
+SAMPLES[367] = [{'header': {'login_days': 4}, 'entries': [
+    {'key': 1, 'count': 1, 'mask': 0x5}, {'key': 1, 'absent': 1}, {'key': 900}]},
+    {'size': 4, 'entries': [{'key': 1, 'count': 0}]}]
+SAMPLES[394] = [{'header': {'minutes': 95}, 'entries': [
+    {'key': 1, 'count': 1, 'mask': 0x3}, {'key': 1, 'absent': 1}, {'key': 900}]},
+    {'size': 4, 'entries': [{'key': 1, 'count': 0}]}]
+SAMPLES[378] = [{'header': {'suit': list(range(1, 19))}, 'entries': [
+    {'key': 1, 'style': 2}, {'key': 7, 'absent': 1}, {'key': 0x12345678, 'style': 3}]},
+    {'size': 4, 'entries': []}]
+SAMPLES[377] = [{'header': {'open_slots': 3}, 'entries': [
+    {'key': 1, 'kind1': [101, 102], 'kind2': [201], 'kind3': []},
+    {'key': 2, 'slot': 5, 'attrib': 3, 'value': 9},
+    {'key': 3, 'effects': [1, 2]},
+    {'key': 4},
+    {'key': 5, 'values': [{'code': 3, 'value': 40}, {'code': 1, 'value': 7}]},
+    {'key': 6, 'values': [{'code': 70, 'value': 2}]},
+    {'key': 7, 'values': [{'code': 8, 'value': -5}]},
+    {'key': 8, 'attribs': [1, 2, 3]},
+    {'key': 9, 'values': [4, 5, 6]},
+    {'key': 2, 'absent': 1},
+    {'key': 900}]},
+    {'size': 4, 'entries': []}]
+SAMPLES[383] = [{'entries': [{'key': 1, 'absent': 1}, {'key': 900, 'absent': 0}]}, {'entries': []}]
 
 
 def check_encoders():
@@ -680,6 +784,9 @@ REQUESTS = {
     313: ('CloseHouse', [], ('fixed', 2)),
     318: ('Command318', [(2, 'u32', 'value')], ('fixed', 6)),
     323: ('Reconnect', [], ('fixed', 2)),
+    348: ('ChangeSlotSetting', [(2, 'u8', 'kind'), (3, 'u32', 'first'), (7, 'u32', 'second'), (11, 'u32', 'third')],
+          ('fixed', 15)),
+    350: ('PetSuitStyle', [(2, 'u8', 'style')], ('fixed', 3)),
     356: ('TimeLimitBuyCount', [(2, 'u32', 'offer'), (6, 'u8', 'count')], ('fixed', 7)),
     357: ('TimeLimitBuy', [(2, 'u32', 'offer')], ('fixed', 6)),
 }

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "client/progression/modules/pet_modules.h"
+#include "client/progression/modules/reward_modules.h"
 #include "client/ui/lua/lua_obj.h"
 
 namespace {
@@ -10,13 +12,17 @@ namespace {
 std::unique_ptr<CModule> MakePlainModule(int kind, CWndManagerEx* owner) {
     return std::make_unique<CModule>(kind, owner);
 }
+template <class Module>
+std::unique_ptr<CModule> Make(int, CWndManagerEx* owner) {
+    return std::make_unique<Module>(owner);
+}
 
 constexpr ModuleKindRow kModuleKinds[] = {
-    {2, 367, MakePlainModule},  // monthly login reward
-    {3, 377, MakePlainModule},  // pet equipment inlay
-    {4, 378, MakePlainModule},  // pet equipment suit
-    {5, 383, MakePlainModule},  // star cards
-    {6, 394, MakePlainModule},  // online-time reward
+    {2, 367, Make<CLoginRewardHandler>},      // monthly login reward
+    {3, 377, Make<CEquipPetNewDataHandler>},  // pet equipment inlay
+    {4, 378, Make<CPetEquipSuitHandler>},     // pet equipment suit
+    {5, 383, MakePlainModule},                // star cards
+    {6, 394, Make<CNewOnlineRewardHandler>},  // online-time reward
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "client/app/shell_links.h"
+#include "client/progression/modules/module_rows.h"
 #include "engine/util/user_files.h"
 
 namespace {
@@ -75,4 +76,5 @@ void RegisterProgressionLinks() {
     };
     static Links links;
     SetShellProgressionLinks(&links);
+    RegisterModuleRows();
 }

@@ -41,5 +41,5 @@ public:
     bool dirty = false;
 };
 
-// Fills the shell's table (auto-play entries).
+// Fills the shell's table (auto-play entries) and registers the progression rows of "game".
 void RegisterProgressionLinks();

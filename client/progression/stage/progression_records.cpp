@@ -1,6 +1,8 @@
 // The stage proc's progression record set.
 #include "client/progression/stage/progression_records.h"
 
+#include "client/progression/modules/pet_modules.h"
+#include "client/progression/modules/reward_modules.h"
 #include "client/progression/robot/robot_data.h"
 #include "client/stage/stage_proc.h"
 
@@ -31,6 +33,37 @@ void ProgressionRecords::CreateModule(int kind) {
 
 void ProgressionRecords::DispatchModuleMessage(int kind, std::span<const uint8_t> message) {
     if (modules) modules->Dispatch(kind, message);
+}
+
+void ProgressionRecords::SetPetSuitStyle(uint8_t style) {
+    if (auto* suit = ModuleOf<CPetEquipSuitHandler>(4)) suit->SetStyle(style);
+}
+
+bool ProgressionRecords::PetSlotSettingRequest(uint8_t* out) {
+    const auto* inlay = ModuleOf<CEquipPetNewDataHandler>(3);
+    if (!inlay || !inlay->IsSlotSettingRequestValid()) return false;
+    inlay->GetSlotSettingRequest(out);
+    return true;
+}
+
+bool ProgressionUiServices::ModuleCount(int moduleKind, int* counted) {
+    if (const auto* login = moduleKind == 2 ? records_.ModuleOf<CLoginRewardHandler>(2) : nullptr) {
+        *counted = login->loginDays();
+        return true;
+    }
+    if (const auto* online = moduleKind == 6 ? records_.ModuleOf<CNewOnlineRewardHandler>(6) : nullptr) {
+        *counted = int(online->onlineMinutes());
+        return true;
+    }
+    return false;
+}
+
+int ProgressionUiServices::ModuleRewardState(int moduleKind, int id) {
+    if (const auto* login = moduleKind == 2 ? records_.ModuleOf<CLoginRewardHandler>(2) : nullptr)
+        return login->GetDayState(id);
+    if (const auto* online = moduleKind == 6 ? records_.ModuleOf<CNewOnlineRewardHandler>(6) : nullptr)
+        return online->GetStepState(id);
+    return 0;
 }
 
 void ProgressionRecords::UpdateModules() {

@@ -37,9 +37,13 @@ class ProgressionRecords;
 class ProgressionUiServices : public UiProgressionServices {
 public:
     explicit ProgressionUiServices(ProgressionRecords& records) : records_(records) {}
+    // The login (kind 2) and online (kind 6) reward modules: the days or minutes counted, and
+    // the state of a reward id.
+    bool ModuleCount(int moduleKind, int* counted) override;
+    int ModuleRewardState(int moduleKind, int id) override;
 
 private:
-    [[maybe_unused]] ProgressionRecords& records_;
+    ProgressionRecords& records_;
 };
 
 class ProgressionRecords : public IProgressionRecords {
@@ -55,6 +59,8 @@ public:
     void CreateModuleManager(CWndManagerEx* wnd) override;
     void CreateModule(int kind) override;
     void DispatchModuleMessage(int kind, std::span<const uint8_t> message) override;
+    void SetPetSuitStyle(uint8_t style) override;
+    bool PetSlotSettingRequest(uint8_t* out) override;
     void UpdateModules() override;
     void DrawModules() override;
     void RobotSetBool(int id, bool value) override;
@@ -69,6 +75,11 @@ public:
     void DeleteTreasureMaps() override;
 
     CStageProc& proc() { return proc_; }
+    // The module of a kind as its class; null without it (or when it is of another class).
+    template <class Module>
+    Module* ModuleOf(int kind) const {
+        return modules ? dynamic_cast<Module*>(modules->Find(kind)) : nullptr;
+    }
 
     CTradeSlots tradeSlots;
     CItemLockMode itemLock;

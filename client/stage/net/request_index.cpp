@@ -31,6 +31,9 @@ constexpr RequestField kTowerIdFields[] = {{2, 4, "tower id"}};
 constexpr RequestField kCommand318Fields[] = {{2, 4, "value"}};
 constexpr RequestField kOfferCountFields[] = {{2, 4, "offer"}, {6, 1, "count"}};
 constexpr RequestField kOfferFields[] = {{2, 4, "offer"}};
+constexpr RequestField kSlotSettingFields[] = {{2, 1, "setting kind"}, {3, 4, "first value"}, {7, 4, "second value"},
+                                               {11, 4, "third value"}};
+constexpr RequestField kPetSuitStyleFields[] = {{2, 1, "style"}};
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
@@ -60,6 +63,8 @@ const RequestLayout kPickupTowerLayout = {302, 6, kTowerIdFields};
 const RequestLayout kCommand318Layout = {318, 6, kCommand318Fields};
 const RequestLayout kTimeLimitBuyCountLayout = {356, 7, kOfferCountFields};
 const RequestLayout kTimeLimitBuyLayout = {357, 6, kOfferFields};
+const RequestLayout kChangeSlotSettingLayout = {348, 15, kSlotSettingFields};
+const RequestLayout kPetSuitStyleLayout = {350, 3, kPetSuitStyleFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -187,9 +192,9 @@ const RequestIndexRow kRequestIndex[] = {
     {344, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
     {345, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
     {346, "guild-versus-guild material", 0, "CStageProc::SendGvGInfuseMaterial", "party and guild", false, nullptr},
-    {348, "slot setting change", 0, "CStageProc::SendChangeSlotSetting", "small stage operations", false, nullptr},
+    {348, "slot setting change", 15, "CStageProc::SendChangeSlotSetting", "small stage operations", true, &kChangeSlotSettingLayout},
     {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", false, nullptr},
-    {350, "pet equipment suit", 0, "game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", false, nullptr},
+    {350, "pet equipment suit", 3, "CStageProc::SendPetSuitStyle, game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", true, &kPetSuitStyleLayout},
     {351, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
     {352, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
     {356, "time-limited offer with a count", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},

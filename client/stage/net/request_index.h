@@ -58,6 +58,8 @@ extern const RequestLayout kPickupTowerLayout;        // out-id 302 {tower id}
 extern const RequestLayout kCommand318Layout;         // out-id 318 {value}
 extern const RequestLayout kTimeLimitBuyCountLayout;  // out-id 356 {offer, count}
 extern const RequestLayout kTimeLimitBuyLayout;       // out-id 357 {offer}
+extern const RequestLayout kChangeSlotSettingLayout;  // out-id 348 {kind, three values}
+extern const RequestLayout kPetSuitStyleLayout;       // out-id 350 {style}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

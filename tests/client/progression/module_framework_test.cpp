@@ -196,8 +196,10 @@ TEST_F(ModuleFrameworkTest, StageMessagesReachTheModuleOfTheirKind) {
     RegisterProgressionRecords(nullptr);
 }
 
-// The local server's samples of the five module messages: every strict prefix changes no module
-// and calls no Lua function; each whole sample refreshes its module once.
+// The local server's samples of the star-card message (whose module is still the plain one) read
+// by the test module: every strict prefix changes no module and calls no Lua function; each
+// whole sample refreshes its module once. The modules with classes of their own sweep their
+// messages in their own tests.
 TEST_F(ModuleFrameworkTest, ModuleMessagePrefixesChangeNothing) {
     RegisterProgressionStageRecords();
     {
@@ -216,7 +218,7 @@ TEST_F(ModuleFrameworkTest, ModuleMessagePrefixesChangeNothing) {
             }
             return text;
         };
-        const int ids[] = {367, 377, 378, 383, 394};
+        const int ids[] = {383};
         stage_test::SweepMessagePrefixes(h, ids, snapshot);
         int samples = 0;
         for (const auto& [name, bytes] : stage_test::ServerSamples()) {

@@ -191,6 +191,28 @@ class ServerMessages(unittest.TestCase):
         finally:
             gm.SERVER[367] = saved
 
+    def test_module_payloads_by_key(self):
+        # 367: a one-byte header; key 1 a count and the mask only when the count is at least 1.
+        self.assertEqual(gm.encode_server(367, {'header': {'login_days': 3}, 'entries': [{'key': 1, 'count': 1, 'mask': 6}]}),
+                         struct.pack('<HIBiIBiI', 367, 5, 3, 1, 1, 0, 1, 6))
+        self.assertEqual(gm.encode_server(367, {'size': 4, 'entries': [{'key': 1, 'count': 0, 'mask': 6}]}),
+                         struct.pack('<HIiIBi', 367, 4, 1, 1, 0, 0))
+        # 377: counted lists; key 8 bytes as many as the header's open slots.
+        data = gm.encode_server(377, {'header': {'open_slots': 2}, 'entries': [
+            {'key': 1, 'kind1': [7], 'kind2': [], 'kind3': [8, 9]}, {'key': 8, 'attribs': [4, 5]},
+            {'key': 5, 'values': [{'code': 3, 'value': -1}]}]})
+        self.assertEqual(data, struct.pack('<HIIi', 377, 8, 2, 3) + struct.pack('<IBiiiiii', 1, 0, 1, 7, 0, 2, 8, 9)
+                         + struct.pack('<IBBB', 8, 0, 4, 5) + struct.pack('<IBiHi', 5, 0, 1, 3, -1))
+        back = gm.decode_server(data)
+        self.assertEqual(back['entries'][1]['attribs'], [4, 5])
+        self.assertEqual(back['entries'][2]['values'], [{'code': 3, 'value': -1}])
+        with self.assertRaises(ValueError):  # a count over the pairs given runs past the end
+            gm.decode_server(gm.encode_server(377, {'size': 4, 'entries': [
+                {'key': 5, 'values_count': 2, 'values': [{'code': 3, 'value': 1}]}]}))
+        # 378: every key carries a style byte.
+        self.assertEqual(gm.decode_server(gm.encode_server(378, {'size': 4, 'entries': [{'key': 77, 'style': 3}]}))
+                         ['entries'], [{'key': 77, 'absent': 0, 'style': 3}])
+
     def test_encode_command(self):
         p = subprocess.run([sys.executable, TOOL, 'encode', '--game', '12',
                             json.dumps({'map_id': 2, 'port': 7000, 'host': '127.0.0.1'})],

@@ -5,6 +5,7 @@
 
 #include "client/data/strings/string_tables.h"
 #include "client/progression/robot/robot_data.h"
+#include "client/social/words/word_filter.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
@@ -42,7 +43,11 @@ std::string XmlEscaped(const std::string& text) {
 
 FeatureFixture::FeatureFixture(bool withProc) {
     ui_.StartEventLog();
+    // As the program starts: the libraries' links (and the feature rows of "game"), then the
+    // record sets of every new stage proc.
     RegisterUiLogicLinks();
+    RegisterProgressionLinks();
+    RegisterSocialLinks();
     RegisterProgressionStageRecords();
     RegisterSocialStageRecords();
     EXPECT_TRUE(ui_.RunLua(kRecorderScript));
@@ -58,6 +63,7 @@ FeatureFixture::~FeatureFixture() {
     GetStageWindowUi().wndHandler().Clear();
     ClearSystemMessages();
     CRobotData::Instance(true);
+    for (const TableSpec* spec : tables_) spec->store->Release();
     if (stringFiles_) FreeStringTables();
 }
 
@@ -71,6 +77,11 @@ void FeatureFixture::EndProc() { stage_.reset(); }
 
 ProgressionRecords& FeatureFixture::progression() { return dynamic_cast<ProgressionRecords&>(stage().progression()); }
 SocialRecords& FeatureFixture::social() { return dynamic_cast<SocialRecords&>(stage().social()); }
+
+void FeatureFixture::MakeModules() {
+    progression().CreateModuleManager(&ui_.Wnd());
+    for (int kind : {2, 6, 3, 4, 5}) progression().CreateModule(kind);
+}
 
 bool FeatureFixture::Run(const std::string& code) { return ui_.RunLua(code); }
 
@@ -147,6 +158,16 @@ void FeatureFixture::WriteFile(const std::string& relativePath, const std::strin
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     testing_support::WriteFile(path, bytes);
+}
+
+bool FeatureFixture::LoadTable(const TableSpec& spec, bool (*load)(const char* systemFile), const std::string& records) {
+    const std::string n = std::to_string(tables_.size() + 1);
+    const std::string system = "fixture_system_" + n + ".xml", file = "fixture_" + std::string(spec.tag) + "_" + n + ".xml";
+    WriteFile(system, "<root><" + std::string(spec.tag) + " load=\"" + file + "\"/></root>\n");
+    WriteFile(file, "<root>\n" + records + "\n</root>\n");
+    spec.store->Allocate(size_t(spec.max));
+    tables_.push_back(&spec);
+    return load(system.c_str());
 }
 
 ::testing::AssertionResult DecodeRequestsWithLocalServer(const std::vector<std::vector<uint8_t>>& frames,

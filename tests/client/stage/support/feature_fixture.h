@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/data/loader/table_description.h"
 #include "client/progression/stage/progression_records.h"
 #include "client/social/stage/social_records.h"
 #include "client/stage/stage_proc.h"
@@ -25,7 +26,8 @@ namespace stage_test {
 
 class FeatureFixture {
 public:
-    // withProc: the stage proc is made at once (with its record sets; Init is not run).
+    // withProc: the stage proc is made at once (with its record sets; Init is not run: a test
+    // that needs the modules makes them, MakeModules).
     explicit FeatureFixture(bool withProc = true);
     ~FeatureFixture();
     FeatureFixture(const FeatureFixture&) = delete;
@@ -36,8 +38,11 @@ public:
     void MakeProc();
     void EndProc();
     CStageProc& stage() { return stage_->stage(); }
+    StageHarness& stageHarness() { return *stage_; }
     ProgressionRecords& progression();
     SocialRecords& social();
+    // The module manager and the modules in the order Init makes them (2, 6, 3, 4, 5).
+    void MakeModules();
 
     ManualClock& clock() { return ui_.Clock(); }
     ui_harness::UiHarness& ui() { return ui_; }
@@ -73,6 +78,9 @@ public:
     bool LoadStrings(const std::map<int64_t, std::string>& texts);
     // A file under the fixture's folder ("setting/pet_inlay.xml"), its folders made.
     void WriteFile(const std::string& relativePath, const std::string& bytes);
+    // Records of one data table from their XML elements ("<logingift id=\"1\" days=\"3\"/>"),
+    // read by the table's own loader from a system file naming them; released with the fixture.
+    bool LoadTable(const TableSpec& spec, bool (*load)(const char* systemFile), const std::string& records);
 
 private:
     testing_support::TempDir dir_;
@@ -81,6 +89,7 @@ private:
     RequestCapture capture_;
     std::unique_ptr<StageHarness> stage_;
     int stringFiles_ = 0;
+    std::vector<const TableSpec*> tables_;
 };
 
 // The local server's decoder over request frames (with their length words): fails on any
