@@ -451,6 +451,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->CreateModule(6);
         const uint8_t moduleMessage[] = {0x6f, 0x01};
         p->DispatchModuleMessage(2, moduleMessage);
+        p->SetPetSuitStyle(3);
+        uint8_t slotRequest[15] = {};
+        p->PetSlotSettingRequest(slotRequest);
         p->RobotSetBool(5, true);
         p->RobotGetBool(5);
         p->RobotSetInt(6, -1);
@@ -488,6 +491,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"ItemLockReset", {}},            {"ItemLockBusy", {}},
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
+        {"SetPetSuitStyle", {"3"}},       {"PetSlotSettingRequest", {"ptr"}},
         {"RobotSetBool", {"5", "true"}}, {"RobotGetBool", {"5"}},
         {"RobotSetInt", {"6", "-1"}},     {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
