@@ -160,6 +160,11 @@ ITEM_RECORD = [
     (82, 'u8', 'enhance'),
 ]
 ITEM_SIZE = 85
+# A normal mail's header (message 60) and a system mail's (message 415).
+MAIL_ENTRY = [(0, 'u32', 'mail_id'), (4, 't33', 'sender'), (37, 't65', 'subject'), (102, 'u32', 'send_time'),
+              (106, 'u32', 'expire_time'), (110, 'u32', 'flags'), (114, 'u16', 'attach_length')]
+SYSTEM_MAIL_ENTRY = [(0, 'u32', 'mail_id'), (4, 'u32', 'send_time'), (8, 'u32', 'expire_time'), (12, 't128', 'subject'),
+                     (140, 'u32', 'flags'), (144, 'u16', 'attach_length')]
 
 # Each: name, fixed part layout, its length (the whole message when there is no tail; it ends with
 # the layout's last field, so bytes at the end that nothing reads are declared reserved), tail:
@@ -167,6 +172,9 @@ ITEM_SIZE = 85
 #   ('records', count field, layout, size)    count records of a fixed size
 #   ('items', count field)            count {u8 leading byte, item record, extra data}
 #   ('variant', field, {value: layout})       the layout after the field chosen by its value
+#   ('counted', length field, name, form, text)  as many bytes as the length field says (form 'hex':
+#                                     hex in JSON; 'text': a text), then, when text names one, a
+#                                     zero-terminated text to the end
 #   ('module', header layout, {key: payload})  the module envelope after the size field: the
 #                                     header (only when size - 4 > 0), an i32 entry count, then
 #                                     entries of u32 key, u8 absent flag (1: nothing follows) and,
@@ -274,6 +282,27 @@ SERVER = {
                       (75, 'z1', 'reserved')], 76, ('text', 'text')),
     296: ('Shout', [(2, 'u32', 'sender_id'), (6, 'u8', 'kind'), (9, 't33', 'name'), (42, 'u32', 'value'),
                     (46, 'u16', 'flags')], 48, ('text', 'text')),
+    # Mail (normal mail between players, system mail from the game).
+    59: ('MailResult', [(2, 'z4', 'reserved'), (6, 'u16', 'result'), (8, 'z2', 'reserved2'), (10, 't33', 'name')], 43, None),
+    60: ('MailList', [(2, 'z4', 'reserved'), (6, 'u32', 'count'), (10, 'u32', 'pending')], 14,
+         ('records', 'count', MAIL_ENTRY, 116)),
+    61: ('MailRead', [(2, 'z4', 'reserved'), (6, 'u16', 'result'), (8, 'u32', 'mail_id'), (12, 'z110', 'reserved2'),
+                      (122, 'u16', 'attach_length')], 124, ('counted', 'attach_length', 'attachments', 'hex', 'body')),
+    62: ('MailDeleted', [(2, 'z4', 'reserved'), (6, 'u32', 'mail_id'), (10, 'u16', 'result')], 12, None),
+    63: ('MailNotify', [(2, 'z4', 'reserved'), (6, 'u32', 'count')], 10, None),
+    65: ('MailArrived', [], 2, None),
+    386: ('MailSendResult', [(2, 'u16', 'result')], 4, None),
+    387: ('MailDetail', [(2, 'z4', 'reserved'), (6, 'u16', 'result'), (8, 'u32', 'pending'), (12, 'u32', 'mail_id'),
+                         (16, 't33', 'sender'), (49, 't65', 'subject'), (114, 'u32', 'send_time'), (118, 'u32', 'expire_time'),
+                         (122, 'u32', 'flags'), (126, 'u16', 'attach_length')], 128, None),
+    388: ('MailsDropped', [(2, 'u32', 'count')], 6, ('records', 'count', [(0, 'u32', 'mail_id')], 4)),
+    414: ('MailCount', [(2, 'u32', 'count')], 6, None),
+    415: ('SystemMailList', [(2, 'u16', 'count')], 4, ('records', 'count', SYSTEM_MAIL_ENTRY, 146)),
+    416: ('MailBody', [(2, 'u16', 'result'), (4, 'u32', 'mail_id'), (8, 'u16', 'length')], 10,
+          ('counted', 'length', 'json', 'text', None)),
+    417: ('MailTakeResult', [(2, 'u16', 'result'), (4, 'u32', 'mail_id')], 8, None),
+    418: ('SystemMailDeleted', [(2, 'u16', 'result'), (4, 'u32', 'mail_id')], 8, None),
+    419: ('MailBoxState', [(2, 'u16', 'code')], 4, None),
 }
 for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
@@ -373,7 +402,7 @@ def fixed_length(mid):
     """The length of a message's fixed part as its layout gives it; raises ValueError when the
     stated length disagrees with the layout's fields."""
     name, layout, length, tail = SERVER[mid]
-    extent = layout_size(layout)
+    extent = max(layout_size(layout), 2)  # the id at least
     if extent != length:
         raise ValueError('message %d (%s): its length %d disagrees with its layout, whose fields end at %d'
                          % (mid, name, length, extent))
@@ -396,8 +425,22 @@ def layout_length(mid, obj):
         return n + sum(1 + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
     if tail[0] == 'module':
         return n + len(_module_tail(tail, obj))
+    if tail[0] == 'counted':
+        return n + len(_counted_tail(tail, obj))
     sub = tail[2].get(int(obj.get(tail[1], 0)))
     return n + (layout_size(sub) if sub is not None else 0)
+
+
+def _counted_bytes(tail, obj):
+    value = obj.get(tail[2], '')
+    return bytes.fromhex(value) if tail[3] == 'hex' else _b(value)
+
+
+def _counted_tail(tail, obj):
+    out = _counted_bytes(tail, obj)
+    if tail[4]:
+        out += _b(obj.get(tail[4], '')) + b'\0'
+    return out
 
 
 def _extra(item):
@@ -427,6 +470,8 @@ def encode_server(mid, obj):
         obj.setdefault('size', 4 + layout_size(tail[1]))
     if tail and tail[0] in ('records', 'items'):
         obj.setdefault(tail[1], len(obj.get('records' if tail[0] == 'records' else 'items', [])))
+    if tail and tail[0] == 'counted':
+        obj.setdefault(tail[1], len(_counted_bytes(tail, obj)))
     buf = bytearray(length)
     struct.pack_into('<H', buf, 0, mid)
     pack_layout(buf, 0, layout, obj)
@@ -443,6 +488,8 @@ def encode_server(mid, obj):
             data += b''.join(encode_item(i) for i in obj.get('items', []))
         elif tail[0] == 'module':
             data += _module_tail(tail, obj)
+        elif tail[0] == 'counted':
+            data += _counted_tail(tail, obj)
         elif tail[0] == 'variant':
             sub = tail[2].get(int(obj.get(tail[1], 0)))
             if sub is None:
@@ -527,6 +574,19 @@ def decode_server(data):
                     entry.update(fields)
                 entries.append(entry)
             out['entries'] = entries
+        elif tail[0] == 'counted':
+            n = out[tail[1]]
+            if at + n > len(data):
+                raise ValueError('message %d: %s of %d bytes past the end' % (mid, tail[2], n))
+            raw = data[at:at + n]
+            out[tail[2]] = raw.hex() if tail[3] == 'hex' else _s(raw)
+            at += n
+            if tail[4]:
+                z = data.find(b'\0', at)
+                if z != len(data) - 1:
+                    raise ValueError('message %d: the text does not end with the message' % mid)
+                out[tail[4]] = _s(data[at:z])
+                at = len(data)
         elif tail[0] == 'variant':
             sub = tail[2].get(out[tail[1]])
             if sub is not None:
@@ -627,6 +687,30 @@ SAMPLES = {
     295: [{'status': 0, 'sender': 'Aster', 'receiver': 'Wren', 'flags': 0, 'text': 'a quiet word'},
           {'status': 1, 'sender': 'Aster', 'receiver': 'Nobody', 'flags': 0, 'text': 'a quiet word'}],
     296: [{'sender_id': 20001, 'kind': 2, 'name': 'Aster', 'value': 0, 'flags': 0, 'text': 'hear me'}],
+    # Mail: a player's mail with an attachment (two items) and a system mail with a web address.
+    59: [{'result': 0, 'name': 'Juna'}, {'result': 2, 'name': 'Ghost'}],
+    60: [{'pending': 0, 'records': [
+        {'mail_id': 101, 'sender': 'Juna', 'subject': 'Tea at the well', 'send_time': 1772713800, 'flags': 0,
+         'attach_length': 16},
+        {'mail_id': 102, 'sender': 'STRING#$_ID$993', 'subject': 'STRING#$_ID$212',
+         'send_time': 1772700000, 'flags': 1}]}],
+    61: [{'result': 0, 'mail_id': 101, 'attachments': '01000000020000000300000004000000',
+          'body': 'Come by the well at five. Bring the cups.'}],
+    62: [{'mail_id': 101, 'result': 0}],
+    63: [{'count': 2}],
+    65: [{}],
+    386: [{'result': 21}],
+    387: [{'result': 0, 'pending': 0, 'mail_id': 103, 'sender': 'Ivo', 'subject': 'Trade?', 'send_time': 1772720000}],
+    388: [{'records': [{'mail_id': 101}, {'mail_id': 102}]}],
+    414: [{'count': 1}],
+    415: [{'records': [{'mail_id': 7, 'send_time': 1772713000, 'expire_time': 1773318000,
+                        'subject': 'A gift from the town', 'flags': 0, 'attach_length': 0}]}],
+    416: [{'result': 0, 'mail_id': 7,
+           'json': json.dumps({'attach': [{'itemid': 2001, 'count': 1}, {'id': 3001, 'count': 5}],
+                               'content': 'The town thanks you.', 'url': 'https://example.org/news'})}],
+    417: [{'result': 0, 'mail_id': 7}],
+    418: [{'result': 0, 'mail_id': 7}],
+    419: [{'code': 3}],
 }
 # The module messages: every key of each module (and an absent entry and a key without a
 # payload), then an empty list without a header.

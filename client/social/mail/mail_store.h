@@ -75,6 +75,8 @@ public:
     uint32_t pending = 0;
     // Tick of the last send the server accepted (0 none).
     uint32_t lastSendTick = 0;
+    // The new-mail icon window (definition 3351) while it is shown, else 0.
+    uint32_t iconHandle = 0;
 
 private:
     std::vector<MailRecord> inbox_;

@@ -2,6 +2,7 @@
 #include "client/social/stage/social_records.h"
 
 #include "client/data/strings/language.h"
+#include "client/social/mail/mail_messages.h"
 
 // The translation cache works in the client's language.
 SocialRecords::SocialRecords(CStageProc& proc) : translate(GetLanguageIndex()), proc_(proc) {}
@@ -34,6 +35,7 @@ uint32_t SocialRecords::FindFurnitureKeyBySerial(uint64_t serial) {
 }
 
 void RegisterSocialStageRecords() {
+    RegisterMailMessageHandlers();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });

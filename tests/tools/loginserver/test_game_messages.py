@@ -58,6 +58,8 @@ FIXED_LENGTHS = {
     0: 4, 1: 185, 2: 2464, 4: 6, 5: 24, 7: 7, 8: 95, 12: 29, 13: 7, 14: 28, 15: 31, 16: 22, 19: 7, 20: 13, 21: 3,
     22: 7, 23: 41, 26: 6, 29: 7, 36: 12, 37: 11, 38: 100, 66: 107, 80: 134, 81: 39, 91: 434, 92: 68, 294: 44,
     295: 76, 296: 48, 314: 22, 323: 32, 349: 37, 389: 14, 367: 6, 377: 6, 378: 6, 383: 6, 394: 6,
+    59: 43, 60: 14, 61: 124, 62: 12, 63: 10, 65: 2, 386: 4, 387: 128, 388: 6, 414: 6, 415: 4, 416: 10, 417: 8,
+    418: 8, 419: 4,
 }
 
 
@@ -108,6 +110,38 @@ class ServerMessages(unittest.TestCase):
         self.assertEqual(struct.unpack_from('<III', gm.encode_server(389, {'server_id': 1, 'a': 2, 'b': 3}), 2),
                          (1, 2, 3))
         self.assertEqual(gm.encode_server(81, {'server_id': 1, 'name': 'Wren'})[6:], b'Wren' + bytes(35 - 6))
+
+    def test_mail_fields_at_their_offsets(self):
+        m = gm.encode_server(60, {'count': 1, 'pending': 3, 'records': [
+            {'mail_id': 9, 'sender': 'Juna', 'subject': 'Hi', 'send_time': 5, 'expire_time': 6, 'flags': 8,
+             'attach_length': 16}]})
+        self.assertEqual(struct.unpack_from('<II', m, 6), (1, 3))
+        self.assertEqual(len(m), 14 + 116)
+        self.assertEqual(struct.unpack_from('<I', m, 14)[0], 9)
+        self.assertEqual(m[14 + 4:14 + 9], b'Juna\0')
+        self.assertEqual(m[14 + 37:14 + 40], b'Hi\0')
+        self.assertEqual(struct.unpack_from('<IIIH', m, 14 + 102), (5, 6, 8, 16))
+        m = gm.encode_server(61, {'result': 0, 'mail_id': 4, 'attachments': 'aabb', 'body': 'hello'})
+        self.assertEqual(struct.unpack_from('<HI', m, 6), (0, 4))
+        self.assertEqual(struct.unpack_from('<H', m, 122)[0], 2)
+        self.assertEqual(m[124:], b'\xaa\xbbhello\0')
+        m = gm.encode_server(387, {'result': 0, 'pending': 2, 'mail_id': 3, 'sender': 'Ivo', 'subject': 'S',
+                                   'send_time': 7, 'expire_time': 8, 'flags': 9, 'attach_length': 10})
+        self.assertEqual(struct.unpack_from('<HII', m, 6), (0, 2, 3))
+        self.assertEqual((m[16:20], m[49:51]), (b'Ivo\0', b'S\0'))
+        self.assertEqual(struct.unpack_from('<IIIH', m, 114), (7, 8, 9, 10))
+        m = gm.encode_server(415, {'records': [{'mail_id': 1, 'send_time': 2, 'expire_time': 3, 'subject': 'Gift',
+                                                'flags': 4, 'attach_length': 5}]})
+        self.assertEqual((struct.unpack_from('<H', m, 2)[0], len(m)), (1, 4 + 146))
+        self.assertEqual(struct.unpack_from('<III', m, 4), (1, 2, 3))
+        self.assertEqual(m[16:21], b'Gift\0')
+        self.assertEqual(struct.unpack_from('<IH', m, 4 + 140), (4, 5))
+        m = gm.encode_server(416, {'result': 0, 'mail_id': 7, 'json': '{}'})
+        self.assertEqual(struct.unpack_from('<HIH', m, 2), (0, 7, 2))
+        self.assertEqual(m[10:], b'{}')
+        m = gm.encode_server(388, {'records': [{'mail_id': 5}, {'mail_id': 6}]})
+        self.assertEqual(struct.unpack_from('<III', m, 2), (2, 5, 6))
+        self.assertEqual(gm.encode_server(59, {'result': 1, 'name': 'Juna'})[6:16], b'\x01\0\0\0Juna\0\0')
 
     def test_the_read_back_holds_every_encoder_to_its_layout(self):
         self.assertEqual(gm.check_encoders(), [])
