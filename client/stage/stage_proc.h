@@ -27,6 +27,7 @@
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/map/map_area.h"
+#include "client/stage/name_template.h"
 #include "client/stage/objects/objects_area.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_places.h"
@@ -310,6 +311,30 @@ public:
     // The quick-command pages: an entry's kind and first value (or kind 4 with an item's serial);
     // with notify the entry is sent (out-id 68). False for a page or index out of range.
     bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify);
+    // A newly learned magic replaces the older magic of its skill group among the quick
+    // commands of kind 1 (the window is refreshed when one changed); a magic without a group
+    // changes nothing. True when an entry changed.
+    bool ReplaceSkillInQuickCommands(int magicId);
+    // The doll switch (0 every costume shown, 1 other characters' hidden, 2 all hidden) and the
+    // head switch (0 hides the head layer), each followed by the dressed characters' looks
+    // (game.dollswitch, game.dollheadswitch).
+    void SetDollSwitch(int value);
+    void SetDollHeadSwitch(int value);
+    // The talk texts of the NPC conversation (keys 0 to 8, 80 bytes each).
+    void SetTalkText(int key, const char* text) { talkTexts.Set(key, text); }
+    TalkTextTable talkTexts;
+    // A 16-bit server option value, kept when it is at most 40, else 0.
+    void SetServerOption(int value) { serverOption = value >= 0 && value <= 40 ? uint16_t(value) : 0; }
+    uint16_t serverOption = 0;
+    // The proc's status set of keys.
+    void SetStatusKey(int key, bool present) {
+        if (present) statusKeys.insert(key);
+        else statusKeys.erase(key);
+    }
+    std::set<int> statusKeys;
+    // The window to return to after the second-password check.
+    void SetSafeVerifyWnd(WndHandle window) { safeVerifyWnd = window; }
+    WndHandle safeVerifyWnd = 0;
     bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify);
     bool SendQuickKey(int page, int index);
     // Fills a slot control: kind 1 a magic (true), 2 an item by id with its count in the bag
@@ -652,6 +677,29 @@ private:
         int CursorMode() override { return proc_.cursorMode; }
         void SetCursorMode(int mode) override { proc_.cursorMode = mode; }
         std::span<const StagePartyMember> PartyMembers() override { return proc_.party_.PartyMembers(); }
+        // The event stream (stage_event_links.cpp).
+        void RunEventCode(int code, CSprite* object, uint32_t a, uint32_t b) override;
+        void RunAttributeCode(int code, CSprite* object, uint32_t value) override;
+        bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify) override {
+            return proc_.SetQuickCommand(page, index, kind, value, notify);
+        }
+        bool QuickCommandAt(int page, int index, int* kind, uint32_t* value) override;
+        void RefreshCharacter(CSprite* character) override { proc_.objects_.RefreshCharacter(character); }
+        void RefreshCrown(CSprite* character, bool show, int value) override {
+            proc_.objects_.RefreshCrown(character, show, value);
+        }
+        void UpdateCrownIcon(bool show) override { proc_.objects_.UpdateCrownIcon(show); }
+        int StartLightChange(int64_t holdTicks, int colourCode) override {
+            return proc_.map_.StartLightChange(holdTicks, colourCode);
+        }
+        ISocialRecords& Social() override { return proc_.social(); }
+        const char* SecondName() override;
+        bool OwnHasGuild() override { return !proc_.ownGuildName.empty(); }
+        void ForgetSummonedPet() override;
+        void RefreshQuests(CSprite* object) override;
+        void ReplaceLearnedSkill(int magicId) override { proc_.ReplaceSkillInQuickCommands(magicId); }
+        int LanguageIndex() override;
+        void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
 
     private:
         CStageProc& proc_;

@@ -737,6 +737,31 @@ SAMPLES[377] = [{'header': {'open_slots': 3}, 'entries': [
     {'key': 900}]},
     {'size': 4, 'entries': []}]
 SAMPLES[383] = [{'entries': [{'key': 1, 'absent': 1}, {'key': 900, 'absent': 0}]}, {'entries': []}]
+# Message 29: one record of every event code that has a handler, with values a handler takes,
+# eight records a message; then a costume change of the town's other player (code 1, slot 243:
+# his body place).
+EVENT_CODES = [0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+               28, 29, 30, 31, 32, 33, 34, 36, 38, 39, 40, 41, 42, 43, 44, 46, 48, 50, 51, 52, 53, 55, 56, 57,
+               58, 59, 60, 61, 62, 63, 64, 65, 66]
+EVENT_VALUES = {
+    0: (1, 300), 1: (249, 2001), 3: (5, 1), 4: (1001, 30000), 5: (0, 7), 6: (1, 3), 7: (0, 0x80E1),
+    8: (3 << 16 | 11, 1 << 16 | 2001), 9: (5406, 1), 10: (1, 0), 11: (5, 1), 12: (0, 0), 13: (0, 0), 14: (1, 0),
+    15: (1, 0), 16: (0, 0), 17: (1, 0), 19: (125, 0), 20: (0, 0), 21: (1002, 0), 22: (0, 0), 23: (3, 2),
+    24: (1, 10 << 16 | 14), 25: (12, 345), 26: (0, 0), 27: (0, 0), 28: (1, 0), 29: (13, 0), 30: (1000, 0),
+    31: (2000, 0), 32: (1500, 0), 33: (0, 0), 34: (0, 0), 36: (0, 0), 38: (2, 7), 39: (3, 4), 40: (0, 0),
+    41: (20001, 1), 42: (20001, 0), 43: (0, 0), 44: (0, 0), 46: (0, 0), 48: (1, 2), 50: (20, 0), 51: (1, 0),
+    52: (3, 0xFFFFFFFF), 53: (5, 40), 55: (0, 0), 56: (1, 1), 57: (1, 1), 58: (0, 0), 59: (0, 0),
+    60: (3, 0x40123456), 61: (12, 0), 62: (0, 0), 63: (0, 0), 64: (0, 0), 65: (2, 123), 66: (1, 2)}
+COSTUME_ITEM, COSTUME_SLOT = 6001, 243
+
+
+def event_records(codes):
+    return [{'code': c, 'a': EVENT_VALUES[c][0], 'b': EVENT_VALUES[c][1]} for c in codes]
+
+
+SAMPLES[29] += [{'server_id': 20001, 'records': event_records(EVENT_CODES[k:k + 8])}
+                for k in range(0, len(EVENT_CODES), 8)]
+SAMPLES[29].append({'server_id': 30001, 'records': [{'code': 1, 'a': COSTUME_SLOT, 'b': COSTUME_ITEM}]})
 
 
 def check_encoders():

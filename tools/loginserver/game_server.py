@@ -376,9 +376,17 @@ class GameSession:
 
     def command(self, text):
         words = text.lstrip('/').split()
-        if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party'):
+        if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume'):
             return False
-        if words[0].lower() == 'kick':
+        if words[0].lower() == 'events':
+            if len(words) > 1:
+                return False
+            self.send_events()
+        elif words[0].lower() == 'costume':
+            if len(words) > 1 and words[1].lower() != 'off':
+                return False
+            self.send_costume(len(words) == 1)
+        elif words[0].lower() == 'kick':
             self.kick()
         elif words[0].lower() == 'party':
             if len(words) > 1 and words[1].lower() != 'off':
@@ -401,6 +409,24 @@ class GameSession:
         else:
             return False
         return True
+
+    def send_events(self):
+        """`events`: every event code of message 29 once to the own character, one message a code,
+        then the costume change of the map's other player."""
+        c = self.char
+        self.log('events', codes=len(gm.EVENT_CODES))
+        self.send([(29, {'server_id': c.server_id, 'records': gm.event_records([code])}) for code in gm.EVENT_CODES])
+        self.send_costume(True)
+
+    def send_costume(self, on):
+        """`costume` / `costume off`: the map's other player puts his costume on (message 29, code 1
+        with his body's costume place) or takes it off."""
+        p = (self.map() or {}).get('player')
+        if not p:
+            return
+        self.log('costume', on=on)
+        self.send([(29, {'server_id': p['server_id'],
+                         'records': [{'code': 1, 'a': gm.COSTUME_SLOT, 'b': gm.COSTUME_ITEM if on else 0}]})])
 
     def send_party(self, on):
         """Message 36 with the own character and the map's other player as the party (the player's
@@ -511,6 +537,8 @@ class GameSession:
         kick_at = start + o.kick_after if o.kick_after else None
         flags = getattr(o, 'flags_after', None)
         party = getattr(o, 'party_after', None)
+        events = getattr(o, 'events_after', None)
+        costume = getattr(o, 'costume_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -529,6 +557,12 @@ class GameSession:
                 if party is not None and now >= start + party and self.state == 'ingame':
                     self.send_party(True)
                     party = None
+                if events is not None and now >= start + events and self.state == 'ingame':
+                    self.send_events()
+                    events = None
+                if costume is not None and now >= start + costume and self.state == 'ingame':
+                    self.send_costume(True)
+                    costume = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':

@@ -1094,6 +1094,12 @@ def main(argv=None):
     w.add_argument('--party-after', type=float, default=None, metavar='SECONDS',
                    help="send message 36 (a party of the own character and the map's other player) this long "
                         'after entering')
+    w.add_argument('--events-after', type=float, default=None, metavar='SECONDS',
+                   help='send every event code of message 29 once to the own character and dress the '
+                        "map's other player in his costume this long after entering (as the chat command \"events\")")
+    w.add_argument('--costume-after', type=float, default=None, metavar='SECONDS',
+                   help="dress the map's other player in his costume this long after entering (as the chat "
+                        'command "costume"; "costume off" takes it off)')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--commands', metavar='FILE',

@@ -87,3 +87,9 @@ void RegisterProgressionStageRecords() {
         return std::make_unique<ProgressionRecords>(proc);
     });
 }
+
+bool ProgressionRecords::StoreCollectionEntry(uint32_t index, uint32_t packed) {
+    if (!UnpackCollectionEntry(*collections, index, packed)) return false;
+    collections->Recount();
+    return true;
+}

@@ -74,6 +74,14 @@ public:
     void DeleteMiniGame() override { miniGame.reset(); }
     void DeleteTreasureMaps() override;
 
+    bool SetQuickEmote(int slot, int emote) override { return emotes.SetQuickEmote(slot, emote); }
+    void CrownSetOwned(int id, bool owned) override { crowns.SetOwned(id, owned); }
+    void CrownSetEquipped(int id) override { crowns.SetEquipped(id); }
+    void SetPrestige(int id, int value) override { crowns.SetPrestige(id, value); }
+    bool StoreCollectionEntry(uint32_t index, uint32_t packed) override;
+    void SetCollectionTotal(uint32_t total) override { collections->SetTotal(total); }
+    void CloseCollection() override { collections->SetClosed(true); }
+
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).
     template <class Module>

@@ -62,6 +62,8 @@ public:
     // switch off hides the head layer.
     int DollSwitch() const { return dollSwitch_; }
     bool DollHeadSwitch() const { return dollHeadSwitch_; }
+    void SetDollSwitch(int value) { dollSwitch_ = value; }
+    void SetDollHeadSwitch(bool on) { dollHeadSwitch_ = on; }
 
 private:
     Context& context_;

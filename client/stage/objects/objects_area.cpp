@@ -174,9 +174,15 @@ void ObjectsArea::RebuildCharLook(CSprite* character) {
     // A seated or dead character shows no mount.
     const bool hideMount = ch->specialPose == 7 || ch->specialPose == 8;
     ch->costume = 0;
+    // Layer 7 (the ride) gives the two extra look values.
+    auto takeRide = [ch](const CharLook& look) {
+        ch->rideId = uint16_t(look.pairs[7].value);
+        ch->rideValue = uint16_t(look.pairs[7].extra);
+    };
     if (ch->stateWord1 & kDefaultLookState) {
         ch->EnableDollLayers(true);
         ch->SetLook(GetDefaultLookA());
+        ch->rideId = ch->rideValue = 0;
         ch->headCovering = 0;
         ch->RebuildLook(CCharObject::kRebuildAll);
     } else if (ch->npcLook != 0) {
@@ -194,6 +200,7 @@ void ObjectsArea::RebuildCharLook(CSprite* character) {
             if (hideMount) w.look.pairs[7] = {};
             ch->headCovering = w.headMode;
             ch->SetLook(w.look);
+            takeRide(w.look);
             ch->RebuildLook(CCharObject::kRebuildCostume);
         } else {
             DressWornItems(wear, w);
@@ -212,14 +219,13 @@ void ObjectsArea::RebuildCharLook(CSprite* character) {
             ch->layer3Swap = w.bodySwap;
             ch->layer5Swap = w.backSwap;
             ch->SetLook(w.look);
+            takeRide(w.look);
             ch->RebuildLook(CCharObject::kRebuildAll);
         }
     }
     ch->shadowNumber = ch->LoadShadowNumber();
     RefreshCrown(character, CrownsShown(), 0);
 }
-
-void ObjectsArea::RefreshCharacter(CSprite* character) { (void)character; }
 
 // ---- appear messages ----
 

@@ -76,6 +76,12 @@ public:
     // worn items and costumes (the own character's from the own containers) and the doll
     // switches; then its crown display refreshed.
     void RebuildCharLook(CSprite* character);
+    // RebuildCharLook for every other player character, the own player object and the NPCs
+    // dressed as players (NPC ids 6269 and 6270), after a doll switch changed.
+    void RebuildDollLooks();
+    // The four status-effect scripts of a character, each running while its state holds and
+    // stopped when it ends; for the own character its item and quick-command windows, for the
+    // own summoned pet its window, for player characters their name plate (ShowCharInfo).
     void RefreshCharacter(CSprite* character);
     void UpdatePetInfoIcons() {}
 

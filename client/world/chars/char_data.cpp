@@ -177,6 +177,19 @@ void CPlayerData::CopyAchievementProgress(std::span<const uint8_t> bytes) {
     std::copy_n(bytes.begin(), std::min(bytes.size(), achievementProgress_.size()), achievementProgress_.begin());
 }
 
+void CPlayerData::ClearAchievement(int n) {
+    if (!InRange(n, kAchievements)) return;
+    SetFlag(n, false);
+    achievementProgress_[size_t(n)] = 0;
+    achievementNew_[size_t(n)] = 0;
+}
+
+void CPlayerData::ClearAchievements() {
+    achievementFlags_.fill(0);
+    achievementProgress_.fill(0);
+    achievementNew_.fill(0);
+}
+
 void CPlayerData::SetBuffSlot(int magicId) {
     const MagicDefine* magic = datas::GetMagicData(magicId);
     if (!magic || MagicKind(*magic) != kBuffSlotMagicKind) return;

@@ -119,6 +119,11 @@ public:
     void SetMagicLearned(int magicId, bool learned) { SetMagicSlotBit(MagicSlot(magicId), learned); }
     bool IsMagicLearned(int magicId) const { return IsMagicSlotBit(MagicSlot(magicId)); }
     bool HasLearnedHigherLevel(int magicId) const;
+    // The learned-skill set: cleared whole; the bit of a skill id cleared (ForgetSkill) or set
+    // (MarkSeenId), the id folded as MagicSlot folds it; other ids and 0 change nothing.
+    void ClearLearnedSkills() { learnedMagic_.fill(0); }
+    void ForgetSkill(int id) { SetMagicSlotBit(MagicSlot(id), false); }
+    void MarkSeenId(int id) { SetMagicSlotBit(MagicSlot(id), true); }
 
     void SetLifeSkill(int index, const LifeSkillEntry& entry);
     LifeSkillEntry GetLifeSkill(int index) const;
@@ -135,6 +140,10 @@ public:
     // Block copies of the appear message: as many bytes as both sides hold.
     void CopyAchievementFlags(std::span<const uint8_t> bytes);
     void CopyAchievementProgress(std::span<const uint8_t> bytes);
+    // Achievement n's done bit and both its value bytes cleared (n outside 0..6399: nothing);
+    // every achievement cleared.
+    void ClearAchievement(int n);
+    void ClearAchievements();
 
     // Buff slots 0 and 1, written by magics of the buff-slot kind.
     void SetBuffSlot(int magicId);

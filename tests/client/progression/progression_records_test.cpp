@@ -144,3 +144,63 @@ TEST_F(ProgressionRecordsTest, TheSetAnswersTheToolkitWhileTheProcLives) {
     }
     EXPECT_EQ(GetUiService<UiProgressionServices>(), nullptr) << "the registration goes with the proc";
 }
+
+// The records the event stream writes through the record set: quick emotes (slots 0 to 3, kept
+// as signed bytes), crowns (1 to 1023; losing one clears its second bit and unequips it) and the
+// collection book's entries unpacked from their 32-bit form.
+TEST_F(ProgressionRecordsTest, EmotesCrownsAndCollectionEntriesFromTheEventStream) {
+    stage_test::StageHarness h;
+    auto* records = dynamic_cast<ProgressionRecords*>(&h.stage().progression());
+    ASSERT_NE(records, nullptr);
+    IProgressionRecords& ops = *records;
+
+    EXPECT_TRUE(ops.SetQuickEmote(0, 12));
+    EXPECT_TRUE(ops.SetQuickEmote(3, 0xFF));
+    EXPECT_FALSE(ops.SetQuickEmote(4, 5));
+    EXPECT_FALSE(ops.SetQuickEmote(-1, 5));
+    EXPECT_EQ(records->emotes.GetQuickEmote(0), 12);
+    EXPECT_EQ(records->emotes.GetQuickEmote(1), -1);
+    EXPECT_EQ(records->emotes.GetQuickEmote(3), -1) << "255 as a signed byte";
+    EXPECT_EQ(records->emotes.GetQuickEmote(4), -1);
+
+    CCrownData& crowns = records->crowns;
+    for (int id : {1, 5, 1023, 0, 1024, -3}) ops.CrownSetOwned(id, true);
+    EXPECT_EQ(crowns.OwnedCount(), 3);
+    crowns.SetSecond(5, true);
+    ops.CrownSetEquipped(5);
+    EXPECT_EQ(crowns.Equipped(), 5);
+    ops.CrownSetOwned(5, false);
+    EXPECT_FALSE(crowns.Has(5));
+    EXPECT_FALSE(crowns.HasSecond(5));
+    EXPECT_EQ(crowns.Equipped(), 0) << "a lost crown is unequipped";
+    EXPECT_EQ(crowns.OwnedCount(), 2);
+    ops.CrownSetEquipped(2000);
+    EXPECT_EQ(crowns.Equipped(), 0);
+
+    // Packed: state in bits 30-31, grade in 20-29, slot in 17-19, points in 0-16.
+    struct Entry {
+        uint32_t index, packed;
+        CollectionEntry expected;
+    };
+    const Entry entries[] = {
+        {0, 0x00000000u, {0, 0, 0, 0}},
+        {3, 0x40123456u, {1, 0x001, 1, 0x03456}},
+        {4499, 0xFFFFFFFFu, {3, 0x3FF, 7, 0x1FFFF}},
+        {10, (2u << 30) | (513u << 20) | (5u << 17) | 99u, {2, 513, 5, 99}},
+    };
+    for (const Entry& e : entries) {
+        EXPECT_TRUE(ops.StoreCollectionEntry(e.index, e.packed)) << e.index;
+        EXPECT_EQ(records->collections->Entry(e.index), e.expected) << e.index;
+    }
+    EXPECT_EQ(records->collections->Count(), 3) << "the entries that hold points";
+    // An index outside the book stores nothing and leaves the count.
+    for (uint32_t index : {4500u, 65535u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(ops.StoreCollectionEntry(index, 0x40123456u)) << index;
+        EXPECT_EQ(records->collections->Entry(index), CollectionEntry{}) << index;
+    }
+    EXPECT_EQ(records->collections->Count(), 3);
+    ops.SetCollectionTotal(77);
+    ops.CloseCollection();
+    EXPECT_EQ(records->collections->Total(), 77u);
+    EXPECT_TRUE(records->collections->Closed());
+}

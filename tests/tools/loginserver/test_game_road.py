@@ -11,6 +11,7 @@ import time
 import unittest
 
 import game_client as gc
+import game_messages as gm
 
 
 def mid(m):
@@ -264,6 +265,30 @@ class Options(unittest.TestCase):
         self.assertEqual(back[18:25], b'Crowd1\0')
         self.assertEqual([e['count'] for e in s.events() if e.get('event') == 'crowd'], [3, 0, 1])
         self.assertEqual([e['text'] for e in s.events() if e.get('event') == 'command'], ['crowd 3', 'crowd 0'])
+
+    def test_events_switch_and_command(self):
+        # Each event code once to the own character (one message 29 a code, decoded by the
+        # server's own decoder), then the other player's costume; the chat command does the same
+        # and "costume off" takes the costume off.
+        def events(g):
+            got = []
+            while True:
+                m = g.next_message()
+                if mid(m) != 29:
+                    continue
+                d = gm.decode_server(m)
+                got.append((d['server_id'], [(r['code'], r['a'], r['b']) for r in d['records']]))
+                if d['server_id'] == 30001:
+                    return got
+        expected = [(20001, [(c, gm.EVENT_VALUES[c][0], gm.EVENT_VALUES[c][1])]) for c in gm.EVENT_CODES]
+        costume = (30001, [(1, 243, 6001)])
+        s, g = self.run_entry(['--events-after', '0.2', '--rejoin-interval', '600'], 'key')
+        self.assertEqual(events(g), expected + [costume])
+        g.send(gc.chat('events'))
+        self.assertEqual(events(g), expected + [costume])
+        g.send(gc.chat('costume off'))
+        self.assertEqual(events(g), [(30001, [(1, 243, 0)])])
+        self.assertEqual([e['on'] for e in s.events() if e.get('event') == 'costume'], [True, True, False])
 
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "client/data/strings/string_tables.h"
 #include "client/data/table/table_file.h"
@@ -278,4 +279,63 @@ TEST(CharPlayerData, HigherLevelsOfALineWithPredecessors) {
     EXPECT_EQ(p.GetBuffSlotValue(-1), 0);
     p.ClearBuffSlot(20);
     EXPECT_EQ(p.GetBuffSlotValue(1), 0);
+}
+
+// ForgetSkill clears and MarkSeenId sets the bit of the folded id; ids between and beyond the
+// four ranges, and 0, touch no bit (compared over the whole 8191-bit set).
+TEST(CharPlayerData, ForgetSkillAndMarkSeenIdFoldIdsLikeTheLearnedSet) {
+    struct Case {
+        int id;
+        int bit;  // -1: no bit
+    };
+    const Case cases[] = {{1, 1},        {1023, 1023}, {1024, -1},    {5000, -1},    {5001, 1024}, {6023, 2046},
+                          {6024, -1},    {12000, -1},  {12001, 2047}, {14048, 4094}, {15000, -1},  {15001, 4095},
+                          {19096, 8190}, {19097, -1},  {0, -1},       {-1, -1},      {INT_MAX, -1}};
+    auto setBits = [](const CPlayerData& d) {
+        std::vector<int> bits;
+        for (int slot = -2; slot <= CPlayerData::kMagicSlots + 2; ++slot)
+            if (d.IsMagicSlotBit(slot)) bits.push_back(slot);
+        return bits;
+    };
+    for (const Case& c : cases) {
+        CPlayerData d;
+        d.MarkSeenId(c.id);
+        EXPECT_EQ(setBits(d), c.bit < 0 ? std::vector<int>{} : std::vector<int>{c.bit}) << c.id;
+        CPlayerData full;
+        for (int slot = 0; slot < CPlayerData::kMagicSlots; ++slot) full.SetMagicSlotBit(slot, true);
+        full.ForgetSkill(c.id);
+        const std::vector<int> left = setBits(full);
+        EXPECT_EQ(left.size(), size_t(CPlayerData::kMagicSlots - (c.bit < 0 ? 0 : 1))) << c.id;
+        if (c.bit >= 0) EXPECT_FALSE(full.IsMagicSlotBit(c.bit)) << c.id;
+        full.ClearLearnedSkills();
+        EXPECT_TRUE(setBits(full).empty());
+    }
+}
+
+// ClearAchievement clears one entry's done bit and both its bytes; the neighbours and entries
+// outside 0..6399 are untouched; ClearAchievements clears everything.
+TEST(CharPlayerData, ClearingAchievements) {
+    CPlayerData d;
+    for (int n : {0, 7, 8, 6399}) {
+        d.SetFlag(n, true);
+        d.SetAchievementProgress(n, uint8_t(n % 200 + 1));
+        d.SetAchievementNewMark(n, 1);
+    }
+    d.ClearAchievement(7);
+    d.ClearAchievement(6400);
+    d.ClearAchievement(-1);
+    EXPECT_FALSE(d.TestFlag(7));
+    EXPECT_EQ(d.GetAchievementProgress(7), 0);
+    EXPECT_EQ(d.GetAchievementNewMark(7), 0);
+    for (int n : {0, 8, 6399}) {
+        EXPECT_TRUE(d.TestFlag(n)) << n;
+        EXPECT_EQ(d.GetAchievementProgress(n), n % 200 + 1) << n;
+        EXPECT_EQ(d.GetAchievementNewMark(n), 1) << n;
+    }
+    d.ClearAchievements();
+    for (int n : {0, 8, 6399}) {
+        EXPECT_FALSE(d.TestFlag(n));
+        EXPECT_EQ(d.GetAchievementProgress(n), 0);
+        EXPECT_EQ(d.GetAchievementNewMark(n), 0);
+    }
 }

@@ -1,0 +1,47 @@
+// The proc's answers to the event area: its event and attribute tables, the quick-command
+// pages, the names of the name templates, the summoned pet and the quest refresh.
+#include "client/data/strings/language.h"
+#include "client/stage/stage_proc.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/objects/sprite_manager.h"
+
+void CStageProc::AreaLinks::RunEventCode(int code, CSprite* object, uint32_t a, uint32_t b) {
+    if (code < 0 || code >= kEventTableSize) return;
+    const EventHandlerEntry& entry = proc_.EventEntry(code);
+    if (!entry.empty()) entry.handler(proc_, object, a, b);
+}
+
+void CStageProc::AreaLinks::RunAttributeCode(int code, CSprite* object, uint32_t value) {
+    if (code < 0 || code >= kAttributeTableSize) return;
+    const AttributeHandlerEntry& entry = proc_.AttributeEntry(code);
+    if (!entry.empty()) entry.handler(proc_, object, value);
+}
+
+bool CStageProc::AreaLinks::QuickCommandAt(int page, int index, int* kind, uint32_t* value) {
+    if (page < 0 || page >= kQuickCommandPages || index < 0 || index >= kQuickCommandsPerPage) return false;
+    const QuickCommandEntry& e = proc_.quickCommands[size_t(page)][size_t(index)];
+    if (kind) *kind = e.kind;
+    if (value) *value = e.first;
+    return true;
+}
+
+const char* CStageProc::AreaLinks::SecondName() {
+    CSpriteManager* sprites = proc_.spriteManager_;
+    const uint32_t petId = proc_.objects_.OwnPet().id;
+    if (!sprites || petId == 0) return "";
+    const auto* pet = dynamic_cast<const CNetObject*>(sprites->GetObject(sprites->FindHandleByServerId(petId)));
+    return pet ? pet->name : "";
+}
+
+void CStageProc::AreaLinks::ForgetSummonedPet() {
+    proc_.objects_.OwnPet() = {};
+    proc_.objects_.OwnPetMirror() = {};
+}
+
+void CStageProc::AreaLinks::RefreshQuests(CSprite* object) {
+    UpdateQuestWnd();
+    if (auto* ch = dynamic_cast<CCharObject*>(object)) ch->UpdateQuestMark();
+}
+
+int CStageProc::AreaLinks::LanguageIndex() { return GetLanguageIndex(); }
