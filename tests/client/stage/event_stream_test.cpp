@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/object_env.h"
 #include "client/stage/stage_proc.h"
@@ -119,6 +120,9 @@ public:
         testing_support::WriteFile(dir_ / "objects.def", kDefinitions);
         EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
         testing_support::WriteFile(dir_ / "msg.xml", kTexts);
+        // The tuition icon counts from the language index.
+        language_ = GetLanguageIndex();
+        SetLanguage(3);
         CreateStringArena();
         EXPECT_TRUE(LoadStringFile((dir_ / "msg.xml").c_str(), 2));
         EXPECT_TRUE(InitWindowLua(&h.wnd));
@@ -143,6 +147,7 @@ public:
         DestroyWindowLua();
         FreeStringTables();
         FreeAllThings();
+        SetLanguage(language_);
     }
     CStageProc& proc() { return h.stage(); }
     EventsArea& events() { return proc().Events(); }
@@ -251,6 +256,7 @@ public:
     CSpriteManager sprites;
     stage_test::StageHarness h;
     lua_State* L_ = nullptr;
+    int language_ = 1;
 };
 
 class EventStream : public testing::Test {
@@ -340,7 +346,7 @@ TEST_F(EventStream, EveryCodeForTheOwnCharacterAnotherPlayerAndAnObjectNotInView
         {{64, 5, 6}, "GvGEvent64(5)", "="},
         {{65, 2, 123}, "hold: 0 -> 100", "="},
         {{66, 0, 9}, "lua:ShowTuitionIcon() | MESSAGE_TUITION_ICON: nil -> 0 | MESSAGE_TUITION_ICON_POS: nil -> 0", "="},
-        {{66, 2, 9}, "lua:ShowTuitionIcon() | MESSAGE_TUITION_ICON: nil -> 2 | MESSAGE_TUITION_ICON_POS: nil -> 9", "="},
+        {{66, 2, 9}, "lua:ShowTuitionIcon() | MESSAGE_TUITION_ICON: nil -> 4 | MESSAGE_TUITION_ICON_POS: nil -> 9", "="},
         // No handler: codes 2, 18 and 67 and above are skipped.
         {{2, 1, 1}, "", "="},
         {{18, 1, 1}, "", "="},

@@ -382,6 +382,30 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::CreateWndWithHandler(24150);
     CStageProc::ShowPartyHpBars(true);
     CStageProc::CloseTopWindow(true);
+    CStageProc::UpdateSkillWnds();
+    CStageProc::UpdateSkillList(1);
+    CStageProc::MakeWndItemKind();
+    CStageProc::UpdateMakeItemList(7);
+    CStageProc::OpenSkillChangeWnd(8193);
+    CStageProc::FillChangeSkillsWnd(8194);
+    CStageProc::OpenClassSkillsWnd(8195);
+    CStageProc::FillClassSkillsWnd(8196);
+    CStageProc::OnSkillPresetClick(8197, 13302);
+    CStageProc::UpdateQuestWnd();
+    CStageProc::SetChatFilter(2, 31, 135);
+    CStageProc::ShowRoundKillBoard(-1, 345, false);
+    CStageProc::ShowScoreDigits(1, 42);
+    CStageProc::ShowTeamScore(4, 99, 24430);
+    CStageProc::UpdateEventMapSpeech();
+    CStageProc::CreateHitParadeWin();
+    CStageProc::SetupHitParadeHouseLists();
+    CStageProc::UpdateHitParadeHouseList();
+    CStageProc::ShowEquippedCrownName(12);
+    CStageProc::UpdateCrownPrestigePanel();
+    CStageProc::UpdatePrestigeList();
+    CStageProc::UpdateCollectionWnd();
+    CStageProc::UpdatePetWnd();
+    CStageProc::UpdateCharInfoPlate(65542);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -423,6 +447,30 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"CreateWndWithHandler", {"24150"}},
         {"ShowPartyHpBars", {"true"}},
         {"CloseTopWindow", {"true"}},
+        {"UpdateSkillWnds", {}},
+        {"UpdateSkillList", {"1"}},
+        {"MakeWndItemKind", {}},
+        {"UpdateMakeItemList", {"7"}},
+        {"OpenSkillChangeWnd", {"8193"}},
+        {"FillChangeSkillsWnd", {"8194"}},
+        {"OpenClassSkillsWnd", {"8195"}},
+        {"FillClassSkillsWnd", {"8196"}},
+        {"OnSkillPresetClick", {"8197", "13302"}},
+        {"UpdateQuestWnd", {}},
+        {"SetChatFilter", {"2", "31", "135"}},
+        {"ShowRoundKillBoard", {"-1", "345", "false"}},
+        {"ShowScoreDigits", {"1", "42"}},
+        {"ShowTeamScore", {"4", "99", "24430"}},
+        {"UpdateEventMapSpeech", {}},
+        {"CreateHitParadeWin", {}},
+        {"SetupHitParadeHouseLists", {}},
+        {"UpdateHitParadeHouseList", {}},
+        {"ShowEquippedCrownName", {"12"}},
+        {"UpdateCrownPrestigePanel", {}},
+        {"UpdatePrestigeList", {}},
+        {"UpdateCollectionWnd", {}},
+        {"UpdatePetWnd", {}},
+        {"UpdateCharInfoPlate", {"65542"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -485,6 +533,16 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GetMovingFurniture(&itemId, &rotation, &mirrored);
         s->TestFurnitureWallSide(40, -2);
         s->TimedMallEntriesDue(1700000000);
+        p->SetQuickEmote(3, -1);
+        p->CrownSetOwned(1023, false);
+        p->CrownSetEquipped(5);
+        p->SetPrestige(2, 300);
+        p->StoreCollectionEntry(4, 0x40123456u);
+        p->SetCollectionTotal(12);
+        p->CloseCollection();
+        p->MarkQuestFinished(77);
+        s->GvGEvent63(30001, 1, 2);
+        s->GvGEvent64(9);
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -507,6 +565,11 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
         {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
         {"TestFurnitureWallSide", {"40", "-2"}}, {"TimedMallEntriesDue", {"1700000000"}},
+        {"SetQuickEmote", {"3", "-1"}},   {"CrownSetOwned", {"1023", "false"}},
+        {"CrownSetEquipped", {"5"}},      {"SetPrestige", {"2", "300"}},
+        {"StoreCollectionEntry", {"4", "1074934870"}}, {"SetCollectionTotal", {"12"}},
+        {"CloseCollection", {}},          {"MarkQuestFinished", {"77"}},
+        {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
