@@ -306,7 +306,9 @@ TEST(CharPlayerData, ForgetSkillAndMarkSeenIdFoldIdsLikeTheLearnedSet) {
         full.ForgetSkill(c.id);
         const std::vector<int> left = setBits(full);
         EXPECT_EQ(left.size(), size_t(CPlayerData::kMagicSlots - (c.bit < 0 ? 0 : 1))) << c.id;
-        if (c.bit >= 0) EXPECT_FALSE(full.IsMagicSlotBit(c.bit)) << c.id;
+        if (c.bit >= 0) {
+            EXPECT_FALSE(full.IsMagicSlotBit(c.bit)) << c.id;
+        }
         full.ClearLearnedSkills();
         EXPECT_TRUE(setBits(full).empty());
     }
