@@ -66,6 +66,10 @@ public:
         const CGameWnd* w = GetGameWnd();
         return w ? w->commandKeys_ : -1;
     }
+    int QuickSlotInputDevice() override {
+        const CGameWnd* w = GetGameWnd();
+        return w ? w->functionKeys_ : -1;
+    }
 };
 GameWndShellLink g_shellLink;
 

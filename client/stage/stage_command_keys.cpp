@@ -1,14 +1,18 @@
 // The command keys of the game world (the command-key table: features opened through the window
 // scripts and the actions of a few rows) and the cancel key.
+#include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <vector>
 
 #include "client/stage/net/world_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/stage/net/request_index.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/links/world_links.h"
+#include "client/world/map/stage.h"
 #include "client/world/objects/sprite.h"
 #include "platform/input/dxinput.h"
 
@@ -88,6 +92,37 @@ const CommandKeyRow kCommandKeyRows[] = {
     {28, A(KeyAction::PetDetail), kNone},
 };
 
+// The quick-slot bindings (the function keys, then the number keys 1 to 4): the quick command
+// of the slot on the current page, slot 9 also reloading the window scripts while debugging,
+// and with M the four quick emotes.
+enum class QuickSlotAction : uint8_t { Command, CommandAndReload, Emote };
+struct QuickSlotRow {
+    int slot;
+    QuickSlotAction action;
+    int value;  // the command's index or the emote's position
+};
+const QuickSlotRow kQuickSlotRows[] = {
+    {0, QuickSlotAction::Command, 0},           {1, QuickSlotAction::Command, 1},
+    {2, QuickSlotAction::Command, 2},           {3, QuickSlotAction::Command, 3},
+    {4, QuickSlotAction::Command, 4},           {5, QuickSlotAction::Command, 5},
+    {6, QuickSlotAction::Command, 6},           {7, QuickSlotAction::Command, 7},
+    {8, QuickSlotAction::Command, 8},           {9, QuickSlotAction::CommandAndReload, 9},
+    {10, QuickSlotAction::Command, 10},         {11, QuickSlotAction::Command, 11},
+    {12, QuickSlotAction::Emote, 0},            {13, QuickSlotAction::Emote, 1},
+    {14, QuickSlotAction::Emote, 2},            {15, QuickSlotAction::Emote, 3},
+};
+// Binding 4 shows or hides all character information once a press; binding 2 steps the target
+// (with binding 1 held) or repeats the attack on it.
+constexpr int kBindingShowInfo = 4, kBindingTarget = 2;
+// Net command 1 sends an emote; the quick command kinds 2 and 4 use a bag item, 3 a net command.
+constexpr int kEmoteCommand = 1;
+constexpr uint8_t kQuickItemById = 2, kQuickNetCommand = 3;
+constexpr int kAttackKind = 3;
+// The target stepping looks this many cells around the own character.
+constexpr int kStepTargetRange = 16;
+constexpr uint8_t kDeadPose = 7;
+constexpr uint32_t kWaitingRevival = 0x8000000;
+
 // The pet window's detail control.
 constexpr int kPetDetailControl = 936;
 
@@ -111,6 +146,11 @@ GameWindowKeys::GameWindowKeys() {
 bool GameWindowKeys::Down(int slot) { return device_ >= 0 && InputIsDown(device_, slot); }
 bool GameWindowKeys::Pressed(int slot) { return device_ >= 0 && InputIsPressed(device_, slot); }
 bool GameWindowKeys::CancelPressed() { return KeyIsPressed(kCancelKeySlot); }
+bool GameWindowKeys::QuickPressed(int slot) {
+    if (quickDevice_ < 0)
+        if (ShellLink* link = GetShellLink()) quickDevice_ = link->QuickSlotInputDevice();
+    return quickDevice_ >= 0 && InputIsPressed(quickDevice_, slot);
+}
 
 void CStageProc::UpdateCommandKeys(bool clicksAllowed) {
     GameWindowKeys keys;
@@ -118,10 +158,38 @@ void CStageProc::UpdateCommandKeys(bool clicksAllowed) {
 }
 
 void CStageProc::RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed) {
-    (void)clicksAllowed;
     if (keys.CancelPressed()) OnCancelKey(false);
+    CLua& lua = GetLua();
+    if (keys.Pressed(kBindingShowInfo)) {
+        const bool show = !lua.GetGlobalOption("ShowCharInfo");
+        lua.SetGlobalBool("ShowCharInfo", show);
+        objects_.ShowAllInfo(show);
+    }
     const bool m = keys.Down(kBindingLeftAlt) || keys.Down(kBindingRightAlt);
     const bool s = keys.Down(kBindingLeftCtrl) || keys.Down(kBindingRightCtrl);
+    for (const QuickSlotRow& row : kQuickSlotRows) {
+        if (!keys.QuickPressed(row.slot)) continue;
+        if (row.action == QuickSlotAction::Emote) {
+            if (m && quickEmotes[size_t(row.value)] != 0) SendNetCommand(kEmoteCommand, quickEmotes[size_t(row.value)]);
+        } else {
+            UseQuickCommand(row.value, -1, true);
+            ShellLink* shell = GetShellLink();
+            if (row.action == QuickSlotAction::CommandAndReload && shell && shell->DebugEnabled() && wndManager_)
+                wndManager_->ReloadScripts();
+        }
+        return;
+    }
+    bool tablePressed = false;
+    for (const CommandKeyRow& row : kCommandKeyRows) tablePressed = tablePressed || keys.Pressed(row.binding);
+    if (!tablePressed && clicksAllowed && keys.Pressed(kBindingTarget)) {
+        if (keys.Down(kBindingLeftCtrl)) {
+            StepTarget();
+        } else if (CSprite* own = OwnCharacter(); own && own->AsCharObject() && spriteManager_ &&
+                                                 spriteManager_->GetObject(steppedTarget)) {
+            own->AsCharObject()->MoveToTarget(steppedTarget, kAttackKind);
+        }
+        return;
+    }
     for (const CommandKeyRow& row : kCommandKeyRows) {
         if (!keys.Pressed(row.binding)) continue;
         // S is tested only when M is not held, except in the rows that test S first.
@@ -197,8 +265,49 @@ bool CStageProc::IsStageMapOpen() const {
     return map && map->visible;
 }
 
+void CStageProc::UseQuickCommand(int index, int page, bool fromQuickKey) {
+    (void)fromQuickKey;
+    if (page < 0) page = GetLua().GetGlobalInt("QUICK_COMMAND_PAGE");
+    if (page < 0 || page >= kQuickCommandPages || index < 0 || index >= kQuickCommandsPerPage) return;
+    const QuickCommandEntry& entry = quickCommands[size_t(page)][size_t(index)];
+    auto* own = dynamic_cast<CCharObject*>(OwnCharacter());
+    StageLink* link = GetStageLink();
+    switch (entry.kind) {
+        case kQuickItemById:
+        case kQuickItemBySerial: {
+            const CItem* item = !own ? nullptr
+                                : entry.kind == kQuickItemById ? own->FindBagItemById(int(entry.first))
+                                                               : own->FindBagItemBySerial(uint64_t(entry.second) << 32 | entry.first);
+            if (item && link) link->UseCharItem(item->header.slot);
+            break;
+        }
+        case kQuickNetCommand: SendNetCommand(int(entry.first & 0xFFFF), 0); break;
+        // Magic entries are cast by the magic casting of the quick slots, which is not here yet.
+        default: break;
+    }
+}
+
+bool CStageProc::StepTarget() {
+    CSprite* own = OwnCharacter();
+    if (!own || !spriteManager_ || !stage) return false;
+    std::vector<ObjectHandle> found(64);
+    found.resize(size_t(picking_.CollectNearbyObjects(own, PickLivingEnemy, kStepTargetRange, found)));
+    if (found.empty()) return false;
+    auto at = std::find(found.begin(), found.end(), steppedTarget);
+    steppedTarget = at == found.end() || at + 1 == found.end() ? found.front() : *(at + 1);
+    worldLink_.SetCurrentTarget(steppedTarget);
+    UpdateNpcInfoWnd(steppedTarget);
+    return true;
+}
+
 void CStageProc::OnCancelKey(bool fromWindow) {
     CLua& lua = GetLua();
+    // A dead character: the revival choices, unless this map is the one the death keeps.
+    if (auto* own = dynamic_cast<CCharObject*>(OwnCharacter()); own && own->specialPose == kDeadPose) {
+        if (!stage || worldLink_.FlagPointStage() != stage->StageId())
+            lua.CallWithInt("ShowDeadOptionWindow", (own->stateWord1 & kWaitingRevival) ? 1 : 0);
+        return;
+    }
     if (lua.GetGlobalInt("MESSAGE_IS_TALK") != 0) {
         lua.CallFunction("DestroyMessageWnd");
         return;

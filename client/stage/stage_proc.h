@@ -66,6 +66,8 @@ public:
     virtual bool CancelPressed() = 0;
     // A binding of the game pad held (the game window has no pad device of its own yet).
     virtual bool PadDown(int binding) { return (void)binding, false; }
+    // A quick-slot binding (the second binding set) pressed this tick.
+    virtual bool QuickPressed(int slot) { return (void)slot, false; }
 };
 
 // The game window's command key device as the stage reads it each tick.
@@ -75,9 +77,10 @@ public:
     bool Down(int slot) override;
     bool Pressed(int slot) override;
     bool CancelPressed() override;
+    bool QuickPressed(int slot) override;
 
 private:
-    int device_ = -1;
+    int device_ = -1, quickDevice_ = -1;
 };
 
 class CStageProc;
@@ -180,6 +183,15 @@ public:
     // feature, the feature id.
     void RunCommandKeyAction(int action, int feature);
     bool IsStageMapOpen() const;
+    // Uses the quick command at (page, index); a negative page is the Lua global
+    // QUICK_COMMAND_PAGE's page.
+    void UseQuickCommand(int index, int page, bool fromQuickKey);
+    // The quick emotes of the number keys 1 to 4 with Alt (0: none set).
+    std::array<int32_t, 4> quickEmotes{};
+    // The target stepping: the next enemy on screen after the remembered one (the first when
+    // none is remembered) becomes the target; false when none is found.
+    bool StepTarget();
+    ObjectHandle steppedTarget = 0;
     struct InGameStep {
         int number;
         const char* name;

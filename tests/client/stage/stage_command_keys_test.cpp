@@ -11,6 +11,9 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/links/world_links.h"
+#include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
@@ -28,14 +31,15 @@ constexpr int kLeftCtrl = 1, kLeftAlt = 3, kRightAlt = 4, kMapKey = 16;
 // One tick's keys: the bindings held, the bindings pressed this tick, the cancel key.
 class TickKeys : public CommandKeyInput {
 public:
-    TickKeys(std::set<int> down, std::set<int> pressed, bool cancel = false)
-        : down_(std::move(down)), pressed_(std::move(pressed)), cancel_(cancel) {}
+    TickKeys(std::set<int> down, std::set<int> pressed, bool cancel = false, std::set<int> quick = {})
+        : down_(std::move(down)), pressed_(std::move(pressed)), quick_(std::move(quick)), cancel_(cancel) {}
     bool Down(int binding) override { return down_.count(binding) || pressed_.count(binding); }
     bool Pressed(int binding) override { return pressed_.count(binding) != 0; }
     bool CancelPressed() override { return cancel_; }
+    bool QuickPressed(int slot) override { return quick_.count(slot) != 0; }
 
 private:
-    std::set<int> down_, pressed_;
+    std::set<int> down_, pressed_, quick_;
     bool cancel_;
 };
 
@@ -57,8 +61,8 @@ protected:
         h_.wnd.DestroyAllWindows();
         DestroyWindowLua();
     }
-    void Tick(std::set<int> down, std::set<int> pressed, bool cancel = false) {
-        TickKeys keys(std::move(down), std::move(pressed), cancel);
+    void Tick(std::set<int> down, std::set<int> pressed, bool cancel = false, std::set<int> quick = {}) {
+        TickKeys keys(std::move(down), std::move(pressed), cancel, std::move(quick));
         h_.stage().RunCommandKeys(keys, true);
     }
     bool MapShown() { return h_.stage().IsStageMapOpen(); }
@@ -133,7 +137,8 @@ constexpr char kKeyRecorder[] =
     "function UpdateCharInfoWnd() CALLS = CALLS .. 'U ' end "
     "function CreateSystemWnd() CALLS = CALLS .. 'S ' end "
     "function ShowHideCommand(v) CALLS = CALLS .. 'C' .. v .. ' ' end "
-    "function OnOpenOrCloseRobot(v) CALLS = CALLS .. 'R' .. tostring(v) .. ' ' end";
+    "function OnOpenOrCloseRobot(v) CALLS = CALLS .. 'R' .. tostring(v) .. ' ' end "
+    "function ShowDeadOptionWindow(v) CALLS = CALLS .. 'D' .. v .. ' ' end";
 
 std::string TakeCalls() {
     lua_State* L = GetLua().state();
@@ -277,6 +282,136 @@ TEST_F(CommandKeys, AltWithThePetKeySendsThePetsNextBehaviour) {
     capture.clear();
     Tick({}, {27});
     EXPECT_TRUE(capture.frames().empty()) << "without Alt or Ctrl nothing is sent";
+}
+
+// The game window's shell with its debug setting.
+class DebugShell : public ShellLink {
+public:
+    bool DebugEnabled() override { return debug; }
+    bool debug = false;
+};
+
+// The quick-slot keys: F1 to F12 use the quick command of their slot on the current page (with
+// or without Alt), the number keys 1 to 4 send the quick emotes with Alt only, and F10 reloads
+// the window scripts only while debugging.
+TEST_F(CommandKeys, QuickSlotBindingsWithAndWithoutAlt) {
+    CSpriteManager sprites;
+    h_.stage().spriteManager_ = &sprites;
+    CSprite* own = sprites.CreateBareObject(0x80000102, 0, 0, 0, 0, 0);
+    ASSERT_NE(own, nullptr);
+    sprites.mainPlayer = own->handle;
+    GetLua().SetGlobalInt("QUICK_COMMAND_PAGE", 2);
+    for (int slot = 0; slot < 12; ++slot) ASSERT_TRUE(h_.stage().SetQuickCommand(2, slot, 3, 100 + slot, false));
+    ASSERT_TRUE(h_.stage().SetQuickCommand(0, 0, 3, 99, false)) << "another page, never used here";
+    h_.stage().quickEmotes = {41, 42, 43, 0};
+    stage_test::RequestCapture requests;
+    // Each slot's request: the net command and its value, "" for none.
+    auto sent = [&] {
+        std::string out;
+        for (const auto& f : requests.frames())
+            out += std::to_string(f.at(2)) + ":" + std::to_string(f.at(4)) + "," + std::to_string(f.at(5)) + " ";
+        requests.clear();
+        return out;
+    };
+    for (const bool alt : {false, true}) {
+        for (int slot = 0; slot < 16; ++slot) {
+            SCOPED_TRACE(testing::Message() << "slot " << slot << (alt ? " with Alt" : ""));
+            Tick(alt ? std::set<int>{kLeftAlt} : std::set<int>{}, {}, false, {slot});
+            std::string expected;
+            if (slot < 12) expected = "22:" + std::to_string(100 + slot) + ",0 ";
+            else if (alt && slot < 15) expected = "22:1," + std::to_string(41 + slot - 12) + " ";
+            EXPECT_EQ(sent(), expected);
+        }
+    }
+    // Slot 9 reloads the window scripts (a new Lua state) only with the debug setting.
+    DebugShell shell;
+    ShellLink* previous = GetShellLink();
+    SetShellLink(&shell);
+    GetLua().SetGlobalInt("KEPT", 5);
+    Tick({}, {}, false, {9});
+    EXPECT_EQ(GetLua().GetGlobalInt("KEPT"), 5) << "no reload without the debug setting";
+    shell.debug = true;
+    Tick({}, {}, false, {8});
+    EXPECT_EQ(GetLua().GetGlobalInt("KEPT"), 5) << "only slot 9 reloads";
+    Tick({}, {}, false, {9});
+    EXPECT_EQ(GetLua().GetGlobalInt("KEPT"), 0) << "reloaded";
+    SetShellLink(previous);
+    h_.stage().spriteManager_ = nullptr;
+    sprites.DeleteAll();
+}
+
+TEST_F(CommandKeys, HoldingTheInfoKeyTogglesTheCharacterInformationOnce) {
+    EXPECT_FALSE(GetLua().GetGlobalBool("ShowCharInfo"));
+    Tick({kRightAlt}, {kRightAlt});
+    EXPECT_TRUE(GetLua().GetGlobalBool("ShowCharInfo"));
+    for (int tick = 0; tick < 3; ++tick) Tick({kRightAlt}, {});
+    EXPECT_TRUE(GetLua().GetGlobalBool("ShowCharInfo")) << "held, not pressed again";
+    Tick({kRightAlt}, {kRightAlt});
+    EXPECT_FALSE(GetLua().GetGlobalBool("ShowCharInfo"));
+}
+
+// Ctrl with the right Ctrl steps through the enemies around the own character, nearest first and
+// round again; the right Ctrl alone attacks the stepped target.
+TEST_F(CommandKeys, TargetSteppingGoesThroughTheEnemiesNearby) {
+    constexpr int kRightCtrl = 2;
+    CSpriteManager sprites;
+    h_.stage().spriteManager_ = &sprites;
+    h_.stage().stage = std::make_unique<CStage>();
+    h_.stage().stage->CreateEmpty(64 * 32, 64 * 32);
+    CCharObject* own = sprites.CreateBareObject(0x80000102, 0, (10 * 32) << 16, (10 * 32) << 16, 0, 0)->AsCharObject();
+    ASSERT_NE(own, nullptr);
+    own->pairA = 1;
+    sprites.mainPlayer = own->handle;
+    auto enemyAt = [&](int cellX, uint32_t id, bool enemy) {
+        CCharObject* c = sprites.CreateBareObject(0x80000202, 0, (cellX * 32) << 16, (10 * 32) << 16, 0, 0)->AsCharObject();
+        c->pairA = enemy ? 2 : 0;
+        c->SetServerId(int32_t(id));
+        sprites.RegisterServerId(id, c->handle);
+        return c->handle;
+    };
+    const ObjectHandle farther = enemyAt(14, 1, true);
+    enemyAt(11, 2, false);  // a friendly NPC between them
+    const ObjectHandle nearest = enemyAt(12, 3, true);
+    enemyAt(40, 4, true);  // out of reach
+    for (ObjectHandle expected : {nearest, farther, nearest}) {
+        Tick({kLeftCtrl}, {kRightCtrl});
+        EXPECT_EQ(h_.stage().steppedTarget, expected);
+    }
+    Tick({}, {kRightCtrl});
+    EXPECT_EQ(own->targetHandle, nearest) << "the attack goes to the stepped target";
+    h_.stage().stage.reset();
+    h_.stage().spriteManager_ = nullptr;
+    sprites.DeleteAll();
+}
+
+// A dead character's cancel key offers the revival choices (with its waiting bit) instead of
+// closing windows, unless the map is the one its death keeps.
+TEST_F(CommandKeys, TheCancelKeyOfADeadCharacterOffersRevival) {
+    ASSERT_TRUE(GetLuaObj()->RunBuffer(kKeyRecorder, sizeof kKeyRecorder - 1, "keys"));
+    CSpriteManager sprites;
+    h_.stage().spriteManager_ = &sprites;
+    h_.stage().stage = std::make_unique<CStage>();
+    h_.stage().stage->CreateEmpty(10 * 32, 10 * 32, 12);
+    CCharObject* own = sprites.CreateBareObject(0x80000102, 0, 0, 0, 0, 0)->AsCharObject();
+    ASSERT_NE(own, nullptr);
+    sprites.mainPlayer = own->handle;
+    GetLua().CallFunction("OnCommandMap");
+    ASSERT_TRUE(MapShown());
+    own->specialPose = 7;
+    own->stateWord1 = 0x8000000;
+    h_.stage().OnCancelKey(false);
+    EXPECT_EQ(TakeCalls(), "D1 ");
+    EXPECT_TRUE(MapShown()) << "the dead character's key leaves the map";
+    own->stateWord1 = 0;
+    h_.stage().OnCancelKey(true);
+    EXPECT_EQ(TakeCalls(), "D0 ");
+    own->specialPose = 0;
+    h_.stage().OnCancelKey(false);
+    EXPECT_FALSE(MapShown()) << "alive again: the key closes the map";
+    EXPECT_EQ(TakeCalls(), "");
+    h_.stage().stage.reset();
+    h_.stage().spriteManager_ = nullptr;
+    sprites.DeleteAll();
 }
 
 TEST(DemoCommandKeys, EveryBindingCallsAFunctionTheDemoDefines) {
