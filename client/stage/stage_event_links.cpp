@@ -45,3 +45,11 @@ void CStageProc::AreaLinks::RefreshQuests(CSprite* object) {
 }
 
 int CStageProc::AreaLinks::LanguageIndex() { return GetLanguageIndex(); }
+
+void CStageProc::AreaLinks::ReplaceLearnedSkill(int magicId) {
+    // Wherever the player placed the older magic of the group: the quick commands, the
+    // auto-play settings and the support skill.
+    proc_.ReplaceSkillInQuickCommands(magicId);
+    proc_.ReplaceSkillInRobotSettings(magicId);
+    proc_.ReplaceSupportSkill(magicId);
+}

@@ -327,6 +327,12 @@ public:
     // commands of kind 1 (the window is refreshed when one changed); a magic without a group
     // changes nothing. True when an entry changed.
     bool ReplaceSkillInQuickCommands(int magicId);
+    // The same among the auto-play skill settings (AF_INT_SKILL1 to 3, AF_INT_INVOKEID,
+    // AF_INT_CLONINGID, AF_INT_SPSKILL, AF_INT_GROUPATTACKSKILL; the auto-fight window is
+    // refreshed when one changed) and in the support skill (AO_INT_SUPPORTSKILL; the auto-other
+    // window is refreshed). True when a setting changed.
+    bool ReplaceSkillInRobotSettings(int magicId);
+    bool ReplaceSupportSkill(int magicId);
     // The doll switch (0 every costume shown, 1 other characters' hidden, 2 all hidden) and the
     // head switch (0 hides the head layer), each followed by the dressed characters' looks
     // (game.dollswitch, game.dollheadswitch).
@@ -561,6 +567,11 @@ public:
     CItems ownItems;
     CItems bankItems;
     CItems stallItems;
+    // The own money and the bank money as plain values that windows show (value source kind 20),
+    // taken again from the containers by the item and bank messages.
+    void UpdateMoneyMirror() { moneyMirror = ownItems.GetMoney(); }
+    void UpdateBankMoneyMirror() { bankMoneyMirror = bankItems.GetMoney(); }
+    int32_t moneyMirror = 0, bankMoneyMirror = 0;
     // What later features keep, emptied by Exit: the owner records of message 305 by key, the
     // two hit-parade house lists and the ten keypad pictures of message 100.
     // The windows attached to map objects.
@@ -709,7 +720,7 @@ private:
         bool OwnHasGuild() override { return !proc_.ownGuildName.empty(); }
         void ForgetSummonedPet() override;
         void RefreshQuests(CSprite* object) override;
-        void ReplaceLearnedSkill(int magicId) override { proc_.ReplaceSkillInQuickCommands(magicId); }
+        void ReplaceLearnedSkill(int magicId) override;
         int LanguageIndex() override;
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
 

@@ -77,6 +77,7 @@ void ProgressionRecords::DrawModules() {
 void ProgressionRecords::RobotSetBool(int id, bool value) { CRobotData::Instance()->SetBool(id, value); }
 bool ProgressionRecords::RobotGetBool(int id) { return CRobotData::Instance()->GetBool(id); }
 void ProgressionRecords::RobotSetInt(int id, int value) { CRobotData::Instance()->SetInt(id, value); }
+int ProgressionRecords::RobotGetInt(int id) { return CRobotData::Instance()->GetInt(id); }
 void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->ClearDirty(); }
 bool ProgressionRecords::RobotSave() { return CRobotData::Instance()->Save(nullptr); }
 bool ProgressionRecords::RobotIsDirty() { return CRobotData::Instance()->IsDirty(); }

@@ -66,6 +66,7 @@ public:
     void RobotSetBool(int id, bool value) override;
     bool RobotGetBool(int id) override;
     void RobotSetInt(int id, int value) override;
+    int RobotGetInt(int id) override;
     void RobotClearDirty() override;
     bool RobotSave() override;
     bool RobotIsDirty() override;

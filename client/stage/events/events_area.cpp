@@ -9,6 +9,7 @@
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/achievement_tables.h"
+#include "client/data/tables/fuse_file.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/pet_tables.h"
@@ -38,6 +39,7 @@ constexpr int kChatWindows = 4;
 constexpr int kQuickEmoteSlots = 4;
 constexpr int kTimeNoticeText = 692, kHasGuildText = 2615, kRewardText = 973;
 constexpr int kAttribNoticeText = 2779, kAttribValueText = 2780;
+constexpr int kPartnerNameText = 948, kPetPreviewText = 2725;
 constexpr int kPetAiTexts[3] = {608, 609, 942};
 constexpr int kRewardNameTexts[18] = {561, 562, 520, 521, 522, 523, 524, 525, 532,
                                       533, 534, 535, 536, 537, 538, 539, 526, 527};
@@ -286,6 +288,16 @@ void EventsArea::OnEventRegisterGuild(CSprite*, uint32_t, uint32_t) {
     else GetLua().CallFunction("CreateRegisterGuildWnd");
 }
 
+void EventsArea::OnEventPartnerName(CSprite*, uint32_t a, uint32_t) {
+    if (!context_.OwnCharacter()) return;
+    // The party list's records are keyed by the member's server id.
+    for (const StagePartyMember& member : context_.PartyMembers()) {
+        if (member.serverId != a) continue;
+        GetStageUi().OpenPartnerNameWnd(MsgStringF(kPartnerNameText, member.name).c_str());
+        return;
+    }
+}
+
 void EventsArea::SetRuleTable(CSprite* object, int table, uint32_t a, uint32_t b) {
     CCharObject* ch = AsChar(object);
     if (!ch || !IsOwn(object)) return;
@@ -381,12 +393,22 @@ void EventsArea::OnEventObjectPos(CSprite* object, uint32_t a, uint32_t b) {
 
 void EventsArea::OnEventNoEquipView(CSprite*, uint32_t a, uint32_t) { GetLua().SetGlobalBool("NoEquipView", a != 0); }
 
-void EventsArea::OnEventObjectFlag(CSprite* object, uint32_t a, uint32_t b) {
-    if (!IsOwn(object)) return;
+CCharObject* EventsArea::NamedCharacter(CSprite* object, uint32_t serverId) {
+    if (!IsOwn(object)) return nullptr;
     CSpriteManager* sprites = context_.Sprites();
-    CSprite* target = sprites ? sprites->GetObject(sprites->FindHandleByServerId(a)) : nullptr;
+    CSprite* target = sprites ? sprites->GetObject(sprites->FindHandleByServerId(serverId)) : nullptr;
     CCharObject* ch = AsChar(target);
-    if (!ch || !(IsOwn(target) || target->IsKindOf(kCharacterClass))) return;
+    return ch && (IsOwn(target) || target->IsKindOf(kCharacterClass)) ? ch : nullptr;
+}
+
+void EventsArea::OnEventRelation(CSprite* object, uint32_t a, uint32_t b) {
+    // The byte that hides the character's side and camp marks.
+    if (CCharObject* ch = NamedCharacter(object, a)) ch->marksOff = b == 1;
+}
+
+void EventsArea::OnEventObjectFlag(CSprite* object, uint32_t a, uint32_t b) {
+    CCharObject* ch = NamedCharacter(object, a);
+    if (!ch) return;
     if (b != 0) ch->side |= CRelation::kSideFlag;
     else ch->side &= ~CRelation::kSideFlag;
 }
@@ -409,6 +431,20 @@ void EventsArea::OnEventResetSelf(CSprite*, uint32_t, uint32_t) {
 
 void EventsArea::OnEvent48(CSprite*, uint32_t a, uint32_t b) {
     if (int32_t(a) > 0 && int32_t(b) >= 0) PlayNpcVoiceFile(int32_t(a), int32_t(b));
+}
+
+void EventsArea::OnEventFuse(CSprite*, uint32_t a, uint32_t b) {
+    GetStageUi().OnEventFuse(Clamp32(int64_t(a)), int32_t(b));
+}
+
+void EventsArea::OnEventPetPreview(CSprite*, uint32_t a, uint32_t) {
+    // The fuse record by its fuse id (the list of type 1); a missing record or item shows nothing.
+    const FuseDefine* fuse = a < uint32_t(kFuseArraySize) ? datas::GetFuseEntry(true, int(a)) : nullptr;
+    const ItemDefine* item = fuse ? datas::GetItemData(fuse->item_id) : nullptr;
+    if (!item) return;
+    GetLua().CallFunction("CreatePetPreRes");
+    GetStageUi().ShowPetPreviewResult(
+        MsgStringF(kPetPreviewText, item->prefix ? item->prefix : "", item->name ? item->name : "").c_str());
 }
 
 void EventsArea::OnEventItemNotice(CSprite*, uint32_t a, uint32_t b) {

@@ -6,10 +6,12 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "client/stage/net/msg_reader.h"
 #include "client/ui/wnd/wnd_handle.h"
+#include "client/world/links/world_links.h"
 
 class CSprite;
 class CSpriteManager;
@@ -70,6 +72,8 @@ public:
         virtual void ReplaceLearnedSkill(int magicId) = 0;
         // The language index (1 to 5).
         virtual int LanguageIndex() = 0;
+        // The party list: the held member records in list order.
+        virtual std::span<const StagePartyMember> PartyMembers() = 0;
         // Sets request bits of the frame's deferred refresh (bit 0: the achievement window).
         virtual void RequestRefresh(uint32_t bits) = 0;
     };
@@ -112,6 +116,9 @@ private:
     // A line of the chat (message kind 7).
     static void ChatLine(const std::string& text);
     void SetRuleTable(CSprite* object, int table, uint32_t a, uint32_t b);
+    // The character a record of the own character names by server id: the own character or a
+    // character of kind 0x80000002; null for another object or none.
+    CCharObject* NamedCharacter(CSprite* object, uint32_t serverId);
 
     Context& context_;
 };

@@ -12,6 +12,8 @@
 
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/fuse_file.h"
+#include "client/data/tables/magic_tables.h"
 #include "client/data/tables/object_env.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -44,7 +46,7 @@ const char* kTexts = R"(<root>
   <string id="692" text="time %s"/><string id="973" text="reward %s x%d"/><string id="522" text="gold"/>
   <string id="2615" text="has guild"/><string id="608" text="ai 0"/><string id="609" text="ai 1"/>
   <string id="942" text="ai 2"/><string id="2779" text="attr %s"/><string id="2780" text="attr %s %d"/>
-  <string id="4000" text="battle on"/>
+  <string id="4000" text="battle on"/><string id="948" text="partner %s"/><string id="2725" text="pet [%s|%s]"/>
 </root>)";
 
 // The Lua functions the stream calls, each recording its name and arguments.
@@ -58,7 +60,7 @@ local function stub(name)
   end
 end
 for _, name in ipairs({"ShowGatherWnd", "DestroyBankWnd", "SetPetAI", "HidePetWnd", "DestroyAskAspectWnd",
-                       "CreateAskAspectWnd", "CreateRegisterGuildWnd", "CreateAchimententWnd", "UpdateCrownPage",
+                       "CreateAskAspectWnd", "CreateRegisterGuildWnd", "CreateAchimententWnd", "UpdateCrownPage", "CreatePetPreRes",
                        "UpdatePrestigePage", "CloseCltnWnd", "CreateHitParadeHouse", "ShowTuitionIcon"}) do
   _G[name] = stub(name)
 end
@@ -215,6 +217,8 @@ public:
         s["quick"] = Join(quick);
         s["refresh"] = std::to_string(proc().deferredRefresh.requests);
         s["hold"] = std::to_string(proc().Map().DayLight().holdTicks);
+        s["marks"] = std::to_string(Own()->marksOff) + std::to_string(Char(kOtherId)->marksOff) +
+                     std::to_string(Char(kNpcId)->marksOff);
         s["own"] = CharState(Own());
         s["other"] = CharState(Char(kOtherId));
         s["npc"] = CharState(Char(kNpcId));
@@ -306,6 +310,7 @@ TEST_F(EventStream, EveryCodeForTheOwnCharacterAnotherPlayerAndAnObjectNotInView
         {{17, 11, 0}, "UpdateItemUI() UpdateQuickCommandWnd() lua:HidePetWnd() lua:DestroyAskAspectWnd() | PET_CURRENT_AI: nil -> 2", "="},
         {{19, 125, 0}, "AddSystemMessage(time 2m 7 0 null)", "="},
         {{20, 0, 0}, "lua:CreateRegisterGuildWnd()", "="},
+        {{21, kOtherId, 0}, "", "="},
         {{22, 1, 4000}, "ShowRoundKillBoard(-1 -1 true) AddSystemMessage(battle on 7 0 null) | flags: 0000 -> 0100 | own: worn[] status[] states[] pairs 0/0/0 side 0 crown 0 rules 0 -> worn[] status[] states[] pairs 0/0/0 side 0 crown 0 rules 1",
          "flags: 0000 -> 0100"},
         {{23, 4, 2}, "AddSystemMessage(reward gold x2 7 0 null)", "="},
@@ -325,11 +330,17 @@ TEST_F(EventStream, EveryCodeForTheOwnCharacterAnotherPlayerAndAnObjectNotInView
         {{38, 9, 44}, "UpdateEventMapSpeech() | battleValue: 0 -> 44", "="},
         {{39, 3, 4}, "", ""},
         {{40, 1, 0}, "NoEquipView: nil -> true", "="},
+        {{41, kOtherId, 1}, "marks: 000 -> 010", ""},
+        {{41, kNpcId, 1}, "marks: 000 -> 001", ""},
+        {{41, kOwnId, 1}, "marks: 000 -> 100", ""},
+        {{41, kOtherId, 2}, "", ""},
         {{42, kOtherId, 1}, "other: worn[] status[] states[] pairs 0/0/0 side 0 crown 0 rules 0 -> worn[] status[] states[] pairs 0/0/0 side 80000000 crown 0 rules 0", ""},
         {{43, 0, 0}, "SetupHitParadeHouseLists() UpdateHitParadeHouseList() lua:CreateHitParadeHouse()", "="},
         {{44, 1, 1}, "", "="},
         {{46, 0, 0}, "UpdateNpcInfoWnd(0)", "="},
         {{48, 0, 2}, "", "="},
+        {{50, 20, 0}, "OnEventFuse(20 0)", "="},
+        {{50, 0xFFFFFFFF, 0xFFFFFFFF}, "OnEventFuse(2147483647 -1)", "="},
         {{52, 3, 0xFFFFFFFF}, "AddSystemMessage(attr  7 0 null)", "="},
         {{53, 5, 40}, "achievements:  -> 5:40 | refresh: 0 -> 1", "="},
         {{55, 0, 0}, "lua:CreateAchimententWnd()", "="},
@@ -423,6 +434,43 @@ TEST_F(EventStream, EdgeCasesOfTheCodes) {
     }
 }
 
+// Code 21 names a party member by server id: the partner window shows the member's name; an id
+// outside the party, or no own character, opens nothing.
+TEST_F(EventStream, PartnerNameOpensTheWindowForAPartyMemberOnly) {
+    StagePartyMember rook, wren;
+    rook.present = wren.present = true;
+    rook.characterId = 7, rook.serverId = 40001;
+    wren.characterId = 8, wren.serverId = kOtherId;
+    CGroupData::SetName(rook, "Rook");
+    CGroupData::SetName(wren, "Wren");
+    ASSERT_TRUE(w->proc().Party().List().AddMember(rook));
+    ASSERT_TRUE(w->proc().Party().List().AddMember(wren));
+    EXPECT_EQ(w->Effect(Events(kOwnId, {{21, kOtherId, 0}})), "OpenPartnerNameWnd(partner Wren)");
+    EXPECT_EQ(w->Effect(Events(kOwnId, {{21, 40001, 0}})), "OpenPartnerNameWnd(partner Rook)")
+        << "a member that is not in view is named too";
+    EXPECT_EQ(w->Effect(Events(kOwnId, {{21, 40002, 0}, {21, 0, 0}})), "");
+}
+
+// Code 51 names a fuse record of the type-1 list: the preview window opens and its result line
+// shows the record's item with its prefix; a missing record or item changes nothing.
+TEST_F(EventStream, PetPreviewShowsTheItemOfTheFuseRecord) {
+    testing_support::WriteFile(w->dir_ / "fuse.xml",
+                               "<root><fuse item_id=\"2001\" fuse_id=\"4\" type=\"1\"/>"
+                               "<fuse item_id=\"9999\" fuse_id=\"5\" type=\"1\"/>"
+                               "<fuse item_id=\"2002\" fuse_id=\"6\" type=\"2\"/></root>");
+    struct FreeLists {
+        ~FreeLists() { FreeFuseLists(); }
+    } freeLists;
+    ASSERT_TRUE(LoadFuseFile((w->dir_ / "fuse.xml").c_str()));
+    ItemDefine* sword = const_cast<ItemDefine*>(datas::GetItemData(2001));
+    ASSERT_NE(sword, nullptr);
+    sword->prefix = "Old ";
+    sword->name = "Sword";
+    EXPECT_EQ(w->Effect(Events(kOwnId, {{51, 4, 0}})), "ShowPetPreviewResult(pet [Old |Sword]) lua:CreatePetPreRes()");
+    for (uint32_t missing : {5u, 6u, 7u, 10000u, 0xFFFFFFFFu})
+        EXPECT_EQ(w->Effect(Events(kOwnId, {{51, missing, 0}})), "") << "fuse id " << missing;
+}
+
 // Learning magic 5406 (id folded to its slot 1429) fills quick slot 1 of page 0 only while it is
 // empty, and sends the entry; forgetting clears the one bit; magic 0 forgets all.
 TEST_F(EventStream, LearnedMagicFillsAnEmptyBasicQuickSlotAndForgets) {
@@ -445,6 +493,63 @@ TEST_F(EventStream, LearnedMagicFillsAnEmptyBasicQuickSlotAndForgets) {
     w->Receive(Events(kOtherId, {{9, 5406, 1}}));
     EXPECT_EQ(w->Snapshot()["learned"], "");
     EXPECT_EQ(w->Calls(), "");
+}
+
+// A newly learned magic replaces the older magic of its skill group wherever the player placed
+// it: quick commands of kind 1, the auto-play skill settings (only those whose Lua global is
+// there) and the support skill; a magic without a group, or settings holding another group,
+// change nothing.
+TEST_F(EventStream, LearnedMagicReplacesTheOlderMagicOfItsGroup) {
+    struct Magics {
+        Magics() { kMagicTable.store->Allocate(size_t(kMagicTable.max)); }
+        ~Magics() { kMagicTable.store->Release(); }
+        void Add(int id, int group) {
+            auto* m = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+            m->group = group;
+            kMagicTable.store->Place(id, m);
+        }
+    } magics;
+    // 210 and 211 share group 7; 220 has group 8; 230 has none.
+    magics.Add(210, 7), magics.Add(211, 7), magics.Add(220, 8), magics.Add(230, 0);
+    ASSERT_EQ(luaL_dostring(w->L_, "AF_INT_SKILL1 = 7001 AF_INT_SPSKILL = 7006 AO_INT_SUPPORTSKILL = 7010"), 0);
+    struct Case {
+        const char* what;
+        uint32_t magic;
+        int placed;  // what every auto-play setting holds
+        std::string effect;
+    };
+    const std::string quickBefore = "2.4=1:210 3.0=1:220 3.1=2:210";
+    const std::vector<Case> cases = {
+        {"the group's settings take the new magic", 211, 210,
+         "ResetQuickCommandSlots(2) UpdateQuickCommandWnd() RobotGetInt(7001) RobotSetInt(7001 211) RobotGetInt(7006) "
+         "RobotSetInt(7006 211) UpdateAutoFightWnd() RobotGetInt(7010) RobotSetInt(7010 211) UpdateAutoOtherWnd() "
+         "UpdateSkillList(1) UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 211 | quick: " +
+             quickBefore + " -> 2.4=1:211 3.0=1:220 3.1=2:210"},
+        {"auto-play settings of another group stay", 211, 220,
+         "ResetQuickCommandSlots(2) UpdateQuickCommandWnd() RobotGetInt(7001) RobotGetInt(7006) RobotGetInt(7010) "
+         "UpdateAutoOtherWnd() UpdateSkillList(1) UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 211 | "
+         "quick: " + quickBefore + " -> 2.4=1:211 3.0=1:220 3.1=2:210"},
+        {"the same magic again changes nothing", 210, 210,
+         "RobotGetInt(7001) RobotGetInt(7006) RobotGetInt(7010) UpdateAutoOtherWnd() UpdateSkillList(1) "
+         "UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 210 | quick: " + quickBefore + " -> " + quickBefore},
+        {"a magic without a group replaces nothing", 230, 210,
+         "UpdateSkillList(1) UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 230 | quick: " + quickBefore +
+             " -> " + quickBefore},
+    };
+    for (const Case& c : cases) {
+        stage_test::SeamAnswers()["RobotGetInt"] = c.placed;
+        w->proc().quickCommands = {};
+        ASSERT_TRUE(w->proc().SetQuickCommand(2, 4, 1, 210, false));
+        ASSERT_TRUE(w->proc().SetQuickCommand(3, 0, 1, 220, false));
+        ASSERT_TRUE(w->proc().SetQuickCommand(3, 1, 2, 210, false));
+        w->Own()->PlayerData()->ClearLearnedSkills();
+        // The quick commands' line of the snapshot compared before and after, whatever changed.
+        std::string effect = w->Effect(Events(kOwnId, {{9, c.magic, 1}}));
+        EXPECT_EQ(effect.substr(0, effect.find(" | quick")) + " | quick: " + quickBefore + " -> " + w->Snapshot()["quick"],
+                  c.effect)
+            << c.what;
+    }
+    stage_test::SeamAnswers().erase("RobotGetInt");
 }
 
 // Records whose index lies outside the table they write, each between two valid records: the

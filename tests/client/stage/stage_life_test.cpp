@@ -400,10 +400,15 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::CreateHitParadeWin();
     CStageProc::SetupHitParadeHouseLists();
     CStageProc::UpdateHitParadeHouseList();
+    CStageProc::OpenPartnerNameWnd("partner Wren");
+    CStageProc::OnEventFuse(20, -1);
+    CStageProc::ShowPetPreviewResult("pet");
     CStageProc::ShowEquippedCrownName(12);
     CStageProc::UpdateCrownPrestigePanel();
     CStageProc::UpdatePrestigeList();
     CStageProc::UpdateCollectionWnd();
+    CStageProc::UpdateAutoFightWnd();
+    CStageProc::UpdateAutoOtherWnd();
     CStageProc::UpdatePetWnd();
     CStageProc::UpdateCharInfoPlate(65542);
     const std::vector<SeamCall> expected = {
@@ -465,10 +470,15 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"CreateHitParadeWin", {}},
         {"SetupHitParadeHouseLists", {}},
         {"UpdateHitParadeHouseList", {}},
+        {"OpenPartnerNameWnd", {"partner Wren"}},
+        {"OnEventFuse", {"20", "-1"}},
+        {"ShowPetPreviewResult", {"pet"}},
         {"ShowEquippedCrownName", {"12"}},
         {"UpdateCrownPrestigePanel", {}},
         {"UpdatePrestigeList", {}},
         {"UpdateCollectionWnd", {}},
+        {"UpdateAutoFightWnd", {}},
+        {"UpdateAutoOtherWnd", {}},
         {"UpdatePetWnd", {}},
         {"UpdateCharInfoPlate", {"65542"}},
     };
@@ -505,6 +515,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->RobotSetBool(5, true);
         p->RobotGetBool(5);
         p->RobotSetInt(6, -1);
+        p->RobotGetInt(6);
         p->RobotClearDirty();
         p->RobotSave();
         p->RobotDelete();
@@ -551,7 +562,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
         {"SetPetSuitStyle", {"3"}},       {"PetSlotSettingRequest", {"ptr"}},
         {"RobotSetBool", {"5", "true"}}, {"RobotGetBool", {"5"}},
-        {"RobotSetInt", {"6", "-1"}},     {"RobotClearDirty", {}},
+        {"RobotSetInt", {"6", "-1"}},     {"RobotGetInt", {"6"}},
+        {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
         {"DeleteTreasureMaps", {}},
