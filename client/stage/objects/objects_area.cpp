@@ -50,10 +50,6 @@ constexpr int kFoundPlayerText = 807;
 
 bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(kPlayerClass) || o->IsKindOf(kPlayerClassB)); }
 
-void SetName(CSprite* o, std::string_view name) {
-    if (auto* net = dynamic_cast<CNetObject*>(o)) CopyMessageText(net->name, 33, name);
-}
-
 void SetPlaced(CSprite* o, uint8_t placed) {
     if (auto* net = dynamic_cast<CNetObject*>(o)) net->placed = placed;
 }
@@ -227,6 +223,10 @@ void ObjectsArea::RebuildCharLook(CSprite* character) {
     RefreshCrown(character, CrownsShown(), 0);
 }
 
+void ObjectsArea::SetObjectName(CSprite* object, std::string_view name) {
+    if (auto* net = dynamic_cast<CNetObject*>(object)) CopyMessageText(net->name, 33, name);
+}
+
 // ---- appear messages ----
 
 void ObjectsArea::OnPlayerAppear(StageMessage message) {
@@ -238,7 +238,7 @@ void ObjectsArea::OnPlayerAppear(StageMessage message) {
         if (ch) ch->stateWord1 = m.stateFlags;
         context_.SetObjectCell(o, m.cellX, m.cellY, true);
         if (ch) ch->side = m.relation;
-        SetName(o, m.name);
+        SetObjectName(o, m.name);
         if (ch) {
             CopyMessageText(ch->secondName, m.secondName);
             CopyMessageText(ch->guildName, m.guildName);
@@ -300,7 +300,7 @@ void ObjectsArea::OnNpcAppear(StageMessage message) {
         if (ch) ch->stateWord1 = h.stateFlags;
         context_.SetObjectCell(o, h.cellX, h.cellY, true);
         const NpcDefine* npc = datas::GetNpcData(h.npcId);
-        SetName(o, npc && npc->name ? npc->name : "");
+        SetObjectName(o, npc && npc->name ? npc->name : "");
         o->SetDirection(FacingAngle(h.facing));
         SetPlaced(o, 1);
         if (ch) ApplyHeadValues(*ch, h);
@@ -351,7 +351,7 @@ void ObjectsArea::OnPetAppear(StageMessage message) {
         if (auto* net = dynamic_cast<CNetObject*>(o)) net->status = h.stateFlags;
         if (ch) ch->stateWord1 = h.stateFlags;
         context_.SetObjectCell(o, h.cellX, h.cellY, true);
-        SetName(o, m.name);
+        SetObjectName(o, m.name);
         if (ch) CopyMessageText(ch->ownerName, 33, m.ownerName);
         o->SetDirection(FacingAngle(h.facing));
         SetPlaced(o, 1);
@@ -396,7 +396,7 @@ void ObjectsArea::OnMaterialPointAppear(StageMessage message) {
         if (!o) return;
         if (auto* net = dynamic_cast<CNetObject*>(o)) net->tableId = m.matId;
         const MatDefine* mat = datas::GetMatData(m.matId);
-        SetName(o, mat && mat->name ? mat->name : "");
+        SetObjectName(o, mat && mat->name ? mat->name : "");
     });
 }
 
@@ -421,7 +421,7 @@ void ObjectsArea::OnFarmObjectAppear(StageMessage message) {
         }
         if (m.state == 0) {
             const CropsDefine* crops = datas::GetCropsData(int(m.cropsId));
-            SetName(o, crops && crops->name ? crops->name : "");
+            SetObjectName(o, crops && crops->name ? crops->name : "");
         }
     });
 }
@@ -516,7 +516,7 @@ void ObjectsArea::OnObjectTurn(StageMessage message) {
 void ObjectsArea::OnObjectRename(StageMessage message) {
     DecodeThenApply<ObjectRenameRecord>(message, DecodeObjectRename, [this](const ObjectRenameRecord& m) {
         if (!context_.Sprites()) return;
-        SetName(context_.Sprites()->GetObject(context_.Sprites()->FindHandleByServerId(m.serverId)), m.name);
+        SetObjectName(context_.Sprites()->GetObject(context_.Sprites()->FindHandleByServerId(m.serverId)), m.name);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/stage/net/msg_reader.h"
@@ -67,6 +68,8 @@ public:
     void OnFarmObjectAppear(StageMessage message);
     void OnObjectValues(StageMessage message);
 
+    // The object's name (at most 32 bytes; a character's name plate takes it up when shown).
+    static void SetObjectName(CSprite* object, std::string_view name);
     // A local copy of a character for scripts: its handle (0 when it cannot be made).
     ObjectHandle CloneCharacter(CSprite* character);
     // A placeable object from its record (messages 14, 15, 323, 349 with hidden 0; the house
