@@ -4,7 +4,7 @@
 # server (tools/patchtool/demo.sh); then the client `veyrun` in the demo game folder logging in to
 # the local test server (tools/loginserver): logo, loading screen, the login screen where the
 # player types the demo account, the character selection and the world (the demo town with its
-# townspeople, the other player walking with his pup, a slime, a copper vein, a table, a farm plot
+# townspeople, the other player walking with his pup (in a festival costume after a few seconds), a slime, a copper vein, a table, a farm plot
 # and a haystack; the other player leaves, comes back and is renamed now and then). Headless
 # it logs in by itself and enters the world with slot 0 (VEYRUN_LOGIN). With a display both windows show:
 # the launcher's window updates the installation by itself as it opens, its Start button then
@@ -29,11 +29,12 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # The local test server on the ports the demo's server.xml names (login 6900, picture 6910) and
 # the game ports message 4 and the moves between servers name (6901, 6902), with the demo
 # accounts and world; its login answers carry two channel loads (the demo's second server has
-# two channels). Two seconds after entering, the other player of the town joins the party; the
-# own character's move path (request 4) is answered with its move (message 5).
+# two channels). Two seconds after entering, the other player of the town joins the party, and
+# four seconds later he puts on his festival costume (a hat and a white robe); the own character's
+# move path (request 4) is answered with its move (message 5).
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
-  --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --self-move >/dev/null &
+  --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --self-move >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

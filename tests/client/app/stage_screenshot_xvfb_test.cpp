@@ -66,57 +66,103 @@ TEST_F(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
     EXPECT_EQ(StopClient(), 0) << Err();
 }
 
+// The town standing still (the other player neither walks nor leaves) with the test server's
+// command file: shots of the town alone, and shots compared with them by png_diff.py.
+class StillTownXvfb : public app_test::XvfbProgram {
+protected:
+    // Enters the town; false when the test skips or has failed.
+    bool EnterStill() {
+        return Enter({"--commands", commands_, "--walk-interval", "3600", "--rejoin-interval", "3600"});
+    }
+    // The town alone in five shots: every pixel that the town's animations (the effects by the
+    // spawn point) change finds its colour in one of them.
+    void ShootTown() {
+        for (int k = 0; k < 5; ++k) {
+            towns_.push_back(Shoot());
+            ASSERT_FALSE(towns_.back().empty()) << Err();
+        }
+    }
+    // A command line appended whole to the server's command file.
+    void Command(const std::string& line) { std::ofstream(commands_, std::ios::app) << line << "\n"; }
+    // The pixels of a shot unlike the town in every one of its shots and the box around them.
+    struct Unlike {
+        int count = -1;  // -1: the shots could not be compared
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    Unlike UnlikeTown(const std::string& shot) const {
+        std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", shot};
+        args.insert(args.end(), towns_.begin(), towns_.end());
+        std::string out;
+        Unlike u;
+        if (ts::RunTool(args, &out) != 0 ||
+            std::sscanf(out.c_str(), "%d %d %d %d %d", &u.count, &u.x0, &u.y0, &u.x1, &u.y1) != 5)
+            return Unlike{};
+        return u;
+    }
+    // Shoots until the pixels unlike the town are as wanted; the last comparison (lastShot_ the
+    // last shot).
+    Unlike ShootUntil(const std::function<bool(int)>& wanted) {
+        Unlike last;
+        ts::WaitUntil(
+            [&] {
+                lastShot_ = Shoot();
+                last = lastShot_.empty() ? Unlike{} : UnlikeTown(lastShot_);
+                return last.count >= 0 && wanted(last.count);
+            },
+            std::chrono::seconds(150));
+        return last;
+    }
+
+    ts::TempDir control_;
+    const std::string commands_ = control_ / "commands.txt";
+    std::vector<std::string> towns_;
+    std::string lastShot_;
+};
+
 // Other players come into view around the own character and leave again: the test server's
 // "crowd 24" (written to its command file) brings 24 players onto the two rings of cells around
 // the own character (message 1), "crowd 0" takes them away (message 7). A screenshot with them
 // differs from the town without them in many pixels; once they left, the town is back.
-TEST_F(StageScreenshotXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
-    ts::TempDir control;
-    const std::string commands = control / "commands.txt";
-    // The town stands still: the other player neither walks nor leaves during the test.
-    if (!Enter({"--commands", commands, "--walk-interval", "3600", "--rejoin-interval", "3600"})) return;
-    // The town alone in five shots: every pixel that the town's animations (the effects by the
-    // spawn point) change finds its colour in one of them.
-    std::vector<std::string> towns;
-    for (int k = 0; k < 5; ++k) {
-        towns.push_back(Shoot());
-        ASSERT_FALSE(towns.back().empty()) << Err();
-    }
-    // The pixels of a shot unlike the town in every one of its shots (-1 when they cannot be
-    // compared).
-    auto unlikeTown = [&](const std::string& shot) {
-        std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", shot};
-        args.insert(args.end(), towns.begin(), towns.end());
-        std::string out;
-        if (ts::RunTool(args, &out) != 0) return -1;
-        return std::atoi(out.c_str());
-    };
-    // Shoots until the count of pixels unlike the town is as wanted; the last count and shot.
-    std::string lastShot;
-    auto shootUntil = [&](const std::function<bool(int)>& wanted) {
-        int last = -1;
-        ts::WaitUntil(
-            [&] {
-                const std::string shot = lastShot = Shoot();
-                last = shot.empty() ? -1 : unlikeTown(shot);
-                return last >= 0 && wanted(last);
-            },
-            std::chrono::seconds(150));
-        return last;
-    };
-    // A command line appended whole to the server's command file.
-    auto command = [&](const std::string& line) { std::ofstream(commands, std::ios::app) << line << "\n"; };
-    command("crowd 24");
-    const int withCrowd = shootUntil([](int n) { return n > 10000; });
-    const std::string crowdPicture = lastShot;
+TEST_F(StillTownXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
+    if (!EnterStill()) return;
+    ASSERT_NO_FATAL_FAILURE(ShootTown());
+    Command("crowd 24");
+    const int withCrowd = ShootUntil([](int n) { return n > 10000; }).count;
+    const std::string crowdPicture = lastShot_;
     EXPECT_GT(withCrowd, 10000) << "24 players of about 32 x 48 pixels";
     ASSERT_TRUE(ts::WaitUntil([&] {
         return server_.Log().find("\"count\": 24, \"event\": \"crowd\"") != std::string::npos;
     })) << server_.Log();
-    command("crowd 0");
-    const int gone = shootUntil([](int n) { return n == 0; });
+    Command("crowd 0");
+    const int gone = ShootUntil([](int n) { return n == 0; }).count;
     EXPECT_EQ(gone, 0) << "the town without the crowd again";
     std::printf("pixels unlike the town: %d with the crowd, %d after it left\n", withCrowd, gone);
     EXPECT_EQ(StopClient(), 0) << Err();
     if (!crowdPicture.empty()) Keep(crowdPicture, "stage-crowd-screenshot.png");
+}
+
+// The town's other player puts on the festival costume (the test server's "costume": message
+// 29, code 1 with his body's costume place) and takes it off again ("costume off"): the shots in
+// costume differ from the town only around him, a hat and a robe over one figure; without it the
+// town is back.
+TEST_F(StillTownXvfb, TheOtherPlayersCostumeChangesHimAloneAndComesOffAgain) {
+    if (!EnterStill()) return;
+    ASSERT_NO_FATAL_FAILURE(ShootTown());
+    Command("costume");
+    const Unlike dressed = ShootUntil([](int n) { return n > 150; });
+    const std::string dressedPicture = lastShot_;
+    EXPECT_GT(dressed.count, 150) << "a robe and a hat";
+    // One figure: the paper doll's pictures are 40 x 80 pixels.
+    EXPECT_LE(dressed.x1 - dressed.x0, 60) << dressed.x0 << "," << dressed.y0 << " " << dressed.x1 << "," << dressed.y1;
+    EXPECT_LE(dressed.y1 - dressed.y0, 100) << dressed.x0 << "," << dressed.y0 << " " << dressed.x1 << "," << dressed.y1;
+    ASSERT_TRUE(ts::WaitUntil([&] {
+        return server_.Log().find("\"event\": \"costume\", \"on\": true") != std::string::npos;
+    })) << server_.Log();
+    Command("costume off");
+    const int undressed = ShootUntil([](int n) { return n == 0; }).count;
+    EXPECT_EQ(undressed, 0) << "the town without the costume again";
+    std::printf("pixels unlike the town: %d in costume (box %d,%d to %d,%d), %d without\n", dressed.count, dressed.x0,
+                dressed.y0, dressed.x1, dressed.y1, undressed);
+    EXPECT_EQ(StopClient(), 0) << Err();
+    if (!dressedPicture.empty()) Keep(dressedPicture, "stage-costume-screenshot.png");
 }
