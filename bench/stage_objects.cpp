@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_shape_files.h"
+#include "bench/bench_stage_proc.h"
 #include "bench/bench_temp_folder.h"
 #include "bench/bench_thread_clock.h"
 #include "client/app/procs/proc_manager.h"
@@ -97,12 +98,7 @@ struct TownScene {
             return true;
         });
         if (!wnd.LoadWindowResource("setting\\town.xml", false)) std::abort();
-        InitWindowLua(&wnd);
-        manager.wndManager_ = &wnd;
-        manager.spriteManager_ = &sprites;
-        proc = std::make_unique<CStageProc>(&manager);
-        proc->wndManager_ = &wnd;
-        proc->spriteManager_ = &sprites;
+        proc = MakeBenchStageProc(wnd, sprites, manager);
         for (int i = 0; i < kObjects; ++i) {
             CSprite* o = proc->GetOrCreateObject(kFirstId + uint32_t(i), 1);
             if (!o) std::abort();
