@@ -3,6 +3,9 @@
 // construction until it leaves the world; the pictures and spots are set by the treasure-map
 // functions of the game library when they exist.
 #pragma once
+#include <array>
+#include <cstdint>
+
 #include "client/ui/wnd/wnd_base.h"
 
 class CWndManagerEx;
@@ -32,3 +35,12 @@ private:
     int spotX_ = 0, spotY_ = 0;
     int mapWidth_ = 0, mapHeight_ = 0;
 };
+
+// The ten piece controls of a treasure-map panel are taken in an order drawn from a base order
+// by ten swaps of position i with position rand() % 10, the generator seeded with the map's
+// stored seed (state = state x 214013 + 2531011, rand = bits 16 to 30 of the state), so that a
+// map shows its found pieces in the same scattered places every time.
+using TreasurePieceOrder = std::array<int, 10>;
+inline constexpr TreasurePieceOrder kNormalTreasurePieces = {3, 1, 6, 0, 4, 5, 2, 9, 8, 7};
+inline constexpr TreasurePieceOrder kExtendedTreasurePieces = {4, 9, 5, 2, 8, 3, 1, 6, 0, 7};
+TreasurePieceOrder ShuffleTreasurePieces(TreasurePieceOrder order, uint32_t seed);
