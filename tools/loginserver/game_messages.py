@@ -194,6 +194,11 @@ MODULE_ENVELOPE = [(2, 'u32', 'size')]
 # Key 1 of the reward modules: a count, then the claimed mask when the count is at least 1.
 _REWARD_KEYS = {1: ('parts', [('fields', [(0, 'i32', 'count')]), ('when', 'count', [(0, 'u32', 'mask')])])}
 _ATTRIBUTE_VALUES = ('parts', [('list', 'values', [(0, 'u16', 'code'), (2, 'i32', 'value')])])
+# Star-card key 7: the five coin values, nine bingo cells (a value and a lit byte each) and the
+# completed lines.
+_STAR_BOARD = ([(0, 'i32*5', 'coins')] + [f for k in range(9) for f in ((20 + 5 * k, 'i32', 'cell%d' % k),
+                                                                         (24 + 5 * k, 'u8', 'lit%d' % k))]
+               + [(65, 'i32', 'lines')])
 MODULES = {
     367: ('LoginRewardModule', [(0, 'u8', 'login_days')], _REWARD_KEYS),
     377: ('PetInlayModule', [(0, 'u32', 'open_slots')], {
@@ -204,7 +209,18 @@ MODULES = {
         8: ('parts', [('bytes', 'attribs', 'open_slots')]),
         9: ('parts', [('bytes', 'values', 'open_slots')])}),
     378: ('PetSuitModule', [(0, 'i32*18', 'suit')], {None: [(0, 'u8', 'style')]}),
-    383: ('StarCardModule', [], {}),
+    383: ('StarCardModule', [(0, 'i32', 'coin'), (4, 'i32', 'open_slots')], {
+        1: ('parts', [('list', 'cards', 'i32')]),
+        2: ('parts', [('list', 'cards', 'i32')]),
+        3: ('parts', [('list', 'cards', 'i32')]),
+        4: [(0, 'i32', 'card')],
+        5: [(0, 'i32', 'draws'), (4, 'i32', 'star_power')],
+        6: [(0, 'i32', 'coin'), (4, 'i32', 'slot'), (8, 'i32', 'card'), (12, 'i32', 'draws')],
+        7: _STAR_BOARD,
+        8: ('parts', [('list', 'rewards', [(0, 'u8', 'line'), (1, 'u8', 'kind'), (2, 'i32', 'count')])]),
+        9: [(0, 'u8', 'auto')],
+        10: ('parts', [('list', 'exchange', [(0, 'i32', 'slot'), (4, 'i32', 'count'), (8, 'i32', 'card')]),
+                       ('fields', [(0, 'i32', 'target')])])}),
     394: ('OnlineRewardModule', [(0, 'u32', 'minutes')], _REWARD_KEYS),
 }
 
@@ -736,7 +752,43 @@ SAMPLES[377] = [{'header': {'open_slots': 3}, 'entries': [
     {'key': 2, 'absent': 1},
     {'key': 900}]},
     {'size': 4, 'entries': []}]
-SAMPLES[383] = [{'entries': [{'key': 1, 'absent': 1}, {'key': 900, 'absent': 0}]}, {'entries': []}]
+_BOARD = dict({'coins': [3, 0, 7, -1, 2], 'lines': 1},
+              **{'cell%d' % k: k + 1 for k in range(9)}, **{'lit%d' % k: int(k in (0, 1, 2, 4)) for k in range(9)})
+SAMPLES[383] = [{'header': {'coin': 1, 'open_slots': 3}, 'entries': [
+    {'key': 1, 'cards': [10101, 30203]},
+    {'key': 2, 'cards': [10101, 0, 51601]},
+    {'key': 3, 'cards': [10102]},
+    {'key': 4, 'card': 10103},
+    {'key': 5, 'draws': 12, 'star_power': 40},
+    {'key': 6, 'coin': 2, 'slot': 4, 'card': 10301, 'draws': 13},
+    dict({'key': 7}, **_BOARD),
+    {'key': 8, 'rewards': [{'line': 2, 'kind': 4, 'count': 3}, {'line': 1, 'kind': 1, 'count': 5}]},
+    {'key': 9, 'auto': 0},
+    {'key': 10, 'exchange': [{'slot': 1, 'count': 2, 'card': 10101}, {'slot': 2, 'count': 1, 'card': 10102}],
+     'target': 20101},
+    {'key': 1, 'absent': 1},
+    {'key': 900}]},
+    {'size': 4, 'entries': [{'key': 10, 'exchange': [], 'target': 0}]},
+    {'entries': []}]
+# The demo's module messages ("modules"): four login days with day 1 taken, 95 minutes online
+# with step 1 taken, and a star-card collection: three equipped cards of four open slots, a
+# level-up card, two saved and three temporary cards, the coins and a bingo board with two lines
+# done.
+DEMO_MODULES = [
+    (367, {'header': {'login_days': 4}, 'entries': [{'key': 1, 'count': 1, 'mask': 0x1}]}),
+    (394, {'header': {'minutes': 95}, 'entries': [{'key': 1, 'count': 1, 'mask': 0x1}]}),
+    (383, {'header': {'coin': 1, 'open_slots': 4}, 'entries': [
+        {'key': 1, 'cards': [10101, 10102, 30101]},
+        {'key': 2, 'cards': [10101, 30101, 10103]},
+        {'key': 3, 'cards': [10102, 30101]},
+        {'key': 4, 'card': 10102},
+        {'key': 5, 'draws': 7, 'star_power': 25},
+        dict({'key': 7, 'coins': [12, 3, 0, 1, 0], 'lines': 2}, **{'cell%d' % k: (k % 3) + 1 for k in range(9)},
+             **{'lit%d' % k: int(k in (0, 1, 2, 3, 6)) for k in range(9)}),
+        {'key': 8, 'rewards': [{'line': 1, 'kind': 1, 'count': 5}, {'line': 2, 'kind': 4, 'count': 20},
+                               {'line': 3, 'kind': 1, 'count': 10}]},
+        {'key': 9, 'auto': 0}]}),
+]
 # Message 29: one record of every event code that has a handler, with values a handler takes,
 # eight records a message; then a costume change of the town's other player (code 1, slot 243:
 # his body place).

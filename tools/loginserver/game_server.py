@@ -376,9 +376,14 @@ class GameSession:
 
     def command(self, text):
         words = text.lstrip('/').split()
-        if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume'):
+        if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
+                                                 'modules'):
             return False
-        if words[0].lower() == 'events':
+        if words[0].lower() == 'modules':
+            if len(words) > 1:
+                return False
+            self.send_modules()
+        elif words[0].lower() == 'events':
             if len(words) > 1:
                 return False
             self.send_events()
@@ -417,6 +422,11 @@ class GameSession:
         self.log('events', codes=len(gm.EVENT_CODES))
         self.send([(29, {'server_id': c.server_id, 'records': gm.event_records([code])}) for code in gm.EVENT_CODES])
         self.send_costume(True)
+
+    def send_modules(self):
+        """`modules`: the feature modules' state of the demo (login and online rewards, star cards)."""
+        self.log('modules', ids=[mid for mid, _ in gm.DEMO_MODULES])
+        self.send([(mid, values) for mid, values in gm.DEMO_MODULES])
 
     def send_costume(self, on):
         """`costume` / `costume off`: the map's other player puts his costume on (message 29, code 1
@@ -539,6 +549,7 @@ class GameSession:
         party = getattr(o, 'party_after', None)
         events = getattr(o, 'events_after', None)
         costume = getattr(o, 'costume_after', None)
+        modules = getattr(o, 'modules_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -563,6 +574,9 @@ class GameSession:
                 if costume is not None and now >= start + costume and self.state == 'ingame':
                     self.send_costume(True)
                     costume = None
+                if modules is not None and now >= start + modules and self.state == 'ingame':
+                    self.send_modules()
+                    modules = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':

@@ -1100,6 +1100,9 @@ def main(argv=None):
     w.add_argument('--costume-after', type=float, default=None, metavar='SECONDS',
                    help="dress the map's other player in his costume this long after entering (as the chat "
                         'command "costume"; "costume off" takes it off)')
+    w.add_argument('--modules-after', type=float, default=None, metavar='SECONDS',
+                   help='send the feature modules of the demo (login and online rewards with claimable and taken '
+                        'days, the star cards) this long after entering (as the chat command "modules")')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--commands', metavar='FILE',

@@ -5,13 +5,11 @@
 
 #include "client/progression/modules/pet_modules.h"
 #include "client/progression/modules/reward_modules.h"
+#include "client/progression/modules/star_card_module.h"
 #include "client/ui/lua/lua_obj.h"
 
 namespace {
 
-std::unique_ptr<CModule> MakePlainModule(int kind, CWndManagerEx* owner) {
-    return std::make_unique<CModule>(kind, owner);
-}
 template <class Module>
 std::unique_ptr<CModule> Make(int, CWndManagerEx* owner) {
     return std::make_unique<Module>(owner);
@@ -21,7 +19,7 @@ constexpr ModuleKindRow kModuleKinds[] = {
     {2, 367, Make<CLoginRewardHandler>},      // monthly login reward
     {3, 377, Make<CEquipPetNewDataHandler>},  // pet equipment inlay
     {4, 378, Make<CPetEquipSuitHandler>},     // pet equipment suit
-    {5, 383, MakePlainModule},                // star cards
+    {5, 383, Make<CModuleStarcardHandler>},   // star cards
     {6, 394, Make<CNewOnlineRewardHandler>},  // online-time reward
 };
 

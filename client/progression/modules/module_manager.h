@@ -41,7 +41,7 @@ private:
 };
 
 // One row of the factory: the module kind, the message id that feeds it, and the maker of its
-// class (a plain CModule until the module's feature fills it).
+// class.
 struct ModuleKindRow {
     int kind;
     uint16_t messageId;
@@ -116,6 +116,18 @@ bool ReadModuleEntries(ModuleReader& reader, ReadPayload&& readPayload) {
         readPayload(key, reader);
     }
     return reader.ok();
+}
+
+// Reads `count` records with readOne(reader) (a count of 0 or less reads nothing); stops at the
+// first failed read, keeping only the records read whole.
+template <class Record, class ReadOne>
+std::vector<Record> ReadModuleRecords(ModuleReader& reader, int32_t count, ReadOne&& readOne) {
+    std::vector<Record> records;
+    for (int32_t i = 0; i < count && reader.ok(); ++i) {
+        Record record = readOne(reader);
+        if (reader.ok()) records.push_back(std::move(record));
+    }
+    return records;
 }
 
 // Calls a module's Lua refresh function (a global of the window Lua, no arguments).

@@ -20,25 +20,17 @@ uint32_t U32At(const std::array<uint8_t, 16>& bytes, size_t at) {
 // Reads a count and that many ids; the first `keep` are kept, the rest are read and passed over;
 // a count of 0 or less reads nothing.
 std::vector<int32_t> ReadIdList(ModuleReader& r, size_t keep) {
-    std::vector<int32_t> ids;
-    const int32_t count = r.ReadI32();
-    for (int32_t i = 0; i < count && r.ok(); ++i) {
-        const int32_t id = r.ReadI32();
-        if (r.ok() && ids.size() < keep) ids.push_back(id);
-    }
+    std::vector<int32_t> ids = ReadModuleRecords<int32_t>(r, r.ReadI32(), [](ModuleReader& in) { return in.ReadI32(); });
+    if (ids.size() > keep) ids.resize(keep);
     return ids;
 }
 
 // A count, then that many pairs of a 16-bit attribute code and a 32-bit value.
 std::vector<std::pair<uint16_t, int32_t>> ReadCodeValues(ModuleReader& r) {
-    std::vector<std::pair<uint16_t, int32_t>> pairs;
-    const int32_t count = r.ReadI32();
-    for (int32_t i = 0; i < count && r.ok(); ++i) {
-        const uint16_t code = r.ReadU16();
-        const int32_t value = r.ReadI32();
-        if (r.ok()) pairs.emplace_back(code, value);
-    }
-    return pairs;
+    return ReadModuleRecords<std::pair<uint16_t, int32_t>>(r, r.ReadI32(), [](ModuleReader& in) {
+        const uint16_t code = in.ReadU16();
+        return std::pair<uint16_t, int32_t>(code, in.ReadI32());
+    });
 }
 
 }  // namespace

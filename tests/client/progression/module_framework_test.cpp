@@ -196,38 +196,45 @@ TEST_F(ModuleFrameworkTest, StageMessagesReachTheModuleOfTheirKind) {
     RegisterProgressionRecords(nullptr);
 }
 
-// The local server's samples of the star-card message (whose module is still the plain one) read
-// by the test module: every strict prefix changes no module and calls no Lua function; each
-// whole sample refreshes its module once. The modules with classes of their own sweep their
-// messages in their own tests.
+// The local server's samples of every module message through the stage into the modules the
+// proc makes: every strict prefix changes nothing and calls no Lua function; each whole sample
+// refreshes the module of its kind once.
 TEST_F(ModuleFrameworkTest, ModuleMessagePrefixesChangeNothing) {
+    const std::map<int, std::string> refreshes = {{367, "UpdateABLoginRawardData"}, {377, "UpdateEquipPetNew"},
+                                                  {378, "UpdatePetSuitStyleCheckBox"}, {383, "UpdateStarCardUI"},
+                                                  {394, "UpdateABOnlineRawardData"}};
+    std::string script = "calls = {} ";
+    for (const auto& [id, name] : refreshes)
+        script += "function " + name + "() calls['" + name + "'] = (calls['" + name + "'] or 0) + 1 end ";
+    ASSERT_TRUE(Lua(script));
     RegisterProgressionStageRecords();
     {
         stage_test::StageHarness h;
         auto* records = dynamic_cast<ProgressionRecords*>(&h.stage().progression());
         ASSERT_NE(records, nullptr);
-        auto manager = std::make_unique<CModuleManager>(nullptr);
-        for (int kind : {2, 3, 4, 5, 6}) manager->Adopt(std::make_unique<TestModule>(kind, nullptr));
-        records->modules = std::move(manager);
+        h.stage().Init();
+        ASSERT_NE(records->modules, nullptr);
+        const auto calls = [&](const std::string& name) {
+            EXPECT_TRUE(Lua("n = calls['" + name + "'] or 0"));
+            return GetLua().GetGlobalInt("n");
+        };
         const auto snapshot = [&] {
-            std::string text = "refreshes " + std::to_string(Refreshes());
-            for (int kind : {2, 3, 4, 5, 6}) {
-                auto* module = static_cast<TestModule*>(records->modules->Find(kind));
-                text += " | " + std::to_string(kind) + ": " + std::to_string(module->season);
-                for (auto [key, value] : module->values) text += " " + std::to_string(key) + "=" + std::to_string(value);
-            }
+            std::string text;
+            for (const auto& [id, name] : refreshes) text += name + "=" + std::to_string(calls(name)) + " ";
             return text;
         };
-        const int ids[] = {383};
+        std::vector<int> ids;
+        for (const auto& [id, name] : refreshes) ids.push_back(id);
+        testing::internal::CaptureStdout();  // the star-card module's exchange trace
         stage_test::SweepMessagePrefixes(h, ids, snapshot);
-        int samples = 0;
-        for (const auto& [name, bytes] : stage_test::ServerSamples()) {
-            const int id = bytes.size() >= 2 ? bytes[0] | bytes[1] << 8 : -1;
-            samples += std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+        testing::internal::GetCapturedStdout();
+        for (const auto& [id, name] : refreshes) {
+            int samples = 0;
+            for (const auto& [file, bytes] : stage_test::ServerSamples())
+                samples += bytes.size() >= 2 && (bytes[0] | bytes[1] << 8) == id;
+            EXPECT_GT(samples, 0) << id;
+            EXPECT_EQ(calls(name), samples) << name << ": each whole sample refreshes once";
         }
-        EXPECT_GT(samples, 0);
-        EXPECT_EQ(Refreshes(), samples) << "each whole sample refreshes once";
-        records->modules.reset();
     }
     RegisterProgressionRecords(nullptr);
 }

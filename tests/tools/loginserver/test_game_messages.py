@@ -246,6 +246,21 @@ class ServerMessages(unittest.TestCase):
         # 378: every key carries a style byte.
         self.assertEqual(gm.decode_server(gm.encode_server(378, {'size': 4, 'entries': [{'key': 77, 'style': 3}]}))
                          ['entries'], [{'key': 77, 'absent': 0, 'style': 3}])
+        # 383: a header of the chosen coin and the open slots; key 7 five coins, nine cells of a
+        # value and a lit byte, the completed lines; key 8 packed line rewards; key 10 the list
+        # and the target after it.
+        board = dict({'coins': [1, 2, 3, 4, 5], 'lines': 2}, **{'cell%d' % k: 10 + k for k in range(9)},
+                     **{'lit%d' % k: k % 2 for k in range(9)})
+        data = gm.encode_server(383, {'header': {'coin': 3, 'open_slots': 8}, 'entries': [
+            dict({'key': 7}, **board), {'key': 8, 'rewards': [{'line': 1, 'kind': 4, 'count': -2}]},
+            {'key': 10, 'exchange': [{'slot': 5, 'count': 6, 'card': 10101}], 'target': 20101}]})
+        cells = b''.join(struct.pack('<iB', 10 + k, k % 2) for k in range(9))
+        self.assertEqual(data, struct.pack('<HIiii', 383, 12, 3, 8, 3) + struct.pack('<IB5i', 7, 0, 1, 2, 3, 4, 5)
+                         + cells + struct.pack('<i', 2) + struct.pack('<IBiBBi', 8, 0, 1, 1, 4, -2)
+                         + struct.pack('<IBiiiii', 10, 0, 1, 5, 6, 10101, 20101))
+        back = gm.decode_server(data)
+        self.assertEqual(back['entries'][0]['cell8'], 18)
+        self.assertEqual(back['entries'][2]['target'], 20101)
 
     def test_encode_command(self):
         p = subprocess.run([sys.executable, TOOL, 'encode', '--game', '12',

@@ -290,6 +290,25 @@ class Options(unittest.TestCase):
         self.assertEqual(events(g), [(30001, [(1, 243, 0)])])
         self.assertEqual([e['on'] for e in s.events() if e.get('event') == 'costume'], [True, True, False])
 
+    def test_modules_switch_and_command(self):
+        # The demo's module messages in order (decoded by the server's own decoder), once after
+        # the switch's delay and again for the chat command.
+        def modules(g):
+            got = []
+            while len(got) < len(gm.DEMO_MODULES):
+                m = g.next_message()
+                if mid(m) in (367, 383, 394):
+                    d = gm.decode_server(m)
+                    got.append((d['id'], d.get('header'), [e['key'] for e in d['entries']]))
+            return got
+        expected = [(367, {'login_days': 4}, [1]), (394, {'minutes': 95}, [1]),
+                    (383, {'coin': 1, 'open_slots': 4}, [1, 2, 3, 4, 5, 7, 8, 9])]
+        s, g = self.run_entry(['--modules-after', '0.2', '--rejoin-interval', '600'], 'key')
+        self.assertEqual(modules(g), expected)
+        g.send(gc.chat('modules'))
+        self.assertEqual(modules(g), expected)
+        self.assertEqual(len([e for e in s.events() if e.get('event') == 'modules']), 2)
+
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
         self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)
