@@ -1,5 +1,8 @@
 // The proc's answers to the event area: its event and attribute tables, the quick-command
-// pages, the names of the name templates, the summoned pet and the quest refresh.
+// pages, the names of the name templates, the summoned pet and the quest refresh; the own
+// containers by kind and the summoned pet's item.
+#include <limits>
+
 #include "client/data/strings/language.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/chars/char_object.h"
@@ -40,8 +43,29 @@ void CStageProc::AreaLinks::ForgetSummonedPet() {
 }
 
 void CStageProc::AreaLinks::RefreshQuests(CSprite* object) {
+    if (const auto* own = dynamic_cast<const CCharObject*>(proc_.OwnCharacter()))
+        proc_.progression().RefreshAvailableQuests(own->level, own->side & 0x7FFFFFFFu);
     UpdateQuestWnd();
+    QueueQuestNpcMarks();
     if (auto* ch = dynamic_cast<CCharObject*>(object)) ch->UpdateQuestMark();
+}
+
+uint32_t CStageProc::AreaLinks::SummonedPetId() { return proc_.objects_.OwnPet().id; }
+
+PetMirror& CStageProc::AreaLinks::PetValues() { return proc_.objects_.OwnPetMirror(); }
+
+CItems* CStageProc::GetContainer(int kind) {
+    if (kind == 1) return &ownItems;
+    if (kind == 2 || kind == 3) return &bankItems;
+    return nullptr;
+}
+
+CItem* CStageProc::GetActivePetItem() {
+    const ObjectsArea::SummonedPet& pet = objects_.OwnPet();
+    if (pet.container > uint32_t(std::numeric_limits<int>::max()) || pet.slot > uint32_t(std::numeric_limits<int>::max()))
+        return nullptr;
+    CItems* container = GetContainer(int(pet.container));
+    return container && OwnCharacter() ? container->GetAt(int(pet.slot)) : nullptr;
 }
 
 int CStageProc::AreaLinks::LanguageIndex() { return GetLanguageIndex(); }

@@ -572,6 +572,11 @@ public:
     void UpdateMoneyMirror() { moneyMirror = ownItems.GetMoney(); }
     void UpdateBankMoneyMirror() { bankMoneyMirror = bankItems.GetMoney(); }
     int32_t moneyMirror = 0, bankMoneyMirror = 0;
+    // The own container of a kind: 1 the items, 2 and 3 the bank; null for any other kind.
+    CItems* GetContainer(int kind);
+    // The item that holds the summoned pet (its container and slot from the pet's appear
+    // message), or null.
+    CItem* GetActivePetItem();
     // What later features keep, emptied by Exit: the owner records of message 305 by key, the
     // two hit-parade house lists and the ten keypad pictures of message 100.
     // The windows attached to map objects.
@@ -721,6 +726,9 @@ private:
         void ForgetSummonedPet() override;
         void RefreshQuests(CSprite* object) override;
         void ReplaceLearnedSkill(int magicId) override;
+        uint32_t SummonedPetId() override;
+        PetMirror& PetValues() override;
+        CItem* GetActivePetItem() override { return proc_.GetActivePetItem(); }
         int LanguageIndex() override;
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
 

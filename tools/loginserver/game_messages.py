@@ -815,6 +815,19 @@ SAMPLES[29] += [{'server_id': 20001, 'records': event_records(EVENT_CODES[k:k + 
                 for k in range(0, len(EVENT_CODES), 8)]
 SAMPLES[29].append({'server_id': 30001, 'records': [{'code': 1, 'a': COSTUME_SLOT, 'b': COSTUME_ITEM}]})
 
+# Message 19: one record of every attribute code that has a handler, eight records a message,
+# for the own character; then the other player's HP and the unhandled code 5 between two.
+ATTRIBUTE_CODES = [0, 1, 2, 3, 4, 6, 7, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 49, 50, 51, 52, 53, 54, 55,
+                   56, 59, 60, 61, 62, 63, 65, 66, 81]
+ATTRIBUTE_VALUES = {0: 300, 1: 400, 2: 50, 3: 80, 4: 3250, 6: 12, 7: 99, 28: 0, 29: 13, 30: 1000, 31: 0x80000002,
+                    32: 1500, 33: 0, 34: 2, 35: 1, 36: 3, 37: 2, 38: 1, 49: 7, 50: 8, 51: 5, 52: 9, 53: 1, 54: 2,
+                    55: 3, 56: 4, 59: 5, 60: 60, 61: 61, 62: 2, 63: 0x10063, 65: 65, 66: 66, 81: 81}
+SAMPLES[19] += [{'server_id': 20001, 'records': [{'code': c, 'value': ATTRIBUTE_VALUES[c]}
+                                                 for c in ATTRIBUTE_CODES[k:k + 8]]}
+                for k in range(0, len(ATTRIBUTE_CODES), 8)]
+SAMPLES[19].append({'server_id': 30001, 'records': [{'code': 0, 'value': 120}, {'code': 5, 'value': 1},
+                                                    {'code': 1, 'value': 150}]})
+
 
 def check_encoders():
     """Every encoder read back: its stated length agrees with its layout, and each sample (and the

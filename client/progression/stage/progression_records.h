@@ -16,6 +16,7 @@
 #include "client/progression/minigame/mini_game.h"
 #include "client/progression/modules/module_manager.h"
 #include "client/progression/offers/time_limit_buy.h"
+#include "client/progression/quest/quest_book.h"
 #include "client/progression/reward/reward_cond_info.h"
 #include "client/progression/robot/robot_runner.h"
 #include "client/progression/roulette/roulette.h"
@@ -82,6 +83,7 @@ public:
     bool StoreCollectionEntry(uint32_t index, uint32_t packed) override;
     void SetCollectionTotal(uint32_t total) override { collections->SetTotal(total); }
     void CloseCollection() override { collections->SetClosed(true); }
+    void RefreshAvailableQuests(int level, uint32_t relation) override { questBook.RefreshAvailable(level, relation); }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).
@@ -102,6 +104,7 @@ public:
     CBattlePass battlePass;
     CRewardCondInfo rewardConditions;
     CTimeLimitBuy timeLimitBuy;
+    CQuestBook questBook;
     std::unique_ptr<CModuleManager> modules;
     std::array<std::unique_ptr<CTreasureMap>, 4> treasureMaps;
     // The running table game, made by the mini-game messages (none until that feature).

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/stage/attributes/attribute_mirrors.h"
 #include "client/stage/net/msg_reader.h"
 #include "client/ui/wnd/wnd_handle.h"
 #include "client/world/objects/sprite.h"
@@ -129,11 +130,7 @@ public:
     };
     const SummonedPet& OwnPet() const { return summonedPet_; }
     SummonedPet& OwnPet() { return summonedPet_; }
-    // The own summoned pet's values as the attribute stream mirrors them; its appear message
-    // copies maximum HP, maximum MP and MP into the pet.
-    struct PetMirror {
-        int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
-    };
+    // The own summoned pet's values as the attribute stream and the pet data mirror them.
     PetMirror& OwnPetMirror() { return petMirror_; }
 
 private:

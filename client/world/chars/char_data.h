@@ -154,6 +154,8 @@ public:
     int32_t attrCode49 = 0;  // compared with quest requirements
     int32_t attrCode50 = 0;
     int32_t attrCode52 = 0;
+    int32_t attrCode6 = 0;
+    int32_t attrCode7 = 0;  // the maximum that attribute 6 is compared against
     int32_t reserved0 = 0;
     int32_t reserved1 = 0;
     int32_t reserved2 = 0;

@@ -113,6 +113,13 @@ struct PetExtra {  // type 23
     uint32_t petValue = 0;    // 233
     uint32_t extraValue = 0;  // 237, GetPetExtraValue
     uint8_t quality = 0;      // 241, 1..5
+    // The values the game world keeps current while the pet is summoned (the attribute stream
+    // and the pet data message). Its level is `level`, attributes 54, 53, 55 and 56 are the
+    // values at 148, 150, 151 and 155, and the value shown as digits is `extraValue`.
+    int32_t hp = 0, maxHp = 0, mp = 0, maxMp = 0;
+    int64_t experience = 0, experienceHigh = 0;
+    uint16_t npcId = 0;
+    uint8_t attribute59 = 0;
     // The growth value of a column 0..7 (the u32 at 159 + 4 column).
     int32_t GrowthValue(int column) const;
 };

@@ -411,6 +411,27 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateAutoOtherWnd();
     CStageProc::UpdatePetWnd();
     CStageProc::UpdateCharInfoPlate(65542);
+    CStageProc::NpcInfoTarget();
+    CStageProc::QueueQuestNpcMarks();
+    CStageProc::UnlockFeaturesByLevel(57);
+    CStageProc::UpdatePetInfoEnable();
+    CStageProc::InitPetInfoWnd();
+    CStageProc::InitCharInfoWnd();
+    CStageProc::UpdateLifeSkillTitle();
+    CStageProc::UpdateFriendWndHead();
+    CStageProc::UpdateBankWnd();
+    CStageProc::UpdateQuestContent();
+    CStageProc::UpdateQuestTrack();
+    CStageProc::UpdateGuildContribList();
+    CStageProc::RefreshSaleWnd();
+    CStageProc::GameMenu();
+    CStageProc::UpdateMallItemUI();
+    CStageProc::UpdatePetResurrectList();
+    CStageProc::UpdateWordPrizeList();
+    CStageProc::UpdateExchangeWnd(0);
+    CStageProc::UpdateFurnitureInfoWnd(1);
+    CStageProc::SetEquipViewSlot(4);
+    CStageProc::IsDraggingFrom(2, 120);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -481,6 +502,27 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateAutoOtherWnd", {}},
         {"UpdatePetWnd", {}},
         {"UpdateCharInfoPlate", {"65542"}},
+        {"NpcInfoTarget", {}},
+        {"QueueQuestNpcMarks", {}},
+        {"UnlockFeaturesByLevel", {"57"}},
+        {"UpdatePetInfoEnable", {}},
+        {"InitPetInfoWnd", {}},
+        {"InitCharInfoWnd", {}},
+        {"UpdateLifeSkillTitle", {}},
+        {"UpdateFriendWndHead", {}},
+        {"UpdateBankWnd", {}},
+        {"UpdateQuestContent", {}},
+        {"UpdateQuestTrack", {}},
+        {"UpdateGuildContribList", {}},
+        {"RefreshSaleWnd", {}},
+        {"GameMenu", {}},
+        {"UpdateMallItemUI", {}},
+        {"UpdatePetResurrectList", {}},
+        {"UpdateWordPrizeList", {}},
+        {"UpdateExchangeWnd", {"0"}},
+        {"UpdateFurnitureInfoWnd", {"1"}},
+        {"SetEquipViewSlot", {"4"}},
+        {"IsDraggingFrom", {"2", "120"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -552,6 +594,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->SetCollectionTotal(12);
         p->CloseCollection();
         p->MarkQuestFinished(77);
+        p->RefreshAvailableQuests(12, 3);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
     }
@@ -581,6 +624,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CrownSetEquipped", {"5"}},      {"SetPrestige", {"2", "300"}},
         {"StoreCollectionEntry", {"4", "1074934870"}}, {"SetCollectionTotal", {"12"}},
         {"CloseCollection", {}},          {"MarkQuestFinished", {"77"}},
+        {"RefreshAvailableQuests", {"12", "3"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };

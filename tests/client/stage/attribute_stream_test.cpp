@@ -1,0 +1,571 @@
+// The object attribute stream (message 19) through the stage proc's dispatch: every code as one
+// table for the own character, another player, an NPC and the own summoned pet (what each
+// record changes and calls, and nothing else), the edge cases of the codes, records skipped
+// between valid ones, and the character status window's level line, stars and stat arrows.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/object_env.h"
+#include "client/stage/char_info_wnd.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/icon_shape.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/items/item.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/world/items/item_fixtures.h"
+#include "tests/support/test_support.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace attribute_stream_test {
+
+const char* kDefinitions =
+    "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n"
+    "[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
+    "[OBJECT]\nSequence = 5101\nProcess = 0x80000002\n"
+    "[OBJECT]\nSequence = 5102\nProcess = 0x80000002\n"
+    "[OBJECT]\nSequence = 5103\nProcess = 0x80000002\n";
+
+constexpr uint32_t kOwnId = 20001, kOtherId = 30001, kNpcId = 10001, kPetId = 40001, kAbsentId = 77777;
+constexpr int kPetItem = 3001, kPetSlot = 40;
+constexpr int kCharInfoWnd = 900;
+
+const char* kTexts = R"(<root>
+  <string id="1030" text="title 0"/><string id="1033" text="title 3"/>
+  <string id="1699" text="rank 0"/><string id="1704" text="rank 5"/>
+</root>)";
+
+// The character status window: the level, title and rank lines, the ten stars (each icon
+// definition carries its id as its bias so a control's icon can be told) and the stat arrows'
+// three colours.
+std::string CharInfoWindows() {
+    std::ostringstream out;
+    out << "<root>\n<window id=\"" << kCharInfoWnd << "\" class=\"1\" style=\"0x1\" range=\"0,0,300,300\"/>\n";
+    for (int id : {262, 850, 853}) out << "<window id=\"" << id << "\" class=\"2\" style=\"1\" range=\"0,0,60,16\"/>\n";
+    for (int id = 358; id <= 371; ++id) out << "<window id=\"" << id << "\" class=\"1\" style=\"1\" range=\"0,0,8,8\"/>\n";
+    for (int id = 813; id <= 832; ++id) {
+        if (id % 2) out << "<window id=\"" << id << "\" class=\"1\" style=\"1\" range=\"0,0,8,8\"/>\n";
+        out << "<icon id=\"" << id << "\" dir=\"wnd\" normal=\"a\" attrib=\"0x400\" basebias=\"" << id << "\"/>\n";
+    }
+    for (int id : {21001, 21002, 103}) out << "<color id=\"" << id << "\" normal=\"1,2,3,255\"/>\n";
+    out << "</root>\n";
+    return out.str();
+}
+
+const char* kLuaStubs = R"(
+CALLS = ""
+function CloseDeadWnd() CALLS = CALLS .. "lua:CloseDeadWnd() " end
+)";
+
+struct Record {
+    uint8_t code;
+    uint32_t value;
+};
+std::vector<uint8_t> Attributes(uint32_t serverId, const std::vector<Record>& records, int count = -1) {
+    std::vector<uint8_t> m(7 + 5 * records.size(), 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) m[at + size_t(k)] = uint8_t(v >> (8 * k));
+    };
+    m[0] = 19;
+    put32(2, serverId);
+    m[6] = uint8_t(count < 0 ? records.size() : size_t(count));
+    for (size_t k = 0; k < records.size(); ++k) {
+        m[7 + 5 * k] = records[k].code;
+        put32(8 + 5 * k, records[k].value);
+    }
+    return m;
+}
+
+std::vector<uint8_t> PlayerAppear(uint32_t id, const std::string& name) {
+    std::vector<uint8_t> m(186, 0);
+    m[0] = 1;
+    for (int k = 0; k < 4; ++k) m[2 + size_t(k)] = uint8_t(id >> (8 * k));
+    m[6] = 1, m[10] = 12, m[14] = 12, m[95] = 8;
+    for (size_t k = 0; k < name.size(); ++k) m[18 + k] = uint8_t(name[k]);
+    return m;
+}
+
+std::vector<uint8_t> NpcAppear(uint32_t id, uint32_t object) {
+    std::vector<uint8_t> m(48, 0);
+    m[0] = 8;
+    for (int k = 0; k < 4; ++k) m[2 + size_t(k)] = uint8_t(id >> (8 * k));
+    for (int k = 0; k < 4; ++k) m[19 + size_t(k)] = uint8_t(object >> (8 * k));
+    m[6] = 1, m[10] = 15, m[14] = 15, m[24] = 8;
+    return m;
+}
+
+template <class Set>
+std::string Join(const Set& values) {
+    std::ostringstream out;
+    bool first = true;
+    for (const auto& v : values) out << (first ? "" : " ") << v, first = false;
+    return out.str();
+}
+
+// The offline stage proc with the recording window side and records, a sprite manager with the
+// own character, another player, an NPC and the own summoned pet (an NPC whose item sits in the
+// own items), the character status window, texts and the Lua stubs.
+class World {
+public:
+    World() {
+        testing_support::WriteFile(dir_ / "objects.def", kDefinitions);
+        EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
+        testing_support::WriteFile(dir_ / "msg.xml", kTexts);
+        CreateStringArena();
+        EXPECT_TRUE(LoadStringFile((dir_ / "msg.xml").c_str(), 2));
+        EXPECT_TRUE(InitWindowLua(&h.wnd));
+        L_ = GetLuaObj()->state();
+        EXPECT_EQ(luaL_dostring(L_, kLuaStubs), 0) << lua_tostring(L_, -1);
+        h.wnd.SetXmlFileLoader([](const char*, std::string& out) {
+            out = CharInfoWindows();
+            return true;
+        });
+        EXPECT_TRUE(h.wnd.LoadWindowResource("setting\\charinfo.xml", false));
+        if (CWndBase* info = h.wnd.CreateWnd(kCharInfoWnd, 0, 0, nullptr)) {
+            GetLua().SetGlobalInt("WND_CHAR_INFO", int(info->handle));
+            for (int id : {262, 850, 853}) h.wnd.CreateWnd(id, info->handle, 0, nullptr);
+            for (int id = 358; id <= 371; ++id) h.wnd.CreateWnd(id, info->handle, 0, nullptr);
+            for (int id = 813; id <= 831; id += 2) h.wnd.CreateWnd(id, info->handle, 0, nullptr);
+            info_ = info->handle;
+        }
+        h.stage().spriteManager_ = &sprites;
+        sprites.spaceValue = 0;
+        CSprite* own = h.stage().GetOrCreatePlayerObject(kOwnId, true);
+        if (own) sprites.mainPlayer = own->handle;
+        h.stage().ownCharacter = own;
+        h.stage().ownItems.Reset(743);
+        items_.AddItem(kPetItem, 23);
+        h.stage().ownItems.SetFromRecord(ServerRecord().Header(0x55, kPetItem, kPetSlot, 1).Put8(32, 1).bytes);
+        h.Receive(PlayerAppear(kOtherId, "Wren"));
+        h.Receive(NpcAppear(kNpcId, 5101));
+        h.Receive(NpcAppear(kPetId, 5102));
+        h.stage().Objects().OwnPet() = {1, kPetSlot, kPetId};
+        ClearCalls();
+    }
+    bool Ready() { return Own() && Char(kOtherId) && Char(kNpcId) && Char(kPetId) && PetItem() && info_; }
+    ~World() {
+        h.stage().ownCharacter = nullptr;
+        h.stage().spriteManager_ = nullptr;
+        sprites.DeleteAll();
+        DestroyWindowLua();
+        FreeStringTables();
+        FreeAllThings();
+    }
+    CStageProc& proc() { return h.stage(); }
+    AttributesArea& area() { return proc().Attributes(); }
+    CCharObject* Char(uint32_t serverId) {
+        return dynamic_cast<CCharObject*>(sprites.GetObject(sprites.FindHandleByServerId(serverId)));
+    }
+    CPlayerObject* Own() { return dynamic_cast<CPlayerObject*>(Char(kOwnId)); }
+    CItem* PetItem() { return proc().ownItems.GetAt(kPetSlot); }
+    CWndBase* Control(int id) { return h.wnd.FindChild(info_, id); }
+    std::string ControlText(int id) {
+        auto* s = dynamic_cast<CWndStatic*>(Control(id));
+        return s && s->GetText() ? s->GetText() : "";
+    }
+    // The icon a star shows (its definition's bias), 0 for none.
+    int StarIcon(int id) {
+        CWndBase* c = Control(id);
+        return c && c->mainIcon ? c->mainIcon->baseBias : 0;
+    }
+    // The colour id an arrow shows (0 for none).
+    int ArrowColour(int id) {
+        CWndBase* c = Control(id);
+        if (!c || !c->fgColors) return 0;
+        for (int colour : {21001, 21002, 103})
+            if (c->fgColors == h.wnd.GetColorSet(colour)) return colour;
+        return -1;
+    }
+    void ClearCalls() {
+        stage_test::SeamCalls().clear();
+        luaL_dostring(L_, "CALLS = ''");
+    }
+    std::string Calls() {
+        std::string out;
+        for (const stage_test::SeamCall& c : stage_test::SeamCalls()) out += c.name + "(" + Join(c.args) + ") ";
+        lua_getglobal(L_, "CALLS");
+        if (const char* lua = lua_tostring(L_, -1)) out += lua;
+        lua_pop(L_, 1);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    }
+    using State = std::map<std::string, std::string>;
+    template <class T>
+    static void Put(State& s, const std::string& name, T value) {
+        std::ostringstream out;
+        out << value;
+        s[name] = out.str();
+    }
+    static void CharState(State& s, const std::string& who, CCharObject* ch) {
+        Put(s, who + ".hp", ch->hp), Put(s, who + ".maxHp", ch->attrCode1), Put(s, who + ".mp", ch->costPool1);
+        Put(s, who + ".maxMp", ch->attrCode3), Put(s, who + ".a4", ch->costPool2), Put(s, who + ".level", ch->level);
+        Put(s, who + ".flags", ch->stateWord1), Put(s, who + ".relation", ch->side);
+        Put(s, who + ".look", std::to_string(ch->sex) + "," + std::to_string(ch->hairStyle) + "," +
+                                  std::to_string(ch->hairColor) + "," + std::to_string(ch->skinColor) + "," +
+                                  std::to_string(ch->heightIndex));
+        Put(s, who + ".object", ch->thing ? ch->thing->id : 0u);
+        Put(s, who + ".shape", ch->npcLook), Put(s, who + ".a63", ch->pairC), Put(s, who + ".a66", ch->attrCode66);
+    }
+    // The state the stream may write, by name.
+    State Snapshot() {
+        State s;
+        CharState(s, "own", Own());
+        CharState(s, "other", Char(kOtherId));
+        CharState(s, "npc", Char(kNpcId));
+        CharState(s, "pet", Char(kPetId));
+        CPlayerData* data = Own()->PlayerData();
+        Put(s, "player.a6", data->attrCode6), Put(s, "player.a7", data->attrCode7);
+        Put(s, "player.a49", data->attrCode49), Put(s, "player.a50", data->attrCode50);
+        Put(s, "player.a51", data->attrCode51), Put(s, "player.a52", data->attrCode52);
+        Put(s, "player.exp", std::to_string(data->GetValue64(0)) + "," + std::to_string(data->GetValue64(1)) + "," +
+                                 std::to_string(data->GetValue64(2)));
+        const OwnMirror& m = area().ownMirror;
+        Put(s, "mirror.hp", m.hp), Put(s, "mirror.maxHp", m.maxHp), Put(s, "mirror.mp", m.mp);
+        Put(s, "mirror.maxMp", m.maxMp), Put(s, "mirror.a4", m.attribute4), Put(s, "mirror.level", m.level);
+        Put(s, "mirror.a6", m.attribute6), Put(s, "mirror.a7", m.attribute7);
+        Put(s, "mirror.exp", std::to_string(m.experienceLow) + "," + std::to_string(m.experienceHigh) + "," +
+                                 std::to_string(m.experience));
+        Put(s, "mirror.a49-52", std::to_string(m.attribute49) + "," + std::to_string(m.attribute50) + "," +
+                                    std::to_string(m.attribute51) + "," + std::to_string(m.attribute52));
+        const PetMirror& p = proc().Objects().OwnPetMirror();
+        Put(s, "petMirror.hp", p.hp), Put(s, "petMirror.maxHp", p.maxHp), Put(s, "petMirror.mp", p.mp);
+        Put(s, "petMirror.maxMp", p.maxMp), Put(s, "petMirror.level", p.level);
+        Put(s, "petMirror.exp", std::to_string(p.experienceLow) + "," + std::to_string(p.experienceHigh) + "," +
+                                    std::to_string(p.experience));
+        Put(s, "petMirror.a53-56", std::to_string(p.attribute53) + "," + std::to_string(p.attribute54) + "," +
+                                       std::to_string(p.attribute55) + "," + std::to_string(p.attribute56));
+        const PetExtra& i = PetItem()->pet;
+        Put(s, "petItem.hp", i.hp), Put(s, "petItem.maxHp", i.maxHp), Put(s, "petItem.mp", i.mp);
+        Put(s, "petItem.maxMp", i.maxMp), Put(s, "petItem.level", i.level);
+        Put(s, "petItem.exp", std::to_string(i.experience) + "/" + std::to_string(i.experienceHigh));
+        Put(s, "petItem.a53", int(i.value150)), Put(s, "petItem.a54", i.value148), Put(s, "petItem.a55", i.value151);
+        Put(s, "petItem.a56", i.value155), Put(s, "petItem.a59", int(i.attribute59));
+        AttributesArea& a = area();
+        Put(s, "values", std::to_string(a.value60) + "," + std::to_string(a.value61) + "," + std::to_string(a.value65) +
+                             "," + std::to_string(a.value81));
+        Put(s, "target", std::to_string(a.targetInfo.serverId) + ":" + std::to_string(a.targetInfo.hp));
+        Put(s, "totem", std::to_string(a.totem.serverId) + ":" + std::to_string(a.totem.hp));
+        Put(s, "window", ControlText(262) + "|" + ControlText(850) + "|" + ControlText(853));
+        std::vector<int> stars;
+        for (int id = 813; id <= 831; id += 2) stars.push_back(StarIcon(id));
+        Put(s, "stars", Join(stars));
+        return s;
+    }
+    // What a message did: its calls, then every state entry that changed as "name: before -> after".
+    std::string Effect(const std::vector<uint8_t>& message) {
+        const auto before = Snapshot();
+        ClearCalls();
+        h.Receive(message);
+        const auto after = Snapshot();
+        std::string out = Calls();
+        for (const auto& [name, value] : after)
+            if (before.at(name) != value) out += (out.empty() ? "" : " | ") + name + ": " + before.at(name) + " -> " + value;
+        return out;
+    }
+
+    testing_support::TempDir dir_;
+    stage_test::RecordingSeams seams;
+    ItemTableFixture items_;
+    CSpriteManager sprites;
+    stage_test::StageHarness h;
+    lua_State* L_ = nullptr;
+    WndHandle info_ = 0;
+};
+
+class AttributeStream : public testing::Test {
+protected:
+    void SetUp() override { Fresh(); }
+    void TearDown() override { w.reset(); }
+    void Fresh() {
+        w.reset();
+        w = std::make_unique<World>();
+        ASSERT_TRUE(w->Ready());
+    }
+    std::unique_ptr<World> w;
+};
+
+
+// Every code once for each of the four objects, each from the same start.
+TEST_F(AttributeStream, EveryCodeForTheOwnCharacterAnotherPlayerAnNpcAndTheOwnPet) {
+    struct Row {
+        Record record;
+        std::string own, other, npc, pet;
+    };
+    const std::vector<Row> rows = {
+        {{0, 77},
+         "mirror.hp: 0 -> 77 | own.hp: -1 -> 77",
+         "NpcInfoTarget() | other.hp: -1 -> 77",
+         "NpcInfoTarget() | npc.hp: -1 -> 77",
+         "pet.hp: -1 -> 77 | petItem.hp: 0 -> 77 | petMirror.hp: 0 -> 77"},
+        {{1, 500},
+         "mirror.maxHp: 1 -> 500 | own.maxHp: 1 -> 500",
+         "other.maxHp: 1 -> 500",
+         "npc.maxHp: 1 -> 500",
+         "pet.maxHp: 1 -> 500 | petItem.maxHp: 0 -> 500 | petMirror.maxHp: 0 -> 500"},
+        {{2, 40},
+         "mirror.mp: 0 -> 40 | own.mp: -1 -> 40",
+         "other.mp: -1 -> 40",
+         "npc.mp: -1 -> 40",
+         "pet.mp: -1 -> 40 | petItem.mp: 0 -> 40 | petMirror.mp: 0 -> 40"},
+        {{3, 90},
+         "mirror.maxMp: 1 -> 90 | own.maxMp: 1 -> 90",
+         "other.maxMp: 1 -> 90",
+         "npc.maxMp: 1 -> 90",
+         "pet.maxMp: 1 -> 90 | petItem.maxMp: 0 -> 90 | petMirror.maxMp: 0 -> 90"},
+        {{4, 3250},
+         "mirror.a4: 0 -> 250 | own.a4: -1 -> 3250 | stars: 0 0 0 0 0 0 0 0 0 0 -> 814 816 818 819 821 823 825 827 829 831",
+         "other.a4: -1 -> 3250",
+         "npc.a4: -1 -> 3250",
+         "pet.a4: -1 -> 3250"},
+        {{6, 12},
+         "mirror.a6: 0 -> 12 | player.a6: 0 -> 12",
+         "",
+         "",
+         ""},
+        {{7, 99},
+         "mirror.a7: 0 -> 99 | player.a7: 0 -> 99",
+         "",
+         "",
+         ""},
+        {{28, 0x8000000},
+         "AttachOwnCrownPlate(66560) | own.flags: 0 -> 134217728",
+         "AttachCrownPlate(132095) | other.flags: 1 -> 134217728",
+         "AttachCrownPlate(197630) | npc.flags: 1 -> 134217728",
+         "AttachCrownPlate(263165) | pet.flags: 1 -> 134217728"},
+        {{29, 57},
+         "UpdateItemUI() UpdateQuickCommandWnd() RefreshAvailableQuests(57 0) UpdateQuestWnd() QueueQuestNpcMarks() UnlockFeaturesByLevel(57) | mirror.level: 0 -> 57 | own.level: 0 -> 57 | window: || -> LV 57||",
+         "other.level: 0 -> 57",
+         "npc.level: 0 -> 57",
+         "pet.level: 0 -> 57 | petItem.level: 0 -> 57 | petMirror.level: 0 -> 57"},
+        {{30, 0x80000001},
+         "mirror.exp: 0,0,0 -> 2147483649,0,0 | player.exp: 0,0,0 -> 2147483649,0,0",
+         "",
+         "",
+         "petMirror.exp: 0,0,0 -> 2147483649,0,0"},
+        {{31, 0x80000002},
+         "mirror.exp: 0,0,0 -> 0,2147483650,0 | player.exp: 0,0,0 -> 0,2147483650,0",
+         "",
+         "",
+         "petItem.exp: 0/0 -> 0/-2147483646 | petMirror.exp: 0,0,0 -> 0,2147483650,0"},
+        {{32, 1234},
+         "mirror.exp: 0,0,0 -> 0,0,1234 | player.exp: 0,0,0 -> 0,0,1234",
+         "",
+         "",
+         "petItem.exp: 0/0 -> 1234/0 | petMirror.exp: 0,0,0 -> 0,0,1234"},
+        {{33, 5103},
+         "AttachOwnCrownPlate(66560) | own.object: 1000 -> 5103 | own.shape: 0 -> 5103",
+         "AttachCrownPlate(132095) | other.object: 999 -> 5103 | other.shape: 0 -> 5103",
+         "npc.object: 5101 -> 5103",
+         "pet.object: 5102 -> 5103"},
+        {{34, 0x80000003},
+         "NpcInfoTarget() RefreshAvailableQuests(0 3) UpdateQuestWnd() QueueQuestNpcMarks() | own.relation: 0 -> 3 | window: || -> |title 3|",
+         "NpcInfoTarget() | other.relation: 0 -> 3",
+         "NpcInfoTarget() | npc.relation: 0 -> 3",
+         "NpcInfoTarget() | pet.relation: 0 -> 3"},
+        {{35, 1},
+         "own.look: 0,0,0,0,0 -> 1,0,0,0,0",
+         "other.look: 0,0,0,0,0 -> 1,0,0,0,0",
+         "npc.look: 0,0,0,0,0 -> 1,0,0,0,0",
+         "pet.look: 0,0,0,0,0 -> 1,0,0,0,0"},
+        {{36, 4},
+         "own.look: 0,0,0,0,0 -> 0,4,0,0,0",
+         "other.look: 0,0,0,0,0 -> 0,4,0,0,0",
+         "npc.look: 0,0,0,0,0 -> 0,4,0,0,0",
+         "pet.look: 0,0,0,0,0 -> 0,4,0,0,0"},
+        {{37, 5},
+         "own.look: 0,0,0,0,0 -> 0,0,5,0,0",
+         "other.look: 0,0,0,0,0 -> 0,0,5,0,0",
+         "npc.look: 0,0,0,0,0 -> 0,0,5,0,0",
+         "pet.look: 0,0,0,0,0 -> 0,0,5,0,0"},
+        {{38, 6},
+         "own.look: 0,0,0,0,0 -> 0,0,0,6,0",
+         "other.look: 0,0,0,0,0 -> 0,0,0,6,0",
+         "npc.look: 0,0,0,0,0 -> 0,0,0,6,0",
+         "pet.look: 0,0,0,0,0 -> 0,0,0,6,0"},
+        {{49, 7},
+         "RefreshAvailableQuests(0 0) UpdateQuestWnd() QueueQuestNpcMarks() | mirror.a49-52: 0,0,0,0 -> 7,0,0,0 | player.a49: 0 -> 7",
+         "",
+         "",
+         ""},
+        {{50, 8},
+         "mirror.a49-52: 0,0,0,0 -> 0,8,0,0 | player.a50: 0 -> 8",
+         "",
+         "",
+         ""},
+        {{51, 5},
+         "mirror.a49-52: 0,0,0,0 -> 0,0,5,0 | player.a51: 0 -> 5 | window: || -> ||rank 5",
+         "",
+         "",
+         ""},
+        {{52, 9},
+         "mirror.a49-52: 0,0,0,0 -> 0,0,0,9 | player.a52: 0 -> 9",
+         "",
+         "",
+         ""},
+        {{53, 0x1FF},
+         "",
+         "",
+         "",
+         "petItem.a53: 0 -> 255 | petMirror.a53-56: 0,0,0,0 -> 511,0,0,0"},
+        {{54, 0x12345},
+         "",
+         "",
+         "",
+         "petItem.a54: 0 -> 9029 | petMirror.a53-56: 0,0,0,0 -> 0,74565,0,0"},
+        {{55, 55},
+         "",
+         "",
+         "",
+         "UpdatePetInfoEnable() | petItem.a55: 0 -> 55 | petMirror.a53-56: 0,0,0,0 -> 0,0,55,0"},
+        {{56, 56},
+         "",
+         "",
+         "",
+         "UpdatePetInfoEnable() | petItem.a56: 0 -> 56 | petMirror.a53-56: 0,0,0,0 -> 0,0,0,56"},
+        {{59, 0x1FF},
+         "",
+         "",
+         "",
+         "petItem.a59: 0 -> 255"},
+        {{60, 60},
+         "values: 0,0,0,0 -> 60,0,0,0",
+         "values: 0,0,0,0 -> 60,0,0,0",
+         "values: 0,0,0,0 -> 60,0,0,0",
+         "values: 0,0,0,0 -> 60,0,0,0"},
+        {{61, 61},
+         "values: 0,0,0,0 -> 0,61,0,0",
+         "values: 0,0,0,0 -> 0,61,0,0",
+         "values: 0,0,0,0 -> 0,61,0,0",
+         "values: 0,0,0,0 -> 0,61,0,0"},
+        {{62, 2},
+         "own.look: 0,0,0,0,0 -> 0,0,0,0,2",
+         "other.look: 0,0,0,0,0 -> 0,0,0,0,2",
+         "npc.look: 0,0,0,0,0 -> 0,0,0,0,2",
+         "pet.look: 0,0,0,0,0 -> 0,0,0,0,2"},
+        {{63, 0x10063},
+         "own.a63: 0 -> 99",
+         "other.a63: 0 -> 99",
+         "npc.a63: 0 -> 99",
+         "pet.a63: 0 -> 99"},
+        {{65, 65},
+         "values: 0,0,0,0 -> 0,0,65,0",
+         "values: 0,0,0,0 -> 0,0,65,0",
+         "values: 0,0,0,0 -> 0,0,65,0",
+         "values: 0,0,0,0 -> 0,0,65,0"},
+        {{66, 66},
+         "own.a66: 0 -> 66",
+         "other.a66: 0 -> 66",
+         "npc.a66: 0 -> 66",
+         "pet.a66: 0 -> 66"},
+        {{81, 81},
+         "values: 0,0,0,0 -> 0,0,0,81",
+         "values: 0,0,0,0 -> 0,0,0,81",
+         "values: 0,0,0,0 -> 0,0,0,81",
+         "values: 0,0,0,0 -> 0,0,0,81"},
+    };
+    for (const Row& row : rows) {
+        const std::pair<uint32_t, const std::string*> targets[] = {
+            {kOwnId, &row.own}, {kOtherId, &row.other}, {kNpcId, &row.npc}, {kPetId, &row.pet}};
+        for (const auto& [id, expected] : targets) {
+            Fresh();
+            EXPECT_EQ(w->Effect(Attributes(id, {row.record})), *expected)
+                << "code " << int(row.record.code) << " value " << row.record.value << " for " << id;
+        }
+    }
+}
+
+// The message's edge cases: each message from the same start, what it did.
+TEST_F(AttributeStream, EdgeCasesOfTheMessageAndTheCodes) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> before;  // messages applied first
+        std::vector<uint8_t> message;
+        std::string effect;
+    };
+    const std::vector<Case> cases = {
+        {"no records change nothing", {}, Attributes(kOwnId, {}), ""},
+        {"a count of one record more than the message holds drops it", {},
+         Attributes(kOwnId, {{0, 77}, {2, 40}}, 3), ""},
+        {"an object not in view is skipped", {}, Attributes(kAbsentId, {{0, 77}, {29, 9}}), ""},
+        {"code 5, a code of 82 and 255 between valid records are skipped", {},
+         Attributes(kOwnId, {{0, 77}, {5, 1}, {82, 1}, {255, 1}, {2, 40}}),
+         "mirror.hp: 0 -> 77 | mirror.mp: 0 -> 40 | own.hp: -1 -> 77 | own.mp: -1 -> 40"},
+        {"level 401 with the second level range shows PLV 1", {Attributes(kOwnId, {{28, 0x2000000}})},
+         Attributes(kOwnId, {{29, 401}}),
+         "UpdateItemUI() UpdateQuickCommandWnd() RefreshAvailableQuests(401 0) UpdateQuestWnd() QueueQuestNpcMarks() "
+         "UnlockFeaturesByLevel(401) | mirror.level: 0 -> 401 | own.level: 0 -> 401 | window: LV 0|| -> PLV 1||"},
+        {"level 400 with the second level range shows LV 400", {Attributes(kOwnId, {{28, 0x2000000}})},
+         Attributes(kOwnId, {{29, 400}}),
+         "UpdateItemUI() UpdateQuickCommandWnd() RefreshAvailableQuests(400 0) UpdateQuestWnd() QueueQuestNpcMarks() "
+         "UnlockFeaturesByLevel(400) | mirror.level: 0 -> 400 | own.level: 0 -> 400 | window: LV 0|| -> LV 400||"},
+        {"level 401 without the range shows LV 401", {}, Attributes(kOwnId, {{29, 401}}),
+         "UpdateItemUI() UpdateQuickCommandWnd() RefreshAvailableQuests(401 0) UpdateQuestWnd() QueueQuestNpcMarks() "
+         "UnlockFeaturesByLevel(401) | mirror.level: 0 -> 401 | own.level: 0 -> 401 | window: || -> LV 401||"},
+        {"the range newly set shows the level past 400", {Attributes(kOwnId, {{29, 405}})},
+         Attributes(kOwnId, {{28, 0x2000000}}),
+         "own.flags: 0 -> 33554432 | window: LV 405|| -> PLV 5||"},
+        {"the range set again shows nothing new", {Attributes(kOwnId, {{28, 0x2000000}}), Attributes(kOwnId, {{29, 405}})},
+         Attributes(kOwnId, {{28, 0x2000001}}), "own.flags: 33554432 -> 33554433"},
+        {"another player's range shows nothing", {Attributes(kOwnId, {{29, 405}})},
+         Attributes(kOtherId, {{28, 0x2000000}}), "other.flags: 1 -> 33554432"},
+        {"the revival state cleared rebuilds the look and closes the dead window",
+         {Attributes(kOwnId, {{28, 0x8000000}})}, Attributes(kOwnId, {{28, 0}}),
+         "AttachOwnCrownPlate(66560) lua:CloseDeadWnd() | own.flags: 134217728 -> 0"},
+        {"code 4 above ten thousand lights ten stars", {}, Attributes(kOwnId, {{4, 0xFFFFFFFF}}),
+         "mirror.a4: 0 -> 295 | stars: 0 0 0 0 0 0 0 0 0 0 -> 814 816 818 820 822 824 826 828 830 832"},
+        {"code 4 below a thousand lights none", {}, Attributes(kOwnId, {{4, 999}}),
+         "mirror.a4: 0 -> 999 | own.a4: -1 -> 999 | stars: 0 0 0 0 0 0 0 0 0 0 -> 813 815 817 819 821 823 825 827 829 831"},
+        {"code 35 resets the hair", {Attributes(kOtherId, {{36, 4}})}, Attributes(kOtherId, {{35, 1}}),
+         "other.look: 0,4,0,0,0 -> 1,0,0,0,0"},
+        {"a record replacing the object is followed by the later records", {},
+         Attributes(kOtherId, {{33, 5103}, {0, 5}}),
+         "AttachCrownPlate(132095) NpcInfoTarget() | other.hp: -1 -> 5 | other.object: 999 -> 5103 | other.shape: 0 -> 5103"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        for (const auto& m : c.before) w->h.Receive(m);
+        EXPECT_EQ(w->Effect(c.message), c.effect) << c.what;
+    }
+}
+
+// The target info window's character and the totem keep their HP; a title that makes the
+// target no enemy closes the target info.
+TEST_F(AttributeStream, TargetInfoAndTotemHp) {
+    const WndHandle other = w->Char(kOtherId)->handle;
+    stage_test::SeamAnswers()["NpcInfoTarget"] = int(other);
+    w->area().totem.serverId = kOtherId;
+    EXPECT_EQ(w->Effect(Attributes(kOtherId, {{0, 321}})),
+              "NpcInfoTarget() | other.hp: -1 -> 321 | target: 0:0 -> 30001:321 | totem: 30001:0 -> 30001:321");
+    EXPECT_EQ(w->Effect(Attributes(kNpcId, {{0, 9}})), "NpcInfoTarget() | npc.hp: -1 -> 9") << "another object";
+    EXPECT_EQ(w->Effect(Attributes(kOtherId, {{34, 0}})), "NpcInfoTarget() UpdateNpcInfoWnd(0)")
+        << "the same relation as the own character: no enemy";
+}
+
+// The stat arrows of the fourteen positions: above, below and equal.
+TEST_F(AttributeStream, StatArrowsOfTheFourteenPositions) {
+    OwnMirror m;
+    const int32_t bases[OwnMirror::kStatPositions] = {10, 10, 10, 0, -5, 7, 7, 100, 1, 0, 3, 3, 0, 2};
+    const int32_t currents[OwnMirror::kStatPositions] = {11, 9, 10, 0, -4, 6, 7, 101, 0, 1, 3, 2, 0, 2};
+    const int expected[OwnMirror::kStatPositions] = {21001, 21002, 103, 103, 21001, 21002, 103,
+                                                     21001, 21002, 21001, 103, 21002, 103, 103};
+    for (int k = 0; k < OwnMirror::kStatPositions; ++k) m.statBase[size_t(k)] = bases[k], m.statCurrent[size_t(k)] = currents[k];
+    ShowStatArrows(&w->h.wnd, m);
+    for (int k = 0; k < OwnMirror::kStatPositions; ++k)
+        EXPECT_EQ(w->ArrowColour(358 + k), expected[k]) << "position " << k;
+}
+
+}  // namespace attribute_stream_test
