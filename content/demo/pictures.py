@@ -554,6 +554,37 @@ def slot_locked():
     return [c], (0, 0)
 
 
+def star_card(kind, style):
+    """A star card, 24 x 32: a framed plate with a figure per name number (1 a disc, 2 a
+    diamond, 3 a bar); style "lit", "off" (an unlit bingo cell, grey) or "gold" (rank 3)."""
+    w, h = 24, 32
+    colours = {1: (230, 120, 60), 2: (70, 150, 230), 3: (120, 200, 90)}
+    rgb = (110, 110, 120) if style == "off" else colours[kind]
+    rim = (240, 200, 96) if style == "gold" else (200, 204, 220) if style == "lit" else (80, 80, 90)
+    c = Canvas(w, h)
+    c.fill(0, 0, w - 1, h - 1, (24, 26, 40))
+    c.frame(0, 0, w - 1, h - 1, rim, 2)
+    if kind == 1:
+        c.disc(12, 16, 0, 7, rgb)
+    elif kind == 2:
+        for y in range(9, 24):
+            half = 7 - abs(16 - y)
+            c.fill(12 - half, y, 11 + half, y, rgb)
+    else:
+        c.fill(6, 13, 17, 19, rgb)
+    return [c], (0, 0)
+
+
+def coin_mark(chosen):
+    """The mark under a coin, 10 x 10: a gold disc for the chosen coin, a grey ring otherwise."""
+    c = Canvas(10, 10)
+    if chosen:
+        c.disc(5, 5, 0, 4.5, (240, 200, 96))
+    else:
+        c.disc(5, 5, 3, 4.5, (130, 130, 140))
+    return [c], (0, 0)
+
+
 def deletion_notice():
     """The plate of a slot's pending deletion notice, 104 x 40."""
     w, h = 104, 40
@@ -707,6 +738,10 @@ def screen_pictures():
         "wnd\\load4": channel_load(4),
         "wnd\\slotlock": slot_locked(),
         "wnd\\delnote": deletion_notice(),
+        **{"wnd\\card%d%s" % (kind, "" if style == "lit" else style): star_card(kind, style)
+           for kind in (1, 2, 3) for style in ("lit", "off", "gold")},
+        "wnd\\coinmark": coin_mark(False),
+        "wnd\\coinmarkon": coin_mark(True),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},
         "wnd\\mark": list_mark(),
         "wnd\\faces": face_sheet(),
