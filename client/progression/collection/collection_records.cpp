@@ -20,6 +20,13 @@ void CCrownData::SetOwned(int id, bool owned) {
     ownedCount_ = int(owned_.count());
 }
 
+void CCrownData::CopyOwnedSet(std::span<const uint8_t> bits) {
+    owned_.reset();
+    for (size_t n = 1; n < kCrownBits; ++n)
+        if (n / 8 < bits.size() && (bits[n / 8] >> (n % 8) & 1)) owned_.set(n);
+    ownedCount_ = int(owned_.count());
+}
+
 void CCrownData::SetSecond(int id, bool on) {
     if (IsCrownId(id)) second_.set(size_t(id), on);
 }

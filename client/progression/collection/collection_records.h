@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <span>
 
 class CEmoteData {
 public:
@@ -32,6 +33,9 @@ public:
     // change nothing.
     void SetOwned(int id, bool owned);
     void SetSecond(int id, bool on);
+    // The owned crowns replaced by a bit set (bit n of byte n / 8 for crown n, lowest bit first;
+    // bytes past the set's end count as 0, bit 0 stays unused); the owned crowns are counted again.
+    void CopyOwnedSet(std::span<const uint8_t> bits);
     // The equipped crown (0: none); any id outside 1..1023 equips none.
     void SetEquipped(int id) { equipped_ = IsCrownId(id) ? id : 0; }
     int Equipped() const { return equipped_; }

@@ -79,6 +79,7 @@ public:
     bool SetQuickEmote(int slot, int emote) override { return emotes.SetQuickEmote(slot, emote); }
     void CrownSetOwned(int id, bool owned) override { crowns.SetOwned(id, owned); }
     void CrownSetEquipped(int id) override { crowns.SetEquipped(id); }
+    void CrownCopyOwnedSet(std::span<const uint8_t> bits) override { crowns.CopyOwnedSet(bits); }
     void SetPrestige(int id, int value) override { crowns.SetPrestige(id, value); }
     bool StoreCollectionEntry(uint32_t index, uint32_t packed) override;
     void SetCollectionTotal(uint32_t total) override { collections->SetTotal(total); }

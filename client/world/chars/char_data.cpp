@@ -177,6 +177,14 @@ void CPlayerData::CopyAchievementProgress(std::span<const uint8_t> bytes) {
     std::copy_n(bytes.begin(), std::min(bytes.size(), achievementProgress_.size()), achievementProgress_.begin());
 }
 
+void CPlayerData::CopyDataBlock(std::span<const uint8_t> bytes) {
+    std::copy_n(bytes.begin(), std::min(bytes.size(), dataBlock_.size()), dataBlock_.begin());
+}
+
+void CPlayerData::CopySecondBlock(std::span<const uint8_t> bytes) {
+    std::copy_n(bytes.begin(), std::min(bytes.size(), secondBlock_.size()), secondBlock_.begin());
+}
+
 void CPlayerData::ClearAchievement(int n) {
     if (!InRange(n, kAchievements)) return;
     SetFlag(n, false);

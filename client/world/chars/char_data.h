@@ -140,6 +140,13 @@ public:
     // Block copies of the appear message: as many bytes as both sides hold.
     void CopyAchievementFlags(std::span<const uint8_t> bytes);
     void CopyAchievementProgress(std::span<const uint8_t> bytes);
+    // The two player data blocks of the own character's data message: the 504-byte block (it
+    // begins with the skill list) and the second, 1024-byte block.
+    static constexpr size_t kDataBlockSize = 504, kSecondBlockSize = 1024;
+    void CopyDataBlock(std::span<const uint8_t> bytes);
+    void CopySecondBlock(std::span<const uint8_t> bytes);
+    std::span<const uint8_t> DataBlock() const { return dataBlock_; }
+    std::span<const uint8_t> SecondBlock() const { return secondBlock_; }
     // Achievement n's done bit and both its value bytes cleared (n outside 0..6399: nothing);
     // every achievement cleared.
     void ClearAchievement(int n);
@@ -174,6 +181,8 @@ private:
     std::array<uint8_t, kAchievements / 8> achievementFlags_{};
     std::array<uint8_t, kAchievements> achievementProgress_{};
     std::array<uint8_t, kAchievements> achievementNew_{};
+    std::array<uint8_t, kDataBlockSize> dataBlock_{};
+    std::array<uint8_t, kSecondBlockSize> secondBlock_{};
     std::map<int, int32_t> buffSlots_;
 };
 

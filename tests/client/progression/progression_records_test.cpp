@@ -3,6 +3,8 @@
 // their order, the item-lock mode's neutral answers, and leaving the world deleting the store.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "client/progression/minigame/mini_game.h"
 #include "client/progression/robot/robot_data.h"
 #include "client/progression/stage/progression_records.h"
@@ -176,6 +178,20 @@ TEST_F(ProgressionRecordsTest, EmotesCrownsAndCollectionEntriesFromTheEventStrea
     EXPECT_EQ(crowns.OwnedCount(), 2);
     ops.CrownSetEquipped(2000);
     EXPECT_EQ(crowns.Equipped(), 0);
+
+    // The owned set of the data message replaces every owned crown: bit n of byte n / 8, lowest
+    // bit first; bit 0 stays unused and a short set leaves the rest unowned.
+    std::vector<uint8_t> set(128, 0);
+    set[0] = 0x03;    // crowns 0 (unused) and 1
+    set[1] = 0x80;    // crown 15
+    set[127] = 0x80;  // crown 1023
+    ops.CrownCopyOwnedSet(set);
+    EXPECT_TRUE(crowns.Has(1) && crowns.Has(15) && crowns.Has(1023));
+    EXPECT_FALSE(crowns.Has(0) || crowns.Has(14) || crowns.Has(16) || crowns.Has(1022));
+    EXPECT_EQ(crowns.OwnedCount(), 3);
+    ops.CrownCopyOwnedSet(std::vector<uint8_t>{0x04});
+    EXPECT_TRUE(crowns.Has(2));
+    EXPECT_EQ(crowns.OwnedCount(), 1) << "the crowns of the earlier set are gone";
 
     // Packed: state in bits 30-31, grade in 20-29, slot in 17-19, points in 0-16.
     struct Entry {

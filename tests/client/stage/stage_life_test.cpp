@@ -589,6 +589,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->SetQuickEmote(3, -1);
         p->CrownSetOwned(1023, false);
         p->CrownSetEquipped(5);
+        const uint8_t crownSet[] = {0x02};
+        p->CrownCopyOwnedSet(crownSet);
         p->SetPrestige(2, 300);
         p->StoreCollectionEntry(4, 0x40123456u);
         p->SetCollectionTotal(12);
@@ -621,7 +623,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
         {"TestFurnitureWallSide", {"40", "-2"}}, {"TimedMallEntriesDue", {"1700000000"}},
         {"SetQuickEmote", {"3", "-1"}},   {"CrownSetOwned", {"1023", "false"}},
-        {"CrownSetEquipped", {"5"}},      {"SetPrestige", {"2", "300"}},
+        {"CrownSetEquipped", {"5"}},      {"CrownCopyOwnedSet", {"value"}},
+        {"SetPrestige", {"2", "300"}},
         {"StoreCollectionEntry", {"4", "1074934870"}}, {"SetCollectionTotal", {"12"}},
         {"CloseCollection", {}},          {"MarkQuestFinished", {"77"}},
         {"RefreshAvailableQuests", {"12", "3"}},

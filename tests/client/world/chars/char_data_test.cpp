@@ -2,6 +2,7 @@
 // achievements, buff slots and the higher-level test over small Magic tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -219,6 +220,25 @@ TEST(CharPlayerData, AchievementsAndValuesCheckTheirIndexes) {
     EXPECT_EQ(p.GetValue64(3), 0u);
     p.value = 42;
     EXPECT_EQ(p.GetValue(), 42);
+}
+
+// The two data blocks take as many bytes as both sides hold: a short block leaves the rest as it
+// was, a long one is cut at the block's size.
+TEST(CharPlayerData, DataBlocksCopyAsManyBytesAsBothSidesHold) {
+    CPlayerData p;
+    std::vector<uint8_t> counting(1100);
+    for (size_t k = 0; k < counting.size(); ++k) counting[k] = uint8_t(k * 7 + 1);
+    p.CopyDataBlock(counting);
+    p.CopySecondBlock(counting);
+    EXPECT_EQ(std::vector<uint8_t>(p.DataBlock().begin(), p.DataBlock().end()),
+              std::vector<uint8_t>(counting.begin(), counting.begin() + 504));
+    EXPECT_EQ(std::vector<uint8_t>(p.SecondBlock().begin(), p.SecondBlock().end()),
+              std::vector<uint8_t>(counting.begin(), counting.begin() + 1024));
+    const std::vector<uint8_t> shortBlock(10, 0xEE);
+    p.CopyDataBlock(shortBlock);
+    std::vector<uint8_t> expected(counting.begin(), counting.begin() + 504);
+    std::fill(expected.begin(), expected.begin() + 10, 0xEE);
+    EXPECT_EQ(std::vector<uint8_t>(p.DataBlock().begin(), p.DataBlock().end()), expected);
 }
 
 TEST(CharData, ConstructionAndCosts) {
