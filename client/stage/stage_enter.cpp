@@ -494,6 +494,9 @@ void CStageProc::ChangeMap(const MapChangeRecord& m) {
     drawState = &CStageProc::DrawWaiting;
     ShowSoftCursor(false);
     stageObjectsDirty = false;
+    // Step 5: the own character's crown seen set and achievement done list are kept for the
+    // next own-character message.
+    character_.SaveOverMapChange();
     // Step 6.
     UpdateNpcInfoWnd(0);
     // Step 7: the chosen slot enters the new map with the entry value and byte.

@@ -50,6 +50,11 @@ void CStageProc::AreaLinks::RefreshQuests(CSprite* object) {
     if (auto* ch = dynamic_cast<CCharObject*>(object)) ch->UpdateQuestMark();
 }
 
+void CStageProc::AreaLinks::ClearSummonedPetSlot() {
+    proc_.objects_.OwnPet().container = 0;
+    proc_.objects_.OwnPet().slot = 0;
+}
+
 uint32_t CStageProc::AreaLinks::SummonedPetId() { return proc_.objects_.OwnPet().id; }
 
 PetMirror& CStageProc::AreaLinks::PetValues() { return proc_.objects_.OwnPetMirror(); }

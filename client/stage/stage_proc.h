@@ -316,7 +316,10 @@ public:
     void ChangeMap(const MapChangeRecord& change);
     // Map change: the windows of the old map close, the achievement done list is kept.
     void CloseMapWindows();
-    void SaveDoneTable(std::vector<uint8_t>& destination) { destination.clear(); }
+    void SaveDoneTable(std::vector<uint8_t>& destination) {
+        character_.SaveOverMapChange();
+        destination = character_.savedDoneTable;
+    }
     // Chooses the area music (or plays the given name) and plays it unless it already plays.
     void PlayAreaMusic(int fadeA = 0, int fadeB = 0, const char* name = nullptr);
     void StopAreaMusic();
@@ -729,6 +732,12 @@ private:
         uint32_t SummonedPetId() override;
         PetMirror& PetValues() override;
         CItem* GetActivePetItem() override { return proc_.GetActivePetItem(); }
+        OwnMirror& Mirror() override { return proc_.attributes_.ownMirror; }
+        EventsArea& EventLists() override { return proc_.events_; }
+        void ClearSummonedPetSlot() override;
+        bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify) override {
+            return proc_.SetQuickCommandItem(page, index, serialLow, serialHigh, notify);
+        }
         int LanguageIndex() override;
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
 

@@ -134,7 +134,7 @@ RESIST_BLOCK = [
     (8, 'u16', 'res3_base'), (10, 'u16', 'res3'), (12, 'u16', 'res4_base'), (14, 'u16', 'res4'),
 ]
 SKILL_ENTRY = [(0, 'u8', 'kind'), (1, 'u16', 'id'), (5, 'u32', 'value'), (9, 'u32', 'value2'), (13, 'u8', 'in_use')]
-QUICK_ENTRY = [(0, 'u8', 'kind'), (1, 'u32', 'value')]
+QUICK_ENTRY = [(0, 'u8', 'kind'), (1, 'u32', 'value'), (5, 'u32', 'second')]
 # A party member record (messages 36 and 38): the cells are signed 16-bit values.
 PARTY_MEMBER = [(0, 'u32', 'character_id'), (4, 'u32', 'server_id'), (8, 't32', 'name'), (41, 'u32', 'map_id'),
                 (45, 'u16', 'cell_x'), (47, 'u16', 'cell_y'), (49, 'u32', 'share'), (53, 'u32', 'head_kind'),
@@ -279,6 +279,7 @@ SERVER = {
          ('records', 'count', PARTY_MEMBER, 98)),
     37: ('GroupMemberUpdate', [(2, 'u8', 'kind'), (7, 'u32', 'character_id')], 11, ('text', 'name')),
     38: ('GroupMemberRecord', [(2, ('sub', PARTY_MEMBER, 98), 'member')], 100, None),
+    28: ('SelfData', [(506, ('subs', SKILL_ENTRY, 14, 9), 'skills'), (632, 'b378', 'player_data_rest')], 1010, None),
     66: ('SelfStats', [(2, ('sub', STAT_BLOCK, 76), 'stats'), (78, ('sub', RESIST_BLOCK, 16), 'resist'),
                        (98, 'u32', 'attr7'), (102, 'u32', 'attr6'), (106, 'u8', 'player_byte2')], 107, None),
     80: ('PetAppear', CHAR_HEAD + [
@@ -286,6 +287,16 @@ SERVER = {
         (48, 'u32', 'container'), (52, 'u32', 'slot'), (56, 'u32', 'pet_id'), (60, 't33', 'name'),
         (93, 'u32', 'owner_id'), (97, 't33', 'owner_name'), (130, 'u32', 'hp')], 134, None),
     81: ('ObjectRename', [(2, 'u32', 'server_id'), (6, 't33', 'name')], 39, None),
+    101: ('PetData', [(2, 'u32', 'pet_id'), (6, 'u32', 'shape'), (18, 'u16', 'npc_id'), (20, 't24', 'name'),
+                      (45, 'u32', 'level'), (49, 'u64', 'exp'), (57, 'u64', 'exp_low'), (65, 'u64', 'exp_high'),
+                      (73, 'u32', 'hp'), (77, 'u32', 'mp'), (85, 'u32', 'hp_max'), (93, 'u32', 'mp_max'),
+                      (97, 'u32*12', 'stats'), (145, 'u16*20', 'resistances'), (185, 'u16*3', 'values'),
+                      (191, 'u16', 'attr54'), (193, 'u8', 'attr53'), (194, 'u32', 'attr55'), (198, 'u32', 'attr56'),
+                      (202, 'u16', 'attr59'), (204, 'u8', 'pet_byte'), (205, 'u32', 'value1'), (209, 'u8', 'value2'),
+                      (210, 'u32', 'digits')], 214, None),
+    102: ('PetResurrect', [], 2, None),
+    341: ('SelfDataBlocks', [(2, 'b800', 'done_bits'), (802, 'b6400', 'progress'), (7202, 'u32', 'kept_value')],
+          7206, None),
     91: ('QuickCommandData', [(2, ('subs', QUICK_ENTRY, 9, 48), 'commands')], 434, None),
     92: ('EmotionList', [(2, 'u8*66', 'emotes')], 68, None),
     314: ('StageCounters', [(2, 'i32', 'stage_value'), (6, 'i32', 'ax'), (10, 'i32', 'ay'), (14, 'i32', 'bx'),
@@ -690,7 +701,15 @@ SAMPLES = {
           'action_state': 8, 'level': 5, 'npc_id': 4, 'container': 1, 'slot': 30, 'pet_id': 60001, 'name': 'Pip',
           'owner_id': 30001, 'owner_name': 'Wren', 'hp': 80}],
     81: [{'server_id': 30001, 'name': 'Wren the Bold'}],
-    91: [{'commands': [{'kind': 1, 'value': 11}, {'kind': 1, 'value': 12}]}],
+    91: [{'commands': [{'kind': 1, 'value': 11}, {'kind': 1, 'value': 12}, {'kind': 4, 'value': 1, 'second': 2}]}],
+    28: [{'skills': [{'kind': 3, 'id': 301, 'value': 40, 'value2': 100, 'in_use': 1},
+                     {'kind': 5, 'id': 502, 'value': 7, 'value2': 9, 'in_use': 1}]}],
+    101: [{'pet_id': 60001, 'shape': 5102, 'npc_id': 4, 'name': 'Pip', 'level': 6, 'exp': 300, 'exp_low': 200,
+           'exp_high': 600, 'hp': 90, 'mp': 20, 'hp_max': 100, 'mp_max': 30, 'attr54': 2, 'attr53': 1, 'attr55': 3,
+           'attr56': 4, 'attr59': 5, 'digits': 1234},
+          {'pet_id': 60001, 'hp': 0}],
+    102: [{}],
+    341: [{'done_bits': '01' + '00' * 799, 'progress': '64' + '00' * 6399, 'kept_value': 3}],
     92: [{'emotes': [1] * 66}],
     314: [{'stage_value': 1, 'ax': 640, 'ay': 480, 'bx': -1, 'by': -1}],
     323: [{'server_id': 40201, 'state_flags': 0, 'x': 640, 'y': 560, 'facing': 0, 'object': 6402, 'layer': 1,

@@ -2,6 +2,8 @@
 // write them.
 #include "client/progression/collection/collection_records.h"
 
+#include <algorithm>
+
 bool CEmoteData::SetQuickEmote(int slot, int emote) {
     if (slot < 0 || slot >= kQuickEmotes) return false;
     quick_[size_t(slot)] = int8_t(emote);
@@ -56,4 +58,23 @@ bool UnpackCollectionEntry(CCollectionData& collection, uint32_t index, uint32_t
     e.slot = uint8_t((packed >> 17) & 0x7);
     e.points = packed & 0x1FFFF;
     return collection.StoreEntry(index, e);
+}
+
+void CEmoteData::SetAvailable(std::span<const uint8_t> flags) {
+    available_.reset();
+    for (size_t k = 0; k < flags.size() && k < size_t(kEmotes); ++k) available_.set(k, flags[k] != 0);
+}
+
+void CCrownData::SetAll(std::span<const uint8_t> owned) {
+    CopyOwnedSet(owned);
+    second_ = initialised_ ? (second_ & owned_) : owned_;
+    initialised_ = true;
+}
+
+bool CCrownData::GetSeenSet(std::span<uint8_t> out) const {
+    if (!initialised_ || out.size() < kSetBytes) return false;
+    std::fill(out.begin(), out.begin() + kSetBytes, uint8_t(0));
+    for (size_t n = 0; n < size_t(kCrownBits); ++n)
+        if (second_.test(n)) out[n / 8] |= uint8_t(1u << (n % 8));
+    return true;
 }

@@ -15,9 +15,14 @@ public:
     bool SetQuickEmote(int slot, int emote);
     // The emote of a quick slot, -1 when empty or for another slot.
     int GetQuickEmote(int slot) const;
+    // The emote list: one flag per emote (66, by the body byte's emote table), as many as given.
+    static constexpr int kEmotes = 66;
+    void SetAvailable(std::span<const uint8_t> flags);
+    bool IsAvailable(int emote) const { return emote >= 0 && emote < kEmotes && available_.test(size_t(emote)); }
 
 private:
     std::array<int8_t, kQuickEmotes> quick_{-1, -1, -1, -1};
+    std::bitset<kEmotes> available_;
 };
 
 class CCrownData {
@@ -36,6 +41,13 @@ public:
     // The owned crowns replaced by a bit set (bit n of byte n / 8 for crown n, lowest bit first;
     // bytes past the set's end count as 0, bit 0 stays unused); the owned crowns are counted again.
     void CopyOwnedSet(std::span<const uint8_t> bits);
+    // The 128-byte owned set (bit n of byte n / 8 for crown n): the first time the seen set
+    // becomes a copy of it, so every crown owned at login counts as seen; later the seen set
+    // keeps only its bits that are also in the new set. Shorter input leaves the rest empty.
+    static constexpr size_t kSetBytes = kCrownBits / 8;
+    void SetAll(std::span<const uint8_t> owned);
+    // The seen set as 128 bytes; false (nothing written) until a set was given.
+    bool GetSeenSet(std::span<uint8_t> out) const;
     // The equipped crown (0: none); any id outside 1..1023 equips none.
     void SetEquipped(int id) { equipped_ = IsCrownId(id) ? id : 0; }
     int Equipped() const { return equipped_; }
@@ -50,6 +62,7 @@ public:
 
 private:
     std::bitset<kCrownBits> owned_, second_;
+    bool initialised_ = false;
     int equipped_ = 0, ownedCount_ = 0, prestigeId_ = 0, prestigeValue_ = 0;
 };
 

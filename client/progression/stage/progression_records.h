@@ -85,6 +85,9 @@ public:
     void SetCollectionTotal(uint32_t total) override { collections->SetTotal(total); }
     void CloseCollection() override { collections->SetClosed(true); }
     void RefreshAvailableQuests(int level, uint32_t relation) override { questBook.RefreshAvailable(level, relation); }
+    void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
+    bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
+    void SetEmoteList(std::span<const uint8_t> flags) override { emotes.SetAvailable(flags); }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).

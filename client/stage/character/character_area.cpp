@@ -1,13 +1,26 @@
-// The character area's handlers: the own character (message 2) and the own item list (26).
+// The character area's handlers: the own character (message 2) and its later data (28, 66,
+// 341), the summoned pet's data (101, 102), the quick commands (91), the emotes (92) and the own
+// item list (26).
 #include "client/stage/character/character_area.h"
 
 #include "client/app/procs/login_proc.h"
+#include "client/stage/char_info_wnd.h"
+#include "client/stage/events/events_area.h"
+#include "client/stage/net/character_messages.h"
 #include "client/stage/net/enter_messages.h"
+#include "client/stage/stage_features.h"
+#include "client/stage/stage_ui.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_places.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_object.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_progress.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/items/item.h"
 #include "client/world/items/items.h"
+#include "client/world/maps/map_marks.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/timing/engine_math.h"
@@ -16,6 +29,13 @@
 namespace {
 
 constexpr int kDeadActionState = 7;
+constexpr uint8_t kQuickItemBySerial = 4;
+constexpr int kPetResurrectProgress = 2967;
+
+bool IsWndOpen(CWndManager* manager, const char* name) {
+    CWndBase* wnd = maps::WindowOfGlobal(manager, name);
+    return wnd && wnd->visible && !wnd->HasHiddenAncestor();
+}
 
 }  // namespace
 
@@ -34,6 +54,7 @@ void CharacterArea::OnSelfAppear(StageMessage message) {
         context_.SetObjectCell(own, m.cellX, m.cellY, true);
         own->SetDirection(FacingAngle(m.facing));
         auto* ch = dynamic_cast<CCharObject*>(own);
+        CPlayerData* data = ch ? ch->PlayerData() : nullptr;
         if (ch) {
             ch->stateWord1 = m.stateFlags;
             ch->side = m.relation;
@@ -41,23 +62,249 @@ void CharacterArea::OnSelfAppear(StageMessage message) {
             ch->SetLookBytes({m.body, m.hair, m.height, m.colour, m.hairColour});
             ch->pairC = m.pairC;
             ch->level = int32_t(m.level);
+            ch->hp = int32_t(m.stats.hp), ch->attrCode1 = int32_t(m.stats.hpMax);
+            ch->costPool1 = int32_t(m.stats.mp), ch->attrCode3 = int32_t(m.stats.mpMax);
+            ch->costPool2 = int32_t(m.stats.attribute4);
         }
+        keptValue = keptValue2 = m.keptValue;
+        playerByte = m.playerByte;
+        if (data) {
+            data->SetEventValue64(2, m.experience);
+            data->SetEventValue64(0, m.experienceLow);
+            data->SetEventValue64(1, m.experienceHigh);
+            data->attrCode51 = m.attribute51;
+            data->attrCode49 = int32_t(m.attribute49);
+            data->attrCode50 = int32_t(m.attribute50);
+            data->attrCode7 = int32_t(m.attribute7);
+            data->attrCode6 = int32_t(m.attribute6);
+            data->attrCode52 = int32_t(m.attribute52);
+        }
+        TakeStats(m.stats, m.resist.data());
+        if (data) {
+            data->CopyDataBlock(m.playerData);
+            data->CopySecondBlock(m.playerData2);
+        }
+        EventsArea& lists = context_.EventLists();
+        lists.recipeBits.reset();
+        for (size_t n = 0; n < lists.recipeBits.size() && n / 8 < m.recipes.size(); ++n)
+            lists.recipeBits.set(n, (m.recipes[n / 8] >> (n % 8)) & 1);
+        value64 = m.value64Low;
+        playerByte2 = m.playerByte2;
+        GetLua().SetGlobalInt("EQUIP_WEAPON_SET", m.weaponSet);
+        lists.returnStage = m.returnStage;
+        lists.recordedPosition = {m.recordedStage, m.recordedX, m.recordedY};
+        GetStageUi().ShowRoundKillBoard(int32_t(m.killBoardFirst), int32_t(m.killBoardSecond), false);
+        stageKind = m.stageKind;
+        globalMapFlag = m.globalMapFlag;
+        OwnMirror& mirror = context_.Mirror();
+        mirror.level = int32_t(m.level);
+        mirror.experience = m.experience, mirror.experienceLow = m.experienceLow, mirror.experienceHigh = m.experienceHigh;
+        mirror.attribute49 = int32_t(m.attribute49), mirror.attribute50 = int32_t(m.attribute50);
+        mirror.attribute51 = m.attribute51, mirror.attribute52 = int32_t(m.attribute52);
+        MirrorStats(m.attribute6, m.attribute7);
+        TakeSkills(m.skills.data());
         own_.actionState = m.actionState;
-        own_.secondPasswordSet = m.secondPasswordSet;
         context_.SetOwnCharacter(own);
         context_.ResetOwnContainers();
+        GetStageUi().InitCharInfoWnd();
+        ShowStatArrows(context_.Windows(), mirror);
+        ShowLevelStars(context_.Windows(), m.stats.attribute4 / OwnMirror::kAttribute4Divisor);
         dollSwitch_ = int(GetLua().GetGlobalInt("DollEffect"));
         dollHeadSwitch_ = !ScriptOptionOn("ShowNoHeadEQ");
         // Dressed from the (still empty) own containers; the item list (message 26) dresses it
         // again. A dead character is dressed the same way before it is shown dead.
         context_.RebuildCharLook(own);
         if (m.actionState == kDeadActionState) context_.OnCharacterDead(nullptr);
+        if (IsWndOpen(context_.Windows(), "WND_FRIEND")) GetStageUi().UpdateFriendWndHead();
+        GetStageUi().UpdateSkillWnds();
         own_.id = m.characterId;
         own_.body = m.body;
         CopyMessageText(own_.name, m.name);
+        context_.ClearSummonedPetSlot();
+        own_.secondPasswordSet = m.secondPasswordSet;
+        GetStageUi().HideWndIfShown("WND_NPCKILLGAME");
+        context_.RequestRefresh(1u);
+        if (data)
+            for (size_t n = 0; n < savedDoneTable.size() && n < size_t(CPlayerData::kAchievements); ++n)
+                if (savedDoneTable[n] == 1) data->SetFlag(int(n), true);
+        IProgressionRecords& records = context_.Progression();
+        if (savedCrownBlock) records.CrownSetAll(*savedCrownBlock);
+        records.CrownSetAll(m.crownBlock);
+        records.CrownSetEquipped(int(std::min<uint32_t>(m.equippedCrown, 0x7FFFFFFF)));
+        context_.UpdateCrownIcon(!ScriptOptionOn("NoEqCrown"));
         context_.EntryPartArrived(1u);
         context_.UpdateCamera();
         UpdateLoginWindowTitle(context_.EnteredSlot());
+    });
+}
+
+void CharacterArea::SaveOverMapChange() {
+    auto* ch = dynamic_cast<CCharObject*>(context_.OwnCharacter());
+    CPlayerData* data = ch ? ch->PlayerData() : nullptr;
+    if (!data) return;
+    std::array<uint8_t, 128> seen{};
+    if (context_.Progression().CrownGetSeenSet(seen)) savedCrownBlock = seen;
+    else savedCrownBlock.reset();
+    savedDoneTable.assign(size_t(CPlayerData::kAchievements), 0);
+    for (int n = 0; n < CPlayerData::kAchievements; ++n) savedDoneTable[size_t(n)] = data->TestFlag(n) ? 1 : 0;
+}
+
+void CharacterArea::TakeStats(const SelfStatBlock& b, const SelfResistance* resist) {
+    stats.hpMp = {b.hp, b.hpMax, b.mp, b.mpMax};
+    stats.attribute4 = b.attribute4, stats.keptValue = b.keptValue;
+    stats.current = {b.stat1, b.stat2, b.stat3, b.stat4, b.stat5, b.stat6, b.stat7, b.stat8, b.stat9};
+    stats.base = {b.stat1Base, b.stat2Base, b.stat3Base, b.stat4Base, b.stat5Base,
+                  b.stat6Base, b.stat7Base, b.stat8Base, b.stat9Base};
+    stats.stat1Base2 = b.stat1Base2;
+    for (int k = 0; k < kSelfResistanceCount; ++k) {
+        stats.resistanceBase[size_t(k)] = resist[k].base;
+        stats.resistanceCurrent[size_t(k)] = resist[k].current;
+    }
+}
+
+void CharacterArea::MirrorStats(uint32_t attribute6, uint32_t attribute7) {
+    OwnMirror& m = context_.Mirror();
+    m.hp = int32_t(stats.hpMp[0]);
+    m.maxHp = stats.hpMp[1] == 0 ? 1 : int32_t(stats.hpMp[1]);
+    m.mp = int32_t(stats.hpMp[2]);
+    m.maxMp = stats.hpMp[3] == 0 ? 1 : int32_t(stats.hpMp[3]);
+    m.attribute4 = stats.attribute4 % OwnMirror::kAttribute4Divisor;
+    m.attribute4Divisor = OwnMirror::kAttribute4Divisor;
+    m.attribute6 = int32_t(attribute6), m.attribute7 = int32_t(attribute7);
+    // The window's positions: stat 1; stat 1's second base against its current value; stats 7,
+    // 2, 3, 4, 5, 6, 8 and 9; the four resistances' bases against 0.
+    size_t k = 0;
+    auto put = [&](uint32_t base, uint32_t current) {
+        m.statBase[k] = int32_t(base), m.statCurrent[k] = int32_t(current);
+        ++k;
+    };
+    put(stats.base[0], stats.current[0]);
+    put(stats.stat1Base2, stats.current[0]);
+    for (int s : {6, 1, 2, 3, 4, 5, 7, 8}) put(stats.base[size_t(s)], stats.current[size_t(s)]);
+    for (uint16_t r : stats.resistanceBase) put(r, 0);
+}
+
+void CharacterArea::TakeSkills(const SelfSkillEntry* entries) {
+    EventsArea& lists = context_.EventLists();
+    skillCount = 0;
+    for (int k = 0; k < kSelfSkillCount && k < EventsArea::kSkillEntries; ++k) {
+        const SelfSkillEntry& e = entries[k];
+        lists.skills[size_t(k)] = {e.kind, e.id, e.value, e.value2, e.inUse};
+        lists.skillMirror[size_t(k)] = e.inUse ? e.value : 0;
+        skillIds[size_t(k)] = e.inUse ? e.id : 0;
+        skillValues2[size_t(k)] = e.inUse ? e.value2 : 0;
+        if (e.inUse) ++skillCount;
+    }
+}
+
+void CharacterArea::OnSelfStats(StageMessage message) {
+    if (!context_.OwnCharacter()) return;
+    DecodeThenApply<SelfStatsRecord>(message, DecodeSelfStats, [this](const SelfStatsRecord& m) {
+        auto* ch = dynamic_cast<CCharObject*>(context_.OwnCharacter());
+        if (!ch) return;
+        ch->hp = int32_t(m.stats.hp), ch->attrCode1 = int32_t(m.stats.hpMax);
+        ch->costPool1 = int32_t(m.stats.mp), ch->attrCode3 = int32_t(m.stats.mpMax);
+        ch->costPool2 = int32_t(m.stats.attribute4);
+        if (CPlayerData* data = ch->PlayerData()) {
+            data->attrCode7 = int32_t(m.attribute7);
+            data->attrCode6 = int32_t(m.attribute6);
+        }
+        TakeStats(m.stats, m.resist.data());
+        playerByte2 = m.playerByte2;
+        MirrorStats(m.attribute6, m.attribute7);
+        ShowStatArrows(context_.Windows(), context_.Mirror());
+        ShowLevelStars(context_.Windows(), m.stats.attribute4 / OwnMirror::kAttribute4Divisor);
+    });
+}
+
+void CharacterArea::OnSelfData(StageMessage message) {
+    if (!context_.OwnCharacter()) return;
+    DecodeThenApply<SelfDataRecord>(message, DecodeSelfData, [this](const SelfDataRecord& m) {
+        auto* ch = dynamic_cast<CCharObject*>(context_.OwnCharacter());
+        if (CPlayerData* data = ch ? ch->PlayerData() : nullptr) data->CopyDataBlock(m.playerData);
+        TakeSkills(m.skills.data());
+        GetStageUi().UpdateSkillWnds();
+        GetStageUi().UpdateLifeSkillTitle();
+    });
+}
+
+void CharacterArea::OnSelfDataBlocks(StageMessage message) {
+    if (!context_.OwnCharacter()) return;
+    DecodeThenApply<SelfDataBlocksRecord>(message, DecodeSelfDataBlocks, [this](const SelfDataBlocksRecord& m) {
+        auto* ch = dynamic_cast<CCharObject*>(context_.OwnCharacter());
+        CPlayerData* data = ch ? ch->PlayerData() : nullptr;
+        if (!data) return;
+        data->CopyAchievementFlags(m.doneBits);
+        data->CopyAchievementProgress(m.progress);
+        blocksValue = m.keptValue;
+    });
+}
+
+void CharacterArea::OnPetData(StageMessage message) {
+    DecodeThenApply<PetDataRecord>(message, DecodePetData, [this](const PetDataRecord& m) {
+        if (m.hp == 0) return;
+        PetMirror& p = context_.PetValues();
+        CopyMessageText(p.name, m.name);
+        p.shape = m.shape, p.npcId = m.npcId;
+        p.level = int32_t(m.level);
+        p.experience = m.experience, p.experienceLow = m.experienceLow, p.experienceHigh = m.experienceHigh;
+        p.hp = int32_t(m.hp), p.mp = int32_t(m.mp), p.maxHp = int32_t(m.maxHp), p.maxMp = int32_t(m.maxMp);
+        for (size_t k = 0; k < p.stats.size(); ++k) p.stats[k] = {m.stats[2 * k], m.stats[2 * k + 1]};
+        for (size_t k = 0; k < p.resistances.size(); ++k) p.resistances[k] = {m.resistances[2 * k], m.resistances[2 * k + 1]};
+        for (size_t k = 0; k < p.values.size(); ++k) p.values[k] = m.values[k];
+        p.attribute54 = m.attribute54, p.attribute53 = m.attribute53;
+        p.attribute55 = int32_t(m.attribute55), p.attribute56 = int32_t(m.attribute56);
+        p.attribute59 = m.attribute59, p.petByte = m.petByte;
+        p.value1 = m.value1, p.value2 = m.value2, p.digitValue = m.digitValue;
+        CSpriteManager* sprites = context_.Sprites();
+        CSprite* pet = sprites ? sprites->GetObject(sprites->FindHandleByServerId(m.petId)) : nullptr;
+        if (pet) {
+            if (auto* net = dynamic_cast<CNetObject*>(pet)) net->tableId = m.npcId;
+            pet->ChangeThing(int32_t(std::min<uint32_t>(m.shape, 0x7FFFFFFF)), false);
+        }
+        if (CItem* item = context_.GetActivePetItem()) {
+            item->CopyName(p.name);
+            item->pet.level = m.level;
+            item->pet.hp = p.hp, item->pet.maxHp = p.maxHp, item->pet.mp = p.mp, item->pet.maxMp = p.maxMp;
+            item->pet.experienceHigh = int64_t(m.experienceHigh), item->pet.experience = int64_t(m.experience);
+            item->pet.value148 = m.attribute54, item->pet.value150 = m.attribute53;
+            item->pet.value151 = m.attribute55, item->pet.value155 = m.attribute56;
+            item->pet.npcId = m.npcId;
+            item->pet.attribute59 = uint8_t(m.attribute59);
+            item->pet.extraValue = m.digitValue;
+        }
+        GetStageUi().InitPetInfoWnd();
+    });
+}
+
+void CharacterArea::OnPetResurrect(StageMessage) {
+    GetLua().CallFunction("CreatePetResurrectWnd");
+    GetStageUi().UpdatePetResurrectList();
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* wnd = maps::WindowOfGlobal(windows, "WND_PET_RESURRECT");
+    if (auto* bar = dynamic_cast<CWndProgress*>(maps::ChildOf(windows, wnd, kPetResurrectProgress))) {
+        const OwnMirror& m = context_.Mirror();
+        bar->SetRange(0, m.attribute7);
+        bar->SetPos(m.attribute6);
+    }
+}
+
+void CharacterArea::OnQuickCommandData(StageMessage message) {
+    DecodeThenApply<QuickCommandTableRecord>(message, DecodeQuickCommandTable, [this](const QuickCommandTableRecord& m) {
+        for (int page = 0; page < kQuickTablePages; ++page)
+            for (int index = 0; index < kQuickTableEntries; ++index) {
+                const QuickCommandRecord& e = m.entries[page * kQuickTableEntries + index];
+                if (e.kind == kQuickItemBySerial) context_.SetQuickCommandItem(page, index, e.value, e.second, false);
+                else context_.SetQuickCommand(page, index, e.kind, e.value, false);
+            }
+        quickCommandsChanged = true;
+    });
+}
+
+void CharacterArea::OnEmotionList(StageMessage message) {
+    DecodeThenApply<EmotionListRecord>(message, DecodeEmotionList, [this](const EmotionListRecord& m) {
+        context_.Progression().SetEmoteList(m.emotes);
+        if (IsWndOpen(context_.Windows(), "WND_EMOTION")) GetLua().CallFunction("CreateEmotionWndUpdate");
     });
 }
 

@@ -1,14 +1,26 @@
 // The character area of the game world: the own character as message 2 brings it (its map
 // object, id, body, name, action state, second-password byte and the doll switches of the
-// settings) and the own item list of message 26.
+// settings), its later data, stats and achievement blocks (28, 66, 341), the summoned pet's
+// data (101, 102), the quick-command table (91), the emote list (92) and the own item list (26).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "client/stage/attributes/attribute_mirrors.h"
 #include "client/stage/net/msg_reader.h"
 
+class CItem;
 class CItems;
 class CSprite;
 class CSpriteManager;
+class CWndManagerEx;
+class EventsArea;
+class IProgressionRecords;
+struct SelfStatBlock;
+struct SelfResistance;
+struct SelfSkillEntry;
 
 class CharacterArea {
 public:
@@ -36,6 +48,35 @@ public:
         virtual void PlayAreaMusic() = 0;
         // The character slot entered (0 to 2), whose name the window title shows.
         virtual int EnteredSlot() = 0;
+        virtual CWndManagerEx* Windows() = 0;
+        // The own character's mirror (the attributes area) and the lists the event stream keeps
+        // (the skill list and its mirror, the recipe bits, the return stage and the recorded
+        // position), which the full messages rewrite.
+        virtual OwnMirror& Mirror() = 0;
+        virtual EventsArea& EventLists() = 0;
+        virtual IProgressionRecords& Progression() = 0;
+        // The summoned pet: its id, mirror and item; its container and slot forgotten.
+        virtual uint32_t SummonedPetId() = 0;
+        virtual PetMirror& PetValues() = 0;
+        virtual CItem* GetActivePetItem() = 0;
+        virtual void ClearSummonedPetSlot() = 0;
+        virtual void UpdateCrownIcon(bool show) = 0;
+        // The quick-command pages: an entry by kind and value, or an item by its serial.
+        virtual bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify) = 0;
+        virtual bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh,
+                                         bool notify) = 0;
+        virtual void RequestRefresh(uint32_t bits) = 0;
+    };
+
+    // The own character's combat values as the full messages bring them (the stat block's
+    // fields and the four resistances' base and current values).
+    struct OwnStats {
+        std::array<uint32_t, 4> hpMp{};  // HP, maximum HP, MP, maximum MP
+        uint16_t attribute4 = 0, keptValue = 0;
+        // Stats 1 to 9: current and base (stat 1 also its second base).
+        std::array<uint32_t, 9> current{}, base{};
+        uint32_t stat1Base2 = 0;
+        std::array<uint16_t, 4> resistanceBase{}, resistanceCurrent{};
     };
 
     // The own character's facts as message 2 gave them.
@@ -54,6 +95,38 @@ public:
     // The message handlers (stage_messages.def, area Character).
     void OnSelfAppear(StageMessage message);
     void OnItemsAdd(StageMessage message);
+    void OnSelfData(StageMessage message);
+    void OnSelfStats(StageMessage message);
+    void OnSelfDataBlocks(StageMessage message);
+    void OnPetData(StageMessage message);
+    void OnPetResurrect(StageMessage message);
+    void OnQuickCommandData(StageMessage message);
+    void OnEmotionList(StageMessage message);
+
+    // What the full messages keep of the own character beside its object (its player data keeps
+    // the two data blocks): the stat block, the value kept twice, the player bytes, the 64-bit
+    // value, the stage kind (500: a house map), the global map flag and the kept value of
+    // message 341.
+    OwnStats stats;
+    uint32_t keptValue = 0, keptValue2 = 0;
+    uint8_t playerByte = 0, playerByte2 = 0;
+    uint64_t value64 = 0;
+    uint32_t stageKind = 0;
+    uint8_t globalMapFlag = 0;
+    uint32_t blocksValue = 0;
+    // The count of skill entries in use, and the mirrored ids and second values (the values are
+    // the event area's skill mirror).
+    int skillCount = 0;
+    std::array<uint16_t, 9> skillIds{};
+    std::array<uint32_t, 9> skillValues2{};
+    // Set by the quick-command table; the quick-command window takes it.
+    bool quickCommandsChanged = false;
+    // Kept over a map change: the achievement done list (one byte an entry) and the crown seen
+    // set, restored by the next message 2.
+    std::vector<uint8_t> savedDoneTable;
+    std::optional<std::array<uint8_t, 128>> savedCrownBlock;
+    // The map change keeps both of the own character.
+    void SaveOverMapChange();
 
     const OwnFacts& Own() const { return own_; }
     OwnFacts& Own() { return own_; }
@@ -66,6 +139,13 @@ public:
     void SetDollHeadSwitch(bool on) { dollHeadSwitch_ = on; }
 
 private:
+    // The stat and resistance blocks into the kept values and the mirror's stat positions.
+    void TakeStats(const SelfStatBlock& block, const SelfResistance* resist);
+    // The mirrors of HP, MP, attribute 4 (a maximum of 0 mirrored as 1), attributes 6 and 7.
+    void MirrorStats(uint32_t attribute6, uint32_t attribute7);
+    // The skill list and its mirror from the head of a player data block.
+    void TakeSkills(const SelfSkillEntry* entries);
+
     Context& context_;
     OwnFacts own_;
     int dollSwitch_ = 0;

@@ -4,6 +4,7 @@
 #include "client/stage/net/message_layouts.h"
 
 #include "client/stage/net/attribute_messages.h"
+#include "client/stage/net/character_messages.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
 #include "client/stage/net/map_mark_messages.h"
@@ -15,10 +16,10 @@
     X(1, PlayerAppearRecord) X(2, SelfAppearRecord) X(4, ObjectStopRecord) X(5, ObjectMoveRecord)        \
     X(7, ObjectLeaveRecord) X(8, NpcAppearRecord) X(12, MapChangeRecord) X(14, PlaceableRecord)          \
     X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(19, ObjectAttributesRecord) X(20, StageInfoRecord)                          \
-    X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(26, ItemsAddRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
-    X(37, GroupMemberUpdate) X(38, GroupMemberRecordMessage) X(80, PetAppearRecord)                      \
+    X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(26, ItemsAddRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
+    X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(38, GroupMemberRecordMessage) X(80, PetAppearRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord)                      \
     X(81, ObjectRenameRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
-    X(349, FarmObjectRecord) X(389, ObjectValuesRecord)
+    X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(389, ObjectValuesRecord)
 
 namespace {
 

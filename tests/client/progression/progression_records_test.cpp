@@ -3,6 +3,8 @@
 // their order, the item-lock mode's neutral answers, and leaving the world deleting the store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "client/progression/minigame/mini_game.h"
@@ -219,4 +221,38 @@ TEST_F(ProgressionRecordsTest, EmotesCrownsAndCollectionEntriesFromTheEventStrea
     ops.CloseCollection();
     EXPECT_EQ(records->collections->Total(), 77u);
     EXPECT_TRUE(records->collections->Closed());
+}
+
+// The crown sets of the own character's full message: the first owned set counts as seen, a
+// later one keeps only the seen crowns still owned; the seen set read back for the map change.
+TEST_F(ProgressionRecordsTest, CrownSetsOverAMapChangeAndTheEmoteList) {
+    stage_test::StageHarness h;
+    auto* records = dynamic_cast<ProgressionRecords*>(&h.stage().progression());
+    ASSERT_NE(records, nullptr);
+    IProgressionRecords& ops = *records;
+    std::array<uint8_t, 128> seen{};
+    EXPECT_FALSE(ops.CrownGetSeenSet(seen)) << "nothing given yet";
+    const uint8_t first[2] = {0x26, 0x01};  // crowns 1, 2, 5 and 8
+    ops.CrownSetAll(first);
+    EXPECT_EQ(records->crowns.OwnedCount(), 4);
+    for (int id : {1, 2, 5, 8}) EXPECT_TRUE(records->crowns.HasSecond(id)) << id;
+    const uint8_t later[2] = {0x06, 0x02};  // crowns 1, 2 and 9: 9 is new and not seen
+    ops.CrownSetAll(later);
+    EXPECT_TRUE(records->crowns.Has(9));
+    EXPECT_FALSE(records->crowns.HasSecond(9));
+    EXPECT_FALSE(records->crowns.HasSecond(5)) << "no longer owned";
+    ASSERT_TRUE(ops.CrownGetSeenSet(seen));
+    EXPECT_EQ(seen[0], 0x06);
+    EXPECT_EQ(seen[1], 0x00);
+    EXPECT_EQ(std::count(seen.begin() + 2, seen.end(), uint8_t(0)), 126);
+
+    std::array<uint8_t, 70> emotes{};
+    emotes[0] = 1, emotes[2] = 7, emotes[65] = 1, emotes[69] = 1;
+    ops.SetEmoteList(emotes);
+    EXPECT_TRUE(records->emotes.IsAvailable(0));
+    EXPECT_FALSE(records->emotes.IsAvailable(1));
+    EXPECT_TRUE(records->emotes.IsAvailable(2));
+    EXPECT_TRUE(records->emotes.IsAvailable(65));
+    EXPECT_FALSE(records->emotes.IsAvailable(66)) << "66 emotes: the bytes past them are not read";
+    EXPECT_FALSE(records->emotes.IsAvailable(-1));
 }

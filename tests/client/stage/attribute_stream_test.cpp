@@ -13,6 +13,7 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/object_env.h"
 #include "client/stage/char_info_wnd.h"
+#include "client/stage/events/events_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/icon_shape.h"
@@ -22,6 +23,7 @@
 #include "client/world/items/item.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
@@ -248,7 +250,8 @@ public:
                                     std::to_string(p.experience));
         Put(s, "petMirror.a53-56", std::to_string(p.attribute53) + "," + std::to_string(p.attribute54) + "," +
                                        std::to_string(p.attribute55) + "," + std::to_string(p.attribute56));
-        const PetExtra& i = PetItem()->pet;
+        static const PetExtra kNoPet;
+        const PetExtra& i = PetItem() ? PetItem()->pet : kNoPet;
         Put(s, "petItem.hp", i.hp), Put(s, "petItem.maxHp", i.maxHp), Put(s, "petItem.mp", i.mp);
         Put(s, "petItem.maxMp", i.maxMp), Put(s, "petItem.level", i.level);
         Put(s, "petItem.exp", std::to_string(i.experience) + "/" + std::to_string(i.experienceHigh));
@@ -566,6 +569,150 @@ TEST_F(AttributeStream, StatArrowsOfTheFourteenPositions) {
     ShowStatArrows(&w->h.wnd, m);
     for (int k = 0; k < OwnMirror::kStatPositions; ++k)
         EXPECT_EQ(w->ArrowColour(358 + k), expected[k]) << "position " << k;
+}
+
+// ---- the own character's full messages, the pet data, quick commands and emotes ----
+
+// Message 2 for the own character with the values of the case (the local server's encoder).
+std::vector<uint8_t> SelfAppear(const std::string& values) {
+    return stage_test::EncodeServerMessage(2, "{\"server_id\": 20001, \"x\": 12, \"y\": 12, \"name\": \"Aster\", " + values + "}");
+}
+
+std::string Mirrors(World& w) {
+    const OwnMirror& m = w.area().ownMirror;
+    std::ostringstream out;
+    out << "hp " << m.hp << "/" << m.maxHp << " mp " << m.mp << "/" << m.maxMp << " a4 " << m.attribute4 << " lv "
+        << m.level << " a6 " << m.attribute6 << " a7 " << m.attribute7 << " exp " << m.experienceLow << ","
+        << m.experienceHigh << "," << m.experience << " a49-52 " << m.attribute49 << "," << m.attribute50 << ","
+        << m.attribute51 << "," << m.attribute52 << " stats";
+    for (int k = 0; k < OwnMirror::kStatPositions; ++k) out << " " << m.statBase[size_t(k)] << ":" << m.statCurrent[size_t(k)];
+    return out.str();
+}
+
+TEST_F(AttributeStream, OwnCharacterMessageSetsEveryMirror) {
+    const std::string stats =
+        "\"stats\": {\"hp\": 340, \"hp_max\": 0, \"mp\": 12, \"mp_max\": 0, \"attr4\": 4321, \"stat1\": 20, "
+        "\"stat1_base\": 18, \"stat1_base2\": 25, \"stat2\": 2, \"stat2_base\": 3, \"stat3\": 3, \"stat3_base\": 3, "
+        "\"stat4\": 4, \"stat4_base\": 1, \"stat5\": 5, \"stat5_base\": 9, \"stat6\": 6, \"stat6_base\": 6, "
+        "\"stat7\": 70, \"stat7_base\": 7, \"stat8\": 8, \"stat8_base\": 8, \"stat9\": 9, \"stat9_base\": 90}, "
+        "\"resist\": {\"res1_base\": 1, \"res1\": 11, \"res2_base\": 0, \"res3_base\": 3, \"res4_base\": 4}, "
+        "\"level\": 57, \"exp\": 300, \"exp_low\": 200, \"exp_high\": 6000000000, \"attr49\": 49, \"attr50\": 50, "
+        "\"attr51\": 51, \"attr52\": 52, \"attr6\": 6, \"attr7\": 7, \"kill_board_first\": 3, \"kill_board_second\": 12, "
+        "\"skills\": [{\"kind\": 3, \"id\": 301, \"value\": 40, \"value2\": 100, \"in_use\": 1}, "
+        "{\"kind\": 4, \"id\": 401, \"value\": 41, \"value2\": 101, \"in_use\": 0}, "
+        "{\"kind\": 5, \"id\": 502, \"value\": 7, \"value2\": 9, \"in_use\": 1}]";
+    w->ClearCalls();
+    w->h.Receive(SelfAppear(stats));
+    EXPECT_EQ(Mirrors(*w),
+              "hp 340/1 mp 12/1 a4 321 lv 57 a6 6 a7 7 exp 200,6000000000,300 a49-52 49,50,51,52 stats 18:20 25:20 7:70 "
+              "3:2 3:3 1:4 9:5 6:6 8:8 90:9 1:0 0:0 3:0 4:0")
+        << "maxima of 0 are mirrored as 1; the stat positions in the window's order";
+    const CharacterArea& c = w->proc().Character();
+    EXPECT_EQ(c.skillCount, 2);
+    EXPECT_EQ(Join(c.skillIds), "301 0 502 0 0 0 0 0 0");
+    EXPECT_EQ(Join(w->proc().Events().skillMirror), "40 0 7 0 0 0 0 0 0");
+    EXPECT_EQ(Join(c.skillValues2), "100 0 9 0 0 0 0 0 0");
+    EXPECT_EQ(w->Snapshot().at("stars"), "814 816 818 820 821 823 825 827 829 831") << "4321 / 1000 lights four";
+    const int arrows[OwnMirror::kStatPositions] = {21001, 21002, 21001, 21002, 103, 21001, 21002,
+                                                   103, 103, 21002, 21002, 103, 21002, 21002};
+    for (int k = 0; k < OwnMirror::kStatPositions; ++k) EXPECT_EQ(w->ArrowColour(358 + k), arrows[k]) << "position " << k;
+    EXPECT_EQ(w->Calls(),
+              "ShowRoundKillBoard(3 12 false) InitCharInfoWnd() AttachOwnCrownPlate(" + std::to_string(w->Own()->handle) +
+                  ") UpdateSkillWnds() HideWndIfShown(WND_NPCKILLGAME) CrownSetAll(value) CrownSetEquipped(0) "
+                  "AttachOwnCrownPlate(" + std::to_string(w->Own()->handle) + ")")
+        << "the look rebuilt (its crown plate), the crown plate shown again with the crown icon";
+}
+
+TEST_F(AttributeStream, StatsMessageRewritesTheMirrorsAndArrowsOnlyWithTheOwnCharacter) {
+    const std::string values =
+        "{\"stats\": {\"hp\": 340, \"hp_max\": 400, \"mp\": 12, \"mp_max\": 0, \"attr4\": 2005, \"stat1\": 20, "
+        "\"stat1_base\": 18}, \"resist\": {\"res2_base\": 3, \"res2\": 4}, \"attr7\": 100, \"attr6\": 41}";
+    w->h.Receive(stage_test::EncodeServerMessage(66, values));
+    EXPECT_EQ(Mirrors(*w),
+              "hp 340/400 mp 12/1 a4 5 lv 0 a6 41 a7 100 exp 0,0,0 a49-52 0,0,0,0 stats 18:20 0:20 0:0 0:0 0:0 0:0 0:0 "
+              "0:0 0:0 0:0 0:0 3:0 0:0 0:0");
+    EXPECT_EQ(w->ArrowColour(358), 21001);
+    EXPECT_EQ(w->ArrowColour(359), 21001);
+    EXPECT_EQ(w->ArrowColour(369), 21002) << "resistance 2's base against 0";
+    EXPECT_EQ(w->Snapshot().at("stars"), "814 816 817 819 821 823 825 827 829 831");
+    EXPECT_EQ(w->Own()->attrCode1, 400);
+    EXPECT_EQ(w->Own()->PlayerData()->attrCode6, 41);
+    Fresh();
+    w->proc().ownCharacter = nullptr;
+    w->sprites.mainPlayer = 0;
+    const std::string before = Mirrors(*w);
+    w->h.Receive(stage_test::EncodeServerMessage(66, values));
+    EXPECT_EQ(Mirrors(*w), before) << "no own character: nothing";
+}
+
+TEST_F(AttributeStream, SavedDoneListAndCrownSetComeBackAfterAMapChange) {
+    w->h.Receive(SelfAppear("\"crown_data\": \"06\""));
+    EXPECT_EQ(stage_test::SeamCallsOf("CrownSetAll").size(), 1u) << "nothing saved yet: the message's set alone";
+    w->h.Receive(stage_test::EncodeServerMessage(341, "{\"done_bits\": \"2001\", \"progress\": \"0064\", \"kept_value\": 3}"));
+    CPlayerData* data = w->Own()->PlayerData();
+    ASSERT_TRUE(data->TestFlag(5));
+    ASSERT_TRUE(data->TestFlag(8));
+    EXPECT_EQ(data->GetAchievementProgress(1), 100);
+    EXPECT_EQ(w->proc().Character().blocksValue, 3u);
+    stage_test::SeamAnswers()["CrownGetSeenSet"] = 1;
+    std::vector<uint8_t> kept;
+    w->proc().SaveDoneTable(kept);
+    ASSERT_EQ(kept.size(), 6400u);
+    EXPECT_EQ(kept[5] + kept[8], 2);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), uint8_t(1)), 2);
+    // The new map's own character starts without them.
+    data->ClearAchievements();
+    stage_test::SeamCalls().clear();
+    w->h.Receive(SelfAppear("\"crown_data\": \"06\""));
+    EXPECT_TRUE(data->TestFlag(5));
+    EXPECT_TRUE(data->TestFlag(8));
+    EXPECT_FALSE(data->TestFlag(6));
+    EXPECT_EQ(stage_test::SeamCallsOf("CrownSetAll").size(), 2u) << "the kept seen set, then the message's owned set";
+}
+
+TEST_F(AttributeStream, SelfDataRebuildsTheSkillMirror) {
+    w->h.Receive(stage_test::EncodeServerMessage(
+        28, "{\"skills\": [{\"kind\": 3, \"id\": 301, \"value\": 40, \"value2\": 100, \"in_use\": 1}, "
+            "{\"kind\": 5, \"id\": 502, \"value\": 7, \"value2\": 9, \"in_use\": 0}]}"));
+    EXPECT_EQ(w->proc().Character().skillCount, 1);
+    EXPECT_EQ(Join(w->proc().Events().skillMirror), "40 0 0 0 0 0 0 0 0");
+    EXPECT_EQ(w->Calls(), "UpdateSkillWnds() UpdateLifeSkillTitle()");
+}
+
+TEST_F(AttributeStream, PetDataFillsTheMirrorAndThePetItemUnlessItsHpIs0) {
+    const std::string pet =
+        "\"pet_id\": 40001, \"shape\": 5103, \"npc_id\": 4, \"name\": \"Pippin the Long-Named Pet\", \"level\": 6, "
+        "\"exp\": 300, \"exp_low\": 200, \"exp_high\": 600, \"mp\": 20, \"hp_max\": 100, \"mp_max\": 30, "
+        "\"attr54\": 2, \"attr53\": 1, \"attr55\": 3, \"attr56\": 4, \"attr59\": 5, \"digits\": 1234";
+    const std::string before = w->Effect(stage_test::EncodeServerMessage(101, "{" + pet + ", \"hp\": 0}"));
+    EXPECT_EQ(before, "") << "HP 0: nothing";
+    EXPECT_EQ(w->Effect(stage_test::EncodeServerMessage(101, "{" + pet + ", \"hp\": 90}")),
+              "InitPetInfoWnd() | pet.object: 5102 -> 5103 | "
+              "petItem.a53: 0 -> 1 | petItem.a54: 0 -> 2 | petItem.a55: 0 -> 3 | petItem.a56: 0 -> 4 | petItem.a59: 0 -> 5 | "
+              "petItem.exp: 0/0 -> 300/600 | petItem.hp: 0 -> 90 | "
+              "petItem.level: 0 -> 6 | petItem.maxHp: 0 -> 100 | petItem.maxMp: 0 -> 30 | petItem.mp: 0 -> 20 | "
+              "petMirror.a53-56: 0,0,0,0 -> 1,2,3,4 | petMirror.exp: 0,0,0 -> 200,600,300 | petMirror.hp: 0 -> 90 | "
+              "petMirror.level: 0 -> 6 | petMirror.maxHp: 0 -> 100 | petMirror.maxMp: 0 -> 30 | petMirror.mp: 0 -> 20");
+    EXPECT_STREQ(w->proc().Objects().OwnPetMirror().name, "Pippin the Long-Named P") << "24 bytes with the zero";
+    EXPECT_STREQ(w->PetItem()->pet.name.data(), "Pippin the Long-Named P");
+    EXPECT_EQ(w->PetItem()->pet.extraValue, 1234u);
+}
+
+TEST_F(AttributeStream, QuickCommandTableAndEmoteList) {
+    w->h.Receive(stage_test::EncodeServerMessage(
+        91, "{\"commands\": [{\"kind\": 1, \"value\": 11}, {\"kind\": 2, \"value\": 12}, {}, {}, {}, {}, {}, {}, {}, {}, "
+            "{}, {}, {\"kind\": 4, \"value\": 7, \"second\": 8}]}"));
+    const auto& q = w->proc().quickCommands;
+    EXPECT_EQ(int(q[0][0].kind), 1);
+    EXPECT_EQ(q[0][0].first, 11u);
+    EXPECT_EQ(int(q[0][1].kind), 2);
+    EXPECT_EQ(int(q[1][0].kind), 4) << "the 13th entry is page 1's first";
+    EXPECT_EQ(q[1][0].first, 7u);
+    EXPECT_EQ(q[1][0].second, 8u);
+    EXPECT_TRUE(w->proc().Character().quickCommandsChanged);
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(92, "{\"emotes\": [1, 0, 1]}"));
+    EXPECT_EQ(w->Calls(), "SetEmoteList(value)");
 }
 
 }  // namespace attribute_stream_test

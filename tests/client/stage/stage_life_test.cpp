@@ -597,6 +597,12 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->CloseCollection();
         p->MarkQuestFinished(77);
         p->RefreshAvailableQuests(12, 3);
+        const uint8_t crowns[2] = {0x02, 0x00};
+        p->CrownSetAll(crowns);
+        uint8_t seen[128] = {};
+        p->CrownGetSeenSet(seen);
+        const uint8_t emotes[3] = {1, 0, 1};
+        p->SetEmoteList(emotes);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
     }
@@ -628,6 +634,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"StoreCollectionEntry", {"4", "1074934870"}}, {"SetCollectionTotal", {"12"}},
         {"CloseCollection", {}},          {"MarkQuestFinished", {"77"}},
         {"RefreshAvailableQuests", {"12", "3"}},
+        {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"SetEmoteList", {"value"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
