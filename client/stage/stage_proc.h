@@ -640,6 +640,8 @@ private:
         void WalkTo(uint32_t handle, int fromX, int fromY, int toX, int toY, int walkFlag) override;
         bool TraceWalkableLine(int column0, int row0, int column1, int row1, int* cellX, int* cellY) override;
         int AutoWalkStep(int x, int y, int stop) override { return proc_.AutoWalkStep(x, y, stop); }
+        // The scripts' chat line (out-id 1).
+        void SendChat(const char* text) override;
         void SendCommand7(int direction) override;
         void SendCommand12(int direction) override;
         void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) override;

@@ -1,0 +1,75 @@
+// The chat requests of the game world.
+#include "client/stage/net/chat_requests.h"
+
+#include <cstring>
+
+#include "client/stage/net/request_writer.h"
+
+namespace {
+
+// One constant a line: the request index's test reads them.
+constexpr int kChatOutId = 1;
+constexpr int kSayOutId = 14;
+constexpr int kSpecialChatOutId = 307;
+constexpr int kChannelChatOutId = 294;
+constexpr int kWhisperOutId = 295;
+constexpr int kShoutOutId = 296;
+constexpr size_t kLineLimit = 160, kLongShoutLimit = 1024;
+
+// A line of speech: the text at 2 with its zero byte.
+int64_t SpeechLength(const char* text) { return int64_t(RequestTextLength(text, kLineLimit)) + 3; }
+bool SendSpeech(RequestWriter& writer, const char* text) {
+    writer.textz(2, text, kLineLimit);
+    return SendRequest(writer);
+}
+
+}  // namespace
+
+bool SendChat(const char* text) {
+    if (!text) text = "";
+    // No limit of its own: the whole text, counted in 64 bits, or nothing when it cannot fit.
+    const size_t n = std::strlen(text);
+    RequestWriter writer(kChatOutId, int64_t(n) + 3);
+    writer.textz(2, text, n);
+    return SendRequest(writer);
+}
+
+bool SendSay(const char* text) {
+    RequestWriter writer(kSayOutId, SpeechLength(text));
+    return SendSpeech(writer, text);
+}
+
+bool SendSpecialChat(const char* text) {
+    RequestWriter writer(kSpecialChatOutId, SpeechLength(text));
+    return SendSpeech(writer, text);
+}
+
+bool SendChannelChat(int channel, const char* text, uint32_t conversationId) {
+    if (!text || !*text) return false;
+    const size_t n = RequestTextLength(text, kLineLimit);
+    RequestWriter writer(kChannelChatOutId, int64_t(n) + 12);
+    writer.u32(2, 0);
+    writer.u8(6, uint32_t(channel));
+    writer.u32(7, conversationId);
+    writer.textz(11, text, kLineLimit);
+    return SendRequest(writer);
+}
+
+bool SendWhisper(const char* name, const char* text) {
+    const size_t n = RequestTextLength(text, kLineLimit);
+    RequestWriter writer(kWhisperOutId, int64_t(n) + 42);
+    writer.name32(6, name);
+    writer.textz(41, text, kLineLimit);
+    return SendRequest(writer);
+}
+
+bool SendShout(int kind, const char* text) {
+    const size_t limit = kind == 0 || kind == 1 || kind == 12 ? kLongShoutLimit : kLineLimit;
+    const size_t n = RequestTextLength(text, limit);
+    RequestWriter writer(kShoutOutId, int64_t(n) + 16);
+    writer.u8(6, uint32_t(kind));
+    writer.u16(7, uint32_t(n + 1));
+    writer.u16(13, 0);
+    writer.textz(15, text, limit);
+    return SendRequest(writer);
+}
