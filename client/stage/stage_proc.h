@@ -293,6 +293,12 @@ public:
     void UpdateDepthRegions();
     // The own character while it resolves (the sprite manager's main player), else null.
     CSprite* OwnCharacter() const;
+    // A line typed into the chat input, addressed by its first character (after blanks): '"' a
+    // whisper to the first word, '#' and '@' channels 4 and 5, '$' and '&' shouts of kinds 10
+    // and 2, '/' a slash command (or the line after the slash as plain chat). True when the line
+    // was taken; false without an own character, for a prefix with nothing after it, and for any
+    // other line (the chat window then sends it by its speech mode).
+    bool ParseChatInput(const char* line);
 
     // Windows attached to map objects (nine head slots an object, attached_wnds.h). The update
     // runs once an in-game tick; the placing alone is the camera's per-tick check.

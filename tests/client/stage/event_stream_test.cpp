@@ -8,19 +8,21 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/fuse_file.h"
-#include "client/data/tables/magic_tables.h"
 #include "client/data/tables/object_env.h"
+#include "client/data/tables/magic_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
+#include "tests/client/data/table_fixture.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
@@ -500,17 +502,9 @@ TEST_F(EventStream, LearnedMagicFillsAnEmptyBasicQuickSlotAndForgets) {
 // there) and the support skill; a magic without a group, or settings holding another group,
 // change nothing.
 TEST_F(EventStream, LearnedMagicReplacesTheOlderMagicOfItsGroup) {
-    struct Magics {
-        Magics() { kMagicTable.store->Allocate(size_t(kMagicTable.max)); }
-        ~Magics() { kMagicTable.store->Release(); }
-        void Add(int id, int group) {
-            auto* m = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
-            m->group = group;
-            kMagicTable.store->Place(id, m);
-        }
-    } magics;
+    TableFixture<MagicDefine> magics(kMagicTable);
     // 210 and 211 share group 7; 220 has group 8; 230 has none.
-    magics.Add(210, 7), magics.Add(211, 7), magics.Add(220, 8), magics.Add(230, 0);
+    for (const auto& [id, group] : {std::pair{210, 7}, {211, 7}, {220, 8}, {230, 0}}) magics.Add(id).group = group;
     ASSERT_EQ(luaL_dostring(w->L_, "AF_INT_SKILL1 = 7001 AF_INT_SPSKILL = 7006 AO_INT_SUPPORTSKILL = 7010"), 0);
     struct Case {
         const char* what;

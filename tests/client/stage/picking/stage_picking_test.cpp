@@ -19,6 +19,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "tests/client/data/table_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace stage_picking_test {
@@ -53,23 +54,6 @@ const ClassRow kTestClasses[] = {
     {kFarmPlot, Make<CFarmObject>},
 };
 
-// A table of the data tables picking reads, filled by the test.
-template <class T>
-class TableFixture {
-public:
-    explicit TableFixture(const TableSpec& spec) : spec_(spec) { spec_.store->Allocate(size_t(spec_.max)); }
-    ~TableFixture() { spec_.store->Release(); }
-    TableFixture(const TableFixture&) = delete;
-    TableFixture& operator=(const TableFixture&) = delete;
-    T& Add(int id) {
-        auto* record = static_cast<T*>(spec_.store->NewRecord());
-        spec_.store->Place(id, record);
-        return *record;
-    }
-
-private:
-    const TableSpec& spec_;
-};
 
 class FakeContext : public StagePicking::Context {
 public:

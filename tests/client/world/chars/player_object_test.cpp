@@ -26,23 +26,16 @@
 #include "platform/input/dxinput.h"
 #include "tests/client/world/fakes/recording_links.h"
 #include "tests/client/world/items/item_fixtures.h"
+#include "tests/client/data/table_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 constexpr int32_t kUnit = 0x10000;
 
-class MagicTableFixture {
-public:
-    MagicTableFixture() { kMagicTable.store->Allocate(static_cast<size_t>(kMagicTable.max)); }
-    ~MagicTableFixture() { kMagicTable.store->Release(); }
-    MagicTableFixture(const MagicTableFixture&) = delete;
-    MagicTableFixture& operator=(const MagicTableFixture&) = delete;
-    MagicDefine& Add(int id) {
-        auto* d = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
-        kMagicTable.store->Place(id, d);
-        return *d;
-    }
+// The Magic store of a test.
+struct MagicTableFixture : TableFixture<MagicDefine> {
+    MagicTableFixture() : TableFixture(kMagicTable) {}
 };
 
 // A 40 x 30 cell map, a 640 x 480 view, the own character and a recording stage proc.

@@ -1,0 +1,158 @@
+// The chat input parser: a typed line addressed by its first character (a whisper, a channel, a
+// shout) or a slash command; the caller sends any other line by the chat window's speech mode.
+#include "client/stage/chat_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <strings.h>
+
+#include "client/app/net/device_fingerprint.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/stage/net/chat_requests.h"
+#include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/route/route_map.h"
+#include "engine/script/script.h"
+
+namespace {
+
+constexpr int kSystemLineKind = 7;
+constexpr uint32_t kStateBit31 = 0x80000000u;
+constexpr int kMagicCommand = 1;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+const char* SkipBlanks(const char* p) {
+    while (IsBlank(*p)) ++p;
+    return p;
+}
+
+void SystemLine(const char* text) { UiWindowLogic().AddSystemMessage(text, kSystemLineKind); }
+
+void Shout(int kind, const char* argument) { SendShout(kind, argument); }
+
+void ShowIp(CStageProc&, const char*) {
+    std::string address;
+    if (GetLocalIPv4(address) && !address.empty()) SystemLine(address.c_str());
+}
+
+void SetTargetingMagic(CStageProc& proc, const char* argument) { proc.pendingMagicId = ReadChatNumber(argument); }
+
+void SetTargetingMagicByEffect(CStageProc& proc, const char* argument) {
+    proc.pendingMagicId = datas::FindMagicByEffect(ReadChatNumber(argument));
+}
+
+void SetQuickMagic(CStageProc& proc, const char* argument) {
+    const char* split = argument;
+    while (*split && !IsBlank(*split)) ++split;
+    if (split == argument || !*split) return;
+    const int index = ReadChatNumber(argument);
+    const int32_t value = ReadChatNumber(split);
+    proc.SetQuickCommand(GetLua().GetGlobalInt("QUICK_COMMAND_PAGE"), index, kMagicCommand, uint32_t(value), true);
+}
+
+void ShowWnd(CStageProc&, const char* argument) {
+    if (*argument) GetStageUi().CreateWndWithHandler(ReadChatNumber(argument));
+}
+
+void RunRouteToMap(CStageProc& proc, const char*) {
+    const CSprite* own = proc.OwnCharacter();
+    if (own) ScriptStart(reinterpret_cast<void*>(static_cast<uintptr_t>(own->handle)), "runRouteToMap");
+}
+
+void ReloadRouteMap(CStageProc& proc, const char* argument) {
+    if (proc.routeMap) proc.routeMap->Load(argument);
+    SystemLine("Corvan Walk Reload route map path.");
+}
+
+constexpr SlashCommand kSlashCommands[] = {
+    {"bcast", false, [](CStageProc&, const char* a) { Shout(0, a); }},
+    {"gcast", false, [](CStageProc&, const char* a) { Shout(1, a); }},
+    {"mcast", false, [](CStageProc&, const char* a) { Shout(12, a); }},
+    {"showip", false, ShowIp},
+    {"batch", false, nullptr},
+    {"buff", false, nullptr},
+    {"showinfo", false, nullptr},
+    {"magic", false, SetTargetingMagic},
+    {"effect", false, SetTargetingMagicByEffect},
+    {"freewin", false, nullptr},
+    {"setquickmagic", false, SetQuickMagic},
+    {"lockquickkey", false, nullptr},
+    {"draw", false, nullptr},
+    {"showquestitem", true, nullptr},
+    {"robot", false, [](CStageProc&, const char*) {}},
+    {"jack1", true, nullptr},
+    {"jackleave", true, nullptr},
+    {"jackreg", true, nullptr},
+    {"jackauto", true, [](CStageProc&, const char*) { GetLua().CallFunction("CreateRobotWindow"); }},
+    {"showwnd", true, ShowWnd},
+    {"gvgwnd", true, [](CStageProc&, const char*) { GetLua().CallFunction("OnOpenGvGUI"); }},
+    {"fjj1", true, nullptr},
+    {"fjj3", true, RunRouteToMap},
+    {"cvwreloadpath", false, ReloadRouteMap},
+};
+
+}  // namespace
+
+int32_t ReadChatNumber(const char* text) {
+    if (!text) return 0;
+    const char* p = SkipBlanks(text);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        // Past 32 bits the value stays at the range's end (and the 64-bit sum cannot overflow).
+        value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t(std::numeric_limits<int32_t>::max()) + 1);
+    }
+    if (negative) value = -value;
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+std::span<const SlashCommand> SlashCommands() { return kSlashCommands; }
+
+bool CStageProc::ParseChatInput(const char* line) {
+    const auto* own = dynamic_cast<const CCharObject*>(OwnCharacter());
+    if (!own || !line) return false;
+    const char* p = line;
+    while (*p == ' ') ++p;
+    switch (*p) {
+        case '"': {
+            const char* end = p + 1;
+            while (*end && !IsBlank(*end)) ++end;
+            if (!*end || !end[1]) return false;
+            const std::string name(p + 1, end);
+            SendWhisper(name.c_str(), end + 1);
+            return true;
+        }
+        case '#':
+        case '@':
+            if (!p[1]) return false;
+            SendChannelChat(*p == '#' ? 4 : 5, p + 1);
+            return true;
+        case '$':
+        case '&':
+            if (!p[1]) return false;
+            SendShout(*p == '$' ? 10 : 2, p + 1);
+            return true;
+        case '/': {
+            const char* name = p + 1;
+            const char* end = name;
+            while (*end && !IsBlank(*end)) ++end;
+            const size_t length = size_t(end - name);
+            for (const SlashCommand& command : kSlashCommands) {
+                if (std::strlen(command.name) != length || strncasecmp(command.name, name, length) != 0) continue;
+                if (command.needsStateBit31 && !(own->stateWord1 & kStateBit31)) return true;
+                if (command.run) command.run(*this, SkipBlanks(end));
+                return true;
+            }
+            SendChat(name);
+            return true;
+        }
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,190 @@
+// The chat input parser through the offline stage proc: every prefix and the slash commands as
+// one table of lines (what is sent, what is called, whether the line is taken), the commands
+// that need bit 31 of the own character's state flags with and without it, and the decimal
+// reader of the commands' arguments as a table.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "client/data/tables/magic_tables.h"
+#include "client/stage/chat_input.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/data/table_fixture.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/support/test_support.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace chat_input_test {
+
+// A request as text: out-id, then its fields and text.
+std::string Describe(const std::vector<uint8_t>& f) {
+    auto text = [&](size_t at) {
+        std::string t;
+        for (size_t k = 2 + at; k < f.size() && f[k]; ++k) t += char(f[k]);
+        return t;
+    };
+    const int id = f[2] | f[3] << 8;
+    switch (id) {
+        case 1: return "chat[" + text(2) + "]";
+        case 294: return "channel " + std::to_string(f[2 + 6]) + "[" + text(11) + "]";
+        case 295: return "whisper " + text(6) + "[" + text(41) + "]";
+        case 296: return "shout " + std::to_string(f[2 + 6]) + "[" + text(15) + "]";
+        case 68:
+            return "quickkey " + std::to_string(f[4]) + "." + std::to_string(f[5]) + "=" + std::to_string(f[6]) + ":" +
+                   std::to_string(f[7] | f[8] << 8 | f[9] << 16 | f[10] << 24);
+        default: return "out-id " + std::to_string(id);
+    }
+}
+
+class World {
+public:
+    World() {
+        testing_support::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
+        EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
+        EXPECT_TRUE(InitWindowLua(&h.wnd));
+        L = GetLuaObj()->state();
+        EXPECT_EQ(luaL_dostring(L, "CALLS = '' QUICK_COMMAND_PAGE = 2 "
+                                   "function CreateRobotWindow() CALLS = CALLS .. 'robot ' end "
+                                   "function OnOpenGvGUI() CALLS = CALLS .. 'gvg ' end"),
+                  0);
+        h.stage().spriteManager_ = &sprites;
+        sprites.spaceValue = 0;
+        if (CSprite* own = h.stage().GetOrCreatePlayerObject(20001, true)) sprites.mainPlayer = own->handle;
+    }
+    ~World() {
+        h.stage().spriteManager_ = nullptr;
+        sprites.DeleteAll();
+        DestroyWindowLua();
+        FreeAllThings();
+    }
+    CCharObject* Own() { return dynamic_cast<CCharObject*>(sprites.GetObject(sprites.mainPlayer)); }
+    // What a line did: taken or not, the requests sent, the window-side and Lua calls.
+    std::string Effect(const std::string& line) {
+        stage_test::RequestCapture capture;
+        stage_test::SeamCalls().clear();
+        luaL_dostring(L, "CALLS = ''");
+        const bool taken = h.stage().ParseChatInput(line.c_str());
+        std::string out = taken ? "taken" : "not taken";
+        for (const auto& f : capture.frames()) out += " | " + Describe(f);
+        for (const stage_test::SeamCall& c : stage_test::SeamCalls()) {
+            out += " | " + c.name + "(";
+            for (size_t k = 0; k < c.args.size(); ++k) out += (k ? " " : "") + c.args[k];
+            out += ")";
+        }
+        lua_getglobal(L, "CALLS");
+        const std::string lua = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        if (!lua.empty()) out += " | lua " + lua.substr(0, lua.size() - 1);
+        return out;
+    }
+
+    testing_support::TempDir dir_;
+    stage_test::RecordingSeams seams;
+    CSpriteManager sprites;
+    stage_test::StageHarness h;
+    lua_State* L = nullptr;
+};
+
+}  // namespace chat_input_test
+
+using namespace chat_input_test;
+
+TEST(ChatInput, PrefixesAndSlashCommandsAsOneTable) {
+    World w;
+    ASSERT_NE(w.Own(), nullptr);
+    TableFixture<MagicDefine> magics(kMagicTable);
+    magics.Add(3).effect = 9;
+    magics.Add(5).effect = 0;
+    magics.Add(8).effect = 0;
+    struct Case {
+        const char* line;
+        std::string effect;
+        int targeting = -1;  // the targeting magic afterwards (-1: not looked at)
+    };
+    const Case cases[] = {
+        {"/BCAST hi", "taken | shout 0[hi]"},
+        {"/gcast", "taken | shout 1[]"},
+        {"/mcast \t spaced words", "taken | shout 12[spaced words]"},
+        {"/nosuch a b", "taken | chat[nosuch a b]"},
+        {"/", "taken | chat[]"},
+        {"   #hello", "taken | channel 4[hello]"},
+        {"@x", "taken | channel 5[x]"},
+        {"# spaced", "taken | channel 4[ spaced]"},
+        {"#", "not taken"},
+        {"  @", "not taken"},
+        {"$loud", "taken | shout 10[loud]"},
+        {"&team", "taken | shout 2[team]"},
+        {"$", "not taken"},
+        {"\"Bob", "not taken"},
+        {"\"Bob ", "not taken"},
+        {"\"Bob hi there", "taken | whisper Bob[hi there]"},
+        {"\"Bob\tover tab", "taken | whisper Bob[over tab]"},
+        {"hello", "not taken"},
+        {"\t#tab first", "not taken"},
+        {"", "not taken"},
+        {"/robot", "taken"},
+        {"/magic 77", "taken", 77},
+        {"/magic", "taken", 0},
+        {"/effect 0", "taken", 5},
+        {"/effect 9", "taken", 3},
+        {"/effect 4", "taken", 0},
+        {"/setquickmagic 4 5001", "taken | quickkey 2.4=1:5001 | ResetQuickCommandSlots(2)"},
+        {"/setquickmagic 4", "taken"},
+        {"/setquickmagic 12 5001", "taken"},
+        {"/batch x", "taken"},
+        // Commands that need state-flag bit 31 do nothing without it and still take the line.
+        {"/showwnd 24150", "taken"},
+        {"/jackauto", "taken"},
+        {"/gvgwnd", "taken"},
+        {"/jackreg", "taken"},
+    };
+    for (const Case& c : cases) {
+        w.h.stage().pendingMagicId = -5;
+        EXPECT_EQ(w.Effect(c.line), c.effect) << c.line;
+        if (c.targeting >= 0) EXPECT_EQ(w.h.stage().pendingMagicId, c.targeting) << c.line;
+    }
+    // With bit 31 the same commands run.
+    w.Own()->stateWord1 |= 0x80000000u;
+    EXPECT_EQ(w.Effect("/showwnd 24150"), "taken | CreateWndWithHandler(24150)");
+    EXPECT_EQ(w.Effect("/showwnd"), "taken") << "no window without an argument";
+    EXPECT_EQ(w.Effect("/JackAuto"), "taken | lua robot");
+    EXPECT_EQ(w.Effect("/gvgwnd x"), "taken | lua gvg");
+    // Without an own character no line is taken.
+    w.h.stage().spriteManager_ = nullptr;
+    EXPECT_EQ(w.Effect("/bcast hi"), "not taken");
+}
+
+TEST(ChatInput, TheTableHoldsTheTwentyFourCommandsInOrder) {
+    std::string names;
+    for (const SlashCommand& c : SlashCommands()) names += std::string(c.name) + (c.needsStateBit31 ? "* " : " ");
+    EXPECT_EQ(names,
+              "bcast gcast mcast showip batch buff showinfo magic effect freewin setquickmagic lockquickkey draw "
+              "showquestitem* robot jack1* jackleave* jackreg* jackauto* showwnd* gvgwnd* fjj1* fjj3* cvwreloadpath ");
+}
+
+TEST(ChatInput, DecimalReader) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"12", 12},          {"  12", 12},       {"\t \t7", 7},         {"+5", 5},
+        {"-42", -42},        {"12abc", 12},      {"abc", 0},            {"", 0},
+        {"-", 0},            {"- 5", 0},         {"+-5", 0},            {"0007", 7},
+        {"2147483647", INT32_MAX},               {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},              {"-2147483649", INT32_MIN},
+        {"99999999999999999999999", INT32_MAX},  {"-99999999999999999999999", INT32_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadChatNumber(c.text), c.value) << "\"" << c.text << "\"";
+    EXPECT_EQ(ReadChatNumber(nullptr), 0);
+}
