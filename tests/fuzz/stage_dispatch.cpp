@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "client/app/procs/proc_manager.h"
@@ -76,22 +74,13 @@ const char kObjectDefinitions[] =
     "[OBJECT]\nSequence = 6003\nProcess = 0x80000001\n[OBJECT]\nSequence = 6402\nProcess = 0x80000004\n"
     "[OBJECT]\nSequence = 6401\nProcess = 0x80000004\n[OBJECT]\nSequence = 6403\nProcess = 0x80002004\n";
 
-void LoadObjectDefinitions() {
-    char path[] = "/tmp/stage_dispatch_objects_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return;
-    const bool written = write(fd, kObjectDefinitions, sizeof kObjectDefinitions - 1) == ssize_t(sizeof kObjectDefinitions - 1);
-    close(fd);
-    if (written) LoadThingsFile(path);
-    unlink(path);
-}
 
 // The test decoders and the object kinds registered before the first proc is made.
 bool RegisterTestHandlers() {
     RegisterMessageHandler(19, AttributeRecords, 7);
     RegisterMessageHandler(291, MemberEntries, 13);
     RegisterMessageHandler(23, NameAndText, 41);
-    LoadObjectDefinitions();
+    LoadFuzzObjectDefinitions(kObjectDefinitions);
     return true;
 }
 

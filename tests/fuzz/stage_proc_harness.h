@@ -3,15 +3,31 @@
 // earlier inputs does not grow without end.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+
+// Object definitions for the proc's objects, loaded from a temporary file of their text.
+inline void LoadFuzzObjectDefinitions(const std::string& text) {
+    char path[] = "/tmp/stage_fuzz_objects_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return;
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    if (written) LoadThingsFile(path);
+    unlink(path);
+}
 
 struct StageProcHarness {
     // prepare runs on each new proc before the own character is made.
