@@ -27,8 +27,11 @@ bool SendSpeech(RequestWriter& writer, const char* text) {
 
 bool SendChat(const char* text) {
     if (!text) text = "";
-    // No limit of its own: the whole text, counted in 64 bits, or nothing when it cannot fit.
-    const size_t n = std::strlen(text);
+    // No limit of its own: a line longer than a request can hold is not sent at all (the writer
+    // refuses the length, counted in 64 bits); otherwise its whole characters (a broken character
+    // at the end of the text is not written, and the length counts what is).
+    const size_t whole = std::strlen(text);
+    const size_t n = int64_t(whole) + 3 > MaxRequestBody() ? whole : RequestTextLength(text, whole);
     RequestWriter writer(kChatOutId, int64_t(n) + 3);
     writer.textz(2, text, n);
     return SendRequest(writer);

@@ -138,6 +138,19 @@ TEST(ChatRequests, ABig5LineIsCutBeforeALeadByteAtTheLimit) {
     EXPECT_EQ(TextAt(capture.frames()[3], 15), line);
 }
 
+// A UTF-8 line ending in a broken character: the plain chat line leaves it out and its length
+// counts only what is written (the text's zero is the request's last byte).
+TEST(ChatRequests, APlainLineEndingInABrokenCharacterCountsWhatIsWritten) {
+    testing_support::ScopedCharSet utf8(kCharSetUTF8);
+    stage_test::RequestCapture capture;
+    ASSERT_TRUE(SendChat("ab \xe4\xb8\xad\xe6\x96"));
+    ASSERT_EQ(capture.frames().size(), 1u);
+    bool endsFrame = false;
+    EXPECT_EQ(TextAt(capture.frames()[0], 2, &endsFrame), "ab \xe4\xb8\xad");
+    EXPECT_TRUE(endsFrame);
+    EXPECT_EQ(Decoded(capture.frames()).find(R"("violations": [")"), std::string::npos);
+}
+
 // A plain chat line too long for the length word sends nothing (a request overflow is traced); an
 // empty channel line sends nothing; the other senders send an empty line.
 TEST(ChatRequests, LinesThatSendNothing) {
