@@ -452,7 +452,9 @@ void CStageProc::ShowConnectionLostBox(int textId) {
     DebugPrint("stage connection lost box %d\n", textId);
 }
 
-int CStageProc::CheckSafeVerify(int) { return GetStageLoginFacts().hasSecondPassword ? 3 : 1; }
+int CStageProc::CheckSafeVerify(int) {
+    return GetStageLoginFacts().hasSecondPassword || character_.Own().secondPasswordSet ? 3 : 1;
+}
 
 void CStageProc::WorldLink::SendRequest(uint16_t messageId, std::span<const uint8_t> body) {
     RequestWriter request(messageId, int64_t(body.size()) + 2);

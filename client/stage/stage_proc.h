@@ -741,6 +741,11 @@ private:
         PetMirror& PetValues() override;
         CItem* GetActivePetItem() override { return proc_.GetActivePetItem(); }
         OwnMirror& Mirror() override { return proc_.attributes_.ownMirror; }
+        CItems* GetContainer(int kind) override { return proc_.GetContainer(kind); }
+        std::string& WatchedName() override { return proc_.watchedPlayerName; }
+        void UpdateBankMoneyMirror() override { proc_.UpdateBankMoneyMirror(); }
+        int CheckSafeVerify(int actionKind) override { return proc_.CheckSafeVerify(actionKind); }
+        void RemovePlacedFurniture(const CItem* item) override { proc_.RemovePlacedFurniture(item); }
         EventsArea& EventLists() override { return proc_.events_; }
         void ClearSummonedPetSlot() override;
         bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify) override {

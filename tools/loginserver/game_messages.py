@@ -273,6 +273,10 @@ SERVER = {
     22: ('ObjectTurn', [(2, 'u32', 'server_id'), (6, 'u8', 'facing')], 7, None),
     23: ('ChatMessage', [(2, 'u32', 'server_id'), (6, 't35', 'name')], 41, ('text', 'text')),
     26: ('ItemsAdd', [(2, 'u32', 'count')], 6, ('items', 'count')),
+    27: ('ItemsChange', [(2, 'u32', 'count')], 6, ('changes', 'count')),
+    78: ('StorageOpen', [(2, 'u32', 'code')], 6, ('items', 'code', 1000)),
+    89: ('StorageOpenVerified', [(2, 'u32', 'code')], 6, ('items', 'code', 1000)),
+    110: ('EquipView', [(2, 't33', 'name'), (35, 'u32', 'count')], 39, ('items', 'count', None, False)),
     29: ('ObjectAttributes2', [(2, 'u32', 'server_id'), (6, 'u8', 'count')], 7,
          ('records', 'count', [(0, 'u8', 'code'), (1, 'u32', 'a'), (5, 'u32', 'b')], 9)),
     36: ('GroupInfo', [(2, 'u32', 'party_id'), (6, 'u8', 'loot_rule'), (7, 'u32', 'leader_id'), (11, 'u8', 'count')], 12,
@@ -449,7 +453,9 @@ def layout_length(mid, obj):
     if tail[0] == 'records':
         return n + tail[3] * len(obj.get('records', []))
     if tail[0] == 'items':
-        return n + sum(1 + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
+        return n + sum(int(_items_lead(tail)) + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
+    if tail[0] == 'changes':
+        return n + sum(len(encode_change(c)) for c in obj.get('changes', []))
     if tail[0] == 'module':
         return n + len(_module_tail(tail, obj))
     if tail[0] == 'counted':
@@ -475,12 +481,27 @@ def _extra(item):
     return bytes.fromhex(extra) if isinstance(extra, str) else bytes(extra)
 
 
-def encode_item(item):
+def encode_item(item, lead=True):
     extra = _extra(item)
     rec = dict(item, extra_length=len(extra))
     buf = bytearray(ITEM_SIZE)
     pack_layout(buf, 0, ITEM_RECORD, rec)
-    return bytes([int(item.get('lead', 1))]) + bytes(buf) + extra
+    return (bytes([int(item.get('lead', 1))]) if lead else b'') + bytes(buf) + extra
+
+
+def _items_lead(tail):
+    return len(tail) < 4 or tail[3]
+
+
+def encode_change(change):
+    """One change of message 27: kind 1 an item record (its kind byte leads it), kind 2 a
+    deletion {2, container, 4 bytes, slot}, any other kind the kind byte alone."""
+    kind = int(change.get('kind', 1))
+    if kind == 1:
+        return encode_item(dict(change.get('item', {}), lead=1))
+    if kind == 2:
+        return struct.pack('<BB4xH', 2, int(change.get('container', 1)), int(change.get('slot', 0)))
+    return bytes([kind & 0xFF])
 
 
 def encode_server(mid, obj):
@@ -495,8 +516,8 @@ def encode_server(mid, obj):
     obj = dict(obj)
     if tail and tail[0] == 'module':
         obj.setdefault('size', 4 + layout_size(tail[1]))
-    if tail and tail[0] in ('records', 'items'):
-        obj.setdefault(tail[1], len(obj.get('records' if tail[0] == 'records' else 'items', [])))
+    if tail and tail[0] in ('records', 'items', 'changes'):
+        obj.setdefault(tail[1], len(obj.get({'records': 'records', 'items': 'items', 'changes': 'changes'}[tail[0]], [])))
     if tail and tail[0] == 'counted':
         obj.setdefault(tail[1], len(_counted_bytes(tail, obj)))
     buf = bytearray(length)
@@ -512,7 +533,9 @@ def encode_server(mid, obj):
                 pack_layout(r, 0, tail[2], rec)
                 data += bytes(r)
         elif tail[0] == 'items':
-            data += b''.join(encode_item(i) for i in obj.get('items', []))
+            data += b''.join(encode_item(i, _items_lead(tail)) for i in obj.get('items', []))
+        elif tail[0] == 'changes':
+            data += b''.join(encode_change(c) for c in obj.get('changes', []))
         elif tail[0] == 'module':
             data += _module_tail(tail, obj)
         elif tail[0] == 'counted':
@@ -565,18 +588,46 @@ def decode_server(data):
             out['records'] = recs
         elif tail[0] == 'items':
             items = []
-            for _ in range(out[tail[1]]):
-                if at + 1 + ITEM_SIZE > len(data):
+            lead = int(_items_lead(tail))
+            count = out[tail[1]] % tail[2] if len(tail) > 2 and tail[2] else out[tail[1]]
+            for _ in range(count):
+                if at + lead + ITEM_SIZE > len(data):
                     raise ValueError('message %d: item record past the end' % mid)
-                item = {'lead': data[at]}
-                item.update(unpack_layout(data, at + 1, ITEM_RECORD))
+                item = {'lead': data[at]} if lead else {}
+                item.update(unpack_layout(data, at + lead, ITEM_RECORD))
                 n = item['extra_length']
-                if at + 1 + ITEM_SIZE + n > len(data):
+                if at + lead + ITEM_SIZE + n > len(data):
                     raise ValueError('message %d: extra data past the end' % mid)
-                item['extra'] = data[at + 1 + ITEM_SIZE:at + 1 + ITEM_SIZE + n].hex()
+                item['extra'] = data[at + lead + ITEM_SIZE:at + lead + ITEM_SIZE + n].hex()
                 items.append(item)
-                at += 1 + ITEM_SIZE + n
+                at += lead + ITEM_SIZE + n
             out['items'] = items
+        elif tail[0] == 'changes':
+            changes = []
+            for _ in range(out[tail[1]]):
+                if at >= len(data):
+                    raise ValueError('message %d: change past the end' % mid)
+                kind = data[at]
+                if kind == 1:
+                    if at + 1 + ITEM_SIZE > len(data):
+                        raise ValueError('message %d: item record past the end' % mid)
+                    item = unpack_layout(data, at + 1, ITEM_RECORD)
+                    n = item['extra_length']
+                    if at + 1 + ITEM_SIZE + n > len(data):
+                        raise ValueError('message %d: extra data past the end' % mid)
+                    item['extra'] = data[at + 1 + ITEM_SIZE:at + 1 + ITEM_SIZE + n].hex()
+                    changes.append({'kind': 1, 'item': item})
+                    at += 1 + ITEM_SIZE + n
+                elif kind == 2:
+                    if at + 8 > len(data):
+                        raise ValueError('message %d: deletion past the end' % mid)
+                    container, slot = struct.unpack_from('<B4xH', data, at + 1)
+                    changes.append({'kind': 2, 'container': container, 'slot': slot})
+                    at += 8
+                else:
+                    changes.append({'kind': kind})
+                    at += 1
+            out['changes'] = changes
         elif tail[0] == 'module':
             if out['size'] - 4 > 0:
                 size = layout_size(tail[1])
@@ -684,6 +735,13 @@ SAMPLES = {
     22: [{'server_id': 30001, 'facing': 6}],
     23: [{'server_id': 20001, 'name': 'Aster', 'text': param_text('hello there').decode('latin-1')}],
     26: [{'items': [_item(0x100000001, 2001, 20, 1), _item(0x100000002, 3001, 21, 5)]}],
+    27: [{'changes': [{'kind': 1, 'item': _item(0x100000003, 3001, 22, 2)}, {'kind': 2, 'container': 1, 'slot': 21},
+                      {'kind': 9}]}],
+    78: [{'code': 2002, 'items': [dict(_item(0x100000004, 3001, 3, 4), container=2),
+                                  dict(_item(0x100000005, 2001, 4, 1), container=2)]},
+         {'code': 1001, 'items': [dict(_item(0x100000009, 3001, 3, 2), container=2)]}],
+    89: [{'code': 3001, 'items': [dict(_item(0x100000006, 3001, 5, 1), container=2)]}],
+    110: [{'name': 'Wren', 'items': [_item(0x100000007, 2001, 250, 1), _item(0x100000008, 2002, 3, 1)]}],
     29: [{'server_id': 20001, 'records': [{'code': 14, 'a': 1, 'b': 0}, {'code': 24, 'a': 1, 'b': (10 << 16) | 14}]}],
     36: [{'party_id': 7, 'loot_rule': 1, 'leader_id': 1001,
           'records': [{'character_id': 1001, 'server_id': 20001, 'name': 'Aster', 'map_id': 1, 'cell_x': 10, 'cell_y': 14},

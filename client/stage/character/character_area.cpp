@@ -3,18 +3,25 @@
 // item list (26).
 #include "client/stage/character/character_area.h"
 
+#include <cstring>
+
 #include "client/app/procs/login_proc.h"
 #include "client/stage/char_info_wnd.h"
 #include "client/stage/events/events_area.h"
 #include "client/stage/net/character_messages.h"
 #include "client/stage/net/enter_messages.h"
+#include "client/stage/net/item_messages.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_places.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_object.h"
+#include "client/data/strings/msg_format.h"
+#include "client/data/tables/item_tables.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "engine/util/format_checked.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/world/chars/player_object.h"
@@ -312,9 +319,194 @@ void CharacterArea::OnItemsAdd(StageMessage message) {
     if (!context_.OwnCharacter()) return;
     DecodeThenApply<ItemsAddRecord>(message, DecodeItemsAdd, [this](const ItemsAddRecord& m) {
         CItems& items = context_.OwnItems();
-        for (const ItemRecordView& r : m.records) items.SetFromRecord(r.record);
+        for (const ItemRecordView& r : m.records) {
+            if (!items.SetFromRecord(r.record)) continue;
+            if (const CItem* stored = items.GetAt(r.record[37] | r.record[38] << 8)) WatchInscription(*stored);
+        }
         context_.RebuildCharLook(context_.OwnCharacter());
         context_.PlayAreaMusic();
         context_.EntryPartArrived(2u);
+    });
+}
+
+// ---- the item messages ----
+
+namespace {
+
+constexpr int kWatchedItem = 1926;
+constexpr size_t kInscriptionWidth = 24;
+constexpr int kMessageItemType = 32;
+constexpr int kFirstBankBag = 116, kLastBankBag = 125;
+constexpr int kBankBagRemovedText = 2007, kEquipViewTitleText = 2178;
+constexpr int kFurnitureType = 58;
+constexpr uint32_t kHouseStageKind = 500;
+constexpr int kBankContainer = 2;
+constexpr int kBankSlots = 414;
+constexpr int kSystemLineKind = 7;
+constexpr int kViewTitleControl = 2482, kFirstViewSlotControl = 2471, kViewSlotControls = 11;
+constexpr int kEquipViewWnd = 2470;
+constexpr int kRentSlot = 742;
+
+bool LookSlot(int slot, bool withPetEquipment) {
+    return (slot >= 1 && slot <= 12) || (slot >= 242 && slot <= 250) || (withPetEquipment && slot >= 674 && slot <= 682);
+}
+
+void ChatLine(const std::string& text) { UiWindowLogic().AddSystemMessage(text.c_str(), kSystemLineKind); }
+
+}  // namespace
+
+CItems& CharacterArea::EquipView() {
+    if (!equipView_) {
+        equipView_ = std::make_unique<CItems>();
+        equipView_->Reset(kEquipViewSlots);
+    }
+    return *equipView_;
+}
+
+void CharacterArea::WatchInscription(const CItem& item) {
+    if (item.header.itemId != kWatchedItem) return;
+    char name[kInscriptionWidth + 1] = {};
+    CopyMessageText(name, std::string_view(item.texts.first.data(), strnlen(item.texts.first.data(), kInscriptionWidth)));
+    if (std::strcmp(name, own_.name) != 0) context_.WatchedName() = name;
+}
+
+void CharacterArea::OnItemStored(const CItem& item) {
+    WatchInscription(item);
+    if (item.define && item.ItemType() == kMessageItemType && item.define->description && *item.define->description)
+        ChatLine(FormatCheckedString(item.define->description, item.header.count));
+    const int slot = item.header.slot;
+    if (item.Container() == context_.GetContainer(kBankContainer) && slot >= kFirstBankBag && slot <= kLastBankBag) {
+        CLua& lua = GetLua();
+        lua.CallFunctionInt("GetBankBagWnd", slot - (kFirstBankBag - 1));
+    }
+}
+
+void CharacterArea::OnItemRemoved(const CItem& item) {
+    if (item.header.itemId == kWatchedItem) context_.WatchedName().clear();
+    const int slot = item.header.slot;
+    if (item.Container() == context_.GetContainer(kBankContainer) && slot >= kFirstBankBag && slot <= kLastBankBag)
+        ChatLine(MsgStringF(kBankBagRemovedText, slot - (kFirstBankBag - 1)));
+}
+
+void CharacterArea::OnItemsChange(StageMessage message) {
+    if (!context_.OwnCharacter()) return;
+    DecodeThenApply<ItemsChangeRecord>(message, DecodeItemsChange, [this](const ItemsChangeRecord& m) {
+        bool lookChanged = false;
+        CWndManagerEx* windows = context_.Windows();
+        for (const ItemChange& c : m.changes) {
+            if (c.kind == ItemChange::kStore) {
+                const int kind = c.record[32];
+                const int slot = c.record[37] | c.record[38] << 8;
+                CItems* container = context_.GetContainer(kind);
+                if (!container || slot >= container->Size()) continue;
+                if (LookSlot(slot, true)) lookChanged = true;
+                if (const CItem* old = container->GetAt(slot); old && GetStageUi().IsDraggingFrom(kind, slot)) {
+                    const uint64_t serial = uint64_t(c.record[0]) | uint64_t(c.record[1]) << 8 | uint64_t(c.record[2]) << 16 |
+                                            uint64_t(c.record[3]) << 24 | uint64_t(c.record[4]) << 32 |
+                                            uint64_t(c.record[5]) << 40 | uint64_t(c.record[6]) << 48 |
+                                            uint64_t(c.record[7]) << 56;
+                    const int32_t id = int32_t(c.record[8] | c.record[9] << 8 | c.record[10] << 16 | uint32_t(c.record[11]) << 24);
+                    if ((old->header.serial != serial || old->header.itemId != id) && windows) windows->CancelDrag();
+                }
+                if (!container->SetFromRecord(c.record)) continue;
+                if (const CItem* stored = container->GetAt(slot)) OnItemStored(*stored);
+                if (kind == 1 && slot == kRentSlot) rentTimerPending = true;
+            } else if (c.kind == ItemChange::kDelete) {
+                CItems* container = context_.GetContainer(c.container);
+                if (!container || c.slot >= container->Size()) continue;
+                if (LookSlot(c.slot, false)) lookChanged = true;
+                if (const CItem* old = container->GetAt(c.slot)) {
+                    OnItemRemoved(*old);
+                    if (old->ItemType() == kFurnitureType && stageKind == kHouseStageKind)
+                        context_.RemovePlacedFurniture(old);
+                    GetLua().CallWith2Ints("PDCompNotifyDelItem", int32_t(uint32_t(old->header.serial)),
+                                           int32_t(uint32_t(old->header.serial >> 32)));
+                }
+                if (GetStageUi().IsDraggingFrom(c.container, c.slot) && windows) windows->CancelDrag();
+                container->DeleteSlot(c.slot);
+            }
+        }
+        if (m.count < 1) return;
+        IStageUi& ui = GetStageUi();
+        context_.UpdateBankMoneyMirror();
+        ui.UpdateItemUI();
+        ui.UpdateQuickCommandWnd();
+        ui.UpdateQuestContent();
+        ui.UpdateQuestTrack();
+        ui.UpdateGuildContribList();
+        if (lookChanged) context_.RebuildCharLook(context_.OwnCharacter());
+        ui.RefreshSaleWnd();
+        context_.UpdateBankMoneyMirror();
+        ui.UpdateBankWnd();
+        ui.GameMenu();
+        ui.UpdateMallItemUI();
+        ui.UpdatePetResurrectList();
+        ui.UpdateWordPrizeList();
+        ui.UpdateExchangeWnd(0);
+    });
+}
+
+bool CharacterArea::FillBank(const StorageOpenRecord& m) {
+    CItems* bank = context_.GetContainer(kBankContainer);
+    if (!bank) return false;
+    const uint32_t mode = m.mode();
+    if (mode == 1 || mode == 2) {
+        if (GetStageUi().IsDraggingFrom(kBankContainer, -1) && context_.Windows()) context_.Windows()->CancelDrag();
+        bank->Reset(kBankSlots);
+    }
+    for (const ItemRecordView& r : m.records) bank->SetFromRecord(r.record);
+    return mode == 2 || mode == 3;
+}
+
+void CharacterArea::OpenBank(int verified) {
+    CLua& lua = GetLua();
+    if (!IsWndOpen(context_.Windows(), "WND_ITEM")) lua.CallFunction("CreateItemWnd");
+    lua.CallFunctionInt("CreateBankWnd", verified);
+    context_.UpdateBankMoneyMirror();
+    GetStageUi().UpdateBankWnd();
+    GetStageUi().UpdateItemUI();
+}
+
+void CharacterArea::OpenBankVerified() { OpenBank(1); }
+
+void CharacterArea::OnStorageOpen(StageMessage message) {
+    DecodeThenApply<StorageOpenRecord>(message, DecodeStorageOpen, [this](const StorageOpenRecord& m) {
+        if (FillBank(m)) OpenBank(0);
+    });
+}
+
+void CharacterArea::OnStorageOpenVerified(StageMessage message) {
+    DecodeThenApply<StorageOpenRecord>(message, DecodeStorageOpen, [this](const StorageOpenRecord& m) {
+        constexpr int kBankAction = 10;
+        if (FillBank(m) && context_.CheckSafeVerify(kBankAction) == 1) OpenBankVerified();
+    });
+}
+
+void CharacterArea::OnEquipView(StageMessage message) {
+    DecodeThenApply<EquipViewRecord>(message, DecodeEquipView, [this](const EquipViewRecord& m) {
+        CWndManagerEx* windows = context_.Windows();
+        CWndBase* view = maps::WindowOfGlobal(windows, "WND_EQUIP_VIEW");
+        if (!view && windows) {
+            view = windows->CreateWnd(kEquipViewWnd, 0, 0, nullptr);
+            if (view) GetLua().SetGlobalInt("WND_EQUIP_VIEW", int(view->handle));
+        }
+        for (int k = 0; k < kViewSlotControls; ++k)
+            if (CWndBase* slot = maps::ChildOf(windows, view, kFirstViewSlotControl + k)) {
+                slot->SetBgColor(0);
+                slot->SetIcon(0, nullptr);
+                slot->appdata = 0xFFFFFFFFu;
+                if (auto* text = dynamic_cast<CWndStatic*>(slot)) text->SetText("");
+            }
+        if (auto* title = dynamic_cast<CWndStatic*>(maps::ChildOf(windows, view, kViewTitleControl)))
+            title->SetText(MsgStringF(kEquipViewTitleText, m.name).substr(0, 128).c_str());
+        CItems& items = EquipView();
+        items.Reset(kEquipViewSlots);
+        for (const ItemRecordView& r : m.records) {
+            // The record as sent, with slot 250 stored as slot 0.
+            std::vector<uint8_t> record(r.record.begin(), r.record.end());
+            int slot = record[37] | record[38] << 8;
+            if (slot == 250) slot = 0, record[37] = record[38] = 0;
+            if (items.SetFromRecord(record)) GetStageUi().SetEquipViewSlot(slot);
+        }
     });
 }

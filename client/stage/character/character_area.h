@@ -5,7 +5,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "client/stage/attributes/attribute_mirrors.h"
@@ -21,6 +23,7 @@ class IProgressionRecords;
 struct SelfStatBlock;
 struct SelfResistance;
 struct SelfSkillEntry;
+struct StorageOpenRecord;
 
 class CharacterArea {
 public:
@@ -66,6 +69,15 @@ public:
         virtual bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh,
                                          bool notify) = 0;
         virtual void RequestRefresh(uint32_t bits) = 0;
+        // The own containers by kind (1 the items, 2 and 3 the bank; null for another kind).
+        virtual CItems* GetContainer(int kind) = 0;
+        // The player looked for by name (empty: none).
+        virtual std::string& WatchedName() = 0;
+        virtual void UpdateBankMoneyMirror() = 0;
+        // The second-password gate of an action (1: go on).
+        virtual int CheckSafeVerify(int actionKind) = 0;
+        // A placed furniture item's object deleted and the stage refreshed.
+        virtual void RemovePlacedFurniture(const CItem* item) = 0;
     };
 
     // The own character's combat values as the full messages bring them (the stat block's
@@ -102,6 +114,22 @@ public:
     void OnPetResurrect(StageMessage message);
     void OnQuickCommandData(StageMessage message);
     void OnEmotionList(StageMessage message);
+    void OnItemsChange(StageMessage message);
+    void OnStorageOpen(StageMessage message);
+    void OnStorageOpenVerified(StageMessage message);
+    void OnEquipView(StageMessage message);
+    // An item stored into or about to leave an own container: the watched name of item 1926, the
+    // item's chat line, the bank bags' windows and lines.
+    void OnItemStored(const CItem& item);
+    void OnItemRemoved(const CItem& item);
+    // The bank opened (the item window first when it is closed); verified after the second
+    // password.
+    void OpenBankVerified();
+    // Whether the bag rent's timer of 60 ticks is to be started or runs.
+    bool rentTimerPending = false;
+    // Another player's equipment as the equipment view shows it.
+    static constexpr int kEquipViewSlots = 250;
+    CItems& EquipView();
 
     // What the full messages keep of the own character beside its object (its player data keeps
     // the two data blocks): the stat block, the value kept twice, the player bytes, the 64-bit
@@ -139,6 +167,12 @@ public:
     void SetDollHeadSwitch(bool on) { dollHeadSwitch_ = on; }
 
 private:
+    // Messages 78 and 89: the bank emptied (modes 1 and 2) and the records added; whether the
+    // mode opens the bank.
+    bool FillBank(const StorageOpenRecord& m);
+    void OpenBank(int verified);
+    // The watched name from item 1926's inscription when it differs from the own name.
+    void WatchInscription(const CItem& item);
     // The stat and resistance blocks into the kept values and the mirror's stat positions.
     void TakeStats(const SelfStatBlock& block, const SelfResistance* resist);
     // The mirrors of HP, MP, attribute 4 (a maximum of 0 mirrored as 1), attributes 6 and 7.
@@ -148,6 +182,7 @@ private:
 
     Context& context_;
     OwnFacts own_;
+    std::unique_ptr<CItems> equipView_;
     int dollSwitch_ = 0;
     bool dollHeadSwitch_ = true;
 };

@@ -5,17 +5,13 @@
 
 #include <cstring>
 
+#include "client/stage/net/item_messages.h"
+
 void DecodeSelfAppear(MsgReader& r, SelfAppearRecord& o) { DecodeMessageFields(r, o); }
 
 void DecodeItemsAdd(MsgReader& r, ItemsAddRecord& o) {
     DecodeMessageFields(r, o);
-    RecordWalk walk = r.walk(MsgFields<ItemsAddRecord>::kEnd, o.count, kLeadItemRecordLayout, "items");
-    if (!r.ok()) return;
-    o.records.reserve(walk.remaining());
-    size_t offset = 0, size = 0;
-    while (walk.Next(offset, size)) o.records.push_back({r.u8(offset - 1, "lead"), r.span(offset, size, "item")});
-    // A walk that ended early has failed the reader; the records gathered are then not applied.
-    if (r.ok() && o.records.size() != o.count) r.Fail(6, "items");
+    if (r.ok()) DecodeItemRecords(r, MsgFields<ItemsAddRecord>::kEnd, o.count, kLeadItemRecordLayout, o.records);
 }
 
 bool IsGameServerHost(std::string_view host) {

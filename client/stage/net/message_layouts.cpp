@@ -7,6 +7,7 @@
 #include "client/stage/net/character_messages.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
+#include "client/stage/net/item_messages.h"
 #include "client/stage/net/map_mark_messages.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
@@ -16,8 +17,8 @@
     X(1, PlayerAppearRecord) X(2, SelfAppearRecord) X(4, ObjectStopRecord) X(5, ObjectMoveRecord)        \
     X(7, ObjectLeaveRecord) X(8, NpcAppearRecord) X(12, MapChangeRecord) X(14, PlaceableRecord)          \
     X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(19, ObjectAttributesRecord) X(20, StageInfoRecord)                          \
-    X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(26, ItemsAddRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
-    X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(38, GroupMemberRecordMessage) X(80, PetAppearRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord)                      \
+    X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
+    X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
     X(81, ObjectRenameRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
     X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(389, ObjectValuesRecord)
 

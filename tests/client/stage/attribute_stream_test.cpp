@@ -49,6 +49,7 @@ constexpr int kCharInfoWnd = 900;
 const char* kTexts = R"(<root>
   <string id="1030" text="title 0"/><string id="1033" text="title 3"/>
   <string id="1699" text="rank 0"/><string id="1704" text="rank 5"/>
+  <string id="2007" text="bag %d emptied"/><string id="2178" text="equipment of %s"/>
 </root>)";
 
 // The character status window: the level, title and rank lines, the ten stars (each icon
@@ -713,6 +714,162 @@ TEST_F(AttributeStream, QuickCommandTableAndEmoteList) {
     w->ClearCalls();
     w->h.Receive(stage_test::EncodeServerMessage(92, "{\"emotes\": [1, 0, 1]}"));
     EXPECT_EQ(w->Calls(), "SetEmoteList(value)");
+}
+
+// ---- the item messages ----
+
+// An item record as the local server writes it, in JSON.
+std::string Item(uint64_t serial, int id, int container, int slot, int count = 1, const std::string& extra = "") {
+    return "{\"serial\": " + std::to_string(serial) + ", \"item_id\": " + std::to_string(id) + ", \"container\": " +
+           std::to_string(container) + ", \"slot\": " + std::to_string(slot) + ", \"count\": " + std::to_string(count) +
+           (extra.empty() ? "" : ", \"extra\": \"" + extra + "\"") + "}";
+}
+
+// A 66-byte inscription block (two 33-byte texts) whose first text is the name.
+std::string Inscription(const std::string& name) {
+    std::string hex;
+    for (unsigned char c : name) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    return hex + std::string(2 * (66 - name.size()), '0');
+}
+
+class ItemMessages : public AttributeStream {
+protected:
+    void SetUp() override {
+        AttributeStream::SetUp();
+        w->proc().bankItems.Reset(414);
+        w->items_.AddItem(2001, 1);
+        w->items_.AddItem(1926, 43);
+        w->items_.AddItem(4001, 32).description = "%s got %d";
+        w->items_.AddItem(4002, 32).description = "%n";
+        w->items_.AddItem(4003, 32).description = "got %d (%x)";
+        w->proc().Character().Own().secondPasswordSet = 0;
+        strcpy(w->proc().Character().Own().name, "Aster");
+    }
+    std::string Slots(const CItems& items) {
+        std::vector<std::string> out;
+        for (int s = 0; s < items.Size(); ++s)
+            if (const CItem* i = items.GetAt(s))
+                out.push_back(std::to_string(s) + ":" + std::to_string(i->header.itemId) + "x" + std::to_string(i->header.count));
+        return Join(out);
+    }
+    std::string Bank() { return Slots(w->proc().bankItems); }
+    std::string Own() { return Slots(w->proc().ownItems); }
+};
+
+TEST_F(ItemMessages, BankMessagesReplaceAddOrEmptyAndOpenByMode) {
+    const std::string three = "[" + Item(11, 2001, 2, 3) + ", " + Item(12, 2001, 2, 4) + ", " + Item(13, 2001, 2, 5) + "]";
+    w->h.Receive(stage_test::EncodeServerMessage(78, "{\"code\": 3001, \"items\": [" + Item(10, 2001, 2, 9) + "]}"));
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(78, "{\"code\": 2003, \"items\": " + three + "}"));
+    EXPECT_EQ(Bank(), "3:2001x1 4:2001x1 5:2001x1") << "mode 2 replaces the bank";
+    EXPECT_EQ(w->Calls(), "IsDraggingFrom(2 -1) UpdateBankWnd() UpdateItemUI()") << "and opens it";
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(78, "{\"code\": 3003, \"items\": [" + Item(14, 2001, 2, 6) + ", " +
+                                                          Item(15, 2001, 2, 7) + ", " + Item(16, 2001, 2, 8) + "]}"));
+    EXPECT_EQ(Bank(), "3:2001x1 4:2001x1 5:2001x1 6:2001x1 7:2001x1 8:2001x1") << "mode 3 adds";
+    EXPECT_EQ(w->Calls(), "UpdateBankWnd() UpdateItemUI()");
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(78, "{\"code\": 1000}"));
+    EXPECT_EQ(Bank(), "") << "mode 1 empties";
+    EXPECT_EQ(w->Calls(), "IsDraggingFrom(2 -1)") << "and opens nothing";
+}
+
+TEST_F(ItemMessages, VerifiedBankOpensOnlyWithoutASecondPassword) {
+    const std::string message = "{\"code\": 2001, \"items\": [" + Item(11, 2001, 2, 3) + "]}";
+    w->h.Receive(stage_test::EncodeServerMessage(89, message));
+    EXPECT_EQ(w->Calls(), "IsDraggingFrom(2 -1) UpdateBankWnd() UpdateItemUI()") << "no second password: opened";
+    w->proc().Character().Own().secondPasswordSet = 1;
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(89, message));
+    EXPECT_EQ(Bank(), "3:2001x1") << "filled all the same";
+    EXPECT_EQ(w->Calls(), "IsDraggingFrom(2 -1)") << "a second password set: nothing opens";
+}
+
+TEST_F(ItemMessages, EquipViewShowsSlot250AsSlot0) {
+    w->h.Receive(stage_test::EncodeServerMessage(
+        110, "{\"name\": \"Wren\", \"items\": [" + Item(21, 2001, 1, 250) + ", " + Item(22, 2001, 1, 3) + "]}"));
+    EXPECT_EQ(Slots(w->proc().Character().EquipView()), "0:2001x1 3:2001x1");
+    EXPECT_EQ(w->Calls(), "SetEquipViewSlot(0) SetEquipViewSlot(3)");
+}
+
+TEST_F(ItemMessages, ChangesStoreAndDeleteWithTheirLines) {
+    w->h.Receive(stage_test::EncodeServerMessage(78, "{\"code\": 3001, \"items\": [" + Item(30, 2001, 2, 120) + "]}"));
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": [{\"kind\": 2, \"container\": 2, \"slot\": 120}]}"));
+    EXPECT_EQ(Bank(), "");
+    EXPECT_EQ(stage_test::SeamCallsOf("AddSystemMessage").at(0).args.at(0), "bag 5 emptied");
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(
+        27, "{\"changes\": [{\"kind\": 1, \"item\": " + Item(31, 4001, 1, 40, 5) + "}, {\"kind\": 9}, "
+            "{\"kind\": 1, \"item\": " + Item(32, 4002, 1, 41, 6) + "}, {\"kind\": 1, \"item\": " +
+            Item(33, 4003, 1, 42, 7) + "}]}"));
+    EXPECT_EQ(Own(), "40:4001x5 41:4002x6 42:4003x7") << "the unknown kind between them is one byte";
+    const auto lines = stage_test::SeamCallsOf("AddSystemMessage");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].args.at(0), "?? got ??") << "the count is no text: ??; the second conversion has no argument left";
+    EXPECT_EQ(lines[1].args.at(0), "??") << "%n writes nothing";
+    EXPECT_EQ(lines[2].args.at(0), "got 7 (??)") << "the count fills its conversion";
+    w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": [{\"kind\": 2, \"container\": 7, \"slot\": 40}, "
+                                                     "{\"kind\": 2, \"container\": 1, \"slot\": 60000}]}"));
+    EXPECT_EQ(Own(), "40:4001x5 41:4002x6 42:4003x7") << "an unknown container or a slot outside changes nothing";
+}
+
+TEST_F(ItemMessages, InscribedItemSetsAndClearsTheWatchedName) {
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(40, 1926, 1, 50, 1, Inscription("Wren")) + "]}"));
+    EXPECT_EQ(w->proc().watchedPlayerName, "Wren");
+    w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": [{\"kind\": 2, \"container\": 1, \"slot\": 50}]}"));
+    EXPECT_EQ(w->proc().watchedPlayerName, "");
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(41, 1926, 1, 51, 1, Inscription("Aster")) + "]}"));
+    EXPECT_EQ(w->proc().watchedPlayerName, "") << "the own name is not watched";
+    w->h.Receive(stage_test::EncodeServerMessage(
+        27, "{\"changes\": [{\"kind\": 1, \"item\": " + Item(42, 1926, 1, 52, 1, Inscription("A very long name over 24 bytes")) + "}]}"));
+    EXPECT_EQ(w->proc().watchedPlayerName, "A very long name over 24") << "within the inscription's 24 bytes";
+}
+
+// A count of one record more than the message holds, or a last record whose tail runs past the
+// end, changes nothing.
+TEST_F(ItemMessages, ShortMessagesChangeNothing) {
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(50, 2001, 1, 60) + "]}"));
+    w->h.Receive(stage_test::EncodeServerMessage(78, "{\"code\": 3001, \"items\": [" + Item(51, 2001, 2, 61) + "]}"));
+    const std::string own = Own(), bank = Bank(), view = Slots(w->proc().Character().EquipView());
+    auto countPlusOne = [](std::vector<uint8_t> m, size_t at) {
+        m[at] = uint8_t(m[at] + 1);
+        return m;
+    };
+    auto tailPastEnd = [](std::vector<uint8_t> m) {
+        m.pop_back();
+        return m;
+    };
+    const std::string tail = Inscription("Wren");
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        {"26 count", countPlusOne(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(52, 2001, 1, 62) + "]}"), 2)},
+        {"26 tail", tailPastEnd(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(52, 2001, 1, 62) + ", " +
+                                                                         Item(53, 1926, 1, 63, 1, tail) + "]}"))},
+        {"27 count", countPlusOne(stage_test::EncodeServerMessage(
+                         27, "{\"changes\": [{\"kind\": 1, \"item\": " + Item(54, 2001, 1, 64) + "}, {\"kind\": 2, \"container\": 1, \"slot\": 60}]}"), 2)},
+        {"27 tail", tailPastEnd(stage_test::EncodeServerMessage(
+                        27, "{\"changes\": [{\"kind\": 2, \"container\": 1, \"slot\": 60}, {\"kind\": 1, \"item\": " +
+                                Item(55, 1926, 1, 65, 1, tail) + "}]}"))},
+        {"78 count", countPlusOne(stage_test::EncodeServerMessage(78, "{\"code\": 2001, \"items\": [" + Item(56, 2001, 2, 66) + "]}"), 2)},
+        {"78 tail", tailPastEnd(stage_test::EncodeServerMessage(78, "{\"code\": 2001, \"items\": [" + Item(57, 1926, 2, 67, 1, tail) + "]}"))},
+        {"89 count", countPlusOne(stage_test::EncodeServerMessage(89, "{\"code\": 2001, \"items\": [" + Item(58, 2001, 2, 68) + "]}"), 2)},
+        {"89 tail", tailPastEnd(stage_test::EncodeServerMessage(89, "{\"code\": 2001, \"items\": [" + Item(59, 1926, 2, 69, 1, tail) + "]}"))},
+        {"110 count", countPlusOne(stage_test::EncodeServerMessage(110, "{\"name\": \"Wren\", \"items\": [" + Item(60, 2001, 1, 3) + "]}"), 35)},
+        {"110 tail", tailPastEnd(stage_test::EncodeServerMessage(110, "{\"name\": \"Wren\", \"items\": [" + Item(61, 1926, 1, 4, 1, tail) + "]}"))},
+    };
+    for (const auto& [what, message] : cases) {
+        w->ClearCalls();
+        w->h.Receive(message);
+        EXPECT_EQ(Own(), own) << what;
+        EXPECT_EQ(Bank(), bank) << what;
+        EXPECT_EQ(Slots(w->proc().Character().EquipView()), view) << what;
+        EXPECT_EQ(w->proc().watchedPlayerName, "") << what;
+        EXPECT_EQ(w->Calls(), "") << what;
+    }
 }
 
 }  // namespace attribute_stream_test
