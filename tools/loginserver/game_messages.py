@@ -1040,6 +1040,8 @@ REQUESTS = {
     350: ('PetSuitStyle', [(2, 'u8', 'style')], ('fixed', 3)),
     356: ('TimeLimitBuyCount', [(2, 'u32', 'offer'), (6, 'u8', 'count')], ('fixed', 7)),
     357: ('TimeLimitBuy', [(2, 'u32', 'offer')], ('fixed', 6)),
+    359: ('Translate', [(2, 'u8', 'one', 1), (3, 'z7', 'reserved'), (10, 'u64', 'task_id'), (18, 't20', 'language'),
+                        (38, 'z4', 'reserved2')], ('text', 42, None)),
 }
 SHOUT_LONG_KINDS = (0, 1, 12)
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "client/stage/net/request_writer.h"
+#include "engine/timing/engine_math.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr int kSpecialChatOutId = 307;
 constexpr int kChannelChatOutId = 294;
 constexpr int kWhisperOutId = 295;
 constexpr int kShoutOutId = 296;
+constexpr int kTranslateOutId = 359;
+constexpr size_t kLanguageCodeChars = 18;
 constexpr size_t kLineLimit = 160, kLongShoutLimit = 1024;
 
 // A line of speech: the text at 2 with its zero byte.
@@ -75,4 +78,22 @@ bool SendShout(int kind, const char* text) {
     writer.u16(13, 0);
     writer.textz(15, text, limit);
     return SendRequest(writer);
+}
+
+bool SendTranslate(const char* text, const char* language, uint64_t taskId) {
+    if (!text || !*text) return false;
+    if (!language) language = "";
+    // No limit of its own, as the plain chat line: whole characters, or nothing when too long.
+    const size_t whole = std::strlen(text);
+    const size_t n = int64_t(whole) + 43 > MaxRequestBody() ? whole : RequestTextLength(text, whole);
+    RequestWriter writer(kTranslateOutId, int64_t(n) + 43);
+    writer.u8(2, 1);
+    writer.u64(10, taskId);
+    writer.bytes(18, language, strnlen(language, kLanguageCodeChars));
+    writer.textz(42, text, n);
+    const bool sent = SendRequest(writer);
+    if (sent)
+        DebugPrint("Sending translate packet: taskID=%llu, length=%d, lang=%s\n", static_cast<unsigned long long>(taskId),
+                   static_cast<int>(n), language);
+    return sent;
 }

@@ -19,3 +19,7 @@ bool SendChannelChat(int channel, const char* text, uint32_t conversationId = 0)
 bool SendWhisper(const char* name, const char* text);
 // A shout of a kind (out-id 296): 1024 bytes for kinds 0, 1 and 12, 160 for the others.
 bool SendShout(int kind, const char* text);
+// Asks the server to translate a chat line (out-id 359) into the language of the code (at most
+// 18 characters) for a translation task; an empty text sends nothing. The debug line names the
+// task, the text's length and the language, never the player's text.
+bool SendTranslate(const char* text, const char* language, uint64_t taskId);

@@ -200,7 +200,7 @@ const RequestIndexRow kRequestIndex[] = {
     {356, "time-limited offer with a count", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},
     {357, "time-limited offer", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
     {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", false, nullptr},
-    {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", false, nullptr},
+    {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", true, nullptr},
     {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},
     {363, "store purchase authorised", 0, "CStageProc::OnMicroTxnAuthorization", "store purchases", false, nullptr},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", false, nullptr},

@@ -4,6 +4,7 @@
 // lines that send nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 namespace {
 
 namespace ts = testing_support;
+
+// The debug lines are part of what is checked; the debug output reads the variable once.
+const bool kTranslateDebugOutput = (setenv("VEYRUN_DEBUG", "1", 1), true);
 
 int OutId(const std::vector<uint8_t>& frame) { return frame[2] | frame[3] << 8; }
 
@@ -136,6 +140,30 @@ TEST(ChatRequests, ABig5LineIsCutBeforeALeadByteAtTheLimit) {
     EXPECT_EQ(TextAt(capture.frames()[1], 41), std::string(159, 'q'));
     EXPECT_EQ(TextAt(capture.frames()[2], 11), std::string(159, 'q'));
     EXPECT_EQ(TextAt(capture.frames()[3], 15), line);
+}
+
+// The translation request: the task id, the language code (at most 18 characters, zero up to
+// offset 37) and the text, read back by the local server; the debug line names the task, the
+// text's length and the language but holds no byte of the text; an empty text sends nothing.
+TEST(ChatRequests, TranslationRequestAndItsDebugLine) {
+    stage_test::RequestCapture capture;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SendTranslate("secretword here", "zh-TW", 0x0102030405060708ull));
+    ASSERT_TRUE(SendTranslate("x", "a-code-longer-than-eighteen", 1));
+    EXPECT_FALSE(SendTranslate("", "en", 2));
+    EXPECT_FALSE(SendTranslate(nullptr, "en", 3));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(capture.frames().size(), 2u);
+    const std::string decoded = Decoded(capture.frames());
+    EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(R"("task_id": 72623859790382856)"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(R"("language": "zh-TW")"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(R"("language": "a-code-longer-than")"), std::string::npos) << decoded;
+    EXPECT_EQ(TextAt(capture.frames()[0], 42), "secretword here");
+    EXPECT_EQ(capture.frames()[0].size(), 2u + 43 + 15);
+    EXPECT_NE(err.find("Sending translate packet: taskID=72623859790382856, length=15, lang=zh-TW\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("secretword"), std::string::npos) << err;
 }
 
 // A UTF-8 line ending in a broken character: the plain chat line leaves it out and its length
