@@ -882,6 +882,12 @@ EVENT_VALUES = {
     52: (3, 0xFFFFFFFF), 53: (5, 40), 55: (0, 0), 56: (1, 1), 57: (1, 1), 58: (0, 0), 59: (0, 0),
     60: (3, 0x40123456), 61: (12, 0), 62: (0, 0), 63: (0, 0), 64: (0, 0), 65: (2, 123), 66: (1, 2)}
 COSTUME_ITEM, COSTUME_SLOT = 6001, 243
+# The "progress" scenario's items: a herb that comes and goes in the bag, the festival tokens
+# (kind 32: their data text is the chat line's format) and the bank's herbs.
+PROGRESS_SERIAL = 0x300000001
+PROGRESS_HERB = {'item_id': 3001, 'container': 1, 'slot': 44, 'count': 1}
+PROGRESS_TOKEN = {'item_id': 7001, 'container': 1, 'slot': 45, 'count': 3}
+PROGRESS_BANK_ITEM = {'item_id': 3001, 'container': 2, 'slot': 0, 'count': 5}
 
 
 def event_records(codes):

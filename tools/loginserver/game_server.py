@@ -377,9 +377,13 @@ class GameSession:
     def command(self, text):
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
-                                                 'modules'):
+                                                 'modules', 'progress'):
             return False
-        if words[0].lower() == 'modules':
+        if words[0].lower() == 'progress':
+            if len(words) > 1:
+                return False
+            self.send_progress()
+        elif words[0].lower() == 'modules':
             if len(words) > 1:
                 return False
             self.send_modules()
@@ -422,6 +426,23 @@ class GameSession:
         self.log('events', codes=len(gm.EVENT_CODES))
         self.send([(29, {'server_id': c.server_id, 'records': gm.event_records([code])}) for code in gm.EVENT_CODES])
         self.send_costume(True)
+
+    def send_progress(self):
+        """`progress`: the own character gains a level with full HP and MP (message 19), a herb
+        comes into its bag (26) and goes again while three festival tokens come (27: the token's
+        line shows in the chat), and the bank opens with two items in it (78, mode 2)."""
+        c = self.char
+        c.level += 1
+        self.log('progress', level=c.level)
+        bank = [dict(gm.PROGRESS_BANK_ITEM, serial=gm.PROGRESS_SERIAL + 2), dict(gm.PROGRESS_BANK_ITEM, serial=gm.PROGRESS_SERIAL + 3, slot=1)]
+        self.send([
+            (19, {'server_id': c.server_id, 'records': [{'code': 29, 'value': c.level}, {'code': 1, 'value': 100 + 20 * c.level},
+                                                        {'code': 0, 'value': 100 + 20 * c.level}]}),
+            (26, {'items': [dict(gm.PROGRESS_HERB, serial=gm.PROGRESS_SERIAL)]}),
+            (27, {'changes': [{'kind': 2, 'container': 1, 'slot': gm.PROGRESS_HERB['slot']},
+                              {'kind': 1, 'item': dict(gm.PROGRESS_TOKEN, serial=gm.PROGRESS_SERIAL + 1)}]}),
+            (78, {'code': 2000 + len(bank), 'items': bank}),
+        ])
 
     def send_modules(self):
         """`modules`: the feature modules' state of the demo (login and online rewards, star cards)."""
@@ -550,6 +571,7 @@ class GameSession:
         events = getattr(o, 'events_after', None)
         costume = getattr(o, 'costume_after', None)
         modules = getattr(o, 'modules_after', None)
+        progress = getattr(o, 'progress_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -577,6 +599,9 @@ class GameSession:
                 if modules is not None and now >= start + modules and self.state == 'ingame':
                     self.send_modules()
                     modules = None
+                if progress is not None and now >= start + progress and self.state == 'ingame':
+                    self.send_progress()
+                    progress = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':

@@ -1103,6 +1103,9 @@ def main(argv=None):
     w.add_argument('--modules-after', type=float, default=None, metavar='SECONDS',
                    help='send the feature modules of the demo (login and online rewards with claimable and taken '
                         'days, the star cards) this long after entering (as the chat command "modules")')
+    w.add_argument('--progress-after', type=float, default=None, metavar='SECONDS',
+                   help='level the own character up, add and remove items with a chat line and open the bank '
+                        'this long after entering (as the chat command "progress")')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--commands', metavar='FILE',

@@ -309,6 +309,33 @@ class Options(unittest.TestCase):
         self.assertEqual(modules(g), expected)
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'modules']), 2)
 
+    def test_progress_switch_and_command(self):
+        # A level (message 19), a herb that comes (26) and goes while the tokens come (27), and
+        # the bank opened with two herbs (78 mode 2), decoded by the server's own decoder; the
+        # chat command does it again one level higher.
+        def progress(g):
+            got = {}
+            while 78 not in got:
+                m = g.next_message()
+                if mid(m) in (19, 26, 27, 78):
+                    got[mid(m)] = gm.decode_server(m)
+            return got
+        s, g = self.run_entry(['--progress-after', '0.2', '--rejoin-interval', '600'], 'key')
+        for round_ in (0, 1):
+            got = progress(g)
+            level = [r['value'] for r in got[19]['records'] if r['code'] == 29]
+            self.assertEqual(len(level), 1)
+            if round_:
+                self.assertEqual(level[0], first + 1)
+            first = level[0]
+            self.assertEqual([i['slot'] for i in got[26]['items'] if i['item_id'] == 3001], [44])
+            self.assertEqual([(c['kind'], c.get('slot'), c.get('item', {}).get('item_id')) for c in got[27]['changes']],
+                             [(2, 44, None), (1, None, 7001)])
+            self.assertEqual((got[78]['code'], [i['container'] for i in got[78]['items']]), (2002, [2, 2]))
+            if not round_:
+                g.send(gc.chat('progress'))
+        self.assertEqual(len([e for e in s.events() if e.get('event') == 'progress']), 2)
+
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
         self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)
