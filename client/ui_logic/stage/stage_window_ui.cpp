@@ -1,9 +1,12 @@
 // The window side of the stage proc.
 #include "client/ui_logic/stage/stage_window_ui.h"
 
+#include "client/data/strings/string_tables.h"
+#include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui_logic/lua/game_library.h"
 
 namespace {
@@ -13,6 +16,10 @@ namespace {
 constexpr int kTestWindows[] = {1, 20, 30, 61};
 constexpr int kTestConsoleWindow = 61;
 constexpr int kTestConsoleRise = 28;
+// The chat-room strip of WND_CHATROOM and the text of a room's own window.
+constexpr int kChatRoomStrip = 1237;
+constexpr int kChatRoomText = 2913;
+constexpr int kSystemLineKind = 7;
 
 CWndBase* WindowOfGlobal(const char* name) {
     CWndManagerEx* manager = GetLuaWindowManager();
@@ -22,6 +29,17 @@ CWndBase* WindowOfGlobal(const char* name) {
 }
 
 void SetGlobalNil(const char* name) { GetLua().SetGlobalNil(name); }
+
+CWndBase* ChildOf(CWndBase* wnd, int defId) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    return wnd && manager ? manager->FindChild(wnd->handle, defId) : nullptr;
+}
+
+// The own character's name; null while the own character is not in the world.
+const char* OwnName() {
+    if (!CurrentStageProc || !CurrentStageProc->OwnCharacter()) return nullptr;
+    return CurrentStageProc->Character().Own().name;
+}
 
 }  // namespace
 
@@ -71,8 +89,42 @@ void StageWindowUi::StartTestStage() {
 }
 
 void StageWindowUi::AddSystemMessage(const char* text, int kind, int value, void* extra) {
-    if (!chat_.AddSystemMessage(text, kind, value != 0)) KeepSystemMessage(text, kind);
+    if (!chat_.AddSystemMessage(text, kind, value != 0, extra != nullptr)) KeepSystemMessage(text, kind);
 }
+
+void StageWindowUi::ShowSystemTextById(int textId) {
+    const char* text = GetMsgString(textId);
+    AddSystemMessage(text ? text : "", kSystemLineKind);
+}
+
+void StageWindowUi::AddChatLine(const char* text, int channel, const char* speaker, bool unfiltered) {
+    chat_.AddChatLine(text, channel, speaker, unfiltered, OwnName());
+}
+
+void StageWindowUi::AddWhisperLine(const char* text, const char* speaker, const char* receiver, bool marked) {
+    chat_.AddWhisperLine(text, speaker, receiver, marked, OwnName(),
+                         CurrentStageProc ? &CurrentStageProc->lastWhisperPartner : nullptr);
+}
+
+void StageWindowUi::AddChatNoticeLine(const char* name, int formatText, const char* text) {
+    chat_.AddChatNoticeLine(name, formatText, text, OwnName());
+}
+
+void StageWindowUi::AddChatRoomLine(const char* text) {
+    if (auto* strip = dynamic_cast<CWndMultiStatic*>(ChildOf(WindowOfGlobal("WND_CHATROOM"), kChatRoomStrip)))
+        strip->AddLine(text ? text : "", 0, WndLineData{}, 0);
+}
+
+void StageWindowUi::AddChatRoomText(const char* text, uint32_t room) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    if (!manager || !CurrentStageProc) return;
+    const uint32_t handle = CurrentStageProc->social().FindChatRoomWnd(room);
+    CWndBase* wnd = handle ? manager->GetWnd(handle) : nullptr;
+    if (auto* lines = dynamic_cast<CWndMultiStatic*>(ChildOf(wnd, kChatRoomText)))
+        lines->AddLine(text ? text : "", 0, WndLineData{}, 0);
+}
+
+bool StageWindowUi::SetChatFilter(int tab, int channelMask, int mode) { return chat_.SetStoredFilter(tab, channelMask, mode); }
 
 void StageWindowUi::HideWndIfShown(const char* luaName) {
     CWndBase* wnd = WindowOfGlobal(luaName);

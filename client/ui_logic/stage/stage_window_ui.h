@@ -24,8 +24,19 @@ public:
     void BindWindowEvents() override;
     // The test stage's tool windows 1, 20, 30 and 61 (those that exist) with their handler.
     void StartTestStage() override;
-    // Into the chat windows; kept and printed on stdout while no chat window exists.
+    // The chat area's lines (chat_output.h). A system line goes into the chat windows (value:
+    // the current one only; extra: the line is marked, the address itself is never kept), and
+    // is kept and printed on stdout while no chat window exists.
     void AddSystemMessage(const char* text, int kind, int value = 0, void* extra = nullptr) override;
+    void AddChatLine(const char* text, int channel, const char* speaker, bool unfiltered) override;
+    void AddWhisperLine(const char* text, const char* speaker, const char* receiver, bool marked) override;
+    void AddChatNoticeLine(const char* name, int formatText, const char* text) override;
+    void AddChatRoomLine(const char* text) override;
+    void AddChatRoomText(const char* text, uint32_t room) override;
+    // The server's stored filter of a chat tab.
+    bool SetChatFilter(int tab, int channelMask, int mode) override;
+    // The text of the id as a system line of kind 7 in every chat window.
+    void ShowSystemTextById(int textId);
     void HideWndIfShown(const char* luaName) override;
     bool DestroyWndByName(const char* luaName) override;
     void DestroyWndById(int id) override;

@@ -393,6 +393,11 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::OnSkillPresetClick(8197, 13302);
     CStageProc::UpdateQuestWnd();
     CStageProc::SetChatFilter(2, 31, 135);
+    CStageProc::AddChatLine("hi", 3, "Mia", true);
+    CStageProc::AddWhisperLine("psst", "Mia", "Hero", false);
+    CStageProc::AddChatNoticeLine("Room", 2100, "opened");
+    CStageProc::AddChatRoomLine("welcome");
+    CStageProc::AddChatRoomText("said", 7);
     CStageProc::ShowRoundKillBoard(-1, 345, false);
     CStageProc::ShowScoreDigits(1, 42);
     CStageProc::ShowTeamScore(4, 99, 24430);
@@ -484,6 +489,11 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"OnSkillPresetClick", {"8197", "13302"}},
         {"UpdateQuestWnd", {}},
         {"SetChatFilter", {"2", "31", "135"}},
+        {"AddChatLine", {"hi", "3", "Mia", "true"}},
+        {"AddWhisperLine", {"psst", "Mia", "Hero", "false"}},
+        {"AddChatNoticeLine", {"Room", "2100", "opened"}},
+        {"AddChatRoomLine", {"welcome"}},
+        {"AddChatRoomText", {"said", "7"}},
         {"ShowRoundKillBoard", {"-1", "345", "false"}},
         {"ShowScoreDigits", {"1", "42"}},
         {"ShowTeamScore", {"4", "99", "24430"}},
@@ -605,6 +615,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->SetEmoteList(emotes);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
+        s->FindChatRoomWnd(7);
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -635,7 +646,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CloseCollection", {}},          {"MarkQuestFinished", {"77"}},
         {"RefreshAvailableQuests", {"12", "3"}},
         {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"SetEmoteList", {"value"}},
-        {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}},
+        {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
