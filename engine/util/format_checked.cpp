@@ -2,6 +2,7 @@
 // argument, and rendered with a format this code builds itself.
 #include "engine/util/format_checked.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -86,13 +87,20 @@ unsigned long long UnsignedValue(const FormatArg& a, Length len) {
     }
 }
 
-// Builds "%<flags><width>.<precision><suffix>" for snprintf.
+// Builds "%<flags><width>.<precision><suffix>" for snprintf (width and precision are at most
+// kMaxWidth, so 64 bytes always hold it).
 void BuildFormat(const Spec& s, const char* suffix, char* fmt, size_t size) {
-    char widthText[16] = "";
-    char precisionText[16] = "";
-    if (s.width >= 0) std::snprintf(widthText, sizeof widthText, "%d", s.width);
-    if (s.precision >= 0) std::snprintf(precisionText, sizeof precisionText, ".%d", s.precision);
-    std::snprintf(fmt, size, "%%%s%s%s%s", s.flags, widthText, precisionText, suffix);
+    char* p = fmt;
+    char* const end = fmt + size - 1;
+    *p++ = '%';
+    for (const char* f = s.flags; *f && p < end; ++f) *p++ = *f;
+    if (s.width >= 0) p = std::to_chars(p, end, s.width).ptr;
+    if (s.precision >= 0 && p < end) {
+        *p++ = '.';
+        p = std::to_chars(p, end, s.precision).ptr;
+    }
+    for (const char* f = suffix; *f && p < end; ++f) *p++ = *f;
+    *p = '\0';
 }
 
 void RenderText(Sink& sink, const Spec& s, const FormatArg& a) {
@@ -116,6 +124,9 @@ void RenderSnprintf(Sink& sink, const char* fmt, T value) {
     sink.Put(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }
 
+// A conversion without flags, width or precision: integers need no format of their own.
+bool Plain(const Spec& s) { return s.flagCount == 0 && s.width < 0 && s.precision < 0; }
+
 // Renders one parsed conversion with its argument; false when they do not fit together.
 bool Render(Sink& sink, const Spec& s, const FormatArg& a) {
     char fmt[64];
@@ -124,12 +135,23 @@ bool Render(Sink& sink, const Spec& s, const FormatArg& a) {
             if (!IsIntegral(a)) return false;
             long long v;
             SignedValue(a, s.length, v);
+            if (Plain(s)) {
+                char digits[24];
+                sink.Put(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+                return true;
+            }
             BuildFormat(s, "lld", fmt, sizeof fmt);
             RenderSnprintf(sink, fmt, v);
             return true;
         }
         case 'u': case 'o': case 'x': case 'X': {
             if (!IsIntegral(a)) return false;
+            if (s.conversion == 'u' && Plain(s)) {
+                char digits[24];
+                const unsigned long long v = UnsignedValue(a, s.length);
+                sink.Put(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+                return true;
+            }
             const char suffix[4] = {'l', 'l', s.conversion, '\0'};
             BuildFormat(s, suffix, fmt, sizeof fmt);
             RenderSnprintf(sink, fmt, UnsignedValue(a, s.length));
@@ -168,6 +190,24 @@ bool Render(Sink& sink, const Spec& s, const FormatArg& a) {
     }
 }
 
+// Copies the text up to the next conversion ("%%" as "%"); true with p after the "%" that opens
+// a conversion, false at the end of the format.
+bool CopyToConversion(Sink& sink, const char*& p) {
+    while (*p) {
+        if (*p != '%') {
+            const char* start = p;
+            while (*p && *p != '%') ++p;
+            sink.Put(start, static_cast<size_t>(p - start));
+            continue;
+        }
+        ++p;
+        if (*p != '%') return true;
+        sink.Put("%", 1);
+        ++p;
+    }
+    return false;
+}
+
 }  // namespace
 
 int FormatCheckedArgs(char* out, size_t size, const char* format, std::span<const FormatArg> args) {
@@ -178,19 +218,7 @@ int FormatCheckedArgs(char* out, size_t size, const char* format, std::span<cons
     auto take = [&](size_t index) -> const FormatArg& { return index < args.size() ? args[index] : missing; };
 
     const char* p = format;
-    while (*p) {
-        if (*p != '%') {
-            const char* start = p;
-            while (*p && *p != '%') ++p;
-            sink.Put(start, static_cast<size_t>(p - start));
-            continue;
-        }
-        ++p;
-        if (*p == '%') {
-            sink.Put("%", 1);
-            ++p;
-            continue;
-        }
+    while (CopyToConversion(sink, p)) {
         Spec s;
         bool ok = true;
         // Positional argument "%n$".
@@ -294,4 +322,38 @@ std::string FormatCheckedArgs(const char* format, std::span<const FormatArg> arg
     FormatCheckedArgs(result.data(), result.size(), format, args);
     result.resize(static_cast<size_t>(n));
     return result;
+}
+
+bool SafeFormat3(char* out, size_t size, const char* format, uint32_t number, const char* text1, const char* text2) {
+    Sink sink(out, size);
+    bool accepted = true;
+    int position = 0;
+    const char* p = format ? format : "";
+    while (CopyToConversion(sink, p)) {
+        bool asterisk = false;
+        while (*p && std::strchr("-+ #0123456789.lhIwjzt*", *p)) asterisk = asterisk || *p++ == '*';
+        const char letter = *p;
+        if (!letter) {  // the format ends inside a conversion
+            sink.Put(kMismatch);
+            accepted = false;
+            break;
+        }
+        ++p;
+        const bool fits = !asterisk && (position == 0 ? std::strchr("diu", letter) != nullptr
+                                                      : position < 3 && letter == 's');
+        if (!fits) {
+            sink.Put(kMismatch);
+            accepted = false;
+        } else if (position == 0) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(number));
+            sink.Put(digits);
+        } else {
+            const char* text = position == 1 ? text1 : text2;
+            sink.Put(text ? text : kMismatch);
+        }
+        ++position;
+    }
+    sink.Finish();
+    return accepted;
 }

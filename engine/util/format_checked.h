@@ -70,3 +70,12 @@ std::string FormatCheckedString(const char* format, const Args&... args) {
     const FormatArg list[sizeof...(Args) + 1] = {FormatArg(args)...};
     return FormatCheckedArgs(format, std::span<const FormatArg>(list, sizeof...(Args)));
 }
+
+// A server's template with up to three values: the first three conversions, in order, become the
+// number (as "%lu": 32 bits unsigned), text1 and text2. Flag, width, precision and size
+// characters are skipped (and ignored); a conversion is accepted only without "*" and with a
+// letter of "diu" in the first position or "s" in the second and third. A rejected conversion, a
+// fourth one, or a format that ends inside a conversion renders "??" and makes the result false.
+// "%%" is "%"; a null format is empty and a null text "??". out is always terminated (size > 0)
+// and never written past.
+bool SafeFormat3(char* out, size_t size, const char* format, uint32_t number, const char* text1, const char* text2);

@@ -10,17 +10,32 @@ std::string MsgStringArgs(int64_t textId, std::span<const FormatArg> args) {
     return FormatCheckedArgs(GetMsgString(textId), args);
 }
 
-int FormatMsgStringArgs(char* out, size_t size, int64_t textId, std::span<const FormatArg> args) {
-    if (!out || size == 0) return 0;
-    const std::string text = MsgStringArgs(textId, args);
-    // The whole characters within size - 1 bytes; a byte the set cannot read counts as one.
+namespace {
+// The bytes of the whole characters of text within limit bytes; a byte the set cannot read counts
+// as one, and a character cut by the text's end is left out.
+size_t WholeCharsWithin(const char* text, size_t length, size_t limit) {
     size_t n = 0;
-    while (n < text.size()) {
-        int step = CharSetCharLen(text.c_str() + n);
+    while (n < length) {
+        int step = CharSetCharLen(text + n);
         if (step <= 0) step = 1;
-        if (n + size_t(step) > text.size() || n + size_t(step) > size - 1) break;
+        if (n + size_t(step) > length || n + size_t(step) > limit) break;
         n += size_t(step);
     }
+    return n;
+}
+}  // namespace
+
+int FormatMsgStringArgs(char* out, size_t size, int64_t textId, std::span<const FormatArg> args) {
+    if (!out || size == 0) return 0;
+    // Straight into the buffer when the whole text fits; a cut text is measured on the whole.
+    const int whole = FormatCheckedArgs(out, size, GetMsgString(textId), args);
+    if (whole >= 0 && size_t(whole) < size) {
+        const size_t n = WholeCharsWithin(out, size_t(whole), size - 1);
+        out[n] = '\0';
+        return int(n);
+    }
+    const std::string text = MsgStringArgs(textId, args);
+    const size_t n = WholeCharsWithin(text.c_str(), text.size(), size - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return int(n);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "client/data/strings/durations.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/achievement_tables.h"
@@ -77,17 +78,6 @@ int BasicSkillSlot(uint32_t magic) {
 void PlayerDataOf(CCharObject* ch, CPlayerData** out) { *out = ch ? ch->PlayerData() : nullptr; }
 
 }  // namespace
-
-std::string FormatDuration(int64_t seconds) {
-    if (seconds < 0) seconds = 0;
-    const int64_t parts[4] = {seconds / 86400, seconds / 3600 % 24, seconds / 60 % 60, seconds % 60};
-    std::string out;
-    for (int k = 0; k < 4; ++k) {
-        if (parts[k] == 0 && !(k == 3 && out.empty())) continue;
-        out += MsgStringF(629 + k, parts[k]);
-    }
-    return out;
-}
 
 void EventsArea::ChatLine(const std::string& text) { UiWindowLogic().AddSystemMessage(text.c_str(), kSystemLineKind); }
 

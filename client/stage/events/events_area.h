@@ -123,6 +123,3 @@ private:
     Context& context_;
 };
 
-// Days, hours, minutes and seconds as text (texts 629 to 632), the parts that are not 0; a
-// duration of 0 gives "0" seconds.
-std::string FormatDuration(int64_t seconds);

@@ -1,0 +1,24 @@
+// Item rules of the window code: an item record's attribute lines by attribute code, the
+// collection group and kind group of an item record, the equipment slot an item goes to, and
+// whether a shop sells a type.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct ItemDefine;
+struct ShopDefine;
+
+// The line of one attribute code of the record (its name text and format text from the code
+// table): false for a code not in the table and for a value of 0. Code 8 is the attack pair
+// (attack - range, attack + range): its average with `average`, else the pair through text 4505
+// when it differs.
+bool FormatItemStatLine(char* buffer, size_t size, const ItemDefine& item, int code, bool average);
+// The collection group (0 to 4) of an item record's type; 0 for a null record.
+int ItemTypeToCltnGroup(const ItemDefine* item);
+// 0 unless the record has flag 0x80; then 2 for types 68 to 70, 0 for type 81, else 1.
+int ItemKindGroup(const ItemDefine* item);
+// The own equipment slot an item record goes to (0: none); the equipment pets of types 75 to 77
+// take their slot from the character's pet equipment (petSlot, 0 when unknown).
+uint32_t GetEquipSlotForItem(const ItemDefine* item, uint32_t petSlot = 0);
+// Whether any goods item of the shop has the item type.
+bool ShopHasItemType(const ShopDefine* shop, uint32_t type);
