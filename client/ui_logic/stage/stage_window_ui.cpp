@@ -20,6 +20,7 @@ constexpr int kTestConsoleRise = 28;
 constexpr int kChatRoomStrip = 1237;
 constexpr int kChatRoomText = 2913;
 constexpr int kSystemLineKind = 7;
+constexpr int kExchangeSearchEdit = 27706, kExchangeScrollBar = 27705;
 
 CWndBase* WindowOfGlobal(const char* name) {
     CWndManagerEx* manager = GetLuaWindowManager();
@@ -123,6 +124,12 @@ void StageWindowUi::AddChatRoomText(const char* text, uint32_t room) {
     if (auto* lines = dynamic_cast<CWndMultiStatic*>(ChildOf(wnd, kChatRoomText)))
         lines->AddLine(text ? text : "", 0, WndLineData{}, 0);
 }
+
+CSprite* StageWindowUi::GetMainPlayer() { return CurrentStageProc ? CurrentStageProc->OwnCharacter() : nullptr; }
+
+CWndBase* StageWindowUi::GetExchangeSearchEdit() { return ChildOf(WindowOfGlobal("WND_EXCHANGE"), kExchangeSearchEdit); }
+
+CWndBase* StageWindowUi::GetExchangeScrollBar() { return ChildOf(WindowOfGlobal("WND_EXCHANGE"), kExchangeScrollBar); }
 
 bool StageWindowUi::SetChatFilter(int tab, int channelMask, int mode) { return chat_.SetStoredFilter(tab, channelMask, mode); }
 

@@ -10,6 +10,8 @@
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 
+class CSprite;
+
 class StageWindowUi : public NullStageUi, public UiWindowLogicServices {
 public:
     // Construction: the Lua libraries "game" and "system".
@@ -37,6 +39,11 @@ public:
     bool SetChatFilter(int tab, int channelMask, int mode) override;
     // The text of the id as a system line of kind 7 in every chat window.
     void ShowSystemTextById(int textId);
+    // The own character (null without a proc or before it entered); the exchange window's search
+    // edit (control 27706) and scroll bar (27705), null while WND_EXCHANGE is closed.
+    CSprite* GetMainPlayer();
+    CWndBase* GetExchangeSearchEdit();
+    CWndBase* GetExchangeScrollBar();
     void HideWndIfShown(const char* luaName) override;
     bool DestroyWndByName(const char* luaName) override;
     void DestroyWndById(int id) override;

@@ -147,3 +147,19 @@ void FormatFriendProfile(CWndBase* window, const FriendProfile& profile, uint32_
     window->SetTooltipText("");
     window->SetTooltipText(FriendProfileText(profile, birthday).c_str());
 }
+
+std::string FormatPetStatLine(const char* label, int index, int v, int b, int p, int e) {
+    static constexpr const char* kDetail = "%s %d (%d %s %d/C* %s %d/C*)";
+    static constexpr const char* kLess = "/C#FF0000-";
+    static constexpr const char* kMore = "/C#00FF00+";
+    static constexpr const char* kBonus = "/c$2+";
+    if (!label) label = "";
+    if (index == 9 || index == 11 || index == 13 || index == 15) {
+        const int64_t left = int64_t(b) + (int64_t(p) - e);
+        if (left > 59) return FormatCheckedString("%s /C#00FF00%d/C*", label, v);
+        return FormatCheckedString(kDetail, label, v, b, b > v ? kLess : kMore, int64_t(p) - e, kBonus, e);
+    }
+    const int64_t d = int64_t(v) - b - e;
+    if (d == 0 && e == 0) return {};
+    return FormatCheckedString(kDetail, label, v, b, d < 0 ? kLess : kMore, d < 0 ? -d : d, kBonus, e);
+}

@@ -56,3 +56,9 @@ struct FriendProfile {
 std::string FriendProfileText(const FriendProfile& profile, uint32_t birthday);
 // The window's tooltip becomes the profile's text.
 void FormatFriendProfile(CWndBase* window, const FriendProfile& profile, uint32_t birthday);
+
+// A pet attribute's tooltip line for stat index 0..15: the label, the current value v, the base
+// b, the free points p and the pet equipment's bonus e, with the difference coloured ("" when
+// an attribute of an even-numbered kind has neither difference nor bonus). Indices 9, 11, 13 and
+// 15 compare the base with the points left (above 59: only the value, in green).
+std::string FormatPetStatLine(const char* label, int index, int v, int b, int p, int e);

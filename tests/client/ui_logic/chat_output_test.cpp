@@ -326,3 +326,23 @@ TEST_F(ChatOutputWithRecordedRecords, ChatRoomLinesGoToTheStripAndToTheRoomsWind
     EXPECT_EQ(stage_test::SeamCallsOf("FindChatRoomWnd"),
               (std::vector<stage_test::SeamCall>{{"FindChatRoomWnd", {"7"}}, {"FindChatRoomWnd", {"7"}}}));
 }
+
+TEST_F(ChatOutputWithoutOwnCharacter, TheMainPlayerAndTheExchangeWindowsControls) {
+    StageWindowUi& ui = h_.side();
+    EXPECT_EQ(ui.GetMainPlayer(), nullptr) << "not entered yet";
+    CPlayerObject* own = h_.EnterOwnCharacter(1001, "Hero");
+    EXPECT_EQ(ui.GetMainPlayer(), own);
+    EXPECT_EQ(ui.GetExchangeSearchEdit(), nullptr);
+    EXPECT_EQ(ui.GetExchangeScrollBar(), nullptr);
+    ASSERT_TRUE(h_.LoadWindows(R"(
+  <window id="27700" class="1" style="1" range="0,0,300,200"><child>27705</child><child>27706</child></window>
+  <window id="27705" class="1" style="1" range="0,0,10,100"/>
+  <window id="27706" class="1" style="1" range="20,0,100,20"/>)"));
+    CWndBase* exchange = h_.Open(27700, "WND_EXCHANGE");
+    ASSERT_NE(exchange, nullptr);
+    EXPECT_EQ(ui.GetExchangeSearchEdit(), h_.Child(exchange, 27706));
+    EXPECT_EQ(ui.GetExchangeScrollBar(), h_.Child(exchange, 27705));
+    EXPECT_NE(ui.GetExchangeSearchEdit(), nullptr);
+    h_.EndProc();
+    EXPECT_EQ(ui.GetMainPlayer(), nullptr);
+}

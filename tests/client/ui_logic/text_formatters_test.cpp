@@ -223,6 +223,24 @@ TEST(TextFormatters, TheFriendProfileShowsItsValuesInOrder) {
     EXPECT_EQ(FriendProfileText(profile, 0x021402), "T3948[T738|4000000000|T1032||T1702|likes cats|3|21|T404|T402]");
 }
 
+TEST(TextFormatters, PetStatLinesColourTheirDifferenceAndBonus) {
+    const struct {
+        int index, v, b, p, e;
+        const char* line;
+    } cases[] = {
+        {0, 50, 40, 0, 4, "Str 50 (40 /C#00FF00+ 6/C* /c$2+ 4/C*)"},
+        {0, 30, 40, 0, 0, "Str 30 (40 /C#FF0000- 10/C* /c$2+ 0/C*)"},
+        {0, 40, 40, 9, 0, ""},                               // neither difference nor bonus
+        {0, 40, 40, 0, 3, "Str 40 (40 /C#FF0000- 3/C* /c$2+ 3/C*)"},  // the bonus alone
+        {9, 70, 50, 12, 2, "Str /C#00FF0070/C*"},           // 50 + 10 > 59
+        {9, 70, 50, 11, 2, "Str 70 (50 /C#00FF00+ 9/C* /c$2+ 2/C*)"},  // 59
+        {15, 45, 50, 1, 5, "Str 45 (50 /C#FF0000- -4/C* /c$2+ 5/C*)"},
+        {14, 45, 45, 0, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatPetStatLine("Str", c.index, c.v, c.b, c.p, c.e), c.line) << c.index << " " << c.v;
+}
+
 // The texts of the string tables formatted by MsgStringF agree with glibc's snprintf called with
 // correctly typed arguments, conversion by conversion; mismatches show "??".
 class MsgStringAgainstSnprintf : public testing::Test {
