@@ -346,3 +346,21 @@ TEST_F(ChatOutputWithoutOwnCharacter, TheMainPlayerAndTheExchangeWindowsControls
     h_.EndProc();
     EXPECT_EQ(ui.GetMainPlayer(), nullptr);
 }
+
+TEST_F(ChatOutputTest, TheServersStoredFilterArrivesThroughTheEventStream) {
+    // Message 29 for the own character with two records of code 7: tab 2 with v = 0x80FF, tab 3
+    // with bit 15 clear (ignored).
+    std::vector<uint8_t> m(7 + 2 * 9, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) m[at + size_t(k)] = uint8_t(v >> (8 * k));
+    };
+    m[0] = 29;
+    put32(2, 1001);
+    m[6] = 2;
+    m[7] = 7, put32(8, 2), put32(12, 0x80FF);
+    m[16] = 7, put32(17, 3), put32(21, 0x00FF);
+    h_.stage().OnReceive(1, m.data(), int(m.size()));
+    const auto& filters = h_.side().chat().filters;
+    EXPECT_EQ(filters[2], (std::array<uint8_t, 9>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x87, 0xFF, 0}));
+    EXPECT_EQ(filters[3], (std::array<uint8_t, 9>{0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}));
+}
