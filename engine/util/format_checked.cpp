@@ -331,7 +331,8 @@ bool SafeFormat3(char* out, size_t size, const char* format, uint32_t number, co
     const char* p = format ? format : "";
     while (CopyToConversion(sink, p)) {
         bool asterisk = false;
-        while (*p && std::strchr("-+ #0123456789.lhIwjzt*", *p)) asterisk = asterisk || *p++ == '*';
+        for (; *p && std::strchr("-+ #0123456789.lhIwjzt*", *p); ++p)
+            if (*p == '*') asterisk = true;
         const char letter = *p;
         if (!letter) {  // the format ends inside a conversion
             sink.Put(kMismatch);

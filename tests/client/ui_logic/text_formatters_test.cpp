@@ -96,6 +96,8 @@ TEST(TextFormatters, ServerTemplatesTakeANumberAndTwoTextsAndNothingElse) {
         {"%-08ld|%5.2s|%#s", 7, "a", "b", "7|a|b", true},
         {"%I64d %ws", 3, "a", "b", "3 a", true},
         {"%*d", 1, "a", "b", "??", false},
+        {"%**d and %s", 1, "a", "b", "?? and a", false},  // a second asterisk is skipped too
+        {"%*5*.*s|", 1, "a", "b", "??|", false},
         {"%d %.*s", 1, "a", "b", "1 ??", false},
         {"%d %s %s %s", 1, "a", "b", "1 a b ??", false},
         {"%x", 1, "a", "b", "??", false},
