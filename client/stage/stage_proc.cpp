@@ -47,8 +47,9 @@ int GameAreaHeight() { return g_render.screenHeight; }
 
 // The proc's timer members; a timer's callback is its index here plus one (0 is no callback).
 using TimerMember = int (CStageProc::*)(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue);
-constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer};
+constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer, &CStageProc::OnAutoFightCheckTimer};
 constexpr GameTimerValue kSocialTimerCallback = 1;
+constexpr GameTimerValue kAutoFightCheckCallback = 2;
 
 // The deferred-refresh callback 0.
 void RefreshAchievementCallback() { CStageProc::RefreshAchievementWnd(); }
@@ -229,6 +230,16 @@ int CStageProc::OnSocialTimer(GameTimerValue, GameTimerValue, GameTimerValue, Ga
     return 1;
 }
 
+GameTimerId CStageProc::AddAutoFightCheckTimer(int ticks) {
+    autoFightCheckTimer = AddTimer(ticks, kAutoFightCheckCallback);
+    return autoFightCheckTimer;
+}
+
+// The id stays stored after the timer ran out: the check's switch removes it (a no-op then).
+int CStageProc::OnAutoFightCheckTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
+    return SendAutoFightCheck(nullptr);
+}
+
 // ---- message boxes, leaving ----
 
 void CStageProc::OnMBNotify(int answer, int boxId) {
@@ -325,6 +336,8 @@ void CStageProc::Exit() {
     connected = false;
     RemoveTimer(socialTimer);
     socialTimer = 0;
+    RemoveTimer(autoFightCheckTimer);
+    autoFightCheckTimer = 0;
     if (first) {
         SetCursorShape(1);
         SoundStopMusic(true);

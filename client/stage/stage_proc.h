@@ -26,6 +26,7 @@
 #include "client/stage/picking/stage_picking.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
+#include "client/stage/net/world_requests.h"
 #include "client/stage/map/map_area.h"
 #include "client/stage/name_template.h"
 #include "client/stage/objects/objects_area.h"
@@ -129,6 +130,12 @@ public:
                 GameTimerValue arg4) override;
     // Every 300 ticks: asks the social records whether the friend list waits for a status.
     int OnSocialTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
+    // The auto-fight check: a timer of the given ticks whose callback sends out-id 78 once and
+    // ends (SendAutoFightCheck answers 0); its id is kept in autoFightCheckTimer (0: none armed),
+    // also after it ran out.
+    GameTimerId AddAutoFightCheckTimer(int ticks);
+    int OnAutoFightCheckTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
+    GameTimerId autoFightCheckTimer = 0;
 
     // Logout, relogin and server-subset change: leaves the item-lock mode, sends the close-house
     // request and out-id 17, resets and saves the auto-play data and asks for the login proc.
@@ -251,6 +258,18 @@ public:
     StagePicking& picking() { return picking_; }
     // The object under the cursor for the scripts (0: none), set by each click update.
     ObjectHandle hoverTarget = 0;
+    // The current target (a handle; 0: none) that the characters' attacks and casts set.
+    ObjectHandle currentTarget = 0;
+    // Asks the server about an object not in view (out-id 79), once while no more than 30 ticks
+    // of the game window's tick count have passed since the last request about it.
+    void RequestObjectInfo(uint32_t objectId);
+    ObjectInfoRequests objectInfoRequests;
+    // The pet name kept since the last rename (at most 24 bytes of whole characters).
+    const char* GetExtraDataName() const { return petName.data(); }
+    // Keeps the new name, writes it into the pet's item and into the pet's map object when it is
+    // in view, then sends out-id 61.
+    void SendPetRename(const char* name);
+    std::array<char, 25> petName{};
     // Walks an object from (x, y) to the target point, map pixels (quiet: no walk-target marker).
     void WalkTo(CSprite* object, int x, int y, int targetX, int targetY, bool quiet);
     // Steps the straight cell line; the last free cell goes to (cellX, cellY); true when the whole
@@ -648,6 +667,10 @@ private:
         int AutoWalkStep(int x, int y, int stop) override { return proc_.AutoWalkStep(x, y, stop); }
         // The scripts' chat line (out-id 1).
         void SendChat(const char* text) override;
+        // The route search from the current map to a map and the first hop's point it keeps.
+        bool WalkToTarget(int stageId) override;
+        bool RoutePoint(int* x, int* y) override;
+        void SetCurrentTarget(uint32_t handle) override { proc_.currentTarget = handle; }
         void SendCommand7(int direction) override;
         void SendCommand12(int direction) override;
         void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) override;

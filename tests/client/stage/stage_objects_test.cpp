@@ -25,6 +25,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/charset/charset.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/world/items/item_fixtures.h"
@@ -319,6 +320,40 @@ TEST_F(ObjectsInView, TheOwnPetIsRememberedAndAnotherPlayersIsNot) {
     EXPECT_EQ(proc().Objects().OwnPet().id, 60004u);
     for (const char* call : {"UpdateItemUI", "UpdateQuickCommandWnd", "UpdatePetPicture", "SendPetEquipSuit"})
         EXPECT_EQ(SeamCallsOf(call).size(), 1u) << call;
+}
+
+// The new name goes to the proc, the pet's item and the pet on the map, cut to 24 bytes of
+// whole characters, and out to the server (out-id 61) with its zero inside the field.
+TEST_F(ObjectsInView, ARenamedPetKeepsItsNameInTheItemAndOnTheMap) {
+    CharSetSelect(kCharSetBig5);
+    ItemTableFixture items;
+    items.AddItem(1001, 23);
+    ASSERT_TRUE(proc().ownItems.SetItemId(31, 1001));
+    Receive(Msg(80, 134).u32(2, 60004).u32(19, 5102).u32(48, 1).u32(52, 31).u32(56, 60004).text(60, "Pip")
+                .u32(93, kOwnId).text(97, "Wren").u32(130, 80));
+    ASSERT_EQ(proc().GetActivePetItem(), proc().ownItems.GetAt(31));
+    stage_test::RequestCapture capture;
+    // 23 single bytes, then a two-byte Big5 character that would end past byte 24.
+    const std::string name = std::string(23, 'a') + "\xA4\x40";
+    proc().SendPetRename(name.c_str());
+    const std::string kept(23, 'a');
+    EXPECT_EQ(std::string(proc().GetExtraDataName()), kept);
+    EXPECT_EQ(std::string(proc().ownItems.GetAt(31)->pet.name.data()), kept);
+    EXPECT_EQ(Name(60004), kept);
+    ASSERT_EQ(capture.frames().size(), 1u);
+    const std::vector<uint8_t>& frame = capture.frames()[0];
+    std::vector<uint8_t> expected = {61, 0};
+    expected.resize(27, 0);
+    for (size_t k = 0; k < 23; ++k) expected[2 + k] = 'a';
+    ASSERT_EQ(frame.size(), 29u);
+    EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 2, frame.end()), expected);
+    // Without a summoned pet the name is still kept and sent.
+    proc().Objects().OwnPet() = {};
+    EXPECT_EQ(proc().GetActivePetItem(), nullptr);
+    proc().SendPetRename("Bo");
+    EXPECT_STREQ(proc().GetExtraDataName(), "Bo");
+    EXPECT_EQ(Name(60004), kept);
+    EXPECT_EQ(capture.frames().size(), 2u);
 }
 
 TEST_F(ObjectsInView, AppearMessagesKeepNamesGuildCrownValuesAndThePlacedFlag) {
