@@ -269,6 +269,7 @@ void CStageProc::EnterStage(uint32_t mapId, uint32_t houseLayoutId, uint8_t yard
     const bool loaded = stage->Load(stageNumber, int(houseLayoutId));
     currentMapId = mapId;
     entryBits = 0;
+    partyHpBarsMade = false;
     // Step 3.
     houseYardLevel = stage->StageId() == kHouseStageId ? yardLevel : 0;
     // Step 4.

@@ -574,6 +574,10 @@ public:
     int hoverCursor = 1;
     // The ticks the move button repeated while the character did not walk by itself.
     int stuckWalkTicks = 0;
+    // While set, the click update leaves the hover plate alone.
+    bool hoverSuspended = false;
+    // The party HP bars were made by the first click update after the map was entered.
+    bool partyHpBarsMade = false;
     // Whether the hit-parade window was open in the previous update.
     bool hitParadeWasOpen = false;
     int mouseX = 0, mouseY = 0;

@@ -10,6 +10,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/script/world_natives.h"
 #include "engine/script/script.h"
+#include "engine/timing/engine_math.h"
 
 namespace {
 constexpr int kMoveMouseButton = 0;
@@ -48,7 +49,12 @@ int CStageProc::OnStageClick(int x, int y, CommandKeyInput& keys) {
     const int mapY = view.mapHeight - view.viewY - 1 + view.verticalOffset - y;
     int kind = 0, hover = kCursorNormal;
     CSprite* picked = PickAt(&kind, &hover, mapX, mapY);
+    if (!hoverSuspended) UpdateHoverPlate(picked ? picked->handle : 0);
     hoverTarget = picked ? picked->handle : 0;
+    if (!partyHpBarsMade) {
+        partyHpBarsMade = true;
+        if (party_.HpBarsOption()) ShowPartyHpBars(true);
+    }
 
     bool menu = Input().MouseIsPressed(kMenuMouseButton);
     bool move = Input().MouseIsPressed(kMoveMouseButton);
@@ -92,7 +98,12 @@ int CStageProc::OnStageClick(int x, int y, CommandKeyInput& keys) {
             WalkTo(own, own->x >> 16, own->y >> 16, mapX, mapY, false);
         }
     } else if (menu) {
-        if (picked && picked->IsKindOf(0x80000102)) UpdateNpcInfoWnd(picked->handle);
+        // Another player: its chat options and the target window. The furniture, house-object
+        // and farm menus belong to those features' own code.
+        if (picked && picked->IsKindOf(0x80000102)) {
+            OpenChatOptionForChar(picked->handle, false);
+            UpdateNpcInfoWnd(picked->handle);
+        }
     } else if (Input().MouseIsRepeat(kMoveMouseButton) && cursorMode == 0 && player &&
                player->current.kind != kActMouseWalk) {
         // Held: walk toward the mouse unless the character already does so by itself (its own
@@ -126,7 +137,10 @@ void CStageProc::WalkTo(CSprite* object, int x, int y, int targetX, int targetY,
     for (int i = 0; i < n; ++i) player->PushBack(int32_t(points[i].x) << 16, int32_t(points[i].y) << 16);
     player->StartNextStep();
     ScriptStart(nullptr, "R010", {x, y, n});
-    if (!quiet) SetWalkTargetMarker(true, targetX, targetY);
+    if (!quiet) {
+        SetWalkTargetMarker(true, targetX, targetY);
+        DebugPrint("stage walk to %d,%d\n", targetX, targetY);
+    }
 }
 
 bool CStageProc::TraceWalkableLine(int column0, int row0, int column1, int row1, int* cellX, int* cellY) const {

@@ -17,6 +17,7 @@
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/path/check_path.h"
+#include "client/world/path/path_buffers.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/seam_recording.h"
@@ -49,8 +50,8 @@ public:
 
 class ClickInput : public UiInput {
 public:
-    bool pressed = false;
-    bool MouseIsPressed(int button) override { return button == 0 && pressed; }
+    bool pressed = false, menu = false;
+    bool MouseIsPressed(int button) override { return (button == 0 && pressed) || (button == 1 && menu); }
     bool MouseIsDown(int button) override { return button == 0 && pressed; }
     bool MouseIsRepeat(int) override { return false; }
 };
@@ -105,10 +106,11 @@ protected:
         return c;
     }
     // Clicks (or only hovers) the map point through the screen point the view shows it at.
-    int ClickAt(int mapX, int mapY, bool press = true) {
+    int ClickAt(int mapX, int mapY, bool press = true, CommandKeyInput* withKeys = nullptr) {
         const MapView v = proc().stage->View();
         input.pressed = press;
-        NoKeys keys;
+        NoKeys noKeys;
+        CommandKeyInput& keys = withKeys ? *withKeys : noKeys;
         const int cursor = proc().OnStageClick(mapX - v.viewX, v.mapHeight - v.viewY - 1 + v.verticalOffset - mapY, keys);
         input.pressed = false;
         return cursor;
@@ -219,6 +221,98 @@ TEST_F(StageClick, PendingCursorActionsOnEachKindOfTarget) {
     ASSERT_EQ(used.size(), 1u);
     EXPECT_EQ(used[0].args, (std::vector<std::string>{"21", std::to_string(3 << 16 | 7)}));
     EXPECT_TRUE(seam_test::SeamCallsOf("ShowSystemTextById").empty());
+}
+
+}  // namespace stage_click_test
+
+namespace stage_click_test {
+
+// The menu button on another player opens its chat options and shows it in the target window; on
+// an NPC or the ground it opens neither. The hover plate follows the object under the mouse each
+// update unless hovering is suspended.
+TEST_F(StageClick, TheMenuButtonOpensAnotherPlayersChatOptionsAndTheHoverPlateFollowsTheMouse) {
+    CCharObject* player = Place(kOtherPlayer, 6, 2, 601, "Stranger");
+    CCharObject* npc = Place(kNpc, 10, 2, 603, "Keeper");
+    stage_test::RecordingSeams seams;
+    const std::string p = std::to_string(player->handle), n = std::to_string(npc->handle);
+    struct Case {
+        int mapX;
+        bool suspended;
+        std::vector<stage_test::SeamCall> calls;
+    };
+    const Case cases[] = {
+        {CellCentre(6), false,
+         {{"UpdateHoverPlate", {p}}, {"OpenChatOptionForChar", {p, "false"}}, {"UpdateNpcInfoWnd", {p}}}},
+        {CellCentre(10), false, {{"UpdateHoverPlate", {n}}}},
+        {CellCentre(14), false, {{"UpdateHoverPlate", {"0"}}}},
+        {CellCentre(6), true, {{"OpenChatOptionForChar", {p, "false"}}, {"UpdateNpcInfoWnd", {p}}}},
+    };
+    proc().partyHpBarsMade = true;
+    for (const Case& c : cases) {
+        stage_test::SeamCalls().clear();
+        proc().hoverSuspended = c.suspended;
+        input.menu = true;
+        ClickAt(c.mapX, 2 * kCell + 20, false);
+        input.menu = false;
+        EXPECT_EQ(stage_test::SeamCalls(), c.calls) << c.mapX << (c.suspended ? " suspended" : "");
+    }
+    EXPECT_EQ(sprites.GetObject(proc().walkTargetMarker), nullptr) << "the menu button walks nowhere";
+}
+
+// A held pad binding (3, 27 or 28) clicks without a mouse button: with an armed cursor action it
+// runs the action; over an object with no hover window open it acts as the move button (another
+// player: a walk to the point); over the ground it does nothing. The first two set the pad-pick
+// flag.
+TEST_F(StageClick, AHeldPadBindingRunsTheArmedActionOrClicksThePickedObject) {
+    Place(kOtherPlayer, 6, 2, 601, "Stranger");
+    class PadKeys : public NoKeys {
+    public:
+        int held = 0;
+        bool PadDown(int binding) override { return binding == held; }
+    };
+    struct Case {
+        int binding, armedMode, mapX;
+        bool padPick, walks;
+    };
+    const Case cases[] = {
+        {3, 9, CellCentre(14), true, false},
+        {28, 0, CellCentre(6), true, true},
+        {27, 0, CellCentre(6), true, true},
+        {27, 0, CellCentre(14), false, false},
+        {5, 0, CellCentre(6), false, false},
+    };
+    auto* player = dynamic_cast<CPlayerObject*>(own);
+    ASSERT_NE(player, nullptr);
+    InitPathBuffers();
+    proc().partyHpBarsMade = true;
+    for (const Case& c : cases) {
+        PadKeys keys;
+        keys.held = c.binding;
+        proc().padPick = false;
+        proc().cursorMode = c.armedMode;
+        player->ClearWaypoints();
+        ClickAt(c.mapX, 2 * kCell + 20, false, &keys);
+        EXPECT_EQ(proc().cursorMode, 0) << "binding " << c.binding << " at " << c.mapX;
+        EXPECT_EQ(proc().padPick, c.padPick) << "binding " << c.binding << " at " << c.mapX;
+        EXPECT_EQ(!player->waypoints.empty(), c.walks) << "binding " << c.binding << " at " << c.mapX;
+        if (c.walks && !player->waypoints.empty()) {
+            EXPECT_EQ(player->waypoints.back().x, c.mapX);
+        }
+    }
+}
+
+// The first click update after entering a map makes the party HP bars when their option is on,
+// once.
+TEST_F(StageClick, TheFirstUpdateAfterEnteringMakesThePartyHpBarsOnce) {
+    stage_test::RecordingSeams seams;
+    for (bool option : {false, true}) {
+        stage_test::SeamCalls().clear();
+        proc().Party().SetHpBarsOption(option);
+        proc().partyHpBarsMade = false;
+        ClickAt(CellCentre(14), 2 * kCell + 20, false);
+        ClickAt(CellCentre(14), 2 * kCell + 20, false);
+        EXPECT_EQ(stage_test::SeamCallsOf("ShowPartyHpBars").size(), option ? 1u : 0u) << option;
+    }
 }
 
 }  // namespace stage_click_test
