@@ -362,6 +362,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::CloseSkillChangeWnd();
     CStageProc::ClearItemSlotTexts();
     CStageProc::UpdateNpcInfoWnd(0);
+    CStageProc::UpdateHoverPlate(65543);
+    CStageProc::OpenChatOptionForChar(65544, true);
     CStageProc::AttachTitleWndToObject(65537, 1, "Open");
     CStageProc::ShowNpcPlate(65538);
     CStageProc::ShowPlayerPlate(65539);
@@ -458,6 +460,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"CloseSkillChangeWnd", {}},
         {"ClearItemSlotTexts", {}},
         {"UpdateNpcInfoWnd", {"0"}},
+        {"UpdateHoverPlate", {"65543"}},
+        {"OpenChatOptionForChar", {"65544", "true"}},
         {"AttachTitleWndToObject", {"65537", "1", "Open"}},
         {"ShowNpcPlate", {"65538"}},
         {"ShowPlayerPlate", {"65539"}},
