@@ -675,6 +675,8 @@ private:
         bool WalkToTarget(int stageId) override;
         bool RoutePoint(int* x, int* y) override;
         void SetCurrentTarget(uint32_t handle) override { proc_.currentTarget = handle; }
+        // The own summoned pet's server id (message 80; 0: none).
+        uint32_t OwnPetServerId() override { return proc_.objects_.OwnPet().id; }
         void SendCommand7(int direction) override;
         void SendCommand12(int direction) override;
         void SendCommand13(int32_t otherServerId, int32_t ownServerId, int kind) override;

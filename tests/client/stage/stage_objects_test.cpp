@@ -311,6 +311,7 @@ TEST_F(ObjectsInView, TheOwnPetIsRememberedAndAnotherPlayersIsNot) {
     Receive(pet(60002, 30001 + 1000, 0, 0));
     Receive(pet(60003, kOwnId, 0, 0));
     EXPECT_EQ(proc().Objects().OwnPet().id, 0u) << "container and slot both 0";
+    EXPECT_EQ(GetStageLink()->OwnPetServerId(), 0u);
     auto* ownNet = dynamic_cast<CNetObject*>(proc().OwnCharacter());
     ASSERT_NE(ownNet, nullptr);
     ASSERT_EQ(uint32_t(ownNet->serverId), kOwnId);
@@ -318,6 +319,8 @@ TEST_F(ObjectsInView, TheOwnPetIsRememberedAndAnotherPlayersIsNot) {
     EXPECT_EQ(proc().Objects().OwnPet().container, 2u);
     EXPECT_EQ(proc().Objects().OwnPet().slot, 31u);
     EXPECT_EQ(proc().Objects().OwnPet().id, 60004u);
+    ASSERT_NE(GetStageLink(), nullptr);
+    EXPECT_EQ(GetStageLink()->OwnPetServerId(), 60004u) << "what the characters and the scripts ask";
     for (const char* call : {"UpdateItemUI", "UpdateQuickCommandWnd", "UpdatePetPicture", "SendPetEquipSuit"})
         EXPECT_EQ(SeamCallsOf(call).size(), 1u) << call;
 }
