@@ -323,8 +323,16 @@ void CharacterArea::OnItemsAdd(StageMessage message) {
             if (!items.SetFromRecord(r.record)) continue;
             if (const CItem* stored = items.GetAt(r.record[37] | r.record[38] << 8)) WatchInscription(*stored);
         }
+        if (m.count > 0) {
+            context_.UpdateBankMoneyMirror();
+            GetStageUi().UpdateItemUI();
+        }
+        GetStageUi().UpdateFurnitureInfoWnd(1);
         context_.RebuildCharLook(context_.OwnCharacter());
+        GetStageUi().UpdateQuickCommandWnd();
         context_.PlayAreaMusic();
+        // Refresh flag bit 1 (the frame's deferred refresh).
+        context_.RequestRefresh(2u);
         context_.EntryPartArrived(2u);
     });
 }

@@ -830,6 +830,17 @@ TEST_F(ItemMessages, InscribedItemSetsAndClearsTheWatchedName) {
     EXPECT_EQ(w->proc().watchedPlayerName, "A very long name over 24") << "within the inscription's 24 bytes";
 }
 
+TEST_F(ItemMessages, ItemListRefreshesTheItemWindowsAndTheDeferredRefresh) {
+    w->proc().deferredRefresh.requests = 0;
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(45, 2001, 1, 30) + "]}"));
+    const std::string crown = "AttachOwnCrownPlate(" + std::to_string(w->Own()->handle) + ")";
+    EXPECT_EQ(w->Calls(), "UpdateItemUI() UpdateFurnitureInfoWnd(1) " + crown + " UpdateQuickCommandWnd()");
+    EXPECT_EQ(w->proc().deferredRefresh.requests & 2u, 2u);
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": []}"));
+    EXPECT_EQ(w->Calls(), "UpdateFurnitureInfoWnd(1) " + crown + " UpdateQuickCommandWnd()") << "no records: no item window";
+}
+
 // A count of one record more than the message holds, or a last record whose tail runs past the
 // end, changes nothing.
 TEST_F(ItemMessages, ShortMessagesChangeNothing) {
