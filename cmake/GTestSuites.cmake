@@ -99,12 +99,14 @@ foreach(suite IN LISTS suites)
       math(EXPR first "${last} + 1")
       set(name "${suite}.*:${part}/${parts}")
     endif()
-    # A part's time limit grows with its number of cases.
+    # A part's time limit grows with its number of cases. It only ends a hung process: a loaded
+    # two-core machine runs the sanitized client under a display server many times slower than an
+    # idle one (a screenshot case waits up to minutes for its pictures there).
     list(LENGTH cases part_cases)
     if(NOT parts EQUAL 1)
       set(part_cases ${per_part})
     endif()
-    math(EXPR timeout "300 + 30 * ${part_cases}")
+    math(EXPR timeout "300 + 90 * ${part_cases}")
     quote(qname "${name}")
     quote(qfilter "--gtest_filter=${filter}")
     string(APPEND script
