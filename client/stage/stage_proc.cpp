@@ -157,8 +157,7 @@ bool CStageProc::Init() {
     GetLua().SetGlobalInt("PET_CURRENT_AI", 2);
     // Step 12.
     const LoginState& login = GetLoginState();
-    const int slot = login.enteredSlot >= 0 && login.enteredSlot < 3 ? login.enteredSlot : 0;
-    LoadTrackedQuests(login.serverId, login.account, login.accountBlock.slots[slot].name);
+    LoadTrackedQuests(login.serverId, login.account, login.EnteredName());
     // Step 13.
     SetRobotBool("DATAID_AUTOROBOT_ISOPEN_CHECK", true);
     SetRobotBool("AF_BOL_ISAUTOFIGHT", false);
@@ -290,8 +289,7 @@ void CStageProc::Exit() {
     }
     // Step 5.
     const LoginState& login = GetLoginState();
-    const int slot = login.enteredSlot >= 0 && login.enteredSlot < 3 ? login.enteredSlot : 0;
-    const char* charName = login.accountBlock.slots[slot].name;
+    const char* charName = login.EnteredName();
     if (ownCharacter && stallSetupDirty) {
         char name[33] = {};
         CopyCharsN(name, charName, 32);

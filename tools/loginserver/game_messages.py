@@ -998,6 +998,8 @@ def write_bundle(path, entries):
 #   ('logo', )                           out-id 63: L = 137 + the u16 size at 135, the file
 #                                        from 137 (logged as hex)
 #   ('slots', )                          out-id 74: L = 3 + 2 x the count at 2, u16 bag slots
+# The normal mail's requests: a zero byte at 6 and the mail id (or the pending value) at 39.
+MAIL_VALUE_REQUEST = [(2, 'z4', 'reserved'), (6, 'u8', 'zero', 0), (7, 'z32', 'reserved2'), (39, 'u32', 'mail_id')]
 REQUESTS = {
     1: ('Chat', [], ('text', 2, None)),
     2: ('EnterStage', [(2, 'b16', 'identity_digest'), (18, 'u8', 'byte18', 0), (19, 'u32', 'map_enter_value'),
@@ -1048,7 +1050,25 @@ REQUESTS = {
     357: ('TimeLimitBuy', [(2, 'u32', 'offer')], ('fixed', 6)),
     359: ('Translate', [(2, 'u8', 'one', 1), (3, 'z7', 'reserved'), (10, 'u64', 'task_id'), (18, 't20', 'language'),
                         (38, 'z4', 'reserved2')], ('text', 42, None)),
+    # Mail: a sent mail (body and copy names after the fixed part), the lists, bodies, deletions
+    # and attachments of normal and system mail, the pending request and gift codes.
+    256: ('SendMail', [(2, 'z4', 'reserved'), (6, 't33', 'receiver'), (39, 'u32', 'copy_count'), (43, 'z37', 'reserved2'),
+                       (80, 't65', 'subject'), (145, 'z14', 'reserved3')], ('mail',)),
+    257: ('MailList', [(2, 'z4', 'reserved'), (6, 't33', 'name')], ('fixed', 39)),
+    258: ('MailRead', MAIL_VALUE_REQUEST, ('fixed', 43)),
+    259: ('MailDelete', MAIL_VALUE_REQUEST, ('fixed', 43)),
+    267: ('SystemMailList', [], ('fixed', 2)),
+    268: ('SystemMailRead', [(2, 'u32', 'mail_id')], ('fixed', 6)),
+    269: ('SystemMailTake', [(2, 'u32', 'mail_id')], ('fixed', 6)),
+    270: ('SystemMailDelete', [(2, 'u32', 'mail_id')], ('fixed', 6)),
+    353: ('MailTake', MAIL_VALUE_REQUEST, ('fixed', 43)),
+    354: ('MailPending', MAIL_VALUE_REQUEST, ('fixed', 43)),
+    361: ('GiftCode', [(2, 't64', 'code')], ('fixed', 66)),
 }
+SENT_MAIL_BODY_AT = 159
+SENT_MAIL_BODY_LIMIT = 4096  # with its zero byte
+SENT_MAIL_NAME_LIMIT = 32
+SENT_MAIL_MAX_COPIES = 50
 SHOUT_LONG_KINDS = (0, 1, 12)
 
 
@@ -1065,6 +1085,8 @@ def rule_text(out_id):
         return '3 + 2 x count'
     if rule[0] == 'shout':
         return 'n + 16'
+    if rule[0] == 'mail':
+        return '159 + body with its zero byte + copy names with theirs'
     return 'any'
 
 
@@ -1089,6 +1111,9 @@ def decode_request(body):
             body = body + b'\0\0'
         elif L != want:
             return oid, name, {}, ['length %d, its rule is %d' % (L, want)], notes
+    elif kind == 'mail':
+        if L < SENT_MAIL_BODY_AT + 1:
+            return oid, name, {}, ['length %d, shorter than its rule (%s)' % (L, rule_text(oid))], notes
     elif kind == 'logo':
         if L < need:
             return oid, name, {}, ['length %d, shorter than its fields (%d)' % (L, need)], notes
@@ -1127,6 +1152,8 @@ def decode_request(body):
             problems.append('length %d, its rule 3 + 2 x %d gives %d' % (L, n, 3 + 2 * n))
         n = min(n, (L - 3) // 2)
         fields['slots'] = list(struct.unpack_from('<%dH' % n, body, 3))
+    elif kind == 'mail':
+        _decode_sent_mail(body, fields, problems)
     elif kind == 'opaque':
         fields['hex'] = body[2:].hex()
     elif kind == 'logo':
@@ -1141,6 +1168,36 @@ def decode_request(body):
         fields['identity_digest_length'] = 16
         del fields['identity_digest']
     return oid, name, fields, problems, notes
+
+
+def _decode_sent_mail(body, fields, problems):
+    """The body text and the copy names of a sent mail (out-id 256), each ending in its zero byte,
+    the names exactly to the end of the request."""
+    at = SENT_MAIL_BODY_AT
+    z = body.find(b'\0', at)
+    if z < 0:
+        problems.append('the body at %d has no zero byte' % at)
+        return
+    if z + 1 - at > SENT_MAIL_BODY_LIMIT:
+        problems.append('body of %d bytes with its zero byte, over its limit of %d' % (z + 1 - at, SENT_MAIL_BODY_LIMIT))
+    fields['body'] = _s(body[at:z])
+    at = z + 1
+    names = []
+    for k in range(fields['copy_count']):
+        z = body.find(b'\0', at)
+        if z < 0:
+            problems.append('copy name %d has no zero byte' % k)
+            break
+        name = body[at:z]
+        if not name or len(name) > SENT_MAIL_NAME_LIMIT:
+            problems.append('copy name %d of %d bytes (1 to %d)' % (k, len(name), SENT_MAIL_NAME_LIMIT))
+        names.append(_s(name))
+        at = z + 1
+    if fields['copy_count'] > SENT_MAIL_MAX_COPIES:
+        problems.append('%d copy names, over the limit of %d' % (fields['copy_count'], SENT_MAIL_MAX_COPIES))
+    if at != len(body) and len(names) == fields['copy_count']:
+        problems.append('length %d, its body and copy names end at %d' % (len(body), at))
+    fields['copies'] = names
 
 
 def decode_request_line(line):

@@ -96,6 +96,7 @@ class GameSession:
         self.other_at = 0
         self.renamed = False
         self.crowd = []  # server ids of the players the crowd command brought into view
+        self.mailbox = MailBox()
         self.stop = threading.Event()
         self.timer = None
 
@@ -359,6 +360,8 @@ class GameSession:
                 self.send([(295, {'status': 1, 'sender': c.name, 'receiver': f['name'], 'text': f['text']})])
         elif oid == 296:
             self.send([(296, {'sender_id': c.server_id, 'kind': f['kind'], 'name': c.name, 'text': f['text']})])
+        elif oid in MAIL_REQUESTS:
+            self.mail_request(oid, f)
         elif oid == 17:
             if previous != 313:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
@@ -377,7 +380,7 @@ class GameSession:
     def command(self, text):
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
-                                                 'modules', 'progress'):
+                                                 'modules', 'progress', 'mail'):
             return False
         if words[0].lower() == 'progress':
             if len(words) > 1:
@@ -387,6 +390,10 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.send_modules()
+        elif words[0].lower() == 'mail':
+            if len(words) > 1:
+                return False
+            self.deliver_mail()
         elif words[0].lower() == 'events':
             if len(words) > 1:
                 return False
@@ -418,6 +425,50 @@ class GameSession:
         else:
             return False
         return True
+
+    def deliver_mail(self):
+        """`mail`: the demo's two mails arrive (a player's mail with two items attached and a system
+        mail with a web address): message 65, then both header lists; the bodies come when the
+        client asks for them."""
+        self.mailbox = MailBox()
+        self.log('mail', normal=len(self.mailbox.normal), system=len(self.mailbox.system))
+        self.send([(65, {}), self.mailbox.list_message(), self.mailbox.system_list_message()])
+
+    def mail_request(self, oid, f):
+        """The mailbox's requests, answered from this session's mailbox."""
+        box = self.mailbox
+        if oid == 256:
+            # A mail to anybody but an empty name is delivered (there is nobody else to read it).
+            self.send([(59, {'result': 0 if f['receiver'] else 1, 'name': f['receiver']})])
+        elif oid == 257:
+            self.send([box.list_message()])
+        elif oid == 267:
+            self.send([box.system_list_message()])
+        elif oid == 258:
+            m = box.normal.get(f['mail_id'])
+            self.send([(61, {'result': 0, 'mail_id': m['mail_id'], 'attachments': m['attachments'], 'body': m['body']}
+                        if m else {'result': 1, 'mail_id': f['mail_id']})])
+        elif oid == 268:
+            m = box.system.get(f['mail_id'])
+            self.send([(416, {'result': 0, 'mail_id': m['mail_id'], 'json': json.dumps(m['json'])}
+                        if m else {'result': 1, 'mail_id': f['mail_id']})])
+        elif oid == 259:
+            found = box.normal.pop(f['mail_id'], None)
+            self.send([(62, {'mail_id': f['mail_id'], 'result': 0 if found else 1})])
+        elif oid == 270:
+            found = box.system.pop(f['mail_id'], None)
+            self.send([(418, {'result': 0 if found else 1, 'mail_id': f['mail_id']})])
+        elif oid == 269:
+            m = box.system.get(f['mail_id'])
+            if m:
+                m['flags'] |= MAIL_TAKEN
+            self.send([(417, {'result': 0 if m else 1, 'mail_id': f['mail_id']})])
+        elif oid == 353:
+            m = box.normal.get(f['mail_id'])
+            if m:
+                m['flags'] |= MAIL_TAKEN
+            # Nothing is said about a taken attachment; the header list shows it.
+            self.send([box.list_message()])
 
     def send_events(self):
         """`events`: every event code of message 29 once to the own character, one message a code,
@@ -572,6 +623,7 @@ class GameSession:
         costume = getattr(o, 'costume_after', None)
         modules = getattr(o, 'modules_after', None)
         progress = getattr(o, 'progress_after', None)
+        mail = getattr(o, 'mail_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -602,6 +654,9 @@ class GameSession:
                 if progress is not None and now >= start + progress and self.state == 'ingame':
                     self.send_progress()
                     progress = None
+                if mail is not None and now >= start + mail and self.state == 'ingame':
+                    self.deliver_mail()
+                    mail = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':
@@ -681,6 +736,43 @@ class GameSession:
                     self.handle(body)
         finally:
             self.stop.set()
+
+
+# The mailbox's requests (answered by GameSession.mail_request) and the flag of taken attachments.
+MAIL_REQUESTS = (256, 257, 258, 259, 267, 268, 269, 270, 353, 354, 361)
+MAIL_TAKEN = 1 << 4
+MAIL_SEND_TIME = 1772713800  # 5 March 2026
+
+
+class MailBox:
+    """The demo's mailbox: a mail from the map's other player with two items attached, and a mail
+    from the game with a web address."""
+
+    def __init__(self):
+        self.normal = {101: {'mail_id': 101, 'sender': 'Wren', 'subject': 'A gift for the road',
+                             'send_time': MAIL_SEND_TIME, 'flags': 0,
+                             # Two entries of (item id, count): two red potions and a blue one.
+                             'attachments': struct.pack('<4I', 2001, 2, 2002, 1).hex(),
+                             'body': 'Take these before you leave town. The slime bites.'}}
+        self.system = {7: {'mail_id': 7, 'subject': 'Welcome to the town', 'send_time': MAIL_SEND_TIME + 60,
+                           'expire_time': MAIL_SEND_TIME + 30 * 86400, 'flags': 0,
+                           'json': {'attach': [{'itemid': 3001, 'count': 1}],
+                                    'content': 'The town greets its new traveller.',
+                                    'url': 'https://example.org/town-news'}}}
+
+    def list_message(self):
+        records = [{k: m[k] for k in ('mail_id', 'sender', 'subject', 'send_time', 'flags')}
+                   for m in self.normal.values()]
+        for r, m in zip(records, self.normal.values()):
+            r['attach_length'] = len(m['attachments']) // 2
+        return (60, {'pending': 0, 'records': records})
+
+    def system_list_message(self):
+        records = [{k: m[k] for k in ('mail_id', 'subject', 'send_time', 'expire_time', 'flags')}
+                   for m in self.system.values()]
+        for r, m in zip(records, self.system.values()):
+            r['attach_length'] = len(json.dumps(m['json']['attach']))
+        return (415, {'records': records})
 
 
 # The crowd command: at most this many players, with server ids from CROWD_FIRST_ID.

@@ -1106,6 +1106,9 @@ def main(argv=None):
     w.add_argument('--progress-after', type=float, default=None, metavar='SECONDS',
                    help='level the own character up, add and remove items with a chat line and open the bank '
                         'this long after entering (as the chat command "progress")')
+    w.add_argument('--mail-after', type=float, default=None, metavar='SECONDS',
+                   help='deliver the demo\'s two mails (a player\'s mail with two items, a system mail with a web '
+                        'address) this long after entering (as the chat command "mail")')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--commands', metavar='FILE',

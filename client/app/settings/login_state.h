@@ -46,6 +46,8 @@ struct LoginState {
     int entryValue[3] = {};
     int entryByte[3] = {};
     int enteredSlot = 0;
+    // The name of the character entered with (slot 0 when the entered slot is out of range).
+    const char* EnteredName() const { return accountBlock.slots[enteredSlot >= 0 && enteredSlot < 3 ? enteredSlot : 0].name; }
     int announcementNumber = 0;
     std::string announcementText;
     int storedAnnouncementNumber = 0;

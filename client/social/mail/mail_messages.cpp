@@ -16,6 +16,7 @@
 #include "client/data/message/param_message.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
+#include "client/social/mail/mail_requests.h"
 #include "client/social/mail/mail_store.h"
 #include "client/social/stage/social_records.h"
 #include "client/social/words/word_filter.h"
@@ -43,8 +44,7 @@ constexpr int kItemLimitText = 3823, kFailedText = 758;
 // JSON documents of system mail nest no deeper than this.
 constexpr int kJsonNesting = 16;
 
-void SystemLine(const char* text) { UiWindowLogic().AddSystemMessage(text, kSystemLineKind); }
-void SystemText(int textId) { SystemLine(GetMsgString(textId)); }
+void SystemText(int textId) { ShowMailLine(GetMsgString(textId)); }
 
 SocialRecords* Social(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }
 
@@ -255,7 +255,7 @@ void OnMailResult(CStageProc& proc, StageMessage message) {
         } else if (o.result >= 1 && o.result <= 3) {
             char line[512];
             FormatMsgString(line, sizeof line, kResultTexts[o.result - 1], o.name);
-            SystemLine(line);
+            ShowMailLine(line);
         } else {
             SystemText(kNoSuchReceiverText);
         }
@@ -294,6 +294,8 @@ void OnMailDeleted(CStageProc& proc, StageMessage message) {
         if (o.result != 0) return;
         social->mail.DeleteMail({o.id, 0});
         UpdateMailIcon(proc, *social);
+        // The server held mail back: the freed place lets it come.
+        if (social->mail.pending != 0) SendMailPendingRequest(social->mail.pending);
     });
 }
 
@@ -343,8 +345,8 @@ void OnMailsDropped(CStageProc& proc, StageMessage message) {
     if (!social) return;
     DecodeThenApply<MailCountRecord>(message, DecodeMailsDropped, [&](const MailCountRecord& o) {
         for (uint32_t id : o.ids) social->mail.DeleteMail({id, 0});
-        social->mail.refreshNeeded = true;
         UpdateMailIcon(proc, *social);
+        RequestBothMailLists();
     });
 }
 
@@ -463,6 +465,8 @@ const MailHandlerRow kMailHandlers[] = {
 };
 
 }  // namespace
+
+void ShowMailLine(const char* text) { UiWindowLogic().AddSystemMessage(text, kSystemLineKind); }
 
 void RegisterMailMessageHandlers() {
     for (const MailHandlerRow& row : kMailHandlers) RegisterMessageHandler(row.id, row.handler, static_cast<int>(row.minLength));

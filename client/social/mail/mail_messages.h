@@ -10,6 +10,9 @@ class SocialRecords;
 // made; RegisterSocialStageRecords calls it).
 void RegisterMailMessageHandlers();
 
+// A line of the mailbox for the player: a system line of the chat (kind 7).
+void ShowMailLine(const char* text);
+
 // Shows the new-mail icon when an inbox mail's body has not been fetched, hides it otherwise.
 void UpdateMailIcon(CStageProc& proc, SocialRecords& social);
 // Destroys the icon window when there is one and, with show, makes window 3351 (no parent).

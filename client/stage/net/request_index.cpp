@@ -34,6 +34,12 @@ constexpr RequestField kOfferFields[] = {{2, 4, "offer"}};
 constexpr RequestField kSlotSettingFields[] = {{2, 1, "setting kind"}, {3, 4, "first value"}, {7, 4, "second value"},
                                                {11, 4, "third value"}};
 constexpr RequestField kPetSuitStyleFields[] = {{2, 1, "style"}};
+// Mail: the normal mail's requests name the mail (or the pending value) at 39 after a zero byte.
+constexpr RequestField kMailListFields[] = {{2, 4, "reserved"}, {6, 33, "own character name[32]"}};
+constexpr RequestField kMailValueFields[] = {
+    {2, 4, "reserved"}, {6, 1, "zero"}, {7, 32, "reserved"}, {39, 4, "mail id or pending value"}};
+constexpr RequestField kMailIdFields[] = {{2, 4, "mail id"}};
+constexpr RequestField kGiftCodeFields[] = {{2, 64, "gift code[63]"}};
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
@@ -65,6 +71,16 @@ const RequestLayout kTimeLimitBuyCountLayout = {356, 7, kOfferCountFields};
 const RequestLayout kTimeLimitBuyLayout = {357, 6, kOfferFields};
 const RequestLayout kChangeSlotSettingLayout = {348, 15, kSlotSettingFields};
 const RequestLayout kPetSuitStyleLayout = {350, 3, kPetSuitStyleFields};
+const RequestLayout kMailListLayout = {257, 39, kMailListFields};
+const RequestLayout kMailReadLayout = {258, 43, kMailValueFields};
+const RequestLayout kMailDeleteLayout = {259, 43, kMailValueFields};
+const RequestLayout kSystemMailListLayout = {267, 2, {}};
+const RequestLayout kSystemMailReadLayout = {268, 6, kMailIdFields};
+const RequestLayout kSystemMailTakeLayout = {269, 6, kMailIdFields};
+const RequestLayout kSystemMailDeleteLayout = {270, 6, kMailIdFields};
+const RequestLayout kMailTakeLayout = {353, 43, kMailValueFields};
+const RequestLayout kMailPendingLayout = {354, 43, kMailValueFields};
+const RequestLayout kGiftCodeLayout = {361, 66, kGiftCodeFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -143,6 +159,14 @@ const RequestIndexRow kRequestIndex[] = {
     {79, "ask about an object not in view", 6, "RequestObjectInfo", "world actions", true, &kObjectInfoLayout},
     {80, "view another player's equipment", 6, "CStageProc::SendViewOtherPlayerEquip", "world actions", true, &kViewEquipLayout},
     {256, "six-byte request of an object owned by the stage proc", 0, "a stage-proc member", "stage proc", false, nullptr},
+    {256, "send a mail (receiver, copy names, subject, body)", 0, "CStageProc::SendMail", "mail", true, nullptr},
+    {257, "the normal-mail list", 39, "SendMailListRequest", "mail", true, &kMailListLayout},
+    {258, "a normal mail's body", 43, "SendMailReadRequest", "mail", true, &kMailReadLayout},
+    {259, "delete a normal mail", 43, "SendMailDeleteRequest", "mail", true, &kMailDeleteLayout},
+    {267, "the system-mail list", 2, "SendSystemMailListRequest", "mail", true, &kSystemMailListLayout},
+    {268, "a system mail's body", 6, "SendSystemMailReadRequest", "mail", true, &kSystemMailReadLayout},
+    {269, "take a system mail's attachments", 6, "SendSystemMailTakeRequest", "mail", true, &kSystemMailTakeLayout},
+    {270, "delete a system mail", 6, "SendSystemMailDeleteRequest", "mail", true, &kSystemMailDeleteLayout},
     {288, "open a conversation (room or friend)", 0, "CStageProc::SendChatRoomAdd, CStageProc::SendFriendMessage", "chat", false, nullptr},
     {290, "list the conversation rooms", 0, "CStageProc::SendChatRoomRefresh", "chat", false, nullptr},
     {292, "join or invite into a conversation", 0, "CStageProc::SendChatRoomJoin, CStageProc::SendMessageInviteOk", "chat", false, nullptr},
@@ -197,11 +221,14 @@ const RequestIndexRow kRequestIndex[] = {
     {350, "pet equipment suit", 3, "CStageProc::SendPetSuitStyle, game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", true, &kPetSuitStyleLayout},
     {351, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
     {352, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
+    {353, "take a normal mail's attachments", 43, "SendMailTakeRequest", "mail", true, &kMailTakeLayout},
+    {354, "after a deletion while mail is pending", 43, "SendMailPendingRequest", "mail", true, &kMailPendingLayout},
     {356, "time-limited offer with a count", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},
     {357, "time-limited offer", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
     {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", false, nullptr},
     {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", true, nullptr},
     {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},
+    {361, "redeem a gift code", 66, "CStageProc::SendGiftCode", "mail", true, &kGiftCodeLayout},
     {363, "store purchase authorised", 0, "CStageProc::OnMicroTxnAuthorization", "store purchases", false, nullptr},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", false, nullptr},
 };

@@ -1,10 +1,15 @@
 // The index of the game world's requests as data (out-id, request, length, sender, area), the
 // field lists of requests with a fixed layout, and the senders that are one line over a list.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <type_traits>
+
+#include "client/stage/net/request_writer.h"
 
 // One field of a fixed layout: offset in the body, width in bytes (1, 2, 4, 8 as two 32-bit
 // words low first: a number; any other width: a block of that many bytes) and what it carries.
@@ -60,6 +65,17 @@ extern const RequestLayout kTimeLimitBuyCountLayout;  // out-id 356 {offer, coun
 extern const RequestLayout kTimeLimitBuyLayout;       // out-id 357 {offer}
 extern const RequestLayout kChangeSlotSettingLayout;  // out-id 348 {kind, three values}
 extern const RequestLayout kPetSuitStyleLayout;       // out-id 350 {style}
+// The mailbox: lists, bodies, deletions and attachments of normal and system mail, gift codes.
+extern const RequestLayout kMailListLayout;          // out-id 257 {0, own character name[32]}
+extern const RequestLayout kMailReadLayout;          // out-id 258 {0, 0, 0, mail id}
+extern const RequestLayout kMailDeleteLayout;        // out-id 259 {0, 0, 0, mail id}
+extern const RequestLayout kSystemMailListLayout;    // out-id 267, no payload
+extern const RequestLayout kSystemMailReadLayout;    // out-id 268 {mail id}
+extern const RequestLayout kSystemMailTakeLayout;    // out-id 269 {mail id}
+extern const RequestLayout kSystemMailDeleteLayout;  // out-id 270 {mail id}
+extern const RequestLayout kMailTakeLayout;          // out-id 353 {0, 0, 0, mail id}
+extern const RequestLayout kMailPendingLayout;       // out-id 354 {0, 0, 0, pending value}
+extern const RequestLayout kGiftCodeLayout;          // out-id 361 {gift code[63]}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {
@@ -70,6 +86,16 @@ struct RequestValue {
     uint64_t number = 0;
     std::span<const uint8_t> bytes;
 };
+
+// A text field of N bytes: the whole characters of the client code page that fit in N - 1
+// bytes, then zero; the rest stays zero.
+template <size_t N>
+std::array<uint8_t, N> RequestTextField(const char* text) {
+    std::array<uint8_t, N> field{};
+    const size_t n = RequestTextLength(text, N - 1);
+    if (n) std::memcpy(field.data(), text, n);
+    return field;
+}
 
 // Builds a request of a fixed layout from one value per field, in the list's order, and sends
 // it; false (nothing sent) when the count of values differs from the list's, or when a block's

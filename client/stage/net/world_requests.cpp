@@ -12,16 +12,6 @@ namespace {
 // The pet resurrection's variable layout: the count at 2, then one u16 bag slot each.
 constexpr int kPetResurrectOutId = 74;
 constexpr size_t kPetResurrectMaxSlots = 255;
-
-// A text field of N bytes: the whole characters of the client code page that fit in N - 1
-// bytes, then zero; the rest stays zero.
-template <size_t N>
-std::array<uint8_t, N> TextField(const char* text) {
-    std::array<uint8_t, N> field{};
-    const size_t n = RequestTextLength(text, N - 1);
-    if (n) std::memcpy(field.data(), text, n);
-    return field;
-}
 }  // namespace
 
 void SendCommand7(int value) { SendFixedRequest(kCommand7Layout, {uint32_t(value)}); }
@@ -36,11 +26,11 @@ void SendCommand58(std::span<const int32_t, 9> v) {
     SendFixedRequest(kCommand58Layout, {std::span<const uint8_t>(bytes)});
 }
 void SendCommand77(int value, const char* name) {
-    const auto field = TextField<33>(name);
+    const auto field = RequestTextField<33>(name);
     SendFixedRequest(kCommand77Layout, {uint32_t(value), std::span<const uint8_t>(field)});
 }
 void SendPetRenameRequest(const char* name) {
-    const auto field = TextField<25>(name);
+    const auto field = RequestTextField<25>(name);
     SendFixedRequest(kPetRenameLayout, {std::span<const uint8_t>(field)});
 }
 void SendPetCommandRequest(int command) { SendFixedRequest(kPetCommandLayout, {uint32_t(command)}); }
@@ -57,11 +47,11 @@ bool SendPetResurrect(std::span<const int32_t> slots) {
 }
 
 void SendSecondNameChange(const char* text) {
-    const auto field = TextField<33>(text);
+    const auto field = RequestTextField<33>(text);
     SendFixedRequest(kSecondNameLayout, {std::span<const uint8_t>(field)});
 }
 void SendAnswerCaptcha(const char* answer) {
-    const auto field = TextField<17>(answer);
+    const auto field = RequestTextField<17>(answer);
     SendFixedRequest(kCaptchaAnswerLayout, {std::span<const uint8_t>(field)});
 }
 int SendAutoFightCheck(void*) {

@@ -51,6 +51,23 @@ def leave_game():
     return req(17)
 
 
+# The mailbox's requests.
+def send_mail(receiver, subject, body, copies=()):
+    head = bytearray(157)
+    name = receiver.encode('latin-1')[:32]
+    head[4:4 + len(name)] = name
+    struct.pack_into('<I', head, 37, len(copies))
+    text = subject.encode('latin-1')[:64]
+    head[78:78 + len(text)] = text
+    tail = body.encode('latin-1') + b'\0' + b''.join(c.encode('latin-1') + b'\0' for c in copies)
+    return req(256, bytes(head) + tail)
+
+
+def mail_value(oid, value):
+    """Out-ids 258, 259, 353 and 354: a zero byte at 6 and the value at 39."""
+    return req(oid, bytes(37) + struct.pack('<I', value))
+
+
 def chat(text):
     return req(1, text.encode('latin-1') + b'\0')
 

@@ -349,6 +349,11 @@ RULES = [
     (45, gc.req(45, struct.pack('<II', 5, 6)), 10), (46, gc.req(46, struct.pack('<BIQ', 30, 0, 77)), 15),
     (47, gc.req(47, struct.pack('<BII', 22, 1, 2)), 11), (306, gc.req(306, struct.pack('<IIQ', 300, 0, 77)), 18),
     (18, gc.req(18, struct.pack('<HI', 1, 2)), 8), (19, gc.req(19, struct.pack('<HI', 20, 1)), 8),
+    (256, gc.send_mail('Juna', 'Tea', 'at five', ['Ivo', 'Brin']), 159 + 8 + 9), (256, gc.send_mail('Juna', '', ''), 160),
+    (257, gc.req(257, bytes(4) + b'Aster'.ljust(33, b'\0')), 39), (258, gc.mail_value(258, 101), 43),
+    (259, gc.mail_value(259, 101), 43), (353, gc.mail_value(353, 101), 43), (354, gc.mail_value(354, 3), 43),
+    (267, gc.req(267), 2), (268, gc.req(268, struct.pack('<I', 7)), 6), (269, gc.req(269, struct.pack('<I', 7)), 6),
+    (270, gc.req(270, struct.pack('<I', 7)), 6), (361, gc.req(361, b'CODE'.ljust(64, b'\0')), 66),
 ]
 
 
@@ -403,6 +408,14 @@ class Requests(unittest.TestCase):
             ('out-id of the line', '9 0200' + '0300', 'the line names 9'),
             ('unknown out-id', '511 0200' + 'ff01', 'unknown out-id'),
             ('channel zero field', frame(gc.req(294, struct.pack('<IBI', 1, 4, 0) + b'a\0')), 'zero at 2 is 1'),
+            ('mail body without zero', frame(gc.send_mail('J', 's', 'b')[:-1] + b'b'), 'body at 159 has no zero byte'),
+            ('mail body over 4096', frame(gc.send_mail('J', 's', 'b' * 4096)), 'over its limit of 4096'),
+            ('mail copy name over 32', frame(gc.send_mail('J', 's', 'b', ['c' * 33])), 'copy name 0 of 33 bytes'),
+            ('mail empty copy name', frame(gc.send_mail('J', 's', 'b', ['a', ''])), 'copy name 1 of 0 bytes'),
+            ('mail copy count', frame(gc.send_mail('J', 's', 'b', ['a', 'b'])[:-2]), 'copy name 1 has no zero byte'),
+            ('mail bytes after the names', frame(gc.send_mail('J', 's', 'b', ['a']) + b'x'), 'end at'),
+            ('mail over 50 names', frame(gc.send_mail('J', 's', 'b', ['n%d' % i for i in range(51)])), 'over the limit of 50'),
+            ('mail value zero byte', frame(gc.req(258, bytes(4) + b'\1' + bytes(32) + struct.pack('<I', 1))), 'zero at 6 is 1'),
         ]
         rc, out = decode_lines([c[1] for c in cases])
         self.assertEqual(rc, 1)
@@ -411,6 +424,12 @@ class Requests(unittest.TestCase):
                 self.assertTrue(any(reason in v for v in o['violations']), o)
         rc, _ = decode_lines([frame(gc.stage_ready())])
         self.assertEqual(rc, 0)
+
+    def test_a_sent_mails_fields(self):
+        rc, out = decode_lines([frame(gc.send_mail('Juna', 'Tea', 'at five', ['Ivo', 'Brin']))])
+        self.assertEqual(rc, 0)
+        self.assertEqual(out[0]['fields'], {'receiver': 'Juna', 'copy_count': 2, 'subject': 'Tea', 'body': 'at five',
+                                            'copies': ['Ivo', 'Brin']})
 
     def test_six_byte_item_slot_command_is_a_warning(self):
         rc, out = decode_lines([frame(gc.req(18, struct.pack('<HI', 1, 2))[:6])])

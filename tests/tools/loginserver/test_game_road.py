@@ -2,6 +2,7 @@
 hand-over, entering, walking, chat, map changes on the same and on the second game server,
 leaving) with a clean log, the first-frame forms, the entering options, and every rule of the
 road producing its violation."""
+import json
 import os
 import shutil
 import socket
@@ -308,6 +309,43 @@ class Options(unittest.TestCase):
         g.send(gc.chat('modules'))
         self.assertEqual(modules(g), expected)
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'modules']), 2)
+    def test_mail_switch_command_and_requests(self):
+        # The two mails arrive after entering (65, then both header lists); the bodies, a sent
+        # mail, a taken attachment and the deletions are answered from the session's mailbox.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--mail-after', '0.2', '--rejoin-interval', '600'], 'key')
+        got = g.until(415, skip=skip)
+        self.assertEqual(ids(got)[-3:], [65, 60, 415])
+        normal = gm.decode_server(got[-2])['records']
+        self.assertEqual([(e['mail_id'], e['sender'], e['attach_length']) for e in normal], [(101, 'Wren', 16)])
+        system = gm.decode_server(got[-1])['records']
+        self.assertEqual([e['mail_id'] for e in system], [7])
+
+        g.send(gc.mail_value(258, 101))
+        read = gm.decode_server(g.until(61, skip=skip)[-1])
+        self.assertEqual(struct.unpack('<4I', bytes.fromhex(read['attachments'])), (2001, 2, 2002, 1))
+        self.assertTrue(read['body'])
+        g.send(gc.req(268, struct.pack('<I', 7)))
+        body = json.loads(gm.decode_server(g.until(416, skip=skip)[-1])['json'])
+        self.assertEqual(body['url'], 'https://example.org/town-news')
+        self.assertEqual(system[0]['attach_length'], len(json.dumps(body['attach'])))
+        g.send(gc.req(269, struct.pack('<I', 7)))
+        self.assertEqual(gm.decode_server(g.until(417, skip=skip)[-1])['result'], 0)
+        g.send(gc.send_mail('Wren', 'Thanks', 'Thank you!', ['Aster']))
+        self.assertEqual(gm.decode_server(g.until(59, skip=skip)[-1])['name'], 'Wren')
+        g.send(gc.mail_value(259, 101))
+        self.assertEqual(gm.decode_server(g.until(62, skip=skip)[-1])['result'], 0)
+        g.send(gc.req(257, bytes(4) + b'Aster'.ljust(33, b'\0')))
+        self.assertEqual(gm.decode_server(g.until(60, skip=skip)[-1])['records'], [])
+        g.send(gc.req(270, struct.pack('<I', 7)))
+        self.assertEqual(gm.decode_server(g.until(418, skip=skip)[-1])['result'], 0)
+        g.send(gc.req(267))
+        self.assertEqual(gm.decode_server(g.until(415, skip=skip)[-1])['records'], [])
+        # The chat command brings both back.
+        g.send(gc.chat('mail'))
+        self.assertEqual(ids(g.until(415, skip=skip))[-3:], [65, 60, 415])
+        self.assertEqual([e for e in s.events() if e.get('event') in ('violation', 'bad')], [])
+        self.assertEqual(len([e for e in s.events() if e.get('event') == 'mail']), 2)
 
     def test_progress_switch_and_command(self):
         # A level (message 19), a herb that comes (26) and goes while the tokens come (27), and
