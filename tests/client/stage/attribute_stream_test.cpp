@@ -661,10 +661,11 @@ TEST_F(AttributeStream, SavedDoneListAndCrownSetComeBackAfterAMapChange) {
     ASSERT_EQ(kept.size(), 6400u);
     EXPECT_EQ(kept[5] + kept[8], 2);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), uint8_t(1)), 2);
-    // The new map's own character starts without them.
-    data->ClearAchievements();
+    // The new map's message 2 makes the own character again, without them.
     stage_test::SeamCalls().clear();
     w->h.Receive(SelfAppear("\"crown_data\": \"06\""));
+    ASSERT_NE(w->Own(), nullptr);
+    data = w->Own()->PlayerData();
     EXPECT_TRUE(data->TestFlag(5));
     EXPECT_TRUE(data->TestFlag(8));
     EXPECT_FALSE(data->TestFlag(6));
