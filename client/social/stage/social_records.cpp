@@ -34,6 +34,29 @@ uint32_t SocialRecords::FindFurnitureKeyBySerial(uint64_t serial) {
     return 0;
 }
 
+bool SocialUiServices::FindFriend(uint32_t serial, UiFriend* out) {
+    const FriendRecord* f = records_.friends.FindFriend(serial);
+    if (!f) return false;
+    if (out) {
+        out->name = f->Name;
+        out->secondName = f->InfoText;
+        out->status = f->Status;
+    }
+    return true;
+}
+
+int SocialUiServices::FriendGroupSize(const char* group) {
+    return group ? static_cast<int>(records_.friends.GetGroupSize(group)) : 0;
+}
+
+int SocialUiServices::FriendGroupOnline(const char* group) { return group ? records_.friends.CountGroupOnline(group) : 0; }
+
+bool SocialUiServices::FriendTotals(int* all, int* online) {
+    if (all) *all = static_cast<int>(records_.friends.size());
+    if (online) *online = records_.friends.GetOnlineCount();
+    return true;
+}
+
 void RegisterSocialStageRecords() {
     RegisterMailMessageHandlers();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {

@@ -27,9 +27,14 @@ class SocialRecords;
 class SocialUiServices : public UiSocialServices {
 public:
     explicit SocialUiServices(SocialRecords& records) : records_(records) {}
+    // The friend tree's rows: a friend (name, info text, status) and the counts of groups.
+    bool FindFriend(uint32_t serial, UiFriend* out) override;
+    int FriendGroupSize(const char* group) override;
+    int FriendGroupOnline(const char* group) override;
+    bool FriendTotals(int* all, int* online) override;
 
 private:
-    [[maybe_unused]] SocialRecords& records_;
+    SocialRecords& records_;
 };
 
 class SocialRecords : public ISocialRecords {
@@ -48,6 +53,8 @@ public:
     bool IsFurnitureEditing() override { return furnitureEditing; }
 
     CFriendList friends;
+    // The recent private-chat partners and the black list.
+    CBlackList blackList;
     CStallList stalls;
     std::unique_ptr<CGvGManager> gvg;
     TranslateController translate;

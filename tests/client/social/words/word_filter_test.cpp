@@ -16,6 +16,7 @@
 #include "client/social/words/word_filter.h"
 #include "engine/charset/charset.h"
 #include "engine/config/xml_parse.h"
+#include "engine/util/client_utils.h"
 #include "tests/client/social/words/word_filter_reference.h"
 #include "tests/support/test_support.h"
 
