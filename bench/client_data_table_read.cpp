@@ -28,8 +28,8 @@
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
-#include "client/data/strings/string_tables.h"
 #include "client/data/strings/language.h"
+#include "client/data/strings/string_tables.h"
 #include "client/data/table/table_file.h"
 #include "client/data/tables/object_env.h"
 #include "client/data/tables/shop_tables.h"
@@ -37,6 +37,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/file_api.h"
 #include "engine/pak/pak.h"
+#include "tests/support/data_loaders.h"
 
 namespace {
 
@@ -236,7 +237,7 @@ struct LoadedSet {
         char cwd[4096];
         old = getcwd(cwd, sizeof cwd) ? cwd : ".";
         if (chdir(set.folder.c_str()) != 0) std::abort();
-        SetBattlePassLoader([] { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
         CreateStringArena();
     }
     ~LoadedSet() {
@@ -319,7 +320,7 @@ struct MountedDemo {
         CreateStringArena();
         SetLanguage(1);
         ApplySystemCharset("setting\\system_global.xml");
-        SetBattlePassLoader([] { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
         // The entries the load reads: the settings, strings and footprints of data1.pak (Big5
         // folders), not the window files, the colour table or server.xml.
         char name[kMaxPath];

@@ -26,7 +26,7 @@ constexpr int kCell = 32, kSide = 100;  // cells
 constexpr int kObjects = 2000, kEnemies = 500, kRange = 60;
 
 // The robot's settings: range and post from the store, through the Lua globals of their names.
-class BenchProgression : public ProgressionLink {
+class BenchProgression : public RobotStore {
 public:
     int RobotInt(int id) override { return id == 1 || id == 2 ? kSide / 2 * kCell : id == 3 ? kRange : 0; }
 };
@@ -51,7 +51,7 @@ struct Field {
         GetLuaObj()->SetGlobalInt("AF_INT_ORGPOSX", 1);
         GetLuaObj()->SetGlobalInt("AF_INT_ORGPOSY", 2);
         GetLuaObj()->SetGlobalInt("AF_INT_AUTOFIGHTRANGE", 3);
-        SetProgressionLink(&progression);
+        SetRobotStore(&progression);
         SetStageLink(&stageLink);
         own = dynamic_cast<CPlayerObject*>(sprites.CreateBareObject(0x1102, 0, 0, 0, 0, 0));
         own->pairA = 1;

@@ -25,7 +25,7 @@
 #include "client/data/tables/stage_tables.h"
 #include "client/world/chardef/char_def.h"
 #include "client/world/chars/char_figures.h"
-#include "client/world/links/world_links.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
 #include "client/world/objects/placed_objects.h"
@@ -41,11 +41,11 @@ namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-class FrameBenchShell : public ShellLink {
+class FrameBenchHost : public UiHost {
 public:
-    void SetPendingProcKind(int) override {}
-    int ScreenWidth() override { return kW; }
-    int ScreenHeight() override { return kH; }
+    int ScreenWidth() const override { return kW; }
+    int ScreenHeight() const override { return kH; }
+    bool ShadowSwitch() const override { return true; }
 };
 
 // The source tree: VEYRUN_SOURCE_DIR, else from this file's path (absolute, or relative to the
@@ -124,7 +124,7 @@ std::vector<CharFigure> RoadCharacters(int mapWidth) {
 
 struct FrameScene {
     std::filesystem::path folder;
-    FrameBenchShell shell;
+    FrameBenchHost host;
     CZBuffer depth;
     std::unique_ptr<CSpriteManager> sprites;
     std::unique_ptr<CStage> stage;
@@ -148,7 +148,7 @@ struct FrameScene {
         CreateStringArena();
         kStageTable.store->Allocate(static_cast<size_t>(kStageTable.max));
         if (!LoadStageTable("define.xml")) return;
-        SetShellLink(&shell);
+        SetUiHost(&host);
         if (StartRenderer() != 1) return;
         SetScreenSize(kW, kH);
         SetClipRect(0, 0, kW, kH);
@@ -185,7 +185,7 @@ struct FrameScene {
         ResetSharedShapes();
         ShutdownShapes();
         PakShutdown();
-        SetShellLink(nullptr);
+        SetUiHost(nullptr);
         std::error_code ignored;
         std::filesystem::current_path("/", ignored);
         std::filesystem::remove_all(folder, ignored);

@@ -56,20 +56,6 @@ public:
     void SetPendingProcKind(int kind) override {
         if (CProcManager* manager = GetProcManager()) manager->pendingKind_ = kind;
     }
-    int ScreenWidth() override { return GetScreenWidth(); }
-    int ScreenHeight() override { return GetScreenHeight(); }
-    bool DebugEnabled() override {
-        const CGameWnd* w = GetGameWnd();
-        return w && w->debug_ != 0;
-    }
-    int FirstInputDevice() override {
-        const CGameWnd* w = GetGameWnd();
-        return w ? w->commandKeys_ : -1;
-    }
-    int QuickSlotInputDevice() override {
-        const CGameWnd* w = GetGameWnd();
-        return w ? w->functionKeys_ : -1;
-    }
 };
 GameWndShellLink g_shellLink;
 
@@ -92,6 +78,14 @@ public:
     int ScreenHeight() const override {
         const CGameWnd* w = GetGameWnd();
         return w ? w->screenRect_[3] : 0;
+    }
+    int CommandKeyDevice() const override {
+        const CGameWnd* w = GetGameWnd();
+        return w ? w->commandKeys_ : -1;
+    }
+    int QuickSlotKeyDevice() const override {
+        const CGameWnd* w = GetGameWnd();
+        return w ? w->functionKeys_ : -1;
     }
     bool ShadowSwitch() const override {
         const CGameWnd* w = GetGameWnd();

@@ -8,6 +8,7 @@
 #include "client/stage/net/world_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/stage/net/request_index.h"
 #include "client/world/chars/char_object.h"
@@ -140,15 +141,15 @@ void ToggleLuaBool(const char* name) {
 }  // namespace
 
 GameWindowKeys::GameWindowKeys() {
-    ShellLink* link = GetShellLink();
-    device_ = link ? link->FirstInputDevice() : -1;
+    UiHost* host = GetUiHost();
+    device_ = host ? host->CommandKeyDevice() : -1;
 }
 bool GameWindowKeys::Down(int slot) { return device_ >= 0 && InputIsDown(device_, slot); }
 bool GameWindowKeys::Pressed(int slot) { return device_ >= 0 && InputIsPressed(device_, slot); }
 bool GameWindowKeys::CancelPressed() { return KeyIsPressed(kCancelKeySlot); }
 bool GameWindowKeys::QuickPressed(int slot) {
     if (quickDevice_ < 0)
-        if (ShellLink* link = GetShellLink()) quickDevice_ = link->QuickSlotInputDevice();
+        if (UiHost* host = GetUiHost()) quickDevice_ = host->QuickSlotKeyDevice();
     return quickDevice_ >= 0 && InputIsPressed(quickDevice_, slot);
 }
 
@@ -173,8 +174,7 @@ void CStageProc::RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed) {
             if (m && quickEmotes[size_t(row.value)] != 0) SendNetCommand(kEmoteCommand, quickEmotes[size_t(row.value)]);
         } else {
             UseQuickCommand(row.value, -1, true);
-            ShellLink* shell = GetShellLink();
-            if (row.action == QuickSlotAction::CommandAndReload && shell && shell->DebugEnabled() && wndManager_)
+            if (row.action == QuickSlotAction::CommandAndReload && UiDebugEnabled() && wndManager_)
                 wndManager_->ReloadScripts();
         }
         return;
@@ -246,7 +246,8 @@ void CStageProc::RunCommandKeyAction(int action, int feature) {
             // The robot's open flag turned over: its window's check control shows it, the
             // window script opens or closes the robot.
             int id = 0;
-            const bool open = RobotVariableId("DATAID_AUTOROBOT_ISOPEN_CHECK", &id) && progression().RobotGetBool(id);
+            RobotStore* store = GetRobotStore();
+            const bool open = store && RobotVariableId("DATAID_AUTOROBOT_ISOPEN_CHECK", &id) && store->RobotBool(id);
             const CWndBase* robot = wndManager_ ? wndManager_->GetWnd(lua.GetGlobalNumber("WND_AUTOROBOT")) : nullptr;
             CWndBase* check =
                 robot ? wndManager_->FindChild(robot->handle, lua.GetGlobalInt("AUTOROBOT_CHECK_RES_ID")) : nullptr;

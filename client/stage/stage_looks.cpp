@@ -48,14 +48,15 @@ bool CStageProc::ReplaceSkillInQuickCommands(int magicId) {
 
 bool CStageProc::ReplaceSkillInRobotSettings(int magicId) {
     const int group = MagicGroup(magicId);
-    if (group == 0) return false;
+    RobotStore* store = GetRobotStore();
+    if (group == 0 || !store) return false;
     bool changed = false;
     for (const char* key : kRobotSkillKeys) {
         int id = 0;
         if (!RobotVariableId(key, &id)) continue;
-        const int placed = progression().RobotGetInt(id);
+        const int placed = store->RobotInt(id);
         if (placed == magicId || MagicGroup(placed) != group) continue;
-        progression().RobotSetInt(id, magicId);
+        store->RobotSetInt(id, magicId);
         changed = true;
     }
     if (changed) GetStageUi().UpdateAutoFightWnd();
@@ -66,9 +67,10 @@ bool CStageProc::ReplaceSupportSkill(int magicId) {
     const int group = MagicGroup(magicId);
     int id = 0;
     if (group == 0 || !RobotVariableId(kSupportSkillKey, &id)) return false;
-    const int placed = progression().RobotGetInt(id);
-    const bool changed = placed != magicId && MagicGroup(placed) == group;
-    if (changed) progression().RobotSetInt(id, magicId);
+    RobotStore* store = GetRobotStore();
+    const int placed = store ? store->RobotInt(id) : 0;
+    const bool changed = store && placed != magicId && MagicGroup(placed) == group;
+    if (changed) store->RobotSetInt(id, magicId);
     GetStageUi().UpdateAutoOtherWnd();
     return changed;
 }

@@ -188,12 +188,14 @@ bool CStageProc::RobotVariableId(const char* globalName, int* id) {
 
 void CStageProc::SetRobotBool(const char* globalName, bool value) {
     int id = 0;
-    if (RobotVariableId(globalName, &id)) progression_->RobotSetBool(id, value);
+    RobotStore* store = GetRobotStore();
+    if (store && RobotVariableId(globalName, &id)) store->RobotSetBool(id, value);
 }
 
 void CStageProc::SetRobotInt(const char* globalName, int value) {
     int id = 0;
-    if (RobotVariableId(globalName, &id)) progression_->RobotSetInt(id, value);
+    RobotStore* store = GetRobotStore();
+    if (store && RobotVariableId(globalName, &id)) store->RobotSetInt(id, value);
 }
 
 void CStageProc::ResetFarmAndQuiz() {

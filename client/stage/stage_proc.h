@@ -786,7 +786,15 @@ private:
     private:
         CStageProc& proc_;
     };
-    class StageServices : public UiStageServices {};
+    // The proc's values as the toolkit and the world read them.
+    class StageServices : public UiStageServices {
+    public:
+        explicit StageServices(CStageProc& proc) : proc_(proc) {}
+        bool IsEntered() override { return proc_.IsEntered(); }
+
+    private:
+        CStageProc& proc_;
+    };
 
     void ShowConnectionLostBox(int textId);
     void ResetFarmAndQuiz();
@@ -812,7 +820,7 @@ private:
     CharacterArea character_{areaLinks_};
     AttributesArea attributes_{areaLinks_};
     EventsArea events_{areaLinks_};
-    StageServices stageServices_;
+    StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;
 };

@@ -12,6 +12,7 @@
 
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
+#include "tests/support/data_loaders.h"
 
 inline std::string& FuzzTableFolder() {
     static std::string folder;
@@ -53,10 +54,10 @@ inline void MakeFuzzTableFolder(const char* pattern) {
 inline bool LoadFuzzTables(const char* systemFile) {
     TableFolderScope here;
     CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
+    test_loaders::SetBattlePassLoader([] { return true; });
+    test_loaders::SetMallLayoutLoader([](const char*) { return true; });
     const bool ok = LoadStringTables(systemFile, 2) && LoadXmlDefine(systemFile);
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    test_loaders::SetBattlePassLoader(nullptr);
+    test_loaders::SetMallLayoutLoader(nullptr);
     return ok;
 }

@@ -51,9 +51,9 @@ bool EvLoader(const char* name, std::string& out) {
     return true;
 }
 
-struct EvFuzzServices : UiEventServices, UiBagServices, UiProgressionServices {
+struct EvFuzzServices : UiGameServices, UiEventServices, UiBagServices, UiProgressionServices {
     FuzzBytes* in = nullptr;
-    bool HasOwnPlayer() override { return in->U8() % 4 != 0; }
+    bool OwnCharacter(UiOwnCharacter*) override { return in->U8() % 4 != 0; }
     bool HasQuest(int) override { return in->U8() & 1; }
     int CountBagItem(int) override { return static_cast<int16_t>(in->U16()); }
     int ModuleRewardState(int, int) override { return static_cast<int>(in->U8() % 3) - 1; }
@@ -128,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::unique_ptr<UiServiceRegistration<UiEventServices>> r1;
         std::unique_ptr<UiServiceRegistration<UiBagServices>> r2;
         std::unique_ptr<UiServiceRegistration<UiProgressionServices>> r3;
-        if (in.U8() & 1) {
+        const bool registered = in.U8() & 1;
+        if (registered) {
+            SetUiGameServices(&services);
             r1 = std::make_unique<UiServiceRegistration<UiEventServices>>(&services);
             r2 = std::make_unique<UiServiceRegistration<UiBagServices>>(&services);
             r3 = std::make_unique<UiServiceRegistration<UiProgressionServices>>(&services);
@@ -269,6 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         m.DestroyAllWindows();
         DestroyWindowLua();
+        if (registered) SetUiGameServices(nullptr);
     }
     SetUiInput(previous);
     GetScriptRefs().Clear();

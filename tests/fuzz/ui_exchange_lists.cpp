@@ -31,6 +31,7 @@
 #include "gfx/render/render_state.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_ui_input.h"
+#include "tests/support/data_loaders.h"
 
 namespace {
 
@@ -96,11 +97,11 @@ bool ExLoadTables(FuzzBytes& in) {
     ExInFolder here;
     ExWrite("ex_exchange.xml", xml + "</root>");
     CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
+    test_loaders::SetBattlePassLoader([] { return true; });
+    test_loaders::SetMallLayoutLoader([](const char*) { return true; });
     const bool ok = LoadStringTables("ex_sys.xml", 2) && LoadXmlDefine("ex_sys.xml");
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    test_loaders::SetBattlePassLoader(nullptr);
+    test_loaders::SetMallLayoutLoader(nullptr);
     return ok;
 }
 

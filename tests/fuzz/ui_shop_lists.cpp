@@ -31,6 +31,7 @@
 #include "gfx/render/render_state.h"
 #include "tests/fuzz/fuzz_bytes.h"
 #include "tests/fuzz/fuzz_ui_input.h"
+#include "tests/support/data_loaders.h"
 
 namespace {
 
@@ -153,11 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  "setting/rewardcondition.xml"})
             ShopWrite(name, "<root/>");
         CreateStringArena();
-        SetBattlePassLoader([] { return true; });
-        SetMallLayoutLoader([](const char*) { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
+        test_loaders::SetMallLayoutLoader([](const char*) { return true; });
         const bool ok = LoadStringTables("sh_sys.xml", 2) && LoadXmlDefine("sh_sys.xml");
-        SetBattlePassLoader(nullptr);
-        SetMallLayoutLoader(nullptr);
+        test_loaders::SetBattlePassLoader(nullptr);
+        test_loaders::SetMallLayoutLoader(nullptr);
         if (!ok) std::abort();
         return true;
     }();

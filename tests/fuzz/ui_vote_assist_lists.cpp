@@ -17,6 +17,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -37,7 +38,7 @@ bool VaLoader(const char* name, std::string& out) {
     return true;
 }
 
-struct VaFuzzServices : UiGameServices, UiBagServices, UiAssistServices, UiVoteDrawServices {
+struct VaFuzzServices : UiGameServices, UiBagServices, UiOwnCharacterServices, UiVoteDrawServices {
     FuzzBytes* in = nullptr;
     bool OwnCharacter(UiOwnCharacter*) override { return in->U8() % 4 != 0; }
     int CountBagItem(int) override { return static_cast<int32_t>(in->U16() | in->U16() << 16); }
@@ -142,12 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         services.in = &in;
         const bool registered = in.U8() & 1;
         std::unique_ptr<UiServiceRegistration<UiBagServices>> r1;
-        std::unique_ptr<UiServiceRegistration<UiAssistServices>> r2;
+        std::unique_ptr<UiServiceRegistration<UiOwnCharacterServices>> r2;
         std::unique_ptr<UiServiceRegistration<UiVoteDrawServices>> r3;
         if (registered) {
             SetUiGameServices(&services);
             r1 = std::make_unique<UiServiceRegistration<UiBagServices>>(&services);
-            r2 = std::make_unique<UiServiceRegistration<UiAssistServices>>(&services);
+            r2 = std::make_unique<UiServiceRegistration<UiOwnCharacterServices>>(&services);
             r3 = std::make_unique<UiServiceRegistration<UiVoteDrawServices>>(&services);
         }
         if (m.LoadWindowResource("va.xml", false)) {

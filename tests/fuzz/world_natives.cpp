@@ -131,7 +131,7 @@ public:
 
 // The robot's settings by store id: a value and a list of numbers or texts whose count may be
 // 0, huge (generated items) or larger than the items held (malformed).
-class FuzzRobot : public ProgressionLink {
+class FuzzRobot : public RobotStore {
 public:
     struct Variable {
         int value = 0;
@@ -334,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStage field;
     field.CreateEmpty(16 * 32, 16 * 32, in.U8() % 4 == 0 ? 3 : 1);
     FuzzRobot robot;
-    SetProgressionLink(&robot);
+    SetRobotStore(&robot);
     InitWindowLua(&Windows());
     std::vector<WndHandle> opened;
     if (CLuaObj* lua = GetLuaObj()) FillRobot(in, robot, *lua, opened);
@@ -406,7 +406,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sprites->DeleteAll();
     DestroyWindowLua();
     for (WndHandle h : opened) Windows().DestroyWnd(h);
-    SetProgressionLink(nullptr);
+    SetRobotStore(nullptr);
     SetStageLink(nullptr);
     return 0;
 }

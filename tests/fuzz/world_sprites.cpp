@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "client/data/tables/chardef.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/own_character_services.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
@@ -61,7 +62,7 @@ const char kBubbleDefinitions[] =
     "<bubble_data number=\"3\" obdnum=\"7\" toffsetx=\"0\" toffsety=\"0\" tcolor=\"65280\"/></root>";
 
 // The quest book of the quest marks: answers from the fuzz input.
-class FuzzQuestBook : public ProgressionLink {
+class FuzzQuestBook : public ProgressionLink, public UiEventServices {
 public:
     bool HasQuest(int id) override { return (answers >> (id % 8)) & 1; }
     bool QuestSideAllowed(int id) override { return (answers >> ((id + 1) % 8)) & 1; }
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager->Init();
     FuzzQuestBook questBook;
     SetProgressionLink(&questBook);
+    UiServiceRegistration<UiEventServices> questBookHolds(&questBook);
     std::vector<ObjectHandle> handles;
     std::unique_ptr<CSprite> kept;
     int16_t depth[32][32];

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/world/links/world_links.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/map/stage.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
@@ -16,11 +16,11 @@
 
 namespace {
 
-class StageCellsShell : public ShellLink {
+class StageCellsHost : public UiHost {
 public:
-    void SetPendingProcKind(int) override {}
-    int ScreenWidth() override { return 320; }
-    int ScreenHeight() override { return 200; }
+    int ScreenWidth() const override { return 320; }
+    int ScreenHeight() const override { return 200; }
+    bool ShadowSwitch() const override { return true; }
 };
 
 // Reads the operation arguments; past the end every value is 0.
@@ -96,9 +96,9 @@ void RunCellOps(CStage& stage, StageCellsInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static StageCellsShell shell;
+    static StageCellsHost host;
     static bool started = [] {
-        SetShellLink(&shell);
+        SetUiHost(&host);
         StartRenderer();
         SetScreenSize(320, 200);
         SetClipRect(0, 0, 320, 200);

@@ -3,7 +3,11 @@
 // in tests that link those libraries.
 #pragma once
 #include "client/app/shell_links.h"
+#include "client/ui/game_controls/check_vote_lists.h"
+#include "client/ui/game_controls/exchange_list.h"
+#include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/ui/wnd/ui_host.h"
 #include "client/world/links/world_links.h"
 #include "tests/support/seam_recording.h"
@@ -21,6 +25,12 @@ public:
 #define STAGE_LINK_OP SEAM_RECORDING
 #include "client/world/links/world_link_ops.def"
 #undef STAGE_LINK_OP
+};
+class RecordingRobotStore : public RobotStore {
+public:
+#define ROBOT_STORE_OP SEAM_RECORDING
+#include "client/world/links/world_link_ops.def"
+#undef ROBOT_STORE_OP
 };
 class RecordingProgressionLink : public ProgressionLink {
 public:
@@ -64,6 +74,36 @@ public:
 #define UI_SOCIAL_OP SEAM_RECORDING
 #include "client/ui/wnd/game_service_ops.def"
 #undef UI_SOCIAL_OP
+};
+class RecordingUiOwnCharacterServices : public UiOwnCharacterServices {
+public:
+#define UI_OWN_CHARACTER_OP SEAM_RECORDING
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_OWN_CHARACTER_OP
+};
+class RecordingUiRecordServices : public UiRecordServices {
+public:
+#define UI_RECORD_OP SEAM_RECORDING
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_RECORD_OP
+};
+class RecordingUiEventServices : public UiEventServices {
+public:
+#define UI_EVENT_OP SEAM_RECORDING
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_EVENT_OP
+};
+class RecordingUiExchangeServices : public UiExchangeServices {
+public:
+#define UI_EXCHANGE_OP SEAM_RECORDING
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_EXCHANGE_OP
+};
+class RecordingUiVoteDrawServices : public UiVoteDrawServices {
+public:
+#define UI_VOTE_DRAW_OP SEAM_RECORDING
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_VOTE_DRAW_OP
 };
 class RecordingUiHost : public UiHost {
 public:

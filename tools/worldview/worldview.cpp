@@ -28,7 +28,7 @@
 #include "client/data/tables/chardef.h"
 #include "client/world/chardef/char_def.h"
 #include "client/world/chars/char_figures.h"
-#include "client/world/links/world_links.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/map/stage.h"
 #include "client/world/map/stage_frame.h"
 #include "client/world/objects/placed_objects.h"
@@ -70,14 +70,15 @@ bool ParseNumber(const char* text, long low, long high, long* out) {
     return end != text && *end == '\0' && *out >= low && *out <= high;
 }
 
-// The screen size the stage takes its view from.
-class ViewShell : public ShellLink {
+// The game window's values the world reads: the screen size the stage takes its view from, and
+// the shadows on.
+class ViewHost : public UiHost {
 public:
-    ViewShell(int w, int h) : w_(w), h_(h) { SetShellLink(this); }
-    ~ViewShell() override { SetShellLink(nullptr); }
-    void SetPendingProcKind(int) override {}
-    int ScreenWidth() override { return w_; }
-    int ScreenHeight() override { return h_; }
+    ViewHost(int w, int h) : w_(w), h_(h) { SetUiHost(this); }
+    ~ViewHost() override { SetUiHost(nullptr); }
+    int ScreenWidth() const override { return w_; }
+    int ScreenHeight() const override { return h_; }
+    bool ShadowSwitch() const override { return true; }
 
 private:
     int w_, h_;
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
         LoadCharDef();
     }
     if (status == 0) {
-        ViewShell shell(width, height);
+        ViewHost host(width, height);
         CZBuffer depth;
         CSpriteManager sprites;
         sprites.Init();

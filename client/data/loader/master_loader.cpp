@@ -36,28 +36,18 @@ namespace {
 std::atomic<bool> g_stopRequested{false};
 std::unique_ptr<CStaticString> g_textStore;
 std::vector<LoadTraceEntry> g_trace;
-std::atomic<BattlePassLoader> g_battlePassLoader{nullptr};
-std::atomic<MallLayoutLoader> g_mallLayoutLoader{nullptr};
+std::atomic<ProgressionDataLoader*> g_progressionLoader{nullptr};
+std::atomic<SocialDataLoader*> g_socialLoader{nullptr};
 LoadStepHook g_stepHook = nullptr;
 
-constexpr const char* kNoLoader = "no loader registered";
-
 bool LoadMallLayoutStep(const char* systemFile) {
-    MallLayoutLoader loader = g_mallLayoutLoader.load();
-    if (!loader) {
-        SetLoadFailureNote(kNoLoader);
-        return false;
-    }
-    return loader(systemFile);
+    SocialDataLoader* loader = g_socialLoader.load();
+    return loader ? loader->LoadMallLayout(systemFile) : NoDataLoader();
 }
 
 bool LoadBattlePassStep(const char*) {
-    BattlePassLoader loader = g_battlePassLoader.load();
-    if (!loader) {
-        SetLoadFailureNote(kNoLoader);
-        return false;
-    }
-    return loader();
+    ProgressionDataLoader* loader = g_progressionLoader.load();
+    return loader ? loader->LoadBattlePass() : NoDataLoader();
 }
 
 using F = StepPolicy;
@@ -211,8 +201,12 @@ void PrepareStores() {
 
 }  // namespace
 
-void SetBattlePassLoader(BattlePassLoader loader) { g_battlePassLoader.store(loader); }
-void SetMallLayoutLoader(MallLayoutLoader loader) { g_mallLayoutLoader.store(loader); }
+bool NoDataLoader() {
+    SetLoadFailureNote("no loader registered");
+    return false;
+}
+void SetProgressionDataLoader(ProgressionDataLoader* loader) { g_progressionLoader.store(loader); }
+void SetSocialDataLoader(SocialDataLoader* loader) { g_socialLoader.store(loader); }
 
 bool IsLoadStopRequested() { return g_stopRequested.load(std::memory_order_relaxed); }
 void RequestLoadStop() { g_stopRequested.store(true, std::memory_order_relaxed); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/seam_list.h"
+
 class CStaticString;
 struct TableSpec;
 
@@ -28,13 +30,27 @@ CStaticString& DataTextStore();
 // that load again and again, such as fuzz targets).
 void ClearXmlDefineRecords();
 
-// Loaders of the libraries above the data tables, which they register at start-up (this library
-// never includes them). Null unregisters. Without a battle-pass loader its step fails the load
-// ("no loader registered"); without a mall-layout loader its step fails and is ignored.
-using BattlePassLoader = bool (*)();
-using MallLayoutLoader = bool (*)(const char* systemFile);
-void SetBattlePassLoader(BattlePassLoader loader);
-void SetMallLayoutLoader(MallLayoutLoader loader);
+// Loaders of the libraries above the data tables (data_loader_ops.def), which each registers at
+// start-up for the program's life (this library never includes them); null unregisters. The
+// loading thread reads the registrations.
+// The rows' neutral answer: notes "no loader registered" as the step's failure, false.
+bool NoDataLoader();
+class ProgressionDataLoader {
+public:
+    virtual ~ProgressionDataLoader() = default;
+#define PROGRESSION_DATA_OP SEAM_VIRTUAL
+#include "client/data/loader/data_loader_ops.def"
+#undef PROGRESSION_DATA_OP
+};
+class SocialDataLoader {
+public:
+    virtual ~SocialDataLoader() = default;
+#define SOCIAL_DATA_OP SEAM_VIRTUAL
+#include "client/data/loader/data_loader_ops.def"
+#undef SOCIAL_DATA_OP
+};
+void SetProgressionDataLoader(ProgressionDataLoader* loader);
+void SetSocialDataLoader(SocialDataLoader* loader);
 
 // The load order: one row per step and sub-step.
 enum class StepPolicy : uint8_t {

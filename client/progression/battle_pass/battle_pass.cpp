@@ -405,4 +405,14 @@ const BattlePassTask* GetBattlePassWeekRandomTask(int32_t id) { return TaskIn(4,
 
 void ReleaseBattlePassData() { Tables() = BattlePassTables{}; }
 
-void RegisterBattlePassLoader() { SetBattlePassLoader(LoadBattlePassData); }
+namespace {
+class BattlePassDataLoader : public ProgressionDataLoader {
+public:
+    bool LoadBattlePass() override { return LoadBattlePassData(); }
+};
+}  // namespace
+
+void RegisterBattlePassLoader() {
+    static BattlePassDataLoader loader;
+    SetProgressionDataLoader(&loader);
+}

@@ -83,7 +83,7 @@ const std::map<int32_t, BattlePassTask>& BattlePassTasks(int kind);
 // Empties the tables and the season (as before a load).
 void ReleaseBattlePassData();
 
-// Registers LoadBattlePassData with the master data loader.
+// Registers LoadBattlePassData with the master data loader (for the program's life).
 void RegisterBattlePassLoader();
 
 // The battle pass state of the own character. Held by the stage proc for its life; the season,

@@ -74,10 +74,16 @@ void ProgressionRecords::DrawModules() {
     if (modules) modules->DrawAll();
 }
 
-void ProgressionRecords::RobotSetBool(int id, bool value) { CRobotData::Instance()->SetBool(id, value); }
-bool ProgressionRecords::RobotGetBool(int id) { return CRobotData::Instance()->GetBool(id); }
-void ProgressionRecords::RobotSetInt(int id, int value) { CRobotData::Instance()->SetInt(id, value); }
-int ProgressionRecords::RobotGetInt(int id) { return CRobotData::Instance()->GetInt(id); }
+int ProgressionRobotStore::RobotInt(int id) { return CRobotData::Instance()->GetInt(id); }
+bool ProgressionRobotStore::RobotBool(int id) { return CRobotData::Instance()->GetBool(id); }
+bool ProgressionRobotStore::RobotSetBool(int id, bool value) {
+    CRobotData::Instance()->SetBool(id, value);
+    return value;
+}
+bool ProgressionRobotStore::RobotSetInt(int id, int value) {
+    CRobotData::Instance()->SetInt(id, value);
+    return true;
+}
 void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->ClearDirty(); }
 bool ProgressionRecords::RobotSave() { return CRobotData::Instance()->Save(nullptr); }
 bool ProgressionRecords::RobotIsDirty() { return CRobotData::Instance()->IsDirty(); }

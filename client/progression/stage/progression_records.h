@@ -3,8 +3,8 @@
 // views, the mini-game object, the world-boss list, emotes, crowns, collections, roulette,
 // battle pass, reward conditions and time-limited offers): one set per proc, reached by the proc through IProgressionRecords. RegisterProgressionStageRecords makes
 // the proc use this set. While the set lives, the item-lock mode and the own character answer
-// the window toolkit (UiGameServices), and the set answers its progression questions
-// (UiProgressionServices).
+// the window toolkit (UiGameServices), the set answers its progression questions
+// (UiProgressionServices) and the auto-play store answers the world and the proc (RobotStore).
 #pragma once
 #include <array>
 #include <memory>
@@ -25,12 +25,28 @@
 #include "client/progression/world_boss/world_boss_info.h"
 #include "client/stage/stage_features.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/world/links/world_links.h"
 
 // Stops every running routine of the three robot scripts (none run until the auto-play
 // scripts exist).
 void StopRobotScripts();
 
 class ProgressionRecords;
+
+// The auto-play store (CRobotData) as the world's natives, the maps and the stage proc read and
+// write it, registered for its life.
+class ProgressionRobotStore : public RobotStore {
+public:
+    ProgressionRobotStore() { SetRobotStore(this); }
+    ~ProgressionRobotStore() override { ClearRobotStore(this); }
+    ProgressionRobotStore(const ProgressionRobotStore&) = delete;
+    ProgressionRobotStore& operator=(const ProgressionRobotStore&) = delete;
+    int RobotInt(int id) override;
+    bool RobotBool(int id) override;
+    // The boolean setter answers the value it stored, the integer setter true.
+    bool RobotSetBool(int id, bool value) override;
+    bool RobotSetInt(int id, int value) override;
+};
 
 // The progression set's answers to the window toolkit (modules, battle pass, reward conditions,
 // offers): each row answers from its record once its feature carries it out, the neutral value
@@ -64,10 +80,6 @@ public:
     bool PetSlotSettingRequest(uint8_t* out) override;
     void UpdateModules() override;
     void DrawModules() override;
-    void RobotSetBool(int id, bool value) override;
-    bool RobotGetBool(int id) override;
-    void RobotSetInt(int id, int value) override;
-    int RobotGetInt(int id) override;
     void RobotClearDirty() override;
     bool RobotSave() override;
     bool RobotIsDirty() override;
@@ -119,6 +131,7 @@ private:
     ItemLockGameServices gameServices_{itemLock, proc_};
     ProgressionUiServices uiServices_{*this};
     UiServiceRegistration<UiProgressionServices> uiServicesRegistration_{&uiServices_};
+    ProgressionRobotStore robotStore_;
 };
 
 // Makes every new stage proc own a ProgressionRecords set (veyrun_main.cpp calls it).

@@ -20,4 +20,14 @@ bool LoadMallLayout(const char* systemFile) {
     return true;
 }
 
-void RegisterMallLayoutLoader() { SetMallLayoutLoader(LoadMallLayout); }
+namespace {
+class MallLayoutDataLoader : public SocialDataLoader {
+public:
+    bool LoadMallLayout(const char* systemFile) override { return ::LoadMallLayout(systemFile); }
+};
+}  // namespace
+
+void RegisterMallLayoutLoader() {
+    static MallLayoutDataLoader loader;
+    SetSocialDataLoader(&loader);
+}

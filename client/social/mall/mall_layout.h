@@ -7,5 +7,5 @@
 // is missing, or the layout file opens; false when the named layout file cannot be opened.
 bool LoadMallLayout(const char* systemFile);
 
-// Registers LoadMallLayout with the master data loader.
+// Registers LoadMallLayout with the master data loader (for the program's life).
 void RegisterMallLayoutLoader();

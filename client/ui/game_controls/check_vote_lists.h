@@ -7,6 +7,7 @@
 
 #include "client/ui/game_controls/exchange_rows.h"
 #include "client/ui/wnd/wnd_list.h"
+#include "engine/core/seam_list.h"
 
 // The state shared by the game lists' rows: the record's state, the cursor shown as down on a
 // checked row and as normal on others.
@@ -51,7 +52,9 @@ struct VtDrawRow {
 class UiVoteDrawServices {
 public:
     virtual ~UiVoteDrawServices() = default;
-    virtual void ShowItemTooltip(WndHandle list, int itemId, int x, int y) {}
+#define UI_VOTE_DRAW_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_VOTE_DRAW_OP
 };
 
 class CWndVtDrawList : public CWndList {

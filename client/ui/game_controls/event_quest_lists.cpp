@@ -26,10 +26,6 @@ namespace {
 int32_t EqSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 UiEventServices* EqServices() { return GetUiService<UiEventServices>(); }
-bool EqOwnPlayer() {
-    UiEventServices* s = EqServices();
-    return s && s->HasOwnPlayer();
-}
 
 int EqState(const ListItem* item) {
     const int s = item ? std::clamp(static_cast<int>(item->state), 0, 3) : 0;
@@ -171,7 +167,7 @@ void CWndJumpMapTree::BuildClassIndex() {
 
 int CWndJumpMapTree::ShowClass(int classId) {
     stageKnown = true;
-    if (!EqOwnPlayer()) return 0;
+    if (!UiHasOwnCharacter()) return 0;
     Clear();
     const auto found = classIndex.find(classId);
     static const std::set<int32_t> none;
@@ -223,7 +219,7 @@ WndHandle CWndJumpMapTree::HitTest(int x, int y, int wheel, uint32_t mouseCode) 
         }
     }
     remembered = n;
-    if (stageKnown && EqOwnPlayer()) {
+    if (stageKnown && UiHasOwnCharacter()) {
         if (auto* text = dynamic_cast<CWndStatic*>(EqGlobalChild(m, kWindowGlobal, kItemCountText)))
             text->SetText(EqFormat(255, GetMsgString(kCountTextId), {UiCountBagItem(kTeleportItem)}).c_str());
     }

@@ -1,8 +1,9 @@
 // The quest tree (tracked quests marked, at most 20), the teleport window's jump-map tree
 // (destinations of a class grouped by map, a button per row and the count of teleport items), the
 // daily event schedule with its travel and help buttons, the activity board's activities and web
-// links, the time-limited offers and the roulette log. What they ask of the world (the own player,
-// the quest book, the bag) comes through UiEventServices and the bag services.
+// links, the time-limited offers and the roulette log. What they ask of the world comes through
+// the game services (the own character), UiEventServices (game_services.h: the quest book) and
+// the bag services.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -10,17 +11,9 @@
 #include <string>
 
 #include "client/ui/game_controls/quest_row.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_tree.h"
-
-class UiEventServices {
-public:
-    virtual ~UiEventServices() = default;
-    // The stage has the own player object.
-    virtual bool HasOwnPlayer() { return false; }
-    // The player's quest book holds the quest.
-    virtual bool HasQuest(int questId) { return false; }
-};
 
 // ---- quest tree ----
 

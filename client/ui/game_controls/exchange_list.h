@@ -8,6 +8,7 @@
 #include <map>
 
 #include "client/ui/game_controls/item_tooltip_list.h"
+#include "engine/core/seam_list.h"
 
 class CWndEdit;
 class CWndScroll;
@@ -19,10 +20,9 @@ struct ExchangeDefine;
 class UiExchangeServices {
 public:
     virtual ~UiExchangeServices() = default;
-    // The stage refills the exchange window (CStageProc::UpdateExchangeWnd).
-    virtual void UpdateExchangeWnd() {}
-    // The item in a slot of the own character's bag: false for an empty slot or no character.
-    virtual bool BagSlot(int slot, int* itemId, int* count, uint32_t* flags) { return false; }
+#define UI_EXCHANGE_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_EXCHANGE_OP
 };
 
 // The row data of an exchange row (12 bytes in the design).

@@ -13,6 +13,7 @@
 #include "client/ui/game_controls/item_draw.h"
 #include "client/ui/game_controls/list_row_draw.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/util/client_utils.h"
@@ -28,11 +29,6 @@ std::string PsFormat(const char* format, std::initializer_list<FormatArg> args) 
 
 std::string PsOwnText(const ListItem* item) { return std::string(item->text, strnlen(item->text, sizeof item->text)); }
 
-bool PsOwnCharacter() {
-    UiGameServices* s = GetUiGameServices();
-    UiOwnCharacter own;
-    return s && s->OwnCharacter(&own);
-}
 
 }  // namespace
 
@@ -168,7 +164,7 @@ int CWndAssistList::FindEntry(int kind, int id) const {
 }
 
 int CWndAssistList::SetEntry(int kind, int id, int flags, int index) {
-    if (!PsOwnCharacter()) return -2;
+    if (!UiHasOwnCharacter()) return -2;
     int icon = 0, count = 0;
     if (kind == 1) {
         const MagicDefine* magic = datas::GetMagicData(id);
@@ -210,8 +206,8 @@ int CWndAssistList::SetEntry(int kind, int id, int flags, int index) {
 }
 
 void CWndAssistList::Refresh() {
-    if (!PsOwnCharacter()) return;
-    UiAssistServices* s = GetUiService<UiAssistServices>();
+    if (!UiHasOwnCharacter()) return;
+    UiOwnCharacterServices* s = GetUiService<UiOwnCharacterServices>();
     for (int row = GetItemCount() - 1; row >= 0; --row) {
         auto* a = static_cast<AssistRow*>(GetItemData(row));
         if (!a) continue;

@@ -12,15 +12,6 @@
 
 class CIconShape;
 
-// What the assist list asks of the own character: its magic checks (the bag count comes through
-// UiBagServices::CountBagItem, the character's presence through UiGameServices::OwnCharacter).
-class UiAssistServices {
-public:
-    virtual ~UiAssistServices() = default;
-    virtual bool CanUseMagic(int magicId) { return true; }
-    virtual bool CanUseItemMagic(int itemId) { return true; }
-};
-
 struct PetListRow {
     int32_t petId = 0;
     int32_t value = 0;  // shown with text 959

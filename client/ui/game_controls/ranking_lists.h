@@ -9,6 +9,7 @@
 #include <string>
 
 #include "client/ui/wnd/wnd_list.h"
+#include "engine/core/seam_list.h"
 
 // ---- shared conventions ----
 
@@ -38,8 +39,9 @@ struct WorldBossInfoRecord {
 class UiRecordServices {
 public:
     virtual ~UiRecordServices() = default;
-    virtual int WorldBossCount() { return 0; }
-    virtual bool WorldBossRecord(int index, WorldBossInfoRecord* out) { return false; }
+#define UI_RECORD_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_RECORD_OP
 };
 
 // ---- records ----

@@ -51,6 +51,11 @@ bool UiRewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t*
     UiProgressionServices* s = GetUiService<UiProgressionServices>();
     return s && s->RewardProgress(activityId, conditionId, value, claimed);
 }
+bool UiHasOwnCharacter() {
+    UiGameServices* s = GetUiGameServices();
+    UiOwnCharacter own;
+    return s && s->OwnCharacter(&own);
+}
 bool UiStageEntered() {
     UiStageServices* s = GetUiService<UiStageServices>();
     return s && s->IsEntered();

@@ -101,6 +101,15 @@ public:
 #undef UI_PROGRESSION_OP
 };
 
+// The quest book as the quest tree and the world's quest marks read it.
+class UiEventServices {
+public:
+    virtual ~UiEventServices() = default;
+#define UI_EVENT_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_EVENT_OP
+};
+
 // A friend as the social lists read it.
 struct UiFriend {
     const char* name = "";
@@ -148,5 +157,7 @@ bool UiBattlePassState(UiBattlePass* out);
 int UiBattlePassTaskValue(int kind, int taskId);
 bool UiRewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t* claimed);
 bool UiStageEntered();
+// The world has an own character (UiGameServices::OwnCharacter answers one).
+bool UiHasOwnCharacter();
 bool UiFindFriend(uint32_t serial, UiFriend* out);
 const char* UiOfferRemainingText(int offerId);

@@ -12,6 +12,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/npc_tables.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/icon_shape.h"
 #include "client/world/chardef/char_def.h"
 #include "client/world/chars/player_object.h"
@@ -104,10 +105,6 @@ int ViewWidth() {
     return GetCurrentStage() ? v.viewWidth : g_render.screenWidth;
 }
 
-bool ShadowsOn() {
-    ShellLink* shell = GetShellLink();
-    return !shell || shell->ShadowsShown();
-}
 
 // The palette-shift channels of a layer around a draw; both are switched off after it.
 class LayerSwapScope {
@@ -389,7 +386,7 @@ void CCharObject::RefreshMountWaitFrame() {
 
 void CCharObject::NotifyLookChanged() {
     StageLink* stage = GetStageLink();
-    if (!stage || handle == 0 || !stage->StageEntered()) return;
+    if (!stage || handle == 0 || !UiStageEntered()) return;
     stage->RefreshCharInfo(handle, ScriptOptionOn("ShowCharInfo"));
 }
 
@@ -641,7 +638,7 @@ void CCharObject::Draw() {
                           (lightIntensity + (strong ? 2 : 0)) & 0xFF);
     }
     if (!hidden) {
-        if (ShadowsOn()) DrawShadow(x, y);
+        if (MapShadowsShown()) DrawShadow(x, y);
         if (IsMode1()) DrawSideMarkA(x, y);
         if (IsMode3()) DrawSideMarkB(x, y);
         if (IsMode2() && !marksOff) DrawSideMarkC(x, y);
@@ -655,7 +652,7 @@ void CCharObject::DrawBody(int x, int y, int depth) {
     const int group = GetDirectionGroup();
     if (primary_ && secondary_) SyncLayerEntries(-1);
     DrawFigure(x, y, depth, group);
-    if (ShadowsOn()) DrawShadow(x, y);
+    if (MapShadowsShown()) DrawShadow(x, y);
 }
 
 void CCharObject::DrawShadow(int x, int y) {

@@ -10,6 +10,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/quest_tables.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/world/chars/char_states.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
@@ -90,6 +91,13 @@ void CCharObject::HideGroundMarker() {
     groundMarker = 0;
 }
 
+namespace {
+bool QuestBookHolds(int questId) {
+    UiEventServices* book = GetUiService<UiEventServices>();
+    return book && book->HasQuest(questId);
+}
+}  // namespace
+
 void CCharObject::UpdateQuestMark() {
     if (!IsKindOf(kNpcClassCode) || tableId == 0 || !manager) return;
     CSprite* ownSprite = manager->GetObject(manager->mainPlayer);
@@ -114,7 +122,7 @@ void CCharObject::UpdateQuestMark() {
         else if (!book->QuestLifeSkillReached(id)) failure = 5;
         else if (book->QuestFinished(id)) failure = 6;
         else if (player && player->FindActiveQuest(id)) failure = 7;
-        else if (((q->quest_type >= 1 && q->quest_type <= 4) || q->repeat != 0) && book->HasQuest(id)) failure = 8;
+        else if (((q->quest_type >= 1 && q->quest_type <= 4) || q->repeat != 0) && QuestBookHolds(id)) failure = 8;
         if (failure >= 0) {
             state = failure;
             continue;

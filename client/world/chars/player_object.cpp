@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "client/data/tables/item_tables.h"
-#include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/own_character_services.h"
 #include "client/world/chars/magic_fields.h"
@@ -76,9 +75,9 @@ int ActionCountdownAtPoint(int kind) { return Countdown(kind, true); }
 
 // The own character's answers to the toolkit's game lists and buttons: its bag counts, its magic
 // and item checks (on itself) and its player data, registered for as long as it exists.
-class CPlayerObject::UiAnswers : public UiBagServices, public UiAssistServices, public UiOwnCharacterServices {
+class CPlayerObject::UiAnswers : public UiBagServices, public UiOwnCharacterServices {
 public:
-    explicit UiAnswers(CPlayerObject* own) : own_(own), bag_(this), assist_(this), character_(this) {}
+    explicit UiAnswers(CPlayerObject* own) : own_(own), bag_(this), character_(this) {}
     int CountBagItem(int itemId) override { return own_->CountBagItem(itemId); }
     bool CanUseMagic(int magicId) override { return own_->CanUseMagic(magicId, own_->handle, 0); }
     bool CanUseItemMagic(int itemId) override { return own_->CanUseItemMagic(itemId, own_->handle); }
@@ -90,7 +89,6 @@ public:
 private:
     CPlayerObject* own_;
     UiServiceRegistration<UiBagServices> bag_;
-    UiServiceRegistration<UiAssistServices> assist_;
     UiServiceRegistration<UiOwnCharacterServices> character_;
 };
 

@@ -13,6 +13,11 @@ void SetShellLink(ShellLink* link) { Slot<ShellLink>() = link; }
 ShellLink* GetShellLink() { return Slot<ShellLink>(); }
 void SetStageLink(StageLink* link) { Slot<StageLink>() = link; }
 StageLink* GetStageLink() { return Slot<StageLink>(); }
+void SetRobotStore(RobotStore* store) { Slot<RobotStore>() = store; }
+void ClearRobotStore(RobotStore* store) {
+    if (Slot<RobotStore>() == store) Slot<RobotStore>() = nullptr;
+}
+RobotStore* GetRobotStore() { return Slot<RobotStore>(); }
 void SetProgressionLink(ProgressionLink* link) { Slot<ProgressionLink>() = link; }
 ProgressionLink* GetProgressionLink() { return Slot<ProgressionLink>(); }
 void SetSocialLink(SocialLink* link) { Slot<SocialLink>() = link; }

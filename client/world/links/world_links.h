@@ -52,7 +52,7 @@ struct StageMallBagEntry {
     uint16_t count = 0;
 };
 
-// The four links, generated from world_link_ops.def.
+// The links, generated from world_link_ops.def.
 class ShellLink {
 public:
     virtual ~ShellLink() = default;
@@ -67,6 +67,14 @@ public:
 #define STAGE_LINK_OP SEAM_VIRTUAL
 #include "client/world/links/world_link_ops.def"
 #undef STAGE_LINK_OP
+};
+
+class RobotStore {
+public:
+    virtual ~RobotStore() = default;
+#define ROBOT_STORE_OP SEAM_VIRTUAL
+#include "client/world/links/world_link_ops.def"
+#undef ROBOT_STORE_OP
 };
 
 class ProgressionLink {
@@ -89,6 +97,11 @@ void SetShellLink(ShellLink* link);
 ShellLink* GetShellLink();
 void SetStageLink(StageLink* link);
 StageLink* GetStageLink();
+// The auto-play store's owner (the progression record set) registers it for its life; only the
+// store still registered is cleared (ClearRobotStore).
+void SetRobotStore(RobotStore* store);
+void ClearRobotStore(RobotStore* store);
+RobotStore* GetRobotStore();
 void SetProgressionLink(ProgressionLink* link);
 ProgressionLink* GetProgressionLink();
 void SetSocialLink(SocialLink* link);

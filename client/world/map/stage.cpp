@@ -10,6 +10,7 @@
 #include "client/data/tables/stage_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/ui/wnd/soft_cursor.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/links/world_links.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/terrain/icon_map.h"
@@ -39,9 +40,8 @@ inline int FloorDiv(int64_t v, int d) {
 }
 
 bool SlotHeld(int slot) {
-    ShellLink* link = GetShellLink();
-    if (!link) return false;
-    const int device = link->FirstInputDevice();
+    UiHost* host = GetUiHost();
+    const int device = host ? host->CommandKeyDevice() : -1;
     return device >= 0 && InputIsDown(device, slot);
 }
 
@@ -85,8 +85,8 @@ CStage::~CStage() {
 }
 
 void CStage::ComputeViewSize() {
-    ShellLink* link = GetShellLink();
-    int w = link ? link->ScreenWidth() : 0, h = link ? link->ScreenHeight() : 0;
+    UiHost* host = GetUiHost();
+    int w = host ? host->ScreenWidth() : 0, h = host ? host->ScreenHeight() : 0;
     if (w <= 0 || h <= 0) w = g_render.screenWidth, h = g_render.screenHeight;
     w = std::max(w, 0), h = std::max(h, 0);
     screenWidth_ = w, screenHeight_ = h;

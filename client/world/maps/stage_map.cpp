@@ -341,17 +341,17 @@ bool CStageMap::DrawStagePicture(CWndBase* host, CStage* stage) {
 
 // The auto-fight and auto-gather areas, clipped to the picture.
 void CStageMap::DrawRobotAreas(CStage* stage) {
-    ProgressionLink* progression = GetProgressionLink();
-    if (!progression) return;
+    RobotStore* store = GetRobotStore();
+    if (!store) return;
     const int picLeft = hostLeft_ + pictureOffsetX_, picTop = hostTop_ + pictureOffsetY_;
     UiPainter& painter = Painter();
     CLua& lua = GetLua();
     for (const AreaVariables& a : kAreas) {
-        if (!progression->RobotBool(lua.GetGlobalInt(a.shown))) continue;
-        const int64_t x = progression->RobotInt(lua.GetGlobalInt(a.x));
-        const int64_t y = progression->RobotInt(lua.GetGlobalInt(a.y));
-        const int64_t r = progression->RobotInt(lua.GetGlobalInt(a.range));
-        const int stageId = progression->RobotInt(lua.GetGlobalInt(a.stage));
+        if (!store->RobotBool(lua.GetGlobalInt(a.shown))) continue;
+        const int64_t x = store->RobotInt(lua.GetGlobalInt(a.x));
+        const int64_t y = store->RobotInt(lua.GetGlobalInt(a.y));
+        const int64_t r = store->RobotInt(lua.GetGlobalInt(a.range));
+        const int stageId = store->RobotInt(lua.GetGlobalInt(a.stage));
         if (x == -1 || y == -1 || stageId != stage->StageId()) continue;
         const int64_t left = (x - kAreaCell * r) * scaledW_ / mapW_ + pictureOffsetX_;
         const int64_t top = (mapH_ - kAreaCell * r - y - 1) * scaledH_ / mapH_ + pictureOffsetY_;

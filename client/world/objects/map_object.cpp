@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "client/data/text/text_functions.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -130,10 +131,6 @@ DrawBlend BlendOf(uint32_t flags) {
     return kBlendPlain;
 }
 
-bool ShadowsShown() {
-    ShellLink* shell = GetShellLink();
-    return !shell || shell->ShadowsShown();
-}
 
 bool IsScaled(const CSprite& s) { return s.scaleX != 0x10000 || s.scaleY != 0x10000; }
 
@@ -145,6 +142,11 @@ bool BoxOnScreen(ShapeHandle* shape, int sx, int sy) {
 }
 
 }  // namespace
+
+bool MapShadowsShown() {
+    UiHost* host = GetUiHost();
+    return !host || host->ShadowSwitch();
+}
 
 bool MapShadowName(const char* shapeName, bool mirrored, std::string* out) {
     const std::string full = shapeName ? shapeName : "";
@@ -175,7 +177,7 @@ void CMapObject::Draw() {
         ShapeHandle* shape = GetCurrentShape();
         const int py = gy + v.verticalOffset - (z >> 16);
         if (!shape || !IsOnScreen(sx, py, shape)) {
-            if (ShadowsShown()) DrawShadow(sx, gy + v.verticalOffset);
+            if (MapShadowsShown()) DrawShadow(sx, gy + v.verticalOffset);
             return;
         }
         const int layer = MapDrawLayer(drawLayer, spriteFlags, v.viewBottom, mapY);
@@ -209,7 +211,7 @@ void CMapObject::Draw() {
                 SetDrawLevel(-1);
             }
         }
-        if (ShadowsShown()) DrawShadow(sx, gy + v.verticalOffset);
+        if (MapShadowsShown()) DrawShadow(sx, gy + v.verticalOffset);
     }
     AddOwnLight(sx, gy);
 }
@@ -332,7 +334,7 @@ void CHouseOut::Draw() {
     ShapeHandle* shape = GetCurrentShape();
     const int py = gy + v.verticalOffset - (z >> 16);
     if (shape && IsOnScreen(sx, py, shape)) DrawPlain(sx, py, MapDrawLayer(drawLayer, spriteFlags, v.viewBottom, y >> 16), shape);
-    if (ShadowsShown()) DrawShadow(sx, gy + v.verticalOffset);
+    if (MapShadowsShown()) DrawShadow(sx, gy + v.verticalOffset);
 }
 
 void CSpeechBubble::Draw() {

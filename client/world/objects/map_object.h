@@ -25,6 +25,9 @@ int MapDrawLayer(int32_t layer, uint32_t flags, int viewBottom, int y);
 
 // The shadow's file name of a frame's shape ("SHAPE\MONSTER\ABC.SHP" -> "MONSTER\ABs.shp", "ABm"
 // mirrored); false when the folder is shorter than its six-character prefix or the name is empty.
+// Whether map objects draw their shadows: the game window's shadow switch, on while no game
+// window is registered (tools and tests that draw the world alone).
+bool MapShadowsShown();
 bool MapShadowName(const char* shapeName, bool mirrored, std::string* out);
 
 // 0xRRGGBB to RGB565.

@@ -102,7 +102,7 @@ int32_t NativeAutoMallTake(int32_t itemId) {
                           static_cast<int>(entry.count));
             stage->AddAutoHistoryLog(line);
             stage->UpdateAutoMallWnd(line);
-            if (ProgressionLink* p = GetProgressionLink())
+            if (RobotStore* p = GetRobotStore())
                 p->RobotSetInt(SettingId("AM_INT_CURRENTPOINT"), Clamp32(int64_t{SettingInt("AM_INT_CURRENTPOINT")} + s.mallPrice));
         }
         const bool stackable = (item->flag & 0x10000000) != 0;

@@ -71,24 +71,24 @@ int SettingId(const char* global) {
     return lua ? lua->GetGlobalInt(global) : 0;
 }
 int SettingInt(const char* global) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p ? p->RobotInt(SettingId(global)) : 0;
 }
 bool SettingBool(const char* global) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p && p->RobotBool(SettingId(global));
 }
 int SettingCount(const char* global) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     const int n = p ? p->RobotListCount(SettingId(global)) : 0;
     return n < 0 ? 0 : n;
 }
 int SettingIntItem(const char* global, int i) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p ? p->RobotIntListItem(SettingId(global), i) : 0;
 }
 const char* SettingTextItem(const char* global, int i) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     const char* t = p ? p->RobotStringListItem(SettingId(global), i) : nullptr;
     return t ? t : "";
 }
@@ -99,7 +99,7 @@ bool SettingTextListHas(const char* global, const char* name) {
     return false;
 }
 void MarkItemUsed() {
-    if (ProgressionLink* p = GetProgressionLink()) p->RobotSetBool(kRobotItemUsed, true);
+    if (RobotStore* p = GetRobotStore()) p->RobotSetBool(kRobotItemUsed, true);
 }
 
 // A window is open while the window whose handle its Lua global holds exists.

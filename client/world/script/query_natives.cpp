@@ -11,6 +11,7 @@
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
 #include "client/world/chars/player_object.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/links/world_links.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -106,10 +107,7 @@ int32_t NativeGetNpcId(CSprite* o) {
 // INT_MIN has no 32-bit absolute value: the largest one stands for it.
 int32_t NativeAbs(int32_t v) { return v == INT32_MIN ? INT32_MAX : (v < 0 ? -v : v); }
 
-int32_t NativeIsDebugMode() {
-    ShellLink* shell = GetShellLink();
-    return shell && shell->DebugEnabled() ? 1 : 0;
-}
+int32_t NativeIsDebugMode() { return UiDebugEnabled() ? 1 : 0; }
 
 int32_t NativeHasWeaponType15or16() { return OwnWeaponOfType({15, 16}) ? 1 : 0; }
 int32_t NativeHasWeaponType13() { return OwnWeaponOfType({13}) ? 1 : 0; }
@@ -174,32 +172,32 @@ int32_t NativeGetWeightRoom() {
 
 // The auto-play store.
 int32_t NativeRobotListCount(int32_t id) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p ? p->RobotListCount(id) : 0;
 }
 int32_t NativeRobotGetInt(int32_t id) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p ? p->RobotInt(id) : 0;
 }
 int32_t NativeRobotGetBool(int32_t id) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p && p->RobotBool(id) ? 1 : 0;
 }
 const char* NativeRobotGetString(int32_t id) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     const char* s = p ? p->RobotString(id) : nullptr;
     return s ? s : "";
 }
 int32_t NativeRobotGetIntListItem(int32_t id, int32_t i) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p ? p->RobotIntListItem(id, i) : 0;
 }
 int32_t NativeRobotGetPairFirst(int32_t id, int32_t i) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p ? p->RobotPairFirst(id, i) : 0;
 }
 int32_t NativeRobotGetPairSecond(int32_t id, int32_t i) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p ? p->RobotPairSecond(id, i) : 0;
 }
 int32_t NativePopLiveTarget() {
@@ -207,16 +205,16 @@ int32_t NativePopLiveTarget() {
     return stage ? static_cast<int32_t>(stage->PopLiveTarget()) : 0;
 }
 int32_t NativeRobotSetBool(int32_t id, int32_t value) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     return p && p->RobotSetBool(id, value == 1) ? 1 : 0;
 }
 const char* NativeRobotGetStringListItem(int32_t id, int32_t i) {
-    ProgressionLink* p = GetProgressionLink();
+    RobotStore* p = GetRobotStore();
     const char* s = p ? p->RobotStringListItem(id, i) : nullptr;
     return s ? s : "";
 }
 void NativeRobotSetInt(int32_t id, int32_t value) {
-    if (ProgressionLink* p = GetProgressionLink()) p->RobotSetInt(id, value);
+    if (RobotStore* p = GetRobotStore()) p->RobotSetInt(id, value);
 }
 
 int32_t NativeTestCharFlags(CCharObject* c, uint32_t mask2, uint32_t mask1) {

@@ -31,6 +31,7 @@
 #include "platform/net/net_frame.h"
 #include "platform/sound/dxsound.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/ui_host.h"
 
 namespace {
 
@@ -296,12 +297,12 @@ void NativeClearItemUseFlag() {
 
 int32_t RoundUp32(int v) { return v <= 0 ? 0 : static_cast<int32_t>((static_cast<int64_t>(v) + 31) / 32 * 32); }
 int32_t NativeGetViewWidth() {
-    ShellLink* shell = GetShellLink();
-    return shell ? RoundUp32(shell->ScreenWidth()) : 0;
+    UiHost* host = GetUiHost();
+    return host ? RoundUp32(host->ScreenWidth()) : 0;
 }
 int32_t NativeGetViewHeight() {
-    ShellLink* shell = GetShellLink();
-    return shell ? RoundUp32(shell->ScreenHeight()) : 0;
+    UiHost* host = GetUiHost();
+    return host ? RoundUp32(host->ScreenHeight()) : 0;
 }
 int32_t NativeReturnZero() { return 0; }
 

@@ -27,6 +27,7 @@
 #include "platform/video/dxvideo.h"
 #include "platform/window/dxerror.h"
 #include "platform/window/dxwnd_devices.h"
+#include "tests/support/data_loaders.h"
 #include "tests/support/golden.h"
 #include "tests/support/test_support.h"
 
@@ -60,7 +61,7 @@ public:
         ClearWindowLoadStop();
         // The program entry registers the progression library's battle-pass loader; these tests
         // link no library above the shell, so a stand-in that accepts the data set takes its place.
-        SetBattlePassLoader([] { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
         ClearDxErrorText();
         SetEngineError(0);
         EngineInit();

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "client/data/loader/master_loader.h"
+#include "tests/support/data_loaders.h"
 
 namespace {
 
 class DataLoadLinks : public ::testing::Environment {
 public:
     void SetUp() override {
-        SetBattlePassLoader([] { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
     }
 };
 

@@ -14,9 +14,9 @@
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
-#include "client/data/table/data_log.h"
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/table/data_log.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/object_env.h"
 #include "client/data/tables/quest_tables.h"
@@ -25,6 +25,7 @@
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
+#include "tests/support/data_loaders.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -81,7 +82,7 @@ public:
         CreateStringArena();
         SetLanguage(language);
         ApplySystemCharset(kDemoSystemFile);
-        SetBattlePassLoader([] {
+        test_loaders::SetBattlePassLoader([] {
             if (XmlOpen("setting\\battlepass.xml") != 0) return false;
             XmlClose();
             return true;
@@ -91,7 +92,7 @@ public:
         CObjectEnvData::Instance().Clear();
         FreeXmlDefine();
         FreeStringTables();
-        SetBattlePassLoader([] { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
         PakUnmountAllPaks();
         PakShutdown();
         EngineShutdown();

@@ -24,6 +24,7 @@
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/pak/pak.h"
+#include "tests/support/data_loaders.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -54,8 +55,8 @@ bool OpensFile(const char* file) {
 
 // Stand-ins for the loaders of the libraries above: each opens its file.
 void RegisterFileLoaders() {
-    SetBattlePassLoader([] { return OpensFile("setting\\battlepass.xml"); });
-    SetMallLayoutLoader([](const char*) { return OpensFile("setting\\mall\\layout.xml"); });
+    test_loaders::SetBattlePassLoader([] { return OpensFile("setting\\battlepass.xml"); });
+    test_loaders::SetMallLayoutLoader([](const char*) { return OpensFile("setting\\mall\\layout.xml"); });
 }
 
 // The client's loads in this process, in the game folder.
@@ -74,8 +75,8 @@ public:
         CObjectEnvData::Instance().Clear();
         FreeXmlDefine();
         FreeStringTables();
-        SetBattlePassLoader([] { return true; });
-        SetMallLayoutLoader(nullptr);
+        test_loaders::SetBattlePassLoader([] { return true; });
+        test_loaders::SetMallLayoutLoader(nullptr);
         PakUnmountAllPaks();
         PakShutdown();
         EngineShutdown();
@@ -284,8 +285,8 @@ TEST(LoadLinks, WithoutABattlePassLoaderStep47FailsTheLoad) {
     for (const char* f : {"fuse.xml", "worldboss.xml", "shop.xml", "rewardcondition.xml", "battlepass.xml"})
         testing_support::WriteFile(dir / (std::string("setting/") + f), "<root/>");
     testing_support::WriteFile(dir / "sys.xml", "<root/>");
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    test_loaders::SetBattlePassLoader(nullptr);
+    test_loaders::SetMallLayoutLoader(nullptr);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadXmlDefine("sys.xml"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -298,7 +299,7 @@ TEST(LoadLinks, WithoutABattlePassLoaderStep47FailsTheLoad) {
         if (e.work == "LoadMallLayout") {
             EXPECT_EQ(e.result, StepResult::Failed);
         }
-    SetBattlePassLoader([] { return true; });
+    test_loaders::SetBattlePassLoader([] { return true; });
     EXPECT_TRUE(LoadXmlDefine("sys.xml"));
     FreeXmlDefine();
 }

@@ -16,6 +16,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/progression/battle_pass/battle_pass.h"
 #include "tests/client/stage/support/feature_fixture.h"
+#include "tests/support/data_loaders.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ class BattlePassTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directories(dir_ / "setting"); }
     void TearDown() override {
-        SetBattlePassLoader(nullptr);
+        test_loaders::SetBattlePassLoader(nullptr);
         FreeXmlDefine();
     }
     TempDir dir_;

@@ -8,6 +8,7 @@
 #include "client/data/loader/master_loader.h"
 #include "client/data/table/data_log.h"
 #include "client/social/mall/mall_layout.h"
+#include "tests/support/data_loaders.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -19,8 +20,8 @@ class MallLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directories(dir_ / "mall"); }
     void TearDown() override {
-        SetMallLayoutLoader(nullptr);
-        SetBattlePassLoader(nullptr);
+        test_loaders::SetMallLayoutLoader(nullptr);
+        test_loaders::SetBattlePassLoader(nullptr);
         FreeXmlDefine();
     }
     TempDir dir_;
@@ -65,7 +66,7 @@ TEST_F(MallLayoutTest, TheRegisteredLoaderRunsAsStep39AndItsResultIsIgnored) {
     for (const char* f : {"fuse.xml", "worldboss.xml", "shop.xml", "rewardcondition.xml"})
         WriteFile(dir_ / (std::string("setting/") + f), "<root/>");
     WriteFile(dir_ / "sys.xml", R"(<root><malllayout load="mall\gone.xml"/></root>)");
-    SetBattlePassLoader([] { return true; });
+    test_loaders::SetBattlePassLoader([] { return true; });
     // Unregistered: the step fails and the load goes on.
     testing::internal::CaptureStdout();
     EXPECT_TRUE(LoadXmlDefine("sys.xml"));

@@ -515,23 +515,23 @@ TEST_F(EventStream, LearnedMagicReplacesTheOlderMagicOfItsGroup) {
     const std::string quickBefore = "2.4=1:210 3.0=1:220 3.1=2:210";
     const std::vector<Case> cases = {
         {"the group's settings take the new magic", 211, 210,
-         "ResetQuickCommandSlots(2) UpdateQuickCommandWnd() RobotGetInt(7001) RobotSetInt(7001 211) RobotGetInt(7006) "
-         "RobotSetInt(7006 211) UpdateAutoFightWnd() RobotGetInt(7010) RobotSetInt(7010 211) UpdateAutoOtherWnd() "
+         "ResetQuickCommandSlots(2) UpdateQuickCommandWnd() RobotInt(7001) RobotSetInt(7001 211) RobotInt(7006) "
+         "RobotSetInt(7006 211) UpdateAutoFightWnd() RobotInt(7010) RobotSetInt(7010 211) UpdateAutoOtherWnd() "
          "UpdateSkillList(1) UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 211 | quick: " +
              quickBefore + " -> 2.4=1:211 3.0=1:220 3.1=2:210"},
         {"auto-play settings of another group stay", 211, 220,
-         "ResetQuickCommandSlots(2) UpdateQuickCommandWnd() RobotGetInt(7001) RobotGetInt(7006) RobotGetInt(7010) "
+         "ResetQuickCommandSlots(2) UpdateQuickCommandWnd() RobotInt(7001) RobotInt(7006) RobotInt(7010) "
          "UpdateAutoOtherWnd() UpdateSkillList(1) UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 211 | "
          "quick: " + quickBefore + " -> 2.4=1:211 3.0=1:220 3.1=2:210"},
         {"the same magic again changes nothing", 210, 210,
-         "RobotGetInt(7001) RobotGetInt(7006) RobotGetInt(7010) UpdateAutoOtherWnd() UpdateSkillList(1) "
+         "RobotInt(7001) RobotInt(7006) RobotInt(7010) UpdateAutoOtherWnd() UpdateSkillList(1) "
          "UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 210 | quick: " + quickBefore + " -> " + quickBefore},
         {"a magic without a group replaces nothing", 230, 210,
          "UpdateSkillList(1) UpdateSkillList(0) UpdateQuickCommandWnd() | learned:  -> 230 | quick: " + quickBefore +
              " -> " + quickBefore},
     };
     for (const Case& c : cases) {
-        stage_test::SeamAnswers()["RobotGetInt"] = c.placed;
+        stage_test::SeamAnswers()["RobotInt"] = c.placed;
         w->proc().quickCommands = {};
         ASSERT_TRUE(w->proc().SetQuickCommand(2, 4, 1, 210, false));
         ASSERT_TRUE(w->proc().SetQuickCommand(3, 0, 1, 220, false));
@@ -543,7 +543,7 @@ TEST_F(EventStream, LearnedMagicReplacesTheOlderMagicOfItsGroup) {
                   c.effect)
             << c.what;
     }
-    stage_test::SeamAnswers().erase("RobotGetInt");
+    stage_test::SeamAnswers().erase("RobotInt");
 }
 
 // Records whose index lies outside the table they write, each between two valid records: the

@@ -24,11 +24,13 @@ std::map<std::string, std::vector<std::string>> RowsByName() {
 #define ROW_OF(list) [&](const char* name) { rows[name].push_back(list); }
 #define SHELL_LINK_OP(R, name, params, args, neutral) ROW_OF("ShellLink")(#name);
 #define STAGE_LINK_OP(R, name, params, args, neutral) ROW_OF("StageLink")(#name);
+#define ROBOT_STORE_OP(R, name, params, args, neutral) ROW_OF("RobotStore")(#name);
 #define PROGRESSION_LINK_OP(R, name, params, args, neutral) ROW_OF("ProgressionLink")(#name);
 #define SOCIAL_LINK_OP(R, name, params, args, neutral) ROW_OF("SocialLink")(#name);
 #include "client/world/links/world_link_ops.def"
 #undef SHELL_LINK_OP
 #undef STAGE_LINK_OP
+#undef ROBOT_STORE_OP
 #undef PROGRESSION_LINK_OP
 #undef SOCIAL_LINK_OP
 #define UI_GAME_OP(R, name, params, args, neutral) ROW_OF("UiGameServices")(#name);
@@ -38,6 +40,11 @@ std::map<std::string, std::vector<std::string>> RowsByName() {
 #define UI_SOCIAL_OP(R, name, params, args, neutral) ROW_OF("UiSocialServices")(#name);
 #define UI_WINDOW_LOGIC_OP(R, name, params, args, neutral) ROW_OF("UiWindowLogicServices")(#name);
 #define UI_HOST_OP(R, name, params, args, neutral) ROW_OF("UiHost")(#name);
+#define UI_OWN_CHARACTER_OP(R, name, params, args, neutral) ROW_OF("UiOwnCharacterServices")(#name);
+#define UI_RECORD_OP(R, name, params, args, neutral) ROW_OF("UiRecordServices")(#name);
+#define UI_EVENT_OP(R, name, params, args, neutral) ROW_OF("UiEventServices")(#name);
+#define UI_EXCHANGE_OP(R, name, params, args, neutral) ROW_OF("UiExchangeServices")(#name);
+#define UI_VOTE_DRAW_OP(R, name, params, args, neutral) ROW_OF("UiVoteDrawServices")(#name);
 #include "client/ui/wnd/game_service_ops.def"
 #undef UI_GAME_OP
 #undef UI_BAG_OP
@@ -46,6 +53,11 @@ std::map<std::string, std::vector<std::string>> RowsByName() {
 #undef UI_SOCIAL_OP
 #undef UI_WINDOW_LOGIC_OP
 #undef UI_HOST_OP
+#undef UI_OWN_CHARACTER_OP
+#undef UI_RECORD_OP
+#undef UI_EVENT_OP
+#undef UI_EXCHANGE_OP
+#undef UI_VOTE_DRAW_OP
 #define SHELL_STAGE_OP(R, name, params, args, neutral) ROW_OF("ShellStageLinks")(#name);
 #define SHELL_PROGRESSION_OP(R, name, params, args, neutral) ROW_OF("ShellProgressionLinks")(#name);
 #define SHELL_SOCIAL_OP(R, name, params, args, neutral) ROW_OF("ShellSocialLinks")(#name);
@@ -61,20 +73,19 @@ std::map<std::string, std::vector<std::string>> RowsByName() {
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
 #undef SOCIAL_OP
+#define PROGRESSION_DATA_OP(R, name, params, args, neutral) ROW_OF("ProgressionDataLoader")(#name);
+#define SOCIAL_DATA_OP(R, name, params, args, neutral) ROW_OF("SocialDataLoader")(#name);
+#include "client/data/loader/data_loader_ops.def"
+#undef PROGRESSION_DATA_OP
+#undef SOCIAL_DATA_OP
 #undef ROW_OF
     return rows;
 }
 
 }  // namespace
 
-// The operations that still stand in two lists, each pair with a different meaning or answer to
-// reconcile first: the world's screen size is the frame's, the toolkit's the game area's; the
-// world's debug switch and the toolkit's read the same setting; the auto-play store's setters
-// answer in the world and not in the stage's record set. The list only shrinks: a new operation
-// in two lists, or one of these merged, fails here.
-TEST(SeamLists, NoOperationStandsInTwoListsButTheFiveLeftToMerge) {
-    const std::set<std::string> leftToMerge = {"DebugEnabled", "RobotSetBool", "RobotSetInt", "ScreenHeight",
-                                               "ScreenWidth"};
+// An operation that two libraries need stands in the list of the lower one, which both reach.
+TEST(SeamLists, NoOperationStandsInTwoLists) {
     std::set<std::string> inTwo;
     size_t rows = 0;
     for (const auto& [name, lists] : RowsByName()) {
@@ -82,11 +93,13 @@ TEST(SeamLists, NoOperationStandsInTwoListsButTheFiveLeftToMerge) {
         if (lists.size() > 1) inTwo.insert(name);
     }
     EXPECT_GT(rows, 200u) << "every list was read";
-    EXPECT_EQ(inTwo, leftToMerge);
+    EXPECT_EQ(inTwo, std::set<std::string>{});
     const auto rowsOf = RowsByName();
     EXPECT_EQ(rowsOf.at("AddSystemMessage"), std::vector<std::string>{"UiWindowLogicServices"});
     EXPECT_EQ(rowsOf.at("DestroyWndByName"), std::vector<std::string>{"UiWindowLogicServices"});
     EXPECT_EQ(rowsOf.at("BindItemTooltip"), std::vector<std::string>{"UiWindowLogicServices"});
+    EXPECT_EQ(rowsOf.at("ScreenWidth"), std::vector<std::string>{"UiHost"});
+    EXPECT_EQ(rowsOf.at("RobotSetBool"), std::vector<std::string>{"RobotStore"});
 }
 
 TEST(SeamLists, RecordingDoublesRecordTheCallAndAnswerTheNeutralValue) {
@@ -94,13 +107,16 @@ TEST(SeamLists, RecordingDoublesRecordTheCallAndAnswerTheNeutralValue) {
     SeamAnswers().clear();
     seam_test::RecordingStageLink stage;
     seam_test::RecordingProgressionLink progression;
+    seam_test::RecordingRobotStore store;
+    seam_test::RecordingUiOwnCharacterServices own;
     seam_test::RecordingUiHost host;
     seam_test::RecordingUiSocialServices social;
     seam_test::RecordingShellSocialLinks words;
     stage.SendChat("hello");
     EXPECT_EQ(stage.WatchedServerIdAt(0), 0u);
     EXPECT_TRUE(progression.QuestSideAllowed(12)) << "the row's neutral answer";
-    EXPECT_STREQ(progression.RobotString(3), "");
+    EXPECT_STREQ(store.RobotString(3), "");
+    EXPECT_TRUE(own.CanUseMagic(40)) << "the row's neutral answer";
     EXPECT_EQ(host.CommandKeyDevice(), -1);
     SeamAnswers()["ScreenWidth"] = 1280;
     EXPECT_EQ(host.ScreenWidth(), 1280) << "the answer the test set";
@@ -113,6 +129,7 @@ TEST(SeamLists, RecordingDoublesRecordTheCallAndAnswerTheNeutralValue) {
         {"WatchedServerId", {}},
         {"QuestSideAllowed", {"12"}},
         {"RobotString", {"3"}},
+        {"CanUseMagic", {"40"}},
         {"CommandKeyDevice", {}},
         {"ScreenWidth", {}},
         {"FilterBannedWords", {"ptr", "true", "false"}},

@@ -10,6 +10,7 @@
 
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/links/world_links.h"
@@ -284,10 +285,10 @@ TEST_F(CommandKeys, AltWithThePetKeySendsThePetsNextBehaviour) {
     EXPECT_TRUE(capture.frames().empty()) << "without Alt or Ctrl nothing is sent";
 }
 
-// The game window's shell with its debug setting.
-class DebugShell : public ShellLink {
+// The game window with its debug setting.
+class DebugHost : public UiHost {
 public:
-    bool DebugEnabled() override { return debug; }
+    bool DebugEnabled() const override { return debug; }
     bool debug = false;
 };
 
@@ -324,9 +325,9 @@ TEST_F(CommandKeys, QuickSlotBindingsWithAndWithoutAlt) {
         }
     }
     // Slot 9 reloads the window scripts (a new Lua state) only with the debug setting.
-    DebugShell shell;
-    ShellLink* previous = GetShellLink();
-    SetShellLink(&shell);
+    DebugHost shell;
+    UiHost* previous = GetUiHost();
+    SetUiHost(&shell);
     GetLua().SetGlobalInt("KEPT", 5);
     Tick({}, {}, false, {9});
     EXPECT_EQ(GetLua().GetGlobalInt("KEPT"), 5) << "no reload without the debug setting";
@@ -335,7 +336,7 @@ TEST_F(CommandKeys, QuickSlotBindingsWithAndWithoutAlt) {
     EXPECT_EQ(GetLua().GetGlobalInt("KEPT"), 5) << "only slot 9 reloads";
     Tick({}, {}, false, {9});
     EXPECT_EQ(GetLua().GetGlobalInt("KEPT"), 0) << "reloaded";
-    SetShellLink(previous);
+    SetUiHost(previous);
     h_.stage().spriteManager_ = nullptr;
     sprites.DeleteAll();
 }

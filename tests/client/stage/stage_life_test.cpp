@@ -568,10 +568,6 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->SetPetSuitStyle(3);
         uint8_t slotRequest[15] = {};
         p->PetSlotSettingRequest(slotRequest);
-        p->RobotSetBool(5, true);
-        p->RobotGetBool(5);
-        p->RobotSetInt(6, -1);
-        p->RobotGetInt(6);
         p->RobotClearDirty();
         p->RobotSave();
         p->RobotDelete();
@@ -627,8 +623,6 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
         {"SetPetSuitStyle", {"3"}},       {"PetSlotSettingRequest", {"ptr"}},
-        {"RobotSetBool", {"5", "true"}}, {"RobotGetBool", {"5"}},
-        {"RobotSetInt", {"6", "-1"}},     {"RobotGetInt", {"6"}},
         {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},

@@ -33,6 +33,7 @@
 #include "platform/net/net.h"
 #include "tests/client/stage/support/game_server_process.h"
 #include "tests/client/stage/support/world_entry_fixture.h"
+#include "tests/support/data_loaders.h"
 #include "tests/support/test_support.h"
 
 namespace own_doll_test {
@@ -71,7 +72,7 @@ protected:
         CreateStringArena();
         SetLanguage(4);
         ApplySystemCharset(kDollSystemFile);
-        SetBattlePassLoader([] {
+        test_loaders::SetBattlePassLoader([] {
             if (XmlOpen("setting\\battlepass.xml") != 0) return false;
             XmlClose();
             return true;
@@ -96,7 +97,7 @@ protected:
         FreeCharDefTables();
         FreeXmlDefine();
         FreeStringTables();
-        SetBattlePassLoader([] { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
         PakUnmountAllPaks();
         PakShutdown();
         EngineShutdown();

@@ -17,6 +17,7 @@
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "tests/support/seam_doubles.h"
 #include "tests/support/seam_recording.h"
 
 namespace stage_test {
@@ -112,13 +113,24 @@ public:
 #undef UI_WINDOW_LOGIC_OP
 };
 
+// The progression record set with the auto-play store it registers for its life, as the real
+// set does.
 class RecordingProgressionRecords : public IProgressionRecords {
 public:
-    RecordingProgressionRecords() { SeamCalls().push_back({"ProgressionRecords:created", {}}); }
-    ~RecordingProgressionRecords() override { SeamCalls().push_back({"ProgressionRecords:deleted", {}}); }
+    RecordingProgressionRecords() {
+        SetRobotStore(&robotStore_);
+        SeamCalls().push_back({"ProgressionRecords:created", {}});
+    }
+    ~RecordingProgressionRecords() override {
+        ClearRobotStore(&robotStore_);
+        SeamCalls().push_back({"ProgressionRecords:deleted", {}});
+    }
 #define PROGRESSION_OP SEAM_RECORDING
 #include "client/stage/stage_feature_ops.def"
 #undef PROGRESSION_OP
+
+private:
+    seam_test::RecordingRobotStore robotStore_;
 };
 
 class RecordingSocialRecords : public ISocialRecords {

@@ -31,6 +31,7 @@
 #include "gfx/things/things_manager.h"
 #include "platform/net/net.h"
 #include "tests/client/stage/support/game_server_process.h"
+#include "tests/support/data_loaders.h"
 #include "tests/support/test_support.h"
 
 namespace stage_test {
@@ -48,7 +49,7 @@ public:
         CreateStringArena();
         SetLanguage(4);
         ApplySystemCharset(kSystemFile);
-        SetBattlePassLoader([] {
+        test_loaders::SetBattlePassLoader([] {
             if (XmlOpen("setting\\battlepass.xml") != 0) return false;
             XmlClose();
             return true;
@@ -61,7 +62,7 @@ public:
         CObjectEnvData::Instance().Clear();
         FreeXmlDefine();
         FreeStringTables();
-        SetBattlePassLoader([] { return true; });
+        test_loaders::SetBattlePassLoader([] { return true; });
         PakUnmountAllPaks();
         PakShutdown();
         EngineShutdown();

@@ -56,7 +56,11 @@ inline bool LoadEventTables() {
     return ok && datas::GetJumpMapData(4) && datas::GetJumpMapClassData(3) && datas::GetActivityURLData(3);
 }
 
-struct FakeEventServices : UiEventServices, UiBagServices, UiProgressionServices {
+struct FakeEventServices : UiGameServices, UiEventServices, UiBagServices, UiProgressionServices {
+    FakeEventServices() { SetUiGameServices(this); }
+    ~FakeEventServices() override { SetUiGameServices(nullptr); }
+    FakeEventServices(const FakeEventServices&) = delete;
+    FakeEventServices& operator=(const FakeEventServices&) = delete;
     UiServiceRegistration<UiEventServices> r1{this};
     UiServiceRegistration<UiBagServices> r2{this};
     UiServiceRegistration<UiProgressionServices> r3{this};
@@ -64,7 +68,7 @@ struct FakeEventServices : UiEventServices, UiBagServices, UiProgressionServices
     std::set<int> quests;
     int bag = 0;
     int loginState = 0;
-    bool HasOwnPlayer() override { return player; }
+    bool OwnCharacter(UiOwnCharacter*) override { return player; }
     bool HasQuest(int id) override { return quests.count(id) != 0; }
     int CountBagItem(int) override { return bag; }
     int ModuleRewardState(int kind, int) override { return kind == 2 ? loginState : 0; }

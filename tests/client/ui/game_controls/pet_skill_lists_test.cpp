@@ -15,6 +15,7 @@
 #include "client/data/tables/pet_inlay.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/own_character_services.h"
 #include "gfx/font/text_draw.h"
 #include "tests/client/ui/game_controls/game_controls_fixture.h"
 #include "tests/client/ui/game_controls/table_load_fixture.h"
@@ -47,9 +48,9 @@ bool PsLoadTables() {
     return ok && datas::GetMagicData(11) && datas::GetItemData(5) && PetSlotEffectTable().size() == 1;
 }
 
-struct PsCharacter : UiGameServices, UiBagServices, UiAssistServices {
+struct PsCharacter : UiGameServices, UiBagServices, UiOwnCharacterServices {
     UiServiceRegistration<UiBagServices> bagRegistration{this};
-    UiServiceRegistration<UiAssistServices> assistRegistration{this};
+    UiServiceRegistration<UiOwnCharacterServices> characterRegistration{this};
     bool present = true;
     int bag = 1234;
     std::set<int> unusable;

@@ -8,19 +8,20 @@
 #include "client/data/loader/master_loader.h"
 #include "client/data/strings/string_tables.h"
 #include "tests/client/data/empty_side_files.h"
+#include "tests/support/data_loaders.h"
 
 namespace game_controls_test {
 
 inline bool LoadGameTables(const char* systemFile) {
     WriteEmptySideFiles(".");
     CreateStringArena();
-    SetBattlePassLoader([] { return true; });
-    SetMallLayoutLoader([](const char*) { return true; });
+    test_loaders::SetBattlePassLoader([] { return true; });
+    test_loaders::SetMallLayoutLoader([](const char*) { return true; });
     testing::internal::CaptureStdout();
     const bool ok = LoadStringTables(systemFile, 2) && LoadXmlDefine(systemFile);
     testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
-    SetMallLayoutLoader(nullptr);
+    test_loaders::SetBattlePassLoader(nullptr);
+    test_loaders::SetMallLayoutLoader(nullptr);
     return ok;
 }
 

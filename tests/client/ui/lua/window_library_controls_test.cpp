@@ -15,8 +15,8 @@
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_edit.h"
-#include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
@@ -24,6 +24,7 @@
 #include "tests/client/ui/lua/window_library_fixture.h"
 #include "tests/client/ui/wnd/msgbox_fixture.h"
 #include "tests/client/ui/wnd/text_font_fixture.h"
+#include "tests/support/data_loaders.h"
 
 namespace {
 
@@ -376,11 +377,11 @@ TEST_F(WindowLibraryControlsTest, SkillAndItemTargetFlags) {
     testing_support::WriteFile("sys.xml", R"(<root><magic load="magic.xml"/><item load="item.xml"/></root>)");
     testing_support::WriteFile("magic.xml", "<root>" + magic + "</root>");
     testing_support::WriteFile("item.xml", "<root>" + item + "</root>");
-    SetBattlePassLoader([] { return true; });
+    test_loaders::SetBattlePassLoader([] { return true; });
     testing::internal::CaptureStdout();
     const bool loaded = LoadXmlDefine("sys.xml");
     testing::internal::GetCapturedStdout();
-    SetBattlePassLoader(nullptr);
+    test_loaders::SetBattlePassLoader(nullptr);
     ASSERT_TRUE(loaded);
     id = 0;
     for (const auto& c : cases) {

@@ -105,19 +105,16 @@ TEST_F(OwnCharacter, TheToolkitAsksTheOwnCharacterWhileItExists) {
     own->CopyAchievementFlags(flags);
     EXPECT_EQ(UiCountBagItem(800), 7);
     UiOwnCharacterServices* answers = GetUiService<UiOwnCharacterServices>();
-    UiAssistServices* assist = GetUiService<UiAssistServices>();
     ASSERT_NE(answers, nullptr);
-    ASSERT_NE(assist, nullptr);
     // Checks and values as the character itself answers them.
     for (const bool learned : {false, true}) {
         own->SetMagicLearned(20, learned);
         EXPECT_EQ(answers->IsMagicLearned(20), learned);
         EXPECT_EQ(answers->CanUseMagic(20), own->CanUseMagic(20, own->handle, 0));
-        EXPECT_EQ(assist->CanUseMagic(20), learned);
+        EXPECT_EQ(answers->CanUseMagic(20), learned);
     }
     EXPECT_TRUE(answers->CanUseItemMagic(800));
     EXPECT_FALSE(answers->CanUseItemMagic(801)) << "level 30 needed";
-    EXPECT_FALSE(assist->CanUseItemMagic(801));
     EXPECT_FALSE(answers->CanUseItemMagic(9999));
     EXPECT_EQ(answers->AchievementFlag(12), own->TestFlag(12));
     EXPECT_TRUE(answers->AchievementFlag(12));
@@ -131,7 +128,6 @@ TEST_F(OwnCharacter, TheToolkitAsksTheOwnCharacterWhileItExists) {
     own = nullptr;
     EXPECT_EQ(UiCountBagItem(800), 0);
     EXPECT_EQ(GetUiService<UiOwnCharacterServices>(), nullptr);
-    EXPECT_EQ(GetUiService<UiAssistServices>(), nullptr);
     EXPECT_EQ(GetUiService<UiBagServices>(), nullptr);
 }
 

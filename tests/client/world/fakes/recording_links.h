@@ -8,25 +8,44 @@
 #include <utility>
 #include <vector>
 
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/links/world_links.h"
 
 namespace world_test {
 
+// The game window: its proc switch (ShellLink) and the values it gives the toolkit and the world
+// (UiHost), both registered while it lives.
 class RecordingShell : public ShellLink {
 public:
-    RecordingShell() { SetShellLink(this); }
-    ~RecordingShell() override { SetShellLink(nullptr); }
+    RecordingShell() {
+        SetShellLink(this);
+        SetUiHost(&host_);
+    }
+    ~RecordingShell() override {
+        SetShellLink(nullptr);
+        if (GetUiHost() == &host_) SetUiHost(nullptr);
+    }
     void SetPendingProcKind(int kind) override { pendingKinds.push_back(kind); }
-    int ScreenWidth() override { return screenWidth; }
-    int ScreenHeight() override { return screenHeight; }
-    bool DebugEnabled() override { return debug; }
-    int FirstInputDevice() override { return inputDevice; }
-    bool ShadowsShown() override { return shadows; }
     std::vector<int> pendingKinds;
     bool shadows = true;
     int screenWidth = 0, screenHeight = 0;
     bool debug = false;
     int inputDevice = -1;
+
+private:
+    class Host : public UiHost {
+    public:
+        explicit Host(const RecordingShell& shell) : shell_(shell) {}
+        int ScreenWidth() const override { return shell_.screenWidth; }
+        int ScreenHeight() const override { return shell_.screenHeight; }
+        bool DebugEnabled() const override { return shell_.debug; }
+        int CommandKeyDevice() const override { return shell_.inputDevice; }
+        bool ShadowSwitch() const override { return shell_.shadows; }
+
+    private:
+        const RecordingShell& shell_;
+    } host_{*this};
 };
 
 class RecordingStage : public StageLink {
@@ -107,7 +126,6 @@ public:
         *value = petValue, *level = petLevel;
         return true;
     }
-    bool StageEntered() override { return entered; }
     void RefreshCharInfo(uint32_t handle, bool showInfo) override { infoRefreshes.push_back({handle, showInfo}); }
     CIconShape* IconShapeOf(int iconId) override {
         for (const auto& [id, icon] : icons)
@@ -144,15 +162,35 @@ public:
     bool showHidden = false;
     uint32_t mouseOver = 0;
     bool highlightMode = false;
+    // Whether the stage has been entered (its UiStageServices answer).
     bool entered = false;
     std::vector<std::pair<uint32_t, bool>> infoRefreshes;
     std::vector<std::pair<int, CIconShape*>> icons;
+
+private:
+    class Services : public UiStageServices {
+    public:
+        explicit Services(const RecordingStage& stage) : stage_(stage) {}
+        bool IsEntered() override { return stage_.entered; }
+
+    private:
+        const RecordingStage& stage_;
+    } services_{*this};
+    UiServiceRegistration<UiStageServices> servicesRegistration_{&services_};
 };
 
-class RecordingProgression : public ProgressionLink {
+// The progression features: the quest book (ProgressionLink) and the auto-play store
+// (RobotStore), both registered while it lives.
+class RecordingProgression : public ProgressionLink, public RobotStore {
 public:
-    RecordingProgression() { SetProgressionLink(this); }
-    ~RecordingProgression() override { SetProgressionLink(nullptr); }
+    RecordingProgression() {
+        SetProgressionLink(this);
+        SetRobotStore(this);
+    }
+    ~RecordingProgression() override {
+        SetProgressionLink(nullptr);
+        ClearRobotStore(this);
+    }
     int RobotInt(int id) override {
         for (const auto& [k, v] : ints)
             if (k == id) return v;
@@ -177,13 +215,24 @@ public:
         const auto it = quests.find(id);
         return it == quests.end() ? passing : it->second;
     }
-    bool HasQuest(int id) override { return Answers(id).held; }
     bool QuestSideAllowed(int id) override { return Answers(id).side; }
     int QuestLevelWindow(int id) override { return Answers(id).levelWindow; }
     bool QuestPrerequisitesDone(int id) override { return Answers(id).prerequisites; }
     bool QuestMagicsLearned(int id) override { return Answers(id).magics; }
     bool QuestLifeSkillReached(int id) override { return Answers(id).lifeSkill; }
     bool QuestFinished(int id) override { return Answers(id).finished; }
+
+private:
+    // Whether the book holds a quest, as the toolkit's lists and the quest marks ask it.
+    class Book : public UiEventServices {
+    public:
+        explicit Book(RecordingProgression& progression) : progression_(progression) {}
+        bool HasQuest(int id) override { return progression_.Answers(id).held; }
+
+    private:
+        RecordingProgression& progression_;
+    } book_{*this};
+    UiServiceRegistration<UiEventServices> bookRegistration_{&book_};
 };
 
 class RecordingSocial : public SocialLink {

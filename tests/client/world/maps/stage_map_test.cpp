@@ -277,12 +277,11 @@ TEST_F(StageMapTest, StagePageAreasMarkersLabelsJumpPointsAndFlags) {
         if (d.what == "fillhalf") halves.push_back(d);
     ASSERT_EQ(halves.size(), 1u);
     EXPECT_EQ(halves[0].colour, 38898u);
-    // Without the progression link no area at all.
+    // Without the auto-play store no area at all.
     {
-        world_test::RecordingProgression* none = nullptr;
-        SetProgressionLink(none);
+        SetRobotStore(nullptr);
         w.Draw();
-        SetProgressionLink(&w.progression());
+        SetRobotStore(&w.progression());
         for (const Drawn& d : w.log().items) EXPECT_NE(d.what, "fillhalf");
     }
     // Markers off: the picture alone; a hidden-position stage: the fill alone.

@@ -438,7 +438,9 @@ TEST_F(QueryNatives, OutsideTheGame) {
     ASSERT_EQ(current, stageMap.get());
     SetStageLink(nullptr);
     SetShellLink(nullptr);
+    SetUiHost(nullptr);
     SetProgressionLink(nullptr);
+    SetRobotStore(nullptr);
     monster->scriptValues[0] = 3;
     Check({{"stage id", 433, {}, -1},      {"kind value", 462, {Of(monster)}, 0}, {"live target", 391, {}, 0},
            {"pet handle", 457, {}, 0},     {"robot int", 385, {I(5)}, 0},        {"robot string", 387, {I(7)}, std::string("")},
