@@ -112,7 +112,7 @@ struct ExFuzzStage : UiExchangeServices, UiStageServices, UiBagServices {
     int depth = 0;
     std::map<int, std::pair<int, uint32_t>> slots;  // slot -> (item, count | flags)
     int maximum = 0, current = 0;
-    void UpdateExchangeWnd() override {
+    void UpdateExchangeWnd(int) override {
         if (!in || depth > 0) return;
         ++depth;
         switch (in->U8() % 8) {

@@ -4,7 +4,6 @@
 #pragma once
 #include "client/app/shell_links.h"
 #include "client/ui/game_controls/check_vote_lists.h"
-#include "client/ui/game_controls/exchange_list.h"
 #include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/own_character_services.h"

@@ -126,7 +126,7 @@ bool CWndExchangeList::RefillWindow() {
     if (!stage) return true;
     CWndManager* m = manager;
     const WndHandle self = handle;
-    stage->UpdateExchangeWnd();
+    stage->UpdateExchangeWnd(0);
     return !m || m->GetWnd(self) == this;
 }
 

@@ -8,22 +8,11 @@
 #include <map>
 
 #include "client/ui/game_controls/item_tooltip_list.h"
-#include "engine/core/seam_list.h"
+#include "client/ui/wnd/game_services.h"
 
 class CWndEdit;
 class CWndScroll;
 struct ExchangeDefine;
-
-// What the exchange list asks of the stage proc and the own character, registered by the stage
-// while the game world runs (UiServiceRegistration<UiExchangeServices>). Without it the refill
-// and the bag walk are skipped.
-class UiExchangeServices {
-public:
-    virtual ~UiExchangeServices() = default;
-#define UI_EXCHANGE_OP SEAM_VIRTUAL
-#include "client/ui/wnd/game_service_ops.def"
-#undef UI_EXCHANGE_OP
-};
 
 // The row data of an exchange row (12 bytes in the design).
 struct ExchangeRowData {

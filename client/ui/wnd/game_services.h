@@ -110,6 +110,17 @@ public:
 #undef UI_EVENT_OP
 };
 
+// What the exchange list and the stage proc ask of the window logic and the own character,
+// registered while the game world runs (UiServiceRegistration<UiExchangeServices>). Without it
+// the refill and the bag walk are skipped.
+class UiExchangeServices {
+public:
+    virtual ~UiExchangeServices() = default;
+#define UI_EXCHANGE_OP SEAM_VIRTUAL
+#include "client/ui/wnd/game_service_ops.def"
+#undef UI_EXCHANGE_OP
+};
+
 // A friend as the social lists read it.
 struct UiFriend {
     const char* name = "";

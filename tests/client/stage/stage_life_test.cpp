@@ -547,6 +547,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
 #define UI_WINDOW_LOGIC_OP(R, name, params, args, neutral) ++rows;
 #include "client/ui/wnd/game_service_ops.def"
 #undef UI_WINDOW_LOGIC_OP
+    // and the exchange window's refill, which the exchange list asks of the toolkit's services.
+    ++rows;
     EXPECT_EQ(size_t(rows), expected.size()) << "one call above for every row";
 }
 

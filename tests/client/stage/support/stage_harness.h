@@ -152,6 +152,8 @@ public:
     RecordingSeams& operator=(const RecordingSeams&) = delete;
     RecordingStageUi ui;
     RecordingUiWindowLogic windowLogic;
+    seam_test::RecordingUiExchangeServices exchange;
+    UiServiceRegistration<UiExchangeServices> exchangeRegistration{&exchange};
 };
 
 }  // namespace stage_test

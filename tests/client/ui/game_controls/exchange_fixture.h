@@ -62,7 +62,11 @@ struct FakeExchangeServices : UiExchangeServices, FakeCalls {
     };
     std::map<int, Slot> slots;
     int refills = 0;
-    void UpdateExchangeWnd() override { ++refills; }
+    void UpdateExchangeWnd(int resetFlag) override {
+        ++refills;
+        lastResetFlag = resetFlag;
+    }
+    int lastResetFlag = -1;
     bool BagSlot(int slot, int* itemId, int* count, uint32_t* flags) override {
         const auto it = slots.find(slot);
         if (it == slots.end()) return false;

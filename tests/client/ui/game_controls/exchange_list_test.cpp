@@ -217,6 +217,7 @@ TEST_F(ExchangeTest, MissingMaterialRefusesTheIncreaseWithASystemMessage) {
     EXPECT_EQ(list->addedWeight, 0);
     EXPECT_EQ(SystemLines(messages), std::vector<std::string>{"AddSystemMessage:Missing material(7)"});
     EXPECT_EQ(stage.refills, refills + 1) << "the stage refills the window";
+    EXPECT_EQ(stage.lastResetFlag, 0) << "keeping the selection just made";
     // Decrease without a count does nothing.
     EXPECT_TRUE(list->Decrease(1));
     EXPECT_EQ(list->chosen[1], 0);
