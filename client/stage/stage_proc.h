@@ -426,9 +426,7 @@ public:
     // The members the window logic carries out (stage_ui_ops.def), forwarding to the registered
     // implementation.
     // The exchange window refilled (its list asks the same of the toolkit's exchange services).
-    static void UpdateExchangeWnd(int resetFlag) {
-        if (UiExchangeServices* exchange = GetUiService<UiExchangeServices>()) exchange->UpdateExchangeWnd(resetFlag);
-    }
+    static void UpdateExchangeWnd(int resetFlag) { UiUpdateExchangeWnd(resetFlag); }
 #define STAGE_UI_OP(R, name, params, args, absent) \
     static R name params { return GetStageUi().name args; }
 #include "client/stage/stage_ui_ops.def"

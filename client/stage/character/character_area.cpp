@@ -450,7 +450,7 @@ void CharacterArea::OnItemsChange(StageMessage message) {
         ui.UpdateMallItemUI();
         ui.UpdatePetResurrectList();
         ui.UpdateWordPrizeList();
-        ui.UpdateExchangeWnd(0);
+        UiUpdateExchangeWnd(0);
     });
 }
 

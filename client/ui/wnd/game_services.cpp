@@ -56,6 +56,9 @@ bool UiHasOwnCharacter() {
     UiOwnCharacter own;
     return s && s->OwnCharacter(&own);
 }
+void UiUpdateExchangeWnd(int resetFlag) {
+    if (UiExchangeServices* s = GetUiService<UiExchangeServices>()) s->UpdateExchangeWnd(resetFlag);
+}
 bool UiStageEntered() {
     UiStageServices* s = GetUiService<UiStageServices>();
     return s && s->IsEntered();

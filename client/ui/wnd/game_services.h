@@ -168,6 +168,8 @@ bool UiBattlePassState(UiBattlePass* out);
 int UiBattlePassTaskValue(int kind, int taskId);
 bool UiRewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t* claimed);
 bool UiStageEntered();
+// The exchange window refilled through the exchange services (nothing without them).
+void UiUpdateExchangeWnd(int resetFlag);
 // The world has an own character (UiGameServices::OwnCharacter answers one).
 bool UiHasOwnCharacter();
 bool UiFindFriend(uint32_t serial, UiFriend* out);
