@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/util/format_checked.h"
+
 // 64 entries, taken round robin with an atomic counter: safe from any thread.
 class CTraceRing {
 public:
