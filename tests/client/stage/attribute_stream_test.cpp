@@ -24,6 +24,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/server_messages.h"
+#include "tests/client/stage/support/appear_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
@@ -93,31 +94,9 @@ std::vector<uint8_t> Attributes(uint32_t serverId, const std::vector<Record>& re
     return m;
 }
 
-std::vector<uint8_t> PlayerAppear(uint32_t id, const std::string& name) {
-    std::vector<uint8_t> m(186, 0);
-    m[0] = 1;
-    for (int k = 0; k < 4; ++k) m[2 + size_t(k)] = uint8_t(id >> (8 * k));
-    m[6] = 1, m[10] = 12, m[14] = 12, m[95] = 8;
-    for (size_t k = 0; k < name.size(); ++k) m[18 + k] = uint8_t(name[k]);
-    return m;
-}
-
-std::vector<uint8_t> NpcAppear(uint32_t id, uint32_t object) {
-    std::vector<uint8_t> m(48, 0);
-    m[0] = 8;
-    for (int k = 0; k < 4; ++k) m[2 + size_t(k)] = uint8_t(id >> (8 * k));
-    for (int k = 0; k < 4; ++k) m[19 + size_t(k)] = uint8_t(object >> (8 * k));
-    m[6] = 1, m[10] = 15, m[14] = 15, m[24] = 8;
-    return m;
-}
-
-template <class Set>
-std::string Join(const Set& values) {
-    std::ostringstream out;
-    bool first = true;
-    for (const auto& v : values) out << (first ? "" : " ") << v, first = false;
-    return out.str();
-}
+using stage_test::Join;
+using stage_test::NpcAppear;
+using stage_test::PlayerAppear;
 
 // The offline stage proc with the recording window side and records, a sprite manager with the
 // own character, another player, an NPC and the own summoned pet (an NPC whose item sits in the
