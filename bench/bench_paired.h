@@ -14,16 +14,18 @@
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 
-template <typename A, typename B>
+// `Clock` may be the thread's CPU time (bench_thread_clock.h), which keeps a loaded machine's waits
+// for a core out.
+template <typename Clock = std::chrono::steady_clock, typename A, typename B>
 void Paired(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
     double ta = 0, tb = 0;
     bool flip = false;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         if (flip) b(); else a();
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = Clock::now();
         if (flip) a(); else b();
-        const auto t2 = std::chrono::steady_clock::now();
+        const auto t2 = Clock::now();
         const double first = std::chrono::duration<double>(t1 - t0).count();
         const double second = std::chrono::duration<double>(t2 - t1).count();
         ta += flip ? second : first;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_paired.h"
 #include "bench/bench_thread_clock.h"
 #include "client/social/words/word_filter.h"
 #include "engine/charset/charset.h"
@@ -71,32 +72,6 @@ struct Scene {
     }
 };
 
-// Both sides timed in turn in every iteration by the thread's CPU time (a loaded machine's waits
-// for a core stay out), the order alternating: each side's mean in microseconds as `<name>_us` and
-// `ratio` = first side / second side.
-template <typename A, typename B>
-void PairedCpu(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
-    using Clock = ThreadCpuClock;
-    double ta = 0, tb = 0;
-    bool flip = false;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (flip) b(); else a();
-        const auto t1 = Clock::now();
-        if (flip) a(); else b();
-        const auto t2 = Clock::now();
-        const double first = std::chrono::duration<double>(t1 - t0).count();
-        const double second = std::chrono::duration<double>(t2 - t1).count();
-        ta += flip ? second : first;
-        tb += flip ? first : second;
-        flip = !flip;
-        state.SetIterationTime(first + second);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters[std::string(aName) + "_us"] = ta / n * 1e6;
-    state.counters[std::string(bName) + "_us"] = tb / n * 1e6;
-    state.counters["ratio"] = tb > 0 ? ta / tb : 0.0;
-}
 
 Scene& TheScene() {
     static Scene scene;
@@ -106,7 +81,7 @@ Scene& TheScene() {
 void BM_MaskChatLineBeside3000Memmem(benchmark::State& state) {
     Scene& scene = TheScene();
     std::string work;
-    PairedCpu(
+    Paired<ThreadCpuClock>(
         state,
         [&] {
             work = scene.line;
@@ -134,7 +109,7 @@ BENCHMARK(BM_MaskChatLineBeside3000Memmem)->UseManualTime();
 void BM_CheckNameBeside3000Memmem(benchmark::State& state) {
     Scene& scene = TheScene();
     std::string name = "Sunnyvale1abc";
-    PairedCpu(
+    Paired<ThreadCpuClock>(
         state, [&] { benchmark::DoNotOptimize(FilterBannedWords(name.data(), false, false)); },
         [&] {
             bool hit = false;
