@@ -1,10 +1,12 @@
 // Checked formatting of texts from data: each conversion is parsed here, matched with its
-// argument, and rendered with a format this code builds itself.
+// argument, and rendered here (printf renders only the digits of the floating forms, each from a
+// literal format).
 #include "engine/util/format_checked.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -87,22 +89,6 @@ unsigned long long UnsignedValue(const FormatArg& a, Length len) {
     }
 }
 
-// Builds "%<flags><width>.<precision><suffix>" for snprintf (width and precision are at most
-// kMaxWidth, so 64 bytes always hold it).
-void BuildFormat(const Spec& s, const char* suffix, char* fmt, size_t size) {
-    char* p = fmt;
-    char* const end = fmt + size - 1;
-    *p++ = '%';
-    for (const char* f = s.flags; *f && p < end; ++f) *p++ = *f;
-    if (s.width >= 0) p = std::to_chars(p, end, s.width).ptr;
-    if (s.precision >= 0 && p < end) {
-        *p++ = '.';
-        p = std::to_chars(p, end, s.precision).ptr;
-    }
-    for (const char* f = suffix; *f && p < end; ++f) *p++ = *f;
-    *p = '\0';
-}
-
 void RenderText(Sink& sink, const Spec& s, const FormatArg& a) {
     const char* text = a.text ? a.text : "(null)";
     size_t n = a.text ? a.textLength : 6;
@@ -113,15 +99,116 @@ void RenderText(Sink& sink, const Spec& s, const FormatArg& a) {
     if (s.leftAlign) sink.PutRepeat(' ', pad);
 }
 
-template <class T>
-void RenderSnprintf(Sink& sink, const char* fmt, T value) {
-    char buffer[kMaxWidth * 2 + 400];
-    int n = std::snprintf(buffer, sizeof buffer, fmt, value);
+bool HasFlag(const Spec& s, char flag) { return std::memchr(s.flags, flag, static_cast<size_t>(s.flagCount)) != nullptr; }
+
+// A rendered conversion within its width: the prefix (sign, "0x") and the body, padded with
+// spaces on the left or the right, or with zeros between them where the conversion allows it.
+void PutPadded(Sink& sink, const Spec& s, const char* prefix, size_t prefixLength, const char* body, size_t bodyLength,
+               bool zeroPadding) {
+    const size_t n = prefixLength + bodyLength;
+    const size_t pad = s.width > 0 && static_cast<size_t>(s.width) > n ? static_cast<size_t>(s.width) - n : 0;
+    if (s.leftAlign) {
+        sink.Put(prefix, prefixLength);
+        sink.Put(body, bodyLength);
+        sink.PutRepeat(' ', pad);
+    } else if (zeroPadding && HasFlag(s, '0')) {
+        sink.Put(prefix, prefixLength);
+        sink.PutRepeat('0', pad);
+        sink.Put(body, bodyLength);
+    } else {
+        sink.PutRepeat(' ', pad);
+        sink.Put(prefix, prefixLength);
+        sink.Put(body, bodyLength);
+    }
+}
+
+// The sign a signed conversion shows for a value that is not negative.
+const char* PositiveSign(const Spec& s) { return HasFlag(s, '+') ? "+" : HasFlag(s, ' ') ? " " : ""; }
+
+// An integer conversion (d, i, u, o, x, X) of the value's magnitude, as printf renders it.
+void RenderInteger(Sink& sink, const Spec& s, unsigned long long magnitude, bool negative) {
+    const bool hash = HasFlag(s, '#');
+    const int base = s.conversion == 'o' ? 8 : s.conversion == 'x' || s.conversion == 'X' ? 16 : 10;
+    char digits[kMaxWidth + 32];
+    char* end = digits;
+    if (!(magnitude == 0 && s.precision == 0)) end = std::to_chars(digits, digits + 32, magnitude, base).ptr;
+    size_t count = static_cast<size_t>(end - digits);
+    if (s.conversion == 'X') {
+        for (char* c = digits; c < end; ++c)
+            if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
+    }
+    // The precision is the least number of digits; the alternate octal form starts with a 0.
+    size_t least = s.precision > 0 ? static_cast<size_t>(s.precision) : 0;
+    if (s.conversion == 'o' && hash && (count == 0 || digits[0] != '0') && least <= count) least = count + 1;
+    char body[kMaxWidth + 64];
+    const size_t zeros = least > count ? least - count : 0;
+    std::memset(body, '0', zeros);
+    std::memcpy(body + zeros, digits, count);
+    const char* prefix = "";
+    if (s.conversion == 'd' || s.conversion == 'i') {
+        prefix = negative ? "-" : PositiveSign(s);
+    } else if (hash && magnitude != 0 && base == 16) {
+        prefix = s.conversion == 'X' ? "0X" : "0x";
+    }
+    PutPadded(sink, s, prefix, std::strlen(prefix), body, zeros + count, s.precision < 0);
+}
+
+// A floating conversion: printf renders the digits (each form is a literal format with the
+// precision as an argument), then the sign flags and the width apply as for the integers.
+void RenderFloating(Sink& sink, const Spec& s, double value) {
+    char text[kMaxWidth * 2 + 400];
+    const bool hash = HasFlag(s, '#');
+    const int precision = s.precision;  // negative: the conversion's own default
+    int n = -1;
+#define VEYRUN_FLOAT_FORM(letter)                                                                  \
+    case letter[0]:                                                                                \
+        n = hash ? std::snprintf(text, sizeof text, "%#.*" letter, precision, value)               \
+                 : std::snprintf(text, sizeof text, "%.*" letter, precision, value);               \
+        break;
+    switch (s.conversion) {
+        VEYRUN_FLOAT_FORM("e")
+        VEYRUN_FLOAT_FORM("E")
+        VEYRUN_FLOAT_FORM("f")
+        VEYRUN_FLOAT_FORM("F")
+        VEYRUN_FLOAT_FORM("g")
+        VEYRUN_FLOAT_FORM("G")
+        VEYRUN_FLOAT_FORM("a")
+        VEYRUN_FLOAT_FORM("A")
+        default: break;
+    }
+#undef VEYRUN_FLOAT_FORM
     if (n < 0) {
         sink.Put(kMismatch);
         return;
     }
-    sink.Put(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
+    size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
+    const char* body = text;
+    std::string prefix;
+    if (*body == '-') {
+        prefix = "-";
+        ++body, --length;
+    } else {
+        prefix = PositiveSign(s);
+    }
+    // Infinities and NaNs are padded with spaces; the hexadecimal form's "0x" stays before the zeros.
+    const bool finite = (*body >= '0' && *body <= '9') || *body == '.';
+    if (finite && (s.conversion == 'a' || s.conversion == 'A') && length >= 2) {
+        prefix.append(body, 2);
+        body += 2, length -= 2;
+    }
+    PutPadded(sink, s, prefix.data(), prefix.size(), body, length, finite);
+}
+
+// A pointer as "0x" and its hexadecimal digits ("(nil)" for null); precision is ignored.
+void RenderPointer(Sink& sink, const Spec& s, const void* pointer) {
+    if (!pointer) {
+        PutPadded(sink, s, "", 0, "(nil)", 5, false);
+        return;
+    }
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, reinterpret_cast<uintptr_t>(pointer), 16).ptr;
+    const std::string prefix = std::string(PositiveSign(s)) + "0x";
+    PutPadded(sink, s, prefix.data(), prefix.size(), digits, static_cast<size_t>(end - digits), true);
 }
 
 // A conversion without flags, width or precision: integers need no format of their own.
@@ -129,7 +216,6 @@ bool Plain(const Spec& s) { return s.flagCount == 0 && s.width < 0 && s.precisio
 
 // Renders one parsed conversion with its argument; false when they do not fit together.
 bool Render(Sink& sink, const Spec& s, const FormatArg& a) {
-    char fmt[64];
     switch (s.conversion) {
         case 'd': case 'i': {
             if (!IsIntegral(a)) return false;
@@ -140,8 +226,8 @@ bool Render(Sink& sink, const Spec& s, const FormatArg& a) {
                 sink.Put(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
                 return true;
             }
-            BuildFormat(s, "lld", fmt, sizeof fmt);
-            RenderSnprintf(sink, fmt, v);
+            const unsigned long long magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+            RenderInteger(sink, s, magnitude, v < 0);
             return true;
         }
         case 'u': case 'o': case 'x': case 'X': {
@@ -152,24 +238,18 @@ bool Render(Sink& sink, const Spec& s, const FormatArg& a) {
                 sink.Put(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
                 return true;
             }
-            const char suffix[4] = {'l', 'l', s.conversion, '\0'};
-            BuildFormat(s, suffix, fmt, sizeof fmt);
-            RenderSnprintf(sink, fmt, UnsignedValue(a, s.length));
+            RenderInteger(sink, s, UnsignedValue(a, s.length), false);
             return true;
         }
         case 'c': {
             if (!IsIntegral(a)) return false;
-            Spec plain = s;
-            plain.precision = -1;
-            BuildFormat(plain, "c", fmt, sizeof fmt);
-            RenderSnprintf(sink, fmt, static_cast<int>(static_cast<unsigned char>(a.u)));
+            const char c = static_cast<char>(a.u);
+            PutPadded(sink, s, "", 0, &c, 1, false);
             return true;
         }
         case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': {
             if (a.kind != FormatArg::Kind::Floating) return false;
-            const char suffix[2] = {s.conversion, '\0'};
-            BuildFormat(s, suffix, fmt, sizeof fmt);
-            RenderSnprintf(sink, fmt, a.d);
+            RenderFloating(sink, s, a.d);
             return true;
         }
         case 's':
@@ -179,10 +259,7 @@ bool Render(Sink& sink, const Spec& s, const FormatArg& a) {
             return true;
         case 'p': {
             if (a.kind != FormatArg::Kind::Pointer && a.kind != FormatArg::Kind::Text) return false;
-            Spec plain = s;
-            plain.precision = -1;
-            BuildFormat(plain, "p", fmt, sizeof fmt);
-            RenderSnprintf(sink, fmt, a.kind == FormatArg::Kind::Text ? static_cast<const void*>(a.text) : a.pointer);
+            RenderPointer(sink, s, a.kind == FormatArg::Kind::Text ? static_cast<const void*>(a.text) : a.pointer);
             return true;
         }
         default:

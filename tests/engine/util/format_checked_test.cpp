@@ -2,6 +2,8 @@
 // does not fit its argument, or has none, renders as "??".
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +16,47 @@ std::string Printf(const char* fmt, A... a) {
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer, fmt, a...);
     return buffer;
+}
+
+// Every combination of the flags with widths and precisions, on every conversion, against the
+// C library: the integers in 64 bits, infinities and NaNs, null and other pointers, characters
+// with the zero flag (which pads them with spaces).
+TEST(FormatChecked, FlagCombinationsMatchPrintf) {
+    const char* const flagSets[] = {"", "-", "+", " ", "#", "0", "-+", "+0", " 0", "#0", "-#", "+ ", "-0", "+#0", "- #0+"};
+    const char* const widths[] = {"", "1", "9", "24"};
+    const char* const precisions[] = {"", ".0", ".1", ".5", ".12"};
+    const long long ints[] = {0, 1, -1, 8, 255, -255, INT64_MIN, INT64_MAX};
+    const double doubles[] = {0.0, -0.0, 1.5, -2.25, 1e300, -1e-300, 123456.789, 99999.5,
+                              HUGE_VAL, -HUGE_VAL, std::nan("")};
+    int compared = 0;
+    for (const char* flags : flagSets)
+        for (const char* width : widths)
+            for (const char* precision : precisions) {
+                const std::string spec = std::string("[%") + flags + width + precision;
+                for (long long v : ints) {
+                    for (const char* c : {"d", "i", "u", "o", "x", "X"}) {
+                        const std::string ours = spec + "I64" + c + "]", standard = spec + "ll" + c + "]";
+                        EXPECT_EQ(FormatCheckedString(ours.c_str(), v), Printf(standard.c_str(), v)) << standard;
+                        ++compared;
+                    }
+                }
+                for (double v : doubles)
+                    for (const char* c : {"e", "E", "f", "F", "g", "G", "a", "A"}) {
+                        const std::string f = spec + c + "]";
+                        EXPECT_EQ(FormatCheckedString(f.c_str(), v), Printf(f.c_str(), v)) << f;
+                        ++compared;
+                    }
+                if (*precision) continue;  // neither a character nor a pointer takes a precision
+                const std::string character = spec + "c]";
+                EXPECT_EQ(FormatCheckedString(character.c_str(), 'q'), Printf(character.c_str(), 'q')) << character;
+                int local = 0;
+                for (const void* pointer : {static_cast<const void*>(nullptr), static_cast<const void*>(&local)}) {
+                    const std::string f = spec + "p]";
+                    EXPECT_EQ(FormatCheckedString(f.c_str(), pointer), Printf(f.c_str(), pointer)) << f;
+                }
+                compared += 3;
+            }
+    EXPECT_GT(compared, 10000);
 }
 
 TEST(FormatChecked, MatchesPrintfForWellTypedConversions) {
