@@ -101,13 +101,13 @@ protected:
     }
     // Shoots until the pixels unlike the town are as wanted; the last comparison (lastShot_ the
     // last shot).
-    Unlike ShootUntil(const std::function<bool(int)>& wanted) {
+    Unlike ShootUntil(const std::function<bool(const Unlike&)>& wanted) {
         Unlike last;
         ts::WaitUntil(
             [&] {
                 lastShot_ = Shoot();
                 last = lastShot_.empty() ? Unlike{} : UnlikeTown(lastShot_);
-                return last.count >= 0 && wanted(last.count);
+                return last.count >= 0 && wanted(last);
             },
             std::chrono::seconds(150));
         return last;
@@ -127,14 +127,14 @@ TEST_F(StillTownXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
     if (!EnterStill()) return;
     ASSERT_NO_FATAL_FAILURE(ShootTown());
     Command("crowd 24");
-    const int withCrowd = ShootUntil([](int n) { return n > 10000; }).count;
+    const int withCrowd = ShootUntil([](const Unlike& u) { return u.count > 10000; }).count;
     const std::string crowdPicture = lastShot_;
     EXPECT_GT(withCrowd, 10000) << "24 players of about 32 x 48 pixels";
     ASSERT_TRUE(ts::WaitUntil([&] {
         return server_.Log().find("\"count\": 24, \"event\": \"crowd\"") != std::string::npos;
     })) << server_.Log();
     Command("crowd 0");
-    const int gone = ShootUntil([](int n) { return n == 0; }).count;
+    const int gone = ShootUntil([](const Unlike& u) { return u.count == 0; }).count;
     EXPECT_EQ(gone, 0) << "the town without the crowd again";
     std::printf("pixels unlike the town: %d with the crowd, %d after it left\n", withCrowd, gone);
     EXPECT_EQ(StopClient(), 0) << Err();
@@ -149,7 +149,11 @@ TEST_F(StillTownXvfb, TheOtherPlayersCostumeChangesHimAloneAndComesOffAgain) {
     if (!EnterStill()) return;
     ASSERT_NO_FATAL_FAILURE(ShootTown());
     Command("costume");
-    const Unlike dressed = ShootUntil([](int n) { return n > 150; });
+    // A frame of the town's animations that none of its five shots caught can differ too (the
+    // glow west of the road): such a shot is taken again.
+    const Unlike dressed = ShootUntil([](const Unlike& u) {
+        return u.count > 150 && u.x1 - u.x0 <= 60 && u.y1 - u.y0 <= 100;
+    });
     const std::string dressedPicture = lastShot_;
     EXPECT_GT(dressed.count, 150) << "a robe and a hat";
     // One figure: the paper doll's pictures are 40 x 80 pixels.
@@ -159,7 +163,7 @@ TEST_F(StillTownXvfb, TheOtherPlayersCostumeChangesHimAloneAndComesOffAgain) {
         return server_.Log().find("\"event\": \"costume\", \"on\": true") != std::string::npos;
     })) << server_.Log();
     Command("costume off");
-    const int undressed = ShootUntil([](int n) { return n == 0; }).count;
+    const int undressed = ShootUntil([](const Unlike& u) { return u.count == 0; }).count;
     EXPECT_EQ(undressed, 0) << "the town without the costume again";
     std::printf("pixels unlike the town: %d in costume (box %d,%d to %d,%d), %d without\n", dressed.count, dressed.x0,
                 dressed.y0, dressed.x1, dressed.y1, undressed);
