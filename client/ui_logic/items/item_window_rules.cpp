@@ -1,12 +1,17 @@
 // Item rules of the window code.
 #include "client/ui_logic/items/item_window_rules.h"
 
+#include <iterator>
+
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/shop_tables.h"
+#include "client/data/tables/skill_tables.h"
+#include "client/stage/stage_proc.h"
 #include "client/ui_logic/text/text_formatters.h"
+#include "client/world/chars/player_object.h"
 
 namespace {
 
@@ -111,4 +116,17 @@ bool ShopHasItemType(const ShopDefine* shop, uint32_t type) {
         if (item && item->type == type) return true;
     }
     return false;
+}
+
+int GetItemQualityColour(int slot) {
+    const CItem* item = CurrentStageProc && slot > 0 ? CurrentStageProc->ownItems.GetAt(slot) : nullptr;
+    return item && item->define ? item->define->quality_color : 0;
+}
+
+bool HasAllLifeSkills(const MakeDefine* recipe) {
+    if (!recipe) return false;
+    const auto* own = CurrentStageProc ? dynamic_cast<const CPlayerObject*>(CurrentStageProc->OwnCharacter()) : nullptr;
+    for (size_t k = 0; k < std::size(recipe->skill); ++k)
+        if (recipe->skill[k] != 0 && !(own && own->HasLifeSkillLevel(recipe->skill[k], recipe->level[k]))) return false;
+    return true;
 }

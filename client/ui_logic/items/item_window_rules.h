@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ItemDefine;
+struct MakeDefine;
 struct ShopDefine;
 
 // The line of one attribute code of the record (its name text and format text from the code
@@ -22,3 +23,11 @@ int ItemKindGroup(const ItemDefine* item);
 uint32_t GetEquipSlotForItem(const ItemDefine* item, uint32_t petSlot = 0);
 // Whether any goods item of the shop has the item type.
 bool ShopHasItemType(const ShopDefine* shop, uint32_t type);
+// The quality of an own item: the record's quality of the item in the own bag slot (above 0);
+// 0 for an empty slot, without a proc, and for the pending furniture records (negative slots),
+// which the house editor keeps.
+int GetItemQualityColour(int slot);
+// Whether the own character has every life skill a recipe names: each non-zero skill of the five
+// at the level in the same position or above, and active. A recipe naming none passes; a null
+// recipe, or a named skill without an own character, does not.
+bool HasAllLifeSkills(const MakeDefine* recipe);

@@ -7,6 +7,8 @@
 
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/shop_tables.h"
+#include "client/data/tables/skill_tables.h"
+#include "client/world/items/item.h"
 #include "client/ui_logic/items/item_window_rules.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
@@ -132,4 +134,73 @@ TEST(ItemWindowRules, AShopSellsATypeWhenOneOfItsGoodsHasIt) {
     EXPECT_TRUE(ShopHasItemType(&shop, 5));
     EXPECT_FALSE(ShopHasItemType(&shop, 1));
     EXPECT_FALSE(ShopHasItemType(nullptr, 5));
+}
+
+TEST(ItemWindowRules, TheQualityOfAnOwnItemComesFromItsRecord) {
+    WindowLogicHarness h;
+    ASSERT_NE(h.EnterOwnCharacter(), nullptr);
+    h.AddItemRecord(301, 9).quality_color = 4;
+    h.AddItemRecord(302, 9).quality_color = 6;
+    ASSERT_NE(h.PutItem(h.stage().ownItems, ItemSlot::kBagFirst, 11, 301), nullptr);
+    ASSERT_NE(h.PutItem(h.stage().ownItems, ItemSlot::kBagFirst + 1, 12, 302), nullptr);
+    const struct {
+        int slot, quality;
+    } cases[] = {
+        {ItemSlot::kBagFirst, 4}, {ItemSlot::kBagFirst + 1, 6},
+        {ItemSlot::kBagFirst + 2, 0},  // empty
+        {0, 0}, {-1, 0}, {-ItemSlot::kBagFirst, 0},  // pending furniture records: none kept here
+        {100000, 0},                                  // past the container
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetItemQualityColour(c.slot), c.quality) << c.slot;
+    h.EndProc();
+    EXPECT_EQ(GetItemQualityColour(ItemSlot::kBagFirst), 0);
+}
+
+TEST(ItemWindowRules, ARecipeNeedsEveryLifeSkillItNamesAtItsLevel) {
+    WindowLogicHarness h;
+    CPlayerObject* own = h.EnterOwnCharacter();
+    ASSERT_NE(own, nullptr);
+    // Skill 27 at level 5 and 29 at level 10 are active; 28 is learned but not active.
+    auto skill = [](int kind, int level, bool active) {
+        LifeSkillEntry e;
+        e.kind = uint8_t(kind);
+        e.level = uint16_t(level);
+        e.active = active;
+        return e;
+    };
+    own->SetLifeSkill(0, skill(27, 5, true));
+    own->SetLifeSkill(3, skill(28, 3, false));
+    own->SetLifeSkill(8, skill(29, 10, true));
+    auto recipe = [](std::initializer_list<std::pair<int, int>> skills) {
+        MakeDefine r{};
+        size_t k = 0;
+        for (auto [kind, level] : skills) {
+            r.skill[k] = kind;
+            r.level[k++] = level;
+        }
+        return r;
+    };
+    const struct {
+        const char* what;
+        MakeDefine recipe;
+        bool passes;
+    } cases[] = {
+        {"names none", recipe({}), true},
+        {"one at its level", recipe({{27, 5}}), true},
+        {"one above its level", recipe({{27, 6}}), false},
+        {"two, both reached", recipe({{27, 1}, {29, 10}}), true},
+        {"two, the second not reached", recipe({{27, 1}, {29, 11}}), false},
+        {"a learned skill that is not active", recipe({{28, 1}}), false},
+        {"a skill the character lacks", recipe({{27, 1}, {0, 0}, {31, 0}}), false},
+        {"only the last position named", recipe({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {29, 2}}), true},
+        {"each level read in its own position", recipe({{29, 10}, {27, 5}}), true},
+        {"levels crossed", recipe({{29, 5}, {27, 10}}), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasAllLifeSkills(&c.recipe), c.passes) << c.what;
+    EXPECT_FALSE(HasAllLifeSkills(nullptr));
+    // Without a proc no skill is had; a recipe naming none still passes.
+    h.EndProc();
+    const MakeDefine none = recipe({}), one = recipe({{27, 1}});
+    EXPECT_TRUE(HasAllLifeSkills(&none));
+    EXPECT_FALSE(HasAllLifeSkills(&one));
 }
