@@ -30,7 +30,7 @@ constexpr int32_t kSecondLevelsFrom = 400;
 constexpr uint32_t kRelationMask = 0x7FFFFFFFu;
 constexpr int kTitleTexts = 1030, kRankTexts = 1699;
 
-CCharObject* AsChar(CSprite* o) { return dynamic_cast<CCharObject*>(o); }
+CCharObject* AsChar(CSprite* o) { return o ? o->AsCharObject() : nullptr; }
 
 uint32_t ServerIdOf(const CSprite* o) {
     const auto* net = dynamic_cast<const CNetObject*>(o);
@@ -65,9 +65,16 @@ void AttributesArea::OnObjectAttributes(StageMessage message) {
     DecodeThenApply<ObjectAttributesRecord>(message, DecodeObjectAttributes, [&](const ObjectAttributesRecord& m) {
         CSpriteManager* sprites = context_.Sprites();
         if (!sprites) return;
+        // The object is looked up for every record (a handler may remove or replace it); the
+        // answer is kept while the manager's server ids stay as they were.
+        ObjectHandle handle = sprites->FindHandleByServerId(m.serverId);
+        uint32_t version = sprites->ServerIdsVersion();
         for (const ObjectAttribute& a : m.attributes) {
-            CSprite* object = sprites->GetObject(sprites->FindHandleByServerId(m.serverId));
-            if (object) context_.RunAttributeCode(a.code, object, a.value);
+            if (version != sprites->ServerIdsVersion()) {
+                handle = sprites->FindHandleByServerId(m.serverId);
+                version = sprites->ServerIdsVersion();
+            }
+            if (CSprite* object = sprites->GetObject(handle)) context_.RunAttributeCode(a.code, object, a.value);
         }
     });
 }

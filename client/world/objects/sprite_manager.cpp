@@ -172,6 +172,7 @@ ObjectHandle CSpriteManager::FindHandleByServerId(uint32_t serverId) const {
 
 void CSpriteManager::RegisterServerId(uint32_t serverId, ObjectHandle handle) {
     const auto it = ServerIdBound(serverIds_, serverId);
+    ++serverIdsVersion_;
     if (it != serverIds_.end() && it->first == serverId)
         it->second = handle;
     else
@@ -181,7 +182,10 @@ void CSpriteManager::RegisterServerId(uint32_t serverId, ObjectHandle handle) {
 void CSpriteManager::ForgetServerId(uint32_t serverId, ObjectHandle handle) {
     if (serverId == 0) return;
     const auto it = ServerIdBound(serverIds_, serverId);
-    if (it != serverIds_.end() && it->first == serverId && it->second == handle) serverIds_.erase(it);
+    if (it != serverIds_.end() && it->first == serverId && it->second == handle) {
+        serverIds_.erase(it);
+        ++serverIdsVersion_;
+    }
 }
 
 std::unique_ptr<CSprite> CSpriteManager::CreateByClass(ClassCode code) {
@@ -391,6 +395,7 @@ std::unique_ptr<CSprite> CSpriteManager::DeleteAllExcept(CSprite* kept) {
     }
     mainPlayer = 0;
     serverIds_.clear();
+    ++serverIdsVersion_;
     return keptOwner;
 }
 

@@ -72,6 +72,9 @@ public:
     ObjectHandle FindHandleByServerId(uint32_t serverId) const;
     // Ordered by server id.
     const std::vector<std::pair<uint32_t, ObjectHandle>>& ServerIds() const { return serverIds_; }
+    // Changes whenever an entry of the server ids comes, goes or names another handle: a caller
+    // that looks one id up again and again may keep its answer while this stays the same.
+    uint32_t ServerIdsVersion() const { return serverIdsVersion_; }
     // The registration a server object makes when it learns its id (replaces an earlier entry).
     void RegisterServerId(uint32_t serverId, ObjectHandle handle);
     // Erases the entry only while it still holds `handle`; id 0 erases nothing.
@@ -184,5 +187,6 @@ private:
     // Server id -> handle, ordered by id: a lookup (one a moving object's message) searches one
     // small contiguous array.
     std::vector<std::pair<uint32_t, ObjectHandle>> serverIds_;
+    uint32_t serverIdsVersion_ = 0;
     std::array<ObjectHandle, kDeletionListSize> deletion_{};
 };
