@@ -19,6 +19,7 @@
 #include "client/stage/attached_wnds.h"
 #include "client/stage/attributes/attributes_area.h"
 #include "client/stage/character/character_area.h"
+#include "client/stage/chat_lines/chat_lines_area.h"
 #include "client/stage/events/events_area.h"
 #include "client/stage/exit_labels.h"
 #include "client/stage/features/features_area.h"
@@ -450,6 +451,7 @@ public:
     EventsArea& Events() { return events_; }
     MapArea& Map() { return map_; }
     SmallWindowsArea& SmallWindows() { return smallWindows_; }
+    ChatLinesArea& ChatLines() { return chatLines_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -699,6 +701,7 @@ private:
                       public CharacterArea::Context,
                       public AttributesArea::Context,
                       public EventsArea::Context,
+                      public ChatLinesArea::Context,
                       public StagePicking::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
@@ -822,6 +825,7 @@ private:
     CharacterArea character_{areaLinks_};
     AttributesArea attributes_{areaLinks_};
     EventsArea events_{areaLinks_};
+    ChatLinesArea chatLines_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -25,6 +25,13 @@ void ProgressionRecords::DeleteTreasureMaps() {
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view.reset();
 }
 
+void ProgressionRecords::FillTreasureMapPanel(int panelKind, uint32_t mapId, int stageId, uint32_t pieces,
+                                              uint32_t spawnIndex, uint32_t seed) {
+    const int slot = TreasurePanelSlot(panelKind);
+    if (slot < 0 || !treasureMaps[size_t(slot)]) return;
+    ::FillTreasureMapPanel(*treasureMaps[size_t(slot)], {panelKind, mapId, stageId, pieces, spawnIndex, seed});
+}
+
 void ProgressionRecords::CreateModuleManager(CWndManagerEx* wnd) { modules = std::make_unique<CModuleManager>(wnd); }
 
 void ProgressionRecords::CreateModule(int kind) {

@@ -87,6 +87,8 @@ public:
     void StopRobotScripts() override { ::StopRobotScripts(); }
     void DeleteMiniGame() override { miniGame.reset(); }
     void DeleteTreasureMaps() override;
+    void FillTreasureMapPanel(int panelKind, uint32_t mapId, int stageId, uint32_t pieces, uint32_t spawnIndex,
+                              uint32_t seed) override;
 
     bool SetQuickEmote(int slot, int emote) override { return emotes.SetQuickEmote(slot, emote); }
     void CrownSetOwned(int id, bool owned) override { crowns.SetOwned(id, owned); }

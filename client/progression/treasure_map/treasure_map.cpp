@@ -1,18 +1,64 @@
-// The treasure map view.
+// The treasure map view and the treasure-map panels of the quest window.
 #include "client/progression/treasure_map/treasure_map.h"
 
+#include <bit>
 #include <utility>
 
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/stage_tables.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_base.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "engine/util/format_checked.h"
 #include "gfx/shape/shape_cache.h"
 
 namespace {
 constexpr const char* kEmptyPicture = "nullshp";
 constexpr const char* kMarkerShape = "wnd01\\w033_09";
+constexpr int kPieceCount = 10;
+constexpr int kTextNoTreasureMap = 722;
+
+// The controls of a panel: pieces (first id; the normal and extended panels add the drawn
+// order), count text, title and picture.
+struct PanelControls {
+    int pieces, count, title, picture;
+    bool shuffled;
+    const TreasurePieceOrder* base;
+};
+bool ControlsOf(int panelKind, PanelControls* out) {
+    switch (panelKind) {
+    case 0: *out = {12301, 12314, 12312, 12315, true, &kNormalTreasurePieces}; return true;
+    case 1: *out = {12331, 12344, 12342, 12345, false, nullptr}; return true;
+    case 3:
+    case 4: {
+        const int k = panelKind - 3;
+        *out = {12354 + 22 * k, 12368 + 22 * k, 12366 + 22 * k, 12364 + 22 * k, true, &kExtendedTreasurePieces};
+        return true;
+    }
+    default: return false;
+    }
+}
 }  // namespace
 
 // The shapes belong to the shape cache, which keeps them as long as the program runs.
 CTreasureMap::CTreasureMap(CWndManagerEx* wnd, CStageProc* owner)
     : wnd_(wnd), owner_(owner), picture_(LoadLocalShape(kEmptyPicture)), marker_(LoadLocalShape(kMarkerShape)) {}
+
+void CTreasureMap::SetShape(const char* fileName) {
+    if (fileName && *fileName) picture_ = LoadLocalShape(fileName);
+}
+
+CWndBase* CTreasureMap::AttachToCtrl(WndHandle window, int controlId) {
+    if (!wnd_ || !window || !wnd_->GetWnd(window)) return nullptr;
+    auto* control = dynamic_cast<CWndCustom*>(wnd_->FindChild(window, controlId));
+    if (control) control->content = this;
+    return control;
+}
+
+void CTreasureMap::SetArea(int spotX, int spotY, int mapWidth, int mapHeight) {
+    spotX_ = spotX, spotY_ = spotY, mapWidth_ = mapWidth, mapHeight_ = mapHeight;
+}
 
 TreasurePieceOrder ShuffleTreasurePieces(TreasurePieceOrder order, uint32_t seed) {
     uint32_t state = seed;
@@ -22,4 +68,67 @@ TreasurePieceOrder ShuffleTreasurePieces(TreasurePieceOrder order, uint32_t seed
         std::swap(order[i], order[r % order.size()]);
     }
     return order;
+}
+
+bool PlanTreasurePanel(const TreasureMapState& state, TreasurePanelPlan* plan) {
+    PanelControls c{};
+    if (!plan || !ControlsOf(state.panelKind, &c)) return false;
+    *plan = {};
+    int found = 0;
+    if (c.shuffled) {
+        // The count is found pieces; a count over ten shows all ten.
+        const TreasurePieceOrder order = ShuffleTreasurePieces(*c.base, state.seed);
+        found = state.pieces < kPieceCount ? int(state.pieces) : kPieceCount;
+        for (int i = 0; i < kPieceCount; ++i) {
+            plan->pieceControls[size_t(i)] = c.pieces + order[size_t(i)];
+            plan->pieceShown[size_t(i)] = i < found;
+        }
+    } else {
+        const uint32_t mask = state.pieces & ((1u << kPieceCount) - 1);
+        found = std::popcount(mask);
+        for (int i = 0; i < kPieceCount; ++i) {
+            plan->pieceControls[size_t(i)] = c.pieces + i;
+            plan->pieceShown[size_t(i)] = (mask >> i) & 1u;
+        }
+    }
+    plan->countControl = c.count;
+    plan->countText = FormatCheckedString("%2d/10", found);
+    plan->titleControl = c.title;
+    plan->pictureControl = c.picture;
+    plan->showPicture = state.mapId != 0;
+    if (plan->showPicture) plan->pieceShown.fill(false);
+    return true;
+}
+
+namespace {
+void SetControlText(CWndBase* w, const std::string& text) {
+    if (auto* s = dynamic_cast<CWndStatic*>(w)) s->SetText(text.c_str());
+}
+void ShowControl(CWndBase* w, bool show) {
+    if (w) w->Show(show);
+}
+}  // namespace
+
+void FillTreasureMapPanel(CTreasureMap& view, const TreasureMapState& state) {
+    TreasurePanelPlan plan;
+    CWndManagerEx* wnd = view.wndManager();
+    if (!wnd || !PlanTreasurePanel(state, &plan)) return;
+    CLua& lua = GetLua();
+    if (!lua.IsGlobalOfType("WND_QUEST", LUA_TNUMBER)) return;
+    const WndHandle quest = lua.GetGlobalNumber("WND_QUEST");
+    if (!quest || !wnd->GetWnd(quest)) return;
+    auto control = [&](int id) { return wnd->FindChild(quest, id); };
+    for (size_t i = 0; i < plan.pieceControls.size(); ++i) ShowControl(control(plan.pieceControls[i]), plan.pieceShown[i]);
+    SetControlText(control(plan.countControl), plan.countText);
+    if (!plan.showPicture) {
+        ShowControl(control(plan.pictureControl), false);
+        SetControlText(control(plan.titleControl), GetMsgString(kTextNoTreasureMap));
+        return;
+    }
+    const TreasuremapDefine* map = datas::GetTreasuremapData(int(state.mapId & 0x7FFFFFFF));
+    const StageDefine* stage = datas::GetStageData(state.stageId);
+    SetControlText(control(plan.titleControl), FormatCheckedString("%s(%s)", map ? map->name : "", stage ? stage->name : ""));
+    if (stage) view.SetShape(stage->smap);
+    view.AttachToCtrl(quest, plan.pictureControl);
+    ShowControl(control(plan.pictureControl), true);
 }

@@ -5,10 +5,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
+#include "client/stage/net/quest_counter_messages.h"
 #include "client/ui/wnd/wnd_base.h"
 
 class CWndManagerEx;
+class CWndBase;
 class CStageProc;
 struct ShapeHandle;
 
@@ -21,6 +24,13 @@ public:
     WndHandle OnMouse(WndHandle handle, int x, int y, int wheel, uint32_t mouseCode) override { return handle; }
     // The cut-out and the marker come with the treasure-map feature.
     void Draw(int x, int y) override {}
+
+    // The map picture by file name; the control (by definition id) of a window whose custom slot
+    // takes this view, null when the window or a custom control of that id is missing; the
+    // treasure's spot and the map's size.
+    void SetShape(const char* fileName);
+    CWndBase* AttachToCtrl(WndHandle window, int controlId);
+    void SetArea(int spotX, int spotY, int mapWidth, int mapHeight);
 
     CWndManagerEx* wndManager() const { return wnd_; }
     CStageProc* owner() const { return owner_; }
@@ -44,3 +54,35 @@ using TreasurePieceOrder = std::array<int, 10>;
 inline constexpr TreasurePieceOrder kNormalTreasurePieces = {3, 1, 6, 0, 4, 5, 2, 9, 8, 7};
 inline constexpr TreasurePieceOrder kExtendedTreasurePieces = {4, 9, 5, 2, 8, 3, 1, 6, 0, 7};
 TreasurePieceOrder ShuffleTreasurePieces(TreasurePieceOrder order, uint32_t seed);
+
+// A treasure-map panel's state as the server keeps it (message 298): the panel kind (0 normal,
+// 1 special, 3 and 4 the two extended special maps), the treasure-map id (0: none yet), its
+// stage, the found-piece count (the special map: a mask of pieces 1, 2, 4 ... 512), the
+// spawn-point index and the shuffle seed.
+struct TreasureMapState {
+    int panelKind = 0;
+    uint32_t mapId = 0;
+    int stageId = 0;
+    uint32_t pieces = 0;
+    uint32_t spawnIndex = 0;
+    uint32_t seed = 0;
+};
+
+// What a panel of the quest window shows: each piece control shown or hidden, the count text
+// ("%2d/10"), the title control and the picture control. Without a map id the picture is
+// hidden and the title is text 722; with one the pieces give way to the picture.
+struct TreasurePanelPlan {
+    std::array<int, 10> pieceControls{};
+    std::array<bool, 10> pieceShown{};
+    int countControl = 0;
+    std::string countText;
+    int titleControl = 0;
+    int pictureControl = 0;
+    bool showPicture = false;
+};
+// False for a panel kind without a panel.
+bool PlanTreasurePanel(const TreasureMapState& state, TreasurePanelPlan* plan);
+// The plan carried out on WND_QUEST (nothing while it does not exist): the title is the treasure
+// map's name with its stage's name in brackets, and the view shows the stage's small map in the
+// picture control.
+void FillTreasureMapPanel(CTreasureMap& view, const TreasureMapState& state);

@@ -11,6 +11,7 @@
 #include "client/stage/net/map_mark_messages.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
+#include "client/stage/net/quest_counter_messages.h"
 
 // One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
 #define STAGE_MESSAGE_LAYOUTS(X)                                                                       \
@@ -19,7 +20,7 @@
     X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(19, ObjectAttributesRecord) X(20, StageInfoRecord)                          \
     X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
     X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
-    X(81, ObjectRenameRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
+    X(81, ObjectRenameRecord) X(298, QuestCounterRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
     X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(389, ObjectValuesRecord)
 
 namespace {

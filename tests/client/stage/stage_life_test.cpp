@@ -576,6 +576,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->StopRobotScripts();
         p->DeleteMiniGame();
         p->DeleteTreasureMaps();
+        p->FillTreasureMapPanel(3, 9, 2, 4, 1, 200);
         p->TickRoulette();
         p->TickActivityBoard();
         p->TickTimeLimitOffers();
@@ -629,6 +630,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
         {"DeleteTreasureMaps", {}},
+        {"FillTreasureMapPanel", {"3", "9", "2", "4", "1", "200"}},
         {"TickRoulette", {}},             {"TickActivityBoard", {}},
         {"TickTimeLimitOffers", {}},      {"UpdateModules", {}},
         {"UpdateWorldBossCountdowns", {}}, {"StepQuestResetPeriods", {}},
