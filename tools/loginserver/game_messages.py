@@ -190,6 +190,8 @@ SYSTEM_MAIL_ENTRY = [(0, 'u32', 'mail_id'), (4, 'u32', 'send_time'), (8, 'u32', 
 #                                     written
 # The module envelope's size field: 4 plus the header's length ("size" in the values overrides it;
 # "count" overrides the number of entries given).
+# Ten {task id, progress} pairs of one battle-pass task table.
+BATTLE_PASS_TASKS = ('subs', [(0, 'i32', 'id'), (4, 'i32', 'value')], 8, 10)
 MODULE_ENVELOPE = [(2, 'u32', 'size')]
 # Key 1 of the reward modules: a count, then the claimed mask when the count is at least 1.
 _REWARD_KEYS = {1: ('parts', [('fields', [(0, 'i32', 'count')]), ('when', 'count', [(0, 'u32', 'mask')])])}
@@ -348,6 +350,24 @@ SERVER = {
     417: ('MailTakeResult', [(2, 'u16', 'result'), (4, 'u32', 'mail_id')], 8, None),
     418: ('SystemMailDeleted', [(2, 'u16', 'result'), (4, 'u32', 'mail_id')], 8, None),
     419: ('MailBoxState', [(2, 'u16', 'code')], 4, None),
+    # The battle pass: its state, a season with the four task tables (daily fixed, daily random,
+    # weekly fixed, weekly random), a period's two tables (1 daily, 2 weekly), one task's progress,
+    # a claimed level (track 1 free, 2 paid), the level, the claim's answer, the season closed and
+    # the pass bought.
+    396: ('BattlePassState', [(2, 'i32', 'state')], 6, None),
+    397: ('BattlePassSeason', [(2, 'i32', 'season_id'), (6, 'i32', 'level'), (10, 'i32', 'exp'),
+                               (14, 'i32', 'claimed_free'), (18, 'i32', 'claimed_paid'), (22, 'u8', 'pass_bought'),
+                               (23, 'u8', 'closed'), (24, BATTLE_PASS_TASKS, 'daily_fixed'),
+                               (104, BATTLE_PASS_TASKS, 'daily_random'), (184, BATTLE_PASS_TASKS, 'weekly_fixed'),
+                               (264, BATTLE_PASS_TASKS, 'weekly_random')], 344, None),
+    398: ('BattlePassPeriod', [(2, 'i32', 'period'), (6, BATTLE_PASS_TASKS, 'fixed'), (86, BATTLE_PASS_TASKS, 'random')],
+          166, None),
+    399: ('BattlePassProgress', [(2, 'i32', 'kind'), (6, 'i32', 'task_id'), (10, 'i32', 'value')], 14, None),
+    400: ('BattlePassClaimed', [(2, 'i32', 'track'), (6, 'i32', 'level')], 10, None),
+    401: ('BattlePassLevel', [(2, 'i32', 'level'), (6, 'i32', 'exp')], 10, None),
+    402: ('BattlePassClaimAnswer', [(2, 'i32', 'flag')], 6, None),
+    403: ('BattlePassClosed', [], 2, None),
+    404: ('BattlePassBought', [(2, 'u8', 'bought'), (3, 'i32', 'claimed_paid')], 7, None),
 }
 for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
@@ -711,6 +731,18 @@ def _item(serial, item_id, slot, count):
 
 SAMPLES = {
     0: [{'text_id': 101}],
+    396: [{'state': 2}, {'state': 0}],
+    397: [{'season_id': 1, 'level': 3, 'exp': 40, 'claimed_free': 2, 'claimed_paid': 1, 'pass_bought': 1, 'closed': 0,
+           'daily_fixed': [{'id': 1, 'value': 2}, {'id': 2, 'value': 5}], 'daily_random': [{'id': 4, 'value': 1}],
+           'weekly_fixed': [{'id': 7, 'value': 3}], 'weekly_random': [{'id': 8, 'value': 0}, {'id': 9, 'value': 2}]}],
+    398: [{'period': 1, 'fixed': [{'id': 1, 'value': 5}], 'random': [{'id': 5, 'value': 1}]},
+          {'period': 2, 'fixed': [{'id': 7, 'value': 7}], 'random': [{'id': 9, 'value': 1}]}],
+    399: [{'kind': 2, 'task_id': 4, 'value': 3}],
+    400: [{'track': 1, 'level': 3}, {'track': 2, 'level': 2}],
+    401: [{'level': 4, 'exp': 10}],
+    402: [{'flag': 0}, {'flag': 1}],
+    403: [{}],
+    404: [{'bought': 1, 'claimed_paid': 2}],
     1: [{'server_id': 30001, 'state_flags': 1, 'x': 24, 'y': 12, 'name': 'Wren', 'second_name': 'the Walker',
          'facing': 2, 'body': 1, 'hair': 4, 'height': 2, 'hair_colour': 6, 'colour': 3, 'relation': 1,
          'action_state': 8, 'worn': [2001, 2002, 0, 0, 0, 0, 0, 0], 'guild_id': 7, 'guild_name': 'Dawn',

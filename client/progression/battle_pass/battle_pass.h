@@ -85,7 +85,3 @@ void ReleaseBattlePassData();
 
 // Registers LoadBattlePassData with the master data loader (for the program's life).
 void RegisterBattlePassLoader();
-
-// The battle pass state of the own character. Held by the stage proc for its life; the season,
-// tasks and window come with the battle pass features.
-class CBattlePass {};

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "client/app/shell_links.h"
+#include "client/progression/battle_pass/battle_pass_rows.h"
 #include "client/progression/modules/module_rows.h"
 #include "engine/util/user_files.h"
 
@@ -77,4 +78,5 @@ void RegisterProgressionLinks() {
     static Links links;
     SetShellProgressionLinks(&links);
     RegisterModuleRows();
+    RegisterBattlePassRows();
 }

@@ -73,6 +73,17 @@ int ProgressionUiServices::ModuleRewardState(int moduleKind, int id) {
     return 0;
 }
 
+bool ProgressionUiServices::BattlePass(UiBattlePass* out) {
+    const CBattlePass& pass = records_.battlePass;
+    out->level = pass.level();
+    out->freeClaimedLevel = pass.claimedFreeLevel();
+    out->paidClaimedLevel = pass.claimedPaidLevel();
+    out->paidUnlocked = pass.passBought();
+    return true;
+}
+
+int ProgressionUiServices::BattlePassTaskValue(int kind, int taskId) { return records_.battlePass.GetTaskValue(kind, taskId); }
+
 void ProgressionRecords::UpdateModules() {
     if (modules) modules->UpdateAll();
 }

@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-#include "client/progression/battle_pass/battle_pass.h"
+#include "client/progression/battle_pass/battle_pass_record.h"
 #include "client/progression/collection/collection_records.h"
 #include "client/progression/item_lock/item_lock_mode.h"
 #include "client/progression/item_lock/item_lock_services.h"
@@ -58,6 +58,9 @@ public:
     // the state of a reward id.
     bool ModuleCount(int moduleKind, int* counted) override;
     int ModuleRewardState(int moduleKind, int id) override;
+    // The battle pass's level and claimed levels, and a task's progress.
+    bool BattlePass(UiBattlePass* out) override;
+    int BattlePassTaskValue(int kind, int taskId) override;
 
 private:
     ProgressionRecords& records_;
@@ -102,6 +105,24 @@ public:
     void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
     bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
     void SetEmoteList(std::span<const uint8_t> flags) override { emotes.SetAvailable(flags); }
+    void BattlePassSetState(int32_t state) override { battlePass.SetState(state); }
+    void BattlePassSetSeason(int32_t seasonId, int32_t exp, int32_t level, int32_t claimedFree, int32_t claimedPaid,
+                             uint8_t bought, uint8_t closed) override {
+        battlePass.SetSeason(seasonId, exp, level, claimedFree, claimedPaid, bought, closed);
+    }
+    void BattlePassSetTaskValue(int32_t kind, int32_t taskId, int32_t value) override {
+        battlePass.SetTaskValue(kind, taskId, value);
+    }
+    void BattlePassClearTaskValues(int32_t period) override { battlePass.ClearTaskValues(period); }
+    void BattlePassRefreshTaskPage() override { battlePass.RefreshTaskPage(); }
+    void BattlePassSetClaimedLevel(int32_t track, int32_t level) override { battlePass.SetClaimedLevel(track, level); }
+    void BattlePassSetLevel(int32_t level, int32_t exp) override { battlePass.SetLevel(level, exp); }
+    void BattlePassUpdateButtons() override { battlePass.UpdateButtons(); }
+    void BattlePassScrollPrizeList() override { battlePass.ScrollPrizeList(); }
+    void BattlePassSetClosed() override { battlePass.SetClosed(); }
+    void BattlePassSetPassBought(uint8_t bought, int32_t claimedPaid) override {
+        battlePass.SetPassBought(bought, claimedPaid);
+    }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).

@@ -1,14 +1,106 @@
-// The module messages go to the progression records' module of their kind; the proc's requests
-// of the pet equipment modules.
+// The module messages go to the progression records' module of their kind, the battle pass's
+// messages to its record; the proc's requests of the pet equipment modules.
 #include "client/stage/features/features_area.h"
 
 #include <array>
 
+#include "client/stage/net/battle_pass_messages.h"
+#include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
 
 void FeaturesArea::Route(int kind, StageMessage message) { context_.Progression().DispatchModuleMessage(kind, message); }
+
+namespace {
+
+// The battle pass's claim, asked again while its window is open.
+constexpr int kBattlePassClaimCommand = 74, kBattlePassClaimValue = 3;
+
+// The pairs of one task table with an id above 0, stored under the kind.
+void StoreTaskPairs(IProgressionRecords& records, int kind, std::span<const BattlePassTaskPair> pairs) {
+    for (const BattlePassTaskPair& pair : pairs)
+        if (pair.taskId > 0) records.BattlePassSetTaskValue(kind, pair.taskId, pair.value);
+}
+
+}  // namespace
+
+void FeaturesArea::OnBattlePassReset(StageMessage message) {
+    DecodeThenApply<BattlePassStateRecord>(message, DecodeMessageFields<BattlePassStateRecord>,
+                                           [this](const BattlePassStateRecord& m) {
+                                               context_.Progression().BattlePassSetState(m.state);
+                                           });
+}
+
+void FeaturesArea::OnBattlePassData(StageMessage message) {
+    DecodeThenApply<BattlePassSeasonRecord>(
+        message, DecodeMessageFields<BattlePassSeasonRecord>, [this](const BattlePassSeasonRecord& m) {
+            IProgressionRecords& records = context_.Progression();
+            records.BattlePassSetState(0);
+            records.BattlePassSetSeason(m.seasonId, m.exp, m.level, m.claimedFree, m.claimedPaid, m.passBought, m.closed);
+            for (int kind = 1; kind <= 4; ++kind)
+                StoreTaskPairs(records, kind,
+                               std::span(m.tasks).subspan(size_t(kind - 1) * kBattlePassTaskPairs, kBattlePassTaskPairs));
+            records.BattlePassSetState(2);
+        });
+}
+
+void FeaturesArea::OnBattlePassRewards(StageMessage message) {
+    DecodeThenApply<BattlePassPeriodRecord>(
+        message, DecodeMessageFields<BattlePassPeriodRecord>, [this](const BattlePassPeriodRecord& m) {
+            IProgressionRecords& records = context_.Progression();
+            records.BattlePassClearTaskValues(m.period);
+            if (m.period == 1 || m.period == 2) {
+                const int fixed = m.period == 1 ? 1 : 3;
+                StoreTaskPairs(records, fixed, std::span(m.tasks).first(kBattlePassTaskPairs));
+                StoreTaskPairs(records, fixed + 1, std::span(m.tasks).subspan(kBattlePassTaskPairs));
+            }
+            records.BattlePassRefreshTaskPage();
+        });
+}
+
+void FeaturesArea::OnBattlePassProgress(StageMessage message) {
+    DecodeThenApply<BattlePassProgressRecord>(message, DecodeMessageFields<BattlePassProgressRecord>,
+                                              [this](const BattlePassProgressRecord& m) {
+                                                  context_.Progression().BattlePassSetTaskValue(m.kind, m.taskId, m.value);
+                                              });
+}
+
+void FeaturesArea::OnBattlePassClaim(StageMessage message) {
+    DecodeThenApply<BattlePassClaimedRecord>(message, DecodeMessageFields<BattlePassClaimedRecord>,
+                                             [this](const BattlePassClaimedRecord& m) {
+                                                 context_.Progression().BattlePassSetClaimedLevel(m.track, m.level);
+                                             });
+}
+
+void FeaturesArea::OnBattlePassClaim2(StageMessage message) {
+    DecodeThenApply<BattlePassLevelRecord>(message, DecodeMessageFields<BattlePassLevelRecord>,
+                                           [this](const BattlePassLevelRecord& m) {
+                                               context_.Progression().BattlePassSetLevel(m.level, m.exp);
+                                           });
+}
+
+void FeaturesArea::OnBattlePassOpen(StageMessage message) {
+    DecodeThenApply<BattlePassClaimAnswerRecord>(
+        message, DecodeMessageFields<BattlePassClaimAnswerRecord>, [this](const BattlePassClaimAnswerRecord& m) {
+            if (m.flag != 0 && GetLua().GetGlobalNumber("WND_BATTLE_PASS") != 0) {
+                SendNetCommand(kBattlePassClaimCommand, kBattlePassClaimValue);
+                return;
+            }
+            context_.Progression().BattlePassUpdateButtons();
+            context_.Progression().BattlePassScrollPrizeList();
+        });
+}
+
+void FeaturesArea::OnBattlePassClose(StageMessage) { context_.Progression().BattlePassSetClosed(); }
+
+void FeaturesArea::OnBattlePassLevel(StageMessage message) {
+    DecodeThenApply<BattlePassBoughtRecord>(message, DecodeMessageFields<BattlePassBoughtRecord>,
+                                            [this](const BattlePassBoughtRecord& m) {
+                                                context_.Progression().BattlePassSetPassBought(m.bought, m.claimedPaid);
+                                            });
+}
 
 void CStageProc::SendPetSuitStyle(uint8_t style) {
     progression().SetPetSuitStyle(style);

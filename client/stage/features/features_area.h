@@ -1,6 +1,7 @@
 // The feature-module area of the game world: the server's module messages (367, 377, 378, 383
 // and 394), each handed whole to the module of its kind among the progression records, which
-// decode it themselves. A kind without a module ignores its message.
+// decode it themselves (a kind without a module ignores its message); and the battle pass's
+// messages (396 to 404), decoded here and passed to the battle pass record.
 #pragma once
 #include "client/stage/net/msg_reader.h"
 
@@ -24,6 +25,19 @@ public:
     void OnModuleMessage4(StageMessage message) { Route(4, message); }
     void OnModuleMessage5(StageMessage message) { Route(5, message); }
     void OnModuleMessage6(StageMessage message) { Route(6, message); }
+
+    // The battle pass: 396 the state; 397 a season (the record reset first, opened last); 398 a
+    // period's task tables; 399 a task's progress; 400 a claimed level; 401 the level; 402 the
+    // claim's answer; 403 the season closed; 404 the pass bought.
+    void OnBattlePassReset(StageMessage message);
+    void OnBattlePassData(StageMessage message);
+    void OnBattlePassRewards(StageMessage message);
+    void OnBattlePassProgress(StageMessage message);
+    void OnBattlePassClaim(StageMessage message);
+    void OnBattlePassClaim2(StageMessage message);
+    void OnBattlePassOpen(StageMessage message);
+    void OnBattlePassClose(StageMessage message);
+    void OnBattlePassLevel(StageMessage message);
 
 private:
     void Route(int kind, StageMessage message);

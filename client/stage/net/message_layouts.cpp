@@ -4,6 +4,7 @@
 #include "client/stage/net/message_layouts.h"
 
 #include "client/stage/net/attribute_messages.h"
+#include "client/stage/net/battle_pass_messages.h"
 #include "client/stage/net/character_messages.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
@@ -21,7 +22,10 @@
     X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
     X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
     X(81, ObjectRenameRecord) X(298, QuestCounterRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
-    X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(389, ObjectValuesRecord)
+    X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(389, ObjectValuesRecord)                    \
+    X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
+    X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
+    X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord)
 
 namespace {
 

@@ -144,7 +144,11 @@ TEST_F(ProgressionRecordsTest, TheSetAnswersTheToolkitWhileTheProcLives) {
         EXPECT_EQ(services->ModuleRewardState(2, 1), 0);
         EXPECT_STREQ(services->OfferRemainingText(3), "");
         UiBattlePass pass;
-        EXPECT_FALSE(services->BattlePass(&pass));
+        pass.level = 7;
+        EXPECT_TRUE(services->BattlePass(&pass)) << "the record answers before any season";
+        EXPECT_EQ(pass.level, 0);
+        EXPECT_EQ(pass.paidClaimedLevel, -1);
+        EXPECT_FALSE(pass.paidUnlocked);
     }
     EXPECT_EQ(GetUiService<UiProgressionServices>(), nullptr) << "the registration goes with the proc";
 }

@@ -616,6 +616,17 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->CrownGetSeenSet(seen);
         const uint8_t emotes[3] = {1, 0, 1};
         p->SetEmoteList(emotes);
+        p->BattlePassSetState(2);
+        p->BattlePassSetSeason(4, 77, 6, 5, -1, 1, 0);
+        p->BattlePassSetTaskValue(3, 7, -4);
+        p->BattlePassClearTaskValues(2);
+        p->BattlePassRefreshTaskPage();
+        p->BattlePassSetClaimedLevel(2, 8);
+        p->BattlePassSetLevel(9, 12);
+        p->BattlePassUpdateButtons();
+        p->BattlePassScrollPrizeList();
+        p->BattlePassSetClosed();
+        p->BattlePassSetPassBought(1, 3);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
         s->FindChatRoomWnd(7);
@@ -648,6 +659,11 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CloseCollection", {}},          {"MarkQuestFinished", {"77"}},
         {"RefreshAvailableQuests", {"12", "3"}},
         {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"SetEmoteList", {"value"}},
+        {"BattlePassSetState", {"2"}}, {"BattlePassSetSeason", {"4", "77", "6", "5", "-1", "1", "0"}},
+        {"BattlePassSetTaskValue", {"3", "7", "-4"}}, {"BattlePassClearTaskValues", {"2"}},
+        {"BattlePassRefreshTaskPage", {}}, {"BattlePassSetClaimedLevel", {"2", "8"}},
+        {"BattlePassSetLevel", {"9", "12"}}, {"BattlePassUpdateButtons", {}}, {"BattlePassScrollPrizeList", {}},
+        {"BattlePassSetClosed", {}}, {"BattlePassSetPassBought", {"1", "3"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };

@@ -62,6 +62,7 @@ FIXED_LENGTHS = {
     418: 8, 419: 4, 28: 1010, 101: 214, 102: 2, 341: 7206,
     27: 6, 78: 6, 89: 6, 110: 39,
     298: 23, 10: 14, 11: 13, 17: 25, 25: 7, 32: 12, 309: 12, 385: 24,
+    396: 6, 397: 344, 398: 166, 399: 14, 400: 10, 401: 10, 402: 6, 403: 2, 404: 7,
 }
 
 
@@ -93,6 +94,23 @@ class ServerMessages(unittest.TestCase):
         self.assertEqual(struct.unpack_from('<IH', m, 2), (2, 7000))
         self.assertEqual(m[8:18], b'127.0.0.1\0')
         self.assertEqual((struct.unpack_from('<I', m, 24)[0], m[28]), (5, 1))
+
+    def test_battle_pass_fields_at_their_offsets(self):
+        m = gm.encode_server(397, {'season_id': 4, 'level': 6, 'exp': 77, 'claimed_free': 5, 'claimed_paid': -1,
+                                   'pass_bought': 1, 'closed': 2, 'daily_fixed': [{'id': 11, 'value': 12}],
+                                   'daily_random': [{}, {'id': 21, 'value': 22}], 'weekly_fixed': [{'id': 31, 'value': 32}],
+                                   'weekly_random': [{'id': 41, 'value': -42}]})
+        self.assertEqual(len(m), 344)
+        self.assertEqual(struct.unpack_from('<Hiiiii', m, 0), (397, 4, 6, 77, 5, -1))
+        self.assertEqual((m[22], m[23]), (1, 2))
+        self.assertEqual(struct.unpack_from('<ii', m, 24), (11, 12))
+        self.assertEqual(struct.unpack_from('<ii', m, 104 + 8), (21, 22))
+        self.assertEqual(struct.unpack_from('<ii', m, 184), (31, 32))
+        self.assertEqual(struct.unpack_from('<ii', m, 264), (41, -42))
+        m = gm.encode_server(398, {'period': 2, 'fixed': [{'id': 7, 'value': 1}], 'random': [{'id': 8, 'value': 2}]})
+        self.assertEqual(struct.unpack_from('<Hiiiii', m, 0)[:4] + struct.unpack_from('<ii', m, 86), (398, 2, 7, 1, 8, 2))
+        self.assertEqual(len(m), 166)
+        self.assertEqual(gm.encode_server(404, {'bought': 1, 'claimed_paid': 9}), struct.pack('<HBi', 404, 1, 9))
 
     def test_object_fields_at_their_offsets(self):
         m = gm.encode_server(80, {'server_id': 7, 'object': 5102, 'extra_byte': 9, 'container': 1, 'slot': 30,
