@@ -165,11 +165,14 @@ MAIL_ENTRY = [(0, 'u32', 'mail_id'), (4, 't33', 'sender'), (37, 't65', 'subject'
               (106, 'u32', 'expire_time'), (110, 'u32', 'flags'), (114, 'u16', 'attach_length')]
 SYSTEM_MAIL_ENTRY = [(0, 'u32', 'mail_id'), (4, 'u32', 'send_time'), (8, 'u32', 'expire_time'), (12, 't128', 'subject'),
                      (140, 'u32', 'flags'), (144, 'u16', 'attach_length')]
+# A friend of the friend list (message 39).
+FRIEND_ENTRY = [(0, 'u32', 'serial'), (4, 't33', 'name'), (37, 't33', 'group'), (70, 'i32', 'info_value')]
 
 # Each: name, fixed part layout, its length (the whole message when there is no tail; it ends with
 # the layout's last field, so bytes at the end that nothing reads are declared reserved), tail:
 #   ('text', )                        a zero-terminated text after the fixed part
 #   ('records', count field, layout, size)    count records of a fixed size
+#   ('names', count field)            count zero-terminated names packed one after another
 #   ('items', count field)            count {u8 leading byte, item record, extra data}
 #   ('variant', field, {value: layout})       the layout after the field chosen by its value
 #   ('counted', length field, name, form, text)  as many bytes as the length field says (form 'hex':
@@ -368,6 +371,22 @@ SERVER = {
     402: ('BattlePassClaimAnswer', [(2, 'i32', 'flag')], 6, None),
     403: ('BattlePassClosed', [], 2, None),
     404: ('BattlePassBought', [(2, 'u8', 'bought'), (3, 'i32', 'claimed_paid')], 7, None),
+    # Friends and the black list. Statuses 0 to 9 are on-line states, 10 is off-line.
+    39: ('FriendList', [(2, 'z4', 'reserved'), (6, 'u32', 'count')], 10, ('records', 'count', FRIEND_ENTRY, 74)),
+    40: ('FriendOnline', [(2, 'z4', 'reserved'), (6, 'u8', 'answered'), (7, 't33', 'info_text'), (40, 'u32', 'status'),
+                          (44, 'u32', 'serial'), (48, 'b11', 'details'), (59, 'b41', 'values'), (100, 't33', 'name')],
+         133, None),
+    41: ('FriendRequest', [(2, 'z4', 'reserved'), (6, 'u16', 'result'), (8, 't33', 'name')], 41, None),
+    42: ('FriendAdded', [(2, 'z4', 'reserved'), (6, 'u16', 'result'), (8, 'u32', 'serial'), (12, 't33', 'info_text'),
+                         (45, 't33', 'name'), (78, 'u32', 'status'), (82, 'b11', 'details'), (93, 'b41', 'values')],
+         134, None),
+    43: ('FriendNotice', [(2, 'z4', 'reserved'), (6, 't33', 'name')], 39, None),
+    44: ('FriendStatus', [(2, 'z4', 'reserved'), (6, 'u32', 'serial'), (10, 't33', 'info_text'), (43, 'i32', 'info_value'),
+                          (47, 'u32', 'status')], 51, None),
+    45: ('FriendRemoved', [(2, 'z4', 'reserved'), (6, 'u32', 'serial')], 10, None),
+    46: ('FriendOffline', [(2, 'z4', 'reserved'), (6, 'u32', 'serial')], 10, None),
+    47: ('FriendProfile', [(2, 'z4', 'reserved'), (6, 'u32', 'serial'), (10, 'b41', 'values')], 51, None),
+    64: ('BlackList', [(2, 'z4', 'reserved'), (6, 'u32', 'count')], 10, ('names', 'count')),
 }
 for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
@@ -486,6 +505,8 @@ def layout_length(mid, obj):
         return n + len(_b(obj.get(tail[1], ''))) + 1
     if tail[0] == 'records':
         return n + tail[3] * len(obj.get('records', []))
+    if tail[0] == 'names':
+        return n + sum(len(_b(name)) + 1 for name in obj.get('names', []))
     if tail[0] == 'items':
         return n + sum(int(_items_lead(tail)) + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
     if tail[0] == 'changes':
@@ -550,8 +571,8 @@ def encode_server(mid, obj):
     obj = dict(obj)
     if tail and tail[0] == 'module':
         obj.setdefault('size', 4 + layout_size(tail[1]))
-    if tail and tail[0] in ('records', 'items', 'changes'):
-        obj.setdefault(tail[1], len(obj.get({'records': 'records', 'items': 'items', 'changes': 'changes'}[tail[0]], [])))
+    if tail and tail[0] in ('records', 'items', 'changes', 'names'):
+        obj.setdefault(tail[1], len(obj.get(tail[0], [])))
     if tail and tail[0] == 'counted':
         obj.setdefault(tail[1], len(_counted_bytes(tail, obj)))
     buf = bytearray(length)
@@ -566,6 +587,8 @@ def encode_server(mid, obj):
                 r = bytearray(tail[3])
                 pack_layout(r, 0, tail[2], rec)
                 data += bytes(r)
+        elif tail[0] == 'names':
+            data += b''.join(_b(name) + b'\0' for name in obj.get('names', []))
         elif tail[0] == 'items':
             data += b''.join(encode_item(i, _items_lead(tail)) for i in obj.get('items', []))
         elif tail[0] == 'changes':
@@ -620,6 +643,15 @@ def decode_server(data):
                 recs.append(unpack_layout(data, at, tail[2]))
                 at += tail[3]
             out['records'] = recs
+        elif tail[0] == 'names':
+            names = []
+            for _ in range(out[tail[1]]):
+                z = data.find(b'\0', at)
+                if z < 0:
+                    raise ValueError('message %d: name past the end' % mid)
+                names.append(_s(data[at:z]))
+                at = z + 1
+            out['names'] = names
         elif tail[0] == 'items':
             items = []
             lead = int(_items_lead(tail))
@@ -869,6 +901,22 @@ SAMPLES = {
     417: [{'result': 0, 'mail_id': 7}],
     418: [{'result': 0, 'mail_id': 7}],
     419: [{'code': 3}],
+    # Friends: the list of three (two in a group), one coming on-line, a request and its results,
+    # an addition, a notice, a status, a removal, one going off-line, a profile; the black list.
+    39: [{'records': [{'serial': 1002, 'name': 'Wren', 'group': 'Road', 'info_value': 3},
+                      {'serial': 1003, 'name': 'Juna', 'group': 'Road', 'info_value': 0},
+                      {'serial': 1004, 'name': 'Ivo', 'group': '', 'info_value': 7}]}],
+    40: [{'answered': 0, 'info_text': 'fishing', 'status': 2, 'serial': 1002, 'details': '0102030405060708090a0b',
+          'values': '11' * 41, 'name': 'Wren'}],
+    41: [{'result': 0, 'name': 'Rook'}, {'result': 11, 'name': 'Rook'}],
+    42: [{'result': 0, 'serial': 1005, 'info_text': 'new', 'name': 'Rook', 'status': 1,
+          'details': '00' * 11, 'values': '22' * 41}],
+    43: [{'name': 'Rook'}],
+    44: [{'serial': 1002, 'info_text': 'resting', 'info_value': 5, 'status': 3}],
+    45: [{'serial': 1004}],
+    46: [{'serial': 1002}],
+    47: [{'serial': 1003, 'values': '33' * 41}],
+    64: [{'names': ['Grim', 'Mallow']}],
 }
 # The module messages: every key of each module (and an absent entry and a key without a
 # payload), then an empty list without a header.
@@ -1129,6 +1177,9 @@ REQUESTS = {
     353: ('MailTake', MAIL_VALUE_REQUEST, ('fixed', 43)),
     354: ('MailPending', MAIL_VALUE_REQUEST, ('fixed', 43)),
     361: ('GiftCode', [(2, 't64', 'code')], ('fixed', 66)),
+    # Friends: a friend's on-line message answered with the own status; a request refused at once.
+    26: ('FriendStatusAnswer', [(2, 'u32', 'serial'), (6, 'u32', 'own_status')], ('fixed', 10)),
+    28: ('FriendRefuse', [], ('fixed', 2)),
 }
 SENT_MAIL_BODY_AT = 159
 SENT_MAIL_BODY_LIMIT = 4096  # with its zero byte
@@ -1225,6 +1276,8 @@ def decode_request(body):
         if L != 137 + fields['size']:
             problems.append('length %d, its rule 137 + %d gives %d' % (L, fields['size'], 137 + fields['size']))
         fields['file_hex'] = body[137:].hex()
+    if oid == 26 and fields['own_status'] > 10:
+        problems.append('own status %d is not 0 to 10' % fields['own_status'])
     if oid == 12 and fields['direction'] > 7:
         problems.append('direction %d is not 0 to 7' % fields['direction'])
     if oid == 306 and fields['slot'] <= 255:

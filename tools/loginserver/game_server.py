@@ -97,6 +97,8 @@ class GameSession:
         self.renamed = False
         self.crowd = []  # server ids of the players the crowd command brought into view
         self.mailbox = MailBox()
+        self.friends_online = set()  # serials this session reported on-line (request 26 names one)
+        self.friend_asked = False  # a friend request waits for its answer
         self.stop = threading.Event()
         self.timer = None
 
@@ -362,6 +364,13 @@ class GameSession:
             self.send([(296, {'sender_id': c.server_id, 'kind': f['kind'], 'name': c.name, 'text': f['text']})])
         elif oid in MAIL_REQUESTS:
             self.mail_request(oid, f)
+        elif oid == 26:
+            if f['serial'] not in self.friends_online:
+                self.violation(26, 'friend %d was not reported on-line' % f['serial'])
+        elif oid == 28:
+            if not self.friend_asked:
+                self.violation(28, 'no friend request to refuse')
+            self.friend_asked = False
         elif oid == 17:
             if previous != 313:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
@@ -380,7 +389,7 @@ class GameSession:
     def command(self, text):
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
-                                                 'modules', 'progress', 'mail'):
+                                                 'modules', 'progress', 'mail', 'friends'):
             return False
         if words[0].lower() == 'progress':
             if len(words) > 1:
@@ -390,6 +399,13 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.send_modules()
+        elif words[0].lower() == 'friends':
+            if len(words) > 1 and words[1].lower() != 'off':
+                return False
+            if len(words) == 1:
+                self.send_friends()
+            else:
+                self.send_friend_offline()
         elif words[0].lower() == 'mail':
             if len(words) > 1:
                 return False
@@ -425,6 +441,25 @@ class GameSession:
         else:
             return False
         return True
+
+    def send_friends(self):
+        """`friends`: the demo character's friend list of three (two in the group "Road", all
+        off-line), the black list, then the map's other player coming on-line (to be answered with
+        request 26), his status change and a friend request from a stranger."""
+        self.friends_online = {FRIEND_ONLINE}
+        self.friend_asked = True
+        self.log('friends', count=len(DEMO_FRIENDS))
+        self.send([(39, {'records': DEMO_FRIENDS}), (64, {'names': DEMO_BLACK_LIST}),
+                   (40, {'answered': 0, 'info_text': 'in town', 'status': 0, 'serial': FRIEND_ONLINE,
+                         'name': DEMO_FRIENDS[0]['name'], 'values': '00' * 41, 'details': '00' * 11}),
+                   (44, {'serial': FRIEND_ONLINE, 'info_text': 'fishing', 'info_value': 2, 'status': 2}),
+                   (41, {'result': 0, 'name': FRIEND_ASKING})])
+
+    def send_friend_offline(self):
+        """`friends off`: the on-line friend goes off-line."""
+        self.friends_online.discard(FRIEND_ONLINE)
+        self.log('friend offline', serial=FRIEND_ONLINE)
+        self.send([(46, {'serial': FRIEND_ONLINE})])
 
     def deliver_mail(self):
         """`mail`: the demo's two mails arrive (a player's mail with two items attached and a system
@@ -624,6 +659,8 @@ class GameSession:
         modules = getattr(o, 'modules_after', None)
         progress = getattr(o, 'progress_after', None)
         mail = getattr(o, 'mail_after', None)
+        friends = getattr(o, 'friends_after', None)
+        friend_offline = None
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -657,6 +694,14 @@ class GameSession:
                 if mail is not None and now >= start + mail and self.state == 'ingame':
                     self.deliver_mail()
                     mail = None
+                if friends is not None and now >= start + friends and self.state == 'ingame':
+                    self.send_friends()
+                    friends = None
+                    if getattr(o, 'friend_offline_after', None) is not None:
+                        friend_offline = now + o.friend_offline_after
+                if friend_offline is not None and now >= friend_offline and self.state == 'ingame':
+                    self.send_friend_offline()
+                    friend_offline = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':
@@ -737,6 +782,15 @@ class GameSession:
         finally:
             self.stop.set()
 
+
+# The demo character's friends: the map's other player (who comes on-line) and a friend in the
+# same group, a friend without a group; the black list; the stranger whose friend request comes.
+DEMO_FRIENDS = [{'serial': 1002, 'name': 'Wren', 'group': 'Road', 'info_value': 0},
+                {'serial': 1003, 'name': 'Juna', 'group': 'Road', 'info_value': 0},
+                {'serial': 1004, 'name': 'Ivo', 'group': '', 'info_value': 0}]
+FRIEND_ONLINE = 1002
+DEMO_BLACK_LIST = ['Grim']
+FRIEND_ASKING = 'Rook'
 
 # The mailbox's requests (answered by GameSession.mail_request) and the flag of taken attachments.
 MAIL_REQUESTS = (256, 257, 258, 259, 267, 268, 269, 270, 353, 354, 361)

@@ -1109,6 +1109,11 @@ def main(argv=None):
     w.add_argument('--mail-after', type=float, default=None, metavar='SECONDS',
                    help='deliver the demo\'s two mails (a player\'s mail with two items, a system mail with a web '
                         'address) this long after entering (as the chat command "mail")')
+    w.add_argument('--friends-after', type=float, default=None, metavar='SECONDS',
+                   help='send the friend list (one friend coming on-line, his status, a friend request) and '
+                        'the black list this many seconds after entering')
+    w.add_argument('--friend-offline-after', type=float, default=60, metavar='SECONDS',
+                   help='the on-line friend goes off-line this many seconds after the friend list (default 60)')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--commands', metavar='FILE',

@@ -2,6 +2,7 @@
 #include "client/social/stage/social_records.h"
 
 #include "client/data/strings/language.h"
+#include "client/social/friends/friend_messages.h"
 #include "client/social/mail/mail_messages.h"
 
 // The translation cache works in the client's language.
@@ -59,6 +60,7 @@ bool SocialUiServices::FriendTotals(int* all, int* online) {
 
 void RegisterSocialStageRecords() {
     RegisterMailMessageHandlers();
+    RegisterFriendMessageHandlers();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });

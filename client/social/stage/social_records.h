@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/social/fitting/fitting_room.h"
@@ -43,6 +44,15 @@ public:
     ~SocialRecords() override;
 
     bool FriendStatusPending() override { return friends.statusPending; }
+    std::vector<uint32_t> GetOnlineFriendKeys() override { return friends.GetOnlineKeys(); }
+    std::vector<uint32_t> GetOfflineFriendKeys() override { return friends.GetOfflineKeys(); }
+    std::vector<uint32_t> GetUngroupedFriendKeys() override { return friends.GetUngroupedKeys(); }
+    std::vector<std::string> GetFriendGroupNames() override { return friends.GetGroupNames(); }
+    std::vector<uint32_t> GetFriendGroupMembers(const char* group) override {
+        return group ? friends.GetGroupMembers(group) : std::vector<uint32_t>();
+    }
+    std::vector<std::string> GetNameListPage(int set) override { return blackList.GetPage(set); }
+    void ResetNameListPages() override { blackList.ResetPages(); }
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
     // The fitting room, then the salon.

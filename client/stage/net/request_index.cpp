@@ -40,6 +40,7 @@ constexpr RequestField kMailValueFields[] = {
     {2, 4, "reserved"}, {6, 1, "zero"}, {7, 32, "reserved"}, {39, 4, "mail id or pending value"}};
 constexpr RequestField kMailIdFields[] = {{2, 4, "mail id"}};
 constexpr RequestField kGiftCodeFields[] = {{2, 64, "gift code[63]"}};
+constexpr RequestField kFriendStatusAnswerFields[] = {{2, 4, "friend serial"}, {6, 4, "own status"}};
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
@@ -81,6 +82,8 @@ const RequestLayout kSystemMailDeleteLayout = {270, 6, kMailIdFields};
 const RequestLayout kMailTakeLayout = {353, 43, kMailValueFields};
 const RequestLayout kMailPendingLayout = {354, 43, kMailValueFields};
 const RequestLayout kGiftCodeLayout = {361, 66, kGiftCodeFields};
+const RequestLayout kFriendStatusAnswerLayout = {26, 10, kFriendStatusAnswerFields};
+const RequestLayout kFriendRefuseLayout = {28, 2, {}};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -106,8 +109,9 @@ const RequestIndexRow kRequestIndex[] = {
     {23, "invite a player to the party", 0, "SendGroupInvite", "party and guild", false, nullptr},
     {24, "party command", 0, "SendGroupCommand", "party and guild", false, nullptr},
     {25, "invite a friend by name", 0, "CStageProc::SendFriendInviteByName", "friends", false, nullptr},
+    {26, "answer a friend's on-line message with the own status", 10, "CStageProc::OnFriendUpdate", "friends", true, &kFriendStatusAnswerLayout},
     {27, "accept a friend invitation", 0, "CStageProc::SendFriendAccept", "friends", false, nullptr},
-    {28, "refuse a friend invitation", 0, "CStageProc::SendFriendCancel", "friends", false, nullptr},
+    {28, "refuse a friend invitation", 2, "CStageProc::SendFriendCancel, CStageProc::OnFriendRequest", "friends", true, &kFriendRefuseLayout},
     {29, "friend list refresh", 0, "CStageProc::OnSocialTimer", "friends", false, nullptr},
     {30, "remove a friend", 0, "CStageProc::SendFriendRemove", "friends", false, nullptr},
     {31, "rename a friend group", 0, "CStageProc::SendFriendGroupName", "friends", false, nullptr},

@@ -76,6 +76,9 @@ extern const RequestLayout kSystemMailDeleteLayout;  // out-id 270 {mail id}
 extern const RequestLayout kMailTakeLayout;          // out-id 353 {0, 0, 0, mail id}
 extern const RequestLayout kMailPendingLayout;       // out-id 354 {0, 0, 0, pending value}
 extern const RequestLayout kGiftCodeLayout;          // out-id 361 {gift code[63]}
+// Friends: a friend's on-line message answered, a friend request refused.
+extern const RequestLayout kFriendStatusAnswerLayout;  // out-id 26 {friend serial, own status}
+extern const RequestLayout kFriendRefuseLayout;        // out-id 28, no payload
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

@@ -7,6 +7,7 @@
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
+#include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/lua/game_library.h"
 
 namespace {
@@ -170,4 +171,19 @@ StageWindowUi& GetStageWindowUi() {
 void RegisterUiLogicLinks() {
     RegisterStageUi(&GetStageWindowUi());
     SetUiWindowLogic(&GetStageWindowUi());
+}
+
+void StageWindowUi::BuildFriendStatusTree() {
+    if (CWndManagerEx* manager = GetLuaWindowManager(); manager && CurrentStageProc)
+        friend_windows::BuildFriendTree(*CurrentStageProc, *manager, false);
+}
+
+void StageWindowUi::BuildFriendGroupTree() {
+    if (CWndManagerEx* manager = GetLuaWindowManager(); manager && CurrentStageProc)
+        friend_windows::BuildFriendTree(*CurrentStageProc, *manager, true);
+}
+
+void StageWindowUi::RefreshNameLists(unsigned friendWnd) {
+    if (CWndManagerEx* manager = GetLuaWindowManager(); manager && CurrentStageProc)
+        friend_windows::RefreshNameLists(*CurrentStageProc, *manager, friendWnd);
 }

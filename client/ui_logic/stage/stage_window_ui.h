@@ -48,6 +48,10 @@ public:
     bool DestroyWndByName(const char* luaName) override;
     void DestroyWndById(int id) override;
     void CallWndFunction(const char* function) override;
+    // The friend window's tree list (on-line/off-line or grouped) and name lists.
+    void BuildFriendStatusTree() override;
+    void BuildFriendGroupTree() override;
+    void RefreshNameLists(unsigned friendWnd) override;
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 

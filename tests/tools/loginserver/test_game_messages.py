@@ -63,6 +63,7 @@ FIXED_LENGTHS = {
     27: 6, 78: 6, 89: 6, 110: 39,
     298: 23, 10: 14, 11: 13, 17: 25, 25: 7, 32: 12, 309: 12, 385: 24,
     396: 6, 397: 344, 398: 166, 399: 14, 400: 10, 401: 10, 402: 6, 403: 2, 404: 7,
+    39: 10, 40: 133, 41: 41, 42: 134, 43: 39, 44: 51, 45: 10, 46: 10, 47: 51, 64: 10,
 }
 
 
@@ -163,6 +164,32 @@ class ServerMessages(unittest.TestCase):
         self.assertEqual(struct.unpack_from('<III', m, 2), (2, 5, 6))
         self.assertEqual(gm.encode_server(59, {'result': 1, 'name': 'Juna'})[6:16], b'\x01\0\0\0Juna\0\0')
 
+    def test_friend_fields_at_their_offsets(self):
+        m = gm.encode_server(39, {'records': [{'serial': 7, 'name': 'Wren', 'group': 'Road', 'info_value': -2},
+                                              {'serial': 8, 'name': 'Ivo'}]})
+        self.assertEqual((struct.unpack_from('<I', m, 6)[0], len(m)), (2, 10 + 2 * 74))
+        self.assertEqual(struct.unpack_from('<I', m, 10)[0], 7)
+        self.assertEqual((m[14:19], m[47:52]), (b'Wren\0', b'Road\0'))
+        self.assertEqual(struct.unpack_from('<i', m, 80)[0], -2)
+        self.assertEqual((struct.unpack_from('<I', m, 84)[0], m[88:92], m[121]), (8, b'Ivo\0', 0))
+        m = gm.encode_server(40, {'answered': 1, 'info_text': 'hi', 'status': 11, 'serial': 9,
+                                  'details': 'aa' * 11, 'values': 'bb' * 41, 'name': 'Juna'})
+        self.assertEqual((m[6], m[7:10], struct.unpack_from('<II', m, 40)), (1, b'hi\0', (11, 9)))
+        self.assertEqual((m[48:59], m[59:100], m[100:105], len(m)), (b'\xaa' * 11, b'\xbb' * 41, b'Juna\0', 133))
+        m = gm.encode_server(42, {'result': 0, 'serial': 5, 'info_text': 'x', 'name': 'Rook', 'status': 3,
+                                  'details': 'cc' * 11, 'values': 'dd' * 41})
+        self.assertEqual(struct.unpack_from('<HI', m, 6), (0, 5))
+        self.assertEqual((m[12:14], m[45:50], struct.unpack_from('<I', m, 78)[0]), (b'x\0', b'Rook\0', 3))
+        self.assertEqual((m[82:93], m[93:134]), (b'\xcc' * 11, b'\xdd' * 41))
+        m = gm.encode_server(44, {'serial': 5, 'info_text': 'y', 'info_value': -1, 'status': 4})
+        self.assertEqual((struct.unpack_from('<I', m, 6)[0], m[10:12], struct.unpack_from('<iI', m, 43)),
+                         (5, b'y\0', (-1, 4)))
+        m = gm.encode_server(64, {'names': ['Grim', 'Mallow']})
+        self.assertEqual((struct.unpack_from('<I', m, 6)[0], m[10:]), (2, b'Grim\0Mallow\0'))
+        self.assertEqual(gm.decode_server(m)['names'], ['Grim', 'Mallow'])
+        with self.assertRaises(ValueError):
+            gm.decode_server(m[:-1])
+
     def test_the_read_back_holds_every_encoder_to_its_layout(self):
         self.assertEqual(gm.check_encoders(), [])
         # A layout whose stated length disagrees with its fields, or an encoder whose output
@@ -215,8 +242,8 @@ class ServerMessages(unittest.TestCase):
                     got = gm.decode_server(data)
                     self.assertEqual(subset(obj, got), [])
                     tail = gm.SERVER[mid][3]
-                    if tail and tail[0] in ('records', 'items'):
-                        self.assertGreaterEqual(len(got['records' if tail[0] == 'records' else 'items']), 1)
+                    if tail and tail[0] in ('records', 'items', 'names'):
+                        self.assertGreaterEqual(len(got[tail[0] if tail[0] != 'records' else 'records']), 1)
                     if tail and tail[0] == 'text':
                         self.assertTrue(got[tail[1]])
         self.assertTrue(os.path.exists(os.path.join(folder, '21-3.bin')))
@@ -449,6 +476,14 @@ class Requests(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertEqual(out[0]['fields'], {'receiver': 'Juna', 'copy_count': 2, 'subject': 'Tea', 'body': 'at five',
                                             'copies': ['Ivo', 'Brin']})
+
+    def test_friend_requests(self):
+        oid, name, fields, problems, _ = gm.decode_request(struct.pack('<HII', 26, 1002, 4))
+        self.assertEqual((oid, fields, problems), (26, {'serial': 1002, 'own_status': 4}, []))
+        self.assertTrue(gm.decode_request(struct.pack('<HII', 26, 1002, 11))[3])
+        self.assertTrue(gm.decode_request(struct.pack('<HI', 26, 1002))[3])
+        self.assertEqual(gm.decode_request(struct.pack('<H', 28))[3], [])
+        self.assertTrue(gm.decode_request(struct.pack('<HB', 28, 0))[3])
 
     def test_six_byte_item_slot_command_is_a_warning(self):
         rc, out = decode_lines([frame(gc.req(18, struct.pack('<HI', 1, 2))[:6])])

@@ -347,6 +347,32 @@ class Options(unittest.TestCase):
         self.assertEqual([e for e in s.events() if e.get('event') in ('violation', 'bad')], [])
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'mail']), 2)
 
+    def test_friends_switch_command_and_answers(self):
+        # The friend list, the black list, the friend coming on-line, his status and a friend
+        # request after entering; request 26 for the on-line friend and 28 for the request are
+        # taken; he goes off-line after the set time; the chat command brings the list again.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296, 389, 81)
+        s, g = self.run_entry(['--friends-after', '0.2', '--friend-offline-after', '0.5', '--rejoin-interval', '600'],
+                              'key')
+        got = g.until(41, skip=skip)
+        self.assertEqual(ids(got)[-5:], [39, 64, 40, 44, 41])
+        friends = gm.decode_server(got[-5])['records']
+        self.assertEqual([(f['serial'], f['name'], f['group']) for f in friends],
+                         [(1002, 'Wren', 'Road'), (1003, 'Juna', 'Road'), (1004, 'Ivo', '')])
+        self.assertEqual(gm.decode_server(got[-4])['names'], ['Grim'])
+        online = gm.decode_server(got[-3])
+        self.assertEqual((online['serial'], online['answered'], online['name']), (1002, 0, 'Wren'))
+        self.assertEqual(gm.decode_server(got[-1])['name'], 'Rook')
+        g.send(gc.req(26, struct.pack('<II', 1002, 0)))
+        g.send(gc.req(28))
+        self.assertEqual(gm.decode_server(g.until(46, skip=skip)[-1])['serial'], 1002)
+        g.send(gc.req(26, struct.pack('<II', 1003, 0)))
+        g.send(gc.chat('friends'))
+        self.assertEqual(ids(g.until(41, skip=skip))[-5:], [39, 64, 40, 44, 41])
+        violations = [e for e in s.events() if e.get('event') in ('violation', 'bad')]
+        self.assertEqual([(e['id'], e['reason']) for e in violations], [(26, 'friend 1003 was not reported on-line')])
+        self.assertEqual(len([e for e in s.events() if e.get('event') == 'friends']), 2)
+
     def test_progress_switch_and_command(self):
         # A level (message 19), a herb that comes (26) and goes while the tokens come (27), and
         # the bank opened with two herbs (78 mode 2), decoded by the server's own decoder; the

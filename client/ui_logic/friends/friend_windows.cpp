@@ -1,0 +1,79 @@
+// The friend window's tree and name lists.
+#include "client/ui_logic/friends/friend_windows.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/data/strings/string_tables.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/game_controls/make_lists.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_manager.h"
+
+namespace {
+
+constexpr int kFriendTree = 2330, kPartnerList = 2336, kBlackList = 2337;
+constexpr int kOnlineHeaderText = 226, kOfflineHeaderText = 227;
+
+std::string Text(int id) {
+    const char* text = GetMsgString(id);
+    return text ? text : "";
+}
+
+// Row data is owned by the tree from the moment it is set (CWndItemTree frees it).
+void SetRowData(CWndItemTree& tree, int row, FriendTreeRow value) {
+    auto data = std::make_unique<FriendTreeRow>(std::move(value));
+    if (tree.SetItemData(row, data.get())) data.release();
+}
+
+void AddGroup(CWndItemTree& tree, FriendGroupRow group, const std::vector<uint32_t>& members) {
+    if (!tree.AppendItem(0, ListValue(), 0)) return;
+    const int row = tree.GetItemCount() - 1;
+    SetRowData(tree, row, std::move(group));
+    for (uint32_t serial : members) {
+        if (!tree.AddChildItem(row, 0, ListValue(), 0)) break;
+        auto data = std::make_unique<FriendTreeRow>(FriendMemberRow{serial});
+        if (tree.SetChildItemData(row, tree.GetChildCount(row) - 1, data.get())) data.release();
+    }
+    if (!members.empty()) tree.ExpandItemByRecord(tree.GetItem(row), true);
+}
+
+}  // namespace
+
+namespace friend_windows {
+
+void BuildFriendTree(CStageProc& proc, CWndManagerEx& windows, bool grouped) {
+    const uint32_t handle = GetLua().GetGlobalNumber("WND_FRIEND");
+    if (!handle || !windows.GetWnd(handle)) return;
+    auto* tree = dynamic_cast<CWndItemTree*>(windows.FindChild(handle, kFriendTree));
+    if (!tree) return;
+    tree->Clear();
+    ISocialRecords& social = proc.social();
+    if (!grouped) {
+        AddGroup(*tree, {Text(kOnlineHeaderText), FriendGroupKind::Online}, social.GetOnlineFriendKeys());
+        AddGroup(*tree, {Text(kOfflineHeaderText), FriendGroupKind::Offline}, social.GetOfflineFriendKeys());
+        return;
+    }
+    for (uint32_t serial : social.GetUngroupedFriendKeys()) {
+        if (!tree->AppendItem(0, ListValue(), 0)) return;
+        SetRowData(*tree, tree->GetItemCount() - 1, FriendMemberRow{serial});
+    }
+    for (const std::string& name : social.GetFriendGroupNames())
+        AddGroup(*tree, {name, FriendGroupKind::Group}, social.GetFriendGroupMembers(name.c_str()));
+}
+
+void RefreshNameLists(CStageProc& proc, CWndManagerEx& windows, uint32_t friendWnd) {
+    ISocialRecords& social = proc.social();
+    social.ResetNameListPages();
+    if (!friendWnd || !windows.GetWnd(friendWnd)) return;
+    const std::pair<int, int> lists[] = {{kPartnerList, 0}, {kBlackList, 1}};
+    for (const auto& [defId, set] : lists) {
+        auto* list = dynamic_cast<CWndList*>(windows.FindChild(friendWnd, defId));
+        if (!list) continue;
+        list->Clear();
+        for (const std::string& name : social.GetNameListPage(set)) list->AppendItem(kListItemText, name.c_str(), 0);
+    }
+}
+
+}  // namespace friend_windows
