@@ -606,6 +606,12 @@ public:
     // The own money and the bank money as plain values that windows show (value source kind 20),
     // taken again from the containers by the item and bank messages.
     void UpdateMoneyMirror() { moneyMirror = ownItems.GetMoney(); }
+    // The own bag's rules over the own items and the wall clock (character/bag_rules.h).
+    bool IsBagRented() const;
+    int32_t GetBagCapacity() const;
+    int32_t GetBagSize() const;
+    // False, with text 4255 as a system line, for a slot the bag does not offer now.
+    bool CheckBagSlotUsable(int slot);
     void UpdateBankMoneyMirror() { bankMoneyMirror = bankItems.GetMoney(); }
     int32_t moneyMirror = 0, bankMoneyMirror = 0;
     // The own container of a kind: 1 the items, 2 and 3 the bank; null for any other kind.
@@ -689,6 +695,12 @@ private:
         uint32_t MouseOverObject() override;
         void ShowSystemTextById(int textId) override;
         int CollectMagicTargets(uint32_t handle, int magicId, int x, int y, std::span<uint32_t> out) override;
+        // The bag and the item senders (character/bag_links.cpp).
+        bool IsBagRented() override { return proc_.IsBagRented(); }
+        int32_t BagCapacity() override { return proc_.GetBagCapacity(); }
+        void SendItemCommand(int slot, int32_t itemId) override;
+        void SendBankTransfer(int slot, int32_t a, int32_t b) override;
+        void SendUseItem(int slot, uint32_t target) override;
 
     private:
         CStageProc& proc_;

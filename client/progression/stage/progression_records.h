@@ -123,6 +123,7 @@ public:
     void BattlePassSetPassBought(uint8_t bought, int32_t claimedPaid) override {
         battlePass.SetPassBought(bought, claimedPaid);
     }
+    bool TradeOfferContainsSerial(uint64_t serial) override { return tradeSlots.ContainsSerial(serial); }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).

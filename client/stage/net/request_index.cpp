@@ -41,6 +41,13 @@ constexpr RequestField kMailValueFields[] = {
 constexpr RequestField kMailIdFields[] = {{2, 4, "mail id"}};
 constexpr RequestField kGiftCodeFields[] = {{2, 64, "gift code[63]"}};
 constexpr RequestField kFriendStatusAnswerFields[] = {{2, 4, "friend serial"}, {6, 4, "own status"}};
+// The item senders: the caller's values in the fields the layout names.
+constexpr RequestField kItemSlotCommandFields[] = {{2, 2, "first value"}, {4, 4, "second value"}};
+constexpr RequestField kItemCommandFields[] = {{2, 2, "bag slot"}, {4, 4, "value"}};
+constexpr RequestField kUseItemFields[] = {{2, 1, "bag slot"}, {3, 4, "target"}, {7, 8, "item serial"}};
+constexpr RequestField kUseItemLargeFields[] = {{2, 4, "bag slot"}, {6, 4, "target"}, {10, 8, "item serial"}};
+constexpr RequestField kThreeValueFields[] = {{2, 2, "first value"}, {4, 2, "second value"}, {6, 4, "third value"}};
+constexpr RequestField kItemValueFields[] = {{2, 4, "value"}};
 }  // namespace
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
@@ -84,6 +91,15 @@ const RequestLayout kMailPendingLayout = {354, 43, kMailValueFields};
 const RequestLayout kGiftCodeLayout = {361, 66, kGiftCodeFields};
 const RequestLayout kFriendStatusAnswerLayout = {26, 10, kFriendStatusAnswerFields};
 const RequestLayout kFriendRefuseLayout = {28, 2, {}};
+// Out-id 18's u32 at 4 ends at 8: the request is 8 bytes long (a 6-byte form is older).
+const RequestLayout kItemSlotCommandLayout = {18, 8, kItemSlotCommandFields};
+const RequestLayout kItemCommandLayout = {19, 8, kItemCommandFields};
+const RequestLayout kUseItemLayout = {46, 15, kUseItemFields};
+const RequestLayout kUseItemLargeLayout = {306, 18, kUseItemLargeFields};
+const RequestLayout kBankTransferLayout = {56, 10, kThreeValueFields};
+const RequestLayout kCommand57Layout = {57, 10, kThreeValueFields};
+const RequestLayout kCommand316Layout = {316, 6, kItemValueFields};
+const RequestLayout kUseItem2ItemConfirmLayout = {358, 6, kItemValueFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -103,8 +119,8 @@ const RequestIndexRow kRequestIndex[] = {
     {16, "game command, sub-command 3: start the mini game", 0, "CStageProc::SendDoStart", "party and guild", false, nullptr},
     {16, "game command, sub-commands 21 and 34: give up, surrender", 0, "game.giveup01, game.game04surrender", "mini-game windows", false, nullptr},
     {17, "leave the game world", 2, "CStageProc::LeaveGame", "stage proc", true, &kLeaveGameLayout},
-    {18, "item slot command", 6, "SendItemSlotCommand", "items", false, nullptr},
-    {19, "item command", 8, "SendItemCommand", "items", false, nullptr},
+    {18, "item slot command (8 bytes: the u32 at 4 ends at 8)", 8, "SendItemSlotCommand", "items", true, &kItemSlotCommandLayout},
+    {19, "item command", 8, "SendItemCommand", "items", true, &kItemCommandLayout},
     {22, "generic command {command, value}", 7, "SendNetCommand", "items", true, &kNetCommandLayout},
     {23, "invite a player to the party", 0, "SendGroupInvite", "party and guild", false, nullptr},
     {24, "party command", 0, "SendGroupCommand", "party and guild", false, nullptr},
@@ -127,7 +143,7 @@ const RequestIndexRow kRequestIndex[] = {
     {43, "invite a player to trade", 0, "CStageProc::SendTradeInvite", "trade", false, nullptr},
     {44, "accept a trade invitation", 0, "CStageProc::SendTradeInviteOk", "trade", false, nullptr},
     {45, "target position in map pixels (as the map click has it)", 10, "SendCommand45", "world actions", true, &kCommand45Layout},
-    {46, "use an item (bag slot 0..255)", 15, "SendUseItem", "items", false, nullptr},
+    {46, "use an item (bag slot 0..255)", 15, "SendUseItem", "items", true, &kUseItemLayout},
     {47, "generic command {command, value, value}", 11, "SendNetCommand2", "items", true, &kNetCommand2Layout},
     {48, "cancel the trade", 0, "CStageProc::SendTradeClose", "trade", false, nullptr},
     {49, "lock the own trade offer", 0, "CStageProc::SendTradeSetOk", "trade", false, nullptr},
@@ -137,8 +153,8 @@ const RequestIndexRow kRequestIndex[] = {
     {53, "refuse a trade invitation", 0, "CStageProc::SendTradeReject, CStageProc::OnTradeRequest", "trade", false, nullptr},
     {54, "start making", 0, "CStageProc::SendMakeStart", "shops and stalls", false, nullptr},
     {55, "stop making", 0, "CStageProc::SendMakeStop", "shops and stalls", false, nullptr},
-    {56, "bank transfer", 10, "SendBankTransfer", "items", false, nullptr},
-    {57, "drop or split a carried item", 10, "SendCommand57", "items", false, nullptr},
+    {56, "bank transfer", 10, "SendBankTransfer", "items", true, &kBankTransferLayout},
+    {57, "drop or split a carried item", 10, "SendCommand57", "items", true, &kCommand57Layout},
     {58, "nine-byte selection", 11, "SendCommand58", "world actions", true, &kCommand58Layout},
     {59, "repair one item", 0, "CStageProc::SendRepairOne", "shops and stalls", false, nullptr},
     {60, "repair all items", 0, "CStageProc::SendRepairAll", "shops and stalls", false, nullptr},
@@ -185,7 +201,7 @@ const RequestIndexRow kRequestIndex[] = {
     {301, "the item mall opens", 0, "CStageProc::SendMallOpen", "item mall", false, nullptr},
     {302, "pick up the own tower", 6, "CStageProc::SendPickupTower", "world actions", true, &kPickupTowerLayout},
     {303, "invest in a totem", 0, "CStageProc::SendTotemInvestConfirm", "shops and stalls", false, nullptr},
-    {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", false, nullptr},
+    {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", true, &kUseItemLargeLayout},
     {307, "line of speech mode 6", 0, "CStageProc::SendSpecialChat", "chat", true, nullptr},
     {308, "word prize exchange", 0, "CStageProc::SendWordBuyConfirm", "shops and stalls", false, nullptr},
     {310, "furnish the own house", 0, "CStageProc::SendFurnishHouse", "house", false, nullptr},
@@ -194,7 +210,7 @@ const RequestIndexRow kRequestIndex[] = {
     {313, "close the house", 2, "CStageProc::SendCloseHouse", "house", true, &kCloseHouseLayout},
     {314, "try to enter a house", 0, "game.tryentryhouse, game.trypwenterhouse", "house windows", false, nullptr},
     {315, "save the furniture", 0, "CStageProc::SendSaveFurniture", "house", false, nullptr},
-    {316, "item use notice", 6, "CStageProc::SendCommand316", "items", false, nullptr},
+    {316, "item use notice", 6, "CStageProc::SendCommand316", "items", true, &kCommand316Layout},
     {317, "recycle furniture", 0, "CStageProc::SendFurnitureRecycle", "house", false, nullptr},
     {318, "purchase-module request", 6, "CStageProc::SendCommand318", "world actions", true, &kCommand318Layout},
     {319, "cast a vote", 0, "CStageProc::SendTryCastVote", "house", false, nullptr},
@@ -229,7 +245,7 @@ const RequestIndexRow kRequestIndex[] = {
     {354, "after a deletion while mail is pending", 43, "SendMailPendingRequest", "mail", true, &kMailPendingLayout},
     {356, "time-limited offer with a count", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},
     {357, "time-limited offer", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
-    {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", false, nullptr},
+    {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", true, &kUseItem2ItemConfirmLayout},
     {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", true, nullptr},
     {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},
     {361, "redeem a gift code", 66, "CStageProc::SendGiftCode", "mail", true, &kGiftCodeLayout},

@@ -79,6 +79,15 @@ extern const RequestLayout kGiftCodeLayout;          // out-id 361 {gift code[63
 // Friends: a friend's on-line message answered, a friend request refused.
 extern const RequestLayout kFriendStatusAnswerLayout;  // out-id 26 {friend serial, own status}
 extern const RequestLayout kFriendRefuseLayout;        // out-id 28, no payload
+// The item and bag requests (item_requests.h).
+extern const RequestLayout kItemSlotCommandLayout;      // out-id 18 {u16, u32}
+extern const RequestLayout kItemCommandLayout;          // out-id 19 {bag slot u16, value}
+extern const RequestLayout kUseItemLayout;              // out-id 46 {bag slot u8, target, serial}
+extern const RequestLayout kUseItemLargeLayout;         // out-id 306 {bag slot u32, target, serial}
+extern const RequestLayout kBankTransferLayout;         // out-id 56 {u16, u16, u32}
+extern const RequestLayout kCommand57Layout;            // out-id 57 {u16, u16, u32}
+extern const RequestLayout kCommand316Layout;           // out-id 316 {value}
+extern const RequestLayout kUseItem2ItemConfirmLayout;  // out-id 358 {value}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

@@ -627,6 +627,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->BattlePassScrollPrizeList();
         p->BattlePassSetClosed();
         p->BattlePassSetPassBought(1, 3);
+        p->TradeOfferContainsSerial(0x100000002ull);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
         s->FindChatRoomWnd(7);
@@ -664,6 +665,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"BattlePassRefreshTaskPage", {}}, {"BattlePassSetClaimedLevel", {"2", "8"}},
         {"BattlePassSetLevel", {"9", "12"}}, {"BattlePassUpdateButtons", {}}, {"BattlePassScrollPrizeList", {}},
         {"BattlePassSetClosed", {}}, {"BattlePassSetPassBought", {"1", "3"}},
+        {"TradeOfferContainsSerial", {"4294967298"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
