@@ -75,6 +75,15 @@ void SendMailReadRequest(uint32_t mailId) { SendFixedRequest(kMailReadLayout, {0
 void SendMailDeleteRequest(uint32_t mailId) { SendFixedRequest(kMailDeleteLayout, {0u, 0u, kReservedBlock, mailId}); }
 void SendMailTakeRequest(uint32_t mailId) { SendFixedRequest(kMailTakeLayout, {0u, 0u, kReservedBlock, mailId}); }
 void SendMailPendingRequest(uint32_t pending) { SendFixedRequest(kMailPendingLayout, {0u, 0u, kReservedBlock, pending}); }
+void SendBlacklistAdd(const char* name) {
+    const auto field = RequestTextField<33>(name ? name : "");
+    SendFixedRequest(kBlacklistAddLayout, {0u, 0u, kReservedBlock, std::span<const uint8_t>(field)});
+}
+void SendMailZeroRequest() { SendFixedRequest(kMailZeroLayout, {0u, 0u, kReservedBlock}); }
+void SendMailOwnNameRequest(const char* ownName) {
+    const auto name = RequestTextField<33>(ownName ? ownName : "");
+    SendFixedRequest(kMailOwnNameLayout, {0u, std::span<const uint8_t>(name)});
+}
 void SendSystemMailListRequest() { SendFixedRequest(kSystemMailListLayout, {}); }
 void SendSystemMailReadRequest(uint32_t mailId) { SendFixedRequest(kSystemMailReadLayout, {mailId}); }
 void SendSystemMailTakeRequest(uint32_t mailId) { SendFixedRequest(kSystemMailTakeLayout, {mailId}); }

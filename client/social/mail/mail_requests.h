@@ -34,6 +34,10 @@ void SendMailDeleteRequest(uint32_t mailId);
 void SendMailTakeRequest(uint32_t mailId);
 // After a deletion while the server holds mail back (out-id 354).
 void SendMailPendingRequest(uint32_t pending);
+// Two mail requests that nothing in the client sends yet: out-id 264 (a zero byte at 6) and
+// out-id 355 (the own character's name, at most 32 bytes in whole characters).
+void SendMailZeroRequest();
+void SendMailOwnNameRequest(const char* ownName);
 // The system-mail list, a system mail's body, taking its attachments, deleting it (out-ids 267
 // to 270).
 void SendSystemMailListRequest();
@@ -42,6 +46,9 @@ void SendSystemMailTakeRequest(uint32_t mailId);
 void SendSystemMailDeleteRequest(uint32_t mailId);
 // Both lists again: the normal mail of the character the player entered with, then the system mail.
 void RequestBothMailLists();
+
+// A name put on the black list (out-id 262; at most 32 bytes in whole characters).
+void SendBlacklistAdd(const char* name);
 
 // Redeems the code typed into the gift-code window (out-id 361, at most 63 bytes); without a
 // code the player is told so (text 3984) and nothing is sent. True when it was sent.

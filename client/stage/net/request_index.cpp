@@ -39,6 +39,9 @@ constexpr RequestField kMailListFields[] = {{2, 4, "reserved"}, {6, 33, "own cha
 constexpr RequestField kMailValueFields[] = {
     {2, 4, "reserved"}, {6, 1, "zero"}, {7, 32, "reserved"}, {39, 4, "mail id or pending value"}};
 constexpr RequestField kMailIdFields[] = {{2, 4, "mail id"}};
+constexpr RequestField kBlacklistAddFields[] = {
+    {2, 4, "reserved"}, {6, 1, "zero"}, {7, 32, "reserved"}, {39, 33, "name[32]"}};
+constexpr RequestField kMailZeroFields[] = {{2, 4, "reserved"}, {6, 1, "zero"}, {7, 32, "reserved"}};
 constexpr RequestField kGiftCodeFields[] = {{2, 64, "gift code[63]"}};
 constexpr RequestField kFriendStatusAnswerFields[] = {{2, 4, "friend serial"}, {6, 4, "own status"}};
 // The item senders: the caller's values in the fields the layout names.
@@ -88,6 +91,9 @@ const RequestLayout kSystemMailTakeLayout = {269, 6, kMailIdFields};
 const RequestLayout kSystemMailDeleteLayout = {270, 6, kMailIdFields};
 const RequestLayout kMailTakeLayout = {353, 43, kMailValueFields};
 const RequestLayout kMailPendingLayout = {354, 43, kMailValueFields};
+const RequestLayout kBlacklistAddLayout = {262, 72, kBlacklistAddFields};
+const RequestLayout kMailZeroLayout = {264, 39, kMailZeroFields};
+const RequestLayout kMailOwnNameLayout = {355, 39, kMailListFields};
 const RequestLayout kGiftCodeLayout = {361, 66, kGiftCodeFields};
 const RequestLayout kFriendStatusAnswerLayout = {26, 10, kFriendStatusAnswerFields};
 const RequestLayout kFriendRefuseLayout = {28, 2, {}};
@@ -183,6 +189,8 @@ const RequestIndexRow kRequestIndex[] = {
     {257, "the normal-mail list", 39, "SendMailListRequest", "mail", true, &kMailListLayout},
     {258, "a normal mail's body", 43, "SendMailReadRequest", "mail", true, &kMailReadLayout},
     {259, "delete a normal mail", 43, "SendMailDeleteRequest", "mail", true, &kMailDeleteLayout},
+    {262, "put a name on the black list", 72, "CStageProc::SendBlacklistAdd", "friends", true, &kBlacklistAddLayout},
+    {264, "mail request with a zero byte (no caller)", 39, "SendMailZeroRequest", "mail", true, &kMailZeroLayout},
     {267, "the system-mail list", 2, "SendSystemMailListRequest", "mail", true, &kSystemMailListLayout},
     {268, "a system mail's body", 6, "SendSystemMailReadRequest", "mail", true, &kSystemMailReadLayout},
     {269, "take a system mail's attachments", 6, "SendSystemMailTakeRequest", "mail", true, &kSystemMailTakeLayout},
@@ -243,6 +251,7 @@ const RequestIndexRow kRequestIndex[] = {
     {352, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
     {353, "take a normal mail's attachments", 43, "SendMailTakeRequest", "mail", true, &kMailTakeLayout},
     {354, "after a deletion while mail is pending", 43, "SendMailPendingRequest", "mail", true, &kMailPendingLayout},
+    {355, "mail request with the own name (no caller)", 39, "SendMailOwnNameRequest", "mail", true, &kMailOwnNameLayout},
     {356, "time-limited offer with a count", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},
     {357, "time-limited offer", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
     {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", true, &kUseItem2ItemConfirmLayout},

@@ -75,6 +75,9 @@ extern const RequestLayout kSystemMailTakeLayout;    // out-id 269 {mail id}
 extern const RequestLayout kSystemMailDeleteLayout;  // out-id 270 {mail id}
 extern const RequestLayout kMailTakeLayout;          // out-id 353 {0, 0, 0, mail id}
 extern const RequestLayout kMailPendingLayout;       // out-id 354 {0, 0, 0, pending value}
+extern const RequestLayout kBlacklistAddLayout;      // out-id 262 {0, 0, 0, name[32]}
+extern const RequestLayout kMailZeroLayout;          // out-id 264 {0, 0, 0}
+extern const RequestLayout kMailOwnNameLayout;       // out-id 355 {0, own character name[32]}
 extern const RequestLayout kGiftCodeLayout;          // out-id 361 {gift code[63]}
 // Friends: a friend's on-line message answered, a friend request refused.
 extern const RequestLayout kFriendStatusAnswerLayout;  // out-id 26 {friend serial, own status}

@@ -82,6 +82,12 @@ TEST_F(MailRequests, EverySenderAsTheLocalServerDecodesIt) {
          R"({"fields": {"mail_id": 102, "zero": 0}, "id": 353, "name": "MailTake", "violations": []})"},
         {[] { SendMailPendingRequest(3); },
          R"({"fields": {"mail_id": 3, "zero": 0}, "id": 354, "name": "MailPending", "violations": []})"},
+        {[] { SendBlacklistAdd("Juna"); },
+         R"({"fields": {"name": "Juna", "zero": 0}, "id": 262, "name": "BlacklistAdd", "violations": []})"},
+        {[] { SendMailZeroRequest(); }, R"({"fields": {"zero": 0}, "id": 264, "name": "MailZero", "violations": []})"},
+        // A double-byte character that would end past 32 bytes is left out whole.
+        {[] { SendMailOwnNameRequest((std::string(31, 'a') + "\xA4\xA4").c_str()); },
+         R"({"fields": {"name": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}, "id": 355, "name": "MailOwnName", "violations": []})"},
         {[] { EXPECT_TRUE(SendGiftCode("SPRING-2026")); },
          R"({"fields": {"code": "SPRING-2026"}, "id": 361, "name": "GiftCode", "violations": []})"},
         {[] { EXPECT_TRUE(SendMail("Tea", "Juna", "Ivo;Brin", "Come at five.")); },
