@@ -18,11 +18,13 @@
 #include "client/data/strings/string_tables.h"
 #include "client/social/mail/mail_requests.h"
 #include "client/social/mail/mail_store.h"
+#include "client/social/mail/mail_window.h"
 #include "client/social/stage/social_records.h"
 #include "client/social/words/word_filter.h"
 #include "client/stage/net/message_fields.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/core/clock.h"
@@ -235,6 +237,7 @@ void DecodeMailBody(MsgReader& r, MailBodyRecord& o) {
 // ---- what the messages do ----
 
 void AfterHeaders(CStageProc& proc, SocialRecords& social, uint32_t count) {
+    UpdateOpenMailList(proc, social, MailListUpdate::SelectFirst);
     UpdateMailIcon(proc, social);
     if (count >= kFullMailboxWarning) SystemText(kMailboxFullText);
 }
@@ -283,6 +286,8 @@ void OnMailRead(CStageProc& proc, StageMessage message) {
         std::string body = RenderBody(o.body);
         FilterBannedWords(body.data(), true, false);
         store.SetMailBody(o.id, body.c_str(), 0);
+        const MailKey key{o.id, 0};
+        ReshowSelectedMail(proc, *social, &key);
         UpdateMailIcon(proc, *social);
     });
 }
@@ -293,6 +298,7 @@ void OnMailDeleted(CStageProc& proc, StageMessage message) {
     DecodeThenApply<MailDeletedRecord>(message, DecodeMessageFields<MailDeletedRecord>, [&](const MailDeletedRecord& o) {
         if (o.result != 0) return;
         social->mail.DeleteMail({o.id, 0});
+        UpdateOpenMailList(proc, *social, MailListUpdate::FirstAfterDeletion);
         UpdateMailIcon(proc, *social);
         // The server held mail back: the freed place lets it come.
         if (social->mail.pending != 0) SendMailPendingRequest(social->mail.pending);
@@ -335,6 +341,7 @@ void OnMailDetail(CStageProc& proc, StageMessage message) {
         h.attachLength = o.attachLength;
         StoreNormalHeader(social->mail, h);
         social->mail.pending = o.pending;
+        UpdateOpenMailList(proc, *social, MailListUpdate::KeepSelection);
         UpdateMailIcon(proc, *social);
         if (o.pending != 0) SystemText(kMailboxFullText);
     });
@@ -345,6 +352,7 @@ void OnMailsDropped(CStageProc& proc, StageMessage message) {
     if (!social) return;
     DecodeThenApply<MailCountRecord>(message, DecodeMailsDropped, [&](const MailCountRecord& o) {
         for (uint32_t id : o.ids) social->mail.DeleteMail({id, 0});
+        UpdateOpenMailList(proc, *social, MailListUpdate::FirstAfterDeletion);
         UpdateMailIcon(proc, *social);
         RequestBothMailLists();
     });
@@ -405,6 +413,7 @@ void OnMailBody(CStageProc& proc, StageMessage message) {
         store.SetMailBody(o.id, RenderBody(content.isString() ? content.asString() : std::string()).c_str(), 1);
         const Json::Value& url = doc["url"];
         store.SetMailUrl(o.id, url.isString() ? url.asCString() : "", 1);
+        ReshowSelectedMail(proc, *social, nullptr);
         UpdateMailIcon(proc, *social);
     });
 }
@@ -418,6 +427,8 @@ void OnMailTakeResult(CStageProc& proc, StageMessage message) {
             return;
         }
         if (MailRecord* r = social->mail.FindMail({o.id, 1})) r->MailFlags |= kMailTaken;
+        const MailKey key{o.id, 1};
+        ReshowSelectedMail(proc, *social, &key);
         UpdateMailIcon(proc, *social);
     });
 }
@@ -428,6 +439,7 @@ void OnSystemMailDeleted(CStageProc& proc, StageMessage message) {
     DecodeThenApply<MailIdResultRecord>(message, DecodeMessageFields<MailIdResultRecord>, [&](const MailIdResultRecord& o) {
         if (o.result != 0) return;
         social->mail.DeleteMail({o.id, 1});
+        UpdateOpenMailList(proc, *social, MailListUpdate::FirstAfterDeletion);
         UpdateMailIcon(proc, *social);
     });
 }
@@ -476,8 +488,15 @@ void ShowMailIcon(CStageProc& proc, SocialRecords& social, bool show) {
     CWndManagerEx* windows = proc.wndManager_;
     if (social.mail.iconHandle && windows) windows->DestroyWnd(social.mail.iconHandle);
     social.mail.iconHandle = 0;
-    if (show && windows)
-        if (CWndBase* icon = windows->CreateWnd(kMailIconWindow, 0, 0, nullptr)) social.mail.iconHandle = icon->handle;
+    CWndBase* icon = show && windows ? windows->CreateWnd(kMailIconWindow, 0, 0, nullptr) : nullptr;
+    if (icon) social.mail.iconHandle = icon->handle;
+    // The icon's place in the chat windows' layout: just above the chat window's top edge, at
+    // the layout's left. (Stacking the chat-room windows beside it comes with those windows.)
+    CWndBase* chat = icon ? windows->GetWnd(GetLua().GetGlobalNumber("WND_CHAT")) : nullptr;
+    if (chat) {
+        const int y = chat->top - (GetLua().GetGlobalInt("SYSTEM_CHANNEL_SIZE") == 0 ? 18 : 4);
+        icon->MoveTo(153, y - 1);
+    }
 }
 
 void UpdateMailIcon(CStageProc& proc, SocialRecords& social) { ShowMailIcon(proc, social, social.mail.HasUnreadMail()); }

@@ -2,6 +2,7 @@
 // messages.
 #include "client/social/mail/mail_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/util/client_utils.h"
@@ -93,4 +94,19 @@ bool CMailStore::HasUnreadMail() const {
     for (const MailRecord& r : inbox_)
         if (!(r.MailFlags & kMailRead)) return true;
     return false;
+}
+
+void CMailStore::SortMail(int page) {
+    std::vector<MailRecord>& box = page == kMailPageInbox ? inbox_ : sentBox_;
+    const int column = sortColumn;
+    const bool descending = sortDescending;
+    std::stable_sort(box.begin(), box.end(), [column, descending](const MailRecord& a, const MailRecord& b) {
+        int order = 0;
+        if (column == 0) order = a.SendTime < b.SendTime ? -1 : a.SendTime > b.SendTime ? 1 : 0;
+        else order = std::strcmp(column == 1 ? a.Subject : a.Sender, column == 1 ? b.Subject : b.Sender);
+        return descending ? order > 0 : order < 0;
+    });
+    if (page != kMailPageInbox) return;
+    index_.clear();
+    for (size_t i = 0; i < inbox_.size(); ++i) index_[MailKey{inbox_[i].MailId, inbox_[i].IsSystem}] = i;
 }

@@ -58,6 +58,9 @@ public:
     bool SetMailUrl(uint32_t id, const char* text, uint8_t isSystem, int page = kMailPageInbox);
     // True when an inbox mail's body has not been fetched (the new-mail icon shows).
     bool HasUnreadMail() const;
+    // Sorts the page's box by the sort state (time: newest first when descending; subject and
+    // sender: by bytes); the inbox is indexed again.
+    void SortMail(int page);
 
     const std::vector<MailRecord>& inbox() const { return inbox_; }
     std::vector<MailRecord>& sentBox() { return sentBox_; }
@@ -77,6 +80,11 @@ public:
     uint32_t lastSendTick = 0;
     // The new-mail icon window (definition 3351) while it is shown, else 0.
     uint32_t iconHandle = 0;
+    // The mail window: the social window's handle, the key of each list row by page (inbox,
+    // sent box) and the web address of the mail on display.
+    uint32_t friendWnd = 0;
+    std::vector<MailKey> inboxRows, sentRows;
+    std::string urlOnDisplay;
 
 private:
     std::vector<MailRecord> inbox_;

@@ -4,6 +4,7 @@
 #include "client/data/strings/language.h"
 #include "client/social/friends/friend_messages.h"
 #include "client/social/mail/mail_messages.h"
+#include "client/social/mail/mail_window.h"
 
 // The translation cache works in the client's language.
 SocialRecords::SocialRecords(CStageProc& proc) : translate(GetLanguageIndex()), proc_(proc) {}
@@ -61,6 +62,7 @@ bool SocialUiServices::FriendTotals(int* all, int* online) {
 void RegisterSocialStageRecords() {
     RegisterMailMessageHandlers();
     RegisterFriendMessageHandlers();
+    RegisterMailRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });
