@@ -47,9 +47,12 @@ int GameAreaHeight() { return g_render.screenHeight; }
 
 // The proc's timer members; a timer's callback is its index here plus one (0 is no callback).
 using TimerMember = int (CStageProc::*)(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue);
-constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer, &CStageProc::OnAutoFightCheckTimer};
+constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer, &CStageProc::OnAutoFightCheckTimer,
+                                         &CStageProc::OnBagRentTimer};
 constexpr GameTimerValue kSocialTimerCallback = 1;
 constexpr GameTimerValue kAutoFightCheckCallback = 2;
+constexpr GameTimerValue kBagRentCallback = 3;
+constexpr int kBagRentTicks = 60;
 
 // The deferred-refresh callback 0.
 void RefreshAchievementCallback() { CStageProc::RefreshAchievementWnd(); }
@@ -239,6 +242,17 @@ GameTimerId CStageProc::AddAutoFightCheckTimer(int ticks) {
 // The id stays stored after the timer ran out: the check's switch removes it (a no-op then).
 int CStageProc::OnAutoFightCheckTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
     return SendAutoFightCheck(nullptr);
+}
+
+void CStageProc::StartBagRentTimer() {
+    if (!IsTimerActive(bagRentTimer)) bagRentTimer = AddTimer(kBagRentTicks, kBagRentCallback);
+}
+
+int CStageProc::OnBagRentTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
+    GetLua().CallFunction("UpdateBagRentUI");
+    if (IsBagRented()) return 1;
+    bagRentTimer = 0;
+    return 0;
 }
 
 // ---- message boxes, leaving ----

@@ -137,6 +137,11 @@ public:
     GameTimerId AddAutoFightCheckTimer(int ticks);
     int OnAutoFightCheckTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
     GameTimerId autoFightCheckTimer = 0;
+    // The rented bag's refresh: every 60 ticks Lua "UpdateBagRentUI", until the rented bag is no
+    // longer active; started by the item messages unless it runs (its id, 0 when none).
+    void StartBagRentTimer();
+    int OnBagRentTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
+    GameTimerId bagRentTimer = 0;
 
     // Logout, relogin and server-subset change: leaves the item-lock mode, sends the close-house
     // request and out-id 17, resets and saves the auto-play data and asks for the login proc.
@@ -792,6 +797,9 @@ private:
         void UpdateBankMoneyMirror() override { proc_.UpdateBankMoneyMirror(); }
         int CheckSafeVerify(int actionKind) override { return proc_.CheckSafeVerify(actionKind); }
         void RemovePlacedFurniture(const CItem* item) override { proc_.RemovePlacedFurniture(item); }
+        bool IsBagRented() override { return proc_.IsBagRented(); }
+        void StartBagRentTimer() override { proc_.StartBagRentTimer(); }
+        void UpdatePetInfoIcons() override { proc_.objects_.UpdatePetInfoIcons(); }
         EventsArea& EventLists() override { return proc_.events_; }
         void ClearSummonedPetSlot() override;
         bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify) override {

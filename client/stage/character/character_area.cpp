@@ -326,6 +326,7 @@ void CharacterArea::OnItemsAdd(StageMessage message) {
         if (m.count > 0) {
             context_.UpdateBankMoneyMirror();
             GetStageUi().UpdateItemUI();
+            if (context_.IsBagRented()) context_.StartBagRentTimer();
         }
         GetStageUi().UpdateFurnitureInfoWnd(1);
         context_.RebuildCharLook(context_.OwnCharacter());
@@ -354,6 +355,7 @@ constexpr int kSystemLineKind = 7;
 constexpr int kViewTitleControl = 2482, kFirstViewSlotControl = 2471, kViewSlotControls = 11;
 constexpr int kEquipViewWnd = 2470;
 constexpr int kRentSlot = 742;
+constexpr int kBubbleSlot = 691, kBubbleText = 3764;
 
 bool LookSlot(int slot, bool withPetEquipment) {
     return (slot >= 1 && slot <= 12) || (slot >= 242 && slot <= 250) || (withPetEquipment && slot >= 674 && slot <= 682);
@@ -418,6 +420,9 @@ void CharacterArea::OnItemsChange(StageMessage message) {
                 }
                 if (!container->SetFromRecord(c.record)) continue;
                 if (const CItem* stored = container->GetAt(slot)) OnItemStored(*stored);
+                CSprite* own = context_.OwnCharacter();
+                if (CCharObject* ownChar = own ? own->AsCharObject() : nullptr; ownChar && slot == kBubbleSlot)
+                    ownChar->ShowSpeechBubble(GetMsgString(kBubbleText));
                 if (kind == 1 && slot == kRentSlot) rentTimerPending = true;
             } else if (c.kind == ItemChange::kDelete) {
                 CItems* container = context_.GetContainer(c.container);
@@ -442,6 +447,7 @@ void CharacterArea::OnItemsChange(StageMessage message) {
         ui.UpdateQuestContent();
         ui.UpdateQuestTrack();
         ui.UpdateGuildContribList();
+        context_.UpdatePetInfoIcons();
         if (lookChanged) context_.RebuildCharLook(context_.OwnCharacter());
         ui.RefreshSaleWnd();
         context_.UpdateBankMoneyMirror();
@@ -451,6 +457,8 @@ void CharacterArea::OnItemsChange(StageMessage message) {
         ui.UpdatePetResurrectList();
         ui.UpdateWordPrizeList();
         UiUpdateExchangeWnd(0);
+        if (rentTimerPending && context_.IsBagRented()) context_.StartBagRentTimer();
+        rentTimerPending = false;
     });
 }
 

@@ -78,6 +78,10 @@ public:
         virtual int CheckSafeVerify(int actionKind) = 0;
         // A placed furniture item's object deleted and the stage refreshed.
         virtual void RemovePlacedFurniture(const CItem* item) = 0;
+        // The rented bag: whether it is active, and its 60-tick refresh started unless it runs.
+        virtual bool IsBagRented() = 0;
+        virtual void StartBagRentTimer() = 0;
+        virtual void UpdatePetInfoIcons() = 0;
     };
 
     // The own character's combat values as the full messages bring them (the stat block's

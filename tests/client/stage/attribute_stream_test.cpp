@@ -22,6 +22,7 @@
 #include "client/world/chars/player_object.h"
 #include "client/world/items/item.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/core/clock.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/appear_messages.h"
@@ -716,6 +717,8 @@ std::string Inscription(const std::string& name) {
     return hex + std::string(2 * (66 - name.size()), '0');
 }
 
+constexpr int64_t kRentNow = 1700000000;
+
 class ItemMessages : public AttributeStream {
 protected:
     void SetUp() override {
@@ -819,6 +822,58 @@ TEST_F(ItemMessages, ItemListRefreshesTheItemWindowsAndTheDeferredRefresh) {
     w->ClearCalls();
     w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": []}"));
     EXPECT_EQ(w->Calls(), "UpdateFurnitureInfoWnd(1) " + crown + " UpdateQuickCommandWnd()") << "no records: no item window";
+}
+
+// The rented bag's refresh: message 26 starts it while the rented bag is active, message 27 when
+// it stores the rented bag (slot 742); it calls UpdateBagRentUI every 60 ticks and ends the tick
+// the rented bag has expired (injected wall clock). A started refresh is not started twice.
+TEST_F(ItemMessages, RentedBagRefreshRunsUntilTheBagExpires) {
+    ManualClock clock(0, int64_t(kRentNow) * 1000000);
+    SetClockSource(&clock);
+    struct RestoreClock {
+        ~RestoreClock() { SetClockSource(nullptr); }
+    } restore;
+    luaL_dostring(w->L_, "RENT_UI = 0 function UpdateBagRentUI() RENT_UI = RENT_UI + 1 end");
+    auto refreshes = [&] {
+        lua_getglobal(w->L_, "RENT_UI");
+        const int n = int(lua_tointeger(w->L_, -1));
+        lua_pop(w->L_, 1);
+        return n;
+    };
+    auto ticks = [&](int n) {
+        for (int k = 0; k < n; ++k) w->proc().Tick();
+    };
+    const std::string rented = ", \"time_limit\": " + std::to_string(kRentNow + 100);
+    auto rentedBag = [&](uint64_t serial) {
+        std::string item = Item(serial, 2001, 1, 742);
+        return item.substr(0, item.size() - 1) + rented + "}";
+    };
+
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(70, 2001, 1, 30) + "]}"));
+    EXPECT_EQ(w->proc().bagRentTimer, 0u) << "no rented bag: no refresh";
+
+    w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": [{\"kind\": 1, \"item\": " + rentedBag(71) + "}]}"));
+    const GameTimerId started = w->proc().bagRentTimer;
+    ASSERT_NE(started, 0u) << "storing the rented bag starts it";
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(72, 2001, 1, 31) + "]}"));
+    EXPECT_EQ(w->proc().bagRentTimer, started) << "running: not started again";
+    ticks(59);
+    EXPECT_EQ(refreshes(), 0);
+    ticks(1);
+    EXPECT_EQ(refreshes(), 1);
+    ticks(60);
+    EXPECT_EQ(refreshes(), 2);
+    EXPECT_TRUE(w->proc().IsTimerActive(started));
+
+    clock.SetWallMicroseconds(int64_t(kRentNow + 100) * 1000000);
+    ticks(60);
+    EXPECT_EQ(refreshes(), 3) << "the last refresh shows the expiry";
+    EXPECT_EQ(w->proc().bagRentTimer, 0u);
+    EXPECT_FALSE(w->proc().IsTimerActive(started));
+    ticks(120);
+    EXPECT_EQ(refreshes(), 3);
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(73, 2001, 1, 32) + "]}"));
+    EXPECT_EQ(w->proc().bagRentTimer, 0u) << "an expired rented bag starts nothing";
 }
 
 // A count of one record more than the message holds, or a last record whose tail runs past the
