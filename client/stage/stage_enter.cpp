@@ -495,6 +495,7 @@ void CStageProc::ChangeMap(const MapChangeRecord& m) {
     drawState = &CStageProc::DrawWaiting;
     ShowSoftCursor(false);
     stageObjectsDirty = false;
+    combat_.Reset();
     // Step 5: the own character's crown seen set and achievement done list are kept for the
     // next own-character message.
     character_.SaveOverMapChange();

@@ -20,6 +20,7 @@
 #include "client/stage/attributes/attributes_area.h"
 #include "client/stage/character/character_area.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
+#include "client/stage/combat/combat_area.h"
 #include "client/stage/events/events_area.h"
 #include "client/stage/exit_labels.h"
 #include "client/stage/features/features_area.h"
@@ -409,7 +410,8 @@ public:
     bool UploadGuildLogo(const char* path, const char* baseFolder);
     // The own guild's name (the guild messages set it).
     std::string ownGuildName;
-    void OnCharacterDead(CSprite* killer) { (void)killer; }
+    // A character died (the combat area).
+    void OnCharacterDead(CSprite* character, bool stopped, CSprite* killer) { combat_.OnCharacterDead(character, stopped, killer); }
     void BuildHouseYard() {}
 
     // The Steam purchase callback: nothing is registered on this platform.
@@ -457,6 +459,7 @@ public:
     MapArea& Map() { return map_; }
     SmallWindowsArea& SmallWindows() { return smallWindows_; }
     ChatLinesArea& ChatLines() { return chatLines_; }
+    CombatArea& Combat() { return combat_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -719,6 +722,7 @@ private:
                       public AttributesArea::Context,
                       public EventsArea::Context,
                       public ChatLinesArea::Context,
+                      public CombatArea::Context,
                       public StagePicking::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
@@ -757,7 +761,16 @@ private:
         int DollSwitch() override { return proc_.character_.DollSwitch(); }
         bool DollHeadSwitch() override { return proc_.character_.DollHeadSwitch(); }
         void RebuildCharLook(CSprite* character) override { proc_.objects_.RebuildCharLook(character); }
-        void OnCharacterDead(CSprite* killer) override { proc_.OnCharacterDead(killer); }
+        void OnCharacterDead(CSprite* killer) override { proc_.OnCharacterDead(proc_.OwnCharacter(), true, killer); }
+        // The combat area.
+        CStage* MutableStage() override { return proc_.stage.get(); }
+        void RememberAttacker(ObjectHandle attacker) override { proc_.objects_.RememberAttacker(attacker); }
+        void RequestObjectInfo(uint32_t serverId) override { proc_.RequestObjectInfo(serverId); }
+        bool HasHoverWnd() override { return proc_.HasHoverWnd(); }
+        ObjectHandle CurrentTarget() override { return proc_.currentTarget; }
+        void SetCurrentTarget(ObjectHandle target) override { proc_.currentTarget = target; }
+        bool& BankOpen() override { return proc_.events_.bankOpen; }
+        uint32_t MapValue() override { return proc_.map_.MapValue(); }
         void EntryPartArrived(uint32_t bit) override { proc_.entryBits |= bit; }
         bool UpdateCamera() override { return proc_.UpdateCamera(); }
         void PlayAreaMusic() override { proc_.PlayAreaMusic(); }
@@ -846,6 +859,7 @@ private:
     AttributesArea attributes_{areaLinks_};
     EventsArea events_{areaLinks_};
     ChatLinesArea chatLines_{areaLinks_};
+    CombatArea combat_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -573,8 +573,9 @@ void ObjectsArea::ForgetViewObjects() {
 // ---- the attacker list ----
 
 void ObjectsArea::RememberAttacker(ObjectHandle attacker) {
-    if (!attacker) return;
-    if (attackers_.size() >= kMaxAttackers) attackers_.pop_front();
+    // Each attacker once; a full list takes no more (the first attackers stay the first targets).
+    if (!attacker || attackers_.size() >= kMaxAttackers) return;
+    if (std::find(attackers_.begin(), attackers_.end(), attacker) != attackers_.end()) return;
     attackers_.push_back(attacker);
 }
 

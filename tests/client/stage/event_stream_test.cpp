@@ -259,7 +259,9 @@ protected:
 
 }  // namespace event_stream_test
 
-using namespace event_stream_test;
+// The cases stay inside the namespace: in a unity batch a using-directive would reach the
+// files that follow.
+namespace event_stream_test {
 
 // Every code once with the own character named, once with another player, and once with an
 // object not in view (the whole message dropped: nothing at all).
@@ -573,3 +575,5 @@ TEST_F(EventStream, AShortMessageAppliesNoRecord) {
     m.resize(m.size() - 1);
     EXPECT_EQ(w->Effect(Events(kOwnId, {{14, 9, 0}, {14, 10, 0}}, 2)), "return: 0 -> 10");
 }
+
+}  // namespace event_stream_test

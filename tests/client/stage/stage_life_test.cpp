@@ -358,6 +358,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::DestroyWndById(12970);
     CStageProc::CallWndFunction("DoRouletteClose");
     CStageProc::CloseSaleTradeWnd();
+    CStageProc::HideGatherWnd();
+    CStageProc::HideMakeWnd();
+    CStageProc::ShowDeadOptionWindow(true);
     CStageProc::ClearPendingSale();
     CStageProc::CloseSkillChangeWnd();
     CStageProc::ClearItemSlotTexts();
@@ -456,6 +459,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"DestroyWndById", {"12970"}},
         {"CallWndFunction", {"DoRouletteClose"}},
         {"CloseSaleTradeWnd", {}},
+        {"HideGatherWnd", {}},
+        {"HideMakeWnd", {}},
+        {"ShowDeadOptionWindow", {"true"}},
         {"ClearPendingSale", {}},
         {"CloseSkillChangeWnd", {}},
         {"ClearItemSlotTexts", {}},

@@ -738,8 +738,14 @@ TEST_F(ObjectsInView, PopLiveTargetSkipsVanishedAttackers) {
     Receive(Leave(30001));
     EXPECT_EQ(proc().Objects().PopLiveTarget(), moss);
     EXPECT_EQ(proc().Objects().PopLiveTarget(), 0u);
+    // Each attacker once, and a full list of 51 takes no more.
     for (int k = 0; k < 60; ++k) proc().Objects().RememberAttacker(moss);
-    EXPECT_EQ(proc().Objects().Attackers().size(), ObjectsArea::kMaxAttackers);
+    EXPECT_EQ(proc().Objects().Attackers().size(), 1u);
+    for (ObjectHandle k = 1; k <= 60; ++k) proc().Objects().RememberAttacker(0x70000 + k);
+    const auto& kept = proc().Objects().Attackers();
+    ASSERT_EQ(kept.size(), ObjectsArea::kMaxAttackers);
+    EXPECT_EQ(kept.front(), moss);
+    EXPECT_EQ(kept.back(), 0x70000u + ObjectsArea::kMaxAttackers - 1);
 }
 
 TEST_F(ObjectsInView, FreeFurnitureSlotsAndRemovalOnlyOnAHouseMap) {

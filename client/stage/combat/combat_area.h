@@ -1,0 +1,99 @@
+// The combat area of the game world: the server decides every fight and these handlers show it.
+// Actions (10) animate attacks, hurts and deaths and remember who attacked the own character;
+// damage (11) makes floating numbers and hit sounds; skill casts (17), skill effects (385) and
+// effects (32, 309) start the program's numbered effect scripts. Effects of other players' side
+// go through the effect throttle while many script instances run; the own side's never do.
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "client/stage/combat/effect_throttle.h"
+#include "client/stage/net/msg_reader.h"
+#include "client/world/objects/sprite.h"
+
+class CSpriteManager;
+class CStage;
+class CWndManagerEx;
+
+class CombatArea {
+public:
+    class Context {
+    public:
+        virtual ~Context() = default;
+        virtual CSpriteManager* Sprites() = 0;
+        virtual CSprite* OwnCharacter() = 0;
+        virtual const char* OwnName() = 0;
+        virtual CStage* MutableStage() = 0;
+        virtual CWndManagerEx* Windows() = 0;
+        virtual uint32_t SummonedPetId() = 0;
+        virtual void RememberAttacker(ObjectHandle attacker) = 0;
+        virtual void RequestObjectInfo(uint32_t serverId) = 0;
+        virtual void RebuildCharLook(CSprite* character) = 0;
+        virtual void PlayAreaMusic() = 0;
+        virtual void SetCursorMode(int mode) = 0;
+        virtual bool HasHoverWnd() = 0;
+        virtual ObjectHandle CurrentTarget() = 0;
+        virtual void SetCurrentTarget(ObjectHandle target) = 0;
+        // The bank-open flag of the event stream (closing the bank clears it).
+        virtual bool& BankOpen() = 0;
+        // The map value of message 20 and the current map's number.
+        virtual uint32_t MapValue() = 0;
+        virtual uint32_t CurrentMapId() = 0;
+    };
+    explicit CombatArea(Context& context) : context_(context) {}
+
+    // The message handlers (stage_messages.def, area Combat).
+    void OnObjectAction(StageMessage message);
+    void OnDamage(StageMessage message);
+    void OnSkillCast(StageMessage message);
+    void OnSkillEffect(StageMessage message);
+    void OnEffect(StageMessage message);
+    void OnObjectEffect(StageMessage message);
+
+    // A character died (messages 2 and 10): the look again, the death played, the target gone;
+    // for the own character the texts, the actions and windows of a living character closed;
+    // for the own summoned pet its text.
+    void OnCharacterDead(CSprite* character, bool stopped, CSprite* killer);
+
+    // The own side: the own character and its pets (by owner name or the summoned pet's id).
+    bool IsOwnSide(const CSprite* object);
+    // Other players and pets with an owner, not of the own side.
+    bool IsOtherPlayerSide(const CSprite* object);
+    // The floating number of a hit on the object: kind (0 plain, 2 and 3 heal, 4 attribute),
+    // value, flag word and its script. Unless forced: not made while the throttle is active and
+    // the object's cell has five live numbers, or the throttle refuses kind 1 for the cell.
+    CSprite* CreateFlyNumber(CSprite* object, int kind, int32_t value, uint32_t flags, const char* script, bool forced);
+    // The live numbers on a cell (dead handles swept, an emptied cell forgotten).
+    int CountFlyNumbers(uint32_t cellKey);
+    // The throttle asked for one more effect of the kind and key now (the load sampled first).
+    bool ThrottleEffect(int kind, uint32_t key);
+    // Whether an effect from source on target is shown (kind 0 of the throttle for others).
+    bool ShouldShowEffect(const CSprite* source, const CSprite* target, uint32_t key);
+    // Kinds 1 and 2 at most once every 5 seconds of wall time; other kinds always.
+    bool CheckEffectInterval(int kind);
+    // A map change: the throttle and the number table start again.
+    void Reset();
+
+    CEffectThrottle& throttle() { return throttle_; }
+    // The count of running script instances the throttle samples (the script VM's by default;
+    // tests give their own).
+    using InstanceCounter = int (*)();
+    void SetInstanceCounter(InstanceCounter counter) { instanceCounter_ = counter; }
+
+private:
+    CSprite* Find(uint32_t serverId);
+    uint32_t CellKey(const CSprite& object);
+    // The Lua option SkillEffect: 0 every effect, 1 the own character's, others none.
+    bool SkillEffectAllows(const CSprite* caster);
+    void PlayHitSound(const char* name, bool forced);
+
+    Context& context_;
+    CEffectThrottle throttle_;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> flyNumbers_;
+    std::unordered_map<int, int64_t> effectTimes_;
+    InstanceCounter instanceCounter_ = nullptr;
+};
+
+// The attack speed level (1 to 15) of an attack's duration in milliseconds.
+int AttackSpeedLevel(int durationMs);

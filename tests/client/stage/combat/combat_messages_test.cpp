@@ -1,0 +1,339 @@
+// The combat messages through the stage proc's dispatch, with the local server's encoder making
+// them: actions (10) and damage (11) for the own character, a monster and another player, the
+// floating numbers with their flag words and scripts, the hit sounds, the attacker list, the
+// throttle's five numbers a cell, the numbered effect scripts of 17, 32, 309 and 385 with the
+// SkillEffect option, and deaths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/data/strings/language.h"
+#include "client/data/strings/string_tables.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/objects/map_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "engine/core/clock.h"
+#include "engine/script/script.h"
+#include "gfx/things/things_manager.h"
+#include "platform/sound/dxsound.h"
+#include "tests/client/stage/support/appear_messages.h"
+#include "tests/client/stage/support/server_messages.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/engine/script/script_test_support.h"
+#include "tests/support/test_support.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace combat_test {
+
+const char* kDefinitions =
+    "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n"
+    "[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
+    "[OBJECT]\nSequence = 5101\nProcess = 0x80000002\n";
+
+constexpr uint32_t kOwnId = 20001, kOtherId = 30001, kSlimeId = 11001, kAbsentId = 77777;
+
+const char* kTexts = R"(<root>
+  <string id="991" text="slain by %s"/><string id="336" text="you died"/>
+</root>)";
+
+// Every script the handlers may start waits, so that a test sees which run, and with which owner.
+const char* kScripts =
+    "func FlyHP 4\n PUSHI 100000\n WAIT\n RET 4\n"
+    "func FlyCriticalHP 4\n PUSHI 100000\n WAIT\n RET 4\n"
+    "func FlyHealHP 4\n PUSHI 100000\n WAIT\n RET 4\n"
+    "func FlyAttribHP 4\n PUSHI 100000\n WAIT\n RET 4\n"
+    "func Magic070_Collide 1\n PUSHI 100000\n WAIT\n RET 1\n"
+    "func cast005 5\n PUSHI 100000\n WAIT\n RET 5\n"
+    "func magic005 4\n PUSHI 100000\n WAIT\n RET 4\n"
+    "func magic007 6\n PUSHI 100000\n WAIT\n RET 6\n"
+    "func effect001 2\n PUSHI 100000\n WAIT\n RET 2\n"
+    "func effect033 2\n PUSHI 100000\n WAIT\n RET 2\n";
+
+std::string Json(std::initializer_list<std::pair<const char*, int64_t>> fields) {
+    std::string out = "{";
+    for (const auto& [name, value] : fields) out += (out.size() > 1 ? ", \"" : "\"") + std::string(name) + "\": " + std::to_string(value);
+    return out + "}";
+}
+
+class CombatWorld {
+public:
+    CombatWorld() : clock_(1000000) {
+        SetClockSource(&clock_);
+        testing_support::WriteFile(dir_ / "objects.def", kDefinitions);
+        EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
+        testing_support::WriteFile(dir_ / "msg.xml", kTexts);
+        CreateStringArena();
+        EXPECT_TRUE(LoadStringFile((dir_ / "msg.xml").c_str(), 2));
+        EXPECT_TRUE(InitWindowLua(&h.wnd));
+        L_ = GetLuaObj()->state();
+        ScriptInit();
+        ScriptResetNatives();
+        const std::string bytes = script_test::Assemble(kScripts);
+        EXPECT_GE(ScriptLoadMemoryAt(bytes.data(), bytes.size(), "combat.so", -1), 0);
+        h.stage().spriteManager_ = &sprites;
+        sprites.spaceValue = 0;
+        CSprite* own = h.stage().GetOrCreatePlayerObject(kOwnId, true);
+        if (own) sprites.mainPlayer = own->handle;
+        h.Receive(stage_test::PlayerAppear(kOtherId, "Wren"));
+        h.Receive(stage_test::NpcAppear(kSlimeId, 5101));
+        SoundClearEffectPlays();
+        stage_test::SeamCalls().clear();
+    }
+    ~CombatWorld() {
+        ScriptStopAll();
+        ScriptUnloadAll();
+        h.stage().spriteManager_ = nullptr;
+        sprites.DeleteAll();
+        DestroyWindowLua();
+        FreeStringTables();
+        FreeAllThings();
+        SetClockSource(nullptr);
+    }
+    bool Ready() { return Char(kOwnId) && Char(kOtherId) && Char(kSlimeId); }
+    CCharObject* Char(uint32_t serverId) {
+        return dynamic_cast<CCharObject*>(sprites.GetObject(sprites.FindHandleByServerId(serverId)));
+    }
+    void Send(int id, const std::string& json) { h.Receive(stage_test::EncodeServerMessage(id, json)); }
+    // The floating numbers on an object: "value/flag word" each.
+    std::vector<std::string> Numbers(uint32_t serverId) {
+        std::vector<std::string> out;
+        for (const CSprite::Child& c : Char(serverId)->children)
+            if (auto* n = dynamic_cast<CHPSprite*>(sprites.GetObject(c.handle)))
+                out.push_back(std::to_string(n->value) + "/" + std::to_string(uint32_t(n->style)));
+        return out;
+    }
+    std::vector<std::string> Sounds() {
+        std::vector<std::string> out;
+        for (const SoundEffectPlay& p : SoundRecentEffectPlays()) out.push_back(p.name + "@" + std::to_string(p.volume));
+        SoundClearEffectPlays();
+        return out;
+    }
+    int Running(const char* name, const CSprite* owner) {
+        return ScriptIsFunctionRunning(name, reinterpret_cast<void*>(static_cast<uintptr_t>(owner->handle)));
+    }
+    void SetOption(const char* name, int value) {
+        lua_pushinteger(L_, value);
+        lua_setglobal(L_, name);
+    }
+
+    ManualClock clock_;
+    testing_support::TempDir dir_;
+    stage_test::RecordingSeams seams;
+    CSpriteManager sprites;
+    stage_test::StageHarness h;
+    lua_State* L_ = nullptr;
+};
+
+TEST(Combat, AttackSpeedLevelsByDuration) {
+    struct Case {
+        int ms, level;
+    };
+    for (const Case c : {Case{1000, 15}, {5000, 15}, {999, 14}, {933, 14}, {500, 7}, {466, 7}, {465, 6}, {66, 1},
+                         {65, 1}, {0, 1}, {-5, 1}})
+        EXPECT_EQ(AttackSpeedLevel(c.ms), c.level) << c.ms;
+}
+
+// Message 10: an attack on the own character turns the attacker to it, shows it in the target
+// window and remembers it (each attacker once); an actor out of view that hits the own
+// character is asked about once; a hurt and a death set the action state.
+TEST(Combat, ActionsAnimateRememberAttackersAndAskAboutUnseenOnes) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    CombatWorld w;
+    ASSERT_TRUE(w.Ready());
+    CCharObject* slime = w.Char(kSlimeId);
+    CCharObject* own = w.Char(kOwnId);
+    stage_test::RequestCapture capture;
+    // Kind 3 halves the duration: 1000 ms is level 7.
+    w.Send(10, Json({{"server_id", kSlimeId}, {"other_id", kOwnId}, {"kind", 3}, {"duration", 1000}}));
+    EXPECT_EQ(slime->specialPose, 3);
+    EXPECT_EQ(slime->attackDelay, 7);
+    EXPECT_EQ(slime->targetHandle, own->handle);
+    w.Send(10, Json({{"server_id", kSlimeId}, {"other_id", kOwnId}, {"kind", 1}, {"duration", 933}}));
+    EXPECT_EQ(slime->attackDelay, 14);
+    w.Send(10, Json({{"server_id", kOtherId}, {"other_id", kSlimeId}, {"kind", 1}, {"duration", 600}}));
+    EXPECT_EQ(stage_test::SeamCallsOf("UpdateNpcInfoWnd"),
+              (std::vector<stage_test::SeamCall>{{"UpdateNpcInfoWnd", {std::to_string(slime->handle)}},
+                                                 {"UpdateNpcInfoWnd", {std::to_string(slime->handle)}}}));
+    // The slime attacked twice and is remembered once; the other player hit the slime only.
+    EXPECT_EQ(w.h.stage().Objects().PopLiveTarget(), slime->handle);
+    EXPECT_EQ(w.h.stage().Objects().PopLiveTarget(), 0u);
+    // Out of view: asked about once however often it hits.
+    w.Send(10, Json({{"server_id", kAbsentId}, {"other_id", kOwnId}, {"kind", 1}, {"duration", 600}}));
+    w.Send(10, Json({{"server_id", kAbsentId}, {"other_id", kOwnId}, {"kind", 1}, {"duration", 600}}));
+    w.Send(10, Json({{"server_id", kAbsentId}, {"other_id", kSlimeId}, {"kind", 1}, {"duration", 600}}));
+    int asked = 0;
+    for (const auto& f : capture.frames())
+        if (f.size() >= 8 && f[2] == 79 && f[3] == 0) ++asked;
+    EXPECT_EQ(asked, 1);
+    // Hurt, then dead; then back to normal.
+    w.Send(10, Json({{"server_id", kSlimeId}, {"other_id", kOwnId}, {"kind", 6}, {"duration", 300}}));
+    EXPECT_EQ(slime->specialPose, 6);
+    w.Send(10, Json({{"server_id", kSlimeId}, {"other_id", kOwnId}, {"kind", 7}}));
+    EXPECT_EQ(slime->specialPose, 7);
+    EXPECT_EQ(slime->targetHandle, 0u);
+    w.Send(10, Json({{"server_id", kSlimeId}, {"kind", 0}}));
+    EXPECT_EQ(slime->specialPose, 0);
+}
+
+// Message 11 by kind: the number's value and flag word, its script and the sound.
+TEST(Combat, DamageKindsMakeTheirNumbersScriptsAndSounds) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    struct Case {
+        uint32_t target;
+        int kind;
+        uint32_t amount;
+        std::vector<std::string> numbers;
+        const char* script;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {
+        {kSlimeId, 0, 9, {"0/2147483648"}, "FlyHP", {"miss.wav@100"}},
+        {kSlimeId, 1, 12, {"12/0"}, "FlyHP", {"hit.wav@100"}},
+        {kOwnId, 1, 12, {"12/1"}, "FlyHP", {"hit.wav@100"}},
+        {kSlimeId, 2, 31, {"31/1073741825"}, "FlyCriticalHP", {"hit.wav@100"}},
+        {kOwnId, 3, 20, {"20/0"}, "FlyHealHP", {}},
+        {kOtherId, 4, 20, {"20/0"}, "FlyHealHP", {}},
+        {kSlimeId, 5, 7, {"7/0"}, "FlyAttribHP", {}},
+        // An amount beyond the signed range shows the largest.
+        {kSlimeId, 1, 0xFFFFFFFF, {"2147483647/0"}, "FlyHP", {"hit.wav@100"}},
+        // Unknown kinds make nothing.
+        {kSlimeId, 10, 5, {}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        w.Send(11, Json({{"server_id", c.target}, {"kind", c.kind}, {"amount", c.amount}}));
+        EXPECT_EQ(w.Numbers(c.target), c.numbers) << "kind " << c.kind << " on " << c.target;
+        EXPECT_EQ(w.Sounds(), c.sounds) << "kind " << c.kind;
+        if (c.script) {
+            ASSERT_EQ(w.Char(c.target)->children.size(), 1u);
+            const CSprite* number = w.sprites.GetObject(w.Char(c.target)->children[0].handle);
+            EXPECT_EQ(w.Running(c.script, number), 1) << c.script;
+        }
+        if (c.kind == 5) EXPECT_EQ(w.Running("Magic070_Collide", w.Char(c.target)), 1);
+    }
+}
+
+// While the throttle is active, a cell holds at most five numbers of other objects' hits and
+// sounds of other objects come three at once; the own character's always show and sound.
+TEST(Combat, TheThrottleLimitsOthersNumbersAndSoundsButNeverTheOwn) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    CombatWorld w;
+    ASSERT_TRUE(w.Ready());
+    static int running = 0;
+    w.h.stage().Combat().SetInstanceCounter([] { return running; });
+    // Hits 150 ms apart (past the cell's 100 ms interval) while 1,500 instances run: five live
+    // numbers on the slime's cell, then none; its sounds three at once, then one every 84 ms.
+    running = CEffectThrottle::kActiveAt;
+    for (int k = 0; k < 8; ++k) {
+        w.Send(11, Json({{"server_id", kSlimeId}, {"kind", 1}, {"amount", 10 + k}}));
+        w.clock_.Advance(150);
+    }
+    EXPECT_TRUE(w.h.stage().Combat().throttle().IsHighLoad());
+    EXPECT_EQ(w.Numbers(kSlimeId), (std::vector<std::string>{"10/0", "11/0", "12/0", "13/0", "14/0"}));
+    EXPECT_EQ(w.Sounds().size(), 8u) << "12 a second refill faster than one every 150 ms";
+    // The own character's numbers and sounds are never held back, at one instant too.
+    for (int k = 0; k < 8; ++k) w.Send(11, Json({{"server_id", kOwnId}, {"kind", 1}, {"amount", 10 + k}}));
+    EXPECT_EQ(w.Numbers(kOwnId).size(), 8u);
+    EXPECT_EQ(w.Sounds().size(), 8u);
+    // Other objects' sounds at one instant: three, the burst.
+    for (int k = 0; k < 8; ++k) w.Send(11, Json({{"server_id", kOtherId}, {"kind", 0}}));
+    EXPECT_EQ(w.Sounds().size(), 3u);
+    // Below 800 instances the next sample turns it off (the full cell is checked before the
+    // hit's throttle question samples, so that hit's number stays away); the cell takes
+    // numbers again.
+    running = 799;
+    w.clock_.Advance(250);
+    w.Send(11, Json({{"server_id", kSlimeId}, {"kind", 1}, {"amount", 98}}));
+    EXPECT_FALSE(w.h.stage().Combat().throttle().IsHighLoad());
+    w.Send(11, Json({{"server_id", kSlimeId}, {"kind", 1}, {"amount", 99}}));
+    EXPECT_EQ(w.Numbers(kSlimeId).size(), 6u);
+    EXPECT_EQ(w.Numbers(kSlimeId).back(), "99/0");
+    // A map change resets the throttle and forgets the cells.
+    running = CEffectThrottle::kActiveAt;
+    w.clock_.Advance(250);
+    w.Send(11, Json({{"server_id", kSlimeId}, {"kind", 1}, {"amount", 1}}));
+    EXPECT_TRUE(w.h.stage().Combat().throttle().IsHighLoad());
+    w.h.stage().Combat().Reset();
+    EXPECT_FALSE(w.h.stage().Combat().throttle().IsHighLoad());
+}
+
+// Skill casts and effects start the program's numbered scripts; SkillEffect 1 shows only the
+// own character's; cells far outside the map are clamped; effect intervals of kinds 1 and 2.
+TEST(Combat, SkillAndEffectScriptsByNumberAndOption) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    CombatWorld w;
+    ASSERT_TRUE(w.Ready());
+    CCharObject* own = w.Char(kOwnId);
+    CCharObject* other = w.Char(kOtherId);
+    auto cast = [&](uint32_t caster, int effect, int64_t cell) {
+        w.Send(17, Json({{"effect", effect}, {"caster_id", caster}, {"target_id", kSlimeId}, {"cell_x", cell},
+                         {"cell_y", cell}, {"cast_time", 500}, {"pose", 1}, {"magic_id", 5}}));
+    };
+    cast(kOwnId, 0x0005, 3);
+    EXPECT_EQ(w.Running("cast005", own), 1);
+    EXPECT_EQ(w.Running("magic005", own), 0);
+    cast(kOwnId, 0x8005, 0xFFFFFFFF);
+    EXPECT_EQ(w.Running("magic005", own), 1);
+    w.SetOption("SkillEffect", 1);
+    cast(kOtherId, 0x8005, 0);
+    EXPECT_EQ(w.Running("magic005", other), 0);
+    const int before = ScriptGetInstanceCount();
+    cast(kOwnId, 0x8005, 0);
+    EXPECT_EQ(ScriptGetInstanceCount(), before + 1);
+    w.SetOption("SkillEffect", 2);
+    w.Send(385, Json({{"caster_id", kOwnId}, {"effect", 7}, {"target_id", kSlimeId}}));
+    EXPECT_EQ(w.Running("magic007", own), 0);
+    w.SetOption("SkillEffect", 0);
+    w.Send(385, Json({{"caster_id", kOtherId}, {"effect", 7}, {"target_id", kSlimeId}}));
+    EXPECT_EQ(w.Running("magic007", other), 1);
+
+    w.Send(309, Json({{"server_id", kOwnId}, {"effect", 33}, {"x", 1}, {"y", 2}}));
+    EXPECT_EQ(w.Running("effect033", own), 1);
+    EXPECT_EQ(w.Sounds(), (std::vector<std::string>{"effect032@100"}));
+
+    // Kind 1 effects: four seconds apart the second is refused, six seconds apart it passes.
+    const int first = ScriptGetInstanceCount();
+    w.Send(32, Json({{"server_id", kOwnId}, {"effect", 1}}));
+    w.clock_.Advance(4000);
+    w.Send(32, Json({{"server_id", kOwnId}, {"effect", 1}}));
+    EXPECT_EQ(ScriptGetInstanceCount(), first + 1);
+    w.clock_.Advance(2000);
+    w.Send(32, Json({{"server_id", kOwnId}, {"effect", 1}}));
+    EXPECT_EQ(ScriptGetInstanceCount(), first + 2);
+    EXPECT_EQ(w.Running("effect001", own), 1);
+}
+
+// A death: the own character's text with the killer's name and the dead-option window; the
+// current target's window closes.
+TEST(Combat, DeathsOfTheOwnCharacterAndOfTheTarget) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    CombatWorld w;
+    ASSERT_TRUE(w.Ready());
+    CCharObject* slime = w.Char(kSlimeId);
+    // The map's stage value differs from its number: the dead-option window opens.
+    w.h.stage().currentMapId = 1;
+    w.h.stage().currentTarget = slime->handle;
+    w.Send(10, Json({{"server_id", kSlimeId}, {"other_id", kOwnId}, {"kind", 7}}));
+    EXPECT_EQ(w.h.stage().currentTarget, 0u);
+    EXPECT_EQ(stage_test::SeamCallsOf("UpdateNpcInfoWnd"),
+              (std::vector<stage_test::SeamCall>{{"UpdateNpcInfoWnd", {"0"}}}));
+    EXPECT_TRUE(stage_test::SeamCallsOf("ShowDeadOptionWindow").empty());
+
+    w.Send(10, Json({{"server_id", kOwnId}, {"other_id", kSlimeId}, {"kind", 7}}));
+    EXPECT_EQ(w.Char(kOwnId)->specialPose, 7);
+    EXPECT_EQ(stage_test::SeamCallsOf("ShowDeadOptionWindow").size(), 1u);
+    std::vector<std::string> lines;
+    for (const auto& c : stage_test::SeamCallsOf("AddSystemMessage")) lines.push_back(c.args.at(0));
+    EXPECT_EQ(lines, (std::vector<std::string>{"slain by "}));
+}
+
+}  // namespace combat_test
