@@ -361,6 +361,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::HideGatherWnd();
     CStageProc::HideMakeWnd();
     CStageProc::ShowDeadOptionWindow(true);
+    CStageProc::BuildFriendStatusTree();
+    CStageProc::BuildFriendGroupTree();
+    CStageProc::RefreshNameLists(7);
     CStageProc::ClearPendingSale();
     CStageProc::CloseSkillChangeWnd();
     CStageProc::ClearItemSlotTexts();
@@ -462,6 +465,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"HideGatherWnd", {}},
         {"HideMakeWnd", {}},
         {"ShowDeadOptionWindow", {"true"}},
+        {"BuildFriendStatusTree", {}},
+        {"BuildFriendGroupTree", {}},
+        {"RefreshNameLists", {"7"}},
         {"ClearPendingSale", {}},
         {"CloseSkillChangeWnd", {}},
         {"ClearItemSlotTexts", {}},
@@ -592,6 +598,13 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->RobotIsDirty();
         p->DrawModules();
         s->FriendStatusPending();
+        s->GetOnlineFriendKeys();
+        s->GetOfflineFriendKeys();
+        s->GetUngroupedFriendKeys();
+        s->GetFriendGroupNames();
+        s->GetFriendGroupMembers("Guild");
+        s->GetNameListPage(1);
+        s->ResetNameListPages();
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
         s->DeletePreviews();
@@ -653,7 +666,11 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TickTimeLimitOffers", {}},      {"UpdateModules", {}},
         {"UpdateWorldBossCountdowns", {}}, {"StepQuestResetPeriods", {}},
         {"RobotIsDirty", {}},             {"DrawModules", {}},
-        {"FriendStatusPending", {}},      {"CreateGvGManager", {"null"}},
+        {"FriendStatusPending", {}},      {"GetOnlineFriendKeys", {}},
+        {"GetOfflineFriendKeys", {}},     {"GetUngroupedFriendKeys", {}},
+        {"GetFriendGroupNames", {}},      {"GetFriendGroupMembers", {"Guild"}},
+        {"GetNameListPage", {"1"}},       {"ResetNameListPages", {}},
+        {"CreateGvGManager", {"null"}},
         {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
         {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
