@@ -14,6 +14,10 @@
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_edit.h"
+#include "client/data/strings/string_tables.h"
+#include "engine/core/clock.h"
+#include "engine/util/client_utils.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/route/route_map.h"
@@ -155,4 +159,97 @@ bool CStageProc::ParseChatInput(const char* line) {
         default:
             return false;
     }
+}
+
+bool ChatInputState::MayPost(uint32_t now) {
+    if (!burstStarted) {
+        burstStarted = true;
+        burstStart = now - kFirstBurstBack;
+    }
+    if (now - burstStart > kBurstMs) burstCount = 0;
+    return burstCount < kBurstLines;
+}
+
+void ChatInputState::Sent(uint32_t now) {
+    if (burstCount++ == 0) burstStart = now;
+}
+
+void ChatInputState::AddHistory(const char* line) {
+    char kept[kHistoryBytes] = {};
+    StrCopyN(kept, line ? line : "", int(sizeof kept - 1));
+    if (history.size() >= kHistoryLines) history.pop_front();
+    history.emplace_back(kept);
+    recall = -1;
+}
+
+const std::string* ChatInputState::Recall(uint32_t key) {
+    if (history.empty()) return nullptr;
+    const int count = int(history.size());
+    if (key == kRecallPrevious) {
+        recall = recall <= 0 ? count - 1 : recall - 1;
+    } else if (key == kRecallNext) {
+        recall = (recall + 1) % count;
+    } else {
+        return nullptr;
+    }
+    return &history[size_t(recall)];
+}
+
+namespace {
+
+// The texts shown when the speech mode's audience is missing.
+constexpr int kFloodText = 776, kNoPartyText = 368, kNoGuildText = 665, kNoWatchText = 1843;
+constexpr int kPartyChannel = 4, kGuildChannel = 5;
+
+void SystemTextLine(int textId) {
+    const char* text = GetMsgString(textId);
+    SystemLine(text ? text : "");
+}
+
+}  // namespace
+
+void CStageProc::SendBySpeechMode(const char* line) {
+    switch (GetLua().GetGlobalInt("SYSTEM_CUR_SPEECH")) {
+        case 0: SendSay(line); break;
+        case 1: SendShout(2, line); break;
+        case 2: SendShout(10, line); break;
+        case 3:
+            if (!party_.PartyMembers().empty()) SendChannelChat(kPartyChannel, line);
+            else SystemTextLine(kNoPartyText);
+            break;
+        case 4:
+            if (!ownGuildName.empty()) SendChannelChat(kGuildChannel, line);
+            else SystemTextLine(kNoGuildText);
+            break;
+        // The watch channel needs the watch id of message 106, which this client does not keep.
+        case 5: SystemTextLine(kNoWatchText); break;
+        case 6: SendSpecialChat(line); break;
+        default: break;
+    }
+}
+
+bool CStageProc::OnChatSend(CWndBase* wnd) {
+    auto* edit = dynamic_cast<CWndEdit*>(wnd);
+    if (!edit || !*edit->GetText()) return false;
+    // Without the own character in the world the line waits in the edit.
+    if (!OwnCharacter() || waitingStep != kInGameStep) return false;
+    const std::string line = edit->GetText();
+    const uint32_t now = ClockTickCount();
+    bool sent = false;
+    if (!chatInput.MayPost(now)) {
+        SystemTextLine(kFloodText);
+    } else {
+        if (!ParseChatInput(line.c_str())) SendBySpeechMode(line.c_str());
+        chatInput.Sent(now);
+        sent = true;
+    }
+    chatInput.AddHistory(line.c_str());
+    edit->SetText("");
+    return sent;
+}
+
+void CStageProc::OnChatHistoryKey(CWndBase* wnd, uint32_t key) {
+    auto* edit = dynamic_cast<CWndEdit*>(wnd);
+    if (!edit) return;
+    if (const std::string* line = chatInput.Recall(key)) edit->SetText(line->c_str());
 }

@@ -19,6 +19,7 @@
 #include "client/stage/attached_wnds.h"
 #include "client/stage/attributes/attributes_area.h"
 #include "client/stage/character/character_area.h"
+#include "client/stage/chat_input.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
 #include "client/stage/combat/combat_area.h"
 #include "client/stage/events/events_area.h"
@@ -325,6 +326,19 @@ public:
     // was taken; false without an own character, for a prefix with nothing after it, and for any
     // other line (the chat window then sends it by its speech mode).
     bool ParseChatInput(const char* line);
+    // The chat edit's Enter (its edit-input event): the typed line goes to ParseChatInput, else by
+    // the speech mode in the Lua global SYSTEM_CUR_SPEECH, at most three lines in five seconds
+    // (text 776 otherwise); it then enters the history and the edit is emptied. Without the own
+    // character in the world (no character, or a map being entered) the line stays in the edit.
+    // True when the line was sent.
+    bool OnChatSend(CWndBase* wnd);
+    // The edit's history keys (3 the previous line, 4 the next) put a kept line into the edit.
+    void OnChatHistoryKey(CWndBase* wnd, uint32_t key);
+    // Sends a line by the chat window's speech mode.
+    void SendBySpeechMode(const char* line);
+    ChatInputState chatInput;
+    // The waiting step while the world is entered and played.
+    static constexpr int kInGameStep = -1;
 
     // Windows attached to map objects (nine head slots an object, attached_wnds.h). The update
     // runs once an in-game tick; the placing alone is the camera's per-tick check.
@@ -460,6 +474,8 @@ public:
     SmallWindowsArea& SmallWindows() { return smallWindows_; }
     ChatLinesArea& ChatLines() { return chatLines_; }
     CombatArea& Combat() { return combat_; }
+    // The translation answers reach the chat lines area, which hands them to the records.
+    ChatLinesArea& Translate() { return chatLines_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -534,6 +550,9 @@ public:
     bool commandBarLaidOut = false;
     // The third and fourth own containers beside the items and the bank (reset by message 2).
     CItems thirdItems, fourthItems;
+    // The notice value that messages 104 and 106 set and 107 clears (the head-text popup shows
+    // only while it is set).
+    uint32_t noticeValue = 0;
     // The quests marked as tracked.
     std::set<int> trackedQuests;
     // Request bits and their callbacks: a handler sets bit 0, the in-game update calls callback 0
@@ -820,6 +839,11 @@ private:
         }
         int LanguageIndex() override;
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
+        int32_t AttachWndToObject(int slot, ObjectHandle object, WndHandle window, int32_t offsetX, int32_t offsetY,
+                                  int32_t lifetime, int32_t extra, bool replace) override {
+            return proc_.AttachWndToObject(slot, object, window, offsetX, offsetY, lifetime, extra, replace);
+        }
+        uint32_t NoticeValue() override { return proc_.noticeValue; }
 
     private:
         CStageProc& proc_;

@@ -61,6 +61,9 @@ public:
     uint32_t FindFurnitureKeyBySerial(uint64_t serial) override;
     void RemoveFurnitureRecord(uint32_t key) override { placedFurniture.erase(key); }
     bool IsFurnitureEditing() override { return furnitureEditing; }
+    void OnTranslateResult(uint64_t taskId, const char* text, bool success) override {
+        translate.OnTranslateResult(taskId, text, success);
+    }
 
     CFriendList friends;
     // The recent private-chat partners and the black list.

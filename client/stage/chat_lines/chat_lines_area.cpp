@@ -1,8 +1,136 @@
-// The chat-lines area's treasure-map records (message 298).
+// The chat-lines area: chat lines, bubbles and head texts of map objects, translation answers
+// and the treasure-map records (message 298).
 #include "client/stage/chat_lines/chat_lines_area.h"
 
+#include <algorithm>
+
+#include "client/data/message/param_message.h"
+#include "client/data/tables/npc_tables.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_features.h"
+#include "client/stage/stage_proc.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/shape/shape_frame.h"
+
+namespace {
+
+constexpr ClassCode kOtherPlayerClass = 0x80000102;
+constexpr size_t kChatTextBytes = 2048;
+constexpr size_t kNpcIdDigits = 10;
+
+bool IsPlayer(CSprite* object) {
+    CCharObject* ch = object ? object->AsCharObject() : nullptr;
+    return ch && (ch->IsMainPlayer() || ch->IsKindOf(kOtherPlayerClass));
+}
+
+}  // namespace
+
+std::string ChatSpeakerName(std::string_view speaker, int* npcKind) {
+    *npcKind = -1;
+    if (!speaker.starts_with(kNpcSpeakerPrefix)) return std::string(speaker);
+    // The id: the digits after the prefix, at most ten of them, read in 64 bits (an id beyond the
+    // table's range names no record).
+    uint64_t id = 0;
+    size_t digits = 0;
+    for (size_t k = kNpcSpeakerPrefix.size(); k < speaker.size() && digits < kNpcIdDigits; ++k, ++digits) {
+        const char c = speaker[k];
+        if (c < '0' || c > '9') break;
+        id = id * 10 + uint64_t(c - '0');
+    }
+    const NpcDefine* npc = digits && id <= uint64_t(INT32_MAX) ? datas::GetNpcData(int(id)) : nullptr;
+    if (!npc) return std::string();
+    *npcKind = int(npc->kind);
+    return npc->name;
+}
+
+std::string ChatMessageText(std::string_view raw) {
+    const std::string copy(raw);
+    const veyrun::message::ParamMessage* message = veyrun::message::ParamMessage::Parse(copy.c_str());
+    if (!message) return copy;
+    char built[kChatTextBytes] = {};
+    veyrun::message::ParamMessage::BuildText(message, built, sizeof built);
+    return built;
+}
+
+CSprite* ChatLinesArea::ObjectInView(uint32_t serverId) {
+    CSpriteManager* sprites = context_.Sprites();
+    return sprites ? sprites->GetObject(sprites->FindHandleByServerId(serverId)) : nullptr;
+}
+
+void ChatLinesArea::OnChatMessage(StageMessage message) {
+    DecodeThenApply<ChatMessageRecord>(message, DecodeMessageFields<ChatMessageRecord>,
+                                       [this](const ChatMessageRecord& m) {
+        const std::string text = ChatMessageText(m.text);
+        int npcKind = -1;
+        const std::string speaker = ChatSpeakerName(m.name, &npcKind);
+        // An NPC speaks into the chat only when it is of the chatting kind; a name that named no
+        // record is written with an empty speaker.
+        if (npcKind < 0 || npcKind == kChattingNpcKind)
+            CStageProc::AddChatLine(text.c_str(), 0, speaker.c_str(), false);
+        CSprite* object = ObjectInView(m.serverId);
+        if (!object) return;
+        if (IsPlayer(object)) {
+            object->AsCharObject()->ShowSpeechBubble(text.c_str());
+        } else {
+            ShowWindowBubble(object, text);
+        }
+    });
+}
+
+void ChatLinesArea::ShowWindowBubble(CSprite* speaker, const std::string& text) {
+    CSpriteManager* sprites = context_.Sprites();
+    CSprite* carrier = sprites->CreateObject(speaker->objectId, speaker->handle, 0, 0, 0, 0);
+    if (!carrier) return;
+    carrier->facing = speaker->facing;
+    carrier->SetLifeTime(kCarrierTicks);
+    carrier->ModifyFlags(kCarrierFlag, 0);
+    const WndHandle window =
+        CStageProc::CreateChatBubbleWnd(text.c_str(), context_.GetObjectAttachedWnd(kBubbleSlot, speaker->handle));
+    if (!window) return;
+    ShapeHandle* shape = carrier->GetDrawShape();
+    const int32_t right = std::min<int32_t>((shape ? GetShapeOffsetX(shape) : 0) + carrier->GetFrameWidth(), kMaxBubbleRight);
+    const int32_t rise = std::min<int32_t>(carrier->GetFrameOffsetY(), kMaxBubbleRise);
+    context_.AttachWndToObject(kBubbleSlot, carrier->handle, window, right, -rise, kBubbleWndTicks, 0, true);
+}
+
+void ChatLinesArea::OnObjectBubbleClear(StageMessage message) {
+    DecodeThenApply<ObjectBubbleClearRecord>(message, DecodeMessageFields<ObjectBubbleClearRecord>,
+                                             [this](const ObjectBubbleClearRecord& m) {
+        if (CSprite* object = ObjectInView(m.serverId)) context_.DetachObjectWnd(kBubbleClearSlot, object->handle);
+    });
+}
+
+void ChatLinesArea::OnObjectHeadText(StageMessage message) {
+    DecodeThenApply<ObjectHeadTextRecord>(message, DecodeMessageFields<ObjectHeadTextRecord>,
+                                          [this](const ObjectHeadTextRecord& m) {
+        CSprite* object = ObjectInView(m.serverId);
+        if (!object) return;
+        const std::string text(m.text);
+        switch (m.kind) {
+            case 0:
+                if (const WndHandle bubble = context_.GetObjectAttachedWnd(kBubbleTextSlot, object->handle))
+                    CStageProc::SetBubbleText(bubble, text.c_str());
+                break;
+            case 1:
+                if (object->AsCharObject()) CStageProc::SetObjectTitle(object->handle, text.c_str());
+                break;
+            case 2:
+                if (context_.OwnCharacter() && context_.NoticeValue() != 0) CStageProc::ShowHeadTextPopup(text.c_str());
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void ChatLinesArea::OnTranslateResult(StageMessage message) {
+    DecodeThenApply<TranslateResultRecord>(message, DecodeMessageFields<TranslateResultRecord>,
+                                           [this](const TranslateResultRecord& m) {
+        const std::string text(m.text);
+        context_.Social().OnTranslateResult(m.taskId, text.c_str(), m.success != 0);
+    });
+}
 
 void ChatLinesArea::OnQuestCounter(StageMessage message) {
     DecodeThenApply<QuestCounterRecord>(message, DecodeQuestCounter, [this](const QuestCounterRecord& m) {

@@ -1,24 +1,68 @@
-// The chat-lines area of the game world: the treasure-map panels of the quest window that message
-// 298 keeps, one record a panel kind (0, 1, 3 and 4) until the next one replaces it.
+// The chat-lines area of the game world: what others say near the own character (message 23),
+// written to the chat windows and shown above the speaker, the bubble and head texts of map
+// objects (24 and 67), the translation answers (408) handed to the translation records, and the
+// treasure-map panels of the quest window that message 298 keeps, one record a panel kind (0, 1,
+// 3 and 4) until the next one replaces it.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "client/stage/net/chat_messages.h"
 #include "client/stage/net/msg_reader.h"
 #include "client/stage/net/quest_counter_messages.h"
+#include "client/ui/wnd/wnd_handle.h"
+#include "client/world/objects/sprite.h"
 
+class CSpriteManager;
 class IProgressionRecords;
+class ISocialRecords;
+
+// The speaker name that names an NPC: the prefix, then the NPC's id in decimal digits.
+inline constexpr std::string_view kNpcSpeakerPrefix = "NPC#$_ID$";
+// The name a chat speaker is shown with: a plain name as it is; a name with the NPC prefix gives
+// the name of the NPC record whose id follows (at most ten digits), or an empty name without
+// such a record. *npcKind gets the record's kind (-1: not an NPC record).
+std::string ChatSpeakerName(std::string_view speaker, int* npcKind);
+// The text of a chat message: the display text of a parameter message (at most 2047 bytes), or
+// the raw text when it does not parse as one.
+std::string ChatMessageText(std::string_view raw);
 
 class ChatLinesArea {
 public:
+    // The NPC kind whose lines go into the chat; other NPCs only speak above their heads.
+    static constexpr int kChattingNpcKind = 7;
+    // The chat-window bubble of a speaker that is not a player: its carrier object lives this
+    // many ticks, its window this many, in the carrier's slot 2.
+    static constexpr int kCarrierTicks = 360, kBubbleWndTicks = 300;
+    static constexpr uint32_t kCarrierFlag = 0x2000000;
+    static constexpr int kBubbleSlot = 2, kBubbleTextSlot = 4, kBubbleClearSlot = 0;
+    static constexpr int32_t kMaxBubbleRight = 40, kMaxBubbleRise = 180;
+
+    // What the area reads and does outside itself.
     class Context {
     public:
         virtual ~Context() = default;
         virtual IProgressionRecords& Progression() = 0;
+        virtual ISocialRecords& Social() = 0;
+        virtual CSpriteManager* Sprites() = 0;
+        virtual CSprite* OwnCharacter() = 0;
+        virtual int32_t AttachWndToObject(int slot, ObjectHandle object, WndHandle window, int32_t offsetX,
+                                          int32_t offsetY, int32_t lifetime, int32_t extra, bool replace) = 0;
+        virtual void DetachObjectWnd(int slot, ObjectHandle object) = 0;
+        virtual WndHandle GetObjectAttachedWnd(int slot, ObjectHandle object) = 0;
+        // The notice value of messages 104 and 106 (the head-text popup shows only while set).
+        virtual uint32_t NoticeValue() = 0;
     };
     explicit ChatLinesArea(Context& context) : context_(context) {}
 
-    // The message handlers (stage_messages.def, area ChatLines).
+    // The message handlers (stage_messages.def, areas ChatLines and Translate).
+    void OnChatMessage(StageMessage message);
+    void OnObjectBubbleClear(StageMessage message);
+    void OnObjectHeadText(StageMessage message);
+    void OnTranslateResult(StageMessage message);
     void OnQuestCounter(StageMessage message);
 
     // The kept record of a panel kind; none for a kind without a panel or before its first
@@ -26,6 +70,11 @@ public:
     std::optional<QuestCounterRecord> TreasureMapRecord(int panelKind) const;
 
 private:
+    CSprite* ObjectInView(uint32_t serverId);
+    // The bubble of a speaker that is not a player: a carrier object of the speaker's look that
+    // holds the text window above it.
+    void ShowWindowBubble(CSprite* speaker, const std::string& text);
+
     Context& context_;
     std::array<std::optional<QuestCounterRecord>, 4> treasureMaps_{};
 };

@@ -9,6 +9,9 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/lua/game_library.h"
+#include "client/world/objects/sprite.h"
+#include "engine/util/client_utils.h"
+#include "engine/util/format_checked.h"
 
 namespace {
 
@@ -22,6 +25,25 @@ constexpr int kChatRoomStrip = 1237;
 constexpr int kChatRoomText = 2913;
 constexpr int kSystemLineKind = 7;
 constexpr int kExchangeSearchEdit = 27706, kExchangeScrollBar = 27705;
+// The chat bubble of a speaker that is not a player, its width and its extra style.
+constexpr int kChatBubbleWnd = 252, kChatBubbleWidth = 256;
+constexpr uint32_t kChatBubbleStyle = 0x8000;
+// The head-text popup, its text control and format text (the text as its one argument).
+constexpr int kHeadTextPopup = 24250, kHeadTextPopupText = 24251, kHeadTextFormat = 948;
+constexpr size_t kHeadTextBytes = 256;
+// A bubble window's text control by the bubble's definition (pairs of first and last ids); any
+// other bubble writes control 3649.
+struct BubbleTextControl {
+    int first, last, control;
+};
+constexpr BubbleTextControl kBubbleTextControls[] = {{3776, 3777, 3777}, {3779, 3780, 3780}, {3782, 3783, 3783},
+                                                     {27650, 27651, 27651}, {27653, 27654, 27654},
+                                                     {27656, 27657, 27657}};
+constexpr int kOtherBubbleText = 3649;
+constexpr size_t kTitleBytes = 33;
+constexpr int kCharInfoTitle = 376;
+// The edit controls of the chat windows.
+constexpr uint32_t kChatEdits[] = {103, 136, 145, 153};
 
 CWndBase* WindowOfGlobal(const char* name) {
     CWndManagerEx* manager = GetLuaWindowManager();
@@ -48,6 +70,7 @@ const char* OwnName() {
 void StageWindowUi::RegisterGameLibraries() { ::RegisterGameLibraries(); }
 
 void StageWindowUi::ReleaseStageWindows() {
+    titles.clear();
     GetScriptRefs().RevokeObject(&dragRecord);
     if (CWndManagerEx* manager = GetLuaWindowManager())
         if (manager->drag.data == &dragRecord) manager->drag.data = nullptr;
@@ -75,7 +98,16 @@ void StageWindowUi::BindWindowEvents() {
     tuitionWnd = lua.GetGlobalNumber("WND_TUTIONWINDOW");
     lua.CallFunction("TuitionResetTips");
     charInfoWnd = lua.GetGlobalNumber("WND_CHAR_INFO");
-    // The bound members (tooltips, commands, inputs) come with their windows.
+    // The chat edits: Enter sends the line, the arrow keys recall the history.
+    for (uint32_t edit : kChatEdits) {
+        wndHandler_.Bind(kWndEvEditInput, edit, [](CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+            proc.OnChatSend(wnd);
+        });
+        wndHandler_.Bind(kWndEvEnter, edit, [](CStageProc& proc, CWndBase* wnd, uint32_t key, uint32_t) {
+            proc.OnChatHistoryKey(wnd, key);
+        });
+    }
+    // The other bound members (tooltips, commands, inputs) come with their windows.
     wndHandler_.bound = true;
 }
 
@@ -110,6 +142,51 @@ void StageWindowUi::AddWhisperLine(const char* text, const char* speaker, const 
 
 void StageWindowUi::AddChatNoticeLine(const char* name, int formatText, const char* text) {
     chat_.AddChatNoticeLine(name, formatText, text, OwnName());
+}
+
+WndHandle StageWindowUi::CreateChatBubbleWnd(const char* text, WndHandle below) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    if (!manager || !manager->Definitions().count(kChatBubbleWnd)) return 0;
+    auto* bubble = dynamic_cast<CWndMultiStatic*>(manager->CreateWnd(kChatBubbleWnd, 0, 0, nullptr));
+    if (!bubble) return 0;
+    bubble->AddText(text ? text : "", 0);
+    bubble->FitToText(kChatBubbleWidth, 0, 0, 0);
+    bubble->style |= kChatBubbleStyle;
+    CWndBase* anchor = below ? manager->GetWnd(below) : WindowOfGlobal("WND_CHAT");
+    if (anchor) manager->InsertAbove(bubble->handle, anchor->handle);
+    return bubble->handle;
+}
+
+void StageWindowUi::SetBubbleText(WndHandle bubble, const char* text) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    CWndBase* wnd = manager && bubble ? manager->GetWnd(bubble) : nullptr;
+    if (!wnd) return;
+    int control = kOtherBubbleText;
+    for (const BubbleTextControl& row : kBubbleTextControls)
+        if (wnd->definitionId >= row.first && wnd->definitionId <= row.last) control = row.control;
+    if (auto* target = dynamic_cast<CWndStatic*>(ChildOf(wnd, control)))
+        target->SetText(MaskedChatText(text ? text : "", true).c_str());
+}
+
+void StageWindowUi::SetObjectTitle(unsigned object, const char* text) {
+    char title[kTitleBytes] = {};
+    StrCopyN(title, text ? text : "", int(sizeof title - 1));
+    titles[object] = title;
+    CSprite* own = GetMainPlayer();
+    if (own && own->handle == object)
+        if (auto* field = dynamic_cast<CWndStatic*>(ChildOf(WindowOfGlobal("WND_CHAR_INFO"), kCharInfoTitle)))
+            field->SetText(title);
+}
+
+void StageWindowUi::ShowHeadTextPopup(const char* text) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    if (!manager || !GetMainPlayer() || !manager->Definitions().count(kHeadTextPopup)) return;
+    CWndBase* popup = manager->CreateWnd(kHeadTextPopup, 0, 0, &wndHandler_);
+    auto* field = dynamic_cast<CWndStatic*>(ChildOf(popup, kHeadTextPopupText));
+    if (!field) return;
+    char line[kHeadTextBytes] = {};
+    FormatChecked(line, sizeof line, GetMsgString(kHeadTextFormat), text ? text : "");
+    field->SetText(line);
 }
 
 void StageWindowUi::AddChatRoomLine(const char* text) {

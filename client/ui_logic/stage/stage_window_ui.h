@@ -3,6 +3,9 @@
 // (UiWindowLogicServices), registered at start-up (RegisterUiLogicLinks, called by the program
 // entry). Rows whose windows and features are not here yet keep the null answers.
 #pragma once
+#include <map>
+#include <string>
+
 #include "client/stage/stage_ui.h"
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -35,6 +38,13 @@ public:
     void AddChatNoticeLine(const char* name, int formatText, const char* text) override;
     void AddChatRoomLine(const char* text) override;
     void AddChatRoomText(const char* text, uint32_t room) override;
+    // The bubble window of a speaker that is not a player (window 252, a multi-line text 256
+    // wide, fitted to the text), stacked above `below` or the chat window; the bubble text of
+    // a bubble window; a character's title; the head-text popup (window 24250).
+    WndHandle CreateChatBubbleWnd(const char* text, WndHandle below) override;
+    void SetBubbleText(WndHandle bubble, const char* text) override;
+    void SetObjectTitle(unsigned object, const char* text) override;
+    void ShowHeadTextPopup(const char* text) override;
     // The server's stored filter of a chat tab.
     bool SetChatFilter(int tab, int channelMask, int mode) override;
     // The text of the id as a system line of kind 7 in every chat window.
@@ -62,6 +72,8 @@ public:
     CWndHandler& wndHandler() { return wndHandler_; }
     CTestWndHandler& testWndHandler() { return testWndHandler_; }
     ChatOutput& chat() { return chat_; }
+    // The characters' titles (message 67 of kind 1) by object handle, at most 32 bytes each.
+    std::map<unsigned, std::string> titles;
     // The windows kept by BindWindowEvents (0: none).
     uint32_t tuitionWnd = 0;
     uint32_t charInfoWnd = 0;

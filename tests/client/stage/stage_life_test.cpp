@@ -406,6 +406,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::AddChatNoticeLine("Room", 2100, "opened");
     CStageProc::AddChatRoomLine("welcome");
     CStageProc::AddChatRoomText("said", 7);
+    CStageProc::CreateChatBubbleWnd("psst", 8200);
+    CStageProc::SetBubbleText(8201, "boo");
+    CStageProc::SetObjectTitle(65537, "Sir");
+    CStageProc::ShowHeadTextPopup("look");
     CStageProc::ShowRoundKillBoard(-1, 345, false);
     CStageProc::ShowScoreDigits(1, 42);
     CStageProc::ShowTeamScore(4, 99, 24430);
@@ -510,6 +514,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"AddChatNoticeLine", {"Room", "2100", "opened"}},
         {"AddChatRoomLine", {"welcome"}},
         {"AddChatRoomText", {"said", "7"}},
+        {"CreateChatBubbleWnd", {"psst", "8200"}},
+        {"SetBubbleText", {"8201", "boo"}},
+        {"SetObjectTitle", {"65537", "Sir"}},
+        {"ShowHeadTextPopup", {"look"}},
         {"ShowRoundKillBoard", {"-1", "345", "false"}},
         {"ShowScoreDigits", {"1", "42"}},
         {"ShowTeamScore", {"4", "99", "24430"}},
@@ -650,6 +658,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
         s->FindChatRoomWnd(7);
+        s->OnTranslateResult(0x100000002ull, "hola", true);
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -690,6 +699,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"BattlePassSetClosed", {}}, {"BattlePassSetPassBought", {"1", "3"}},
         {"TradeOfferContainsSerial", {"4294967298"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
+        {"OnTranslateResult", {"4294967298", "hola", "true"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
