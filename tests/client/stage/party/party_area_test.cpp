@@ -157,9 +157,6 @@ const Member kFenn = {1005, 30004, "Fenn", kCurrentMap, -1, 0};
 const Member kLast = {1006, 30005, "Last", kCurrentMap, 1, 1};
 const Member kOwn = {kOwnId, kOwnServerId, "Aster", kCurrentMap, 10, 10};
 
-}  // namespace party_test
-
-using namespace party_test;
 
 TEST(PartyList, AddRemoveReplaceAndFindKeepTheSlotsInOrder) {
     CGroupData g;
@@ -343,3 +340,5 @@ TEST_F(Party, AFreshRecordRebuildsTheBarsOnceWhenTheMemberComesNear) {
     h.Receive(cut);
     EXPECT_EQ(group().members[0].cellX, 10) << "a short record is dropped";
 }
+
+}  // namespace party_test
