@@ -271,15 +271,16 @@ void CStageProc::UseQuickCommand(int index, int page, bool fromQuickKey) {
     if (page < 0) page = GetLua().GetGlobalInt("QUICK_COMMAND_PAGE");
     if (page < 0 || page >= kQuickCommandPages || index < 0 || index >= kQuickCommandsPerPage) return;
     const QuickCommandEntry& entry = quickCommands[size_t(page)][size_t(index)];
-    auto* own = dynamic_cast<CCharObject*>(OwnCharacter());
-    StageLink* link = GetStageLink();
     switch (entry.kind) {
         case kQuickItemById:
         case kQuickItemBySerial: {
-            const CItem* item = !own ? nullptr
-                                : entry.kind == kQuickItemById ? own->FindBagItemById(int(entry.first))
-                                                               : own->FindBagItemBySerial(uint64_t(entry.second) << 32 | entry.first);
-            if (item && link) link->UseCharItem(item->header.slot);
+            // The own character's items are the proc's own container; its bag is slots 20 to 169.
+            const CItem* item =
+                !OwnCharacter() ? nullptr
+                : entry.kind == kQuickItemById
+                    ? ownItems.FindById(ItemSlot::kCarryFirst, ItemSlot::kBagLast, int(entry.first))
+                    : ownItems.FindBySerial(ItemSlot::kCarryFirst, ItemSlot::kBagLast, uint64_t(entry.second) << 32 | entry.first);
+            if (item) UseCharItem(item->header.slot);
             break;
         }
         case kQuickNetCommand: SendNetCommand(int(entry.first & 0xFFFF), 0); break;

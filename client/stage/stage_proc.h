@@ -201,6 +201,13 @@ public:
     // Uses the quick command at (page, index); a negative page is the Lua global
     // QUICK_COMMAND_PAGE's page.
     void UseQuickCommand(int index, int page, bool fromQuickKey);
+    // Using an own item of a bag slot (character/item_use.cpp): equipped, moved to its special
+    // slot, a cursor armed for the next target click, or the use sent.
+    void UseCharItem(int slot);
+    bool UseItemBySerial(uint32_t serialLow, uint32_t serialHigh);
+    void UnequipToBag(int slot);
+    static bool IsSuperShoutItem(int itemId, bool second);
+    static bool IsBankBagItem(int itemId, int kind);
     // The quick emotes of the number keys 1 to 4 with Alt (0: none set).
     std::array<int32_t, 4> quickEmotes{};
     // The target stepping: the next enemy on screen after the remembered one (the first when
@@ -728,6 +735,7 @@ private:
         void SendItemCommand(int slot, int32_t itemId) override;
         void SendBankTransfer(int slot, int32_t a, int32_t b) override;
         void SendUseItem(int slot, uint32_t target) override;
+        void UseCharItem(int slot) override { proc_.UseCharItem(slot); }
 
     private:
         CStageProc& proc_;

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "client/data/tables/item_tables.h"
+#include "client/data/tables/world_tables.h"
 #include "client/stage/character/bag_rules.h"
 #include "client/stage/net/request_guards.h"
 #include "client/stage/net/item_requests.h"
 #include "client/stage/stage_proc.h"
+#include "client/world/chars/char_data.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
+#include "client/world/links/world_links.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
 #include "gfx/things/things_manager.h"
@@ -268,4 +272,226 @@ TEST_F(ItemSenders, ChecksThatSendNothing) {
     std::string ids;
     for (const std::vector<uint8_t>& frame : capture_.frames()) ids += std::to_string(frame[2] | frame[3] << 8) + " ";
     EXPECT_EQ(ids, "46 46 19 ");
+}
+
+namespace bag_rules_test {
+
+// Using own items: the proc's UseCharItem over the ItemSenders world; every case starts from an
+// empty bag and its own items, and reads what went out (requests), the cursor it armed and the
+// system lines.
+class ItemUse : public ItemSenders {
+protected:
+    void SetUp() override {
+        ItemSenders::SetUp();
+        kDollTable.store->Allocate(size_t(kDollTable.max));
+    }
+    void TearDown() override {
+        kDollTable.store->Release();
+        ItemSenders::TearDown();
+    }
+    ItemDefine& Define(int id, uint32_t type, uint32_t flag, int target = 0) {
+        ItemDefine& d = bag_.table.AddItem(id, type);
+        d.flag = flag;
+        d.target = target;
+        return d;
+    }
+    void Fresh() {
+        proc().ownItems.Reset(743);
+        proc().cursorMode = 0;
+        proc().SetTargetingItemSlot(-1);
+        capture_.clear();
+        stage_test::SeamCalls().clear();
+        stage_test::SeamAnswers().clear();
+        if (CPlayerData* data = Own()->PlayerData()) data->SetLifeSkill(0, LifeSkillEntry{});
+    }
+    CCharObject* Own() { return proc().OwnCharacter()->AsCharObject(); }
+    // "<id> <payload hex>" of each request, then the cursor and the pending slot, then the system
+    // lines' count.
+    std::string Outcome() {
+        std::string out;
+        for (const std::vector<uint8_t>& f : capture_.frames())
+            out += std::to_string(f[2] | f[3] << 8) + ":" + testing_support::Hex(std::vector<uint8_t>(f.begin() + 4, f.end())) + " ";
+        if (proc().cursorMode) out += "mode " + std::to_string(proc().cursorMode) + " slot " + std::to_string(proc().GetTargetingItemSlot()) + " ";
+        const size_t lines = stage_test::SeamCallsOf("AddSystemMessage").size();
+        if (lines) out += "lines " + std::to_string(lines) + " ";
+        return out;
+    }
+};
+
+constexpr uint32_t kUsable = 0x40000000;
+
+// While it exists the world's link answers a summoned pet strong enough for pet equipment (the
+// own character's use check asks it); the proc's link comes back afterwards.
+class SummonedPet : public StageLink {
+public:
+    SummonedPet() : saved_(GetStageLink()) { SetStageLink(this); }
+    ~SummonedPet() override { SetStageLink(saved_); }
+    bool CurrentPet(int* petValue, int* petLevel) override {
+        *petValue = 30;
+        *petLevel = 1;
+        return true;
+    }
+
+private:
+    StageLink* saved_;
+};
+
+}  // namespace bag_rules_test
+
+// Each case trips exactly one rule of the use, in the rules' order.
+TEST_F(ItemUse, RulesInTheirOrder) {
+    Define(7101, 26, kUsable, 0);            // a potion used at once
+    Define(7102, 3, 0x4);                    // a weapon
+    Define(7103, 75, 0);                     // pet equipment
+    Define(9953, 26, kUsable, 0);            // the item-use notice
+    Define(7104, 26, 0, 0);                  // not usable
+    Define(7105, 37, kUsable);               // arms mode 13
+    Define(4021, 43, kUsable);               // a text item always used
+    Define(7106, 57, kUsable);               // a house deed
+    Define(7107, 53, kUsable);               // arms mode 27
+    Define(7108, 26, kUsable, 1);            // use kind 1: mode 23
+    Define(7109, 26, kUsable, 11);           // an unknown use kind
+    Define(7110, 26, kUsable, 0).sex = 2;    // refused by the own character (a female item)
+    struct Case {
+        const char* what;
+        int id;  // 0: the slot stays empty
+        bool offered;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"1 no item", 0, false, ""},
+        {"2 offered in the trade", 7101, true, "lines 1 "},
+        {"6 refused", 7110, false, ""},
+        {"7 equipment", 7102, false, "18:1e0003000000 "},
+        {"8 pet equipment", 7103, false, "18:1e00a2020000 "},
+        {"10 item-use notice", 9953, false, "316:e1260000 "},
+        {"15 not usable", 7104, false, ""},
+        {"15 type 37", 7105, false, "mode 13 slot 30 "},
+        {"15 type 43", 4021, false, "46:1e00000000" "1e10000000000000 "},
+        {"15 house deed", 7106, false, "18:1e00c3010000 "},
+        {"17 type 53", 7107, false, "mode 27 slot 30 "},
+        {"19 use kind 0", 7101, false, "46:1e00000000" "1e10000000000000 "},
+        {"19 use kind 1", 7108, false, "mode 23 slot 30 "},
+        {"19 other use kind", 7109, false, ""},
+    };
+    const SummonedPet pet;
+    for (const Case& c : cases) {
+        Fresh();
+        if (c.id) Put(c.id, 30);
+        if (c.offered) stage_test::SeamAnswers()["TradeOfferContainsSerial"] = 1;
+        proc().UseCharItem(30);
+        EXPECT_EQ(Outcome(), c.outcome) << c.what;
+    }
+}
+
+// The slot an equipment item goes to, by its flag word, type and what is worn.
+TEST_F(ItemUse, EquipmentSlots) {
+    Define(7201, 3, 0x4);   // a weapon
+    Define(7202, 9, 0x4);   // a second-hand type
+    Define(7203, 46, 0x4).outlook = 11;  // a doll of kind 4
+    Define(7204, 46, 0x4).outlook = 12;  // a doll of another kind
+    Define(7205, 81, 0x80);
+    Define(7206, 26, 0x80);
+    Define(7207, 26, 0x8000).rank = 3;
+    auto* doll4 = static_cast<DollDefine*>(kDollTable.store->NewRecord());
+    doll4->flag = 0x4;
+    kDollTable.store->Place(11, doll4);
+    auto* doll8 = static_cast<DollDefine*>(kDollTable.store->NewRecord());
+    doll8->flag = 0x8;
+    kDollTable.store->Place(12, doll8);
+    struct Case {
+        const char* what;
+        int id;
+        std::vector<std::pair<int, int>> worn;  // (item, slot)
+        bool offHandSkill;
+        int rank;
+        int slot;  // -1: nothing sent
+    };
+    const Case cases[] = {
+        {"weapon", 7201, {}, false, 0, 3},
+        {"second hand with skill 16 and a weapon of its kind", 7202, {{7202, 3}}, true, 0, 4},
+        {"without skill 16", 7202, {{7202, 3}}, false, 0, 3},
+        {"slot 4 taken", 7202, {{7202, 3}, {7202, 4}}, true, 0, 3},
+        {"slot 3 of another kind", 7202, {{7201, 3}}, true, 0, 3},
+        {"doll of kind 4, 244 worn", 7203, {{7204, 244}}, false, 0, 245},
+        {"doll of kind 4, 244 empty", 7203, {}, false, 0, 244},
+        {"doll of kind 4, 245 taken", 7203, {{7204, 244}, {7204, 245}}, false, 0, 244},
+        {"doll of another kind", 7204, {{7204, 244}}, false, 0, 244},
+        {"bubble", 7205, {}, false, 0, 691},
+        {"bit 7, slot 9 empty", 7206, {}, false, 0, 9},
+        {"bit 7, slot 9 taken", 7206, {{7206, 9}}, false, 0, 8},
+        {"badge with the rank", 7207, {}, false, 3, 250},
+        {"badge without the rank", 7207, {}, false, 2, -1},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        for (const auto& [id, slot] : c.worn) Put(id, slot);
+        Put(c.id, 30);
+        CPlayerData* data = Own()->PlayerData();
+        ASSERT_NE(data, nullptr);
+        data->attrCode51 = c.rank;
+        if (c.offHandSkill) {
+            LifeSkillEntry skill;
+            skill.kind = 16;
+            skill.level = 1;
+            skill.active = 1;
+            data->SetLifeSkill(0, skill);
+        }
+        proc().UseCharItem(30);
+        std::string expected;
+        if (c.slot >= 0) {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "18:1e00%02x%02x0000 ", c.slot & 0xFF, c.slot >> 8);
+            expected = hex;
+        }
+        EXPECT_EQ(Outcome(), expected) << c.what;
+    }
+}
+
+TEST_F(ItemUse, PetEquipmentTakesTheFirstFreeSlotOfItsType) {
+    Define(7301, 75, 0);
+    Define(7302, 77, 0);
+    Fresh();
+    Put(7301, 30);
+    proc().UseCharItem(30);
+    EXPECT_EQ(Outcome(), "") << "without a summoned pet the own character refuses pet equipment";
+    const SummonedPet pet;
+    Fresh();
+    Put(7301, 30);
+    Put(7301, 674);
+    Put(7301, 677);
+    proc().UseCharItem(30);
+    EXPECT_EQ(Outcome(), "18:1e00a8020000 ") << "674 and 677 taken: 680";
+    Fresh();
+    Put(7302, 30);
+    for (int s : {674, 677, 680, 675, 678, 681}) Put(7301, s);
+    proc().UseCharItem(30);
+    EXPECT_EQ(Outcome(), "18:1e00a4020000 ") << "type 77 takes 676 even with the type-75 slots full";
+    Fresh();
+    Put(7301, 30);
+    for (int s : {674, 677, 680, 675, 678, 681, 676, 679, 682}) Put(7301, s);
+    proc().UseCharItem(30);
+    EXPECT_EQ(Outcome(), "") << "all nine taken: nothing";
+}
+
+// An item that arms the object cursor is used on the object the next click picks (the cursor
+// action's item rows); a quick-command entry whose item is gone does nothing.
+TEST_F(ItemUse, ArmedItemIsUsedByTheNextClickAndAGoneQuickItemDoesNothing) {
+    Define(7401, 41, kUsable);
+    Fresh();
+    Put(7401, 31, 0, 0x55);
+    proc().UseCharItem(31);
+    EXPECT_EQ(Outcome(), "mode 22 slot 31 ");
+    CSprite* other = proc().GetOrCreatePlayerObject(30001, false);
+    ASSERT_NE(other, nullptr);
+    proc().RunCursorAction(Own(), other, 0, 0);
+    EXPECT_EQ(Outcome(), "46:1f31750000" "5500000000000000 ") << "slot 31 on object 30001; the cursor is cleared";
+
+    Fresh();
+    proc().quickCommands[0][0] = {2, 7401, 0};
+    proc().UseQuickCommand(0, 0, true);
+    EXPECT_EQ(Outcome(), "") << "no item of that id in the bag";
+    Put(7401, 32, 0, 0x66);
+    proc().UseQuickCommand(0, 0, true);
+    EXPECT_EQ(Outcome(), "mode 22 slot 32 ") << "the quick key uses the bag's item of that id";
 }

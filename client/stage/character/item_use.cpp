@@ -1,0 +1,237 @@
+// Using an own item: the rules of UseCharItem in their order, one function each (the condition
+// and its outcome; true ends the use), the equipment slot an item goes to, the cursor modes a
+// use arms, and the small members of the item-use path.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_rules.h"
+#include "client/data/tables/item_tables.h"
+#include "client/data/tables/world_tables.h"
+#include "client/stage/character/bag_rules.h"
+#include "client/stage/net/item_requests.h"
+#include "client/stage/stage_proc.h"
+#include "client/world/chars/char_data.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/items/item.h"
+#include "client/world/items/items.h"
+
+namespace {
+
+constexpr int kSystemLineKind = 7;
+constexpr int kOfferedText = 375, kNoBagSlotText = 318;
+constexpr uint32_t kEquipFlags = 0x81FF, kUsableFlag = 0x40000000;
+constexpr uint32_t kFlagHand = 0x4, kFlagBubble = 0x80, kFlagBadge = 0x8000;
+constexpr int kDollType = 46, kBubbleType = 81, kTexts43Type = 43, kHouseDeedType = 57, kType53 = 53;
+constexpr int kLifeSkillOffHand = 16;
+
+struct ItemUse {
+    CStageProc& proc;
+    int slot;
+    const CItem& item;
+    CCharObject& own;
+    const ItemDefine* define;  // may be null
+    uint32_t Flags() const { return define ? uint32_t(define->flag) : 0; }
+    int Type() const { return item.ItemType(); }
+    int Id() const { return item.header.itemId; }
+    const CItem* At(int s) const { return proc.ownItems.GetAt(s); }
+    void Message(int text) const { CStageProc::AddSystemMessage(GetMsgString(text), kSystemLineKind); }
+    void Move(int to) const { SendItemSlotCommand(uint32_t(slot), uint32_t(to)); }
+    void Arm(int mode) const {
+        proc.SetTargetingItemSlot(slot);
+        proc.cursorMode = mode;
+    }
+    void Use() const { SendUseItem(proc, slot, 0); }
+};
+
+bool In(int v, std::initializer_list<int> values) { return std::find(values.begin(), values.end(), v) != values.end(); }
+bool InRanges(int v, std::initializer_list<std::pair<int, int>> ranges) {
+    return std::any_of(ranges.begin(), ranges.end(), [v](const auto& r) { return v >= r.first && v <= r.second; });
+}
+bool IsType9to12or63At(const ItemUse& u, int slot) {
+    const CItem* i = u.At(slot);
+    return i && bag_rules::IsType9to12or63(i->ItemType());
+}
+
+// The equipment slot of an item whose flag word has an equipment bit (-1: none, nothing sent).
+int EquipmentSlot(const ItemUse& u) {
+    const uint32_t flags = u.Flags();
+    if (flags & kFlagHand) {
+        if (u.Type() == kDollType) {
+            const DollDefine* doll = u.define ? datas::GetDollData(int(u.define->outlook)) : nullptr;
+            if (doll && (doll->flag & 0xC) == 4) return !u.At(245) && u.At(244) ? 245 : 244;
+            return 244;
+        }
+        const CPlayerData* data = u.own.PlayerData();
+        const bool offHand = bag_rules::IsType9to12or63(u.Type()) && !u.At(ItemSlot::kOffHand) && data &&
+                             data->HasLifeSkillLevel(kLifeSkillOffHand, 0) && IsType9to12or63At(u, ItemSlot::kWeapon);
+        return offHand ? ItemSlot::kOffHand : ItemSlot::kWeapon;
+    }
+    if (flags & kFlagBubble) return u.Type() == kBubbleType ? ItemSlot::kBubble : u.At(9) ? 8 : 9;
+    if (flags & kFlagBadge) {
+        const CPlayerData* data = u.own.PlayerData();
+        return data && data->attrCode51 >= (u.define ? u.define->rank : 0) ? ItemSlot::kBadge : -1;
+    }
+    uint32_t slot = 0;
+    const bool found = u.Type() == kDollType ? ItemRule::FlagToValueA(flags, &slot) : ItemRule::FlagToValueB(flags, &slot);
+    return found ? int(slot) : -1;
+}
+
+// The pet equipment slots each of the types 75 to 77 may take, in the order they are tried.
+constexpr std::array<int, 9> kType75Slots = {674, 677, 680, 675, 678, 681, 676, 679, 682};
+constexpr std::array<int, 6> kType76Slots = {675, 678, 681, 676, 679, 682};
+constexpr std::array<int, 3> kType77Slots = {676, 679, 682};
+
+// The cursor mode a usable item's type arms (0: the type has another action or none).
+int TypeCursorMode(int type) {
+    switch (type) {
+    case 37: return 13;
+    case 34: return 11;
+    case 38: case 50: case 54: return 14;
+    case 29: case 80: return 12;
+    case 65: return 28;
+    case 67: return 33;
+    case 72: return 35;
+    case 73: case 74: return 36;
+    case 40: return 21;
+    case 41: return 22;
+    case 60: return 30;
+    case 61: return 31;
+    case 52: return 26;
+    default: return 0;
+    }
+}
+
+// The cursor mode of a use kind ("target"): -1 sends the use at once, 0 does nothing.
+int TargetCursorMode(int target) {
+    switch (target) {
+    case 0: case 3: case 4: case 58: return -1;
+    case 1: return 23;
+    case 2: case 5: return 10;
+    case 6: return 22;
+    case 7: return 24;
+    case 8: return 25;
+    case 9: return 32;
+    default: return 0;
+    }
+}
+
+bool NamesMatch(const std::array<char, TextsExtra::kTextSize + 1>& text, const char* name) {
+    return std::strncmp(text.data(), name, TextsExtra::kTextSize) == 0;
+}
+
+using Rule = bool (*)(const ItemUse&);
+
+// Rules 1 (the item exists) and 6 (the own character's use check) are made before the table.
+const Rule kRules[] = {
+    // 2. An item offered in the running trade.
+    [](const ItemUse& u) {
+        if (!u.proc.progression().TradeOfferContainsSerial(u.item.header.serial)) return false;
+        u.Message(kOfferedText);
+        return true;
+    },
+    // 7. Equipment goes to its slot.
+    [](const ItemUse& u) {
+        if (!(u.Flags() & kEquipFlags) || (u.Flags() & kUsableFlag)) return false;
+        if (const int to = EquipmentSlot(u); to >= 0) u.Move(to);
+        return true;
+    },
+    // 8. Pet equipment: the first empty slot its type allows.
+    [](const ItemUse& u) {
+        if (!u.item.IsType75to77()) return false;
+        const std::span<const int> slots = u.Type() == 75   ? std::span<const int>(kType75Slots)
+                                           : u.Type() == 76 ? std::span<const int>(kType76Slots)
+                                                            : std::span<const int>(kType77Slots);
+        for (int s : slots)
+            if (!u.At(s)) {
+                u.Move(s);
+                break;
+            }
+        return true;
+    },
+    // 10. The item-use notice.
+    [](const ItemUse& u) {
+        if (!In(u.Id(), {20078, 9953})) return false;
+        SendCommand316(uint32_t(u.Id()));
+        return true;
+    },
+    // 15. A usable item by its type; without the usable bit nothing.
+    [](const ItemUse& u) {
+        if (!(u.Flags() & kUsableFlag)) return true;
+        if (const int mode = TypeCursorMode(u.Type())) {
+            u.Arm(mode);
+            return true;
+        }
+        if (u.Type() == kTexts43Type) {
+            const char* own = u.proc.Character().Own().name;
+            if ((u.Id() == 1926 && NamesMatch(u.item.texts.first, own)) ||
+                (In(u.Id(), {124, 125}) && NamesMatch(u.item.texts.second, own)) || In(u.Id(), {4021, 4022}))
+                u.Use();
+            return true;
+        }
+        if (u.Type() == kHouseDeedType) {
+            u.Move(ItemSlot::kHouse);
+            return true;
+        }
+        return false;
+    },
+    // 17. Type 53.
+    [](const ItemUse& u) {
+        if (u.Type() != kType53) return false;
+        u.Arm(27);
+        return true;
+    },
+    // 19. By the use kind: sent at once, or a cursor armed.
+    [](const ItemUse& u) {
+        const int mode = TargetCursorMode(u.define ? u.define->target : -1);
+        if (mode < 0) u.Use();
+        else if (mode > 0) u.Arm(mode);
+        return true;
+    },
+};
+
+}  // namespace
+
+void CStageProc::UseCharItem(int slot) {
+    CSprite* sprite = OwnCharacter();
+    CCharObject* own = sprite ? sprite->AsCharObject() : nullptr;
+    const CItem* item = ownItems.GetAt(slot);
+    if (!own || !item) return;
+    const ItemUse use{*this, slot, *item, *own, item->define};
+    // Rule 6 stands after the trade offer (rule 2).
+    if (kRules[0](use)) return;
+    if (!own->CanUseItemMagic(item->header.itemId, own->handle)) return;
+    for (size_t k = 1; k < std::size(kRules); ++k)
+        if (kRules[k](use)) return;
+}
+
+bool CStageProc::UseItemBySerial(uint32_t serialLow, uint32_t serialHigh) {
+    const uint64_t serial = uint64_t(serialHigh) << 32 | serialLow;
+    const CItem* item = serial ? ownItems.FindBySerial(ItemSlot::kCarryFirst, ItemSlot::kBagLast, serial) : nullptr;
+    return item && SendUseItem(*this, item->header.slot, 0);
+}
+
+void CStageProc::UnequipToBag(int slot) {
+    const CItem* item = ownItems.GetAt(slot);
+    const bool equipment = InRanges(slot, {{1, 12}, {242, 250}, {451, 451}, {633, 633}, {674, 682}, {691, 691}});
+    if (!item || !equipment) return;
+    const int last = IsBagRented() ? bag_rules::kRentedLast : bag_rules::kBaseBagLast;
+    for (int s = ItemSlot::kCarryFirst; s <= last; ++s)
+        if (!ownItems.GetAt(s)) return SendItemSlotCommand(uint32_t(slot), uint32_t(s));
+    if (item->ItemType() != 7)
+        for (int s = bag_rules::kExtraFirst; s < bag_rules::kExtraFirst + GetBagCapacity(); ++s)
+            if (!ownItems.GetAt(s)) return SendItemSlotCommand(uint32_t(slot), uint32_t(s));
+    AddSystemMessage(GetMsgString(kNoBagSlotText), kSystemLineKind);
+}
+
+bool CStageProc::IsSuperShoutItem(int itemId, bool second) {
+    return second ? In(itemId, {2003, 79739}) : In(itemId, {2002, 79738});
+}
+
+bool CStageProc::IsBankBagItem(int itemId, int kind) {
+    if (kind == 1) return In(itemId, {1999, 79744});
+    if (kind == 30) return In(itemId, {2001, 79743});
+    return In(itemId, {2734, 79742});
+}
