@@ -38,6 +38,10 @@ LOOK_SLOTS = [1, 2, 3, 4, 5, 6, 7, 10]
 WORN_SERIAL = 1 << 40
 
 
+# The demo's first quick slot (page 0, entry 0) holds the herb by its item id.
+DEMO_QUICK_ITEM = {'kind': 2, 'value': 3001}
+
+
 def pixel(cell_xy, size):
     return [cell_xy[0] * size + size // 2, cell_xy[1] * size + size // 2]
 
@@ -61,7 +65,8 @@ class Character:
         self.look = [int(v) for v in look]
         # The worn items of the slot's eight look places go to equipment slots 1 to 7 and 10.
         self.worn = [int(v) for v in (slot_record.get('equipment') or [])[:len(LOOK_SLOTS)]]
-        self.bag = list(entry.get('bag', []))
+        # The session's own copy: using items changes their counts.
+        self.bag = [dict(i) for i in entry.get('bag', [])]
         self.map_id = int(slot_record.get('map_id', 0))
         # The world entry's cell, else the slot record's own (a created character's start).
         cell = entry.get('cell', slot_record.get('cell'))
@@ -237,7 +242,7 @@ class GameSession:
             else:
                 rest += own
         rest += [(66, {'stats': self.stats(), 'attr7': 100}),
-                 (91, {'commands': []}), (92, {'emotes': [1] * 66})] + self.msgs_world()
+                 (91, {'commands': [DEMO_QUICK_ITEM]}), (92, {'emotes': [1] * 66})] + self.msgs_world()
         self.send(rest)
         self.state = 'ingame'
         self.log('entered', map=self.char.map_id)
@@ -364,6 +369,8 @@ class GameSession:
             self.send([(296, {'sender_id': c.server_id, 'kind': f['kind'], 'name': c.name, 'text': f['text']})])
         elif oid in MAIL_REQUESTS:
             self.mail_request(oid, f)
+        elif oid in (46, 306):
+            self.use_item(oid, f['slot'], f['serial'])
         elif oid == 26:
             if f['serial'] not in self.friends_online:
                 self.violation(26, 'friend %d was not reported on-line' % f['serial'])
@@ -376,6 +383,24 @@ class GameSession:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
             if self.opts.close_after_leave:
                 raise EOFError
+
+    def use_item(self, oid, slot, serial):
+        """A bag item used (out-ids 46 and 306): one of it is spent; message 27 stores the item with
+        its new count, or deletes it when it was the last."""
+        c = self.char
+        item = next((i for i in c.bag if int(i['slot']) == slot), None)
+        if not item or int(item.get('serial', 0)) != serial:
+            self.violation(oid, 'no bag item of serial %d in slot %d' % (serial, slot))
+            return
+        item['count'] = int(item.get('count', 1)) - 1
+        self.log('use_item', slot=slot, item=int(item['item']), count=item['count'])
+        if item['count'] > 0:
+            change = {'kind': 1, 'item': {'serial': serial, 'item_id': int(item['item']), 'container': 1, 'slot': slot,
+                                          'count': item['count']}}
+        else:
+            c.bag.remove(item)
+            change = {'kind': 2, 'container': 1, 'slot': slot}
+        self.send([(27, {'changes': [change]})])
 
     def say(self, text):
         c = self.char

@@ -1,7 +1,10 @@
-// The demo's progress scenario end to end: the local game server (tools/loginserver) sends it a
-// moment after the stage proc has entered the demo town, over the real connection; the level,
-// HP, bag and bank changes reach the own character, the containers and the recording window side
-// (the level's feature unlock, the token's chat line from the demo's item texts, the bank window).
+// The demo's item and progress scenarios end to end against the local game server
+// (tools/loginserver) over the real connection. Progress: a moment after the stage proc has
+// entered the demo town the level, HP, bag and bank changes reach the own character, the
+// containers and the recording window side (the level's feature unlock, the token's chat line
+// from the demo's item texts, the bank window). Items: the first quick slot's herb is used (the
+// quick-slot key's operation, then the auto-play natives' use through the world link); the
+// server spends one and its message 27 brings the new count.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -11,6 +14,7 @@
 #include "client/stage/stage_proc.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
+#include "client/world/links/world_links.h"
 #include "client/world/objects/sprite_manager.h"
 #include "tests/client/stage/support/game_server_process.h"
 #include "tests/client/stage/support/stage_harness.h"
@@ -81,5 +85,33 @@ TEST_F(ProgressWorld, TheServersProgressReachesTheCharacterTheBagTheBankAndTheWi
     EXPECT_EQ(Slots(proc->bankItems), "0:3001x5 1:3001x5");
     EXPECT_EQ(FirstArgs("AddSystemMessage"), std::vector<std::string>{"You receive 3 festival tokens."});
     EXPECT_FALSE(stage_test::SeamCallsOf("UpdateItemUI").empty()) << "the bag window is refreshed";
+    EXPECT_EQ(server.Violations(), "");
+}
+
+TEST_F(ProgressWorld, AQuickSlotItemIsUsedAndTheServersAnswerCountsItDown) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    constexpr int kHerbSlot = 21;
+    auto herbs = [&] {
+        const CItem* herb = proc->ownItems.GetAt(kHerbSlot);
+        return herb && herb->header.itemId == 3001 ? herb->header.count : 0;
+    };
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && herbs() == 5; })) << "the demo bag holds five herbs";
+    ASSERT_EQ(proc->quickCommands[0][0].kind, 2) << "the first quick slot holds the herb by its item id";
+
+    proc->UseQuickCommand(0, 0, true);
+    ASSERT_TRUE(TickUntil([&] { return herbs() == 4; })) << herbs();
+    GetStageLink()->SendUseItem(kHerbSlot, 0);
+    ASSERT_TRUE(TickUntil([&] { return herbs() == 3; })) << herbs();
+
+    std::vector<std::string> uses;
+    for (const std::string& line : server.Log())
+        if (line.find("\"event\": \"use_item\"") != std::string::npos) {
+            std::smatch m;
+            if (std::regex_search(line, m, std::regex("\"count\": (\\d+)"))) uses.push_back(m[1]);
+        }
+    EXPECT_EQ(uses, (std::vector<std::string>{"4", "3"})) << "each use reached the server once";
     EXPECT_EQ(server.Violations(), "");
 }
