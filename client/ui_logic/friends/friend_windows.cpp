@@ -36,7 +36,9 @@ void AddGroup(CWndItemTree& tree, FriendGroupRow group, const std::vector<uint32
         auto data = std::make_unique<FriendTreeRow>(FriendMemberRow{serial});
         if (tree.SetChildItemData(row, tree.GetChildCount(row) - 1, data.get())) data.release();
     }
-    if (!members.empty()) tree.ExpandItemByRecord(tree.GetItem(row), true);
+    // Expanded even while empty, so that a friend the messages move under it shows as a row.
+    if (members.empty()) tree.GetItem(row)->flags |= kListItemExpanded;
+    else tree.ExpandItemByRecord(tree.GetItem(row), true);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace friend_windows {
 // Tree list 2330 of the window in the Lua global WND_FRIEND, made anew: with grouped false the
 // on-line header (text 226) and the off-line header (text 227), each with its friends in serial
 // order; with grouped true the friends without a group as top-level rows, then every group (an
-// emptied one too) with its members. Headers and groups are expanded. Nothing without the window
+// emptied one too) with its members. Headers and groups are expanded (an empty one too). Nothing without the window
 // or the tree.
 void BuildFriendTree(CStageProc& proc, CWndManagerEx& windows, bool grouped);
 // Both name pages back to 1, then list 2336 (recent partners) and list 2337 (black list) of the

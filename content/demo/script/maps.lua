@@ -10,6 +10,8 @@ function CreateMainWnd(handler)
   WND_MINIMAP = window.create(9300, 0, 0, handler or 0)
   WND_STAGEMAP = window.create(9310, 0, 0, handler or 0)
   PlaceMapWnds()
+  -- The friend window (friend.lua).
+  if CreateFriendWnd then CreateFriendWnd(handler) end
 end
 
 -- The definitions place the windows for a 1280 x 720 screen; on any other screen the mini map
