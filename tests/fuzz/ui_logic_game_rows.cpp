@@ -4,7 +4,9 @@
 // fractions, empty, 64 KB, invalid double-byte and zero-byte texts, booleans, nil, tables,
 // functions, live and stale script references of the drag slot and the drag record, window
 // handles). Each call runs protected, so only Lua errors may result. Rows that are added later
-// are called by the same target.
+// are called by the same target. Between calls, window events (kinds 0 to 25, any control id of
+// the stage's binding table, any p1 and p2) are fired at a window whose notify is the stage's
+// window-event table, with the proc present or absent.
 // fuzz-link: client_ui_logic
 #include <cmath>
 #include <cstddef>
@@ -22,6 +24,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "gfx/render/draw_list.h"
@@ -42,6 +45,22 @@ bool RowsFuzzLoader(const char* name, std::string& out) {
 }
 
 void DiscardRequest(const uint8_t*, size_t) {}
+
+constexpr uint32_t kAssistListId = 12345;
+
+// An event at the window bound through the stage's table, its control id one of the table's.
+void FireBoundEvent(CWndManagerEx* wnd, WndHandle bound, FuzzBytes& in) {
+    const auto rows = WindowBindingRows();
+    const WindowBindingRow& row = rows[in.U8() % rows.size()];
+    const int kind = in.U8() % 26;
+    const uint32_t id = row.idGlobal ? kAssistListId : row.first + in.U16() % (row.last - row.first + 1);
+    const uint32_t p1 = uint32_t(in.U16()) << 16 | in.U16(), p2 = uint32_t(in.U16()) << 16 | in.U16();
+    // A row may have destroyed the window: its handle is resolved again.
+    if (CWndBase* w = wnd->GetWnd(bound)) {
+        w->definitionId = int32_t(id);
+        w->FireEvent(kind, p1, p2);
+    }
+}
 
 // A stage proc made directly (without Init or a server), as the tests' offline stage is.
 struct FuzzStage {
@@ -124,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetRequestSinkForTests(DiscardRequest);
         // The first proc registers both libraries; they stay for the life of the Lua state.
         FuzzStage first(m);
+        ApplyWindowBindings(GetStageWindowUi().wndHandler(), WindowBindingRows(),
+                            [](const char*) { return uint32_t{kAssistListId}; });
         return m;
     }();
     if (size > 4096 || !GetLuaObj()) return 0;
@@ -140,6 +161,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world.handles.push_back(w->handle);
         for (WndHandle child : w->children) world.handles.push_back(child);
     }
+    WndHandle bound = 0;
+    if (CWndBase* w = wnd->CreateWnd(100, 0, 0, &GetStageWindowUi().wndHandler(), 0)) {
+        bound = w->handle;
+        world.handles.push_back(bound);
+    }
     ScriptRefs& refs = GetScriptRefs();
     StageWindowUi& side = GetStageWindowUi();
     const uint32_t stale = refs.Issue(&wnd->drag, ScriptRefKind::DragState, ScriptRefLife::Transient);
@@ -153,6 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (choice == 0xFF) {  // the proc comes or goes between calls
             if (stage) stage.reset();
             else stage = std::make_unique<FuzzStage>(wnd);
+            continue;
+        }
+        if (choice == 0xFE) {
+            FireBoundEvent(wnd, bound, in);
             continue;
         }
         const luaL_Reg& row = (choice & 0x80) && !system.empty() ? system[in.U8() % system.size()]

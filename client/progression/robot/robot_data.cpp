@@ -46,6 +46,7 @@ std::string CRobotData::FilePath() const {
 }
 
 bool CRobotData::Save(const char*) { return false; }
+bool CRobotData::Load(const char*) { return false; }
 
 void CRobotData::SetInt(int id, int value) {
     ints[id] = value;

@@ -1,6 +1,6 @@
 // The auto-play settings object: one instance, owned by a character (server id, account,
-// character name, character id) that names its file. Writing the settings comes with the
-// auto-play features; until then Save writes nothing.
+// character name, character id) that names its file. Reading and writing the settings come with
+// the auto-play features; until then Load reads and Save writes nothing.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -15,6 +15,9 @@ public:
     // Writes the auto-play settings file (file null: the owner's file). Nothing is written yet;
     // false, also when the owner's names would not make a safe file name.
     bool Save(const char* file);
+    // Reads the auto-play settings file (file null: the owner's file). Reading comes with the
+    // auto-play features, as writing does: nothing is read yet; false.
+    bool Load(const char* file);
     // The owner's file name part "<server>_<account>_<character>" with both names (held in the
     // client's code page) as UTF-8, or "" when either is missing or refused (UserFileComponent).
     std::string OwnerFileStem() const;

@@ -102,6 +102,7 @@ bool ProgressionRobotStore::RobotSetInt(int id, int value) {
     CRobotData::Instance()->SetInt(id, value);
     return true;
 }
+void ProgressionRecords::RobotLoad() { CRobotData::Instance()->Load(nullptr); }
 void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->ClearDirty(); }
 bool ProgressionRecords::RobotSave() { return CRobotData::Instance()->Save(nullptr); }
 bool ProgressionRecords::RobotIsDirty() { return CRobotData::Instance()->IsDirty(); }

@@ -83,6 +83,7 @@ public:
     bool PetSlotSettingRequest(uint8_t* out) override;
     void UpdateModules() override;
     void DrawModules() override;
+    void RobotLoad() override;
     void RobotClearDirty() override;
     bool RobotSave() override;
     bool RobotIsDirty() override;

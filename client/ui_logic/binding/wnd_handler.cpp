@@ -19,6 +19,11 @@ const WindowBinding* CWndHandler::Find(int kind, uint32_t controlId) const {
     return it == map.end() ? nullptr : &it->second;
 }
 
+const std::map<uint32_t, WindowBinding>& CWndHandler::Bindings(int kind) const {
+    static const std::map<uint32_t, WindowBinding> none;
+    return kind < 1 || kind >= kKinds ? none : maps_[size_t(kind)];
+}
+
 int CWndHandler::OnNotify(CWndBase* wnd, int kind, int defId, uint32_t p1, uint32_t p2) {
     const WindowBinding* binding = Find(kind, static_cast<uint32_t>(defId));
     // The owner is the proc that lives now: windows of an earlier proc reach no freed object.

@@ -36,6 +36,8 @@ public:
     // so the event goes on in the toolkit.
     int OnNotify(CWndBase* wnd, int kind, int defId, uint32_t p1, uint32_t p2) override;
     static void CallBinding(CStageProc& owner, const WindowBinding& binding, CWndBase* wnd, uint32_t p1, uint32_t p2);
+    // The bindings of one kind by control id (empty for a kind outside 1..19).
+    const std::map<uint32_t, WindowBinding>& Bindings(int kind) const;
     // Empties the table (the stage starts again).
     void Clear();
     size_t BindingCount() const;

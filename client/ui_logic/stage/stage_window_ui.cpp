@@ -7,6 +7,7 @@
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
+#include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/world/objects/sprite.h"
@@ -42,8 +43,6 @@ constexpr BubbleTextControl kBubbleTextControls[] = {{3776, 3777, 3777}, {3779, 
 constexpr int kOtherBubbleText = 3649;
 constexpr size_t kTitleBytes = 33;
 constexpr int kCharInfoTitle = 376;
-// The edit controls of the chat windows.
-constexpr uint32_t kChatEdits[] = {103, 136, 145, 153};
 
 CWndBase* WindowOfGlobal(const char* name) {
     CWndManagerEx* manager = GetLuaWindowManager();
@@ -90,6 +89,7 @@ void StageWindowUi::AttachWndHandler() {
 
 void StageWindowUi::BindWindowEvents() {
     CLua& lua = GetLua();
+    if (CurrentStageProc) CurrentStageProc->progression().RobotLoad();
     // The scripts receive the table as a notify reference, never as an address.
     const uint32_t notify =
         GetScriptRefs().Issue(static_cast<IWndNotify*>(&wndHandler_), ScriptRefKind::NotifyObject, ScriptRefLife::Owned);
@@ -97,17 +97,12 @@ void StageWindowUi::BindWindowEvents() {
     lua.CallFunction("CreateTuitionWnd");
     tuitionWnd = lua.GetGlobalNumber("WND_TUTIONWINDOW");
     lua.CallFunction("TuitionResetTips");
+    // A row's id from a Lua global is read now; changing the global later rebinds nothing.
+    auto idOfGlobal = [](const char* global) { return GetLua().GetGlobalNumber(global); };
+    const auto rows = WindowBindingRows();
+    ApplyWindowBindings(wndHandler_, rows.first(kEarlyBindingRows), idOfGlobal);
     charInfoWnd = lua.GetGlobalNumber("WND_CHAR_INFO");
-    // The chat edits: Enter sends the line, the arrow keys recall the history.
-    for (uint32_t edit : kChatEdits) {
-        wndHandler_.Bind(kWndEvEditInput, edit, [](CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
-            proc.OnChatSend(wnd);
-        });
-        wndHandler_.Bind(kWndEvEnter, edit, [](CStageProc& proc, CWndBase* wnd, uint32_t key, uint32_t) {
-            proc.OnChatHistoryKey(wnd, key);
-        });
-    }
-    // The other bound members (tooltips, commands, inputs) come with their windows.
+    ApplyWindowBindings(wndHandler_, rows.subspan(kEarlyBindingRows), idOfGlobal);
     wndHandler_.bound = true;
 }
 

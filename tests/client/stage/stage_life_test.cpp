@@ -590,6 +590,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->SetPetSuitStyle(3);
         uint8_t slotRequest[15] = {};
         p->PetSlotSettingRequest(slotRequest);
+        p->RobotLoad();
         p->RobotClearDirty();
         p->RobotSave();
         p->RobotDelete();
@@ -666,7 +667,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
         {"SetPetSuitStyle", {"3"}},       {"PetSlotSettingRequest", {"ptr"}},
-        {"RobotClearDirty", {}},
+        {"RobotLoad", {}},                {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
         {"DeleteTreasureMaps", {}},

@@ -1,0 +1,67 @@
+// The stage's tooltip and value-text members that have not landed yet: each traces its name once.
+#include "client/ui_logic/tooltips/tooltip_members.h"
+
+#include "client/ui_logic/binding/binding_table.h"
+
+void TipSecondPassword(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSecondPassword"); }
+void TipFixedText3998(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFixedText3998"); }
+void TipCharStat(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCharStat"); }
+void TipLabelledCount(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipLabelledCount"); }
+void TipExp(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipExp"); }
+void TipGaugePair(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipGaugePair"); }
+void TipLabelledPair(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipLabelledPair"); }
+void TipItemSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipItemSlot"); }
+void TipEquipSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipEquipSlot"); }
+void TipKindLevelSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipKindLevelSlot"); }
+void TipModuleText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleText"); }
+void TipModuleSummary(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleSummary"); }
+void TipSuitSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSuitSlot"); }
+void TipCostumeSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCostumeSlot"); }
+void TipViewedEquipSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipViewedEquipSlot"); }
+void TipRewardItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipRewardItem"); }
+void TipDiceItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipDiceItem"); }
+void TipMagicIcon(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMagicIcon"); }
+void TipListItemIdEx(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemIdEx"); }
+void TipCostumeDuration(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCostumeDuration"); }
+void TipListItemId(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemId"); }
+void TipListBagSerial(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListBagSerial"); }
+void TipListRewardItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRewardItem"); }
+void TipListStoredItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListStoredItem"); }
+void TipItemObject(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipItemObject"); }
+void TipMakeProduct(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMakeProduct"); }
+void TipValueItemC(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItemC"); }
+void TipSkill(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSkill"); }
+void TipMakeOrMagic(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMakeOrMagic"); }
+void TipMagicValue(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMagicValue"); }
+void TipQuickCommand(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuickCommand"); }
+void TipEmoteListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipEmoteListRow"); }
+void TipQuickEmote(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuickEmote"); }
+void TipListRowText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRowText"); }
+void TipChatRoomMember(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipChatRoomMember"); }
+void TipFriendListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFriendListRow"); }
+void TipTwoBigValues(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipTwoBigValues"); }
+void TipText936(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipText936"); }
+void TipText937(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipText937"); }
+void TipText938(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipText938"); }
+void TipStoredMagic(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipStoredMagic"); }
+void TipListItemObject(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemObject"); }
+void TipListRow1762(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRow1762"); }
+void TipPetStat(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipPetStat"); }
+void TipAutoPlaySkill(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipAutoPlaySkill"); }
+void TipAutoSupportSkill(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipAutoSupportSkill"); }
+void TipAssistListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipAssistListRow"); }
+void TipBackTownItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipBackTownItem"); }
+void TipFurnitureRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureRow"); }
+void TipIndexedText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipIndexedText"); }
+void TipFurnitureCount(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureCount"); }
+void TipFurnitureSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureSlot"); }
+void TipFuseSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFuseSlot"); }
+void TipFuseResult(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFuseResult"); }
+void TipQuestListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuestListRow"); }
+void TipCollectionItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCollectionItem"); }
+void TipSlot691(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSlot691"); }
+void TipComposedText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipComposedText"); }
+void TipValueItemB(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItemB"); }
+void TipToggleText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipToggleText"); }
+void TipValueItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItem"); }
+void TipItem82050(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipItem82050"); }
