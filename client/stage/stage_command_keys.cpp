@@ -117,7 +117,8 @@ const QuickSlotRow kQuickSlotRows[] = {
 constexpr int kBindingShowInfo = 4, kBindingTarget = 2;
 // Net command 1 sends an emote; the quick command kinds 2 and 4 use a bag item, 3 a net command.
 constexpr int kEmoteCommand = 1;
-constexpr uint8_t kQuickItemById = 2, kQuickNetCommand = 3;
+constexpr uint8_t kQuickMagic = 1, kQuickItemById = 2, kQuickNetCommand = 3;
+constexpr int kQuickEmoteCommand = 1;
 constexpr int kAttackKind = 3;
 // The target stepping looks this many cells around the own character.
 constexpr int kStepTargetRange = 16;
@@ -267,7 +268,6 @@ bool CStageProc::IsStageMapOpen() const {
 }
 
 void CStageProc::UseQuickCommand(int index, int page, bool fromQuickKey) {
-    (void)fromQuickKey;
     if (page < 0) page = GetLua().GetGlobalInt("QUICK_COMMAND_PAGE");
     if (page < 0 || page >= kQuickCommandPages || index < 0 || index >= kQuickCommandsPerPage) return;
     const QuickCommandEntry& entry = quickCommands[size_t(page)][size_t(index)];
@@ -283,8 +283,9 @@ void CStageProc::UseQuickCommand(int index, int page, bool fromQuickKey) {
             if (item) UseCharItem(item->header.slot);
             break;
         }
-        case kQuickNetCommand: SendNetCommand(int(entry.first & 0xFFFF), 0); break;
-        // Magic entries are cast by the magic casting of the quick slots, which is not here yet.
+        // The generic command 1 (a quick emote) with the entry's value.
+        case kQuickNetCommand: SendNetCommand(kQuickEmoteCommand, entry.first & 0xFFFF); break;
+        case kQuickMagic: CastMagic(int(entry.first & 0xFFFF), fromQuickKey); break;
         default: break;
     }
 }

@@ -208,6 +208,10 @@ public:
     void UnequipToBag(int slot);
     static bool IsSuperShoutItem(int itemId, bool second);
     static bool IsBankBagItem(int itemId, int kind);
+    // A magic cast from a quick slot or a skill list: at once, on the target, or by arming the
+    // cursor for the next click (the magic waits in pendingMagicId).
+    void CastMagic(int magicId, bool fromQuickKey);
+    bool castFromQuickKey = false;
     // The quick emotes of the number keys 1 to 4 with Alt (0: none set).
     std::array<int32_t, 4> quickEmotes{};
     // The target stepping: the next enemy on screen after the remembered one (the first when

@@ -9,12 +9,16 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/stage/character/bag_rules.h"
 #include "client/stage/net/item_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "platform/input/dxinput.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
 
@@ -234,4 +238,44 @@ bool CStageProc::IsBankBagItem(int itemId, int kind) {
     if (kind == 1) return In(itemId, {1999, 79744});
     if (kind == 30) return In(itemId, {2001, 79743});
     return In(itemId, {2734, 79742});
+}
+
+// ---- casting a magic ----
+
+namespace {
+constexpr ClassCode kServerCharacterClass = 0x80000002, kCharacterKindClass = 0x102;
+// The keyboard device's slot held to cast a targeted magic on the own character.
+constexpr int kSelfCastKeySlot = 3;
+constexpr int kCursorTargetFilterSet = 18, kCursorTargetFilterClear = 17, kCursorGround = 19, kCursorArea = 20;
+}  // namespace
+
+void CStageProc::CastMagic(int magicId, bool fromQuickKey) {
+    const MagicDefine* magic = magicId > 0 ? datas::GetMagicData(magicId) : nullptr;
+    CSprite* ownSprite = OwnCharacter();
+    auto* own = dynamic_cast<CPlayerObject*>(ownSprite);
+    if (!magic || !own) return;
+    CSprite* current = spriteManager_ ? spriteManager_->GetObject(currentTarget) : nullptr;
+    if (current && !current->IsKindOf(kServerCharacterClass) && !current->IsKindOf(kCharacterKindClass)) current = nullptr;
+    pendingMagicId = magicId;
+    castFromQuickKey = fromQuickKey;
+    const uint32_t filter = uint32_t(magic->flag);
+    switch (magic->target) {
+    case 0:
+    case 2: own->UseMagic(magicId, 0, 0, 0); break;
+    case 1: {
+        CSprite* target = KeyIsDown(kSelfCastKeySlot) ? ownSprite : current;
+        CCharObject* targetChar = target ? target->AsCharObject() : nullptr;
+        if (targetChar && own->CanTarget(filter, targetChar)) own->UseMagic(magicId, target->handle, 0, 0);
+        else cursorMode = (filter & 1) ? kCursorTargetFilterSet : kCursorTargetFilterClear;
+        break;
+    }
+    case 4: cursorMode = kCursorArea; break;
+    default: {
+        CCharObject* targetChar = current ? current->AsCharObject() : nullptr;
+        if (fromQuickKey && targetChar && own->CanTarget(filter, targetChar))
+            own->UseMagic(magicId, 0, current->x >> 16, current->y >> 16);
+        else cursorMode = kCursorGround;
+        break;
+    }
+    }
 }

@@ -1,7 +1,8 @@
-// The own bag's rules and the item senders: which bag slots the rented bag and the equipped bag
-// offer (with an injected wall clock, and a capacity kept within the bag's last slot), the item
-// lock by action kind, and the item requests checked field by field by the local server's own
-// request decoder, with the checks that keep a request from being sent.
+// The own bag's rules, the item senders and the use of own items: which bag slots the rented bag
+// and the equipped bag offer (with an injected wall clock, and a capacity kept within the bag's
+// last slot), the item lock by action kind, the item requests checked field by field by the
+// local server's own request decoder with the checks that keep a request from being sent, the
+// rules of an item's use in their order, and magic casting's cursors.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/stage/stage_cursor.h"
 #include "client/data/tables/world_tables.h"
 #include "client/stage/character/bag_rules.h"
 #include "client/stage/net/request_guards.h"
@@ -494,4 +497,46 @@ TEST_F(ItemUse, ArmedItemIsUsedByTheNextClickAndAGoneQuickItemDoesNothing) {
     Put(7401, 32, 0, 0x66);
     proc().UseQuickCommand(0, 0, true);
     EXPECT_EQ(Outcome(), "mode 22 slot 32 ") << "the quick key uses the bag's item of that id";
+}
+
+// A magic cast from a quick slot or a list: a targeted magic without a target arms the target
+// cursor (18 when its filter takes enemies, else 17; both show cursor 83), an area magic the
+// area cursor, a ground magic not cast from a quick key the ground cursor; unknown magics do
+// nothing. A quick-command entry of kind 1 casts its magic.
+TEST_F(ItemUse, MagicWithoutATargetArmsItsCursor) {
+    struct MagicStore {
+        MagicStore() { kMagicTable.store->Allocate(size_t(kMagicTable.max)); }
+        ~MagicStore() { kMagicTable.store->Release(); }
+    } store;
+    struct Magic {
+        int id, target;
+        uint32_t flag;
+    };
+    for (const Magic m : {Magic{11, 1, 0}, Magic{12, 1, 1}, Magic{13, 4, 0}, Magic{14, 3, 0}}) {
+        auto* d = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+        d->target = m.target;
+        d->flag = m.flag;
+        kMagicTable.store->Place(m.id, d);
+    }
+    struct Case {
+        int id;
+        bool quickKey;
+        int mode;
+    };
+    for (const Case c : {Case{11, true, 17}, Case{12, false, 18}, Case{13, true, 20}, Case{14, false, 19},
+                         Case{14, true, 19}, Case{99, true, 0}, Case{0, true, 0}}) {
+        Fresh();
+        proc().pendingMagicId = 0;
+        proc().CastMagic(c.id, c.quickKey);
+        EXPECT_EQ(proc().cursorMode, c.mode) << c.id;
+        EXPECT_EQ(proc().pendingMagicId, c.mode ? c.id : 0) << c.id;
+        if (c.mode == 17 || c.mode == 18) {
+            EXPECT_EQ(CursorForMode(c.mode, 0, 0).cursorId, 83);
+        }
+        EXPECT_EQ(Outcome(), c.mode ? "mode " + std::to_string(c.mode) + " slot -1 " : "") << c.id;
+    }
+    Fresh();
+    proc().quickCommands[1][3] = {1, 0x1000D, 0};
+    proc().UseQuickCommand(3, 1, true);
+    EXPECT_EQ(proc().cursorMode, 20) << "the entry's low 16 bits name the magic";
 }

@@ -293,7 +293,7 @@ public:
 };
 
 // The quick-slot keys: F1 to F12 use the quick command of their slot on the current page (with
-// or without Alt), the number keys 1 to 4 send the quick emotes with Alt only, and F10 reloads
+// or without Alt; a command entry sends the generic command 1 with its value), the number keys 1 to 4 send the quick emotes with Alt only, and F10 reloads
 // the window scripts only while debugging.
 TEST_F(CommandKeys, QuickSlotBindingsWithAndWithoutAlt) {
     CSpriteManager sprites;
@@ -319,7 +319,7 @@ TEST_F(CommandKeys, QuickSlotBindingsWithAndWithoutAlt) {
             SCOPED_TRACE(testing::Message() << "slot " << slot << (alt ? " with Alt" : ""));
             Tick(alt ? std::set<int>{kLeftAlt} : std::set<int>{}, {}, false, {slot});
             std::string expected;
-            if (slot < 12) expected = "22:" + std::to_string(100 + slot) + ",0 ";
+            if (slot < 12) expected = "22:1," + std::to_string(100 + slot) + " ";
             else if (alt && slot < 15) expected = "22:1," + std::to_string(41 + slot - 12) + " ";
             EXPECT_EQ(sent(), expected);
         }
