@@ -54,6 +54,36 @@ set(VEYRUN_TEST_PROGRAMS_client_ui_logic wndtool)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")
 
+# Library files compiled on their own when the libraries are built in unity batches
+# (VEYRUN_UNITY_LIBRARIES): their file-local names clash with those of a file batched beside them.
+# A new clash shows as "redefinition of '{anonymous}::Name'" (or a conflicting declaration) in a
+# Unity/unity_<n>_cxx.cxx object; list the file named in the error here, or rename the name.
+set(VEYRUN_UNITY_SKIP
+  client/app/procs/char_proc.cpp
+  client/data/tables/pet_tables.cpp
+  client/stage/events/events_area.cpp
+  client/stage/objects/objects_area.cpp
+  client/stage/input/stage_click.cpp
+  client/stage/picking/stage_picking.cpp
+  client/ui/game_controls/dialog.cpp
+  client/ui/game_controls/exchange_list.cpp
+  client/ui/game_controls/row_layout.cpp
+  client/ui/game_controls/shop_lists.cpp
+  client/ui/wnd/wnd_input.cpp
+  client/world/chars/char_walk.cpp
+  client/world/chars/player_object.cpp
+  client/world/maps/stage_map.cpp
+  engine/config/profile_writer.cpp
+  engine/config/varnreg.cpp
+  engine/crypto/rc6.cpp
+  gfx/shape/shape_pixels.cpp
+  launcher/lang/strings_1033.cpp
+  launcher/lang/strings_1041.cpp
+  launcher/lang/strings_1057.cpp
+  launcher/lang/strings_2052.cpp
+  platform/video/dxvideo.cpp
+)
+
 # veyrun_add_library(<target> <folder> [<dependency targets>...])
 # Every .cpp below <folder> is part of the library except *_main.cpp (program entries).
 # A folder without sources yet makes no target.
@@ -65,6 +95,14 @@ function(veyrun_add_library target folder)
     return()
   endif()
   add_library(${target} STATIC ${sources})
+  if(VEYRUN_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(file ${VEYRUN_UNITY_SKIP})
+      if(file MATCHES "^${folder}/")
+        set_source_files_properties(${CMAKE_SOURCE_DIR}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   foreach(dep ${ARGN})
     if(TARGET ${dep})
@@ -252,6 +290,9 @@ function(veyrun_add_fuzz_targets)
       target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR})
     elseif(VEYRUN_TESTS)
       add_executable(fuzz_replay_${name} ${src})
+      # Like the test files: the target's own file without optimisation, the code it feeds with
+      # the tree's flags.
+      target_compile_options(fuzz_replay_${name} PRIVATE -O0)
       target_link_libraries(fuzz_replay_${name} PRIVATE ${link_libs} fuzz_replay_main)
       target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_SOURCE_DIR})
       add_test(NAME fuzz.${name}
