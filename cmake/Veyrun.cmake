@@ -290,9 +290,6 @@ function(veyrun_add_fuzz_targets)
       target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR})
     elseif(VEYRUN_TESTS)
       add_executable(fuzz_replay_${name} ${src})
-      # Like the test files: the target's own file without optimisation, the code it feeds with
-      # the tree's flags.
-      target_compile_options(fuzz_replay_${name} PRIVATE -O0)
       target_link_libraries(fuzz_replay_${name} PRIVATE ${link_libs} fuzz_replay_main)
       target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_SOURCE_DIR})
       add_test(NAME fuzz.${name}
