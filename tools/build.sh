@@ -16,10 +16,9 @@ case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
                  -DVEYRUN_FUZZ_REPLAY=OFF) ;;
   # In the sanitizer tree a CTest test runs up to ten cases of one suite in one process (the
-  # sanitizers' start and leak check cost more than most cases), and the libraries compile in
-  # unity batches (about 45% less compile time than file by file).
+  # sanitizers' start and leak check cost more than most cases).
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVEYRUN_SANITIZE=ON -DVEYRUN_BENCH=OFF -DVEYRUN_TOOLS=OFF
-                 -DVEYRUN_TEST_CASES_PER_PROCESS=10 -DVEYRUN_UNITY_LIBRARIES=ON) ;;
+                 -DVEYRUN_TEST_CASES_PER_PROCESS=10) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEYRUN_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   tsan)    tsan="-O1 -g1 -fsanitize=thread -fno-omit-frame-pointer"
            args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$tsan" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$tsan"
@@ -28,7 +27,9 @@ case "$kind" in
 esac
 # The configure step is quiet but can take a while on a first run: say what is happening.
 echo "build.sh: configuring build/$kind (cmake)"
-cmake -S "$root" -B "$root/build/$kind" -G Ninja "${args[@]}" >/dev/null
+# Libraries in unity batches in every tree (a tree configured before kept its cached setting).
+cmake -S "$root" -B "$root/build/$kind" -G Ninja "${args[@]}" \
+  -DVEYRUN_UNITY_LIBRARIES="${VEYRUN_UNITY_LIBRARIES:-ON}" >/dev/null
 echo "build.sh: building in build/$kind (ninja)"
 if [ $# -gt 0 ]; then
   cmake --build "$root/build/$kind" -j "$jobs" --target "$@"

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kSystemLineKind = 7;
 constexpr uint32_t kStateBit31 = 0x80000000u;
 constexpr int kMagicCommand = 1;
 

@@ -34,10 +34,8 @@ using veyrun::message::ParamMessage;
 
 namespace {
 
-constexpr int kSystemLineKind = 7;
 constexpr int kMailIconWindow = 3351;
 constexpr int kStringTokenKind = 4;
-constexpr size_t kBodyBytes = 4096;
 // A mailbox this full is told so.
 constexpr uint32_t kFullMailboxWarning = 90;
 constexpr int kSentText = 217, kMailboxFullText = 222, kBodyFailedText = 223, kNoSuchReceiverText = 221;
@@ -63,7 +61,7 @@ void ReplaceTextToken(char* field, size_t size, int limit) {
 // A body as the player reads it: a parameterised message rendered, else the text as it came.
 std::string RenderBody(std::string_view text) {
     const std::string copy(text);
-    std::vector<char> out(kBodyBytes, '\0');
+    std::vector<char> out(kMailBodyBytes, '\0');
     if (const ParamMessage* m = ParamMessage::Parse(copy.c_str())) {
         ParamMessage::BuildText(m, out.data(), out.size());
         return out.data();

@@ -18,7 +18,6 @@ constexpr int kSendMailOutId = 256;
 constexpr size_t kCopyFieldBytes = 1650;
 constexpr size_t kCopyNameBytes = 32;
 constexpr uint32_t kMaxCopyNames = 50;
-constexpr size_t kBodyBytes = 4096;  // with its zero byte
 // Offsets of a sent mail.
 constexpr size_t kReceiverAt = 6, kCopyCountAt = 39, kSubjectAt = 80, kSubjectBytes = 64, kBodyAt = 159;
 constexpr int kNoGiftCodeText = 3984;
@@ -50,12 +49,12 @@ MailCopyNames ParseCopyNames(const char* copyList) {
 
 bool SendMail(const char* subject, const char* receiver, const char* copyList, const char* body) {
     const MailCopyNames copies = ParseCopyNames(copyList);
-    const size_t bodyBytes = RequestTextLength(body ? body : "", kBodyBytes - 1) + 1;
+    const size_t bodyBytes = RequestTextLength(body ? body : "", kMailBodyBytes - 1) + 1;
     RequestWriter writer(kSendMailOutId, int64_t(kBodyAt + bodyBytes + copies.packed.size()));
     writer.name32(kReceiverAt, receiver ? receiver : "");
     writer.u32(kCopyCountAt, copies.count);
     writer.textz(kSubjectAt, subject ? subject : "", kSubjectBytes);
-    writer.textz(kBodyAt, body ? body : "", kBodyBytes - 1);
+    writer.textz(kBodyAt, body ? body : "", kMailBodyBytes - 1);
     writer.bytes(kBodyAt + bodyBytes, copies.packed.data(), copies.packed.size());
     return SendRequest(writer);
 }

@@ -7,6 +7,9 @@
 
 #include "client/social/mail/mail_archive.h"
 
+// A mail's body with its zero byte, at most.
+constexpr size_t kMailBodyBytes = 4096;
+
 // The copy names of a mail as they are sent: the copy field (at most 1,650 bytes in whole
 // characters) split at ';', empty names and names over 32 bytes left out, at most 50 names, each
 // followed by its zero byte.

@@ -351,7 +351,6 @@ constexpr int kFurnitureType = 58;
 constexpr uint32_t kHouseStageKind = 500;
 constexpr int kBankContainer = 2;
 constexpr int kBankSlots = 414;
-constexpr int kSystemLineKind = 7;
 constexpr int kViewTitleControl = 2482, kFirstViewSlotControl = 2471, kViewSlotControls = 11;
 constexpr int kEquipViewWnd = 2470;
 constexpr int kRentSlot = 742;

@@ -35,7 +35,6 @@ namespace {
 constexpr ClassCode kCharacterClass = 0x80000002;
 constexpr ClassCode kPlayerClass = 0x80000102;
 constexpr ClassCode kOwnPlayerClass = 0x1102;
-constexpr int kSystemLineKind = 7;
 constexpr int kChatWindows = 4;
 constexpr int kQuickEmoteSlots = 4;
 constexpr int kTimeNoticeText = 692, kHasGuildText = 2615, kRewardText = 973;

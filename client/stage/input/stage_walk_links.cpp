@@ -7,7 +7,6 @@
 
 namespace {
 // System texts go to the chat as system lines.
-constexpr int kSystemLineKind = 7;
 }  // namespace
 
 void CStageProc::WorldLink::WalkTo(uint32_t handle, int fromX, int fromY, int toX, int toY, int walkFlag) {

@@ -8,7 +8,6 @@
 namespace {
 ItemLockBusyCheck g_itemLockBusy = nullptr;
 constexpr int kMoneyLimitText = 343;
-constexpr int kSystemLineKind = 7;
 }  // namespace
 
 bool HasOwnCharacter(const CStageProc& proc) {

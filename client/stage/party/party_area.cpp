@@ -23,7 +23,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kSystemLineKind = 7;
 // The slot of the window attached to a party member's map object (its HP bar).
 constexpr int kPartyBarSlot = 5;
 // Party window: child 278 + slot, under it the head picture 285 + 2 x slot (50 x 50).

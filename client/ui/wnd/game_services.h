@@ -137,6 +137,9 @@ public:
 #undef UI_SOCIAL_OP
 };
 
+// The line kind of the game's own notices (system lines) in the chat windows.
+constexpr int kSystemLineKind = 7;
+
 // What the window logic keeps of the system lines nobody showed.
 struct SystemMessage {
     std::string text;

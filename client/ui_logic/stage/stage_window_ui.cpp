@@ -24,7 +24,6 @@ constexpr int kTestConsoleRise = 28;
 // The chat-room strip of WND_CHATROOM and the text of a room's own window.
 constexpr int kChatRoomStrip = 1237;
 constexpr int kChatRoomText = 2913;
-constexpr int kSystemLineKind = 7;
 constexpr int kExchangeSearchEdit = 27706, kExchangeScrollBar = 27705;
 // The chat bubble of a speaker that is not a player, its width and its extra style.
 constexpr int kChatBubbleWnd = 252, kChatBubbleWidth = 256;
