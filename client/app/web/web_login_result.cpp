@@ -3,8 +3,7 @@
 
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
+#include "client/data/message/json_document.h"
 
 namespace {
 
@@ -17,18 +16,8 @@ std::string TextOf(const Json::Value& object, const char* key) {
 
 WebSiteAnswer ParseWebSiteAnswer(const std::string& text) {
     WebSiteAnswer answer;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 16;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value document;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &document, &errors)) return answer;
-    } catch (const std::exception&) {  // the reader reports a nesting over the limit by throwing
-        return answer;
-    }
-    if (!document.isObject()) return answer;
+    if (!ParseJsonDocument(text, &document) || !document.isObject()) return answer;
     const Json::Value& root = document;
     answer.parsed = true;
     answer.action = TextOf(root, "action");

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "client/data/loader/master_loader.h"
+#include "client/data/message/json_document.h"
 #include "client/data/loader/table_description.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_rules.h"
@@ -98,11 +99,12 @@ bool ResolveTokenAt(int kind, int id, const std::string& argument, std::string& 
     return row.resolve ? row.resolve(id, arg, out) : ResolveRecordText(row, id, out);
 }
 
-// Jsoncpp reader: comments allowed, nesting capped (the documents need three levels).
+// Jsoncpp reader: comments allowed, nesting capped. Unlike ParseJsonDocument, a document nested
+// too deep throws, and Parse prints the reader's reason.
 std::unique_ptr<Json::CharReader> MakeReader() {
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
-    builder["stackLimit"] = 16;
+    builder["stackLimit"] = kJsonNestingLimit;
     return std::unique_ptr<Json::CharReader>(builder.newCharReader());
 }
 

@@ -54,7 +54,6 @@ constexpr int kTaskKinds = 4;
 CWndManagerEx* Windows() { return GetLuaWindowManager(); }
 
 // A system line of the chat with a text of the string table.
-constexpr int kSystemLineKind = 7;
 void ShowSystemText(int textId) {
     const char* text = GetMsgString(textId);
     UiWindowLogic().AddSystemMessage(text ? text : "", kSystemLineKind);

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kSystemLineKind = 7;
 constexpr int kFriendTree = 2330;
 constexpr int kRequestBubble = 2356, kRequestBubbleText = 2357;
 constexpr int kBubbleSlot = 1, kBubbleTicks = 1800;
@@ -37,7 +36,6 @@ constexpr size_t kLineBytes = 128;
 
 int32_t StoredStatus(uint32_t status) { return status > uint32_t(kFriendOffline) ? kFriendOffline : int32_t(status); }
 
-SocialRecords* Social(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }
 
 // The friend window's tree while the window is open (its Lua handle resolves) and its tree is
 // the friend tree; null otherwise.
@@ -195,7 +193,7 @@ void RebuildTree(CStageProc& proc, const CFriendList& list) {
 // ---- what the messages do ----
 
 void OnFriendList(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendListRecord>(message, DecodeFriendList, [&](const FriendListRecord& o) {
         CFriendList& list = social->friends;
@@ -211,7 +209,7 @@ void OnFriendList(CStageProc& proc, StageMessage message) {
 }
 
 void OnFriendUpdate(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendOnlineRecord>(message, DecodeMessageFields<FriendOnlineRecord>, [&](const FriendOnlineRecord& o) {
         CFriendList& list = social->friends;
@@ -246,7 +244,7 @@ void ShowRequestBubble(CStageProc& proc, const char* name) {
 }
 
 void OnFriendRequest(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendRequestRecord>(message, DecodeMessageFields<FriendRequestRecord>, [&](const FriendRequestRecord& o) {
         switch (o.result) {
@@ -268,7 +266,7 @@ void OnFriendRequest(CStageProc& proc, StageMessage message) {
 }
 
 void OnFriendAdded(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendAddedRecord>(message, DecodeMessageFields<FriendAddedRecord>, [&](const FriendAddedRecord& o) {
         switch (o.result) {
@@ -295,7 +293,7 @@ void OnFriendNotice(CStageProc&, StageMessage message) {
 }
 
 void OnFriendStatus(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendStatusRecord>(message, DecodeMessageFields<FriendStatusRecord>, [&](const FriendStatusRecord& o) {
         social->friends.SetFriendStatus(o.serial, StoredStatus(o.status), o.infoValue, o.infoText);
@@ -303,7 +301,7 @@ void OnFriendStatus(CStageProc& proc, StageMessage message) {
 }
 
 void OnFriendRemove(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendSerialRecord>(message, DecodeMessageFields<FriendSerialRecord>, [&](const FriendSerialRecord& o) {
         if (!social->friends.RemoveFriend(o.serial)) return;
@@ -312,7 +310,7 @@ void OnFriendRemove(CStageProc& proc, StageMessage message) {
 }
 
 void OnFriendOffline(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendSerialRecord>(message, DecodeMessageFields<FriendSerialRecord>, [&](const FriendSerialRecord& o) {
         CFriendList& list = social->friends;
@@ -325,7 +323,7 @@ void OnFriendOffline(CStageProc& proc, StageMessage message) {
 }
 
 void OnFriendProfile(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<FriendProfileRecord>(message, DecodeMessageFields<FriendProfileRecord>, [&](const FriendProfileRecord& o) {
         if (!social->friends.SetProfile(o.serial, o.values)) return;
@@ -334,7 +332,7 @@ void OnFriendProfile(CStageProc& proc, StageMessage message) {
 }
 
 void OnBlacklistContents(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<BlackListRecord>(message, DecodeBlackList, [&](const BlackListRecord& o) {
         for (const std::string& name : o.names)

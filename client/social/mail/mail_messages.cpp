@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/data/message/json_document.h"
 #include "client/data/message/param_message.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
@@ -42,11 +43,9 @@ constexpr int kSentText = 217, kMailboxFullText = 222, kBodyFailedText = 223, kN
 constexpr int kResultTexts[3] = {218, 219, 220};  // results 1 to 3, with the name
 constexpr int kItemLimitText = 3823, kFailedText = 758;
 // JSON documents of system mail nest no deeper than this.
-constexpr int kJsonNesting = 16;
 
 void SystemText(int textId) { ShowMailLine(GetMsgString(textId)); }
 
-SocialRecords* Social(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }
 
 // A sender or subject that is a text token (kind 4) becomes that text, cut to `limit` bytes.
 void ReplaceTextToken(char* field, size_t size, int limit) {
@@ -252,7 +251,7 @@ void OnMailResult(CStageProc& proc, StageMessage message) {
     DecodeThenApply<MailResultRecord>(message, DecodeMailResult, [&](const MailResultRecord& o) {
         if (o.result == 0) {
             SystemText(kSentText);
-            if (SocialRecords* social = Social(proc)) social->mail.lastSendTick = ClockTickCount();
+            if (SocialRecords* social = SocialRecordsOf(proc)) social->mail.lastSendTick = ClockTickCount();
         } else if (o.result >= 1 && o.result <= 3) {
             char line[512];
             FormatMsgString(line, sizeof line, kResultTexts[o.result - 1], o.name);
@@ -264,7 +263,7 @@ void OnMailResult(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailList(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailListRecord>(message, DecodeMailList, [&](MailListRecord& o) {
         social->mail.pending = o.pending;
@@ -274,7 +273,7 @@ void OnMailList(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailRead(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailReadRecord>(message, DecodeMailRead, [&](const MailReadRecord& o) {
         if (o.result != 0) return;
@@ -291,7 +290,7 @@ void OnMailRead(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailDeleted(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailDeletedRecord>(message, DecodeMessageFields<MailDeletedRecord>, [&](const MailDeletedRecord& o) {
         if (o.result != 0) return;
@@ -304,7 +303,7 @@ void OnMailDeleted(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailNotify(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailNotifyRecord>(message, DecodeMessageFields<MailNotifyRecord>, [&](const MailNotifyRecord& o) {
         if (o.count > 0) ShowMailIcon(proc, *social, true);
@@ -312,7 +311,7 @@ void OnMailNotify(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailArrived(CStageProc& proc, StageMessage) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     social->mail.refreshNeeded = true;
     ShowMailIcon(proc, *social, true);
@@ -325,7 +324,7 @@ void OnMailSendResult(CStageProc&, StageMessage message) {
 }
 
 void OnMailDetail(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailDetailRecord>(message, DecodeMailDetail, [&](MailDetailRecord& o) {
         if (o.result != 0) return;
@@ -346,7 +345,7 @@ void OnMailDetail(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailsDropped(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailCountRecord>(message, DecodeMailsDropped, [&](const MailCountRecord& o) {
         for (uint32_t id : o.ids) social->mail.DeleteMail({id, 0});
@@ -357,7 +356,7 @@ void OnMailsDropped(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailCount(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailCountRecord>(message, DecodeMessageFields<MailCountRecord>, [&](const MailCountRecord& o) {
         if (o.count > 0) ShowMailIcon(proc, *social, true);
@@ -365,7 +364,7 @@ void OnMailCount(CStageProc& proc, StageMessage message) {
 }
 
 void OnSystemMailList(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<SystemMailListRecord>(message, DecodeSystemMailList, [&](SystemMailListRecord& o) {
         for (MailHeader& h : o.headers) {
@@ -378,22 +377,11 @@ void OnSystemMailList(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailBody(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailBodyRecord>(message, DecodeMailBody, [&](const MailBodyRecord& o) {
-        Json::CharReaderBuilder builder;
-        builder["stackLimit"] = kJsonNesting;
-        builder["collectComments"] = false;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value doc;
-        std::string errors;
-        bool parsed = false;
-        try {
-            parsed = o.result == 0 && reader->parse(o.json.data(), o.json.data() + o.json.size(), &doc, &errors) && doc.isObject();
-        } catch (const std::exception&) {
-            parsed = false;  // nesting past the limit
-        }
-        if (!parsed) {
+        if (o.result != 0 || !ParseJsonDocument(o.json, &doc) || !doc.isObject()) {
             SystemText(kBodyFailedText);
             return;
         }
@@ -417,7 +405,7 @@ void OnMailBody(CStageProc& proc, StageMessage message) {
 }
 
 void OnMailTakeResult(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailIdResultRecord>(message, DecodeMessageFields<MailIdResultRecord>, [&](const MailIdResultRecord& o) {
         if (o.result != 0) {
@@ -432,7 +420,7 @@ void OnMailTakeResult(CStageProc& proc, StageMessage message) {
 }
 
 void OnSystemMailDeleted(CStageProc& proc, StageMessage message) {
-    SocialRecords* social = Social(proc);
+    SocialRecords* social = SocialRecordsOf(proc);
     if (!social) return;
     DecodeThenApply<MailIdResultRecord>(message, DecodeMessageFields<MailIdResultRecord>, [&](const MailIdResultRecord& o) {
         if (o.result != 0) return;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "client/data/message/json_document.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
@@ -43,7 +44,6 @@ constexpr int kPartnerList = 2336, kBlockedList = 2337;
 constexpr int kExpiryText = 3822, kOwnNameText = 204, kBlockAskText = 205, kFriendText = 223, kBlackListFullText = 323,
               kBlockedText = 206;
 constexpr int kColumnWidths[3] = {72, 120, 47};
-constexpr int kJsonNesting = 16;
 constexpr size_t kShortSubjectBytes = 18;
 
 void SetText(CWndBase* w, const char* text) {
@@ -70,15 +70,8 @@ std::vector<std::pair<int, int>> SystemAttachments(const MailRecord& mail) {
     if (mail.Attachments.empty()) return pairs;
     const char* text = reinterpret_cast<const char*>(mail.Attachments.data());
     const size_t length = strnlen(text, mail.Attachments.size());
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = kJsonNesting;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value doc;
-    try {
-        if (!reader->parse(text, text + length, &doc, nullptr) || !doc.isArray()) return pairs;
-    } catch (const std::exception&) {
-        return pairs;
-    }
+    if (!ParseJsonDocument(std::string_view(text, length), &doc) || !doc.isArray()) return pairs;
     const auto positive = [](const Json::Value& v) {
         return v.isIntegral() && !v.isBool() && v.isInt() && v.asInt() > 0 ? v.asInt() : 0;
     };
@@ -498,7 +491,7 @@ void ReshowSelectedMail(CStageProc& proc, SocialRecords& social, const MailKey* 
 namespace {
 
 SocialRecords* StageSocial() {
-    return CurrentStageProc ? dynamic_cast<SocialRecords*>(&CurrentStageProc->social()) : nullptr;
+    return CurrentStageProc ? SocialRecordsOf(*CurrentStageProc) : nullptr;
 }
 
 // game.mailcommand(handle, control id, event, data): data is a list event's row.

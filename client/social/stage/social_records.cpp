@@ -5,6 +5,7 @@
 #include "client/social/friends/friend_messages.h"
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_window.h"
+#include "client/stage/stage_proc.h"
 
 // The translation cache works in the client's language.
 SocialRecords::SocialRecords(CStageProc& proc) : translate(GetLanguageIndex()), proc_(proc) {}
@@ -58,6 +59,8 @@ bool SocialUiServices::FriendTotals(int* all, int* online) {
     if (online) *online = records_.friends.GetOnlineCount();
     return true;
 }
+
+SocialRecords* SocialRecordsOf(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }
 
 void RegisterSocialStageRecords() {
     RegisterMailMessageHandlers();

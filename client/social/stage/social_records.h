@@ -90,5 +90,8 @@ private:
     UiServiceRegistration<UiSocialServices> uiServicesRegistration_{&uiServices_};
 };
 
+// The stage proc's social set (null when it owns another kind of set, as some tests' procs do).
+SocialRecords* SocialRecordsOf(CStageProc& proc);
+
 // Makes every new stage proc own a SocialRecords set (veyrun_main.cpp calls it).
 void RegisterSocialStageRecords();

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr int kUnusableSlotText = 4255;
-constexpr int kSystemLineKind = 7;
 }  // namespace
 
 bool CStageProc::IsBagRented() const { return bag_rules::IsRentedBagActive(ownItems, ClockWallSeconds()); }

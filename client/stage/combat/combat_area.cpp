@@ -32,7 +32,6 @@ constexpr uint32_t kHiddenNumbersFlag = 0x40;
 constexpr int kNumbersPerCell = 5;
 constexpr size_t kPruneCellsAt = 256;
 constexpr int kSoundVolume = 100;
-constexpr int kSystemLineKind = 7;
 constexpr int64_t kEffectIntervalSeconds = 5;
 // Throttle kinds.
 constexpr int kThrottleSkill = 0, kThrottleNumber = 1, kThrottleCollide = 2, kThrottleSound = 3;

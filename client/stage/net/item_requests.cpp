@@ -11,7 +11,6 @@
 
 namespace {
 constexpr int kLockedForUseText = 4310;
-constexpr int kSystemLineKind = 7;
 constexpr int kUseAction = 9;
 constexpr uint32_t kArrangedUseFlags = 0x81FF;
 constexpr int kLargestSmallSlot = 255;
