@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kSystemLineKind = 7;
 constexpr int kOfferedText = 375, kNoBagSlotText = 318;
 constexpr uint32_t kEquipFlags = 0x81FF, kUsableFlag = 0x40000000;
 constexpr uint32_t kFlagHand = 0x4, kFlagBubble = 0x80, kFlagBadge = 0x8000;
