@@ -524,7 +524,8 @@ void CStageProc::ChangeMap(const MapChangeRecord& m) {
     // Step 10.
     ClearItemSlotTexts();
     progression_->ItemLockReset();
-    // Step 11.
+    // Step 11 (a running trade ends with the map: its window, its request and both offers go).
+    trade_.EndTrade();
     CloseMapWindows();
     if (wasInGame) DebugPrint("stage leaves game step %d\n", waitingStep);
 }

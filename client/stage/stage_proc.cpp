@@ -288,6 +288,8 @@ void CStageProc::Exit() {
     // Step 1.
     destroying = true;
     progression_->ItemLockReset();
+    // Leaving the world ends a running trade: no offered item stays blocked.
+    progression_->TradeClear();
     // Step 2.
     SoundStopAllEffects();
     ShowSoftCursor(true);

@@ -37,6 +37,7 @@
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
+#include "client/stage/trade/trade_area.h"
 #include "client/ui/lua/pd_comp.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -268,7 +269,7 @@ public:
     // own code carries them out.
     void InviteSelectedPlayer(const char* name) { (void)name; }
     void SendFriendInviteByName(const char* name) { (void)name; }
-    void SendTradeInvite(uint32_t characterId) { (void)characterId; }
+    void SendTradeInvite(uint32_t characterId) { trade_.SendTradeInvite(characterId); }
     // The furniture placed at a map point: 1 placed, 0 the house grid refuses it, -1 nothing to
     // place.
     int PlaceFurniture(int x, int y) { return (void)x, (void)y, -1; }
@@ -487,6 +488,7 @@ public:
     CombatArea& Combat() { return combat_; }
     // The translation answers reach the chat lines area, which hands them to the records.
     ChatLinesArea& Translate() { return chatLines_; }
+    TradeArea& Trade() { return trade_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -754,7 +756,8 @@ private:
                       public EventsArea::Context,
                       public ChatLinesArea::Context,
                       public CombatArea::Context,
-                      public StagePicking::Context {
+                      public StagePicking::Context,
+                      public TradeArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -770,6 +773,11 @@ private:
         WndHandle GetObjectAttachedWnd(int slot, ObjectHandle object) override {
             return proc_.GetObjectAttachedWnd(slot, object);
         }
+        int32_t AttachWndToObject(int slot, ObjectHandle object, WndHandle window, int32_t offsetX, int32_t offsetY,
+                                  int32_t lifetime, int32_t extra, bool replace) override {
+            return proc_.AttachWndToObject(slot, object, window, offsetX, offsetY, lifetime, extra, replace);
+        }
+        bool CheckBagSlotUsable(int slot) override { return proc_.CheckBagSlotUsable(slot); }
         void SetPartnerHead(WndHandle window, uint32_t characterId, const char* name, int headKind, int slot,
                             int classId) override {
             proc_.SetPartnerHead(window, characterId, name, headKind, slot, classId);
@@ -851,10 +859,6 @@ private:
         }
         int LanguageIndex() override;
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
-        int32_t AttachWndToObject(int slot, ObjectHandle object, WndHandle window, int32_t offsetX, int32_t offsetY,
-                                  int32_t lifetime, int32_t extra, bool replace) override {
-            return proc_.AttachWndToObject(slot, object, window, offsetX, offsetY, lifetime, extra, replace);
-        }
         uint32_t NoticeValue() override { return proc_.noticeValue; }
 
     private:
@@ -896,6 +900,7 @@ private:
     EventsArea events_{areaLinks_};
     ChatLinesArea chatLines_{areaLinks_};
     CombatArea combat_{areaLinks_};
+    TradeArea trade_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

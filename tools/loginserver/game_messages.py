@@ -174,6 +174,8 @@ FRIEND_ENTRY = [(0, 'u32', 'serial'), (4, 't33', 'name'), (37, 't33', 'group'), 
 #   ('records', count field, layout, size)    count records of a fixed size
 #   ('names', count field)            count zero-terminated names packed one after another
 #   ('items', count field)            count {u8 leading byte, item record, extra data}
+#   ('extra', record field)           the extra data of the item record in the fixed part (as many
+#                                     bytes as its extra_length; given as "extra" of the record)
 #   ('variant', field, {value: layout})       the layout after the field chosen by its value
 #   ('counted', length field, name, form, text)  as many bytes as the length field says (form 'hex':
 #                                     hex in JSON; 'text': a text), then, when text names one, a
@@ -391,6 +393,18 @@ SERVER = {
     46: ('FriendOffline', [(2, 'z4', 'reserved'), (6, 'u32', 'serial')], 10, None),
     47: ('FriendProfile', [(2, 'z4', 'reserved'), (6, 'u32', 'serial'), (10, 'b41', 'values')], 51, None),
     64: ('BlackList', [(2, 'z4', 'reserved'), (6, 'u32', 'count')], 10, ('names', 'count')),
+    # The player trade: another player's request, the window opening with the partner's name, the
+    # completed trade, the partner's lock, an item put into a slot by either side, the partner's
+    # money, the end (reason 0: cancelled) and a result line.
+    57: ('TradeRequest', [(2, 'u32', 'requester_id'), (6, 't33', 'name')], 39, None),
+    58: ('TradeOpen', [], 2, ('text', 'name')),
+    68: ('TradeDone', [], 2, None),
+    69: ('TradeLocked', [], 2, None),
+    70: ('TradeItem', [(2, 't33', 'name'), (35, 'u32', 'slot'), (39, ('sub', ITEM_RECORD, ITEM_SIZE), 'item')], 124,
+         ('extra', 'item')),
+    71: ('TradeMoney', [(2, 'u32', 'amount')], 6, None),
+    72: ('TradeClose', [(2, 'u8', 'reason')], 3, None),
+    73: ('TradeResult', [], 2, ('text', 'name')),
 }
 for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
@@ -513,6 +527,8 @@ def layout_length(mid, obj):
         return n + sum(len(_b(name)) + 1 for name in obj.get('names', []))
     if tail[0] == 'items':
         return n + sum(int(_items_lead(tail)) + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
+    if tail[0] == 'extra':
+        return n + len(_extra(obj.get(tail[1], {})))
     if tail[0] == 'changes':
         return n + sum(len(encode_change(c)) for c in obj.get('changes', []))
     if tail[0] == 'module':
@@ -579,6 +595,10 @@ def encode_server(mid, obj):
         obj.setdefault(tail[1], len(obj.get(tail[0], [])))
     if tail and tail[0] == 'counted':
         obj.setdefault(tail[1], len(_counted_bytes(tail, obj)))
+    if tail and tail[0] == 'extra':
+        record = dict(obj.get(tail[1], {}))
+        record['extra_length'] = len(_extra(record))
+        obj[tail[1]] = record
     buf = bytearray(length)
     struct.pack_into('<H', buf, 0, mid)
     pack_layout(buf, 0, layout, obj)
@@ -595,6 +615,8 @@ def encode_server(mid, obj):
             data += b''.join(_b(name) + b'\0' for name in obj.get('names', []))
         elif tail[0] == 'items':
             data += b''.join(encode_item(i, _items_lead(tail)) for i in obj.get('items', []))
+        elif tail[0] == 'extra':
+            data += _extra(obj.get(tail[1], {}))
         elif tail[0] == 'changes':
             data += b''.join(encode_change(c) for c in obj.get('changes', []))
         elif tail[0] == 'module':
@@ -672,6 +694,12 @@ def decode_server(data):
                 items.append(item)
                 at += lead + ITEM_SIZE + n
             out['items'] = items
+        elif tail[0] == 'extra':
+            n = out[tail[1]]['extra_length']
+            if at + n > len(data):
+                raise ValueError('message %d: extra data past the end' % mid)
+            out[tail[1]]['extra'] = data[at:at + n].hex()
+            at += n
         elif tail[0] == 'changes':
             changes = []
             for _ in range(out[tail[1]]):
@@ -926,6 +954,15 @@ SAMPLES = {
     46: [{'serial': 1002}],
     47: [{'serial': 1003, 'values': '33' * 41}],
     64: [{'names': ['Grim', 'Mallow']}],
+    57: [{'requester_id': 30001, 'name': 'Wren'}],
+    58: [{'name': 'Wren'}],
+    68: [{}],
+    69: [{}],
+    70: [{'name': 'Wren', 'slot': 0, 'item': _item(0x200000001, 3001, 20, 2)},
+         {'name': 'Aster', 'slot': 7, 'item': dict(_item(0x100000001, 2001, 20, 1), extra='0102')}],
+    71: [{'amount': 999999}, {'amount': 1000000}, {'amount': 0xFFFFFFFF}],
+    72: [{'reason': 0}, {'reason': 1}],
+    73: [{'name': 'Wren'}],
 }
 # The module messages: every key of each module (and an absent entry and a key without a
 # payload), then an empty list without a header.
@@ -1010,6 +1047,9 @@ PROGRESS_SERIAL = 0x300000001
 PROGRESS_HERB = {'item_id': 3001, 'container': 1, 'slot': 44, 'count': 1}
 PROGRESS_TOKEN = {'item_id': 7001, 'container': 1, 'slot': 45, 'count': 3}
 PROGRESS_BANK_ITEM = {'item_id': 3001, 'container': 2, 'slot': 0, 'count': 5}
+# The trade scenario: what the town's other player offers (three herbs and money).
+TRADE_PARTNER_ITEM = {'serial': 0x500000001, 'item_id': 3001, 'container': 1, 'slot': 20, 'count': 3}
+TRADE_PARTNER_MONEY = 1500
 
 
 def event_records(codes):
@@ -1196,7 +1236,17 @@ REQUESTS = {
     # Friends: a friend's on-line message answered with the own status; a request refused at once.
     26: ('FriendStatusAnswer', [(2, 'u32', 'serial'), (6, 'u32', 'own_status')], ('fixed', 10)),
     28: ('FriendRefuse', [], ('fixed', 2)),
+    # The player trade: invite, accept, cancel, lock, an item into a slot, money, conclude, refuse.
+    43: ('TradeInvite', [(2, 'u32', 'character_id')], ('fixed', 6)),
+    44: ('TradeInviteOk', [(2, 'u32', 'inviter_id')], ('fixed', 6)),
+    48: ('TradeClose', [], ('fixed', 2)),
+    49: ('TradeSetOk', [], ('fixed', 2)),
+    50: ('TradeDrop', [(2, 'u32', 'slot'), (6, 'u64', 'serial')], ('fixed', 14)),
+    51: ('TradeMoney', [(2, 'u32', 'amount')], ('fixed', 6)),
+    52: ('TradeTrade', [], ('fixed', 2)),
+    53: ('TradeReject', [(2, 'u32', 'inviter_id')], ('fixed', 6)),
 }
+TRADE_SLOTS = 8
 SENT_MAIL_BODY_AT = 159
 SENT_MAIL_BODY_LIMIT = 4096  # with its zero byte
 SENT_MAIL_NAME_LIMIT = 32
@@ -1296,6 +1346,11 @@ def decode_request(body):
         problems.append('own status %d is not 0 to 10' % fields['own_status'])
     if oid == 12 and fields['direction'] > 7:
         problems.append('direction %d is not 0 to 7' % fields['direction'])
+    if oid == 50:
+        if fields['slot'] >= TRADE_SLOTS:
+            problems.append('trade slot %d is not 0 to %d' % (fields['slot'], TRADE_SLOTS - 1))
+        if fields['serial'] == 0:
+            problems.append('item serial 0')
     if oid == 306 and fields['slot'] <= 255:
         problems.append('bag slot %d goes as out-id 46' % fields['slot'])
     if oid == 2:

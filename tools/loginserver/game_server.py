@@ -89,6 +89,27 @@ def default_slot(world):
     return 'guest', {'slot': 0, 'id': 0, 'name': 'Guest', 'level': 1, 'map_id': first}
 
 
+TRADE_REQUESTS = (43, 44, 48, 49, 50, 51, 52, 53)
+
+
+class TradeDeal:
+    """One trade with the map's other player: asked (message 57 sent) or open (window shown), the
+    own offer by slot and money, and both locks."""
+
+    def __init__(self, partner, partner_id):
+        self.partner, self.partner_id = partner, partner_id
+        self.state = 'asked'
+        self.own = {}
+        self.own_money = 0
+        self.own_locked = self.partner_locked = False
+
+
+def bag_record(item):
+    """A bag entry of the world file as a server item record."""
+    return {'serial': int(item.get('serial', 0)), 'item_id': int(item['item']), 'container': 1,
+            'slot': int(item['slot']), 'count': int(item.get('count', 1))}
+
+
 class GameSession:
     def __init__(self, server, conn, number, port_name):
         self.server, self.conn, self.number, self.port_name = server, conn, number, port_name
@@ -104,6 +125,7 @@ class GameSession:
         self.mailbox = MailBox()
         self.friends_online = set()  # serials this session reported on-line (request 26 names one)
         self.friend_asked = False  # a friend request waits for its answer
+        self.trade = None  # the running trade with the map's other player (TradeDeal)
         self.stop = threading.Event()
         self.timer = None
 
@@ -378,6 +400,8 @@ class GameSession:
             if not self.friend_asked:
                 self.violation(28, 'no friend request to refuse')
             self.friend_asked = False
+        elif oid in TRADE_REQUESTS:
+            self.trade_request(oid, f)
         elif oid == 17:
             if previous != 313:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
@@ -414,9 +438,16 @@ class GameSession:
     def command(self, text):
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
-                                                 'modules', 'progress', 'mail', 'friends'):
+                                                 'modules', 'progress', 'mail', 'friends', 'trade'):
             return False
-        if words[0].lower() == 'progress':
+        if words[0].lower() == 'trade':
+            if len(words) > 1 and words[1].lower() != 'off':
+                return False
+            if len(words) == 1:
+                self.ask_trade()
+            else:
+                self.partner_cancels_trade()
+        elif words[0].lower() == 'progress':
             if len(words) > 1:
                 return False
             self.send_progress()
@@ -529,6 +560,109 @@ class GameSession:
                 m['flags'] |= MAIL_TAKEN
             # Nothing is said about a taken attachment; the header list shows it.
             self.send([box.list_message()])
+
+    # ----- the player trade with the map's other player
+
+    def trade_partner(self):
+        p = (self.map() or {}).get('player')
+        return (p, int(p.get('character_id', p['server_id']))) if p else (None, 0)
+
+    def ask_trade(self):
+        """`trade`: the map's other player asks the own character to trade (message 57)."""
+        p, pid = self.trade_partner()
+        if not p or self.trade:
+            return
+        self.trade = TradeDeal(p, pid)
+        self.log('trade', step='asked', partner=p['name'])
+        self.send([(57, {'requester_id': pid, 'name': p['name']})])
+
+    def open_trade(self):
+        """Both sides agreed: the window opens (58), the other player puts his item into slot 0 (70),
+        offers his money (71) and locks his offer (69)."""
+        t = self.trade
+        t.state = 'open'
+        t.partner_locked = True
+        self.log('trade', step='open', partner=t.partner['name'])
+        self.send([(58, {'name': t.partner['name']}),
+                   (70, {'name': t.partner['name'], 'slot': 0, 'item': dict(gm.TRADE_PARTNER_ITEM)}),
+                   (71, {'amount': gm.TRADE_PARTNER_MONEY}), (69, {})])
+
+    def partner_cancels_trade(self):
+        """`trade off`: the other player cancels the running trade (message 72, reason 1)."""
+        if not self.trade:
+            return
+        self.trade = None
+        self.log('trade', step='cancelled', by='partner')
+        self.send([(72, {'reason': 1})])
+
+    def trade_request(self, oid, f):
+        """The own side's trade requests: checked against the running trade like a real server,
+        a breach logged as a violation and answered with nothing."""
+        c, t = self.char, self.trade
+        p, pid = self.trade_partner()
+        if oid == 43:
+            if not p or f['character_id'] != pid:
+                self.violation(43, 'no player with character id %d here' % f['character_id'])
+            elif t:
+                self.violation(43, 'an invitation while a trade runs')
+            else:
+                # The other player accepts at once.
+                self.trade = TradeDeal(p, pid)
+                self.open_trade()
+            return
+        if not t:
+            self.violation(oid, 'trade request without a trade')
+            return
+        if oid in (44, 53):
+            if t.state != 'asked' or f['inviter_id'] != t.partner_id:
+                self.violation(oid, 'answer to no invitation of character %d' % f['inviter_id'])
+            elif oid == 53:
+                self.trade = None
+                self.log('trade', step='refused')
+            else:
+                self.open_trade()
+            return
+        if oid == 48:
+            self.trade = None
+            self.log('trade', step='cancelled', by='own')
+            self.send([(72, {'reason': 0})])
+            return
+        if t.state != 'open':
+            self.violation(oid, 'request %d before the trade window opened' % oid)
+        elif oid == 50:
+            item = next((i for i in c.bag if int(i.get('serial', 0)) == f['serial']), None)
+            if item is None:
+                self.violation(50, 'serial %d is not in the bag' % f['serial'])
+            elif t.own_locked or f['slot'] in t.own or any(int(i.get('serial', 0)) == f['serial'] for i in t.own.values()):
+                self.violation(50, 'slot %d taken, serial offered twice or the offer locked' % f['slot'])
+            else:
+                t.own[f['slot']] = item
+                self.send([(70, {'name': c.name, 'slot': f['slot'], 'item': bag_record(item)})])
+        elif oid == 51:
+            t.own_money = f['amount']
+        elif oid == 49:
+            t.own_locked = True
+        elif oid == 52:
+            if not (t.own_locked and t.partner_locked):
+                self.violation(52, 'conclusion before both offers were locked')
+            else:
+                self.conclude_trade()
+
+    def conclude_trade(self):
+        """The exchange: the trade ends (68), the own offered items leave the bag and the other
+        player's come into its first free slots (27), and the result line names him (73)."""
+        c, t = self.char, self.trade
+        changes = [{'kind': 2, 'container': 1, 'slot': int(i['slot'])} for i in t.own.values()]
+        gone = {int(i.get('serial', 0)) for i in t.own.values()}
+        c.bag = [i for i in c.bag if int(i.get('serial', 0)) not in gone]
+        taken = {int(i['slot']) for i in c.bag}
+        got = dict(gm.TRADE_PARTNER_ITEM)
+        got['slot'] = next(s for s in range(20, 170) if s not in taken)
+        c.bag.append({'item': got['item_id'], 'slot': got['slot'], 'count': got['count'], 'serial': got['serial']})
+        changes.append({'kind': 1, 'item': got})
+        self.trade = None
+        self.log('trade', step='concluded', given=sorted(gone), taken=[got['serial']], money=t.own_money)
+        self.send([(68, {}), (27, {'changes': changes}), (73, {'name': t.partner['name']})])
 
     def send_events(self):
         """`events`: every event code of message 29 once to the own character, one message a code,
@@ -686,6 +820,7 @@ class GameSession:
         mail = getattr(o, 'mail_after', None)
         friends = getattr(o, 'friends_after', None)
         friend_offline = None
+        trade = getattr(o, 'trade_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -727,6 +862,9 @@ class GameSession:
                 if friend_offline is not None and now >= friend_offline and self.state == 'ingame':
                     self.send_friend_offline()
                     friend_offline = None
+                if trade is not None and now >= start + trade and self.state == 'ingame':
+                    self.ask_trade()
+                    trade = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':

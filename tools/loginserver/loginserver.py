@@ -1114,6 +1114,9 @@ def main(argv=None):
                         'the black list this many seconds after entering')
     w.add_argument('--friend-offline-after', type=float, default=60, metavar='SECONDS',
                    help='the on-line friend goes off-line this many seconds after the friend list (default 60)')
+    w.add_argument('--trade-after', type=float, default=None, metavar='SECONDS',
+                   help="the map's other player asks the own character to trade this long after entering (as the "
+                        'chat command "trade"; "trade off" makes him cancel a running trade)')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--commands', metavar='FILE',

@@ -125,6 +125,12 @@ public:
         battlePass.SetPassBought(bought, claimedPaid);
     }
     bool TradeOfferContainsSerial(uint64_t serial) override { return tradeSlots.ContainsSerial(serial); }
+    bool TradeSetOwnSlot(int slot, std::span<const uint8_t> record) override { return tradeSlots.SetOwnSlot(slot, record); }
+    bool TradeSetPartnerSlot(int slot, std::span<const uint8_t> record) override {
+        return tradeSlots.SetPartnerSlot(slot, record);
+    }
+    bool TradeSlotUsed(int slot) override { return tradeSlots.HasSlot(slot); }
+    void TradeClear() override { tradeSlots.Clear(); }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).

@@ -55,6 +55,7 @@ public:
     void ResetNameListPages() override { blackList.ResetPages(); }
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
+    bool OwnStallOpen() override { return stalls.open; }
     // The fitting room, then the salon.
     void DeletePreviews() override;
     std::vector<uint32_t> GetFurnitureObjectKeys() override;

@@ -7,4 +7,7 @@ public:
     // Writes "save/data/<server><character>.txt" (the character's name one safe path component);
     // false when nothing was written, which is always until the stall feature exists.
     bool Save(int serverNumber, const char* charName) { return false; }
+
+    // Set while the own stall sells (the stall messages set and clear it).
+    bool open = false;
 };

@@ -15,6 +15,7 @@
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
 #include "client/stage/net/quest_counter_messages.h"
+#include "client/stage/net/trade_messages.h"
 
 // One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
 #define STAGE_MESSAGE_LAYOUTS(X)                                                                       \
@@ -27,7 +28,9 @@
     X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
-    X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord)
+    X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord)            \
+    X(57, TradeRequestRecord) X(58, TradeNameRecord) X(70, TradeItemRecord) X(71, TradeMoneyRecord)      \
+    X(72, TradeCloseRecord) X(73, TradeNameRecord)
 
 namespace {
 

@@ -51,7 +51,21 @@ constexpr RequestField kUseItemFields[] = {{2, 1, "bag slot"}, {3, 4, "target"},
 constexpr RequestField kUseItemLargeFields[] = {{2, 4, "bag slot"}, {6, 4, "target"}, {10, 8, "item serial"}};
 constexpr RequestField kThreeValueFields[] = {{2, 2, "first value"}, {4, 2, "second value"}, {6, 4, "third value"}};
 constexpr RequestField kItemValueFields[] = {{2, 4, "value"}};
+// The player trade: the invited or inviting player, a trade slot with the offered item's serial,
+// the offered money.
+constexpr RequestField kInviterIdFields[] = {{2, 4, "character id of the inviting player"}};
+constexpr RequestField kTradeDropFields[] = {{2, 4, "trade slot 0 to 7"}, {6, 8, "item serial"}};
+constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
 }  // namespace
+
+const RequestLayout kTradeInviteLayout = {43, 6, kCharacterIdFields};
+const RequestLayout kTradeInviteOkLayout = {44, 6, kInviterIdFields};
+const RequestLayout kTradeCloseLayout = {48, 2, {}};
+const RequestLayout kTradeSetOkLayout = {49, 2, {}};
+const RequestLayout kTradeDropLayout = {50, 14, kTradeDropFields};
+const RequestLayout kTradeMoneyLayout = {51, 6, kTradeMoneyFields};
+const RequestLayout kTradeTradeLayout = {52, 2, {}};
+const RequestLayout kTradeRejectLayout = {53, 6, kInviterIdFields};
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
 const RequestLayout kCloseHouseLayout = {313, 2, {}};
@@ -146,17 +160,17 @@ const RequestIndexRow kRequestIndex[] = {
     {38, "sell to a stall", 0, "CStageProc::SendSaleTradeSellConfirm", "shops and stalls", false, nullptr},
     {39, "buy from the NPC shop", 0, "CStageProc::SendNpcSaleBuyConfirm", "shops and stalls", false, nullptr},
     {40, "sell to the NPC shop", 0, "CStageProc::SendNpcSaleSellConfirm", "shops and stalls", false, nullptr},
-    {43, "invite a player to trade", 0, "CStageProc::SendTradeInvite", "trade", false, nullptr},
-    {44, "accept a trade invitation", 0, "CStageProc::SendTradeInviteOk", "trade", false, nullptr},
+    {43, "invite a player to trade", 6, "CStageProc::SendTradeInvite", "trade", true, &kTradeInviteLayout},
+    {44, "accept a trade invitation", 6, "CStageProc::SendTradeInviteOk", "trade", true, &kTradeInviteOkLayout},
     {45, "target position in map pixels (as the map click has it)", 10, "SendCommand45", "world actions", true, &kCommand45Layout},
     {46, "use an item (bag slot 0..255)", 15, "SendUseItem", "items", true, &kUseItemLayout},
     {47, "generic command {command, value, value}", 11, "SendNetCommand2", "items", true, &kNetCommand2Layout},
-    {48, "cancel the trade", 0, "CStageProc::SendTradeClose", "trade", false, nullptr},
-    {49, "lock the own trade offer", 0, "CStageProc::SendTradeSetOk", "trade", false, nullptr},
-    {50, "put an item into the trade", 0, "CStageProc::SendTradeDrop", "trade", false, nullptr},
-    {51, "put money into the trade", 0, "CStageProc::SendTradeMoney", "trade", false, nullptr},
-    {52, "conclude the trade", 0, "CStageProc::SendTradeTrade", "trade", false, nullptr},
-    {53, "refuse a trade invitation", 0, "CStageProc::SendTradeReject, CStageProc::OnTradeRequest", "trade", false, nullptr},
+    {48, "cancel the trade", 2, "CStageProc::SendTradeClose", "trade", true, &kTradeCloseLayout},
+    {49, "lock the own trade offer", 2, "CStageProc::SendTradeSetOk", "trade", true, &kTradeSetOkLayout},
+    {50, "put an item into the trade", 14, "CStageProc::SendTradeDrop", "trade", true, &kTradeDropLayout},
+    {51, "put money into the trade", 6, "CStageProc::SendTradeMoney", "trade", true, &kTradeMoneyLayout},
+    {52, "conclude the trade", 2, "CStageProc::SendTradeTrade", "trade", true, &kTradeTradeLayout},
+    {53, "refuse a trade invitation", 6, "CStageProc::SendTradeReject, CStageProc::OnTradeRequest", "trade", true, &kTradeRejectLayout},
     {54, "start making", 0, "CStageProc::SendMakeStart", "shops and stalls", false, nullptr},
     {55, "stop making", 0, "CStageProc::SendMakeStop", "shops and stalls", false, nullptr},
     {56, "bank transfer", 10, "SendBankTransfer", "items", true, &kBankTransferLayout},

@@ -91,6 +91,15 @@ extern const RequestLayout kBankTransferLayout;         // out-id 56 {u16, u16, 
 extern const RequestLayout kCommand57Layout;            // out-id 57 {u16, u16, u32}
 extern const RequestLayout kCommand316Layout;           // out-id 316 {value}
 extern const RequestLayout kUseItem2ItemConfirmLayout;  // out-id 358 {value}
+// The player trade.
+extern const RequestLayout kTradeInviteLayout;    // out-id 43 {invited character id}
+extern const RequestLayout kTradeInviteOkLayout;  // out-id 44 {inviting character id}
+extern const RequestLayout kTradeCloseLayout;     // out-id 48, no payload
+extern const RequestLayout kTradeSetOkLayout;     // out-id 49, no payload
+extern const RequestLayout kTradeDropLayout;      // out-id 50 {trade slot, item serial}
+extern const RequestLayout kTradeMoneyLayout;     // out-id 51 {amount}
+extern const RequestLayout kTradeTradeLayout;     // out-id 52, no payload
+extern const RequestLayout kTradeRejectLayout;    // out-id 53 {inviting character id}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

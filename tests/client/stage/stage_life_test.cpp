@@ -660,6 +660,12 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GvGEvent64(9);
         s->FindChatRoomWnd(7);
         s->OnTranslateResult(0x100000002ull, "hola", true);
+        const uint8_t record[3] = {1, 2, 3};
+        p->TradeSetOwnSlot(2, record);
+        p->TradeSetPartnerSlot(7, record);
+        p->TradeSlotUsed(3);
+        p->TradeClear();
+        s->OwnStallOpen();
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -701,6 +707,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TradeOfferContainsSerial", {"4294967298"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"OnTranslateResult", {"4294967298", "hola", "true"}},
+        {"TradeSetOwnSlot", {"2", "value"}}, {"TradeSetPartnerSlot", {"7", "value"}},
+        {"TradeSlotUsed", {"3"}}, {"TradeClear", {}},
+        {"OwnStallOpen", {}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);

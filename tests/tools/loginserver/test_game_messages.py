@@ -65,6 +65,7 @@ FIXED_LENGTHS = {
     396: 6, 397: 344, 398: 166, 399: 14, 400: 10, 401: 10, 402: 6, 403: 2, 404: 7,
     39: 10, 40: 133, 41: 41, 42: 134, 43: 39, 44: 51, 45: 10, 46: 10, 47: 51, 64: 10,
     24: 6, 67: 7, 408: 43,
+    57: 39, 58: 2, 68: 2, 69: 2, 70: 124, 71: 6, 72: 3, 73: 2,
 }
 
 
@@ -81,6 +82,7 @@ class ServerMessages(unittest.TestCase):
         self.assertEqual(len(gm.encode_server(19, {'records': [{}] * 3})), 7 + 15)
         self.assertEqual(len(gm.encode_server(29, {'records': [{}] * 2})), 7 + 18)
         self.assertEqual([len(gm.encode_server(21, {'kind': k})) for k in range(4)], [7, 4, 5, 7])
+        self.assertEqual(len(gm.encode_server(70, {'item': {'item_id': 1, 'extra': '010203'}})), 124 + 3)
 
     def test_fields_at_their_offsets(self):
         m = gm.encode_server(2, {'character_id': 1001, 'guild_id': 9, 'stats': {'hp_max': 400}, 'name': 'Aster',

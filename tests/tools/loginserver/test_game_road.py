@@ -400,6 +400,46 @@ class Options(unittest.TestCase):
                 g.send(gc.chat('progress'))
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'progress']), 2)
 
+    def test_trade_concluded_cancelled_and_out_of_order(self):
+        # The other player asks (57); accepted, the window opens with his item, money and lock;
+        # an own item comes back as 70 under the own name, and the conclusion moves the items (27);
+        # a second trade is cancelled (72 reason 0); requests out of order are violations.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--trade-after', '0.2', '--rejoin-interval', '600'], 'key')
+        asked = gm.decode_server(g.until(57, skip=skip)[-1])
+        self.assertEqual((asked['requester_id'], asked['name']), (30001, 'Wren'))
+        g.send(gc.req(44, struct.pack('<I', 30001)))
+        opened = [gm.decode_server(m) for m in g.until(69, skip=skip)[-4:]]
+        self.assertEqual([m['id'] for m in opened], [58, 70, 71, 69])
+        self.assertEqual((opened[0]['name'], opened[1]['name'], opened[1]['slot'], opened[1]['item']['item_id'],
+                          opened[2]['amount']), ('Wren', 'Wren', 0, 3001, 1500))
+        g.send(gc.req(50, struct.pack('<IQ', 3, 4294967298)))
+        own = gm.decode_server(g.until(70, skip=skip)[-1])
+        self.assertEqual((own['name'], own['slot'], own['item']['serial'], own['item']['slot']),
+                         ('Aster', 3, 4294967298, 21))
+        g.send(gc.req(51, struct.pack('<I', 250)))
+        g.send(gc.req(49))
+        g.send(gc.req(52))
+        done = [gm.decode_server(m) for m in g.until(73, skip=skip)[-3:]]
+        self.assertEqual([m['id'] for m in done], [68, 27, 73])
+        self.assertEqual([(c['kind'], c.get('slot'), c.get('item', {}).get('serial')) for c in done[1]['changes']],
+                         [(2, 21, None), (1, None, 0x500000001)])
+        self.assertEqual(done[1]['changes'][1]['item']['slot'], 21)
+        self.assertEqual(done[2]['name'], 'Wren')
+        self.assertEqual([e for e in s.events() if e.get('event') in ('violation', 'bad')], [])
+        # The second trade: invited by the own character, cancelled.
+        g.send(gc.req(43, struct.pack('<I', 30001)))
+        self.assertEqual(ids(g.until(69, skip=skip))[-4:], [58, 70, 71, 69])
+        g.send(gc.req(48))
+        self.assertEqual(gm.decode_server(g.until(72, skip=skip)[-1])['reason'], 0)
+        steps = [e.get('step') for e in s.events() if e.get('event') == 'trade']
+        self.assertEqual(steps, ['asked', 'open', 'concluded', 'open', 'cancelled'])
+        # Without a trade every trade request is a violation; a slot of 8 is a bad request.
+        g.send(gc.req(52))
+        g.send(gc.req(50, struct.pack('<IQ', 8, 4294967298)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 52))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'bad' and e.get('id') == 50))
+
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
         self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)
