@@ -32,7 +32,9 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # two channels). Two seconds after entering, the other player of the town joins the party, and
 # four seconds later he puts on his festival costume (a hat and a white robe); three seconds after
 # entering the feature modules report the login and online rewards and the star cards (the
-# star-card window opens with them), a second later two mails arrive (the new-mail icon shows);
+# star-card window opens with them), a second later two mails arrive (the new-mail icon shows: a
+# click on it opens the mailbox with both mails listed and the newest shown; Reply, then Send,
+# answers it, and the server logs the mail, request 256);
 # ten seconds after entering the own character gains a level (the level line of the character
 # window changes), three festival tokens come into the bag with a chat line, and the bank opens
 # (the chat command "progress" does it again); five seconds after entering the friend window

@@ -132,8 +132,21 @@ int MailPages::Page() const { return GetLua().GetGlobalInt("MAIL_CUR_PAGE"); }
 
 CWndBase* MailPages::Friend() {
     if (!windows_) return nullptr;
-    if (CWndBase* w = windows_->GetWnd(store_.friendWnd)) return w;
+    // The window set up by command 1; before that the social window.
+    if (store_.friendWnd) return windows_->GetWnd(store_.friendWnd);
     return windows_->GetWnd(GetLua().GetGlobalNumber("WND_FRIEND"));
+}
+
+bool MailPages::InboxShown() {
+    CWndBase* panel = Control(kInboxPanel);
+    return panel && panel->visible && Control(kInboxList) && Page() == kMailPageInbox;
+}
+
+CWndBase* MailPages::NameList(int id) {
+    // The recent partners and the black list are the social window's, wherever the mail pages are.
+    CWndBase* social = windows_ ? windows_->GetWnd(GetLua().GetGlobalNumber("WND_FRIEND")) : nullptr;
+    CWndBase* list = social ? windows_->FindChild(social->handle, id) : nullptr;
+    return list ? list : Control(id);
 }
 
 CWndBase* MailPages::Control(int id) {
@@ -366,7 +379,7 @@ void MailPages::BlockSender() {
         return;
     }
     if (lists.Remove(CBlackList::kPartners, name.c_str())) {
-        if (auto* partners = dynamic_cast<CWndList*>(Control(kPartnerList))) {
+        if (auto* partners = dynamic_cast<CWndList*>(NameList(kPartnerList))) {
             partners->Clear();
             for (const std::string& n : lists.GetPage(CBlackList::kPartners)) partners->AddItem(kListItemText, n.c_str(), 0);
         }
@@ -374,7 +387,7 @@ void MailPages::BlockSender() {
     // The server keeps the black list: every name added is sent, a recent partner or not.
     SendBlacklistAdd(name.c_str());
     lists.Add(CBlackList::kBlocked, name.c_str());
-    if (auto* blocked = dynamic_cast<CWndList*>(Control(kBlockedList)))
+    if (auto* blocked = dynamic_cast<CWndList*>(NameList(kBlockedList)))
         if (blocked->GetItemCount() < CBlackList::kPageNames) blocked->AddItem(kListItemText, name.c_str(), 0);
     ShowMailLine(MsgStringF(kBlockedText, name).c_str());
 }
@@ -405,11 +418,13 @@ void MailPages::TakeAttachments() {
     else SendMailTakeRequest(mail->MailId);
 }
 
-bool MailPages::MailCommand(int id, int row) {
+bool MailPages::MailCommand(int id, int row, uint32_t handle) {
     switch (id) {
     case 1:
-        if (CWndBase* f = windows_ ? windows_->GetWnd(GetLua().GetGlobalNumber("WND_FRIEND")) : nullptr)
-            store_.friendWnd = f->handle;
+        // The window that holds the mail pages: the one the script names, else the social window.
+        if (CWndBase* f = windows_ ? windows_->GetWnd(handle) : nullptr) store_.friendWnd = f->handle;
+        else if (CWndBase* social = windows_ ? windows_->GetWnd(GetLua().GetGlobalNumber("WND_FRIEND")) : nullptr)
+            store_.friendWnd = social->handle;
         for (int listId : {kInboxList, kSentList}) {
             auto* list = dynamic_cast<CWndList*>(Control(listId));
             if (!list) continue;
@@ -472,14 +487,14 @@ bool MailPages::MailCommand(int id, int row) {
 
 void UpdateOpenMailList(CStageProc& proc, SocialRecords& social, MailListUpdate update) {
     MailPages pages(proc, social);
-    if (!pages.Friend() || pages.Page() != kMailPageInbox) return;
+    if (!pages.InboxShown()) return;
     pages.RefreshMailList(update == MailListUpdate::SelectFirst);
     if (update == MailListUpdate::FirstAfterDeletion) pages.SelectFirstMail();
 }
 
 void ReshowSelectedMail(CStageProc& proc, SocialRecords& social, const MailKey* only) {
     MailPages pages(proc, social);
-    if (!pages.Friend() || pages.Page() != kMailPageInbox) return;
+    if (!pages.InboxShown()) return;
     const MailKey* selected = pages.SelectedKey();
     if (!selected || !social.mail.FindMail(*selected) || (only && !(*only == *selected))) return;
     const MailKey key = *selected;
@@ -495,11 +510,11 @@ SocialRecords* StageSocial() {
 }
 
 // game.mailcommand(handle, control id, event, data): data is a list event's row.
-bool MailCommandRow(LuaNum, LuaInt id, LuaOpt<LuaInt>, LuaOpt<LuaInt> data) {
+bool MailCommandRow(LuaNum handle, LuaInt id, LuaOpt<LuaInt>, LuaOpt<LuaInt> data) {
     SocialRecords* social = StageSocial();
     if (!social) return false;
     MailPages pages(*CurrentStageProc, *social);
-    return pages.MailCommand(id.value, data.value.value);
+    return pages.MailCommand(id.value, data.value.value, handle.value);
 }
 
 // game.showlisttooltip(row, column)

@@ -44,9 +44,10 @@ class MailPages {
 public:
     MailPages(CStageProc& proc, SocialRecords& social);
 
-    // One command by control id (row: a list event's row index); false for an id that is no
-    // mail command.
-    bool MailCommand(int id, int row);
+    // One command by control id (row: a list event's row index; handle: the window the script
+    // names, which command 1 remembers as the one holding the mail pages); false for an id that
+    // is no mail command.
+    bool MailCommand(int id, int row, uint32_t handle = 0);
     // Rebuilds the current page's list (sorted, the selection kept by key).
     void RefreshMailList(bool selectFirst);
     // Shows one mail of the current page (null: none).
@@ -59,13 +60,16 @@ public:
     void OpenMailUrl();
 
     int Page() const;
+    // The window that holds the mail pages, and whether its inbox page shows.
     CWndBase* Friend();
+    bool InboxShown();
     CWndBase* Control(int id);
     // The key of the current page's selected row, or null.
     const MailKey* SelectedKey();
 
 private:
     std::vector<MailKey>& RowKeys();
+    CWndBase* NameList(int id);
     CWndBase* PageList();
     MailRecord* SelectedMail();
     // The five slots and the take button (null: empty slots).
