@@ -48,6 +48,11 @@ struct LuaInt {
     int32_t value = 0;
     operator int32_t() const { return value; }
 };
+// The number read whole, not cut to 32 bits (an amount a row checks against its range before it
+// narrows it).
+struct LuaWhole {
+    lua_Number value = 0;
+};
 // An optional argument: absent gives the zero value; present, it is read like T.
 template <class T>
 struct LuaOpt {
@@ -80,6 +85,11 @@ template <>
 struct LuaArg<LuaInt> {
     static constexpr int kSlots = 1;
     static LuaInt Read(lua_State* L, int n) { return {LuaRoundToInt(LuaCheckedNumber(L, n))}; }
+};
+template <>
+struct LuaArg<LuaWhole> {
+    static constexpr int kSlots = 1;
+    static LuaWhole Read(lua_State* L, int n) { return {LuaCheckedNumber(L, n)}; }
 };
 template <>
 struct LuaArg<bool> {
