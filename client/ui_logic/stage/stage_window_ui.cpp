@@ -11,6 +11,7 @@
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/world/objects/sprite.h"
+#include "engine/core/clock.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
 
@@ -232,6 +233,27 @@ bool StageWindowUi::CreateWndWithHandler(int defId) {
     CWndManagerEx* manager = GetLuaWindowManager();
     if (!manager || !manager->Definitions().count(defId)) return false;
     return manager->CreateWnd(defId, 0, 0, &wndHandler_) != nullptr;
+}
+
+bool StageWindowUi::IsAutoSortReady() {
+    constexpr uint32_t kAutoSortWaitMs = 60000;
+    if (!CurrentStageProc || !CurrentStageProc->autoSortRunning) return true;
+    return ClockTickCount() - autoSortStartMs >= kAutoSortWaitMs;
+}
+
+void StageWindowUi::ResetAutoSort() {
+    if (CurrentStageProc) {
+        CurrentStageProc->autoSortRequested = false;
+        CurrentStageProc->autoSortRunning = false;
+    }
+    autoSortStartMs = 0;
+    CallWndFunction("UpdateAutoSortItemButton");
+}
+
+void StageWindowUi::StartAutoSort() {
+    if (!CurrentStageProc) return;
+    CurrentStageProc->autoSortRunning = true;
+    autoSortStartMs = ClockTickCount();
 }
 
 StageWindowUi& GetStageWindowUi() {

@@ -65,6 +65,15 @@ public:
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 
+    // The bag auto-sort wait. Ready while no sort runs, else only once 60,000 ms of the tick
+    // count have passed since the sort began (unsigned difference, so a wrapped count still
+    // counts). Start marks the sort running at the current tick; Reset ends the wait (the
+    // request, the running mark and its start) and lets Lua refresh the sort button.
+    bool IsAutoSortReady() override;
+    void ResetAutoSort() override;
+    void StartAutoSort();
+    uint32_t autoSortStartMs = 0;
+
     // A drag from a slot: the record takes the five words and the window manager's drag slot
     // points at it.
     void StartDrag(CWndManagerEx::DragState& slot, const DragRecord& words);
