@@ -95,7 +95,7 @@ protected:
                                    {895, "T895"}}));
         items.AddItem(kHerb, 1).icon = kHerbIcon;
         items.AddItem(kSword, 1).icon = kSwordIcon;
-        f.WriteFile("trade.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
+        f.WriteFile("trade.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n");
         ASSERT_EQ(LoadThingsFile((f.folder() / "trade.def").c_str()), 0);
         f.stage().spriteManager_ = &sprites;
         own = f.stage().GetOrCreatePlayerObject(20001, true);
@@ -445,6 +445,24 @@ TEST_F(Trade, InvitingChecksTheStallTheGateAndTheOwnId) {
         EXPECT_EQ(Lines(), c.lines);
         EXPECT_EQ(trade().PendingTarget(), c.pending);
     }
+}
+
+TEST_F(Trade, TheTradeCursorInvitesTheClickedPlayerOnly) {
+    CSprite* wren = f.stage().GetOrCreatePlayerObject(kPartnerId, false);
+    ASSERT_NE(wren, nullptr);
+    auto* ownChar = dynamic_cast<CCharObject*>(own);
+    ASSERT_NE(ownChar, nullptr);
+    // A click on the map or on the own character invites nobody; a click on another player
+    // invites him by his id. The cursor mode ends with the click.
+    for (CSprite* picked : {static_cast<CSprite*>(nullptr), own, wren}) {
+        f.stage().cursorMode = 9;
+        f.stage().RunCursorAction(ownChar, picked, 10, 10);
+        EXPECT_EQ(f.stage().cursorMode, 0);
+    }
+    std::string decoded;
+    EXPECT_EQ(Sent(&decoded), std::vector<int>{43});
+    EXPECT_NE(decoded.find("\"character_id\": 30001"), std::string::npos) << decoded;
+    EXPECT_EQ(trade().PendingTarget(), kPartnerId);
 }
 
 TEST_F(Trade, WithoutTheOwnCharacterNothingHappens) {
