@@ -213,6 +213,16 @@ public:
     // cursor for the next click (the magic waits in pendingMagicId).
     void CastMagic(int magicId, bool fromQuickKey);
     bool castFromQuickKey = false;
+    // The salon (character/salon_collection.cpp): the page of an item id (1 to 9, 0 for none) and
+    // the salon window of pages 6 to 9; the collection book's grades and sub kinds; the summoned
+    // pet's server id (0: none) and a treasure map's deletion (out-id 298).
+    static int GetSalonPage(int itemId);
+    void OpenSalonWnd(int itemId);
+    static int GradeByLevel(int level);
+    static int GradeByDollFlags(uint32_t flags);
+    static int CollectionSubKind(int kind, int sub);
+    uint32_t GetActivePetServerId();
+    void SendDeleteTreasureMap(uint32_t id);
     // The quick emotes of the number keys 1 to 4 with Alt (0: none set).
     std::array<int32_t, 4> quickEmotes{};
     // The target stepping: the next enemy on screen after the remembered one (the first when
@@ -908,3 +918,5 @@ private:
 
 // Registers kind 1 with the proc manager and the stage's entries of the shell's table.
 void RegisterStageLinks();
+// The collection book's category of an item kind (0 to 7, -1 for none).
+int GetCollectionCategory(int kind);

@@ -1194,6 +1194,7 @@ REQUESTS = {
     56: ('BankTransfer', [(2, 'u16', 'first'), (4, 'u16', 'second'), (6, 'u32', 'third')], ('fixed', 10)),
     57: ('Command57', [(2, 'u16', 'first'), (4, 'u16', 'second'), (6, 'u32', 'third')], ('fixed', 10)),
     316: ('Command316', [(2, 'u32', 'value')], ('fixed', 6)),
+    298: ('DeleteTreasureMap', [(2, 'u32', 'map_id')], ('fixed', 6)),
     358: ('UseItem2ItemConfirm', [(2, 'u32', 'value')], ('fixed', 6)),
     47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),
     63: ('GuildLogo', [(2, 't129', 'name'), (131, 'u32', 'window'), (135, 'u16', 'size')], ('logo',)),

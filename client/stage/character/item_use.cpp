@@ -1,10 +1,13 @@
 // Using an own item: the rules of UseCharItem in their order, one function each (the condition
 // and its outcome; true ends the use), the equipment slot an item goes to, the cursor modes a
-// use arms, and the small members of the item-use path.
+// use arms, and the small members of the item-use path; casting a magic; the salon's page map
+// and window, the collection book's grades and categories, and small stage operations of the
+// item path (the treasure map's deletion, the summoned pet's server id).
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_rules.h"
@@ -13,7 +16,9 @@
 #include "client/data/tables/world_tables.h"
 #include "client/stage/character/bag_rules.h"
 #include "client/stage/net/item_requests.h"
+#include "client/stage/net/request_index.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
@@ -160,6 +165,14 @@ const Rule kRules[] = {
         SendCommand316(uint32_t(u.Id()));
         return true;
     },
+    // 14. Salon items: pages 6 to 9 open the salon window; the confirmation boxes of pages 1 to 5
+    // are not built, so those items do nothing yet.
+    [](const ItemUse& u) {
+        const int page = CStageProc::GetSalonPage(u.Id());
+        if (page == 0) return false;
+        u.proc.OpenSalonWnd(u.Id());
+        return true;
+    },
     // 15. A usable item by its type; without the usable bit nothing.
     [](const ItemUse& u) {
         if (!(u.Flags() & kUsableFlag)) return true;
@@ -278,3 +291,70 @@ void CStageProc::CastMagic(int magicId, bool fromQuickKey) {
     }
     }
 }
+
+// ---- the salon, the collection book and small operations ----
+
+namespace {
+// Item ids 7028 to 7036 and 8890 to 8898 are salon pages 1 to 9.
+constexpr int kSalonFirstA = 7028, kSalonFirstB = 8890, kSalonPages = 9;
+// The salon kinds 1 to 4 are pages 6 to 9; each kind's argument of "CreateSalonWnd".
+constexpr int kFirstWindowPage = 6;
+constexpr int kSalonWindowArguments[] = {12940, 12911, 12920, 12930};
+constexpr int kGradeBase = 100, kGradeStep = 20, kTopGrade = 4;
+}  // namespace
+
+int CStageProc::GetSalonPage(int itemId) {
+    for (int first : {kSalonFirstA, kSalonFirstB})
+        if (itemId >= first && itemId < first + kSalonPages) return itemId - first + 1;
+    return 0;
+}
+
+void CStageProc::OpenSalonWnd(int itemId) {
+    const int kind = GetSalonPage(itemId) - kFirstWindowPage + 1;
+    if (kind < 1 || kind > int(std::size(kSalonWindowArguments))) return;
+    GetLua().CallWith2Ints("CreateSalonWnd", kSalonWindowArguments[kind - 1], kind);
+}
+
+int CStageProc::GradeByLevel(int level) {
+    if (level <= 0) return -1;
+    if (level < kGradeBase) return 0;
+    return std::min((level - kGradeBase) / kGradeStep + 1, kTopGrade);
+}
+
+int CStageProc::GradeByDollFlags(uint32_t flags) {
+    if (flags & 0x601) return 0;
+    if (flags & 0x2802) return 1;
+    if (flags & 0x10) return 2;
+    if (flags & 0x20) return 3;
+    return -1;
+}
+
+int GetCollectionCategory(int kind) {
+    if ((kind >= 9 && kind <= 17) || kind == 63) return 0;
+    switch (kind) {
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    case 24: case 25: return 5;
+    case 6: case 8: return 6;
+    case 46: return 7;
+    default: return -1;
+    }
+}
+
+int CStageProc::CollectionSubKind(int kind, int sub) {
+    const int category = GetCollectionCategory(kind);
+    if (category < 0 || category > 7) return -1;
+    if (category == 5) return sub == 3 ? 0 : sub == 2 || sub == 4 ? 1 : -1;
+    switch (sub) {
+    case 0: return 0;
+    case 2: case 4: return 2;
+    case 3: return 1;
+    default: return -1;
+    }
+}
+
+void CStageProc::SendDeleteTreasureMap(uint32_t id) { SendFixedRequest(kDeleteTreasureMapLayout, {id}); }
+
+uint32_t CStageProc::GetActivePetServerId() { return objects_.OwnPet().id; }

@@ -56,6 +56,7 @@ constexpr RequestField kItemValueFields[] = {{2, 4, "value"}};
 constexpr RequestField kInviterIdFields[] = {{2, 4, "character id of the inviting player"}};
 constexpr RequestField kTradeDropFields[] = {{2, 4, "trade slot 0 to 7"}, {6, 8, "item serial"}};
 constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
+constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
 }  // namespace
 
 const RequestLayout kTradeInviteLayout = {43, 6, kCharacterIdFields};
@@ -120,6 +121,7 @@ const RequestLayout kBankTransferLayout = {56, 10, kThreeValueFields};
 const RequestLayout kCommand57Layout = {57, 10, kThreeValueFields};
 const RequestLayout kCommand316Layout = {316, 6, kItemValueFields};
 const RequestLayout kUseItem2ItemConfirmLayout = {358, 6, kItemValueFields};
+const RequestLayout kDeleteTreasureMapLayout = {298, 6, kTreasureMapFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -217,7 +219,7 @@ const RequestIndexRow kRequestIndex[] = {
     {295, "whisper", 0, "CStageProc::SendWhisper", "chat", true, nullptr},
     {296, "shout", 0, "SendShout", "chat", true, nullptr},
     {297, "hand a room to another member", 0, "CStageProc::SendChatRoomMaster", "chat", false, nullptr},
-    {298, "delete a treasure map", 0, "CStageProc::SendDeleteTreasureMap", "small stage operations", false, nullptr},
+    {298, "delete a treasure map", 6, "CStageProc::SendDeleteTreasureMap", "small stage operations", true, &kDeleteTreasureMapLayout},
     {299, "buy in the item mall", 0, "CStageProc::SendMallBuy", "item mall", false, nullptr},
     {300, "give a mall item to another player", 0, "CStageProc::SendMallGive", "item mall", false, nullptr},
     {301, "the item mall opens", 0, "CStageProc::SendMallOpen", "item mall", false, nullptr},

@@ -100,6 +100,7 @@ extern const RequestLayout kTradeDropLayout;      // out-id 50 {trade slot, item
 extern const RequestLayout kTradeMoneyLayout;     // out-id 51 {amount}
 extern const RequestLayout kTradeTradeLayout;     // out-id 52, no payload
 extern const RequestLayout kTradeRejectLayout;    // out-id 53 {inviting character id}
+extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

@@ -18,6 +18,7 @@
 #include "client/stage/net/request_guards.h"
 #include "client/stage/net/item_requests.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
@@ -29,6 +30,11 @@
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 namespace bag_rules_test {
 
@@ -206,6 +212,7 @@ TEST_F(ItemSenders, EverySenderAgainstTheServersDecoder) {
     SendCommand57(46, 3, 1000);
     SendCommand316(7);
     SendUseItem2ItemConfirm(0xAABBCCDD);
+    proc().SendDeleteTreasureMap(0x01020304);
     std::string decoded;
     const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
     ASSERT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, Lines()), 0) << decoded;
@@ -218,6 +225,7 @@ TEST_F(ItemSenders, EverySenderAgainstTheServersDecoder) {
         R"("fields": {"first": 46, "second": 3, "third": 1000}, "id": 57)",
         R"("fields": {"value": 7}, "id": 316)",
         R"("fields": {"value": 2864434397}, "id": 358)",
+        R"("fields": {"map_id": 16909060}, "id": 298)",
     };
     for (const std::string& e : expected) EXPECT_NE(decoded.find(e), std::string::npos) << e << "\n" << decoded;
     EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
@@ -539,4 +547,50 @@ TEST_F(ItemUse, MagicWithoutATargetArmsItsCursor) {
     proc().quickCommands[1][3] = {1, 0x1000D, 0};
     proc().UseQuickCommand(3, 1, true);
     EXPECT_EQ(proc().cursorMode, 20) << "the entry's low 16 bits name the magic";
+}
+
+// Salon items: pages 6 to 9 open the salon window of their kind; the other pages do not. The
+// collection book's grades by level and doll flags, categories and sub kinds as tables.
+TEST_F(ItemUse, SalonItemsAndCollectionGrades) {
+    struct WindowLua {
+        explicit WindowLua(CWndManagerEx* wnd) { InitWindowLua(wnd); }
+        ~WindowLua() { DestroyWindowLua(); }
+    } lua(&h_->wnd);
+    luaL_dostring(GetLuaObj()->state(), "CALLS = '' function CreateSalonWnd(a, k) CALLS = CALLS .. a .. ',' .. k .. ' ' end");
+    auto calls = [] {
+        lua_State* L = GetLuaObj()->state();
+        lua_getglobal(L, "CALLS");
+        std::string out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        luaL_dostring(L, "CALLS = ''");
+        return out;
+    };
+    for (int id : {7028, 7033, 7036, 8896, 8898}) Define(id, 26, kUsable, 0);
+    const std::pair<int, const char*> salon[] = {
+        {7028, ""}, {7033, "12940,1 "}, {7036, "12930,4 "}, {8896, "12911,2 "}, {8898, "12930,4 "}};
+    for (const auto& [id, expected] : salon) {
+        Fresh();
+        Put(id, 30);
+        proc().UseCharItem(30);
+        EXPECT_EQ(calls(), expected) << id;
+        EXPECT_EQ(Outcome(), "") << id << ": a salon item is not sent";
+    }
+    EXPECT_EQ(CStageProc::GetSalonPage(7027), 0);
+    EXPECT_EQ(CStageProc::GetSalonPage(8899), 0);
+
+    const std::pair<int, int> grades[] = {{-5, -1}, {0, -1}, {1, 0}, {99, 0}, {100, 1}, {119, 1},
+                                          {120, 2}, {160, 4}, {179, 4}, {1000, 4}};
+    for (const auto& [level, grade] : grades) EXPECT_EQ(CStageProc::GradeByLevel(level), grade) << level;
+    const std::pair<uint32_t, int> dolls[] = {{0x400, 0}, {0x601, 0}, {0x2000, 1}, {0x2, 1}, {0x10, 2},
+                                              {0x20, 3}, {0x40, -1}, {0x411, 0}};
+    for (const auto& [flags, grade] : dolls) EXPECT_EQ(CStageProc::GradeByDollFlags(flags), grade) << flags;
+    std::string categories;
+    for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 18, 24, 25, 46, 63}) categories += std::to_string(GetCollectionCategory(kind)) + " ";
+    EXPECT_EQ(categories, "-1 1 2 3 4 6 -1 6 0 0 -1 5 5 7 0 ");
+    struct Sub {
+        int kind, sub, expected;
+    };
+    for (const Sub c : {Sub{24, 3, 0}, Sub{24, 2, 1}, Sub{24, 4, 1}, Sub{24, 0, -1}, Sub{3, 0, 0}, Sub{3, 3, 1},
+                        Sub{3, 2, 2}, Sub{3, 4, 2}, Sub{3, 1, -1}, Sub{46, 3, 1}, Sub{1, 0, -1}})
+        EXPECT_EQ(CStageProc::CollectionSubKind(c.kind, c.sub), c.expected) << c.kind << "/" << c.sub;
 }
