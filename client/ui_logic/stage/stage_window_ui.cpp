@@ -9,7 +9,9 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/friends/friend_windows.h"
+#include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
+#include "client/world/items/item.h"
 #include "client/world/objects/sprite.h"
 #include "engine/core/clock.h"
 #include "engine/util/client_utils.h"
@@ -74,6 +76,10 @@ void StageWindowUi::ReleaseStageWindows() {
     if (CWndManagerEx* manager = GetLuaWindowManager())
         if (manager->drag.data == &dragRecord) manager->drag.data = nullptr;
     dragRecord = {};
+    // The pages and the sort wait belong to the proc: the next one starts on the first pages.
+    bagPage = 0;
+    mallPage = 0;
+    autoSortStartMs = 0;
 }
 
 void StageWindowUi::StartDrag(CWndManagerEx::DragState& slot, const DragRecord& words) {
@@ -234,6 +240,16 @@ bool StageWindowUi::CreateWndWithHandler(int defId) {
     if (!manager || !manager->Definitions().count(defId)) return false;
     return manager->CreateWnd(defId, 0, 0, &wndHandler_) != nullptr;
 }
+
+void StageWindowUi::SetPackagePage(LuaInt page) {
+    if (page < 0 || page >= ItemSlot::kBagPages) return;
+    bagPage = page;
+    UpdateItemUI();
+}
+
+int StageWindowUi::GetItemSlot(LuaInt ctrlId) { return CtrlIdToSlotIndex(ctrlId, SlotPages{bagPage, mallPage}); }
+
+int StageWindowUi::GetBagSize() { return CurrentStageProc ? CurrentStageProc->GetBagSize() : 0; }
 
 bool StageWindowUi::IsAutoSortReady() {
     constexpr uint32_t kAutoSortWaitMs = 60000;

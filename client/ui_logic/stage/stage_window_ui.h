@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/stage/stage_ui.h"
+#include "client/ui/lua/lua_bind.h"
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/binding/wnd_handler.h"
@@ -19,7 +20,8 @@ class StageWindowUi : public NullStageUi, public UiWindowLogicServices {
 public:
     // Construction: the Lua libraries "game" and "system".
     void RegisterGameLibraries() override;
-    // Destruction of the proc: the drag record's references are revoked and the record emptied.
+    // Destruction of the proc: the drag record's references are revoked and the record emptied;
+    // the bag pages and the sort wait start again with the next proc.
     void ReleaseStageWindows() override;
     // Init: the window-event table starts empty for the new proc and the chat filters take
     // their defaults.
@@ -64,6 +66,17 @@ public:
     void RefreshNameLists(unsigned friendWnd) override;
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
+
+    // The bag pages: the current bag page (0 to 3) and the shop's bag page (0 to 1), which the
+    // paged slot controls read. SetPackagePage stores a page 0 to 3 and refreshes the item
+    // windows; any other page changes nothing.
+    void SetPackagePage(LuaInt page);
+    // The slot index that a slot control shows on the current pages (-1: no item slot).
+    int GetItemSlot(LuaInt ctrlId);
+    // The own bag's size (the bag item's capacity, raised to the highest occupied bag slot).
+    int GetBagSize();
+    int bagPage = 0;
+    int mallPage = 0;
 
     // The bag auto-sort wait. Ready while no sort runs, else only once 60,000 ms of the tick
     // count have passed since the sort began (unsigned difference, so a wrapped count still
