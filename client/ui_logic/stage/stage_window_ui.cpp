@@ -1,6 +1,8 @@
 // The window side of the stage proc.
 #include "client/ui_logic/stage/stage_window_ui.h"
 
+#include <algorithm>
+
 #include "client/data/strings/string_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -9,6 +11,7 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/friends/friend_windows.h"
+#include "client/ui_logic/items/bag_paging.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/world/items/item.h"
@@ -239,6 +242,17 @@ bool StageWindowUi::CreateWndWithHandler(int defId) {
     CWndManagerEx* manager = GetLuaWindowManager();
     if (!manager || !manager->Definitions().count(defId)) return false;
     return manager->CreateWnd(defId, 0, 0, &wndHandler_) != nullptr;
+}
+
+void StageWindowUi::UpdateItemUI() {
+    constexpr int kFirstPageButton = 3143;
+    if (!CurrentStageProc || !CurrentStageProc->OwnCharacter()) return;
+    if (CWndBase* package = WindowOfGlobal("WND_PACKAGE")) {
+        const int last = LastUsableBagPage(CurrentStageProc->ownItems);
+        for (int page = 0; page < ItemSlot::kBagPages; ++page)
+            if (CWndBase* button = ChildOf(package, kFirstPageButton + page)) button->Enable(page <= last);
+        bagPage = std::min(bagPage, last);
+    }
 }
 
 void StageWindowUi::SetPackagePage(LuaInt page) {

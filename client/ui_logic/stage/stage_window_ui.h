@@ -67,6 +67,12 @@ public:
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 
+    // The item windows' refresh (after anything in the own containers changed), without an own
+    // character nothing. So far the package window's paging: its page buttons 3143 to 3146 are
+    // enabled up to the last usable page (items/bag_paging.h) and a current page beyond it is
+    // lowered to it.
+    void UpdateItemUI() override;
+
     // The bag pages: the current bag page (0 to 3) and the shop's bag page (0 to 1), which the
     // paged slot controls read. SetPackagePage stores a page 0 to 3 and refreshes the item
     // windows; any other page changes nothing.
