@@ -121,6 +121,7 @@ class GameSession:
         self.last_oid = None
         self.other_at = 0
         self.renamed = False
+        self.chatter_at = 0
         self.crowd = []  # server ids of the players the crowd command brought into view
         self.mailbox = MailBox()
         self.friends_online = set()  # serials this session reported on-line (request 26 names one)
@@ -438,7 +439,8 @@ class GameSession:
     def command(self, text):
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
-                                                 'modules', 'progress', 'mail', 'friends', 'trade'):
+                                                 'modules', 'progress', 'mail', 'friends', 'trade',
+                                                 'chatter'):
             return False
         if words[0].lower() == 'trade':
             if len(words) > 1 and words[1].lower() != 'off':
@@ -447,6 +449,10 @@ class GameSession:
                 self.ask_trade()
             else:
                 self.partner_cancels_trade()
+        elif words[0].lower() == 'chatter':
+            if len(words) > 1:
+                return False
+            self.chatter()
         elif words[0].lower() == 'progress':
             if len(words) > 1:
                 return False
@@ -516,6 +522,18 @@ class GameSession:
         self.friends_online.discard(FRIEND_ONLINE)
         self.log('friend offline', serial=FRIEND_ONLINE)
         self.send([(46, {'serial': FRIEND_ONLINE})])
+
+    def chatter(self):
+        """`chatter`: the map's other player says his next line (message 23, under the name he
+        carries now), one of CHATTER_LINES in turn."""
+        p = (self.map() or {}).get('player')
+        if not p:
+            return
+        name = p['renamed'] if self.renamed and p.get('renamed') else p['name']
+        text = CHATTER_LINES[self.chatter_at % len(CHATTER_LINES)]
+        self.chatter_at += 1
+        self.log('chatter', name=name, text=text)
+        self.send([self.chat(p['server_id'], name, text)])
 
     def deliver_mail(self):
         """`mail`: the demo's two mails arrive (a player's mail with two items attached and a system
@@ -821,6 +839,8 @@ class GameSession:
         friends = getattr(o, 'friends_after', None)
         friend_offline = None
         trade = getattr(o, 'trade_after', None)
+        chatter_every = getattr(o, 'chatter_every', None)
+        next_chatter = start + chatter_every if chatter_every else None
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -865,6 +885,9 @@ class GameSession:
                 if trade is not None and now >= start + trade and self.state == 'ingame':
                     self.ask_trade()
                     trade = None
+                if next_chatter is not None and now >= next_chatter and self.state == 'ingame':
+                    next_chatter = now + chatter_every
+                    self.chatter()
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':
@@ -994,6 +1017,8 @@ class MailBox:
 
 # The crowd command: at most this many players, with server ids from CROWD_FIRST_ID.
 CROWD_MAX = 100
+# The lines the map's other player says in turn ("chatter", --chatter-every).
+CHATTER_LINES = ['Fine weather for a walk.', 'Has anyone seen my pup?', 'The festival starts at noon.']
 CROWD_FIRST_ID = 39001
 
 

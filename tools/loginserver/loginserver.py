@@ -1091,6 +1091,9 @@ def main(argv=None):
     w.add_argument('--flags-after', type=game_server.parse_flags, metavar='SECONDS:STAGE:X:Y[:X:Y]',
                    help='send message 314 (the flag-point stage and its one or two points, map pixels) this long '
                         'after entering')
+    w.add_argument('--chatter-every', type=float, default=None, metavar='SECONDS',
+                   help="the map's other player says one of his lines (message 23) every SECONDS while the "
+                        'own character is in the world (as the chat command "chatter")')
     w.add_argument('--party-after', type=float, default=None, metavar='SECONDS',
                    help="send message 36 (a party of the own character and the map's other player) this long "
                         'after entering')
