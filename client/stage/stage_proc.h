@@ -19,6 +19,7 @@
 #include "client/stage/attached_wnds.h"
 #include "client/stage/attributes/attributes_area.h"
 #include "client/stage/character/character_area.h"
+#include "client/stage/chat_conversation/conversation_area.h"
 #include "client/stage/chat_input.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
 #include "client/stage/combat/combat_area.h"
@@ -499,6 +500,7 @@ public:
     // The translation answers reach the chat lines area, which hands them to the records.
     ChatLinesArea& Translate() { return chatLines_; }
     TradeArea& Trade() { return trade_; }
+    ConversationArea& Conversation() { return conversation_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -765,6 +767,7 @@ private:
                       public AttributesArea::Context,
                       public EventsArea::Context,
                       public ChatLinesArea::Context,
+                      public ConversationArea::Context,
                       public CombatArea::Context,
                       public StagePicking::Context,
                       public TradeArea::Context {
@@ -870,6 +873,7 @@ private:
         int LanguageIndex() override;
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
         uint32_t NoticeValue() override { return proc_.noticeValue; }
+        const char* OwnNameInWorld() override { return proc_.OwnCharacter() ? proc_.character_.Own().name : nullptr; }
 
     private:
         CStageProc& proc_;
@@ -909,6 +913,7 @@ private:
     AttributesArea attributes_{areaLinks_};
     EventsArea events_{areaLinks_};
     ChatLinesArea chatLines_{areaLinks_};
+    ConversationArea conversation_{areaLinks_};
     CombatArea combat_{areaLinks_};
     TradeArea trade_{areaLinks_};
     StageServices stageServices_{*this};

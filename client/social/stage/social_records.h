@@ -52,6 +52,8 @@ public:
         return group ? friends.GetGroupMembers(group) : std::vector<uint32_t>();
     }
     std::vector<std::string> GetNameListPage(int set) override { return blackList.GetPage(set); }
+    bool NameListContains(int set, const char* name) override { return blackList.Contains(set, name); }
+    bool AddToNameList(int set, const char* name) override { return blackList.Add(set, name); }
     void ResetNameListPages() override { blackList.ResetPages(); }
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }

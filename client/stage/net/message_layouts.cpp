@@ -8,6 +8,7 @@
 #include "client/stage/net/character_messages.h"
 #include "client/stage/net/chat_messages.h"
 #include "client/stage/net/combat_messages.h"
+#include "client/stage/net/conversation_messages.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
 #include "client/stage/net/item_messages.h"
@@ -24,7 +25,7 @@
     X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(17, SkillCastRecord) X(32, EffectRecord) X(19, ObjectAttributesRecord) X(20, StageInfoRecord)                          \
     X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(23, ChatMessageRecord) X(24, ObjectBubbleClearRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
     X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(67, ObjectHeadTextRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
-    X(81, ObjectRenameRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
+    X(81, ObjectRenameRecord) X(294, ChannelChatRecord) X(295, WhisperRecord) X(296, ShoutRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
     X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \

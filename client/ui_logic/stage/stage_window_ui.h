@@ -47,6 +47,7 @@ public:
     void SetBubbleText(WndHandle bubble, const char* text) override;
     void SetObjectTitle(unsigned object, const char* text) override;
     void ShowHeadTextPopup(const char* text) override;
+    int ChatKindToFilterGroup(int chatKind) override { return ::ChatKindToFilterGroup(chatKind); }
     // The server's stored filter of a chat tab.
     bool SetChatFilter(int tab, int channelMask, int mode) override;
     // The text of the id as a system line of kind 7 in every chat window.

@@ -410,6 +410,11 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::SetBubbleText(8201, "boo");
     CStageProc::SetObjectTitle(65537, "Sir");
     CStageProc::ShowHeadTextPopup("look");
+    CStageProc::ChatKindToFilterGroup(5);
+    CStageProc::QueueRoomBanner("centre");
+    CStageProc::ShowServerBanner("top");
+    CStageProc::QueueChatRoomMessage("speak", "Mia", 30001, 2, 7, true, false);
+    CStageProc::QueueNpcSpeech("roar", 40001);
     CStageProc::ShowRoundKillBoard(-1, 345, false);
     CStageProc::ShowScoreDigits(1, 42);
     CStageProc::ShowTeamScore(4, 99, 24430);
@@ -518,6 +523,11 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"SetBubbleText", {"8201", "boo"}},
         {"SetObjectTitle", {"65537", "Sir"}},
         {"ShowHeadTextPopup", {"look"}},
+        {"ChatKindToFilterGroup", {"5"}},
+        {"QueueRoomBanner", {"centre"}},
+        {"ShowServerBanner", {"top"}},
+        {"QueueChatRoomMessage", {"speak", "Mia", "30001", "2", "7", "true", "false"}},
+        {"QueueNpcSpeech", {"roar", "40001"}},
         {"ShowRoundKillBoard", {"-1", "345", "false"}},
         {"ShowScoreDigits", {"1", "42"}},
         {"ShowTeamScore", {"4", "99", "24430"}},
@@ -666,6 +676,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->TradeSlotUsed(3);
         p->TradeClear();
         s->OwnStallOpen();
+        s->NameListContains(1, "Bob");
+        s->AddToNameList(0, "Ann");
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -710,6 +722,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TradeSetOwnSlot", {"2", "value"}}, {"TradeSetPartnerSlot", {"7", "value"}},
         {"TradeSlotUsed", {"3"}}, {"TradeClear", {}},
         {"OwnStallOpen", {}},
+        {"NameListContains", {"1", "Bob"}}, {"AddToNameList", {"0", "Ann"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);

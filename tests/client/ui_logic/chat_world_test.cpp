@@ -11,6 +11,7 @@
 
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/chars/char_object.h"
@@ -41,10 +42,10 @@ class ChatWorld : public stage_test::WorldEntryTest {
 protected:
     ChatWorld() : WorldEntryTest(kChatKinds, true) {}
 
-    // The chat window made with the window-event table as its notify object, as the scripts make
-    // it, and its edit.
+    // The chat window made with a window-event table bound by the stage's rows as its notify
+    // object, as the scripts make it, and its edit.
     CWndEdit* MakeChatEdit() {
-        BindChatEdits(handler_);
+        ApplyWindowBindings(handler_, WindowBindingRows(), [](const char*) { return 0u; });
         wnd.SetXmlFileLoader([](const char*, std::string& out) {
             out = kChatWindow;
             return true;
