@@ -8,11 +8,11 @@
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/wnd/game_services.h"
 #include "engine/util/format_checked.h"
 
 namespace {
 
-constexpr int kSystemLineKind = 7;
 constexpr size_t kSystemLineBytes = 1024;
 constexpr std::string_view kCentreNoticePrefix = "#&";
 

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr ClassCode kOtherPlayerClass = 0x80000102;
+constexpr ClassCode kChatOtherPlayerClass = 0x80000102;
 constexpr size_t kChatTextBytes = 2048;
 constexpr size_t kNpcIdDigits = 10;
 
 bool IsPlayer(CSprite* object) {
     CCharObject* ch = object ? object->AsCharObject() : nullptr;
-    return ch && (ch->IsMainPlayer() || ch->IsKindOf(kOtherPlayerClass));
+    return ch && (ch->IsMainPlayer() || ch->IsKindOf(kChatOtherPlayerClass));
 }
 
 }  // namespace
