@@ -70,33 +70,33 @@ int32_t ApplyPriceDiscount(int32_t price, int level) {
 
 namespace {
 
-int64_t BagCountOf(uint32_t itemId, std::span<const BagStack> bag) {
+int64_t WordBagCountOf(uint32_t itemId, std::span<const BagStack> bag) {
     int64_t total = 0;
     for (const BagStack& stack : bag)
         if (stack.itemId == itemId && stack.count > 0) total += stack.count;
     return total;
 }
 
-bool IsWordLetter(const BagStack& stack, const WordRecord& word) {
+bool IsWordLetterOf(const BagStack& stack, const WordRecord& word) {
     return stack.itemType == kWordLetterType && stack.param == word.param && stack.count > 0;
 }
 
-int64_t NamedLettersCount(const WordRecord& word, std::span<const BagStack> bag) {
+int64_t WordNamedLettersCount(const WordRecord& word, std::span<const BagStack> bag) {
     const int n = word.letterCount;
     int64_t best = -1;
     for (int i = 0; i < n; ++i) {
         const int64_t multiplicity = std::count(word.letters, word.letters + n, word.letters[i]);
-        const int64_t times = BagCountOf(word.letters[i], bag) / multiplicity;
+        const int64_t times = WordBagCountOf(word.letters[i], bag) / multiplicity;
         if (best < 0 || times < best) best = times;
     }
     return best < 0 ? 0 : best;
 }
 
-int64_t DistinctLettersCount(const WordRecord& word, std::span<const BagStack> bag) {
+int64_t WordDistinctLettersCount(const WordRecord& word, std::span<const BagStack> bag) {
     constexpr size_t kMostIds = 150;
     std::vector<std::pair<uint32_t, int64_t>> ids;
     for (const BagStack& stack : bag) {
-        if (!IsWordLetter(stack, word)) continue;
+        if (!IsWordLetterOf(stack, word)) continue;
         auto it = std::find_if(ids.begin(), ids.end(), [&](const auto& id) { return id.first == stack.itemId; });
         if (it != ids.end()) it->second += stack.count;
         else if (ids.size() < kMostIds) ids.emplace_back(stack.itemId, stack.count);
@@ -120,10 +120,10 @@ int64_t DistinctLettersCount(const WordRecord& word, std::span<const BagStack> b
     return passes;
 }
 
-int64_t AnyLettersCount(const WordRecord& word, std::span<const BagStack> bag) {
+int64_t WordAnyLettersCount(const WordRecord& word, std::span<const BagStack> bag) {
     int64_t total = 0;
     for (const BagStack& stack : bag)
-        if (IsWordLetter(stack, word)) total += stack.count;
+        if (IsWordLetterOf(stack, word)) total += stack.count;
     return total / word.letterCount;
 }
 
@@ -134,9 +134,9 @@ int64_t MaxWordExchangeCount(const WordRecord& word, std::span<const BagStack> b
     // counts below divide by the letter count and walk the letters.
     if (word.letterCount < 1 || word.letterCount > 12) return 0;
     switch (word.kind) {
-        case 0: return NamedLettersCount(word, bag);
-        case 1: return DistinctLettersCount(word, bag);
-        case 2: return AnyLettersCount(word, bag);
+        case 0: return WordNamedLettersCount(word, bag);
+        case 1: return WordDistinctLettersCount(word, bag);
+        case 2: return WordAnyLettersCount(word, bag);
         default: return 0;
     }
 }
