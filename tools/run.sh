@@ -40,7 +40,9 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # (the chat command "progress" does it again); five seconds after entering the friend window
 # fills: three friends (Wren coming on-line), the black list, and Rook's friend request in a
 # bubble over the own character; a minute later Wren goes off-line again (the chat command
-# "friends" sends them again, "friends off" takes Wren off-line); forty seconds after entering
+# "friends" sends them again, "friends off" takes Wren off-line); at the same time the
+# battle-pass season arrives (Alt+L then opens the battle-pass window with its prizes, Daily and
+# Weekly its tasks); forty seconds after entering
 # (once the friend request's bubble has gone: one request window over the own character at a
 # time) Wren asks the own character to trade: his request shows over the own character and in
 # the chat; Accept opens the trade window with his three herbs, his 1,500 and his lock, Lock and
@@ -50,7 +52,7 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \
-  --progress-after 10 --mail-after 4 --friends-after 5 --trade-after 40 --self-move >/dev/null &
+  --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --self-move >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -74,7 +76,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   game="^$root/build/demo/game/(\./)?corvan\.dat\$"
   if pgrep -f "$game" >/dev/null; then
     echo "run.sh: the client runs: log in as demo with the password demo1234 (click the account field,"
-    echo "run.sh: type, Tab, type the password, Enter); close the window to end"
+    echo "run.sh: type, Tab, type the password, Enter); in the town Alt+L opens the battle pass (from"
+    echo "run.sh: five seconds after entering); close the window to end"
     while pgrep -f "$game" >/dev/null; do sleep 1; done
   else
     echo "run.sh: the launcher was closed without starting the game"

@@ -27,8 +27,7 @@ constexpr int kCancelKeySlot = 1;
 
 // What a column of a row does: open a feature through the Lua function "OnTryOpenWnd"(0,
 // feature), or one of the actions below. Rows whose action belongs to a feature not built yet
-// (the auto-play robot's switch, the battle pass, the speech modes, the pet's behaviour) take
-// their binding and do nothing.
+// (the speech modes) take their binding and do nothing.
 enum class KeyAction : uint8_t {
     None,
     Feature,
@@ -45,6 +44,7 @@ enum class KeyAction : uint8_t {
     PetDetail,
     PetNextBehaviour,
     RobotSwitch,
+    BattlePassOpen,
     NotBuilt,
 };
 struct KeyColumn {
@@ -85,7 +85,7 @@ const CommandKeyRow kCommandKeyRows[] = {
     {30, F(27017), kNone},
     {17, kNone, F(181)},
     {21, A(KeyAction::RobotSwitch), F(28318), false, true},
-    {34, A(KeyAction::NotBuilt), kNone},                  // battle-pass action 1
+    {34, A(KeyAction::BattlePassOpen), kNone},  // the battle pass's action 1: its window
     {18, F(123), F(25156)},
     {19, A(KeyAction::CharInfoSwitch), F(28116)},
     {20, A(KeyAction::SkillExpSwitch), kNone},
@@ -256,6 +256,7 @@ void CStageProc::RunCommandKeyAction(int action, int feature) {
             lua.CallWithBool("OnOpenOrCloseRobot", !open);
             break;
         }
+        case KeyAction::BattlePassOpen: progression().BattlePassDoAction(1); break;
         case KeyAction::None:
         case KeyAction::NotBuilt: break;
     }

@@ -575,6 +575,35 @@ def star_card(kind, style):
     return [c], (0, 0)
 
 
+def battle_pass_row():
+    """A prize column of the battle-pass window, 56 x 262: a blue plate with a light rim and a
+    band under the level number; the free prizes lie in its upper half, the paid ones below the
+    gold rule."""
+    w, h = 56, 262
+    c = Canvas(w, h)
+    c.fill(0, 0, w - 1, h - 1, (36, 52, 96))
+    c.fill(2, 2, w - 3, 36, (70, 96, 170))
+    c.fill(2, 166, w - 3, 168, (240, 200, 96))
+    c.frame(0, 0, w - 1, h - 1, (190, 200, 230), 2)
+    return [c], (0, 0)
+
+
+def battle_pass_mark(rgb):
+    """A mark over a claimed or locked prize, 12 x 12: a filled disc."""
+    c = Canvas(12, 12)
+    c.disc(6, 6, 0, 5.5, rgb)
+    return [c], (0, 0)
+
+
+def battle_pass_task(done):
+    """The box before a task line, 16 x 16: an empty frame, or a green check mark once done."""
+    c = Canvas(16, 16)
+    c.frame(0, 0, 15, 15, (200, 204, 220), 2)
+    if done:
+        c.fill(3, 3, 12, 12, (90, 200, 110))
+    return [c], (0, 0)
+
+
 def coin_mark(chosen):
     """The mark under a coin, 10 x 10: a gold disc for the chosen coin, a grey ring otherwise."""
     c = Canvas(10, 10)
@@ -740,6 +769,11 @@ def screen_pictures():
         "wnd\\delnote": deletion_notice(),
         **{"wnd\\card%d%s" % (kind, "" if style == "lit" else style): star_card(kind, style)
            for kind in (1, 2, 3) for style in ("lit", "off", "gold")},
+        "wnd\\bprow": battle_pass_row(),
+        "wnd\\bpclaimed": battle_pass_mark((90, 200, 110)),
+        "wnd\\bplock": battle_pass_mark((150, 150, 160)),
+        "wnd\\bptask": battle_pass_task(False),
+        "wnd\\bptaskdone": battle_pass_task(True),
         "wnd\\coinmark": coin_mark(False),
         "wnd\\coinmarkon": coin_mark(True),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},

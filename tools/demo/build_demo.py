@@ -35,6 +35,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import threading
 import zlib
 from concurrent.futures import ThreadPoolExecutor
@@ -362,13 +363,33 @@ def make_fonts(fonttool, folder, runs):
                  In(font_file("DejaVu Sans Mono:lang=en")), "14", Out(os.path.join(folder, "half14.fnt"))])
 
 
+def battle_pass_season(now):
+    """The demo's battle-pass file: season 1 from 30 days before `now` to 335 days after it (its
+    tasks end a day earlier), in local time as the client reads it; level-up tickets are festival
+    tokens (7001), the pass is the festival costume's ticket (5001). Its prizes are group 1, its
+    daily tasks groups 11 (fixed) and 12 (one at random, renewed at 05:00), its weekly tasks 21 and
+    22 (one at random, renewed on Monday 05:00)."""
+    def stamp(seconds):
+        return time.strftime("%y%m%d%H%M", time.localtime(seconds))
+    day = 86400
+    start, end = now - 30 * day, now + 335 * day
+    return ('<?xml version="1.0" encoding="utf-8"?>\n'
+            "<!-- The demo's battle-pass season, made by the demo build around the day of the build. -->\n"
+            '<root>\n  <battlepass id="1" start_time="%s" end_time="%s" task_endtime="%s" openpay_itemid="5001"'
+            ' uplevel_itemid="7001" prize_groupid="1" day_fixtask_groupid="11" day_randomtask_groupid="12"'
+            ' day_randomtask_count="1" daytask_resettime="500" week_fixtask_groupid="21"'
+            ' week_randomtask_groupid="22" week_randomtask_count="1" weektask_resettime="10500"/>\n</root>\n'
+            % (stamp(start), stamp(end), stamp(end - day)))
+
+
 class BuildError(Exception):
     """A failure of the build, with the message that names what failed."""
 
 
 # The files the loaders open by fixed names (beside those the define file names).
 FIXED_FILES = ["setting\\shop.xml", "setting\\fuse.xml", "setting\\star_client.xml", "setting\\chardef.xml",
-               "setting\\actboard.xml", "setting\\battlepass.xml", "setting\\rewardcondition.xml",
+               "setting\\actboard.xml", "setting\\battlepass.xml", "setting\\battlepassprize.xml",
+               "setting\\battlepasstask.xml", "setting\\BattlePass.ini", "setting\\rewardcondition.xml",
                "setting\\rewardcondition_schedule.xml", "setting\\worldboss.xml", "setting\\pet_inlay.xml",
                "setting\\system_global.xml", "server.xml"]
 LOOSE_FILES = ["language.ini", "veyrun.ini"]
@@ -575,8 +596,10 @@ def build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, f
     runs.submit([sys.executable, worldkit, "demo", In(descs), "-o", Out(tiles)])
     pages = os.path.join(work, "worldpages")
     runs.submit([sys.executable, worldkit, "worldpage", In(os.path.join(source, "world_pages.desc")), "-o", Out(pages)])
-    # data1: settings, strings and server.xml, as they are in the source tree.
+    # data1: settings, strings and server.xml, as they are in the source tree; the battle pass's
+    # season is made around the day of the build.
     shutil.copytree(os.path.join(source, "setting"), os.path.join(stage["data1"], "setting"))
+    write(os.path.join(stage["data1"], "setting", "battlepass.xml"), battle_pass_season(time.time()).encode("utf-8"))
     # The characters' and the cursors' object definitions are made with their pictures.
     sys.path.insert(0, source)
     import pictures

@@ -1025,6 +1025,17 @@ DEMO_MODULES = [
                                {'line': 3, 'kind': 1, 'count': 10}]},
         {'key': 9, 'auto': 0}]}),
 ]
+# The demo's battle-pass season ("battlepass", the season of the demo's setting\battlepass.xml):
+# level 3 with 120 experience, the free prizes claimed to level 2, no pass; daily fixed tasks 1
+# (3 of 5) and 2 (done), daily random 4 (1 of 3), weekly fixed 7 (2 of 10), weekly random 8
+# (done); then the daily tables again with task 1 at 4.
+DEMO_BATTLE_PASS = [
+    (397, {'season_id': 1, 'level': 3, 'exp': 120, 'claimed_free': 2, 'claimed_paid': 0, 'pass_bought': 0,
+           'closed': 0, 'daily_fixed': [{'id': 1, 'value': 3}, {'id': 2, 'value': 1}],
+           'daily_random': [{'id': 4, 'value': 1}], 'weekly_fixed': [{'id': 7, 'value': 2}],
+           'weekly_random': [{'id': 8, 'value': 1}]}),
+    (398, {'period': 1, 'fixed': [{'id': 1, 'value': 4}, {'id': 2, 'value': 1}], 'random': [{'id': 4, 'value': 1}]}),
+]
 # Message 29: one record of every event code that has a handler, with values a handler takes,
 # eight records a message; then a costume change of the town's other player (code 1, slot 243:
 # his body place).

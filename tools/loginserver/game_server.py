@@ -440,7 +440,7 @@ class GameSession:
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
-                                                 'chatter'):
+                                                 'chatter', 'battlepass'):
             return False
         if words[0].lower() == 'trade':
             if len(words) > 1 and words[1].lower() != 'off':
@@ -472,6 +472,10 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.deliver_mail()
+        elif words[0].lower() == 'battlepass':
+            if len(words) > 1:
+                return False
+            self.send_battle_pass()
         elif words[0].lower() == 'events':
             if len(words) > 1:
                 return False
@@ -712,6 +716,13 @@ class GameSession:
         self.log('modules', ids=[mid for mid, _ in gm.DEMO_MODULES])
         self.send([(mid, values) for mid, values in gm.DEMO_MODULES])
 
+    def send_battle_pass(self):
+        """`battlepass`: the demo's battle-pass season (message 397: level, claimed prizes and the
+        progress of the four task kinds), then the daily tasks again (398)."""
+        season, daily = gm.DEMO_BATTLE_PASS
+        self.log('battlepass', season=season[1]['season_id'], level=season[1]['level'])
+        self.send([season, daily])
+
     def send_costume(self, on):
         """`costume` / `costume off`: the map's other player puts his costume on (message 29, code 1
         with his body's costume place) or takes it off."""
@@ -841,6 +852,7 @@ class GameSession:
         trade = getattr(o, 'trade_after', None)
         chatter_every = getattr(o, 'chatter_every', None)
         next_chatter = start + chatter_every if chatter_every else None
+        battle_pass = getattr(o, 'battlepass_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -888,6 +900,9 @@ class GameSession:
                 if next_chatter is not None and now >= next_chatter and self.state == 'ingame':
                     next_chatter = now + chatter_every
                     self.chatter()
+                if battle_pass is not None and now >= start + battle_pass and self.state == 'ingame':
+                    self.send_battle_pass()
+                    battle_pass = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
                 if self.state != 'ingame':

@@ -1103,6 +1103,9 @@ def main(argv=None):
     w.add_argument('--costume-after', type=float, default=None, metavar='SECONDS',
                    help="dress the map's other player in his costume this long after entering (as the chat "
                         'command "costume"; "costume off" takes it off)')
+    w.add_argument('--battlepass-after', type=float, default=None, metavar='SECONDS',
+                   help='send the demo\'s battle-pass season with its task progress (messages 397 and 398) this '
+                        'long after entering (as the chat command "battlepass")')
     w.add_argument('--modules-after', type=float, default=None, metavar='SECONDS',
                    help='send the feature modules of the demo (login and online rewards with claimable and taken '
                         'days, the star cards) this long after entering (as the chat command "modules")')

@@ -131,6 +131,7 @@ public:
     }
     bool TradeSlotUsed(int slot) override { return tradeSlots.HasSlot(slot); }
     void TradeClear() override { tradeSlots.Clear(); }
+    void BattlePassDoAction(int32_t kind) override { battlePass.DoAction(kind); }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).

@@ -502,6 +502,31 @@ TEST_F(BattlePassWindow, TheGameRowsOpenAndTurnThePages) {
     EXPECT_EQ(pass().page(), -1);
 }
 
+// One tick of the command keys: Alt held and the battle pass's key (binding 34) pressed.
+class AltAndKey : public CommandKeyInput {
+public:
+    AltAndKey(bool alt, int key) : alt_(alt), key_(key) {}
+    bool Down(int binding) override { return (alt_ && binding == 3) || binding == key_; }
+    bool Pressed(int binding) override { return binding == key_; }
+    bool CancelPressed() override { return false; }
+    bool QuickPressed(int) override { return false; }
+
+private:
+    bool alt_;
+    int key_;
+};
+
+TEST_F(BattlePassWindow, AltAndTheBattlePassKeyAskTheScriptsForTheWindow) {
+    Send(397, Season(3, 0, 0, 0, 0));
+    f_.ForgetRecordedCalls();
+    AltAndKey bare(false, 34);
+    f_.stage().RunCommandKeys(bare, true);
+    EXPECT_TRUE(f_.RecordedCalls().empty()) << "the key alone does nothing";
+    AltAndKey alt(true, 34);
+    f_.stage().RunCommandKeys(alt, true);
+    EXPECT_EQ(f_.RecordedCalls(), (std::vector<std::string>{"CloseActBoardWnd()", "CreateBattlePassWnd()"}));
+}
+
 TEST_F(BattlePassWindow, EveryStrictPrefixChangesNothing) {
     OpenWindow();
     auto snapshot = [&] {

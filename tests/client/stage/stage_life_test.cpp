@@ -665,6 +665,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->BattlePassScrollPrizeList();
         p->BattlePassSetClosed();
         p->BattlePassSetPassBought(1, 3);
+        p->BattlePassDoAction(4);
         p->TradeOfferContainsSerial(0x100000002ull);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
@@ -715,7 +716,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"BattlePassSetTaskValue", {"3", "7", "-4"}}, {"BattlePassClearTaskValues", {"2"}},
         {"BattlePassRefreshTaskPage", {}}, {"BattlePassSetClaimedLevel", {"2", "8"}},
         {"BattlePassSetLevel", {"9", "12"}}, {"BattlePassUpdateButtons", {}}, {"BattlePassScrollPrizeList", {}},
-        {"BattlePassSetClosed", {}}, {"BattlePassSetPassBought", {"1", "3"}},
+        {"BattlePassSetClosed", {}}, {"BattlePassSetPassBought", {"1", "3"}}, {"BattlePassDoAction", {"4"}},
         {"TradeOfferContainsSerial", {"4294967298"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"OnTranslateResult", {"4294967298", "hola", "true"}},

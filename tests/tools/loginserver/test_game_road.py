@@ -309,6 +309,24 @@ class Options(unittest.TestCase):
         g.send(gc.chat('modules'))
         self.assertEqual(modules(g), expected)
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'modules']), 2)
+    def test_battle_pass_switch_and_command(self):
+        # The demo's season (397) and the daily tables (398) after the switch's delay and again for
+        # the chat command; the season's values at their offsets as the server's decoder reads them.
+        def season(g):
+            got = [m for m in g.until(398, skip=(1, 4, 5, 7, 13, 22, 23, 36, 294, 296)) if mid(m) in (397, 398)]
+            self.assertEqual(ids(got), [397, 398])
+            return gm.decode_server(got[0]), gm.decode_server(got[1])
+        s, g = self.run_entry(['--battlepass-after', '0.2', '--rejoin-interval', '600'], 'key')
+        for n in range(2):
+            if n:
+                g.send(gc.chat('battlepass'))
+            data, daily = season(g)
+            self.assertEqual((data['season_id'], data['level'], data['claimed_free'], data['pass_bought']), (1, 3, 2, 0))
+            self.assertEqual([t['id'] for t in data['daily_fixed'] if t['id']], [1, 2])
+            self.assertEqual([(t['id'], t['value']) for t in data['weekly_random'] if t['id']], [(8, 1)])
+            self.assertEqual((daily['period'], daily['fixed'][0]), (1, {'id': 1, 'value': 4}))
+        self.assertEqual(len([e for e in s.events() if e.get('event') == 'battlepass']), 2)
+
     def test_mail_switch_command_and_requests(self):
         # The two mails arrive after entering (65, then both header lists); the bodies, a sent
         # mail, a taken attachment and the deletions are answered from the session's mailbox.
