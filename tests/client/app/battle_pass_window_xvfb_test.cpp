@@ -19,13 +19,13 @@ TEST_F(BattlePassWindowXvfb, TheServersSeasonAndAltLOpenTheWindowWithItsPrizes) 
     ts::TempDir control;
     const std::string commands = control / "commands.txt";
     if (!Enter({"--commands", commands, "--rejoin-interval", "600"})) return;
-    // The window lies at (520, 90) on its dark background; its prize list at (596, 160) shows one
+    // The window lies at (470, 90) on its dark background; its prize list at (546, 160) shows one
     // column a level, each a blue plate 56 pixels wide: the first and the fifth column's plates,
     // and the window's background below the tabs.
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> groups = {
-        {{606, 230, 30, 60}, {36, 52, 96, 14}},
-        {{846, 230, 30, 60}, {36, 52, 96, 14}},
-        {{526, 440, 50, 60}, {18, 22, 44, 14}},
+        {{556, 230, 30, 60}, {36, 52, 96, 14}},
+        {{796, 230, 30, 60}, {36, 52, 96, 14}},
+        {{476, 440, 50, 60}, {18, 22, 44, 14}},
     };
     std::vector<double> shares;
     const std::string town = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, groups, &shares); });
