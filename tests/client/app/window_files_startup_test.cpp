@@ -35,7 +35,7 @@ TEST_F(WindowFilesStartupTest, TheDemoWindowListAndResourceFileAreRead) {
               (std::vector<std::string>{"setting\\window_demo.xml", "setting\\window_login.xml", "setting\\window_char.xml",
                                         "setting\\window_creation.xml", "setting\\window_msgbox.xml",
                                         "setting\\window_maps.xml", "setting\\window_starcard.xml",
-                                        "setting\\window_mail.xml", "setting\\window_friend.xml",
+                                        "setting\\window_mail.xml", "setting\\window_friend.xml", "setting\\window_trade.xml",
                                         "setting\\window_battlepass.xml"}));
     ASSERT_NE(client.wnd->wndManager_, nullptr);
     const auto& defs = client.wnd->wndManager_->Definitions();
