@@ -5,26 +5,28 @@
 #include <cmath>
 #include <vector>
 
+#include "client/stage/net/request_guards.h"
+
 TradeTotals ComputeTradeTotals(std::span<const TradeRow> rows, const ItemWeightFn& weightOf,
                                const ItemStackableFn& stackable) {
     TradeTotals totals;
+    MoneyTotal money;
     for (const TradeRow& row : rows) {
         if (row.count < 1) continue;
-        // Prices come from data and the window: a negative price counts as its 32-bit pattern, as
-        // the request carries it, and the sum saturates instead of wrapping.
-        const uint64_t term = uint64_t(uint32_t(row.unitPrice)) * uint64_t(uint32_t(row.count));
-        totals.money = term > UINT64_MAX - totals.money ? UINT64_MAX : totals.money + term;
+        // A negative price counts as its 32-bit pattern, as the request carries it.
+        money.AddProduct(uint32_t(row.unitPrice), uint32_t(row.count));
         const bool byLimit = stackable && stackable(row.itemId);
         const int64_t units = byLimit ? row.limit : row.count;
         totals.weight += int64_t(weightOf ? weightOf(row.itemId) : 0) * units;
         ++totals.chosen;
     }
+    totals.money = money.value();
     return totals;
 }
 
 int CheckPurchase(const TradeTotals& totals, uint32_t money, int64_t load, int64_t maxLoad) {
     if (totals.chosen == 0) return kTextNothingChosen;
-    if (totals.money > kShopMoneyLimit) return kTextTotalTooLarge;
+    if (totals.money > kMoneyLimit) return kTextTotalTooLarge;
     if (money < totals.money) return kTextNotEnoughMoney;
     if (load + totals.weight > maxLoad) return kTextTooHeavy;
     return 0;
@@ -32,19 +34,19 @@ int CheckPurchase(const TradeTotals& totals, uint32_t money, int64_t load, int64
 
 int CheckPurchaseConfirm(uint64_t total, uint32_t money) {
     if (total > UINT32_MAX || money < total) return kTextNotEnoughMoney;
-    if (total > kShopMoneyLimit) return kTextTotalTooLarge;
+    if (total > kMoneyLimit) return kTextTotalTooLarge;
     return 0;
 }
 
 int CheckSale(const TradeTotals& totals, uint32_t money) {
     if (totals.chosen == 0) return kTextNothingChosen;
-    if (totals.money > kShopMoneyLimit || uint64_t(money) + totals.money > kShopMoneyLimit)
+    if (totals.money > kMoneyLimit || uint64_t(money) + totals.money > kMoneyLimit)
         return kTextTotalTooLarge;
     return 0;
 }
 
 int CheckSaleConfirm(uint64_t total, uint32_t money) {
-    if (total > kShopMoneyLimit || uint64_t(money) + total > kShopMoneyLimit) return kTextMoneyWouldOverflow;
+    if (total > kMoneyLimit || uint64_t(money) + total > kMoneyLimit) return kTextMoneyWouldOverflow;
     return 0;
 }
 

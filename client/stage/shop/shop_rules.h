@@ -38,7 +38,6 @@ constexpr int kTextTotalTooLarge = 343;
 constexpr int kTextNotEnoughMoney = 338;
 constexpr int kTextTooHeavy = 377;
 constexpr int kTextMoneyWouldOverflow = 766;
-constexpr uint64_t kShopMoneyLimit = 2000000000;
 
 // The purchase's first step: 421, 343, 338, 377 in that order.
 int CheckPurchase(const TradeTotals& totals, uint32_t money, int64_t load, int64_t maxLoad);
