@@ -269,9 +269,12 @@ function(veyrun_add_tests)
     # The test files themselves are compiled without optimisation: they are most of the compile
     # work (2.5 to 3 times less time than -O2, or -O1 with the sanitizers), while the code they
     # test, the libraries, keeps the tree's optimisation.
+    # In the sanitizer tree the test files keep AddressSanitizer but not UBSan, whose checks make
+    # their objects cost half as much again to compile: the code under test has both.
     # A batch's later files count as included ones: gcc then warns of every test fixture in an
     # anonymous namespace (-Wsubobject-linkage), which is harmless inside one executable.
-    target_compile_options(${lib}_tests PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    target_compile_options(${lib}_tests PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
+                           $<$<BOOL:${VEYRUN_SANITIZE}>:-fno-sanitize=undefined>)
     target_link_libraries(${lib}_tests PRIVATE ${lib} test_support GTest::gtest_main ${VEYRUN_TEST_EXTERNAL_${lib}})
     if(TARGET stage_harness AND lib MATCHES "^client_(stage|ui_logic|progression|social)$")
       target_link_libraries(${lib}_tests PRIVATE stage_harness)
