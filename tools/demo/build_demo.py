@@ -728,6 +728,15 @@ def build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, f
         runs.submit(["sox", "-n", "-r", "22050", "-c", "1", Out(os.path.join(voice, name)), "synth", "0.3", "sine",
                      "%d-%d" % (low, high), "sine", "%d-%d" % (high, low), "fade", "0.02", "0.3", "0.08",
                      "vol", "0.3", "repeat", "1"])
+    # The fight's sounds ("sound\\<name>"): a hit is a short falling thud, a miss a rising whoosh
+    # of noise, effect 32 a chime.
+    sound = os.path.join(stage["music"], "sound")
+    os.makedirs(sound, exist_ok=True)
+    for name, synth in (("hit.wav", ["synth", "0.12", "sine", "180-60", "vol", "0.5"]),
+                        ("miss.wav", ["synth", "0.15", "pinknoise", "fade", "0.05", "0.15", "0.05", "vol", "0.2"]),
+                        ("effect032.wav", ["synth", "0.4", "sine", "880", "sine", "1320", "fade", "0", "0.4", "0.3",
+                                           "vol", "0.3"])):
+        runs.submit(["sox", "-n", "-r", "22050", "-c", "1", Out(os.path.join(sound, name))] + synth)
     runs.wait()
     for name, (wave, length, tones) in tunes.items():
         parts = [In(os.path.join(notes, "%s.%02d.wav" % (name, k))) for k in range(len(tones))]

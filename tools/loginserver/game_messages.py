@@ -1182,6 +1182,7 @@ REQUESTS = {
     7: ('Command7', [(2, 'u8', 'value')], ('fixed', 3)),
     9: ('StageLoaded', [], ('fixed', 2)),
     11: ('TalkAction', [(2, 'u8', 'action')], ('fixed', 3)),
+    5: ('Target', [(2, 'u32', 'target_id'), (6, 'u16', 'value')], ('fixed', 8)),
     12: ('Command12', [(2, 'u8', 'direction')], ('fixed', 3)),
     13: ('Command13', [(2, 'u32', 'first_id'), (6, 'u32', 'second_id'), (10, 'u8', 'kind')], ('fixed', 11)),
     14: ('Say', [], ('text', 2, 160)),

@@ -129,6 +129,12 @@ class GameSession:
         self.trade = None  # the running trade with the map's other player (TradeDeal)
         self.stop = threading.Event()
         self.timer = None
+        # The fight: the monsters' hit points by server id (dead ones at 0), the own character's,
+        # and the messages due later as (time, messages), sent by the timers in time order.
+        self.monster_hp = {}
+        self.own_hp = OWN_HP
+        self.due = []
+        self.due_lock = threading.Lock()
 
     # ----- output
 
@@ -169,7 +175,7 @@ class GameSession:
                     'level': c.level, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
                     'stats': self.stats(), 'resist': {}, 'attr7': 100, 'attr6': 0, 'character_id': c.char_id,
                     'skills': skills, 'return_stage': c.map_id & 0xFFFF, 'recorded_stage': c.map_id & 0xFFFF,
-                    'recorded_x': c.cell[0], 'recorded_y': c.cell[1]})
+                    'recorded_x': c.cell[0], 'recorded_y': c.cell[1], 'attr63': PLAYER_CAMP})
 
     def stats(self):
         s = self.char.slot
@@ -221,9 +227,7 @@ class GameSession:
         plots of the map."""
         out = []
         for n in m.get('monsters', []):
-            out.append((8, {'server_id': n['server_id'], 'state_flags': 0, 'x': n['cell'][0], 'y': n['cell'][1],
-                            'facing': n.get('facing', 0), 'object': n['object'], 'relation': 2, 'action_state': 8,
-                            'level': n.get('level', 1), 'npc_id': n['npc']}))
+            out += self.msgs_monster(n)
         p = m.get('player')
         if p and p.get('pet'):
             out.append(self.msg_pet(p))
@@ -372,6 +376,8 @@ class GameSession:
             if self.opts.self_move:
                 self.send([(5, {'server_id': c.server_id, 'start_x': old[0], 'start_y': old[1], 'end_x': x,
                                 'end_y': y, 'speed': 100})])
+        elif oid == 5:
+            self.attack(f['target_id'])
         elif oid in (1, 14):
             text = f['text']
             if not self.command(text):
@@ -440,7 +446,7 @@ class GameSession:
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
-                                                 'chatter', 'battlepass'):
+                                                 'chatter', 'battlepass', 'fight'):
             return False
         if words[0].lower() == 'trade':
             if len(words) > 1 and words[1].lower() != 'off':
@@ -468,6 +474,10 @@ class GameSession:
                 self.send_friends()
             else:
                 self.send_friend_offline()
+        elif words[0].lower() == 'fight':
+            if len(words) > 1:
+                return False
+            self.fight()
         elif words[0].lower() == 'mail':
             if len(words) > 1:
                 return False
@@ -538,6 +548,92 @@ class GameSession:
         self.chatter_at += 1
         self.log('chatter', name=name, text=text)
         self.send([self.chat(p['server_id'], name, text)])
+
+    # ----- the fight: the map's monsters take hits, strike back, die and come back
+
+    def monster(self, server_id):
+        for n in (self.map() or {}).get('monsters', []):
+            if n['server_id'] == server_id:
+                return n
+        return None
+
+    def later(self, delay, messages, then=None):
+        """Messages sent by the timers `delay` seconds from now, then `then()` (in time order)."""
+        with self.due_lock:
+            self.due.append((time.monotonic() + delay, messages, then))
+            self.due.sort(key=lambda d: d[0])
+
+    def send_due(self, now):
+        while True:
+            with self.due_lock:
+                if not self.due or self.due[0][0] > now:
+                    return
+                _, messages, then = self.due.pop(0)
+            self.send(messages)
+            if then:
+                then()
+
+    def attack(self, target_id):
+        """Request 5 on a monster in view: the own character strikes, the monster is hurt and
+        strikes back; at 0 hit points it dies, leaves and comes back whole a few seconds later."""
+        n = self.monster(target_id)
+        c = self.char
+        hp = self.monster_hp.setdefault(target_id, MONSTER_HP)
+        if n is None or hp <= 0 or self.own_hp <= 0:
+            self.log('fight', target=target_id, hit=False)
+            return
+        self.hits = getattr(self, 'hits', 0) + 1
+        damage = HIT_DAMAGE[self.hits % len(HIT_DAMAGE)]
+        critical = self.hits % 3 == 0
+        hp = max(hp - damage, 0)
+        self.monster_hp[target_id] = hp
+        self.log('fight', target=target_id, hit=True, damage=damage, hp=hp)
+        self.send([(10, {'server_id': c.server_id, 'other_id': target_id, 'kind': 1, 'duration': ATTACK_MS}),
+                   (11, {'server_id': target_id, 'kind': 2 if critical else 1, 'amount': damage,
+                         'hurt_time': HURT_MS})])
+        if hp == 0:
+            self.send([(10, {'server_id': target_id, 'other_id': c.server_id, 'kind': 7})])
+            self.later(RESPAWN_SECONDS, [(7, {'server_id': target_id, 'mode': 0})] + self.msgs_monster(n),
+                       lambda: self.monster_hp.__setitem__(target_id, MONSTER_HP))
+            return
+        # The monster strikes back: a miss every third time.
+        miss = self.hits % 3 == 1
+        self.later(0.4, [(10, {'server_id': target_id, 'other_id': c.server_id, 'kind': 1, 'duration': ATTACK_MS}),
+                         (11, {'server_id': c.server_id, 'kind': 0 if miss else 1, 'amount': 0 if miss else 4,
+                               'hurt_time': 0 if miss else HURT_MS})])
+
+    def msgs_monster(self, n):
+        return [(8, {'server_id': n['server_id'], 'state_flags': 0, 'x': n['cell'][0], 'y': n['cell'][1],
+                     'facing': n.get('facing', 0), 'object': n['object'], 'relation': 0, 'action_state': 8,
+                     'level': n.get('level', 1), 'npc_id': n['npc'], 'attr63': MONSTER_CAMP})]
+
+    def fight(self):
+        """`fight`: the map's first monster attacks the own character until it falls (its hits,
+        a miss among them, and the other player once), then the character gets up again."""
+        m = self.map() or {}
+        monsters = m.get('monsters', [])
+        if not monsters:
+            return
+        n, c = monsters[0], self.char
+        self.log('fight', target=c.server_id, scenario=True)
+        at = 0.2
+        strikes = [(1, 30), (0, 0), (2, 45), (1, 30), (1, 25), (0, 0), (2, 52), (1, 28)]
+        for kind, amount in strikes:
+            self.later(at, [(10, {'server_id': n['server_id'], 'other_id': c.server_id, 'kind': 1,
+                                  'duration': ATTACK_MS}),
+                            (11, {'server_id': c.server_id, 'kind': kind, 'amount': amount,
+                                  'hurt_time': HURT_MS if kind else 0})])
+            at += 0.6
+        p = m.get('player')
+        if p:
+            self.later(at, [(10, {'server_id': n['server_id'], 'other_id': p['server_id'], 'kind': 1,
+                                  'duration': ATTACK_MS}),
+                            (11, {'server_id': p['server_id'], 'kind': 1, 'amount': 12, 'hurt_time': HURT_MS})])
+            at += 0.8
+        self.later(at, [(10, {'server_id': c.server_id, 'other_id': n['server_id'], 'kind': 7})],
+                   lambda: setattr(self, 'own_hp', 0))
+        self.later(at + REVIVE_SECONDS, [(10, {'server_id': c.server_id, 'other_id': 0, 'kind': 0})],
+                   lambda: setattr(self, 'own_hp', OWN_HP))
 
     def deliver_mail(self):
         """`mail`: the demo's two mails arrive (a player's mail with two items attached and a system
@@ -847,6 +943,7 @@ class GameSession:
         modules = getattr(o, 'modules_after', None)
         progress = getattr(o, 'progress_after', None)
         mail = getattr(o, 'mail_after', None)
+        fight = getattr(o, 'fight_after', None)
         friends = getattr(o, 'friends_after', None)
         friend_offline = None
         trade = getattr(o, 'trade_after', None)
@@ -883,6 +980,9 @@ class GameSession:
                 if progress is not None and now >= start + progress and self.state == 'ingame':
                     self.send_progress()
                     progress = None
+                if fight is not None and now >= start + fight and self.state == 'ingame':
+                    self.fight()
+                    fight = None
                 if mail is not None and now >= start + mail and self.state == 'ingame':
                     self.deliver_mail()
                     mail = None
@@ -905,6 +1005,7 @@ class GameSession:
                     battle_pass = None
                 if getattr(o, 'commands', None) and self.state == 'ingame':
                     self.run_command_file()
+                self.send_due(now)
                 if self.state != 'ingame':
                     continue
                 p = (self.map() or {}).get('player')
@@ -996,6 +1097,19 @@ FRIEND_ASKING = 'Rook'
 # The mailbox's requests (answered by GameSession.mail_request) and the flag of taken attachments.
 MAIL_REQUESTS = (256, 257, 258, 259, 267, 268, 269, 270, 353, 354, 361)
 MAIL_TAKEN = 1 << 4
+# The fight: hit points, the own character's hits in turn, action and hurt times, and the
+# seconds before a dead monster comes back and a fallen character gets up.
+MONSTER_HP = 60
+# The camps (the third pairing number, attribute 63) of the own character and of the monsters: 1
+# and 2 are partners, so each is the other's enemy and the monsters can be attacked.
+PLAYER_CAMP = 1
+MONSTER_CAMP = 2
+OWN_HP = 100
+HIT_DAMAGE = (14, 19, 23)
+ATTACK_MS = 600
+HURT_MS = 300
+RESPAWN_SECONDS = 5.0
+REVIVE_SECONDS = 3.0
 MAIL_SEND_TIME = 1772713800  # 5 March 2026
 
 

@@ -1115,6 +1115,9 @@ def main(argv=None):
     w.add_argument('--mail-after', type=float, default=None, metavar='SECONDS',
                    help='deliver the demo\'s two mails (a player\'s mail with two items, a system mail with a web '
                         'address) this long after entering (as the chat command "mail")')
+    w.add_argument('--fight-after', type=float, default=None, metavar='SECONDS',
+                   help='the map\'s monster attacks the own character until it falls, then it gets up again, this '
+                        'long after entering (as the chat command "fight")')
     w.add_argument('--friends-after', type=float, default=None, metavar='SECONDS',
                    help='send the friend list (one friend coming on-line, his status, a friend request) and '
                         'the black list this many seconds after entering')
