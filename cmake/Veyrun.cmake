@@ -62,10 +62,7 @@ set(VEYRUN_UNITY_SKIP
   client/app/procs/char_proc.cpp
   client/data/tables/pet_tables.cpp
   client/progression/modules/star_card_windows.cpp
-  client/stage/attributes/attributes_area.cpp
-  client/stage/events/events_area.cpp
   client/stage/input/stage_click.cpp
-  client/stage/objects/object_looks.cpp
   client/stage/objects/objects_area.cpp
   client/stage/picking/stage_picking.cpp
   client/ui/game_controls/dialog.cpp

@@ -7,10 +7,10 @@
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
-constexpr ClassCode kPlayerClass = 0x80000102;
 
 bool ValidSlot(int slot) { return slot >= 0 && slot < kHeadSlots; }
 
@@ -195,7 +195,7 @@ std::vector<ObjectHandle> CAttachedWnds::Update(CWndManager* wnd, CSpriteManager
         // Step 3: the window and its record go once the walk is over.
         if (r.slot == kSlotNamePlate && o && crowns.size() < kMaxCrownRefresh) {
             const Record* crown = FindRecord(kSlotCrownPlate, current);
-            if (crown && !crown->closing && o->IsKindOf(kPlayerClass)) crowns.push_back(current);
+            if (crown && !crown->closing && o->IsKindOf(class_code::kOtherPlayer)) crowns.push_back(current);
         }
         closing.push_back(r.wnd.window);
         r.closing = true;

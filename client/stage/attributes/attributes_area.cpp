@@ -15,14 +15,10 @@
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/util/format_checked.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
-constexpr ClassCode kCharacterClass = 0x80000002;
-constexpr ClassCode kPlayerClass = 0x80000102;
-constexpr ClassCode kOwnPlayerClass = 0x1102;
-constexpr ClassCode kCharacterKind = 0x102;
-constexpr ClassCode kStaticObjectClass = 0x80000004;
 // State flags: the grey look of a waiting revival, and the second level range.
 constexpr uint32_t kStateWaitingRevival = 0x8000000;
 constexpr uint32_t kStateSecondLevels = 0x2000000;
@@ -226,11 +222,11 @@ void AttributesArea::OnAttr32(CSprite* object, uint32_t value) {
 
 void AttributesArea::OnAttrShape(CSprite* object, uint32_t value) {
     CCharObject* ch = AsChar(object);
-    if (ch && (object->IsKindOf(kPlayerClass) || object->IsKindOf(kOwnPlayerClass) || IsOwn(object))) {
+    if (ch && (object->IsKindOf(class_code::kOtherPlayer) || object->IsKindOf(class_code::kOwnPlayer) || IsOwn(object))) {
         ch->ResetToIdle(false);
         ch->npcLook = int32_t(value);
         context_.RebuildCharLook(object);
-    } else if (object->IsKindOf(kStaticObjectClass)) {
+    } else if (object->IsKindOf(class_code::kStatic)) {
         sceneryShapeChanged = object->ChangeThingKeepBlocks(int32_t(value));
     } else {
         object->ChangeThing(int32_t(value), false);
@@ -355,7 +351,7 @@ void AttributesArea::OnAttr81(CSprite*, uint32_t value) { value81 = value; }
 
 void AttributesArea::OnAttr63(CSprite* object, uint32_t value) {
     CCharObject* ch = AsChar(object);
-    if (ch && (object->IsKindOf(kCharacterClass) || object->IsKindOf(kCharacterKind))) ch->pairC = uint16_t(value);
+    if (ch && (object->IsKindOf(class_code::kCharacter) || object->IsKindOf(class_code::kCharacterClient))) ch->pairC = uint16_t(value);
 }
 
 void AttributesArea::OnAttr66(CSprite* object, uint32_t value) {

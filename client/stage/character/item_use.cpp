@@ -26,6 +26,7 @@
 #include "platform/input/dxinput.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
@@ -255,7 +256,6 @@ bool CStageProc::IsBankBagItem(int itemId, int kind) {
 // ---- casting a magic ----
 
 namespace {
-constexpr ClassCode kServerCharacterClass = 0x80000002, kCharacterKindClass = 0x102;
 // The keyboard device's slot held to cast a targeted magic on the own character.
 constexpr int kSelfCastKeySlot = 3;
 constexpr int kCursorTargetFilterSet = 18, kCursorTargetFilterClear = 17, kCursorGround = 19, kCursorArea = 20;
@@ -267,7 +267,7 @@ void CStageProc::CastMagic(int magicId, bool fromQuickKey) {
     auto* own = dynamic_cast<CPlayerObject*>(ownSprite);
     if (!magic || !own) return;
     CSprite* current = spriteManager_ ? spriteManager_->GetObject(currentTarget) : nullptr;
-    if (current && !current->IsKindOf(kServerCharacterClass) && !current->IsKindOf(kCharacterKindClass)) current = nullptr;
+    if (current && !current->IsKindOf(class_code::kCharacter) && !current->IsKindOf(class_code::kCharacterClient)) current = nullptr;
     pendingMagicId = magicId;
     castFromQuickKey = fromQuickKey;
     const uint32_t filter = uint32_t(magic->flag);

@@ -12,16 +12,16 @@
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/shape/shape_frame.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
-constexpr ClassCode kChatOtherPlayerClass = 0x80000102;
 constexpr size_t kChatTextBytes = 2048;
 constexpr size_t kNpcIdDigits = 10;
 
 bool IsPlayer(CSprite* object) {
     CCharObject* ch = object ? object->AsCharObject() : nullptr;
-    return ch && (ch->IsMainPlayer() || ch->IsKindOf(kChatOtherPlayerClass));
+    return ch && (ch->IsMainPlayer() || ch->IsKindOf(class_code::kOtherPlayer));
 }
 
 }  // namespace

@@ -29,12 +29,10 @@
 #include "client/world/chars/player_object.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
-constexpr ClassCode kCharacterClass = 0x80000002;
-constexpr ClassCode kPlayerClass = 0x80000102;
-constexpr ClassCode kOwnPlayerClass = 0x1102;
 constexpr int kChatWindows = 4;
 constexpr int kQuickEmoteSlots = 4;
 constexpr int kTimeNoticeText = 692, kHasGuildText = 2615, kRewardText = 973;
@@ -53,7 +51,7 @@ int32_t Clamp32(int64_t v) {
 
 CCharObject* AsChar(CSprite* o) { return dynamic_cast<CCharObject*>(o); }
 
-bool IsPlayerCharacter(const CSprite* o) { return o && (o->IsKindOf(kPlayerClass) || o->IsKindOf(kOwnPlayerClass)); }
+bool IsPlayerCharacter(const CSprite* o) { return o && (o->IsKindOf(class_code::kOtherPlayer) || o->IsKindOf(class_code::kOwnPlayer)); }
 
 // The slot a worn-item record names for a character other than the own one.
 int OtherCharacterSlot(uint32_t slot) {
@@ -358,7 +356,7 @@ void EventsArea::OnEventToggle36(CSprite* object, uint32_t a, uint32_t b) {
 
 void EventsArea::OnEventObjectValue(CSprite* object, uint32_t a, uint32_t b) {
     CCharObject* ch = AsChar(object);
-    if (!ch || !(IsOwn(object) || object->IsKindOf(kCharacterClass)) || a < 1 || a > 9) return;
+    if (!ch || !(IsOwn(object) || object->IsKindOf(class_code::kCharacter)) || a < 1 || a > 9) return;
     if (a == 1) {
         ch->pairC = uint16_t(b);
     } else if (a <= 3) {
@@ -387,7 +385,7 @@ CCharObject* EventsArea::NamedCharacter(CSprite* object, uint32_t serverId) {
     CSpriteManager* sprites = context_.Sprites();
     CSprite* target = sprites ? sprites->GetObject(sprites->FindHandleByServerId(serverId)) : nullptr;
     CCharObject* ch = AsChar(target);
-    return ch && (IsOwn(target) || target->IsKindOf(kCharacterClass)) ? ch : nullptr;
+    return ch && (IsOwn(target) || target->IsKindOf(class_code::kCharacter)) ? ch : nullptr;
 }
 
 void EventsArea::OnEventRelation(CSprite* object, uint32_t a, uint32_t b) {

@@ -9,6 +9,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
@@ -68,7 +69,6 @@ const CursorActionRow kCursorActionRows[] = {
 // Refusals: the line to the target cell or the house grid refuses; the catch target refuses.
 constexpr int kTextRefusedCell = 1931;
 constexpr int kTextRefusedTarget = 2733;
-constexpr ClassCode kOtherPlayerClass = 0x80000102;
 constexpr int kPartyCommandA = 3, kPartyCommandB = 2;
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
@@ -92,10 +92,10 @@ void CStageProc::RunCursorAction(CCharObject* own, CSprite* picked, int x, int y
     int memberId = 0;
     switch (row->target) {
         case ClickTarget::Player:
-            if (!picked || !picked->IsKindOf(kOtherPlayerClass)) return;
+            if (!picked || !picked->IsKindOf(class_code::kOtherPlayer)) return;
             break;
         case ClickTarget::PartyMember: {
-            if (!picked || !picked->IsKindOf(kOtherPlayerClass)) return;
+            if (!picked || !picked->IsKindOf(class_code::kOtherPlayer)) return;
             const int index = party_.IndexOfMember(targetId);
             const auto members = party_.PartyMembers();
             if (index < 0 || size_t(index) >= members.size()) return;

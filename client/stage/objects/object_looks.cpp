@@ -9,16 +9,14 @@
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/script/script.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
-constexpr ClassCode kPlayerClass = 0x80000102;
-constexpr ClassCode kOwnPlayerClass = 0x1102;
-constexpr ClassCode kNpcClass = 0x80000202;
 constexpr int kDressedNpcA = 6269, kDressedNpcB = 6270;
 constexpr uint32_t kHiddenSecondFlag = 0x40;
 
-bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(kPlayerClass) || o->IsKindOf(kOwnPlayerClass)); }
+bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(class_code::kOtherPlayer) || o->IsKindOf(class_code::kOwnPlayer)); }
 
 bool Shown(const CCharObject& ch) { return !(ch.stateWord2 & kHiddenSecondFlag); }
 
@@ -47,7 +45,7 @@ void ObjectsArea::RebuildDollLooks() {
         CSprite* o = sprites->GetObject(handle);
         const auto* ch = dynamic_cast<const CCharObject*>(o);
         if (!ch) continue;
-        const bool dressedNpc = o->IsKindOf(kNpcClass) && (ch->tableId == kDressedNpcA || ch->tableId == kDressedNpcB);
+        const bool dressedNpc = o->IsKindOf(class_code::kNpc) && (ch->tableId == kDressedNpcA || ch->tableId == kDressedNpcB);
         if (IsPlayer(o) || o == context_.OwnCharacter() || dressedNpc) dressed.push_back(handle);
     }
     for (ObjectHandle handle : dressed)

@@ -26,17 +26,10 @@
 #include "client/world/maps/map_marks.h"
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/objects/class_codes.h"
 
 namespace {
 
-constexpr ClassCode kStaticClass = 0x80000004;
-constexpr ClassCode kFurnitureClass = 0x80001004;
-constexpr ClassCode kFarmClass = 0x80002004;
-constexpr ClassCode kNpcClass = 0x80000202;
-constexpr ClassCode kPetClass = 0x80010202;
-constexpr ClassCode kPlayerClass = 0x80000102;
-constexpr ClassCode kPlayerClassB = 0x1102;
-constexpr ClassCode kCharacterClass = 0x80000002;
 constexpr int kOtherPlayerObject = 999;
 constexpr int32_t kOffMapFixed = -1000 * 65536;
 constexpr int kDeadState = 7, kIdleState = 8, kWorkState = 9, kTitleState = 10, kActionTextState = 11;
@@ -48,7 +41,7 @@ constexpr int kHouseStageKind = 500;
 constexpr int kOwnHeadGearSlot = 250, kHeadGearSlot = 14;
 constexpr int kFoundPlayerText = 807;
 
-bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(kPlayerClass) || o->IsKindOf(kPlayerClassB)); }
+bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(class_code::kOtherPlayer) || o->IsKindOf(class_code::kOwnPlayer)); }
 
 void SetPlaced(CSprite* o, uint8_t placed) {
     if (auto* net = dynamic_cast<CNetObject*>(o)) net->placed = placed;
@@ -76,7 +69,7 @@ bool ObjectsArea::CrownsShown() { return !ScriptOptionOn("NoEqCrown") && !Script
 
 CSprite* ObjectsArea::SpawnStaticObject(const PlaceableRecord& m, bool hidden) {
     CSprite* o = context_.GetOrCreateObject(m.serverId, int(m.objectId));
-    if (!o || !o->IsKindOf(kStaticClass)) return nullptr;
+    if (!o || !o->IsKindOf(class_code::kStatic)) return nullptr;
     auto* net = dynamic_cast<CNetObject*>(o);
     if (net) net->status = m.stateFlags;
     o->SetDirection(FacingAngle(m.facing));
@@ -309,7 +302,7 @@ void ObjectsArea::OnNpcAppear(StageMessage message) {
         if (ch && h.actionState == kDeadState) ch->PlayDead(false);
         const auto* ownChar = dynamic_cast<const CCharObject*>(own);
         const bool enemy = ch && ownChar ? ch->IsEnemyOf(ownChar) : maps::IsEnemyOf(o, own);
-        if (o->IsKindOf(kNpcClass) && !enemy && h.actionState != kDeadState &&
+        if (o->IsKindOf(class_code::kNpc) && !enemy && h.actionState != kDeadState &&
             !(h.stateFlags & kStateBit27) && (h.stateFlags & kStateBit0)) {
             if (!(o->spriteFlags & kHiddenFlags) && npc && npc->name && *npc->name) {
                 const CStage* stage = context_.CurrentStage();
@@ -320,7 +313,7 @@ void ObjectsArea::OnNpcAppear(StageMessage message) {
             if (ch) ch->UpdateQuestMark();
         }
         if (m.dressed && ch) {
-            o->classCode = kNpcClass;
+            o->classCode = class_code::kNpc;
             ch->SetLookBytes({m.look.body, m.look.hair, m.look.height, m.look.colour, m.look.hairColour});
             ch->crownId = m.look.crownId;
             ch->items.Reset(kDressedSlots);
@@ -346,7 +339,7 @@ void ObjectsArea::OnPetAppear(StageMessage message) {
         const CharHeadRecord& h = m.head;
         CSprite* o = context_.GetOrCreateObject(h.serverId, int(h.objectId));
         if (!o) return;
-        o->classCode = kPetClass;
+        o->classCode = class_code::kPet;
         auto* ch = dynamic_cast<CCharObject*>(o);
         if (auto* net = dynamic_cast<CNetObject*>(o)) net->status = h.stateFlags;
         if (ch) ch->stateWord1 = h.stateFlags;
@@ -404,7 +397,7 @@ void ObjectsArea::OnFurnitureAppear(StageMessage message) {
     DecodeThenApply<FurnitureAppearRecord>(message, DecodeFurnitureAppear, [this](const FurnitureAppearRecord& m) {
         CSprite* o = SpawnStaticObject(m.place, false);
         if (!o) return;
-        o->classCode = kFurnitureClass;
+        o->classCode = class_code::kFurniture;
         if (auto* net = dynamic_cast<CNetObject*>(o)) net->tableId = int32_t(m.keptValue);
         context_.RefreshStageObjects();
     });
@@ -414,7 +407,7 @@ void ObjectsArea::OnFarmObjectAppear(StageMessage message) {
     DecodeThenApply<FarmObjectRecord>(message, DecodeFarmObject, [this](const FarmObjectRecord& m) {
         CSprite* o = SpawnStaticObject(m.place, false);
         if (!o) return;
-        o->classCode = kFarmClass;
+        o->classCode = class_code::kFarmPlot;
         if (auto* farm = dynamic_cast<CFarmObject*>(o)) {
             farm->state = m.state;
             farm->value = int32_t(m.keptValue);
@@ -445,7 +438,7 @@ void ObjectsArea::OnObjectLeave(StageMessage message) {
         if (!o || handle == context_.Sprites()->mainPlayer) return;
         bool fade = m.mode == 1;
         const CStage* stage = context_.CurrentStage();
-        if (o->IsKindOf(kFurnitureClass) && stage && stage->StageId() == kHouseStageKind) {
+        if (o->IsKindOf(class_code::kFurniture) && stage && stage->StageId() == kHouseStageKind) {
             o->MarkObjectBlocks(0);
             o->LeaveRoom();
             context_.RefreshStageObjects();
@@ -471,7 +464,7 @@ void ObjectsArea::OnObjectStop(StageMessage message) {
         if (!context_.Sprites()) return;
         CSprite* o = context_.Sprites()->GetObject(context_.Sprites()->FindHandleByServerId(m.serverId));
         auto* ch = dynamic_cast<CCharObject*>(o);
-        if (ch && (o->IsKindOf(kCharacterClass) || o == context_.OwnCharacter())) ch->StopMove(true);
+        if (ch && (o->IsKindOf(class_code::kCharacter) || o == context_.OwnCharacter())) ch->StopMove(true);
     });
 }
 

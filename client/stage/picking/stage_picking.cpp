@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace pick_class;
+using namespace class_code;
 
 constexpr uint8_t kDeadPose = 7;
 // The own character cannot act while this state flag is set (nor while dead); the top bit lets

@@ -8,29 +8,12 @@
 #include <span>
 
 #include "client/world/links/world_links.h"
+#include "client/world/objects/class_codes.h"
 #include "client/world/objects/sprite.h"
 
 class CCharObject;
 class CSpriteManager;
 class CStage;
-
-// Class codes of the map objects that picking tells apart.
-namespace pick_class {
-constexpr ClassCode kCharacter = 0x80000002;
-constexpr ClassCode kCharacterClient = 0x102;
-constexpr ClassCode kOwnPlayer = 0x1102;
-constexpr ClassCode kOtherPlayer = 0x80000102;
-constexpr ClassCode kNpc = 0x80000202;
-constexpr ClassCode kPet = 0x80010202;
-constexpr ClassCode kGuardNpc = 0x80020202;
-constexpr ClassCode kStatic = 0x80000004;
-constexpr ClassCode kGatherPoint = 0x80000104;
-constexpr ClassCode kStatic204 = 0x80000204;
-constexpr ClassCode kStatic404 = 0x80000404;
-constexpr ClassCode kHouse = 0x80000804;
-constexpr ClassCode kFurniture = 0x80001004;
-constexpr ClassCode kFarmPlot = 0x80002004;
-}  // namespace pick_class
 
 // What a click on the picked object would do.
 enum PickKind : int {

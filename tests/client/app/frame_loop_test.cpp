@@ -211,7 +211,10 @@ TEST_F(RenderTest, TheDebugOverlayLinesFollowTheirFormats) {
     EXPECT_EQ(lines[5].rfind("SHP=", 0), 0u);
     EXPECT_EQ(lines[5].size(), 9u);  // "%5d"
     EXPECT_EQ(lines[6], "SND= 0");
-    EXPECT_EQ(lines[7], "SHPMEM=0");
+    // The loaded pictures' bytes: the demo loads some at start-up (the floating numbers').
+    ASSERT_EQ(lines[7].rfind("SHPMEM=", 0), 0u) << lines[7];
+    EXPECT_GT(lines[7].size(), 7u);
+    EXPECT_EQ(lines[7].find_first_not_of("0123456789", 7), std::string::npos) << lines[7];
     EXPECT_EQ(lines[8], "Script:0");
     EXPECT_EQ(lines[9].rfind("ProcRun=", 0), 0u);
     EXPECT_EQ(lines[10].rfind("ProcRender=", 0), 0u);

@@ -25,7 +25,7 @@
 namespace stage_picking_test {
 
 namespace ts = testing_support;
-using namespace pick_class;
+using namespace class_code;
 
 // An object whose frame covers a box around its position; `onPixels` says whether the mouse
 // point lies on a drawn pixel of it.
