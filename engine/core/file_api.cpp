@@ -60,6 +60,15 @@ int FileOpen(const char* name, int mode) {
     return fd;
 }
 
+bool FileAppend(const char* name, const void* bytes, uint32_t n) {
+    if (!name || !*name) return false;
+    const int fd = open(Resolved(name).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const ssize_t written = n ? write(fd, bytes, n) : 0;
+    const bool closed = close(fd) == 0;
+    return written == ssize_t(n) && closed;
+}
+
 int FileCreate(const char* name, uint32_t attributes) {
     if (!name || !*name) return -1;
     std::string path = Resolved(name);

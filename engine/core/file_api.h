@@ -16,6 +16,9 @@ int FileCreate(const char* name, uint32_t attributes);
 // Creates the file only when no file of that name exists (-1 otherwise): a name taken this way
 // is this caller's even when other processes pick names in the same folder.
 int FileCreateNew(const char* name);
+// Appends the bytes to the file (made when missing) with one write: a crash leaves at most a
+// shorter last piece, never bytes of two appends mixed. True when every byte was written.
+bool FileAppend(const char* name, const void* bytes, uint32_t n);
 int FileClose(int handle);
 uint32_t FileRead(int handle, void* buffer, uint32_t n);
 uint32_t FileWrite(int handle, const void* buffer, uint32_t n);

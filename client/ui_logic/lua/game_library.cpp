@@ -46,6 +46,10 @@ void AddSystemMessageById(LuaInt textId) {
     CStageProc::AddSystemMessage(text ? text : "", kSystemKind);
 }
 
+// game.addtuitiontip, game.gettuitiontipinfo, game.throwtuitionevent and game.removetuitiontip:
+// the tutorial tip store is not reached from scripts; these read nothing and answer nothing.
+void TuitionRowNothing() {}
+
 // game.netcommand(command [, value]) and game.netcommand2(command [, a [, b]]): the generic
 // commands, an absent value sent as 0.
 void NetCommand(LuaNum command, LuaOpt<LuaNum> value) { SendNetCommand(int(command.value), value.value); }
