@@ -865,6 +865,7 @@ private:
         bool IsBagRented() override { return proc_.IsBagRented(); }
         void StartBagRentTimer() override { proc_.StartBagRentTimer(); }
         void UpdatePetInfoIcons() override { proc_.objects_.UpdatePetInfoIcons(); }
+        void ReloadStallList() override;
         EventsArea& EventLists() override { return proc_.events_; }
         void ClearSummonedPetSlot() override;
         bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify) override {

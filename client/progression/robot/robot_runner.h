@@ -1,5 +1,18 @@
-// The runner of the three auto-play robot scripts, held by the stage proc for its life. Starting
-// and stopping the scripts comes with the auto-play robot control; until then nothing runs.
+// The runner of the auto-play robot's routines, held by the stage proc for its life: the seven
+// routines of the robot scripts are started once the own items have arrived and stopped, with
+// every routine of the three robot script files, when the map changes or the proc ends.
 #pragma once
 
-class CRobotRunner {};
+class CRobotRunner {
+public:
+    void Reset() { started = false; }
+    // Nothing while started; else each routine that a loaded script holds is started (one that
+    // none holds is skipped) and the runner counts as started.
+    void Start();
+    bool IsStarted() const { return started; }
+    // Every routine of the three robot script files stops; the runner counts as stopped.
+    void Stop();
+
+private:
+    bool started = false;
+};

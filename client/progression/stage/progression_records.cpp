@@ -6,8 +6,6 @@
 #include "client/progression/robot/robot_data.h"
 #include "client/stage/stage_proc.h"
 
-void StopRobotScripts() {}
-
 // The proc receives its window manager only before Init; the views take the manager's.
 ProgressionRecords::ProgressionRecords(CStageProc& proc) : proc_(proc) {
     CWndManagerEx* windows = proc.procManager_ ? proc.procManager_->wndManager_ : proc.wndManager_;

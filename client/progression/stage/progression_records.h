@@ -21,15 +21,12 @@
 #include "client/progression/robot/robot_runner.h"
 #include "client/progression/roulette/roulette.h"
 #include "client/progression/trade/trade_slots.h"
+#include "client/progression/trade/twist_egg_queue.h"
 #include "client/progression/treasure_map/treasure_map.h"
 #include "client/progression/world_boss/world_boss_info.h"
 #include "client/stage/stage_features.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/world/links/world_links.h"
-
-// Stops every running routine of the three robot scripts (none run until the auto-play
-// scripts exist).
-void StopRobotScripts();
 
 class ProgressionRecords;
 
@@ -88,7 +85,13 @@ public:
     bool RobotSave() override;
     bool RobotIsDirty() override;
     void RobotDelete() override;
-    void StopRobotScripts() override { ::StopRobotScripts(); }
+    void StopRobotScripts() override { robotRunner.Stop(); }
+    void RobotStart() override { robotRunner.Start(); }
+    bool CapsuleEnqueue(uint64_t serial) override { return twistEggs.Enqueue(serial); }
+    void CapsuleStart(uint32_t ownHandle) override { twistEggs.Start(ownHandle); }
+    bool CapsuleWaiting() override { return twistEggs.HasWaiting(); }
+    uint64_t CapsuleTakeNext() override { return twistEggs.TakeNext(); }
+    void CapsuleEnd() override { twistEggs.End(); }
     void DeleteMiniGame() override { miniGame.reset(); }
     void DeleteTreasureMaps() override;
     void FillTreasureMapPanel(int panelKind, uint32_t mapId, int stageId, uint32_t pieces, uint32_t spawnIndex,
@@ -141,6 +144,7 @@ public:
     }
 
     CTradeSlots tradeSlots;
+    CTwistEggQueue twistEggs;
     CItemLockMode itemLock;
     CWorldBossInfo worldBoss;
     CRobotRunner robotRunner;

@@ -58,6 +58,13 @@ public:
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
     bool OwnStallOpen() override { return stalls.open; }
+    bool LoadStallList(int serverNumber, const char* charName) override { return stalls.Load(serverNumber, charName); }
+    bool StallSetupActive() override { return stalls.setupActive; }
+    // The buy list's high half is the item id's sign extension.
+    bool StallListsItem(uint64_t serial, int32_t itemId) override {
+        return stalls.HasSellItem(uint32_t(serial), uint32_t(serial >> 32)) ||
+               stalls.HasBuyItem(uint32_t(itemId), itemId < 0 ? 0xFFFFFFFFu : 0u);
+    }
     // The fitting room, then the salon.
     void DeletePreviews() override;
     std::vector<uint32_t> GetFurnitureObjectKeys() override;

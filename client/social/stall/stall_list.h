@@ -1,13 +1,62 @@
 // The own stall's setups (sell and buy rows), saved per server and character when the world is
-// left. The rows and the file come with the stall feature; until then nothing is saved.
+// left and read again when the bag's items arrive. The rows answer the item-use and drag checks;
+// reading and writing the file come with the stall feature (until then nothing is read or saved).
 #pragma once
+#include <cstdint>
+#include <vector>
+
+// One listed item: the sell list keys it by the bag item's serial, the buy list by the item id
+// (its high half the id's sign extension).
+struct StallEntry {
+    uint32_t idLow = 0;
+    uint32_t idHigh = 0;
+    int32_t count = 0;
+    int32_t price = 0;
+};
 
 class CStallList {
 public:
+    // Appends an entry unless its key is listed already (false then).
+    bool AddSell(uint32_t serialLow, uint32_t serialHigh, int32_t count, int32_t price) {
+        return Add(sell, serialLow, serialHigh, count, price);
+    }
+    bool AddBuy(uint32_t idLow, uint32_t idHigh, int32_t count, int32_t price) {
+        return Add(buy, idLow, idHigh, count, price);
+    }
+    bool HasSellItem(uint32_t serialLow, uint32_t serialHigh) const { return Has(sell, serialLow, serialHigh); }
+    bool HasBuyItem(uint32_t idLow, uint32_t idHigh) const { return Has(buy, idLow, idHigh); }
+    void Clear() {
+        sell.clear();
+        buy.clear();
+    }
+
     // Writes "save/data/<server><character>.txt" (the character's name one safe path component);
     // false when nothing was written, which is always until the stall feature exists.
     bool Save(int serverNumber, const char* charName) { return false; }
+    // Reads the setup again for the character's bag: both lists are emptied first; false when no
+    // file was read, which is always until the stall feature exists (the lists stay empty, as
+    // after a missing file).
+    bool Load(int serverNumber, const char* charName) {
+        Clear();
+        return false;
+    }
 
-    // Set while the own stall sells (the stall messages set and clear it).
+    std::vector<StallEntry> sell;
+    std::vector<StallEntry> buy;
+    // Set while the own stall sells (the stall messages set and clear it), and while the player
+    // sets the stall up (the item use refuses listed items then).
     bool open = false;
+    bool setupActive = false;
+
+private:
+    static bool Has(const std::vector<StallEntry>& list, uint32_t low, uint32_t high) {
+        for (const StallEntry& e : list)
+            if (e.idLow == low && e.idHigh == high) return true;
+        return false;
+    }
+    static bool Add(std::vector<StallEntry>& list, uint32_t low, uint32_t high, int32_t count, int32_t price) {
+        if (Has(list, low, high)) return false;
+        list.push_back({low, high, count, price});
+        return true;
+    }
 };

@@ -3,7 +3,9 @@
 // item list (26).
 #include "client/stage/character/character_area.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "client/app/procs/login_proc.h"
 #include "client/stage/char_info_wnd.h"
@@ -16,6 +18,7 @@
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_places.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/script_refs.h"
 #include "client/world/chars/char_object.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/tables/item_tables.h"
@@ -37,7 +40,9 @@ namespace {
 
 constexpr int kDeadActionState = 7;
 constexpr uint8_t kQuickItemBySerial = 4;
-constexpr int kPetResurrectProgress = 2967;
+constexpr int kPetResurrectProgress = 2967, kPetResurrectCost = 2966;
+// The number mode of the pet cost: an unsigned number read through its binding.
+constexpr uint32_t kPetCostNumberMode = kWndTextUnsigned | kWndTextByRef;
 
 bool IsWndOpen(CWndManager* manager, const char* name) {
     CWndBase* wnd = maps::WindowOfGlobal(manager, name);
@@ -284,11 +289,17 @@ void CharacterArea::OnPetData(StageMessage message) {
     });
 }
 
+CharacterArea::~CharacterArea() { GetScriptRefs().RevokeObject(&petCostBinding_); }
+
 void CharacterArea::OnPetResurrect(StageMessage) {
     GetLua().CallFunction("CreatePetResurrectWnd");
     GetStageUi().UpdatePetResurrectList();
     CWndManagerEx* windows = context_.Windows();
     CWndBase* wnd = maps::WindowOfGlobal(windows, "WND_PET_RESURRECT");
+    if (auto* cost = dynamic_cast<CWndStatic*>(maps::ChildOf(windows, wnd, kPetResurrectCost))) {
+        if (!petCostToken_) petCostToken_ = GetScriptRefs().Issue(&petCostBinding_, ScriptRefKind::BoundNumber, ScriptRefLife::Owned);
+        cost->BindNumber(petCostToken_, kPetCostNumberMode);
+    }
     if (auto* bar = dynamic_cast<CWndProgress*>(maps::ChildOf(windows, wnd, kPetResurrectProgress))) {
         const OwnMirror& m = context_.Mirror();
         bar->SetRange(0, m.attribute7);
@@ -324,6 +335,7 @@ void CharacterArea::OnItemsAdd(StageMessage message) {
             if (const CItem* stored = items.GetAt(r.record[37] | r.record[38] << 8)) WatchInscription(*stored);
         }
         if (m.count > 0) {
+            context_.ReloadStallList();
             context_.UpdateBankMoneyMirror();
             GetStageUi().UpdateItemUI();
             if (context_.IsBagRented()) context_.StartBagRentTimer();
@@ -334,6 +346,7 @@ void CharacterArea::OnItemsAdd(StageMessage message) {
         context_.PlayAreaMusic();
         // Refresh flag bit 1 (the frame's deferred refresh).
         context_.RequestRefresh(2u);
+        context_.Progression().RobotStart();
         context_.EntryPartArrived(2u);
     });
 }
@@ -362,6 +375,17 @@ bool LookSlot(int slot, bool withPetEquipment) {
 
 void ChatLine(const std::string& text) { UiWindowLogic().AddSystemMessage(text.c_str(), kSystemLineKind); }
 
+// A data format printed with an item's count: the checked formatter uses up an argument at every
+// conversion, also one that does not fit (it shows "??"), so each conversion is given the count
+// of its own and "%s got %d" reads "?? got 5" rather than losing the count to the text.
+std::string CountLine(const char* format, int32_t count) {
+    // At most one argument for every '%' and every '*' (a width or precision taken from the list).
+    const std::string_view text(format);
+    const size_t conversions = size_t(std::count(text.begin(), text.end(), '%') + std::count(text.begin(), text.end(), '*'));
+    const std::vector<FormatArg> counts(conversions, FormatArg(count));
+    return FormatCheckedArgs(format, counts);
+}
+
 }  // namespace
 
 CItems& CharacterArea::EquipView() {
@@ -382,7 +406,7 @@ void CharacterArea::WatchInscription(const CItem& item) {
 void CharacterArea::OnItemStored(const CItem& item) {
     WatchInscription(item);
     if (item.define && item.ItemType() == kMessageItemType && item.define->description && *item.define->description)
-        ChatLine(FormatCheckedString(item.define->description, item.header.count));
+        ChatLine(CountLine(item.define->description, item.header.count));
     const int slot = item.header.slot;
     if (item.Container() == context_.GetContainer(kBankContainer) && slot >= kFirstBankBag && slot <= kLastBankBag) {
         CLua& lua = GetLua();
@@ -438,6 +462,7 @@ void CharacterArea::OnItemsChange(StageMessage message) {
                 container->DeleteSlot(c.slot);
             }
         }
+        context_.Progression().RobotDropMissingItems();
         if (m.count < 1) return;
         IStageUi& ui = GetStageUi();
         context_.UpdateBankMoneyMirror();
@@ -456,6 +481,7 @@ void CharacterArea::OnItemsChange(StageMessage message) {
         ui.UpdatePetResurrectList();
         ui.UpdateWordPrizeList();
         UiUpdateExchangeWnd(0);
+        context_.Progression().TimeLimitOffersCheckItems();
         if (rentTimerPending && context_.IsBagRented()) context_.StartBagRentTimer();
         rentTimerPending = false;
     });

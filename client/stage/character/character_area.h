@@ -12,6 +12,7 @@
 
 #include "client/stage/attributes/attribute_mirrors.h"
 #include "client/stage/net/msg_reader.h"
+#include "client/ui/wnd/wnd_bound_value.h"
 
 class CItem;
 class CItems;
@@ -82,6 +83,8 @@ public:
         virtual bool IsBagRented() = 0;
         virtual void StartBagRentTimer() = 0;
         virtual void UpdatePetInfoIcons() = 0;
+        // The stall setup read again for the own character (the server number and its name).
+        virtual void ReloadStallList() = 0;
     };
 
     // The own character's combat values as the full messages bring them (the stat block's
@@ -107,6 +110,10 @@ public:
     };
 
     explicit CharacterArea(Context& context) : context_(context) {}
+    // The pet cost binding is revoked: no window shows the value after the area.
+    ~CharacterArea();
+    CharacterArea(const CharacterArea&) = delete;
+    CharacterArea& operator=(const CharacterArea&) = delete;
 
     // The message handlers (stage_messages.def, area Character).
     void OnSelfAppear(StageMessage message);
@@ -151,6 +158,8 @@ public:
     int skillCount = 0;
     std::array<uint16_t, 9> skillIds{};
     std::array<uint32_t, 9> skillValues2{};
+    // The pet cost that the pet resurrection window's number shows, live (message 102 binds it).
+    uint32_t petCost = 0;
     // Set by the quick-command table; the quick-command window takes it.
     bool quickCommandsChanged = false;
     // Kept over a map change: the achievement done list (one byte an entry) and the crown seen
@@ -189,4 +198,7 @@ private:
     std::unique_ptr<CItems> equipView_;
     int dollSwitch_ = 0;
     bool dollHeadSwitch_ = true;
+    // The record the pet cost's script reference names (issued on the first message 102).
+    WndBoundNumber petCostBinding_ = WndBoundNumber::Of(&petCost);
+    uint32_t petCostToken_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "client/data/tables/object_env.h"
 #include "client/stage/char_info_wnd.h"
 #include "client/stage/events/events_area.h"
+#include "client/app/settings/login_state.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/icon_shape.h"
@@ -67,6 +68,9 @@ std::string CharInfoWindows() {
         out << "<icon id=\"" << id << "\" dir=\"wnd\" normal=\"a\" attrib=\"0x400\" basebias=\"" << id << "\"/>\n";
     }
     for (int id : {21001, 21002, 103}) out << "<color id=\"" << id << "\" normal=\"1,2,3,255\"/>\n";
+    // The pet resurrection window and its cost number.
+    out << "<window id=\"2960\" class=\"1\" style=\"0x1\" range=\"0,0,200,200\"/>\n";
+    out << "<window id=\"2966\" class=\"2\" style=\"1\" range=\"0,0,60,16\"/>\n";
     out << "</root>\n";
     return out.str();
 }
@@ -793,9 +797,9 @@ TEST_F(ItemMessages, ChangesStoreAndDeleteWithTheirLines) {
     EXPECT_EQ(Own(), "40:4001x5 41:4002x6 42:4003x7") << "the unknown kind between them is one byte";
     const auto lines = stage_test::SeamCallsOf("AddSystemMessage");
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].args.at(0), "?? got ??") << "the count is no text: ??; the second conversion has no argument left";
+    EXPECT_EQ(lines[0].args.at(0), "?? got 5") << "the count is no text: ??; the second conversion shows the count";
     EXPECT_EQ(lines[1].args.at(0), "??") << "%n writes nothing";
-    EXPECT_EQ(lines[2].args.at(0), "got 7 (??)") << "the count fills its conversion";
+    EXPECT_EQ(lines[2].args.at(0), "got 7 (7)") << "the count fills every conversion that fits it";
     w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": [{\"kind\": 2, \"container\": 7, \"slot\": 40}, "
                                                      "{\"kind\": 2, \"container\": 1, \"slot\": 60000}]}"));
     EXPECT_EQ(Own(), "40:4001x5 41:4002x6 42:4003x7") << "an unknown container or a slot outside changes nothing";
@@ -813,15 +817,53 @@ TEST_F(ItemMessages, InscribedItemSetsAndClearsTheWatchedName) {
     EXPECT_EQ(w->proc().watchedPlayerName, "A very long name over 24") << "within the inscription's 24 bytes";
 }
 
+// Message 26 reads the stall setup again (server number, own name) and refreshes the item window
+// only when it brought items; it starts the auto-play routines every time.
 TEST_F(ItemMessages, ItemListRefreshesTheItemWindowsAndTheDeferredRefresh) {
     w->proc().deferredRefresh.requests = 0;
+    GetLoginState().serverId = 7;
     w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(45, 2001, 1, 30) + "]}"));
     const std::string crown = "AttachOwnCrownPlate(" + std::to_string(w->Own()->handle) + ")";
-    EXPECT_EQ(w->Calls(), "UpdateItemUI() UpdateFurnitureInfoWnd(1) " + crown + " UpdateQuickCommandWnd()");
+    EXPECT_EQ(w->Calls(), "LoadStallList(7 Aster) UpdateItemUI() UpdateFurnitureInfoWnd(1) " + crown +
+                              " UpdateQuickCommandWnd() RobotStart()");
     EXPECT_EQ(w->proc().deferredRefresh.requests & 2u, 2u);
     w->ClearCalls();
     w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": []}"));
-    EXPECT_EQ(w->Calls(), "UpdateFurnitureInfoWnd(1) " + crown + " UpdateQuickCommandWnd()") << "no records: no item window";
+    EXPECT_EQ(w->Calls(), "UpdateFurnitureInfoWnd(1) " + crown + " UpdateQuickCommandWnd() RobotStart()")
+        << "no records: no stall setup and no item window";
+    GetLoginState().serverId = 0;
+}
+
+// Message 27 tidies the auto-play item lists after every walk, and with at least one change
+// refreshes the item windows and ends with the time-limited offers' item check.
+TEST_F(ItemMessages, ItemChangesTidyTheAutoPlayListsAndCheckTheOffers) {
+    w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(46, 2001, 1, 31) + "]}"));
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": [{\"kind\": 2, \"container\": 1, \"slot\": 31}]}"));
+    EXPECT_EQ(w->Calls(), "IsDraggingFrom(1 31) RobotDropMissingItems() UpdateItemUI() UpdateQuickCommandWnd() "
+                          "UpdateQuestContent() UpdateQuestTrack() UpdateGuildContribList() RefreshSaleWnd() "
+                          "UpdateBankWnd() GameMenu() UpdateMallItemUI() UpdatePetResurrectList() "
+                          "UpdateWordPrizeList() UpdateExchangeWnd(0) TimeLimitOffersCheckItems()");
+    w->ClearCalls();
+    w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": []}"));
+    EXPECT_EQ(w->Calls(), "RobotDropMissingItems()") << "no change: the lists only";
+}
+
+// Message 102 binds the resurrection window's cost number to the pet cost, live.
+TEST_F(ItemMessages, PetResurrectionWindowShowsThePetCostLive) {
+    CWndBase* wnd = w->h.wnd.CreateWnd(2960, 0, 0, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    auto* cost = dynamic_cast<CWndStatic*>(w->h.wnd.CreateWnd(2966, wnd->handle, 0, nullptr));
+    ASSERT_NE(cost, nullptr);
+    GetLua().SetGlobalInt("WND_PET_RESURRECT", int(wnd->handle));
+    w->proc().Character().petCost = 4500;
+    EXPECT_EQ(cost->ShownText(), "");
+    w->h.Receive({102, 0});
+    EXPECT_EQ(cost->ShownText(), "4500");
+    w->proc().Character().petCost = 4294967295u;
+    EXPECT_EQ(cost->ShownText(), "4294967295") << "followed live, as an unsigned number";
+    w->h.Receive({102, 0});
+    EXPECT_EQ(cost->ShownText(), "4294967295") << "a second message binds the same value";
 }
 
 // The rented bag's refresh: message 26 starts it while the rented bag is active, message 27 when

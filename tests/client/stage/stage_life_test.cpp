@@ -679,6 +679,17 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->OwnStallOpen();
         s->NameListContains(1, "Bob");
         s->AddToNameList(0, "Ann");
+        s->LoadStallList(3, "Wren");
+        p->RobotStart();
+        p->RobotDropMissingItems();
+        p->TimeLimitOffersCheckItems();
+        s->StallSetupActive();
+        s->StallListsItem(0x100000002ull, -5);
+        p->CapsuleEnqueue(9);
+        p->CapsuleStart(66560);
+        p->CapsuleWaiting();
+        p->CapsuleTakeNext();
+        p->CapsuleEnd();
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -724,6 +735,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TradeSlotUsed", {"3"}}, {"TradeClear", {}},
         {"OwnStallOpen", {}},
         {"NameListContains", {"1", "Bob"}}, {"AddToNameList", {"0", "Ann"}},
+        {"LoadStallList", {"3", "Wren"}}, {"RobotStart", {}}, {"RobotDropMissingItems", {}},
+        {"TimeLimitOffersCheckItems", {}}, {"StallSetupActive", {}}, {"StallListsItem", {"4294967298", "-5"}},
+        {"CapsuleEnqueue", {"9"}}, {"CapsuleStart", {"66560"}}, {"CapsuleWaiting", {}},
+        {"CapsuleTakeNext", {}}, {"CapsuleEnd", {}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
