@@ -396,6 +396,8 @@ class GameSession:
                 self.send([(295, {'status': 1, 'sender': c.name, 'receiver': f['name'], 'text': f['text']})])
         elif oid == 296:
             self.send([(296, {'sender_id': c.server_id, 'kind': f['kind'], 'name': c.name, 'text': f['text']})])
+        elif oid == 359:
+            self.send([(408, {'success': 1, 'task_id': f['task_id'], 'text': made_up_translation(f['text'])})])
         elif oid in MAIL_REQUESTS:
             self.mail_request(oid, f)
         elif oid in (46, 306):
@@ -1149,6 +1151,13 @@ CROWD_MAX = 100
 # The lines the map's other player says in turn ("chatter", --chatter-every).
 CHATTER_LINES = ['Fine weather for a walk.', 'Has anyone seen my pup?', 'The festival starts at noon.']
 CROWD_FIRST_ID = 39001
+
+
+def made_up_translation(text):
+    """The local server's answer to a translation request (out-id 359): "T:" and the text
+    reversed; a text with bytes above 0x7F (double-byte characters, which reversing would break)
+    keeps its order."""
+    return 'T:' + (text[::-1] if all(ord(ch) < 0x80 for ch in text) else text)
 
 
 def sweep_messages(seed):

@@ -5,10 +5,12 @@
 #include "client/social/friends/friend_messages.h"
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_window.h"
+#include "client/social/translate/translate_rows.h"
 #include "client/stage/stage_proc.h"
 
 // The translation cache works in the client's language.
-SocialRecords::SocialRecords(CStageProc& proc) : translate(GetLanguageIndex()), proc_(proc) {}
+SocialRecords::SocialRecords(CStageProc& proc)
+    : translate(GetLanguageIndex(), TranslateController::kCacheEntries, &proc), proc_(proc) {}
 
 // The GvG manager, then the guild-application lists, go before the records constructed with the
 // set.
@@ -60,12 +62,17 @@ bool SocialUiServices::FriendTotals(int* all, int* online) {
     return true;
 }
 
+void SocialUiServices::Translate(WndHandle staticHandle, WndHandle buttonHandle) {
+    records_.translate.TranslateChatLine(staticHandle, buttonHandle);
+}
+
 SocialRecords* SocialRecordsOf(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }
 
 void RegisterSocialStageRecords() {
     RegisterMailMessageHandlers();
     RegisterFriendMessageHandlers();
     RegisterMailRows();
+    RegisterTranslateRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });

@@ -33,6 +33,8 @@ public:
     int FriendGroupSize(const char* group) override;
     int FriendGroupOnline(const char* group) override;
     bool FriendTotals(int* all, int* online) override;
+    // A chat view's translate button pressed: the controller translates the entry beside it.
+    void Translate(WndHandle staticHandle, WndHandle buttonHandle) override;
 
 private:
     SocialRecords& records_;
@@ -72,7 +74,7 @@ public:
     void RemoveFurnitureRecord(uint32_t key) override { placedFurniture.erase(key); }
     bool IsFurnitureEditing() override { return furnitureEditing; }
     void OnTranslateResult(uint64_t taskId, const char* text, bool success) override {
-        translate.OnTranslateResult(taskId, text, success);
+        translate.OnResult(taskId, text, success);
     }
 
     CFriendList friends;

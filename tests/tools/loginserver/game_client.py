@@ -93,6 +93,13 @@ def shout(kind, text):
     return req(296, b'\0' * 4 + bytes([kind]) + struct.pack('<H', len(raw) + 1) + b'\0' * 4 + b'\0\0' + raw + b'\0')
 
 
+def translate(task_id, language, raw):
+    """Out-id 359: a translation request for the bytes raw."""
+    code = language.encode('latin-1')[:19]
+    return req(359, b'\x01' + b'\0' * 7 + struct.pack('<Q', task_id) + code + b'\0' * (20 - len(code)) + b'\0' * 4 +
+               raw + b'\0')
+
+
 def command13(first, second, kind):
     return req(13, struct.pack('<IIB', first, second, kind))
 

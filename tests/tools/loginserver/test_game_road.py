@@ -120,6 +120,14 @@ class Road(unittest.TestCase):
         self.assertEqual((m[6], m[48:56]), (2, b'hear me\0'))
         g.send(gc.chat('plain line'))
         self.assertIn(b'plain line', g.until(23)[-1])
+        # A translation request is answered under its task id with the made-up translation.
+        for task, raw, made_up in ((0x100000002, b'hola amigo', b'T:ogima aloh'),
+                                   (7, b'\xb3\x5c\xa4\xa4', b'T:\xb3\x5c\xa4\xa4')):
+            g.send(gc.translate(task, 'zh-TW', raw))
+            m = g.until(408)[-1]
+            self.assertEqual(m[2], 1)
+            self.assertEqual(struct.unpack_from('<Q', m, 11)[0], task)
+            self.assertEqual(m[43:], made_up + b'\0')
         g.send(gc.chat('kick'))
         with self.assertRaises((EOFError, ConnectionError, OSError)):
             while True:
