@@ -405,6 +405,10 @@ SERVER = {
     71: ('TradeMoney', [(2, 'u32', 'amount')], 6, None),
     72: ('TradeClose', [(2, 'u8', 'reason')], 3, None),
     73: ('TradeResult', [], 2, ('text', 'name')),
+    # The collection book: the slot mask (bit type x 4 + page: a fifth slot), eight counts, then
+    # the codes of types 0 to 7 in turn; "codes" holds one list a type, "counts" defaults to
+    # their lengths. A code: page in bits 30-31, key 20-29, slot 17-19, value 0-16.
+    342: ('CollectionData', [(2, 'u32', 'slot_mask'), (6, 'u16*8', 'counts')], 22, ('groups', 'counts', 'codes')),
 }
 for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
@@ -535,6 +539,8 @@ def layout_length(mid, obj):
         return n + len(_module_tail(tail, obj))
     if tail[0] == 'counted':
         return n + len(_counted_tail(tail, obj))
+    if tail[0] == 'groups':
+        return n + 4 * sum(len(g) for g in obj.get(tail[2], []))
     sub = tail[2].get(int(obj.get(tail[1], 0)))
     return n + (layout_size(sub) if sub is not None else 0)
 
@@ -595,6 +601,11 @@ def encode_server(mid, obj):
         obj.setdefault(tail[1], len(obj.get(tail[0], [])))
     if tail and tail[0] == 'counted':
         obj.setdefault(tail[1], len(_counted_bytes(tail, obj)))
+    if tail and tail[0] == 'groups':
+        groups = list(obj.get(tail[2], []))
+        if len(groups) > 8:
+            raise EncodeError('message %d: %d code groups, at most 8' % (mid, len(groups)))
+        obj.setdefault(tail[1], [len(g) for g in groups] + [0] * (8 - len(groups)))
     if tail and tail[0] == 'extra':
         record = dict(obj.get(tail[1], {}))
         record['extra_length'] = len(_extra(record))
@@ -623,6 +634,8 @@ def encode_server(mid, obj):
             data += _module_tail(tail, obj)
         elif tail[0] == 'counted':
             data += _counted_tail(tail, obj)
+        elif tail[0] == 'groups':
+            data += b''.join(struct.pack('<I', int(c) & 0xFFFFFFFF) for g in obj.get(tail[2], []) for c in g)
         elif tail[0] == 'variant':
             sub = tail[2].get(int(obj.get(tail[1], 0)))
             if sub is None:
@@ -763,6 +776,14 @@ def decode_server(data):
                     raise ValueError('message %d: the text does not end with the message' % mid)
                 out[tail[4]] = _s(data[at:z])
                 at = len(data)
+        elif tail[0] == 'groups':
+            groups = []
+            for n in out[tail[1]]:
+                if at + 4 * n > len(data):
+                    raise ValueError('message %d: codes past the end' % mid)
+                groups.append(list(struct.unpack_from('<%dI' % n, data, at)))
+                at += 4 * n
+            out[tail[2]] = groups
         elif tail[0] == 'variant':
             sub = tail[2].get(out[tail[1]])
             if sub is not None:
@@ -1036,6 +1057,29 @@ DEMO_BATTLE_PASS = [
            'weekly_random': [{'id': 8, 'value': 1}]}),
     (398, {'period': 1, 'fixed': [{'id': 1, 'value': 4}, {'id': 2, 'value': 1}], 'random': [{'id': 4, 'value': 1}]}),
 ]
+# The collection book: every type with codes (page 3 and key 1023 in type 0, a slot 4 on a page
+# with a fifth slot, a bonus code of type 7), then an empty book.
+def collection_code(page, key, slot, value):
+    return (page & 3) << 30 | (key & 0x3FF) << 20 | (slot & 7) << 17 | (value & 0x1FFFF)
+
+
+SAMPLES[342] = [{'slot_mask': 1 << 4, 'codes': [
+    [collection_code(0, 1, 0, 40), collection_code(3, 1023, 1, 0x1FFFF)],
+    [collection_code(0, 2, 4, 25)], [collection_code(1, 3, 0, 7)], [], [], [collection_code(2, 4, 2, 9)], [],
+    [collection_code(0, 5, 0, 40), collection_code(0, 5, 0, 10)]]},
+    {'slot_mask': 0, 'codes': []}]
+# The demo character's book: two entries of the first type (Level 1 and 2 of the demo's
+# collection table) and a bonus entry.
+DEMO_COLLECTION = {'slot_mask': 0, 'codes': [
+    [collection_code(0, 1, 0, 12), collection_code(0, 2, 0, 30)], [], [], [], [], [], [],
+    [collection_code(0, 1, 0, 5)]]}
+# The demo character's crowns: crowns 1 and 2, neither seen before (message 2's set, bit n of
+# byte n / 8), crown 1 worn.
+DEMO_CROWNS = [0x06] + [0] * 127
+DEMO_CROWN_WORN = 1
+# The demo character's emotes: the first ten that need buying are bought (message 92).
+DEMO_EMOTES = [1] * 10 + [0] * 56
+
 # Message 29: one record of every event code that has a handler, with values a handler takes,
 # eight records a message; then a costume change of the town's other player (code 1, slot 243:
 # his body place).

@@ -5,6 +5,7 @@
 
 #include "client/app/shell_links.h"
 #include "client/progression/battle_pass/battle_pass_rows.h"
+#include "client/progression/collection/collection_rows.h"
 #include "client/progression/modules/module_rows.h"
 #include "engine/util/user_files.h"
 
@@ -80,4 +81,5 @@ void RegisterProgressionLinks() {
     SetShellProgressionLinks(&links);
     RegisterModuleRows();
     RegisterBattlePassRows();
+    RegisterCollectionRows();
 }

@@ -112,8 +112,30 @@ void RegisterProgressionStageRecords() {
     });
 }
 
-bool ProgressionRecords::StoreCollectionEntry(uint32_t index, uint32_t packed) {
-    if (!UnpackCollectionEntry(*collections, index, packed)) return false;
-    collections->Recount();
+bool ProgressionRecords::CollectionAddCode(int type, uint32_t code) {
+    if (type < 0 || type >= CCollectionData::kTypes) return false;
+    UnpackCollectionEntry(*collections, type, code);
+    collections->Recompute();
     return true;
+}
+
+void ProgressionRecords::CollectionSetSlotMask(uint32_t mask) {
+    collections->SetSlotMask(mask);
+    collections->Recompute();
+}
+
+void ProgressionRecords::CollectionLoad(uint32_t slotMask, std::span<const uint16_t> counts,
+                                        std::span<const uint32_t> codes) {
+    collections->Init();
+    collections->SetSlotMask(slotMask);
+    size_t next = 0;
+    for (int type = 0; type < CCollectionData::kTypes && size_t(type) < counts.size(); ++type)
+        for (uint16_t k = 0; k < counts[size_t(type)] && next < codes.size(); ++k)
+            UnpackCollectionEntry(*collections, type, codes[next++]);
+    collections->Recompute();
+}
+
+void ProgressionRecords::SetEmoteList(std::span<const uint8_t> flags) {
+    for (int i = 0; i < CEmoteData::kEmotes; ++i)
+        emotes.SetPurchased(i, size_t(i) < flags.size() && flags[size_t(i)] != 0);
 }

@@ -100,15 +100,17 @@ public:
     bool SetQuickEmote(int slot, int emote) override { return emotes.SetQuickEmote(slot, emote); }
     void CrownSetOwned(int id, bool owned) override { crowns.SetOwned(id, owned); }
     void CrownSetEquipped(int id) override { crowns.SetEquipped(id); }
-    void CrownCopyOwnedSet(std::span<const uint8_t> bits) override { crowns.CopyOwnedSet(bits); }
-    void SetPrestige(int id, int value) override { crowns.SetPrestige(id, value); }
-    bool StoreCollectionEntry(uint32_t index, uint32_t packed) override;
-    void SetCollectionTotal(uint32_t total) override { collections->SetTotal(total); }
+    void CrownSetPrestigeLevel(int level) override { crowns.SetPrestigeLevel(level); }
+    bool CollectionAddCode(int type, uint32_t code) override;
+    void CollectionSetSlotMask(uint32_t mask) override;
     void CloseCollection() override { collections->SetClosed(true); }
+    void CollectionLoad(uint32_t slotMask, std::span<const uint16_t> counts, std::span<const uint32_t> codes) override;
+    int EmoteMotionId(int emote) override { return GetEmoteMotionId(emote); }
+    std::string EmoteVoiceFile(int emote, bool sexFlag) override { return GetEmoteVoiceFile(emote, sexFlag); }
     void RefreshAvailableQuests(int level, uint32_t relation) override { questBook.RefreshAvailable(level, relation); }
     void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
     bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
-    void SetEmoteList(std::span<const uint8_t> flags) override { emotes.SetAvailable(flags); }
+    void SetEmoteList(std::span<const uint8_t> flags) override;
     void BattlePassSetState(int32_t state) override { battlePass.SetState(state); }
     void BattlePassSetSeason(int32_t seasonId, int32_t exp, int32_t level, int32_t claimedFree, int32_t claimedPaid,
                              uint8_t bought, uint8_t closed) override {

@@ -490,8 +490,7 @@ void EventsArea::OnEventCrownEquip(CSprite* object, uint32_t a, uint32_t b) {
 
 void EventsArea::OnEventPrestige(CSprite*, uint32_t a, uint32_t) {
     if (!context_.OwnCharacter()) return;
-    const PrestigeDefine* record = a != 0 && a <= 0x7FFFFFFFu ? datas::GetPrestigeData(int(a)) : nullptr;
-    context_.Progression().SetPrestige(int(std::min<uint32_t>(a, 0x7FFFFFFF)), record ? record->prestige_value : 0);
+    context_.Progression().CrownSetPrestigeLevel(int(std::min<uint32_t>(a, 0x7FFFFFFF)));
     GetStageUi().UpdateCrownPrestigePanel();
     GetStageUi().UpdatePrestigeList();
 }
@@ -501,13 +500,15 @@ void EventsArea::OnEventCollectionClose(CSprite*, uint32_t, uint32_t) {
     GetLua().CallFunction("CloseCltnWnd");
 }
 
+// a: the collection type (0 to 7), b: the collection code.
 void EventsArea::OnEventCollection(CSprite*, uint32_t a, uint32_t b) {
-    if (!context_.Progression().StoreCollectionEntry(a, b)) return;
+    if (a > 0x7FFFFFFFu || !context_.Progression().CollectionAddCode(int(a), b)) return;
     GetStageUi().UpdateCollectionWnd();
 }
 
+// a: the slot mask (bit type x 4 + page: that page has a fifth slot).
 void EventsArea::OnEventCollectionValue(CSprite*, uint32_t a, uint32_t) {
-    context_.Progression().SetCollectionTotal(a);
+    context_.Progression().CollectionSetSlotMask(a);
     GetStageUi().UpdateCollectionWnd();
 }
 

@@ -5,10 +5,12 @@
 #include <array>
 
 #include "client/stage/net/battle_pass_messages.h"
+#include "client/stage/net/collection_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 
 void FeaturesArea::Route(int kind, StageMessage message) { context_.Progression().DispatchModuleMessage(kind, message); }
@@ -100,6 +102,13 @@ void FeaturesArea::OnBattlePassLevel(StageMessage message) {
                                             [this](const BattlePassBoughtRecord& m) {
                                                 context_.Progression().BattlePassSetPassBought(m.bought, m.claimedPaid);
                                             });
+}
+
+void FeaturesArea::OnCollectionData(StageMessage message) {
+    DecodeThenApply<CollectionDataRecord>(message, DecodeCollectionData, [this](const CollectionDataRecord& m) {
+        context_.Progression().CollectionLoad(m.slotMask, m.counts, m.codes);
+        GetStageUi().UpdateCollectionWnd();
+    });
 }
 
 void CStageProc::SendPetSuitStyle(uint8_t style) {

@@ -1,7 +1,7 @@
 // The feature-module area of the game world: the server's module messages (367, 377, 378, 383
 // and 394), each handed whole to the module of its kind among the progression records, which
-// decode it themselves (a kind without a module ignores its message); and the battle pass's
-// messages (396 to 404), decoded here and passed to the battle pass record.
+// decode it themselves (a kind without a module ignores its message); the battle pass's messages
+// (396 to 404) and the collection book (342), decoded here and passed to their records.
 #pragma once
 #include "client/stage/net/msg_reader.h"
 
@@ -38,6 +38,9 @@ public:
     void OnBattlePassOpen(StageMessage message);
     void OnBattlePassClose(StageMessage message);
     void OnBattlePassLevel(StageMessage message);
+
+    // 342: the whole collection book into the progression records, then the collection window.
+    void OnCollectionData(StageMessage message);
 
 private:
     void Route(int kind, StageMessage message);

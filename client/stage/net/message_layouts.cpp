@@ -7,6 +7,7 @@
 #include "client/stage/net/battle_pass_messages.h"
 #include "client/stage/net/character_messages.h"
 #include "client/stage/net/chat_messages.h"
+#include "client/stage/net/collection_messages.h"
 #include "client/stage/net/combat_messages.h"
 #include "client/stage/net/conversation_messages.h"
 #include "client/stage/net/enter_messages.h"
@@ -26,7 +27,7 @@
     X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(23, ChatMessageRecord) X(24, ObjectBubbleClearRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
     X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(67, ObjectHeadTextRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
     X(81, ObjectRenameRecord) X(294, ChannelChatRecord) X(295, WhisperRecord) X(296, ShoutRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
-    X(341, SelfDataBlocksRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
+    X(341, SelfDataBlocksRecord) X(342, CollectionDataRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
     X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord)            \

@@ -640,12 +640,15 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->SetQuickEmote(3, -1);
         p->CrownSetOwned(1023, false);
         p->CrownSetEquipped(5);
-        const uint8_t crownSet[] = {0x02};
-        p->CrownCopyOwnedSet(crownSet);
-        p->SetPrestige(2, 300);
-        p->StoreCollectionEntry(4, 0x40123456u);
-        p->SetCollectionTotal(12);
+        p->CrownSetPrestigeLevel(2);
+        p->CollectionAddCode(4, 0x40123456u);
+        p->CollectionSetSlotMask(12);
         p->CloseCollection();
+        const uint16_t counts[2] = {1, 0};
+        const uint32_t codes[1] = {0x40123456u};
+        p->CollectionLoad(16, counts, codes);
+        p->EmoteMotionId(13);
+        p->EmoteVoiceFile(13, true);
         p->MarkQuestFinished(77);
         p->RefreshAvailableQuests(12, 3);
         const uint8_t crowns[2] = {0x02, 0x00};
@@ -717,10 +720,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
         {"TestFurnitureWallSide", {"40", "-2"}}, {"TimedMallEntriesDue", {"1700000000"}},
         {"SetQuickEmote", {"3", "-1"}},   {"CrownSetOwned", {"1023", "false"}},
-        {"CrownSetEquipped", {"5"}},      {"CrownCopyOwnedSet", {"value"}},
-        {"SetPrestige", {"2", "300"}},
-        {"StoreCollectionEntry", {"4", "1074934870"}}, {"SetCollectionTotal", {"12"}},
-        {"CloseCollection", {}},          {"MarkQuestFinished", {"77"}},
+        {"CrownSetEquipped", {"5"}},      {"CrownSetPrestigeLevel", {"2"}},
+        {"CollectionAddCode", {"4", "1074934870"}}, {"CollectionSetSlotMask", {"12"}},
+        {"CloseCollection", {}},          {"CollectionLoad", {"16", "value", "value"}},
+        {"EmoteMotionId", {"13"}},        {"EmoteVoiceFile", {"13", "true"}},          {"MarkQuestFinished", {"77"}},
         {"RefreshAvailableQuests", {"12", "3"}},
         {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"SetEmoteList", {"value"}},
         {"BattlePassSetState", {"2"}}, {"BattlePassSetSeason", {"4", "77", "6", "5", "-1", "1", "0"}},
