@@ -82,6 +82,17 @@ bool ProgressionUiServices::BattlePass(UiBattlePass* out) {
 
 int ProgressionUiServices::BattlePassTaskValue(int kind, int taskId) { return records_.battlePass.GetTaskValue(kind, taskId); }
 
+bool ProgressionUiServices::CollectionCell(int type, int page, int key, int32_t* slots) {
+    const CCollectionData::Entry* entry = records_.collections ? records_.collections->Find(type, page, key) : nullptr;
+    if (!entry) return false;
+    std::copy(entry->begin(), entry->end(), slots);
+    return true;
+}
+
+int32_t ProgressionUiServices::CollectionScore(int index) {
+    return records_.collections ? records_.collections->Score(index) : 0;
+}
+
 void ProgressionRecords::UpdateModules() {
     if (modules) modules->UpdateAll();
 }

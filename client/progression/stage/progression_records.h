@@ -58,6 +58,9 @@ public:
     // The battle pass's level and claimed levels, and a task's progress.
     bool BattlePass(UiBattlePass* out) override;
     int BattlePassTaskValue(int kind, int taskId) override;
+    // The collection book's slot values of a key and its scores.
+    bool CollectionCell(int type, int page, int key, int32_t* slots) override;
+    int32_t CollectionScore(int index) override;
 
 private:
     ProgressionRecords& records_;

@@ -68,6 +68,15 @@ bool UiFindFriend(uint32_t serial, UiFriend* out) {
     UiSocialServices* s = GetUiService<UiSocialServices>();
     return s && s->FindFriend(serial, out);
 }
+bool UiCollectionCell(int type, int page, int key, std::array<int32_t, 5>* slots) {
+    slots->fill(0);
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s && s->CollectionCell(type, page, key, slots->data());
+}
+int32_t UiCollectionScore(int index) {
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s ? s->CollectionScore(index) : 0;
+}
 const char* UiOfferRemainingText(int offerId) {
     UiProgressionServices* s = GetUiService<UiProgressionServices>();
     const char* text = s ? s->OfferRemainingText(offerId) : nullptr;

@@ -4,6 +4,7 @@
 // Nothing registered means "outside the game world": no event is filtered, no references are
 // kept, and every question gets its neutral answer.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -177,3 +178,7 @@ void UiUpdateExchangeWnd(int resetFlag);
 bool UiHasOwnCharacter();
 bool UiFindFriend(uint32_t serial, UiFriend* out);
 const char* UiOfferRemainingText(int offerId);
+// The collection book's five slot values of a key on a page (zeros and false without the book or
+// the entry) and the score of a type 0..7 (any other index: the total; 0 without the book).
+bool UiCollectionCell(int type, int page, int key, std::array<int32_t, 5>* slots);
+int32_t UiCollectionScore(int index);

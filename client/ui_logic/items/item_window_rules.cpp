@@ -10,6 +10,7 @@
 #include "client/data/tables/shop_tables.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui_logic/text/text_formatters.h"
 #include "client/world/chars/player_object.h"
 
@@ -91,6 +92,15 @@ int ItemTypeToCltnGroup(const ItemDefine* item) {
     if (type == 26) return 2;
     return 0;
 }
+
+std::optional<std::array<int32_t, 5>> GetCltnCell(int row, int column, int id) {
+    std::array<int32_t, 5> slots{};
+    if (row < 0 || row > 7 || column < 0 || column > 3 || id < 0 || id > 0xFFFF) return std::nullopt;
+    if (!UiCollectionCell(row, column, id, &slots)) return std::nullopt;
+    return slots;
+}
+
+int32_t GetCltnCategoryIndex(int index) { return UiCollectionScore(index >= 0 && index <= 7 ? index : 8); }
 
 int ItemKindGroup(const ItemDefine* item) {
     if (!item || !(item->flag & kKindGroupFlag)) return 0;

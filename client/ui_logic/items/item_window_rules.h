@@ -1,9 +1,11 @@
 // Item rules of the window code: an item record's attribute lines by attribute code, the
-// collection group and kind group of an item record, the equipment slot an item goes to, and
+// collection group and kind group of an item record, the collection book's cells and scores, the equipment slot an item goes to, and
 // whether a shop sells a type.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 struct ItemDefine;
 struct MakeDefine;
@@ -16,6 +18,11 @@ struct ShopDefine;
 bool FormatItemStatLine(char* buffer, size_t size, const ItemDefine& item, int code, bool average);
 // The collection group (0 to 4) of an item record's type; 0 for a null record.
 int ItemTypeToCltnGroup(const ItemDefine* item);
+// The collection book's cell: the five slot values of key `id` in row (type 0..7) and column
+// (page 0..3); none without the book, the entry, or for a row or column outside it.
+std::optional<std::array<int32_t, 5>> GetCltnCell(int row, int column, int id);
+// The collection score of a category: types 0..7 their own, any other index the total (entry 8).
+int32_t GetCltnCategoryIndex(int index);
 // 0 unless the record has flag 0x80; then 2 for types 68 to 70, 0 for type 81, else 1.
 int ItemKindGroup(const ItemDefine* item);
 // The own equipment slot an item record goes to (0: none); the equipment pets of types 75 to 77

@@ -4,6 +4,8 @@
 // emote table and the rows' requests.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "client/data/tables/shop_tables.h"
 #include "client/progression/collection/collection_records.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui_logic/items/item_window_rules.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
@@ -130,9 +133,23 @@ TEST_F(CollectionMessages, TheWholeBookScoresPerTypeAndAShortOneIsDropped) {
     EXPECT_EQ(book().DumpText(), before);
     EXPECT_EQ(Scores(), "52 0 0 100 0 0 0 50 202");
 
+    // The window logic's view of the book: cells by type, page and key; scores by category.
+    using Cell = std::optional<std::array<int32_t, 5>>;
+    EXPECT_EQ(GetCltnCell(0, 0, 1), (Cell{{40, 0, 0, 0, 7}}));
+    EXPECT_EQ(GetCltnCell(0, 1, 2), (Cell{{5, 0, 0, 0, 0}}));
+    EXPECT_EQ(GetCltnCell(3, 3, 1023), (Cell{{0, 0, 100, 0, 0}}));
+    for (const auto& [row, column, id] : std::vector<std::array<int, 3>>{
+             {0, 0, 2}, {1, 0, 1}, {8, 0, 1}, {-1, 0, 1}, {0, 4, 1}, {0, -1, 1}, {0, 0, -1}, {0, 0, 65536}})
+        EXPECT_EQ(GetCltnCell(row, column, id), std::nullopt) << row << "/" << column << "/" << id;
+    const int32_t scores[][2] = {{0, 52}, {3, 100}, {6, 0}, {7, 50}, {8, 202}, {-1, 202}, {100, 202}};
+    for (const auto& [index, score] : scores) EXPECT_EQ(GetCltnCategoryIndex(index), score) << index;
+
     // An empty book empties it.
     f.Receive(EncodeServerMessage(342, "{\"slot_mask\": 0}"));
     EXPECT_EQ(Scores(), "0 0 0 0 0 0 0 0 0");
+    EXPECT_EQ(GetCltnCell(0, 0, 1), std::nullopt);
+    f.EndProc();
+    EXPECT_EQ(GetCltnCategoryIndex(8), 0) << "no book without the proc";
 }
 
 TEST_F(CollectionMessages, EventsAddOneCodeOfAKnownTypeAndReplaceTheSlotMask) {
