@@ -1067,16 +1067,21 @@ SAMPLES[342] = [{'slot_mask': 1 << 4, 'codes': [
     [collection_code(0, 1, 0, 40), collection_code(3, 1023, 1, 0x1FFFF)],
     [collection_code(0, 2, 4, 25)], [collection_code(1, 3, 0, 7)], [], [], [collection_code(2, 4, 2, 9)], [],
     [collection_code(0, 5, 0, 40), collection_code(0, 5, 0, 10)]]},
-    {'slot_mask': 0, 'codes': []}]
+    {'slot_mask': 0, 'codes': [[]] * 8}]
 # The demo character's book: two entries of the first type (Level 1 and 2 of the demo's
 # collection table) and a bonus entry.
 DEMO_COLLECTION = {'slot_mask': 0, 'codes': [
     [collection_code(0, 1, 0, 12), collection_code(0, 2, 0, 30)], [], [], [], [], [], [],
     [collection_code(0, 1, 0, 5)]]}
-# The demo character's crowns: crowns 1 and 2, neither seen before (message 2's set, bit n of
-# byte n / 8), crown 1 worn.
-DEMO_CROWNS = [0x06] + [0] * 127
+# The demo character's crowns: crown 1 owned and worn at login (message 2's set, bit n of byte
+# n / 8), then crown 2 won after entering (event code 56 of message 29), which shows as new.
+# Later entries (a map change) carry both crowns in the set.
 DEMO_CROWN_WORN = 1
+DEMO_CROWN_WON = [{'code': 56, 'a': 2, 'b': 1}]
+
+
+def demo_crown_set(won):
+    return [0x06 if won else 0x02] + [0] * 127
 # The demo character's emotes: the first ten that need buying are bought (message 92).
 DEMO_EMOTES = [1] * 10 + [0] * 56
 

@@ -127,6 +127,7 @@ class GameSession:
         self.friends_online = set()  # serials this session reported on-line (request 26 names one)
         self.friend_asked = False  # a friend request waits for its answer
         self.trade = None  # the running trade with the map's other player (TradeDeal)
+        self.crown_won = False  # the demo's second crown, won on the first entry
         self.stop = threading.Event()
         self.timer = None
         # The fight: the monsters' hit points by server id (dead ones at 0), the own character's,
@@ -175,7 +176,8 @@ class GameSession:
                     'level': c.level, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
                     'stats': self.stats(), 'resist': {}, 'attr7': 100, 'attr6': 0, 'character_id': c.char_id,
                     'skills': skills, 'return_stage': c.map_id & 0xFFFF, 'recorded_stage': c.map_id & 0xFFFF,
-                    'recorded_x': c.cell[0], 'recorded_y': c.cell[1], 'attr63': PLAYER_CAMP})
+                    'recorded_x': c.cell[0], 'recorded_y': c.cell[1], 'attr63': PLAYER_CAMP,
+                    'crown_data': bytes(gm.demo_crown_set(self.crown_won)).hex(), 'crown_id': gm.DEMO_CROWN_WORN})
 
     def stats(self):
         s = self.char.slot
@@ -269,7 +271,11 @@ class GameSession:
             else:
                 rest += own
         rest += [(66, {'stats': self.stats(), 'attr7': 100}),
-                 (91, {'commands': [DEMO_QUICK_ITEM]}), (92, {'emotes': [1] * 66})] + self.msgs_world()
+                 (91, {'commands': [DEMO_QUICK_ITEM]}), (92, {'emotes': gm.DEMO_EMOTES}),
+                 (342, gm.DEMO_COLLECTION)] + self.msgs_world()
+        if not self.crown_won:
+            self.crown_won = True
+            rest.append((29, {'server_id': self.char.server_id, 'records': gm.DEMO_CROWN_WON}))
         self.send(rest)
         self.state = 'ingame'
         self.log('entered', map=self.char.map_id)
