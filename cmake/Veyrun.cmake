@@ -84,13 +84,13 @@ set(VEYRUN_UNITY_SKIP
   platform/video/dxvideo.cpp
 )
 
-# _veyrun_unity_batches(<out> <target> <files kept apart> <sources>...)
-# Sets <out> to the sources compiled in batches of eight: build/<tree>/unity/<target>_<n>.cpp
+# _veyrun_unity_batches(<out> <target> <batch size> <files kept apart> <sources>...)
+# Sets <out> to the sources compiled in batches of <batch size>: build/<tree>/unity/<target>_<n>.cpp
 # includes its files by their paths below the source folder (which every target has on its
 # include path), so a batch's text is the same in every checkout and the compiler cache shares it
 # between worktrees (CMake's own unity files include by absolute path). The files kept apart
 # (paths below the source folder) are compiled one by one.
-function(_veyrun_unity_batches out target skip)
+function(_veyrun_unity_batches out target size skip)
   set(result "")
   set(batch "")
   set(count 0)
@@ -105,7 +105,7 @@ function(_veyrun_unity_batches out target skip)
     endif()
     string(APPEND batch "#include \"${rel}\"\n")
     math(EXPR count "${count} + 1")
-    if(count EQUAL 8)
+    if(count EQUAL size)
       _veyrun_write_batch(file ${target} ${index} "${batch}")
       list(APPEND result ${file})
       set(batch "")
@@ -139,7 +139,7 @@ function(veyrun_add_library target folder)
     return()
   endif()
   if(VEYRUN_UNITY_LIBRARIES)
-    _veyrun_unity_batches(sources ${target} "${VEYRUN_UNITY_SKIP}" ${sources})
+    _veyrun_unity_batches(sources ${target} 8 "${VEYRUN_UNITY_SKIP}" ${sources})
   endif()
   add_library(${target} STATIC ${sources})
   if(VEYRUN_UNITY_LIBRARIES)
@@ -260,7 +260,7 @@ function(veyrun_add_tests)
       continue()
     endif()
     if(VEYRUN_UNITY_TESTS)
-      _veyrun_unity_batches(sources ${lib}_tests "" ${sources})
+      _veyrun_unity_batches(sources ${lib}_tests 16 "" ${sources})
     endif()
     add_executable(${lib}_tests ${sources})
     # The test files themselves are compiled without optimisation: they are most of the compile

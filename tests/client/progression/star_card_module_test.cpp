@@ -21,7 +21,7 @@ using stage_test::FeatureFixture;
 
 // Texts of the string table the module formats with: each keeps its arguments visible (a
 // string-table text holds no line break).
-const std::map<int64_t, std::string> kTexts = {
+const std::map<int64_t, std::string> kStarCardTexts = {
     {3616, "R1 "}, {3559, "R3 "}, {3563, "Ace"}, {3564, "Bee"}, {3565, "Cat"}, {3578, "Odd"}, {3579, "Star"},
     {3603, "Nameless"}, {3580, "Fox"}, {3610, " Lv%d"}, {3611, "<%s>"}, {3613, "[%s]"}, {3594, "Attributes:"},
     {3609, "Turn %d"}, {3595, "Next costs %d"}, {3592, "Level %d;"}, {3602, "%dx"}, {3607, "Give back %s for %s?"},
@@ -98,7 +98,7 @@ std::string StarCardWindows() {
 struct StarFixture : FeatureFixture {
     StarFixture() {
         Record({"UpdateStarCardUI", "CreateStarCardExchangeInfo"});
-        EXPECT_TRUE(LoadStrings(kTexts));
+        EXPECT_TRUE(LoadStrings(kStarCardTexts));
         WriteFile("setting/star_client.xml", StarCardFile());
         EXPECT_TRUE(LoadStarCardInfo(kStarCardFile));
         EXPECT_TRUE(LoadStarExchange(kStarCardFile));

@@ -19,7 +19,7 @@ using namespace shape_test;
 
 namespace {
 
-constexpr int kW = 23, kH = 17;
+constexpr int kPictureW = 23, kPictureH = 17;
 constexpr int kBgR = 40, kBgG = 80, kBgB = 120;
 
 uint16_t To565(int r, int g, int b) { return static_cast<uint16_t>((r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3); }
@@ -41,8 +41,8 @@ std::vector<uint16_t> Expected(const std::string& path) {
                                        std::abs((a & 31) - (e & 31)) <= 2
                                  : a == e;
         if (!ok) {
-            blit_test::WritePng(name + "-actual.png", actual, kW, kH, false);
-            blit_test::WritePng(name + "-expected.png", expected, kW, kH, false);
+            blit_test::WritePng(name + "-actual.png", actual, kPictureW, kPictureH, false);
+            blit_test::WritePng(name + "-expected.png", expected, kPictureW, kPictureH, false);
             return ::testing::AssertionFailure() << name << ": pixel " << i << " is " << a << ", expected " << e;
         }
     }
@@ -89,7 +89,7 @@ TEST_F(ShapeTest, PilPicturesRoundTripThroughShapetoolAndTheCache) {
             for (bool alpha : {false, true}) {
                 if (!alpha && tolerant) continue;  // a plain copy of 8-bit alpha shows no composite
                 DrawCtx ctx{h, alpha};
-                const std::vector<uint16_t> out = Draw(kW, kH, background, [](void* u) {
+                const std::vector<uint16_t> out = Draw(kPictureW, kPictureH, background, [](void* u) {
                     auto* c = static_cast<DrawCtx*>(u);
                     if (c->alpha) RecordFramesAlpha(0, 0, c->h->frame, 3);
                     else RecordFrames(0, 0, c->h->frame, 3);
@@ -108,7 +108,7 @@ TEST_F(ShapeTest, PilPicturesRoundTripThroughShapetoolAndTheCache) {
                                             decoded},
                                            &raw),
                   0);
-        ASSERT_EQ(raw.size(), static_cast<size_t>(kW * kH * 4));
+        ASSERT_EQ(raw.size(), static_cast<size_t>(kPictureW * kPictureH * 4));
         std::vector<uint16_t> colours;
         for (size_t i = 0; i < raw.size(); i += 4)
             colours.push_back(To565(static_cast<uint8_t>(raw[i]), static_cast<uint8_t>(raw[i + 1]), static_cast<uint8_t>(raw[i + 2])));
