@@ -107,12 +107,18 @@ foreach(suite IN LISTS suites)
       set(part_cases ${per_part})
     endif()
     math(EXPR timeout "300 + 90 * ${part_cases}")
+    # The suites that run the client under a display server are the longest by far; CTest starts
+    # tests of a higher cost first, so they do not begin near the end of a run and make its tail.
+    set(cost "")
+    if(suite MATCHES "Xvfb$")
+      set(cost " COST 1000")
+    endif()
     quote(qname "${name}")
     quote(qfilter "--gtest_filter=${filter}")
     string(APPEND script
       "add_test(${qname} \"${TEST_EXECUTABLE}\" ${qfilter} --gtest_brief=1)\n"
       "set_tests_properties(${qname} PROPERTIES WORKING_DIRECTORY \"${TEST_WORKING_DIR}\""
-      " TIMEOUT ${timeout}${properties})\n")
+      " TIMEOUT ${timeout}${cost}${properties})\n")
   endforeach()
 endforeach()
 
