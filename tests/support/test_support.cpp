@@ -2,10 +2,14 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -141,17 +145,56 @@ int RunTool(const std::vector<std::string>& argv, std::string* out, const std::s
         close(inPipe[1]);
         return -1;
     }
-    size_t written = 0;
-    while (written < input.size()) {
-        ssize_t w = write(inPipe[1], input.data() + written, input.size() - written);
-        if (w <= 0) break;
-        written += static_cast<size_t>(w);
-    }
-    close(inPipe[1]);
+    // The input is written while the output is read: a tool that answers before it has read
+    // all of its input would otherwise wait on a full output pipe while this waits on a full
+    // input pipe. A tool that exits without reading its input ends the writing: SIGPIPE is
+    // blocked in this thread meanwhile and a pending one taken away afterwards, so the test
+    // process's own handling of SIGPIPE stays what the code under test made it.
+    sigset_t pipeSignal, oldMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
     std::string collected;
+    size_t written = 0;
+    int inFd = inPipe[1];
+    if (input.empty()) {
+        close(inFd);
+        inFd = -1;
+    } else {
+        fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
+    }
     char buf[65536];
-    ssize_t n;
-    while ((n = read(outPipe[0], buf, sizeof buf)) > 0) collected.append(buf, static_cast<size_t>(n));
+    for (;;) {
+        pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
+        int ready = poll(fds, inFd >= 0 ? 2 : 1, -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (inFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = write(inFd, input.data() + written, input.size() - written);
+            if (w > 0) written += static_cast<size_t>(w);
+            if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+                close(inFd);
+                inFd = -1;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = read(outPipe[0], buf, sizeof buf);
+            if (n > 0) {
+                collected.append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                break;
+            }
+        }
+    }
+    if (inFd >= 0) close(inFd);
+    if (!sigismember(&oldMask, SIGPIPE)) {
+        const timespec now{};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     close(outPipe[0]);
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return -1;
