@@ -517,6 +517,7 @@ void CStageProc::ChangeMap(const MapChangeRecord& m) {
         endpoint.port = m.port;
         SetWaitingStep(0);
         reconnectPending = true;
+        notices_.ForgetVerified();
     } else {
         SetWaitingStep(10);
         reconnectPending = false;

@@ -481,9 +481,25 @@ void CStageProc::ShowConnectionLostBox(int textId) {
     DebugPrint("stage connection lost box %d\n", textId);
 }
 
-int CStageProc::CheckSafeVerify(int) {
-    return GetStageLoginFacts().hasSecondPassword || character_.Own().secondPasswordSet ? 3 : 1;
+void CStageProc::AreaLinks::StopAutoFightCheck() {
+    if (proc_.autoFightCheckTimer) proc_.RemoveTimer(proc_.autoFightCheckTimer);
+    proc_.autoFightCheckTimer = 0;
 }
+
+namespace {
+void TraceNotBuiltAction(const char* name, bool& traced) {
+    if (traced) return;
+    traced = true;
+    TraceRecord("NotBuiltMember", name, 0);
+}
+}  // namespace
+
+void CStageProc::NpcSaleBuy(WndHandle) { static bool t = false; TraceNotBuiltAction("NpcSaleBuy", t); }
+void CStageProc::NpcSaleSell(WndHandle) { static bool t = false; TraceNotBuiltAction("NpcSaleSell", t); }
+void CStageProc::SaleTradeBuy() { static bool t = false; TraceNotBuiltAction("SaleTradeBuy", t); }
+void CStageProc::SaleTradeSell() { static bool t = false; TraceNotBuiltAction("SaleTradeSell", t); }
+void CStageProc::OpenWordBuyConfirm() { static bool t = false; TraceNotBuiltAction("OpenWordBuyConfirm", t); }
+void CStageProc::ResumeGuildWarAction() { static bool t = false; TraceNotBuiltAction("ResumeGuildWarAction", t); }
 
 void CStageProc::WorldLink::SendRequest(uint16_t messageId, std::span<const uint8_t> body) {
     RequestWriter request(messageId, int64_t(body.size()) + 2);

@@ -33,6 +33,7 @@
 #include "client/stage/net/world_requests.h"
 #include "client/stage/map/map_area.h"
 #include "client/stage/name_template.h"
+#include "client/stage/notices/notices_area.h"
 #include "client/stage/objects/objects_area.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_places.h"
@@ -463,10 +464,25 @@ public:
     const AttributeHandlerEntry& AttributeEntry(int code) const { return attributeTable_[size_t(code)]; }
     const EventHandlerEntry& EventEntry(int code) const { return eventTable_[size_t(code)]; }
 
-    // The second-password gate of actions that spend money or give items away: 1 lets the action
-    // go on. Until the gate's windows exist it answers 1 when the account has no second password
-    // and 3 when it has one, so protected actions are refused rather than allowed.
-    int CheckSafeVerify(int actionKind);
+    // The second-password gate of actions that spend money or give items away (the notices
+    // area): 1 lets the action go on.
+    int CheckSafeVerify(int actionKind) { return notices_.CheckSafeVerify(actionKind); }
+    bool IsSafeVerifySet() { return notices_.IsSafeVerifySet(); }
+    void ResumeVerifiedAction(int action) { notices_.ResumeVerifiedAction(action); }
+    void CancelVerifiedAction(int action) { notices_.CancelVerifiedAction(action); }
+    void CancelPendingVerifiedAction() { notices_.CancelPendingVerifiedAction(); }
+    void OpenSafeVerifyChange() { notices_.OpenSafeVerifyChange(); }
+    void SendSafeVerifyChange(const char* first, const char* second) { notices_.SendSafeVerifyChange(first, second); }
+    bool IsCode355FlagSet() const { return notices_.Code355Flag(); }
+    void ClearCode355Flag() { notices_.ClearCode355Flag(); }
+    // The actions that wait for the second password and belong to the shops, the stalls, the
+    // word prize and the guild wars: each traces its name once until its feature builds it.
+    void NpcSaleBuy(WndHandle window);
+    void NpcSaleSell(WndHandle window);
+    void SaleTradeBuy();
+    void SaleTradeSell();
+    void OpenWordBuyConfirm();
+    void ResumeGuildWarAction();
 
     // The members the window logic carries out (stage_ui_ops.def), forwarding to the registered
     // implementation.
@@ -500,6 +516,7 @@ public:
     // The translation answers reach the chat lines area, which hands them to the records.
     ChatLinesArea& Translate() { return chatLines_; }
     TradeArea& Trade() { return trade_; }
+    NoticesArea& Notices() { return notices_; }
     ConversationArea& Conversation() { return conversation_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
@@ -770,7 +787,8 @@ private:
                       public ConversationArea::Context,
                       public CombatArea::Context,
                       public StagePicking::Context,
-                      public TradeArea::Context {
+                      public TradeArea::Context,
+                      public NoticesArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -875,6 +893,26 @@ private:
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
         uint32_t NoticeValue() override { return proc_.noticeValue; }
         const char* OwnNameInWorld() override { return proc_.OwnCharacter() ? proc_.character_.Own().name : nullptr; }
+        // The notices area.
+        uint8_t& SafeVerifySetFlag() override { return proc_.character_.Own().secondPasswordSet; }
+        void SetTalkText(int key, const char* text) override { proc_.SetTalkText(key, text); }
+        void SetNoticeValue(uint32_t value) override { proc_.noticeValue = value; }
+        void SetServerOption(int value) override { proc_.SetServerOption(value); }
+        void StopAutoFightCheck() override;
+        void DetachAllObjectWnds() override { proc_.DetachAllObjectWnds(); }
+        WndHandle SafeVerifyWnd() override { return proc_.safeVerifyWnd; }
+        void SetSafeVerifyWnd(WndHandle window) override { proc_.SetSafeVerifyWnd(window); }
+        void SetPasswordHiddenWnd(WndHandle window) override { proc_.passwordHiddenWnd = window; }
+        void ResumeTradeInvite() override { proc_.trade_.SendTradeInvite(proc_.trade_.PendingTarget()); }
+        void SendTradeClose() override { proc_.trade_.SendTradeClose(); }
+        void OpenBankVerified() override { proc_.character_.OpenBankVerified(); }
+        void ClearBankOpen() override { proc_.events_.bankOpen = false; }
+        void NpcSaleBuy(WndHandle window) override { proc_.NpcSaleBuy(window); }
+        void NpcSaleSell(WndHandle window) override { proc_.NpcSaleSell(window); }
+        void SaleTradeBuy() override { proc_.SaleTradeBuy(); }
+        void SaleTradeSell() override { proc_.SaleTradeSell(); }
+        void OpenWordBuyConfirm() override { proc_.OpenWordBuyConfirm(); }
+        void ResumeGuildWarAction() override { proc_.ResumeGuildWarAction(); }
 
     private:
         CStageProc& proc_;
@@ -917,6 +955,7 @@ private:
     ConversationArea conversation_{areaLinks_};
     CombatArea combat_{areaLinks_};
     TradeArea trade_{areaLinks_};
+    NoticesArea notices_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -409,7 +409,27 @@ SERVER = {
     # the codes of types 0 to 7 in turn; "codes" holds one list a type, "counts" defaults to
     # their lengths. A code: page in bits 30-31, key 20-29, slot 17-19, value 0-16.
     342: ('CollectionData', [(2, 'u32', 'slot_mask'), (6, 'u16*8', 'counts')], 22, ('groups', 'counts', 'codes')),
+    # The server's words: NPC talk (options, text slots and rewards), an action's result, the
+    # picture challenge, the second password's answer and keypad pictures, the notice boxes and
+    # the notice value, the auto-fight check's stop, the banner text and the server's options.
+    18: ('NpcTalk', [(2, 'u32', 'talk_id'), (6, 'u16', 'face'), (8, 'u8', 'string_count'), (9, 'u8', 'option_count'),
+                     (10, 'u8', 'reward_byte')], 11, ('talk',)),
+    82: ('ActionResult', [(2, 'z4', 'reserved'), (6, 'u16', 'code')], 8, None),
+    94: ('Captcha', [(2, 'u32', 'a'), (6, 'u32', 'b'), (10, 'u32', 'size')], 14, ('counted', 'size', 'picture', 'hex', None)),
+    99: ('SafeVerifyResult', [(2, 'u16', 'result'), (4, 'i32', 'lockout')], 8, None),
+    100: ('SafeVerifyPictures', [(2, 'u32*10', 'sizes')], 42, ('frames', 'frames')),
+    103: ('NoticeBox', [], 2, ('text', 'text')),
+    104: ('NoticeWatchSet', [(2, 'z4', 'reserved'), (6, 'u32', 'value')], 10, None),
+    105: ('NoticeBox2', [(2, 'u32', 'value')], 6, ('text', 'text')),
+    106: ('NoticeWatchOn', [(2, 'u32', 'value')], 6, None),
+    107: ('NoticeWatchOff', [], 2, None),
+    108: ('AutoFightCheckStop', [], 2, None),
+    111: ('Noop', [], 2, None),
+    380: ('ServerText', [(2, 'i32', 'text_id'), (6, 'u16', 'selector')], 8, ('text', 'text')),
+    381: ('ServerOption', [(2, 'u16', 'value')], 4, None),
+    382: ('ToggleOption', [], 2, None),
 }
+TALK_REWARDS = 6
 for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
 
@@ -541,6 +561,10 @@ def layout_length(mid, obj):
         return n + len(_counted_tail(tail, obj))
     if tail[0] == 'groups':
         return n + 4 * sum(len(g) for g in obj.get(tail[2], []))
+    if tail[0] == 'talk':
+        return n + len(_talk_tail(obj))
+    if tail[0] == 'frames':
+        return n + sum(len(f) for f in _frames_bytes(obj))
     sub = tail[2].get(int(obj.get(tail[1], 0)))
     return n + (layout_size(sub) if sub is not None else 0)
 
@@ -568,6 +592,32 @@ def encode_item(item, lead=True):
     buf = bytearray(ITEM_SIZE)
     pack_layout(buf, 0, ITEM_RECORD, rec)
     return (bytes([int(item.get('lead', 1))]) if lead else b'') + bytes(buf) + extra
+
+
+def _talk_defaults(obj):
+    """Message 18's counts from its lists unless given: the option count, two strings a text
+    pair (plus any lone strings), the reward byte (bit 7 select, the low bits the count)."""
+    obj.setdefault('option_count', len(obj.get('options', [])))
+    obj.setdefault('string_count', 2 * len(obj.get('texts', [])) + len(obj.get('lone', [])))
+    obj.setdefault('reward_byte', (0x80 if obj.get('select_reward') else 0) | len(obj.get('rewards', [])))
+
+
+def _talk_tail(obj):
+    options = [int(v) for v in obj.get('options', [])]
+    out = b''.join(struct.pack('<I', v) for v in options) + bytes(4 * len(options))
+    for slot, text in obj.get('texts', []):
+        out += _b(str(slot)) + b'\0' + _b(text) + b'\0'
+    for text in obj.get('lone', []):
+        out += _b(text) + b'\0'
+    rewards = list(obj.get('rewards', []))[:TALK_REWARDS]
+    rewards += [[0, 0]] * (TALK_REWARDS - len(rewards))
+    if obj.get('no_rewards'):
+        return out
+    return out + b''.join(struct.pack('<II', int(i), int(n)) for i, n in rewards)
+
+
+def _frames_bytes(obj):
+    return [bytes.fromhex(f) for f in obj.get('frames', [])]
 
 
 def _items_lead(tail):
@@ -606,6 +656,11 @@ def encode_server(mid, obj):
         if len(groups) > 8:
             raise EncodeError('message %d: %d code groups, at most 8' % (mid, len(groups)))
         obj.setdefault(tail[1], [len(g) for g in groups] + [0] * (8 - len(groups)))
+    if tail and tail[0] == 'talk':
+        _talk_defaults(obj)
+    if tail and tail[0] == 'frames':
+        frames = _frames_bytes(obj)
+        obj.setdefault('sizes', [len(f) for f in frames] + [0] * (10 - len(frames)))
     if tail and tail[0] == 'extra':
         record = dict(obj.get(tail[1], {}))
         record['extra_length'] = len(_extra(record))
@@ -636,6 +691,10 @@ def encode_server(mid, obj):
             data += _counted_tail(tail, obj)
         elif tail[0] == 'groups':
             data += b''.join(struct.pack('<I', int(c) & 0xFFFFFFFF) for g in obj.get(tail[2], []) for c in g)
+        elif tail[0] == 'talk':
+            data += _talk_tail(obj)
+        elif tail[0] == 'frames':
+            data += b''.join(_frames_bytes(obj))
         elif tail[0] == 'variant':
             sub = tail[2].get(int(obj.get(tail[1], 0)))
             if sub is None:
@@ -784,6 +843,35 @@ def decode_server(data):
                 groups.append(list(struct.unpack_from('<%dI' % n, data, at)))
                 at += 4 * n
             out[tail[2]] = groups
+        elif tail[0] == 'talk':
+            n = out['option_count']
+            if at + 8 * n > len(data):
+                raise ValueError('message %d: options past the end' % mid)
+            out['options'] = list(struct.unpack_from('<%dI' % n, data, at))
+            at += 8 * n
+            strings = []
+            for _ in range(out['string_count']):
+                z = data.find(b'\0', at)
+                if z < 0:
+                    raise ValueError('message %d: string past the end' % mid)
+                strings.append(_s(data[at:z]))
+                at = z + 1
+            out['texts'] = [[strings[k], strings[k + 1]] for k in range(0, len(strings) - 1, 2)]
+            out['lone'] = strings[len(strings) // 2 * 2:]
+            out['select_reward'] = out['reward_byte'] >> 7
+            if at + 8 * TALK_REWARDS > len(data):
+                raise ValueError('message %d: rewards past the end' % mid)
+            rewards = [list(struct.unpack_from('<II', data, at + 8 * k)) for k in range(TALK_REWARDS)]
+            out['rewards'] = rewards[:out['reward_byte'] & 0x7F]
+            at += 8 * TALK_REWARDS
+        elif tail[0] == 'frames':
+            frames = []
+            for size in out['sizes']:
+                if at + size > len(data):
+                    raise ValueError('message %d: picture past the end' % mid)
+                frames.append(data[at:at + size].hex())
+                at += size
+            out['frames'] = frames
         elif tail[0] == 'variant':
             sub = tail[2].get(out[tail[1]])
             if sub is not None:
@@ -984,6 +1072,25 @@ SAMPLES = {
     71: [{'amount': 999999}, {'amount': 1000000}, {'amount': 0xFFFFFFFF}],
     72: [{'reason': 0}, {'reason': 1}],
     73: [{'name': 'Wren'}],
+    18: [{'talk_id': 5001, 'face': 12, 'options': [7, 8], 'texts': [['1', 'Herb'], ['3', 'the old well']],
+          'rewards': [[2001, 1], [3001, 5]]},
+         {'talk_id': 5002, 'face': 3, 'options': [1, 2, 3, 4, 5, 6, 7, 8], 'texts': [['12', 'ignored']],
+          'lone': ['odd'], 'select_reward': 1, 'rewards': [[2001, 2]]},
+         {'talk_id': 0, 'face': 0}],
+    82: [{'code': 0}, {'code': 3}],
+    94: [{'a': 7, 'b': 9, 'picture': '89504e470d0a1a0a'}],
+    99: [{'result': 0, 'lockout': 0}, {'result': 1, 'lockout': 30}, {'result': 1, 'lockout': 0}],
+    100: [{'frames': ['00', '0102', '', '03', '04', '05', '06', '07', '08', '09']}],
+    103: [{'text': 'The gate opens at dusk.'}],
+    104: [{'value': 3}],
+    105: [{'value': 11, 'text': 'Join the hunt?'}],
+    106: [{'value': 4}],
+    107: [{}],
+    108: [{}],
+    111: [{}],
+    380: [{'text_id': 0, 'selector': 1, 'text': 'Market day tomorrow'}, {'text_id': 101, 'selector': 0, 'text': 'unused'}],
+    381: [{'value': 12}, {'value': 41}],
+    382: [{}],
 }
 # The module messages: every key of each module (and an absent entry and a key without a
 # payload), then an empty list without a header.
@@ -1307,7 +1414,15 @@ REQUESTS = {
     51: ('TradeMoney', [(2, 'u32', 'amount')], ('fixed', 6)),
     52: ('TradeTrade', [], ('fixed', 2)),
     53: ('TradeReject', [(2, 'u32', 'inviter_id')], ('fixed', 6)),
+    # The second password: digits one u32 each (room for 33); setting it first carries the MD5
+    # hex digest of the account password (or zero bytes for an account name with "@").
+    70: ('SafeVerifySet', [(2, 'b33', 'digest'), (35, 'u32', 'count'), (39, 'u32*33', 'digits')], ('fixed', 171)),
+    71: ('SafeVerifyChange', [(2, 'u32', 'old_count'), (6, 'u32*33', 'old_digits'), (138, 'u32', 'count'),
+                              (142, 'u32*33', 'digits')], ('fixed', 274)),
+    72: ('SafeVerifyDelete', [(2, 'u32', 'count'), (6, 'u32*33', 'digits')], ('fixed', 138)),
+    73: ('SafeVerify', [(2, 'u32', 'count'), (6, 'u32*33', 'digits')], ('fixed', 138)),
 }
+SAFE_VERIFY_DIGITS = 33
 TRADE_SLOTS = 8
 SENT_MAIL_BODY_AT = 159
 SENT_MAIL_BODY_LIMIT = 4096  # with its zero byte
@@ -1413,12 +1528,42 @@ def decode_request(body):
             problems.append('trade slot %d is not 0 to %d' % (fields['slot'], TRADE_SLOTS - 1))
         if fields['serial'] == 0:
             problems.append('item serial 0')
+    if oid in (70, 71, 72, 73):
+        _check_safe_verify(oid, fields, problems)
     if oid == 306 and fields['slot'] <= 255:
         problems.append('bag slot %d goes as out-id 46' % fields['slot'])
     if oid == 2:
         fields['identity_digest_length'] = 16
         del fields['identity_digest']
     return oid, name, fields, problems, notes
+
+
+def _check_digits(count, digits, what, problems):
+    """A digit field: 1 to 33 digits, each 0 to 9, and zero after them; the digits as a text."""
+    if not 1 <= count <= SAFE_VERIFY_DIGITS:
+        problems.append('%s count %d is not 1 to %d' % (what, count, SAFE_VERIFY_DIGITS))
+    used = digits[:min(count, SAFE_VERIFY_DIGITS)]
+    if any(d > 9 for d in used):
+        problems.append('%s holds a value that is not a digit' % what)
+    if any(digits[len(used):]):
+        problems.append('%s has values after its count' % what)
+    return ''.join(str(d) if d <= 9 else '?' for d in used)
+
+
+def _check_safe_verify(oid, fields, problems):
+    if oid == 70:
+        digest = bytes.fromhex(fields.pop('digest'))
+        hexpart = digest[:32]
+        if digest == bytes(33):
+            fields['digest'] = ''
+        elif digest[32] == 0 and all(c in b'0123456789abcdef' for c in hexpart):
+            fields['digest'] = hexpart.decode('ascii')
+        else:
+            problems.append('the digest is neither 32 lower-case hex digits and a zero byte nor 33 zero bytes')
+            fields['digest'] = digest.hex()
+    if oid == 71:
+        fields['old_text'] = _check_digits(fields['old_count'], fields.pop('old_digits'), 'old digit', problems)
+    fields['text'] = _check_digits(fields['count'], fields.pop('digits'), 'digit', problems)
 
 
 def _decode_sent_mail(body, fields, problems):

@@ -90,6 +90,13 @@ def default_slot(world):
 
 
 TRADE_REQUESTS = (43, 44, 48, 49, 50, 51, 52, 53)
+SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
+# The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
+# names, and two rewards of which the player picks one.
+TALK_NPC = 'Elder'
+ELDER_TALK = {'talk_id': 5001, 'face': 1, 'options': [1, 2],
+              'texts': [['1', 'the herb garden'], ['2', 'three herbs']], 'select_reward': 1,
+              'rewards': [[3001, 3], [2001, 1]]}
 
 
 class TradeDeal:
@@ -128,6 +135,8 @@ class GameSession:
         self.friend_asked = False  # a friend request waits for its answer
         self.trade = None  # the running trade with the map's other player (TradeDeal)
         self.crown_won = False  # the demo's second crown, won on the first entry
+        self.wrong_passwords = 0  # second-password refusals in a row
+        self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
         self.stop = threading.Event()
         self.timer = None
         # The fight: the monsters' hit points by server id (dead ones at 0), the own character's,
@@ -170,7 +179,8 @@ class GameSession:
         c, s = self.char, self.char.slot
         skills = [{'kind': k + 1, 'id': v, 'value': 1, 'in_use': 1}
                   for k, v in enumerate([x for x in s.get('skills', []) if x][:9])]
-        return (2, {'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
+        return (2, {'second_password_set': 1 if self.server.second_password else 0,
+                    'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
                     'facing': 4, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
                     'hair_colour': c.look[3], 'colour': c.look[4], 'relation': 1, 'action_state': 8,
                     'level': c.level, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
@@ -383,7 +393,12 @@ class GameSession:
                 self.send([(5, {'server_id': c.server_id, 'start_x': old[0], 'start_y': old[1], 'end_x': x,
                                 'end_y': y, 'speed': 100})])
         elif oid == 5:
-            self.attack(f['target_id'])
+            if self.talking_npc(f['target_id']):
+                self.send_talk()
+            else:
+                self.attack(f['target_id'])
+        elif oid in SAFE_VERIFY_REQUESTS:
+            self.safe_verify_request(oid, f)
         elif oid in (1, 14):
             text = f['text']
             if not self.command(text):
@@ -454,8 +469,13 @@ class GameSession:
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
-                                                 'chatter', 'battlepass', 'fight'):
+                                                 'chatter', 'battlepass', 'fight', 'notice', 'talk'):
             return False
+        if words[0].lower() in ('notice', 'talk'):
+            if len(words) > 1:
+                return False
+            self.send_notices() if words[0].lower() == 'notice' else self.send_talk()
+            return True
         if words[0].lower() == 'trade':
             if len(words) > 1 and words[1].lower() != 'off':
                 return False
@@ -692,6 +712,63 @@ class GameSession:
     def trade_partner(self):
         p = (self.map() or {}).get('player')
         return (p, int(p.get('character_id', p['server_id']))) if p else (None, 0)
+
+    # ----- the server's words and the second password
+
+    def send_notices(self):
+        """`notice`: a system text (13), a notice box above the own character (103), the banner
+        text (380) and an action's result line (82)."""
+        self.log('notices')
+        self.send([(13, {'code': 1, 'kind': 7, 'text': gm.param_text('The market opens at %s.', ['dusk'])}),
+                   (103, {'text': 'The gate closes at dusk.'}),
+                   (380, {'text_id': 0, 'selector': 1, 'text': 'Market day in Morningwind'}),
+                   (82, {'code': 0})])
+
+    def talking_npc(self, server_id):
+        return any(n['server_id'] == server_id and n.get('name') == TALK_NPC
+                   for n in (self.map() or {}).get('npcs', []))
+
+    def send_talk(self):
+        """`talk`, or request 5 on the Elder: his talk (18) with two options, two text slots and
+        two rewards of which the player picks one."""
+        self.log('talk', npc=TALK_NPC)
+        self.send([(18, ELDER_TALK)])
+
+    def safe_verify_request(self, oid, f):
+        """The second password (--second-password): entering it (73) is accepted or refused, the
+        third refusal in a row with a lockout; setting (70), changing (71) and deleting (72) answer
+        with system codes 876 and 906."""
+        want = self.server.second_password
+        if oid == 73:
+            now = time.monotonic()
+            if self.locked_until and now < self.locked_until:
+                left = int(self.locked_until - now + 0.999)
+                self.log('second password', result='locked', seconds=left)
+                self.send([(99, {'result': 1, 'lockout': left})])
+                return
+            if want and f['text'] == want:
+                self.wrong_passwords = 0
+                self.log('second password', result='accepted')
+                self.send([(99, {'result': 0, 'lockout': 0})])
+                return
+            self.wrong_passwords += 1
+            lockout = self.opts.second_password_lockout if self.wrong_passwords >= 3 else 0
+            if lockout:
+                self.locked_until = now + lockout
+                self.wrong_passwords = 0
+            self.log('second password', result='refused', lockout=lockout)
+            self.send([(99, {'result': 1, 'lockout': lockout})])
+        elif oid == 70 and not want:
+            self.server.second_password = f['text']
+            self.send([(13, {'code': 876, 'kind': 7, 'text': gm.param_text('Your second password is set.')})])
+        elif oid == 71 and want and f['old_text'] == want:
+            self.server.second_password = f['text']
+            self.send([(13, {'code': 1, 'kind': 7, 'text': gm.param_text('Your second password is changed.')})])
+        elif oid == 72 and want and f['text'] == want:
+            self.server.second_password = ''
+            self.send([(13, {'code': 906, 'kind': 7, 'text': gm.param_text('Your second password is removed.')})])
+        else:
+            self.log('second password', result='refused', request=oid)
 
     def ask_trade(self):
         """`trade`: the map's other player asks the own character to trade (message 57)."""
@@ -955,6 +1032,8 @@ class GameSession:
         friends = getattr(o, 'friends_after', None)
         friend_offline = None
         trade = getattr(o, 'trade_after', None)
+        notice = getattr(o, 'notice_after', None)
+        talk = getattr(o, 'talk_after', None)
         chatter_every = getattr(o, 'chatter_every', None)
         next_chatter = start + chatter_every if chatter_every else None
         battle_pass = getattr(o, 'battlepass_after', None)
@@ -1002,6 +1081,12 @@ class GameSession:
                 if friend_offline is not None and now >= friend_offline and self.state == 'ingame':
                     self.send_friend_offline()
                     friend_offline = None
+                if notice is not None and now >= start + notice and self.state == 'ingame':
+                    self.send_notices()
+                    notice = None
+                if talk is not None and now >= start + talk and self.state == 'ingame':
+                    self.send_talk()
+                    talk = None
                 if trade is not None and now >= start + trade and self.state == 'ingame':
                     self.ask_trade()
                     trade = None

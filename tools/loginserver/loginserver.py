@@ -892,6 +892,8 @@ class Server:
             with open(path) as f:
                 self.request_scripts[int(rid)] = json.load(f)
         self.log = Log(opts.log)
+        # The second password the game port asks for (empty: none set); requests 70 to 72 change it.
+        self.second_password = getattr(opts, 'second_password', '') or ''
         self.accounts = Accounts(opts.accounts)
         self.counter = 0
         self.counter_lock = threading.Lock()
@@ -1126,6 +1128,17 @@ def main(argv=None):
     w.add_argument('--trade-after', type=float, default=None, metavar='SECONDS',
                    help="the map's other player asks the own character to trade this long after entering (as the "
                         'chat command "trade"; "trade off" makes him cancel a running trade)')
+    w.add_argument('--second-password', default='', metavar='DIGITS',
+                   help='the account has this second password: message 2 carries the set flag and request 73 '
+                        'is accepted with these digits, refused otherwise')
+    w.add_argument('--second-password-lockout', type=int, default=30, metavar='SECONDS',
+                   help='the third wrong second password in a row locks the player out this long (default 30)')
+    w.add_argument('--notice-after', type=float, default=None, metavar='SECONDS',
+                   help='send a system text, a notice box, the banner text and a result line this long after '
+                        'entering (as the chat command "notice")')
+    w.add_argument('--talk-after', type=float, default=None, metavar='SECONDS',
+                   help='the Elder talks to the own character (options, text slots and rewards) this long after '
+                        'entering (as the chat command "talk", or a click on the Elder)')
     w.add_argument('--kick-after', type=float, default=0, metavar='SECONDS',
                    help='close the game connection this long after entering')
     w.add_argument('--commands', metavar='FILE',

@@ -3,6 +3,7 @@
 #include "client/stage/chat_lines/chat_lines_area.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "client/data/message/param_message.h"
 #include "client/data/tables/npc_tables.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr size_t kChatTextBytes = 2048;
 constexpr size_t kNpcIdDigits = 10;
 
 bool IsPlayer(CSprite* object) {
@@ -44,12 +44,13 @@ std::string ChatSpeakerName(std::string_view speaker, int* npcKind) {
     return npc->name;
 }
 
-std::string ChatMessageText(std::string_view raw) {
+std::string ChatMessageText(std::string_view raw, size_t bytes) {
     const std::string copy(raw);
     const veyrun::message::ParamMessage* message = veyrun::message::ParamMessage::Parse(copy.c_str());
     if (!message) return copy;
-    char built[kChatTextBytes] = {};
-    veyrun::message::ParamMessage::BuildText(message, built, sizeof built);
+    std::string built(bytes, '\0');
+    veyrun::message::ParamMessage::BuildText(message, built.data(), built.size());
+    built.resize(std::strlen(built.c_str()));
     return built;
 }
 

@@ -26,9 +26,9 @@ inline constexpr std::string_view kNpcSpeakerPrefix = "NPC#$_ID$";
 // the name of the NPC record whose id follows (at most ten digits), or an empty name without
 // such a record. *npcKind gets the record's kind (-1: not an NPC record).
 std::string ChatSpeakerName(std::string_view speaker, int* npcKind);
-// The text of a chat message: the display text of a parameter message (at most 2047 bytes), or
-// the raw text when it does not parse as one.
-std::string ChatMessageText(std::string_view raw);
+// The text of a chat message: the display text of a parameter message (at most bytes - 1
+// bytes), or the raw text when it does not parse as one.
+std::string ChatMessageText(std::string_view raw, size_t bytes = 2048);
 
 class ChatLinesArea {
 public:

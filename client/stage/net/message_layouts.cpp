@@ -14,6 +14,7 @@
 #include "client/stage/net/event_messages.h"
 #include "client/stage/net/item_messages.h"
 #include "client/stage/net/map_mark_messages.h"
+#include "client/stage/net/notice_messages.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
 #include "client/stage/net/quest_counter_messages.h"
@@ -32,7 +33,10 @@
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
     X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord)            \
     X(57, TradeRequestRecord) X(58, TradeNameRecord) X(70, TradeItemRecord) X(71, TradeMoneyRecord)      \
-    X(72, TradeCloseRecord) X(73, TradeNameRecord)
+    X(72, TradeCloseRecord) X(73, TradeNameRecord)                                                       \
+    X(13, SystemMessageRecord) X(18, NpcTalkRecord) X(82, ActionResultRecord) X(99, SafeVerifyResultRecord) \
+    X(103, NoticeBoxRecord) X(104, NoticeWatchSetRecord) X(105, NoticeBox2Record) X(106, NoticeWatchOnRecord) \
+    X(380, ServerTextRecord) X(381, ServerOptionRecord)
 
 namespace {
 

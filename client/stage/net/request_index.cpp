@@ -57,6 +57,15 @@ constexpr RequestField kInviterIdFields[] = {{2, 4, "character id of the invitin
 constexpr RequestField kTradeDropFields[] = {{2, 4, "trade slot 0 to 7"}, {6, 8, "item serial"}};
 constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
+// The second password: digit counts and digits (one u32 each, room for 33), and the digest of
+// the account password when a second password is first set.
+constexpr RequestField kSafeVerifyDigitFields[] = {{2, 4, "digit count"}, {6, 132, "digits (u32 each)"}};
+constexpr RequestField kSafeVerifySetFields[] = {
+    {2, 33, "MD5 hex digest of the first text, or zero"}, {35, 4, "digit count"}, {39, 132, "digits (u32 each)"}};
+constexpr RequestField kSafeVerifyChangeFields[] = {{2, 4, "old digit count"},
+                                                    {6, 132, "old digits (u32 each)"},
+                                                    {138, 4, "new digit count"},
+                                                    {142, 132, "new digits (u32 each)"}};
 }  // namespace
 
 const RequestLayout kTradeInviteLayout = {43, 6, kCharacterIdFields};
@@ -67,6 +76,10 @@ const RequestLayout kTradeDropLayout = {50, 14, kTradeDropFields};
 const RequestLayout kTradeMoneyLayout = {51, 6, kTradeMoneyFields};
 const RequestLayout kTradeTradeLayout = {52, 2, {}};
 const RequestLayout kTradeRejectLayout = {53, 6, kInviterIdFields};
+const RequestLayout kSafeVerifySetLayout = {70, 171, kSafeVerifySetFields};
+const RequestLayout kSafeVerifyChangeLayout = {71, 274, kSafeVerifyChangeFields};
+const RequestLayout kSafeVerifyDeleteLayout = {72, 138, kSafeVerifyDigitFields};
+const RequestLayout kSafeVerifyLayout = {73, 138, kSafeVerifyDigitFields};
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
 const RequestLayout kCloseHouseLayout = {313, 2, {}};
@@ -189,10 +202,10 @@ const RequestIndexRow kRequestIndex[] = {
     {67, "guild command", 0, "SendGuildCommand; CStageProc::OnGuildCheck", "party and guild", false, nullptr},
     {68, "quick-key change", 13, "CStageProc::SendQuickKey", "skill windows", true, &kQuickKeyLayout},
     {69, "captcha answer", 19, "CStageProc::SendAnswerCaptcha", "world actions", true, &kCaptchaAnswerLayout},
-    {70, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},
-    {71, "set or change the second password", 0, "CStageProc::SendSafeVerifyChange", "second password windows", false, nullptr},
-    {72, "delete the second password", 0, "SendSafeVerifyDelete and one further stage-proc member", "second password windows", false, nullptr},
-    {73, "enter the second password", 0, "SendSafeVerify", "second password windows", false, nullptr},
+    {70, "set the second password", 171, "CStageProc::SendSafeVerifyChange", "second password windows", true, &kSafeVerifySetLayout},
+    {71, "change the second password", 274, "CStageProc::SendSafeVerifyChange", "second password windows", true, &kSafeVerifyChangeLayout},
+    {72, "delete the second password", 138, "SendSafeVerifyDelete", "second password windows", true, &kSafeVerifyDeleteLayout},
+    {73, "enter the second password", 138, "SendSafeVerify", "second password windows", true, &kSafeVerifyLayout},
     {74, "resurrect pets", 0, "CStageProc::SendPetResurrect", "world actions", true, nullptr},
     {75, "guild contribution", 0, "CStageProc::SendGuildContrib", "party and guild", false, nullptr},
     {76, "marriage answer", 0, "CStageProc::SendMarryAskCancel", "party and guild", false, nullptr},

@@ -100,6 +100,11 @@ extern const RequestLayout kTradeDropLayout;      // out-id 50 {trade slot, item
 extern const RequestLayout kTradeMoneyLayout;     // out-id 51 {amount}
 extern const RequestLayout kTradeTradeLayout;     // out-id 52, no payload
 extern const RequestLayout kTradeRejectLayout;    // out-id 53 {inviting character id}
+// The second password (digits sent one u32 each).
+extern const RequestLayout kSafeVerifySetLayout;     // out-id 70 {digest[33], count, digits}
+extern const RequestLayout kSafeVerifyChangeLayout;  // out-id 71 {count, digits, count, digits}
+extern const RequestLayout kSafeVerifyDeleteLayout;  // out-id 72 {count, digits}
+extern const RequestLayout kSafeVerifyLayout;        // out-id 73 {count, digits}
 extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).

@@ -128,6 +128,7 @@ void TradeArea::OnTradeRequest(StageMessage message) {
         CWndBase* data = windows->FindChild(handle, kRequestData);
         if (data) data->appdata = m.requesterId;
         SetControlText(windows->FindChild(handle, kRequestText), MsgStringF(kTextRequest, m.name).c_str());
+        context_.SetSafeVerifyWnd(handle);
         if (context_.CheckSafeVerify(kVerifyRequest) == kGateLockedOut) {
             if (data) SendTradeReject(data->handle);
             else SendFixedRequest(kTradeRejectLayout, {m.requesterId});

@@ -51,8 +51,10 @@ public:
         virtual CItems& OwnItems() = 0;
         virtual IProgressionRecords& Progression() = 0;
         virtual ISocialRecords& Social() = 0;
-        // The second-password gate: 1 lets the action go on, 3 is the lockout.
+        // The second-password gate: 1 lets the action go on, 3 is the lockout; the window it shows
+        // again once the password is accepted (a trade request's window).
         virtual int CheckSafeVerify(int actionKind) = 0;
+        virtual void SetSafeVerifyWnd(WndHandle window) = 0;
         // A bag slot the bag offers now (false with its refusal shown).
         virtual bool CheckBagSlotUsable(int slot) = 0;
         virtual WndHandle GetObjectAttachedWnd(int slot, ObjectHandle object) = 0;

@@ -100,9 +100,7 @@ void StageWindowUi::BindWindowEvents() {
     CLua& lua = GetLua();
     if (CurrentStageProc) CurrentStageProc->progression().RobotLoad();
     // The scripts receive the table as a notify reference, never as an address.
-    const uint32_t notify =
-        GetScriptRefs().Issue(static_cast<IWndNotify*>(&wndHandler_), ScriptRefKind::NotifyObject, ScriptRefLife::Owned);
-    lua.CallFunctionObject("CreateMainWnd", notify);
+    lua.CallFunctionObject("CreateMainWnd", HandlerRef());
     lua.CallFunction("CreateTuitionWnd");
     tuitionWnd = lua.GetGlobalNumber("WND_TUTIONWINDOW");
     lua.CallFunction("TuitionResetTips");
@@ -113,6 +111,20 @@ void StageWindowUi::BindWindowEvents() {
     charInfoWnd = lua.GetGlobalNumber("WND_CHAR_INFO");
     ApplyWindowBindings(wndHandler_, rows.subspan(kEarlyBindingRows), idOfGlobal);
     wndHandler_.bound = true;
+}
+
+uint32_t StageWindowUi::HandlerRef() {
+    // The table lives as long as the program, so one reference serves every proc.
+    if (!handlerRef_ || !GetScriptRefs().ResolveAny(handlerRef_, ScriptRefKind::NotifyObject))
+        handlerRef_ = GetScriptRefs().Issue(static_cast<IWndNotify*>(&wndHandler_), ScriptRefKind::NotifyObject,
+                                            ScriptRefLife::Owned);
+    return handlerRef_;
+}
+
+void StageWindowUi::CallWithWndHandler(const char* function, unsigned window) {
+    if (!function) return;
+    if (window) GetLua().CallFunctionObjectInt(function, HandlerRef(), window);
+    else GetLua().CallFunctionObject(function, HandlerRef());
 }
 
 void StageWindowUi::StartTestStage() {

@@ -52,6 +52,9 @@ public:
     bool SetChatFilter(int tab, int channelMask, int mode) override;
     // The text of the id as a system line of kind 7 in every chat window.
     void ShowSystemTextById(int textId);
+    // The script function with the window-event table's notify reference (and the window when
+    // it is not 0).
+    void CallWithWndHandler(const char* function, unsigned window) override;
     // The own character (null without a proc or before it entered); the exchange window's search
     // edit (control 27706) and scroll bar (27705), null while WND_EXCHANGE is closed.
     CSprite* GetMainPlayer();
@@ -111,6 +114,9 @@ public:
     DragRecord dragRecord;
 
 private:
+    // The scripts' one reference to the window-event table (0 until first issued).
+    uint32_t HandlerRef();
+    uint32_t handlerRef_ = 0;
     // Windows made by the proc keep this notify object, so it lives as long as the program.
     CWndHandler wndHandler_;
     CTestWndHandler testWndHandler_;

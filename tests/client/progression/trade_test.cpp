@@ -13,6 +13,7 @@
 #include "client/progression/trade/trade_slots.h"
 #include "client/stage/attached_wnds.h"
 #include "client/stage/net/game_connection.h"
+#include "client/stage/notices/safe_verify_password.h"
 #include "client/stage/trade/trade_area.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
@@ -92,7 +93,8 @@ protected:
                                    {789, "T789"},
                                    {790, "T790"},
                                    {799, "T799"},
-                                   {895, "T895"}}));
+                                   {895, "T895"},
+                                   {889, "T889[%d]"}}));
         items.AddItem(kHerb, 1).icon = kHerbIcon;
         items.AddItem(kSword, 1).icon = kSwordIcon;
         f.WriteFile("trade.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n");
@@ -114,10 +116,12 @@ protected:
         bagWnd = f.Open(kBagWnd, "WND_ITEM");
         ASSERT_NE(bagWnd, nullptr);
         GetStageLoginFacts() = {};
+        GetSafeVerifyRun() = {};
         ClearSystemMessages();
     }
     void TearDown() override {
         GetStageLoginFacts() = {};
+        GetSafeVerifyRun() = {};
         f.EndProc();
         sprites.DeleteAll();
         FreeAllThings();
@@ -154,6 +158,14 @@ protected:
         f.ForgetRequests();
         return ids;
     }
+    // A second password with a lockout of ten minutes from the server, or no second password.
+    void LockOut(bool lockedOut) {
+        f.stage().Character().Own().secondPasswordSet = lockedOut ? 1 : 0;
+        if (lockedOut) {
+            f.Receive(EncodeServerMessage(99, R"({"result": 1, "lockout": 600})"));
+            Lines();
+        }
+    }
     void OpenTrade() {
         GetLua().SetGlobalInt("WND_TRADE_X", -1);
         GetLua().SetGlobalInt("WND_TRADE_Y", 40);
@@ -181,13 +193,13 @@ TEST_F(Trade, RequestsRefusedByTheOwnNameNoTradeAndTheLockoutAndASecondOneIgnore
     const Case cases[] = {
         {"own name", "Aster", false, false, {}, {"T1001/7"}, false},
         {"NoTrade", "Wren", true, false, {53}, {}, false},
-        {"lockout", "Wren", false, true, {53}, {}, false},
+        {"lockout", "Wren", false, true, {53}, {"T889[600]/7"}, false},
         {"asked", "Wren", false, false, {}, {"T901[Wren]/7"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GetLua().SetGlobalBool("NoTrade", c.noTrade);
-        GetStageLoginFacts().hasSecondPassword = c.lockedOut;
+        LockOut(c.lockedOut);
         const int windowsBefore = f.ui().Wnd().UsedSlots();
         f.Receive(Request(kPartnerId, c.name));
         std::string decoded;
@@ -430,20 +442,81 @@ TEST_F(Trade, InvitingChecksTheStallTheGateAndTheOwnId) {
     };
     const Case cases[] = {
         {"stall open: no gate asked, no target kept", true, false, kPartnerId, {}, {"T895/7"}, 0},
-        {"locked out", false, true, kPartnerId, {}, {}, kPartnerId},
+        {"locked out", false, true, kPartnerId, {}, {"T889[600]/7"}, kPartnerId},
         {"the own id", false, false, kOwnId, {}, {}, kOwnId},
         {"invited", false, false, 30002, {43}, {}, 30002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         f.social().stalls.open = c.stall;
-        GetStageLoginFacts().hasSecondPassword = c.lockedOut;
+        LockOut(c.lockedOut);
         f.stage().SendTradeInvite(c.target);
         std::string decoded;
         EXPECT_EQ(Sent(&decoded), c.sent);
         if (!c.sent.empty()) EXPECT_NE(decoded.find("\"character_id\": 30002"), std::string::npos) << decoded;
         EXPECT_EQ(Lines(), c.lines);
         EXPECT_EQ(trade().PendingTarget(), c.pending);
+    }
+}
+
+// With a second password the invitation waits for it: the password window is asked for, the
+// digits go out, and the server's acceptance sends the invitation to the remembered player; a
+// refusal with a lockout forgets it.
+TEST_F(Trade, AnInvitationWaitsForTheSecondPassword) {
+    f.Record({"CreateSafeVerifyWnd"});
+    for (bool accepted : {false, true}) {
+        SCOPED_TRACE(accepted ? "accepted" : "refused");
+        f.stage().Character().Own().secondPasswordSet = 1;
+        f.stage().SendTradeInvite(30002);
+        ASSERT_EQ(f.RecordedCalls().size(), 1u) << "the password window is asked for";
+        f.ForgetRecordedCalls();
+        EXPECT_TRUE(Sent().empty());
+        ASSERT_TRUE(f.stage().Notices().EnterSafeVerify("2468"));
+        std::string decoded;
+        EXPECT_EQ(Sent(&decoded), std::vector<int>{73});
+        f.Receive(EncodeServerMessage(99, accepted ? R"({"result": 0, "lockout": 0})" : R"({"result": 1, "lockout": 5})"));
+        Lines();
+        EXPECT_EQ(Sent(&decoded), accepted ? std::vector<int>{43} : std::vector<int>{});
+        if (accepted) EXPECT_NE(decoded.find("\"character_id\": 30002"), std::string::npos) << decoded;
+        f.clock().Advance(6000);
+    }
+    // Accepted once: the next invitation goes out at once.
+    f.stage().SendTradeInvite(30003);
+    EXPECT_EQ(Sent(), std::vector<int>{43});
+    EXPECT_TRUE(f.RecordedCalls().empty());
+}
+
+// A request that arrives while a second password is set hides its window until the password is
+// accepted; given up, the trade is closed and the window leaves the own character.
+TEST_F(Trade, ARequestWindowWaitsForTheSecondPassword) {
+    f.Record({"CreateSafeVerifyWnd"});
+    for (bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "accepted" : "given up");
+        GetSafeVerifyRun() = {};
+        f.stage().Notices().ForgetVerified();
+        f.stage().Character().Own().secondPasswordSet = 1;
+        f.Receive(Request(kPartnerId, "Wren"));
+        Lines();
+        const WndHandle window = Attached();
+        ASSERT_NE(window, 0u);
+        CWndBase* request = f.ui().Wnd().GetWnd(window);
+        EXPECT_EQ(request->visible, 0) << "hidden while the password is asked";
+        EXPECT_EQ(f.RecordedCalls().size(), 1u);
+        f.ForgetRecordedCalls();
+        if (accepted) {
+            ASSERT_TRUE(f.stage().Notices().EnterSafeVerify("2468"));
+            f.Receive(EncodeServerMessage(99, R"({"result": 0, "lockout": 0})"));
+            EXPECT_NE(request->visible, 0) << "shown again";
+            EXPECT_NE(request->enabled, 0);
+            EXPECT_EQ(Sent(), std::vector<int>{73});
+            trade().SendTradeReject(f.ui().Wnd().FindChild(window, kRequestData)->handle);
+            Sent();
+        } else {
+            f.stage().CancelPendingVerifiedAction();
+            EXPECT_EQ(Sent(), std::vector<int>{48}) << "the trade is closed";
+            EXPECT_EQ(Attached(), 0u);
+        }
+        Lines();
     }
 }
 

@@ -773,7 +773,8 @@ TEST_F(ItemMessages, VerifiedBankOpensOnlyWithoutASecondPassword) {
     w->ClearCalls();
     w->h.Receive(stage_test::EncodeServerMessage(89, message));
     EXPECT_EQ(Bank(), "3:2001x1") << "filled all the same";
-    EXPECT_EQ(w->Calls(), "IsDraggingFrom(2 -1)") << "a second password set: nothing opens";
+    EXPECT_EQ(w->Calls(), "IsDraggingFrom(2 -1) CallWithWndHandler(CreateSafeVerifyWnd 0)")
+        << "a second password set: the password is asked, nothing opens";
 }
 
 TEST_F(ItemMessages, EquipViewShowsSlot250AsSlot0) {

@@ -298,15 +298,6 @@ TEST_F(StageDispatchTest, OtherMessageBoxAnswersDoNotLeave) {
     EXPECT_EQ(harness.manager.pendingKind_, -1);
 }
 
-TEST(StageSecondPasswordGate, RefusesWhileTheGateIsNotBuilt) {
-    StageHarness harness;
-    GetStageLoginFacts().hasSecondPassword = false;
-    EXPECT_EQ(harness.stage().CheckSafeVerify(5), 1);
-    GetStageLoginFacts().hasSecondPassword = true;
-    EXPECT_EQ(harness.stage().CheckSafeVerify(5), 3);
-    GetStageLoginFacts() = {};
-}
-
 namespace {
 class LoginProcStandIn : public CBaseProc {
 public:

@@ -83,7 +83,9 @@ TEST_F(ProgressWorld, TheServersProgressReachesTheCharacterTheBagTheBankAndTheWi
     EXPECT_EQ(bag.find("44:"), std::string::npos) << bag;
     EXPECT_NE(bag.find("45:7001x3"), std::string::npos) << bag;
     EXPECT_EQ(Slots(proc->bankItems), "0:3001x5 1:3001x5");
-    EXPECT_EQ(FirstArgs("AddSystemMessage"), std::vector<std::string>{"You receive 3 festival tokens."});
+    EXPECT_EQ(FirstArgs("AddSystemMessage"),
+              (std::vector<std::string>{"Welcome to Morningwind, Aster.", "You receive 3 festival tokens."}))
+        << "the entry's system message, then the token's line";
     EXPECT_FALSE(stage_test::SeamCallsOf("UpdateItemUI").empty()) << "the bag window is refreshed";
     EXPECT_EQ(server.Violations(), "");
 }

@@ -413,6 +413,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ChatKindToFilterGroup(5);
     CStageProc::QueueRoomBanner("centre");
     CStageProc::ShowServerBanner("top");
+    CStageProc::RefreshMallWindow(927);
+    CStageProc::CallWithWndHandler("CreateSafeVerifyWnd", 9);
     CStageProc::QueueChatRoomMessage("speak", "Mia", 30001, 2, 7, true, false);
     CStageProc::QueueNpcSpeech("roar", 40001);
     CStageProc::ShowRoundKillBoard(-1, 345, false);
@@ -526,6 +528,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ChatKindToFilterGroup", {"5"}},
         {"QueueRoomBanner", {"centre"}},
         {"ShowServerBanner", {"top"}},
+        {"RefreshMallWindow", {"927"}},
+        {"CallWithWndHandler", {"CreateSafeVerifyWnd", "9"}},
         {"QueueChatRoomMessage", {"speak", "Mia", "30001", "2", "7", "true", "false"}},
         {"QueueNpcSpeech", {"roar", "40001"}},
         {"ShowRoundKillBoard", {"-1", "345", "false"}},

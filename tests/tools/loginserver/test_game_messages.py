@@ -67,6 +67,8 @@ FIXED_LENGTHS = {
     24: 6, 67: 7, 408: 43,
     57: 39, 58: 2, 68: 2, 69: 2, 70: 124, 71: 6, 72: 3, 73: 2,
     342: 22,
+    18: 11, 82: 8, 94: 14, 99: 8, 100: 42, 103: 2, 104: 10, 105: 6, 106: 6, 107: 2, 108: 2, 111: 2, 380: 8,
+    381: 4, 382: 2,
 }
 
 
@@ -381,6 +383,9 @@ class ServerMessages(unittest.TestCase):
 
 gm.SAMPLES_FIRST = lambda mid: (mid, gm.SAMPLES[mid][0])
 
+# A digit count and 33 digit words: the second password 2468.
+DIGITS_2468 = struct.pack('<I33I', 4, 2, 4, 6, 8, *([0] * 29))
+
 # out-id -> (a valid request, its length by the rule).
 LONG = 'x' * 200
 RULES = [
@@ -404,6 +409,9 @@ RULES = [
     (259, gc.mail_value(259, 101), 43), (353, gc.mail_value(353, 101), 43), (354, gc.mail_value(354, 3), 43),
     (267, gc.req(267), 2), (268, gc.req(268, struct.pack('<I', 7)), 6), (269, gc.req(269, struct.pack('<I', 7)), 6),
     (270, gc.req(270, struct.pack('<I', 7)), 6), (361, gc.req(361, b'CODE'.ljust(64, b'\0')), 66),
+    (70, gc.req(70, b'0123456789abcdef' * 2 + b'\0' + DIGITS_2468), 171), (70, gc.req(70, bytes(33) + DIGITS_2468), 171),
+    (71, gc.req(71, DIGITS_2468 + DIGITS_2468), 274), (72, gc.req(72, DIGITS_2468), 138),
+    (73, gc.req(73, DIGITS_2468), 138),
 ]
 
 
@@ -423,6 +431,19 @@ class Requests(unittest.TestCase):
         rc, out = decode_lines(lines)
         self.assertEqual(rc, 0, [o for o in out if o['violations']])
         self.assertEqual(len(out), len(RULES))
+
+    def test_second_password_digits(self):
+        bad = [
+            ('no digits', struct.pack('<I33I', 0, *([0] * 33))),
+            ('34 digits', struct.pack('<I33I', 34, *([1] * 33))),
+            ('a value that is no digit', struct.pack('<I33I', 2, 1, 17, *([0] * 31))),
+            ('a value after the count', struct.pack('<I33I', 1, 1, 5, *([0] * 31))),
+        ]
+        for what, digits in bad:
+            with self.subTest(what=what):
+                self.assertTrue(gm.decode_request(gc.req(73, digits))[3])
+        self.assertTrue(gm.decode_request(gc.req(70, b'0123456789ABCDEF' * 2 + b'\0' + DIGITS_2468))[3], 'upper case')
+        self.assertEqual(gm.decode_request(gc.req(73, DIGITS_2468))[2]['text'], '2468')
 
     def test_fields_by_name(self):
         rc, out = decode_lines([frame(gc.enter_stage(7, 1001, 65537, 99)), frame(gc.move_path([(1, 2), (600, 400)], 5, 6, 7)),
