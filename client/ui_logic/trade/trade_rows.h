@@ -18,9 +18,14 @@ void TradeClose();
 void TradeSetOk();
 void TradeTrade();
 // An item dragged from the bag onto an own trade slot (the handle's control): nothing while the
-// own offer is locked, for a drag of another kind, or for a split stack (slot word above 0xFFFF).
+// own offer is locked, for a drag of another kind, for a split stack (slot word above 0xFFFF) or
+// while the split modifier (command key slot 5) is held.
 void TradeDrop(LuaNum target, LuaRef<ScriptRefKind::DragRecord, DragRecord> record);
 // The amount from the money window: nothing while the own offer is locked, and nothing for an
 // amount below 0 or above the own money (capped at kTradeMoneyCap), which would go out as another
 // unsigned sum; a non-zero amount disables the money button.
 void TradeMoneyOk(LuaWhole amount);
+// The money window (3131) under the trade window, centred on it: its edit shows 0 and takes at
+// most the own money capped at kTradeMoneyCap, its scroll bar ranges from 0 to that; nothing while
+// the own offer is locked.
+void TradeMoney();

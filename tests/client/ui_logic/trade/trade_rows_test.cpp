@@ -12,6 +12,8 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/drag_record.h"
+#include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace trade_rows_test {
@@ -87,15 +89,18 @@ TEST_F(TradeRows, DropsOfferOnlyWholeBagStacksWhileTheOfferIsOpen) {
         uint32_t type, value;
         bool locked;
         bool sent;
+        bool splitKey = false;
     };
     const Case cases[] = {
         {1, 21, false, true},          // a bag stack, whole
         {1, 0x10000 | 21, false, false},  // a split stack
         {2, 21, false, false},         // another kind of drag
         {1, 21, true, false},          // the own offer locked
+        {1, 21, false, false, true},   // the split modifier held
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
+        h.ui().In().SetCommandKey(5, c.splitKey);
         h.Child(trade, kOwnLock)->Enable(!c.locked);
         h.stage().progression().TradeClear();
         DragRecord record;
@@ -111,6 +116,36 @@ TEST_F(TradeRows, DropsOfferOnlyWholeBagStacksWhileTheOfferIsOpen) {
             EXPECT_EQ(FrameField(frames[0], 8, 8), 0x100000002u);
         }
     }
+}
+
+// The money window opens centred under the trade window with the own money, capped, as its
+// edit's and scroll bar's maximum; nothing opens while the own offer is locked.
+TEST_F(TradeRows, TheMoneyWindowTakesAtMostTheOwnMoneyCapped) {
+    ASSERT_TRUE(h.LoadWindows(R"(<window id="3131" class="1" style="1" range="0,0,150,52"><child>3133</child><child>3134</child></window>
+<window id="3133" class="3" style="1" range="4,4,100,16"/>
+<window id="3134" class="6" style="1" range="4,24,100,12"/>
+)"));
+    for (auto [money, maximum] : {std::pair{5000, 5000}, {2100000000, 2000000000}, {0, 0}}) {
+        SCOPED_TRACE(money);
+        SetMoney(money);
+        ASSERT_TRUE(h.Run("game.trademoney()"));
+        CWndBase* window = h.Child(trade, 3131);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->left - trade->left, (400 + 1) / 2 - 75);
+        EXPECT_EQ(window->top - trade->top, (300 + 1) / 2 - 26);
+        auto* edit = dynamic_cast<CWndEdit*>(h.Child(window, 3133));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(h.ControlText(edit), "0");
+        EXPECT_EQ(edit->maxNumber, maximum);
+        auto* scroll = dynamic_cast<CWndScroll*>(h.Child(window, 3134));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->maximum, maximum);
+        EXPECT_EQ(scroll->GetPos(), 0);
+        h.ui().Wnd().DestroyWnd(window->handle);
+    }
+    h.Child(trade, kOwnLock)->Enable(false);
+    ASSERT_TRUE(h.Run("game.trademoney()"));
+    EXPECT_EQ(h.Child(trade, 3131), nullptr) << "a locked offer opens no money window";
 }
 
 TEST_F(TradeRows, TheButtonsReachTheStagesRequests) {
