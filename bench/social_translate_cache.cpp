@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "bench/bench_paired.h"
 #include "bench/bench_temp_folder.h"
+#include "bench/bench_thread_clock.h"
 #include "client/social/translate/translate_cache.h"
 
 namespace {
@@ -41,6 +43,7 @@ struct TranslateScene {
     std::unique_ptr<TranslateCacheManager> cache;
     std::unordered_map<std::string, std::string> map;
     std::string folder;
+    size_t nextNew = 0;  // the next of newKeys to put (each run puts keys not put before)
 
     TranslateScene() {
         std::mt19937 rng(169);
@@ -68,16 +71,17 @@ TranslateScene& TheTranslateScene() {
     return scene;
 }
 
-// A new entry at 10,000 (its Put rewrites the file whole, atomically) beside one plain write of
-// the bytes of a file of that many entries.
-void BM_PutNewEntryAt10000BesideFileWrite(benchmark::State& state) {
+// A new entry at 10,000 (its Put rewrites the file whole, atomically: a temporary file, fsync,
+// rename) beside one plain write of the bytes of a file of that many entries; in wall time (the
+// disk's wait for fsync included) and in the thread's CPU time.
+template <typename Clock>
+void PutNewEntryAt10000BesideFileWrite(benchmark::State& state) {
     TranslateScene& scene = TheTranslateScene();
     const std::string bytes = scene.cache->ComposeFile();
     const std::string plain = scene.folder + "/plain.json";
-    size_t next = 0;
-    Paired(
+    Paired<Clock>(
         state,
-        [&] { scene.cache->Put(scene.newKeys[next++ % scene.newKeys.size()], "T"); },
+        [&] { scene.cache->Put(scene.newKeys[scene.nextNew++ % scene.newKeys.size()], "T"); },
         [&] {
             const int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
@@ -86,7 +90,14 @@ void BM_PutNewEntryAt10000BesideFileWrite(benchmark::State& state) {
         "put", "write");
     state.counters["entries"] = scene.cache->count();
 }
+void BM_PutNewEntryAt10000BesideFileWrite(benchmark::State& state) {
+    PutNewEntryAt10000BesideFileWrite<std::chrono::steady_clock>(state);
+}
 BENCHMARK(BM_PutNewEntryAt10000BesideFileWrite)->UseManualTime()->Iterations(200);
+void BM_PutNewEntryAt10000BesideFileWriteCpu(benchmark::State& state) {
+    PutNewEntryAt10000BesideFileWrite<ThreadCpuClock>(state);
+}
+BENCHMARK(BM_PutNewEntryAt10000BesideFileWriteCpu)->UseManualTime()->Iterations(200);
 
 // Every key looked up, beside the same lookups in an unordered map.
 void BM_GetEveryKeyBesideUnorderedMap(benchmark::State& state) {

@@ -307,7 +307,12 @@ std::string TranslateCacheManager::GetFilePath() const {
 }
 
 void TranslateCacheManager::AppendEscaped(std::string* out, std::string_view text) {
-    for (const char c : text) {
+    size_t plain = 0;  // the start of the bytes copied unchanged, appended as one run
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+        out->append(text.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '\b': *out += "\\b"; break;
             case '\t': *out += "\\t"; break;
@@ -317,20 +322,19 @@ void TranslateCacheManager::AppendEscaped(std::string* out, std::string_view tex
             case '"': *out += "\\\""; break;
             case '\\': *out += "\\\\"; break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char code[8];
-                    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    *out += code;
-                } else {
-                    *out += c;
-                }
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                *out += code;
         }
     }
+    out->append(text.data() + plain, text.size() - plain);
 }
 
 // Depth first, an entry before the entries below it, siblings in the order of their bytes.
 std::string TranslateCacheManager::ComposeFile() const {
-    std::string out(kFileHead);
+    std::string out;
+    out.reserve(lastFileSize_ + lastFileSize_ / 8 + 256);
+    out += kFileHead;
     std::string key;
     bool first = true;
     struct Step {
@@ -355,6 +359,7 @@ std::string TranslateCacheManager::ComposeFile() const {
             work.push_back({it->get(), key.size()});
     }
     out += kFileTail;
+    lastFileSize_ = out.size();
     return out;
 }
 

@@ -85,6 +85,8 @@ private:
     size_t nodes_ = 1;
     uint64_t useOrder_ = 0;
     const char* languageCode_;
+    // The size of the file composed last (the next one is about as large).
+    mutable size_t lastFileSize_ = 0;
 };
 
 // The unescaping of a cache file's text: a backslash before '"', '\\', b, f, n, r or t gives
