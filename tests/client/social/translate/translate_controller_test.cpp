@@ -21,11 +21,11 @@ namespace {
 
 using stage_test::EncodeServerMessage;
 
-const std::string kMarker = "\xE2\x88\x9F";
+const std::string kTranslationMarkerText = "\xE2\x88\x9F";
 
 // A chat view (kind 0x304, six rows) with its translate buttons, the guild window's notice
 // panel, the social window's text panel, the text panel window and the edit panel window.
-const char kWindows[] = R"(
+const char kTranslateWindows[] = R"(
 <window id="2000" class="0x304" style="1" range="0,0,300,96" fcolor="1" lines="6" words="60"/>
 <window id="25231" class="0x305" style="1" range="0,0,16,10"/>
 <window id="5000" class="1" style="1" range="0,0,400,300"><child>579</child></window>
@@ -49,7 +49,7 @@ class TranslateControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TranslateController::SetTaskCounter(0);
-        ASSERT_TRUE(f_.LoadWindows(kWindows));
+        ASSERT_TRUE(f_.LoadWindows(kTranslateWindows));
     }
     TranslateController& controller() { return f_.social().translate; }
     CWndManager& wnd() { return f_.ui().Wnd(); }
@@ -121,7 +121,7 @@ TEST_F(TranslateControllerTest, ChatEntryIsSentAnsweredAndInsertedUnderItself) {
         Line(0, 11, false, "there"),
         Line(1, 13, false, "a system line"),
         Line(1, 12, true, "Bob>already done"),
-        Line(3, 90, false, kMarker + "fait"),
+        Line(3, 90, false, kTranslationMarkerText + "fait"),
         Line(4, 90, false, "  encore"),
     });
     ASSERT_NE(view, nullptr);
@@ -136,8 +136,8 @@ TEST_F(TranslateControllerTest, ChatEntryIsSentAnsweredAndInsertedUnderItself) {
 
     Answer(sent[0].task, "T:/c#00ff00ereht olleh");
     EXPECT_EQ(Texts(*view), (std::vector<std::string>{"1 /c$5>>>(Aster):hello ", "0 there",
-                                                      "3 " + kMarker + "/c$5T:ereht olleh", "1 a system line",
-                                                      "1 Bob>already done", "3 " + kMarker + "fait", "4   encore"}));
+                                                      "3 " + kTranslationMarkerText + "/c$5T:ereht olleh", "1 a system line",
+                                                      "1 Bob>already done", "3 " + kTranslationMarkerText + "fait", "4   encore"}));
     EXPECT_TRUE(ButtonEnabled(view->buttons[0]));
     EXPECT_EQ(view->chatLines[0].pending, 0);
     EXPECT_EQ(controller().cache().Get("hello there"), "T:ereht olleh");
@@ -164,7 +164,7 @@ TEST_F(TranslateControllerTest, CachedChatEntryIsAnsweredAtOnceWithoutARequest) 
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Press(view, 0));
     EXPECT_TRUE(f_.Requests().empty());
-    EXPECT_EQ(Texts(*view), (std::vector<std::string>{"1 Wren>good /c$3morning", "3 " + kMarker + "/c$3buenos dias", "1 x"}));
+    EXPECT_EQ(Texts(*view), (std::vector<std::string>{"1 Wren>good /c$3morning", "3 " + kTranslationMarkerText + "/c$3buenos dias", "1 x"}));
     EXPECT_TRUE(ButtonEnabled(view->buttons[0]));
     // The common entry answers a cached text before it returns.
     std::vector<std::string> calls;
