@@ -11,6 +11,7 @@
 
 #include "client/social/stage/social_records.h"
 #include "client/social/translate/translate_controller.h"
+#include "client/stage/net/request_writer.h"
 #include "client/ui/game_controls/chat_translate.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_edit.h"
@@ -342,6 +343,23 @@ TEST_F(TranslateControllerTest, TaskIdsWrapAndDropThePendingTasks) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2].task, 1u);
     EXPECT_EQ(sent[2].text, "three");
+}
+
+// A text too long for a request goes nowhere: the request fails at once (its button comes back)
+// instead of waiting for an answer that cannot come.
+TEST_F(TranslateControllerTest, ARequestThatCannotBeSentFailsAtOnce) {
+    const std::string text(size_t(MaxRequestBody()), 'a');
+    std::vector<std::string> calls;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(controller().Translate(text, [&](const std::string& t, bool ok, uint32_t c) {
+        calls.push_back("'" + t + (ok ? "' ok " : "' failed ") + std::to_string(c));
+    }, 5), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Translate] Translation failed for taskID=1, text='<" + std::to_string(text.size()) + " bytes>'\n");
+    EXPECT_EQ(calls, std::vector<std::string>{"'' failed 5"});
+    EXPECT_TRUE(controller().PendingTaskIds().empty());
+    EXPECT_TRUE(f_.Requests().empty());
+    EXPECT_EQ(controller().cache().count(), 0);
 }
 
 TEST(TranslateTexts, ColourCodesAreStripped) {
