@@ -220,6 +220,25 @@ public:
     // pet's server id (0: none) and a treasure map's deletion (out-id 298).
     static int GetSalonPage(int itemId);
     void OpenSalonWnd(int itemId);
+    // The item id the salon window previews (the kind of the Lua global WND_SALON_TYPE; 0 while
+    // the window is closed).
+    int GetSalonWndObject();
+    // The item-use confirmations: a buff item (use kind 0 on the own character, 4 on the
+    // summoned pet) asks in box 12960 when its magic would replace a state of the target (true:
+    // the box opened; the robot's setting 1038 lets one use through without it); the state id
+    // the item's magic chain (at most five magics) would replace, 0 for none; the boxes of the
+    // salon items (12174, texts 2122 and 2123) and the answers of their buttons; a stall licence
+    // used at once or asked for in window 2957 while the licence slot holds one.
+    bool ConfirmBuffOverride(int slot, CSprite* target, int itemId, int kind);
+    int FindOverriddenState(ObjectHandle target, int itemId);
+    void ShowBuffOverrideBox(int slot, int itemId, int stateId);
+    void ShowItemConfirmBox(int value);
+    void ShowSalonConfirmBox(int value);
+    void OnNetCommandConfirm(CWndBase* button);
+    void OnUseItemConfirm(CWndBase* button);
+    void OpenStallLicencePrompt(int slot);
+    // Set when a portable bank item opened the bank (the bank window's handlers read it).
+    bool portableBank = false;
     static int GradeByLevel(int level);
     static int GradeByDollFlags(uint32_t flags);
     static int CollectionSubKind(int kind, int sub);
@@ -771,6 +790,12 @@ private:
         void SendBankTransfer(int slot, int32_t a, int32_t b) override;
         void SendUseItem(int slot, uint32_t target) override;
         void UseCharItem(int slot) override { proc_.UseCharItem(slot); }
+        // The robot's item use: the item waiting for a target (its bag slot, -1 none), and the
+        // capsule queue that the opening script empties.
+        int GetPendingItem() override;
+        bool HasQueuedItemUse() override;
+        void UseQueuedItem() override;
+        void ClearItemUseFlag() override;
 
     private:
         CStageProc& proc_;

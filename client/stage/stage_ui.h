@@ -9,6 +9,8 @@
 #include "client/ui/wnd/game_services.h"
 #include "engine/core/seam_list.h"
 
+class IWndNotify;
+
 class IStageUi {
 public:
     virtual ~IStageUi() = default;

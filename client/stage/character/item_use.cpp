@@ -17,12 +17,19 @@
 #include "client/stage/character/bag_rules.h"
 #include "client/stage/net/item_requests.h"
 #include "client/stage/net/request_index.h"
+#include "client/data/strings/msg_format.h"
+#include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/world/links/world_links.h"
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/script/autoplay_natives.h"
 #include "platform/input/dxinput.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
@@ -30,7 +37,12 @@
 
 namespace {
 
-constexpr int kOfferedText = 375, kNoBagSlotText = 318;
+constexpr int kOfferedText = 375, kNoBagSlotText = 318, kFusedText = 2699, kStallListedText = 376,
+              kSalonPreviewText = 2142;
+constexpr uint8_t kDeadPose = 7;
+constexpr uint32_t kStateCannotAct = 0x8000000;
+constexpr int kShoutWnd = 23800, kNameInputWnd = 953, kNameInputEdit = 955;
+constexpr int kType49Capsule = 49;
 constexpr uint32_t kEquipFlags = 0x81FF, kUsableFlag = 0x40000000;
 constexpr uint32_t kFlagHand = 0x4, kFlagBubble = 0x80, kFlagBadge = 0x8000;
 constexpr int kDollType = 46, kBubbleType = 81, kTexts43Type = 43, kHouseDeedType = 57, kType53 = 53;
@@ -131,9 +143,23 @@ bool NamesMatch(const std::array<char, TextsExtra::kTextSize + 1>& text, const c
     return std::strncmp(text.data(), name, TextsExtra::kTextSize) == 0;
 }
 
+// The items of rule 12 that ask for a text before they are used.
+bool AsksForText(int id) {
+    return In(id, {4296, 4297, 4840, 4892, 20139, 22646}) ||
+           InRanges(id, {{4458, 4460}, {6385, 6389}, {22497, 22499}});
+}
+bool IsStallLicence(int id) { return InRanges(id, {{491, 493}, {2701, 2709}, {15715, 15717}}); }
+bool IsPortableBank(int id) { return In(id, {6854, 7173, 19254}); }
+
+bool WndExists(const char* global) {
+    const int handle = GetLua().GetGlobalNumber(global);
+    CWndManagerEx* windows = GetLuaWindowManager();
+    return handle && windows && windows->GetWnd(WndHandle(handle));
+}
+
 using Rule = bool (*)(const ItemUse&);
 
-// Rules 1 (the item exists) and 6 (the own character's use check) are made before the table.
+// Rule 1 (the item exists) is made before the table.
 const Rule kRules[] = {
     // 2. An item offered in the running trade.
     [](const ItemUse& u) {
@@ -141,6 +167,29 @@ const Rule kRules[] = {
         u.Message(kOfferedText);
         return true;
     },
+    // 3. An item lying in the item fuse (whose slots empty while the fuse window is closed).
+    [](const ItemUse& u) {
+        IStageUi& ui = GetStageUi();
+        if (!WndExists("WND_FUSE")) ui.ClearFuseSlots();
+        if (!ui.FuseContains(u.item.header.serial)) return false;
+        u.Message(kFusedText);
+        return true;
+    },
+    // 4. An item the stall being set up sells or wants to buy.
+    [](const ItemUse& u) {
+        ISocialRecords& social = u.proc.social();
+        if (!social.StallSetupActive() || !social.StallListsItem(u.item.header.serial, u.Id())) return false;
+        u.Message(kStallListedText);
+        return true;
+    },
+    // 5. The item the salon window previews.
+    [](const ItemUse& u) {
+        if (u.proc.GetSalonWndObject() != u.Id()) return false;
+        u.Message(kSalonPreviewText);
+        return true;
+    },
+    // 6. The own character refuses the item.
+    [](const ItemUse& u) { return !u.own.CanUseItemMagic(u.Id(), u.own.handle); },
     // 7. Equipment goes to its slot.
     [](const ItemUse& u) {
         if (!(u.Flags() & kEquipFlags) || (u.Flags() & kUsableFlag)) return false;
@@ -160,18 +209,50 @@ const Rule kRules[] = {
             }
         return true;
     },
+    // 9. The shout items ask for their line in window 23800, which keeps the item id.
+    [](const ItemUse& u) {
+        if (!CStageProc::IsSuperShoutItem(u.Id(), true) && u.Id() != 8658) return false;
+        CWndManagerEx* windows = GetLuaWindowManager();
+        if (CWndBase* wnd = windows ? windows->CreateWnd(kShoutWnd, 0, 0, nullptr) : nullptr) wnd->appdata = uint32_t(u.Id());
+        return true;
+    },
     // 10. The item-use notice.
     [](const ItemUse& u) {
         if (!In(u.Id(), {20078, 9953})) return false;
         SendCommand316(uint32_t(u.Id()));
         return true;
     },
-    // 14. Salon items: pages 6 to 9 open the salon window; the confirmation boxes of pages 1 to 5
-    // are not built, so those items do nothing yet.
+    // 11. The furniture recycler.
+    [](const ItemUse& u) {
+        if (u.Id() != 11184) return false;
+        GetStageUi().OpenFurnitureRecycleWnd();
+        return true;
+    },
+    // 12. Items that ask for a text: window 953 keeps the bag slot and its edit 955 takes the
+    // keys, unless the own character is dead or may not act.
+    [](const ItemUse& u) {
+        if (!AsksForText(u.Id())) return false;
+        if (u.own.specialPose == kDeadPose || (u.own.stateWord1 & kStateCannotAct)) return true;
+        CWndManagerEx* windows = GetLuaWindowManager();
+        CWndBase* wnd = windows ? windows->CreateWnd(kNameInputWnd, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
+        if (!wnd) return true;
+        wnd->appdata = uint32_t(u.slot);
+        if (CWndBase* edit = windows->FindChild(wnd->handle, kNameInputEdit)) windows->focusHandle = edit->handle;
+        return true;
+    },
+    // 13. Stall licences.
+    [](const ItemUse& u) {
+        if (!IsStallLicence(u.Id())) return false;
+        u.proc.OpenStallLicencePrompt(u.slot);
+        return true;
+    },
+    // 14. Salon items: pages 1 to 4 and page 5 ask first, pages 6 to 9 open the salon window.
     [](const ItemUse& u) {
         const int page = CStageProc::GetSalonPage(u.Id());
         if (page == 0) return false;
-        u.proc.OpenSalonWnd(u.Id());
+        if (page <= 4) u.proc.ShowItemConfirmBox(u.Id());
+        else if (page == 5) u.proc.ShowSalonConfirmBox(u.Id());
+        else u.proc.OpenSalonWnd(u.Id());
         return true;
     },
     // 15. A usable item by its type; without the usable bit nothing.
@@ -192,13 +273,31 @@ const Rule kRules[] = {
             u.Move(ItemSlot::kHouse);
             return true;
         }
+        if (u.Type() == kType49Capsule) {
+            IProgressionRecords& records = u.proc.progression();
+            if (records.CapsuleEnqueue(u.item.header.serial)) records.CapsuleStart(u.own.handle);
+            return true;
+        }
         return false;
+    },
+    // 16. Portable bank items while the bank window is closed and the bank holds money.
+    [](const ItemUse& u) {
+        if (!IsPortableBank(u.Id())) return false;
+        if (!WndExists("WND_BANK") && u.proc.bankItems.GetMoney() > 0) {
+            u.proc.portableBank = true;
+            u.Use();
+        }
+        return true;
     },
     // 17. Type 53.
     [](const ItemUse& u) {
         if (u.Type() != kType53) return false;
         u.Arm(27);
         return true;
+    },
+    // 18. A buff item that would replace a state asks first.
+    [](const ItemUse& u) {
+        return u.proc.ConfirmBuffOverride(u.slot, &u.own, u.Id(), u.define ? u.define->target : -1);
     },
     // 19. By the use kind: sent at once, or a cursor armed.
     [](const ItemUse& u) {
@@ -217,11 +316,8 @@ void CStageProc::UseCharItem(int slot) {
     const CItem* item = ownItems.GetAt(slot);
     if (!own || !item) return;
     const ItemUse use{*this, slot, *item, *own, item->define};
-    // Rule 6 stands after the trade offer (rule 2).
-    if (kRules[0](use)) return;
-    if (!own->CanUseItemMagic(item->header.itemId, own->handle)) return;
-    for (size_t k = 1; k < std::size(kRules); ++k)
-        if (kRules[k](use)) return;
+    for (Rule rule : kRules)
+        if (rule(use)) return;
 }
 
 bool CStageProc::UseItemBySerial(uint32_t serialLow, uint32_t serialHigh) {
@@ -300,6 +396,8 @@ constexpr int kSalonFirstA = 7028, kSalonFirstB = 8890, kSalonPages = 9;
 // The salon kinds 1 to 4 are pages 6 to 9; each kind's argument of "CreateSalonWnd".
 constexpr int kFirstWindowPage = 6;
 constexpr int kSalonWindowArguments[] = {12940, 12911, 12920, 12930};
+// Each kind's control that keeps the previewed item id.
+constexpr int kSalonItemControls[] = {12946, 12918, 12926, 12936};
 constexpr int kGradeBase = 100, kGradeStep = 20, kTopGrade = 4;
 }  // namespace
 
@@ -313,6 +411,21 @@ void CStageProc::OpenSalonWnd(int itemId) {
     const int kind = GetSalonPage(itemId) - kFirstWindowPage + 1;
     if (kind < 1 || kind > int(std::size(kSalonWindowArguments))) return;
     GetLua().CallWith2Ints("CreateSalonWnd", kSalonWindowArguments[kind - 1], kind);
+    CWndManagerEx* windows = GetLuaWindowManager();
+    const int salon = GetLua().GetGlobalNumber("WND_SALON");
+    if (!windows || !salon || !windows->GetWnd(WndHandle(salon))) return;
+    if (CWndBase* keeper = windows->FindChild(WndHandle(salon), kSalonItemControls[kind - 1])) keeper->appdata = uint32_t(itemId);
+}
+
+int CStageProc::GetSalonWndObject() {
+    CWndManagerEx* windows = GetLuaWindowManager();
+    CLua& lua = GetLua();
+    const int salon = lua.GetGlobalNumber("WND_SALON");
+    const int kind = lua.GetGlobalNumber("WND_SALON_TYPE");
+    CWndBase* wnd = windows && salon ? windows->GetWnd(WndHandle(salon)) : nullptr;
+    if (!wnd || !wnd->visible || kind < 1 || kind > int(std::size(kSalonItemControls))) return 0;
+    CWndBase* keeper = windows->FindChild(wnd->handle, kSalonItemControls[kind - 1]);
+    return keeper ? int(keeper->appdata) : 0;
 }
 
 int CStageProc::GradeByLevel(int level) {
@@ -358,3 +471,156 @@ int CStageProc::CollectionSubKind(int kind, int sub) {
 void CStageProc::SendDeleteTreasureMap(uint32_t id) { SendFixedRequest(kDeleteTreasureMapLayout, {id}); }
 
 uint32_t CStageProc::GetActivePetServerId() { return objects_.OwnPet().id; }
+
+// ---- the item-use confirmations ----
+
+namespace {
+constexpr int kBuffBoxWnd = 12960, kBuffBoxText = 12961, kBuffBoxButton = 12962, kBuffBoxFormat = 2143;
+constexpr int kConfirmBoxWnd = 12174, kConfirmBoxText = 12175, kConfirmBoxButton = 12176;
+constexpr int kItemConfirmText = 2122, kSalonConfirmText = 2123;
+constexpr int kSalonCommand = 35, kSalonCommandPage5 = 36;
+constexpr int kLicenceWnd = 2957, kLicenceText = 2958, kLicenceButton = 2959, kLicenceFormat = 882;
+constexpr int kLicenceSlot = 241, kLicenceOffsetX = -79, kLicenceOffsetY = -33;
+// The auto-play setting that lets a buff item replace a state without asking (set by the robot's
+// item use, cleared by the use it lets through).
+constexpr int kRobotSkipsBuffBox = 1038;
+// A magic chain is followed at most this far.
+constexpr int kOverrideChain = 5;
+
+// A window of the definition centred on the screen (null without the window manager or the
+// definition).
+CWndBase* CreateCentredWnd(int defId) {
+    CWndManagerEx* windows = GetLuaWindowManager();
+    CWndBase* wnd = windows ? windows->CreateWnd(defId, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
+    if (wnd) wnd->MoveTo((WndScreenSize(true) - wnd->Width()) / 2, (WndScreenSize(false) - wnd->Height()) / 2);
+    return wnd;
+}
+
+void SetChildText(CWndBase* wnd, int control, const std::string& text) {
+    CWndManagerEx* windows = GetLuaWindowManager();
+    if (auto* field = wnd && windows ? dynamic_cast<CWndStatic*>(windows->FindChild(wnd->handle, control)) : nullptr)
+        field->SetText(text.c_str());
+}
+
+void SetChildValue(CWndBase* wnd, int control, int value) {
+    CWndManagerEx* windows = GetLuaWindowManager();
+    if (CWndBase* child = wnd && windows ? windows->FindChild(wnd->handle, control) : nullptr) child->appdata = uint32_t(value);
+}
+
+// The box a confirmation button belongs to (its parent), destroyed; the button's kept value.
+int TakeBoxValue(CWndBase* button) {
+    CWndManagerEx* windows = GetLuaWindowManager();
+    if (!button || !windows) return -1;
+    const int value = int(button->appdata);
+    windows->DestroyWnd(button->parentHandle ? button->parentHandle : button->handle);
+    return value;
+}
+}  // namespace
+
+int CStageProc::FindOverriddenState(ObjectHandle target, int itemId) {
+    CSprite* sprite = spriteManager_ ? spriteManager_->GetObject(target) : nullptr;
+    const CCharObject* ch = sprite ? sprite->AsCharObject() : nullptr;
+    const ItemDefine* item = datas::GetItemData(itemId);
+    if (!ch || !item || item->magic <= 0) return 0;
+    const int itemMagic = item->magic;
+    int id = itemMagic;
+    for (int step = 0; step < kOverrideChain && id > 0; ++step) {
+        const MagicDefine* magic = datas::GetMagicData(id);
+        if (!magic) break;
+        if (magic->replace != 0) {
+            if (ch->stateMap.count(itemMagic)) return itemMagic;
+            for (const auto& [state, end] : ch->stateMap) {
+                const MagicDefine* held = datas::GetMagicData(state);
+                if (held && held->group == magic->group && (magic->group != 0 || magic->magic_level != 0) &&
+                    held->magic_level <= magic->magic_level)
+                    return state;
+            }
+        }
+        id = magic->add_magic;
+    }
+    return 0;
+}
+
+bool CStageProc::ConfirmBuffOverride(int slot, CSprite* target, int itemId, int kind) {
+    if (kind != 0 && kind != 4) return false;
+    if (RobotStore* store = GetRobotStore(); store && store->RobotBool(kRobotSkipsBuffBox)) {
+        store->RobotSetBool(kRobotSkipsBuffBox, false);
+        return false;
+    }
+    if (kind == 4) target = spriteManager_ ? spriteManager_->GetObject(spriteManager_->FindHandleByServerId(GetActivePetServerId())) : nullptr;
+    if (!target || (kind == 4 && GetActivePetServerId() == 0)) return false;
+    const int state = FindOverriddenState(target->handle, itemId);
+    if (state == 0) return false;
+    ShowBuffOverrideBox(slot, itemId, state);
+    return true;
+}
+
+void CStageProc::ShowBuffOverrideBox(int slot, int itemId, int stateId) {
+    const ItemDefine* item = datas::GetItemData(itemId);
+    const MagicDefine* magic = datas::GetMagicData(stateId);
+    CWndBase* box = CreateCentredWnd(kBuffBoxWnd);
+    if (!box) return;
+    SetChildText(box, kBuffBoxText,
+                 MsgStringF(kBuffBoxFormat, item && item->prefix ? item->prefix : "", item && item->name ? item->name : "",
+                            magic && magic->name ? magic->name : ""));
+    SetChildValue(box, kBuffBoxButton, slot);
+}
+
+void CStageProc::ShowItemConfirmBox(int value) {
+    CWndBase* box = CreateCentredWnd(kConfirmBoxWnd);
+    if (!box) return;
+    SetChildText(box, kConfirmBoxText, GetMsgString(kItemConfirmText));
+    SetChildValue(box, kConfirmBoxButton, value);
+}
+
+void CStageProc::ShowSalonConfirmBox(int value) {
+    if (CWndBase* box = CreateCentredWnd(kConfirmBoxWnd)) {
+        SetChildText(box, kConfirmBoxText, GetMsgString(kSalonConfirmText));
+        SetChildValue(box, kConfirmBoxButton, value);
+    }
+    CLua& lua = GetLua();
+    CWndManagerEx* windows = GetLuaWindowManager();
+    for (const char* global : {"WND_SALON", "WND_MALL"})
+        if (const int handle = lua.GetGlobalNumber(global); handle && windows) windows->DestroyWnd(WndHandle(handle));
+    for (const char* global : {"WND_SALON", "WND_SALON_TYPE", "WND_MALL"}) lua.SetGlobalInt(global, 0);
+}
+
+void CStageProc::OnNetCommandConfirm(CWndBase* button) {
+    const int itemId = TakeBoxValue(button);
+    // The answer of a box whose item has left the bag sends nothing.
+    if (itemId <= 0 || !ownItems.FindById(ItemSlot::kCarryFirst, ItemSlot::kBagLast, itemId)) return;
+    const int page = GetSalonPage(itemId);
+    if (page >= 1 && page <= 4) SendNetCommand(kSalonCommand, uint32_t(itemId));
+    else if (page == 5) SendNetCommand(kSalonCommandPage5, uint32_t(itemId));
+}
+
+void CStageProc::OnUseItemConfirm(CWndBase* button) {
+    const int slot = TakeBoxValue(button);
+    if (slot >= 0 && ownItems.GetAt(slot)) SendUseItem(*this, slot, 0);
+}
+
+void CStageProc::OpenStallLicencePrompt(int slot) {
+    const CItem* item = ownItems.GetAt(slot);
+    if (!item) return;
+    if (!ownItems.GetAt(kLicenceSlot)) {
+        SendUseItem(*this, slot, 0);
+        return;
+    }
+    CWndManagerEx* windows = GetLuaWindowManager();
+    CWndBase* wnd = windows ? windows->CreateWnd(kLicenceWnd, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
+    if (!wnd) return;
+    wnd->MoveTo(mouseX + kLicenceOffsetX, mouseY + kLicenceOffsetY);
+    SetChildText(wnd, kLicenceText, MsgStringF(kLicenceFormat, GetItemDisplayName(item)));
+    SetChildValue(wnd, kLicenceButton, slot);
+}
+
+// ---- the auto-play robot's item uses ----
+
+int CStageProc::WorldLink::GetPendingItem() { return proc_.pendingItemSlot; }
+bool CStageProc::WorldLink::HasQueuedItemUse() { return proc_.progression().CapsuleWaiting(); }
+void CStageProc::WorldLink::ClearItemUseFlag() { proc_.progression().CapsuleEnd(); }
+void CStageProc::WorldLink::UseQueuedItem() {
+    const uint64_t serial = proc_.progression().CapsuleTakeNext();
+    // A capsule moved or spent before its turn is skipped.
+    if (serial) proc_.UseItemBySerial(uint32_t(serial), uint32_t(serial >> 32));
+}

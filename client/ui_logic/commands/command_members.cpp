@@ -24,11 +24,13 @@ void OnChoiceOpen1(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember(
 void OnChoiceConfirm(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnChoiceConfirm"); }
 void OnChoiceCancel(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnChoiceCancel"); }
 void OnValueSubmit(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnValueSubmit"); }
-void OnNetCommandConfirm(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnNetCommandConfirm"); }
-void OnUseItemConfirm(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnUseItemConfirm"); }
 void OnStageMapClick(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnStageMapClick"); }
 
 // The chat edits: Enter sends the line (the chat input of the stage), the arrow keys recall the
 // history (p1: 3 the previous line, 4 the next).
 void OnChatSend(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) { proc.OnChatSend(wnd); }
 void OnChatHistoryKey(CStageProc& proc, CWndBase* wnd, uint32_t key, uint32_t) { proc.OnChatHistoryKey(wnd, key); }
+
+// The item-use confirmation boxes' buttons: the salon item's command, or the kept item's use.
+void OnNetCommandConfirm(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) { proc.OnNetCommandConfirm(wnd); }
+void OnUseItemConfirm(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) { proc.OnUseItemConfirm(wnd); }

@@ -127,6 +127,8 @@ void StageWindowUi::CallWithWndHandler(const char* function, unsigned window) {
     else GetLua().CallFunctionObject(function, HandlerRef());
 }
 
+IWndNotify* StageWindowUi::StageWndNotify() { return &wndHandler_; }
+
 void StageWindowUi::StartTestStage() {
     CWndManagerEx* manager = GetLuaWindowManager();
     if (!manager) return;

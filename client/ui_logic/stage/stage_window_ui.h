@@ -31,6 +31,8 @@ public:
     void BindWindowEvents() override;
     // The test stage's tool windows 1, 20, 30 and 61 (those that exist) with their handler.
     void StartTestStage() override;
+    // The window-event table, which the windows the item use opens report to.
+    IWndNotify* StageWndNotify() override;
     // The chat area's lines (chat_output.h). A system line goes into the chat windows (value:
     // the current one only; extra: the line is marked, the address itself is never kept), and
     // is kept and printed on stdout while no chat window exists.

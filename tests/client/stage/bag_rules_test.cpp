@@ -363,36 +363,79 @@ TEST_F(ItemUse, RulesInTheirOrder) {
     Define(7108, 26, kUsable, 1);            // use kind 1: mode 23
     Define(7109, 26, kUsable, 11);           // an unknown use kind
     Define(7110, 26, kUsable, 0).sex = 2;    // refused by the own character (a female item)
+    Define(2003, 26, kUsable, 0);            // a shout item: asks for its line
+    Define(11184, 26, kUsable, 0);           // the furniture recycler
+    Define(4296, 26, kUsable, 0);            // asks for a text
+    Define(491, 26, kUsable, 0);             // a stall licence
+    Define(7111, 49, kUsable, 0);            // a capsule
+    Define(6854, 26, kUsable, 0);            // a portable bank
+    Define(1, 26, 0, 0);                     // money (the bank's, slot 0)
+    const std::string useSlot30 = "46:1e00000000" "1e10000000000000 ";
     struct Case {
         const char* what;
         int id;  // 0: the slot stays empty
-        bool offered;
-        const char* outcome;
+        std::function<void()> setup;
+        std::string outcome;
+        // The window side's and the records' calls of these rules, in order (the windows the rules
+        // open are checked with their definitions below).
+        std::string calls;
     };
+    auto answer = [](const char* name) { return [name] { stage_test::SeamAnswers()[name] = 1; }; };
     const Case cases[] = {
-        {"1 no item", 0, false, ""},
-        {"2 offered in the trade", 7101, true, "lines 1 "},
-        {"6 refused", 7110, false, ""},
-        {"7 equipment", 7102, false, "18:1e0003000000 "},
-        {"8 pet equipment", 7103, false, "18:1e00a2020000 "},
-        {"10 item-use notice", 9953, false, "316:e1260000 "},
-        {"15 not usable", 7104, false, ""},
-        {"15 type 37", 7105, false, "mode 13 slot 30 "},
-        {"15 type 43", 4021, false, "46:1e00000000" "1e10000000000000 "},
-        {"15 house deed", 7106, false, "18:1e00c3010000 "},
-        {"17 type 53", 7107, false, "mode 27 slot 30 "},
-        {"19 use kind 0", 7101, false, "46:1e00000000" "1e10000000000000 "},
-        {"19 use kind 1", 7108, false, "mode 23 slot 30 "},
-        {"19 other use kind", 7109, false, ""},
+        {"1 no item", 0, {}, "", ""},
+        {"2 offered in the trade", 7101, answer("TradeOfferContainsSerial"), "lines 1 ", ""},
+        {"3 in the item fuse", 7101, answer("FuseContains"), "lines 1 ", "ClearFuseSlots FuseContains"},
+        {"4 stall setup off: used", 7101, answer("StallListsItem"), useSlot30, "ClearFuseSlots FuseContains"},
+        {"4 listed by the stall setup", 7101, [] {
+             stage_test::SeamAnswers()["StallSetupActive"] = 1;
+             stage_test::SeamAnswers()["StallListsItem"] = 1;
+         }, "lines 1 ", "ClearFuseSlots FuseContains"},
+        {"6 refused", 7110, {}, "", "ClearFuseSlots FuseContains"},
+        {"7 equipment", 7102, {}, "18:1e0003000000 ", "ClearFuseSlots FuseContains"},
+        {"8 pet equipment", 7103, {}, "18:1e00a2020000 ", "ClearFuseSlots FuseContains"},
+        {"9 shout item", 2003, {}, "", "ClearFuseSlots FuseContains"},
+        {"10 item-use notice", 9953, {}, "316:e1260000 ", "ClearFuseSlots FuseContains"},
+        {"11 furniture recycler", 11184, {}, "", "ClearFuseSlots FuseContains OpenFurnitureRecycleWnd"},
+        {"12 asks for a text", 4296, {}, "", "ClearFuseSlots FuseContains"},
+        {"12 dead: nothing", 4296, [this] { Own()->specialPose = 7; }, "", "ClearFuseSlots FuseContains"},
+        {"13 licence with none worn: used", 491, {}, useSlot30, "ClearFuseSlots FuseContains"},
+        {"13 licence with one worn: asks", 491, [this] { Put(491, 241); }, "", "ClearFuseSlots FuseContains"},
+        {"15 not usable", 7104, {}, "", "ClearFuseSlots FuseContains"},
+        {"15 type 37", 7105, {}, "mode 13 slot 30 ", "ClearFuseSlots FuseContains"},
+        {"15 type 43", 4021, {}, useSlot30, "ClearFuseSlots FuseContains"},
+        {"15 house deed", 7106, {}, "18:1e00c3010000 ", "ClearFuseSlots FuseContains"},
+        {"15 capsule queued: its script starts", 7111, answer("CapsuleEnqueue"), "",
+         "ClearFuseSlots FuseContains CapsuleEnqueue CapsuleStart"},
+        {"15 capsule queued already", 7111, {}, "", "ClearFuseSlots FuseContains CapsuleEnqueue"},
+        {"16 portable bank without bank money", 6854, {}, "", "ClearFuseSlots FuseContains"},
+        {"16 portable bank", 6854, [this] { proc().bankItems.SetFromRecord(ServerRecord().Header(9, 1, 0, 500).Put8(32, 2).bytes); },
+         useSlot30, "ClearFuseSlots FuseContains"},
+        {"17 type 53", 7107, {}, "mode 27 slot 30 ", "ClearFuseSlots FuseContains"},
+        {"19 use kind 0", 7101, {}, useSlot30, "ClearFuseSlots FuseContains"},
+        {"19 use kind 1", 7108, {}, "mode 23 slot 30 ", "ClearFuseSlots FuseContains"},
+        {"19 other use kind", 7109, {}, "", "ClearFuseSlots FuseContains"},
     };
     const SummonedPet pet;
+    proc().bankItems.Reset(414);
     for (const Case& c : cases) {
         Fresh();
+        proc().bankItems.Reset(414);
+        proc().portableBank = false;
+        Own()->specialPose = 0;
         if (c.id) Put(c.id, 30);
-        if (c.offered) stage_test::SeamAnswers()["TradeOfferContainsSerial"] = 1;
+        if (c.setup) c.setup();
         proc().UseCharItem(30);
         EXPECT_EQ(Outcome(), c.outcome) << c.what;
+        std::string calls;
+        for (const stage_test::SeamCall& call : stage_test::SeamCalls())
+            if (call.name != "TradeOfferContainsSerial" && call.name != "StallSetupActive" &&
+                call.name != "StallListsItem" && call.name != "AddSystemMessage" && call.name != "RobotBool" &&
+                call.name != "StageWndNotify")
+                calls += (calls.empty() ? "" : " ") + call.name;
+        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(proc().portableBank, c.id == 6854 && c.outcome == useSlot30) << c.what;
     }
+    Own()->specialPose = 0;
 }
 
 // The slot an equipment item goes to, by its flag word, type and what is worn.
@@ -593,4 +636,164 @@ TEST_F(ItemUse, SalonItemsAndCollectionGrades) {
     for (const Sub c : {Sub{24, 3, 0}, Sub{24, 2, 1}, Sub{24, 4, 1}, Sub{24, 0, -1}, Sub{3, 0, 0}, Sub{3, 3, 1},
                         Sub{3, 2, 2}, Sub{3, 4, 2}, Sub{3, 1, -1}, Sub{46, 3, 1}, Sub{1, 0, -1}})
         EXPECT_EQ(CStageProc::CollectionSubKind(c.kind, c.sub), c.expected) << c.kind << "/" << c.sub;
+}
+
+namespace bag_rules_test {
+
+// The windows the item use opens: each control keeps what its answer needs.
+const char* kAskingWindows = R"(<root>
+<window id="23800" class="1" style="0x1" range="0,0,100,100"/>
+<window id="953" class="1" style="0x1" range="0,0,100,100"><child>955</child></window>
+<window id="955" class="2" style="1" range="0,0,60,16"/>
+<window id="2957" class="1" style="0x1" range="0,0,100,100"><child>2958</child><child>2959</child></window>
+<window id="2958" class="2" style="1" range="0,0,60,16"/>
+<window id="2959" class="2" style="1" range="0,0,60,16"/>
+<window id="12174" class="1" style="0x1" range="0,0,100,100"><child>12175</child><child>12176</child></window>
+<window id="12175" class="2" style="1" range="0,0,60,16"/>
+<window id="12176" class="2" style="1" range="0,0,60,16"/>
+<window id="12960" class="1" style="0x1" range="0,0,100,100"><child>12961</child><child>12962</child></window>
+<window id="12961" class="2" style="1" range="0,0,60,16"/>
+<window id="12962" class="2" style="1" range="0,0,60,16"/>
+</root>)";
+
+class ItemUseWindows : public ItemUse {
+protected:
+    void SetUp() override {
+        ItemUse::SetUp();
+        ASSERT_TRUE(InitWindowLua(&h_->wnd));
+        h_->wnd.SetXmlFileLoader([](const char*, std::string& out) {
+            out = kAskingWindows;
+            return true;
+        });
+        ASSERT_TRUE(h_->wnd.LoadWindowResource("setting\\asking.xml", false));
+        kMagicTable.store->Allocate(size_t(kMagicTable.max));
+    }
+    void TearDown() override {
+        kMagicTable.store->Release();
+        DestroyWindowLua();
+        ItemUse::TearDown();
+    }
+    CWndBase* Top(int defId) { return h_->wnd.FindChild(0, defId); }
+    CWndBase* Child(int parentDefId, int defId) {
+        CWndBase* parent = Top(parentDefId);
+        return parent ? h_->wnd.FindChild(parent->handle, defId) : nullptr;
+    }
+    void AddMagic(int id, int next, int replace, int group, int level) {
+        auto* d = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+        d->add_magic = next;
+        d->replace = replace;
+        d->group = group;
+        d->magic_level = level;
+        kMagicTable.store->Place(id, d);
+    }
+};
+
+}  // namespace bag_rules_test
+
+// The shout item keeps its id in window 23800, the text item its bag slot in window 953 whose
+// edit takes the keys, a stall licence with one worn its slot in window 2957's button; the salon
+// boxes keep the item id and their button sends the salon command of the page (35 for pages 1
+// to 4, 36 for page 5), nothing once the item has left the bag.
+TEST_F(ItemUseWindows, AskingWindowsKeepWhatTheirAnswerNeeds) {
+    Define(2003, 26, kUsable, 0);
+    Define(4458, 26, kUsable, 0);
+    Define(2701, 26, kUsable, 0);
+    Define(7028, 26, kUsable, 0);
+    Define(7032, 26, kUsable, 0);
+    const SummonedPet pet;
+    Fresh();
+    Put(2003, 30);
+    proc().UseCharItem(30);
+    ASSERT_NE(Top(23800), nullptr);
+    EXPECT_EQ(Top(23800)->appdata, 2003u);
+
+    Put(4458, 31);
+    proc().UseCharItem(31);
+    ASSERT_NE(Child(953, 955), nullptr);
+    EXPECT_EQ(Top(953)->appdata, 31u);
+    EXPECT_EQ(h_->wnd.focusHandle, Child(953, 955)->handle);
+
+    Put(2701, 32);
+    Put(2701, 241);
+    proc().mouseX = 200, proc().mouseY = 100;
+    proc().UseCharItem(32);
+    ASSERT_NE(Child(2957, 2959), nullptr);
+    EXPECT_EQ(Child(2957, 2959)->appdata, 32u);
+    EXPECT_EQ(Top(2957)->left, 121);
+    EXPECT_EQ(Top(2957)->top, 67);
+    EXPECT_EQ(Outcome(), "") << "nothing sent before the answer";
+
+    struct Salon {
+        int id;
+        const char* sent;
+    };
+    for (const Salon c : {Salon{7028, "22:23741b0000 "}, Salon{7032, "22:24781b0000 "}}) {
+        Fresh();
+        Put(c.id, 33);
+        proc().UseCharItem(33);
+        CWndBase* button = Child(12174, 12176);
+        ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(button->appdata, uint32_t(c.id));
+        proc().OnNetCommandConfirm(button);
+        EXPECT_EQ(Top(12174), nullptr) << "the box is closed";
+        EXPECT_EQ(Outcome(), c.sent) << c.id;
+    }
+    Fresh();
+    Put(7028, 33);
+    proc().UseCharItem(33);
+    proc().ownItems.DeleteSlot(33);
+    proc().OnNetCommandConfirm(Child(12174, 12176));
+    EXPECT_EQ(Outcome(), "") << "the item left the bag: nothing sent";
+}
+
+// A buff item asks first when its magic chain (at most five magics) overrides a state the own
+// character holds: the same magic, or one of the same group at a level not above; the answer
+// uses the kept slot. The robot's setting 1038 lets one use through without the box and is
+// cleared.
+TEST_F(ItemUseWindows, BuffThatWouldReplaceAStateAsksFirst) {
+    Define(7301, 26, kUsable, 0).magic = 21;
+    // 21 -> 22 -> 23 -> 24 -> 25 -> 26: only the one named decides.
+    const SummonedPet pet;
+    struct Case {
+        const char* what;
+        int overriding;  // the magic of the chain with the override flag
+        int state;       // the own character's state
+        bool asks;
+    };
+    AddMagic(31, 0, 0, 5, 1);   // a state of group 5, level 1
+    AddMagic(32, 0, 0, 5, 3);   // a state of group 5, level 3
+    AddMagic(33, 0, 0, 0, 0);   // a state of group 0
+    const Case cases[] = {
+        {"the first magic, same group, lower level", 21, 31, true},
+        {"the fifth magic", 25, 31, true},
+        {"the sixth magic is past the chain", 26, 31, false},
+        {"a higher level is not replaced", 21, 32, false},
+        {"group 0 with level 0 replaces nothing", 21, 33, false},
+        {"the item's own magic as a state", 23, 21, true},
+    };
+    for (const Case& c : cases) {
+        for (int id = 21; id <= 26; ++id) AddMagic(id, id < 26 ? id + 1 : 0, id == c.overriding ? 1 : 0, id == c.overriding ? 5 : 0, 2);
+        Fresh();
+        Own()->stateMap.clear();
+        Own()->stateMap[c.state] = 0;
+        Put(7301, 30);
+        proc().UseCharItem(30);
+        EXPECT_EQ(Top(12960) != nullptr, c.asks) << c.what;
+        EXPECT_EQ(Outcome(), c.asks ? "" : "46:1e00000000" "1e10000000000000 ") << c.what;
+        if (CWndBase* box = Top(12960)) {
+            EXPECT_EQ(Child(12960, 12962)->appdata, 30u);
+            proc().OnUseItemConfirm(Child(12960, 12962));
+            EXPECT_EQ(Top(12960), nullptr);
+            EXPECT_EQ(Outcome(), "46:1e00000000" "1e10000000000000 ") << c.what << ": the answer uses it";
+        }
+    }
+    Fresh();
+    stage_test::SeamAnswers()["RobotBool"] = 1;
+    Put(7301, 30);
+    proc().UseCharItem(30);
+    EXPECT_EQ(Top(12960), nullptr) << "the robot's use asks nothing";
+    EXPECT_EQ(Outcome(), "46:1e00000000" "1e10000000000000 ");
+    const auto cleared = stage_test::SeamCallsOf("RobotSetBool");
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0].args, (std::vector<std::string>{"1038", "false"}));
 }

@@ -456,6 +456,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateFurnitureInfoWnd(1);
     CStageProc::SetEquipViewSlot(4);
     CStageProc::IsDraggingFrom(2, 120);
+    CStageProc::ClearFuseSlots();
+    CStageProc::FuseContains(0x100000002ull);
+    CStageProc::OpenFurnitureRecycleWnd();
+    CStageProc::StageWndNotify();
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -571,6 +575,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateFurnitureInfoWnd", {"1"}},
         {"SetEquipViewSlot", {"4"}},
         {"IsDraggingFrom", {"2", "120"}},
+        {"ClearFuseSlots", {}},
+        {"FuseContains", {"4294967298"}},
+        {"OpenFurnitureRecycleWnd", {}},
+        {"StageWndNotify", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
