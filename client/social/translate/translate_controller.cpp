@@ -338,12 +338,15 @@ void TranslateController::OnChatLineResult(const std::string& text, bool success
     if (!view) {
         FeatureConsoleLine("[Translate] ChatAndDialog target static destroyed, text='" + RedactText(message) + "'");
     } else {
+        const int index = EntryLineIndex(*view, entryKey);
         if (success && !text.empty()) {
-            view->InsertTranslation(text.c_str(), message.c_str(), FindEntryEnd(view->chatLines, entryKey));
+            // An entry the full history dropped meanwhile gets nothing (its translation would
+            // stand alone at the end, under another entry).
+            if (index >= 0) view->InsertTranslation(text.c_str(), message.c_str(), FindEntryEnd(view->chatLines, entryKey));
         } else {
             TranslateResultLine("ChatAndDialog failed or empty result", success, message);
         }
-        if (const int index = EntryLineIndex(*view, entryKey); index >= 0) view->SetLinePending(index, false);
+        if (index >= 0) view->SetLinePending(index, false);
     }
     CWndManager* wnd = Windows();
     if (CWndBase* button = wnd ? wnd->GetWnd(buttonHandle) : nullptr) button->Enable(true);

@@ -159,6 +159,21 @@ TEST_F(TranslateControllerTest, ChatEntryIsSentAnsweredAndInsertedUnderItself) {
     EXPECT_EQ(view->chatLines.size(), 7u);
 }
 
+// The history drops the entry (it filled up) while its request waits: the answer is cached but
+// goes under no other entry.
+TEST_F(TranslateControllerTest, AnEntryDroppedWhilePendingGetsNoTranslation) {
+    CWndChatStaticTranslate* view = ChatView({Line(1, 51, true, "Ann>first"), Line(1, 52, true, "Bob>second")});
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Press(view, 0));
+    std::vector<Sent> sent = TakeRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    view->chatLines.pop_front();
+    Answer(sent[0].task, "T:tsrif");
+    EXPECT_EQ(Texts(*view), std::vector<std::string>{"1 Bob>second"});
+    EXPECT_TRUE(ButtonEnabled(view->buttons[0]));
+    EXPECT_EQ(controller().cache().Get("first"), "T:tsrif");
+}
+
 TEST_F(TranslateControllerTest, CachedChatEntryIsAnsweredAtOnceWithoutARequest) {
     controller().cache().Put("good morning", "buenos dias");
     CWndChatStaticTranslate* view = ChatView({Line(1, 21, true, "Wren>good /c$3morning"), Line(1, 22, true, "x")});
