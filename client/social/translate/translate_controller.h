@@ -62,8 +62,7 @@ class TranslateController {
 public:
     // The cache holds texts of the client's language (1 to 5), at most maxEntries of them.
     static constexpr int kCacheEntries = 10000;
-    // The view kinds whose chat lines may be translated, and the definition ids of the panels'
-    // translate buttons.
+    // The definition ids of the panels' translate buttons (kinds 3 to 6).
     static constexpr int kGuildTranslateButton = 25232, kFriendTranslateButton = 25233, kTextTranslateButton = 25234,
                          kEditTranslateButton = 25235;
 
