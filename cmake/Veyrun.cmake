@@ -49,7 +49,7 @@ set(VEYRUN_TEST_PROGRAMS_client_data datatool paktool demo)
 set(VEYRUN_TEST_PROGRAMS_client_world shapetool worldview demo)
 set(VEYRUN_TEST_PROGRAMS_client_ui wndtool shapetool fonttool)
 set(VEYRUN_TEST_PROGRAMS_client_app veyrun demo start patchtool paktool wndtool)
-set(VEYRUN_TEST_PROGRAMS_client_stage demo)
+set(VEYRUN_TEST_PROGRAMS_client_stage demo shapetool)
 set(VEYRUN_TEST_PROGRAMS_client_ui_logic wndtool)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")

@@ -316,7 +316,7 @@ void CStageProc::Exit() {
     ScriptStopAll();
     if (ownCharacter) SaveTrackedQuests(login.serverId, login.account, charName);
     // Step 6.
-    for (std::vector<uint16_t>& picture : keypadPictures) std::vector<uint16_t>().swap(picture);
+    notices_.ClearSafeVerifyPictures();
     // Step 7: the objects made by the proc or by handlers.
     fileProc.reset();
     progression_->DeleteMiniGame();

@@ -493,6 +493,8 @@ public:
     void OpenSafeVerifyChange() { notices_.OpenSafeVerifyChange(); }
     void SendSafeVerifyChange(const char* first, const char* second) { notices_.SendSafeVerifyChange(first, second); }
     bool IsCode355FlagSet() const { return notices_.Code355Flag(); }
+    bool HasSafeVerifyPictures() const { return notices_.HasSafeVerifyPictures(); }
+    ShapeHandle* GetSafeVerifyPicture(int index) { return notices_.GetSafeVerifyPicture(index); }
     void ClearCode355Flag() { notices_.ClearCode355Flag(); }
     // The actions that wait for the second password and belong to the shops, the stalls, the
     // word prize and the guild wars: each traces its name once until its feature builds it.
@@ -722,7 +724,6 @@ public:
     WndHandle passwordHiddenWnd = 0;
     std::map<uint32_t, std::vector<uint8_t>> ownerRecords;
     std::vector<uint32_t> hitParadeHouses[2];
-    std::array<std::vector<uint16_t>, 10> keypadPictures;
     // The store-purchase callback object of the Steam layer (callback id 152, 24 bytes of data):
     // held, never registered on this platform.
     struct SteamMicroTxnCallback {

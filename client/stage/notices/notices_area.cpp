@@ -378,6 +378,13 @@ void NoticesArea::OnSafeVerifyResult(StageMessage message) {
     });
 }
 
+void NoticesArea::OnSafeVerifyPictures(StageMessage message) {
+    DecodeThenApply<SafeVerifyPicturesRecord>(message, DecodeSafeVerifyPictures,
+                                              [this](const SafeVerifyPicturesRecord& m) {
+        if (!keypad_.Load(m.frames)) TraceRecord("SafeVerify:badPicture", nullptr, 0);
+    });
+}
+
 void NoticesArea::ResumeVerifiedAction(int action) {
     if (const VerifiedActionRow* row = VerifiedActionOf(action); row && row->resume)
         row->resume(context_, context_.Windows(), context_.SafeVerifyWnd());

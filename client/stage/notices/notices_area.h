@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "client/stage/net/msg_reader.h"
+#include "client/stage/notices/keypad_pictures.h"
 #include "client/ui/wnd/wnd_handle.h"
 #include "client/world/objects/sprite.h"
 
@@ -72,6 +73,7 @@ public:
     void OnNpcTalk(StageMessage message);
     void OnActionResult(StageMessage message);
     void OnSafeVerifyResult(StageMessage message);
+    void OnSafeVerifyPictures(StageMessage message);
     void OnNoticeBox(StageMessage message);
     void OnNoticeWatchSet(StageMessage message);
     void OnNoticeBox2(StageMessage message);
@@ -105,6 +107,10 @@ public:
     bool SendSafeVerifyChange(const char* first, const char* second);
 
     bool IsSafeVerifySet() { return context_.SafeVerifySetFlag() != 0; }
+    // The keypad's pictures by index 0 to 9 (null before message 100 brought all ten).
+    bool HasSafeVerifyPictures() const { return keypad_.Ready(); }
+    ShapeHandle* GetSafeVerifyPicture(int index) { return keypad_.Picture(index); }
+    void ClearSafeVerifyPictures() { keypad_.Clear(); }
     bool Verified() const { return verified_; }
     int PendingAction() const { return pendingAction_; }
     // The lockout's seconds left at the wall clock's present time (0: none).
@@ -130,4 +136,5 @@ private:
     bool autoFightCheckStopped_ = false;
     // The option byte that message 382 flips.
     uint8_t toggledOption_ = 0;
+    KeypadPictures keypad_;
 };

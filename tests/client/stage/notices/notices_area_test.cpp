@@ -551,3 +551,80 @@ TEST(SafeVerifyRequests, TheLocalServerDecodesEveryRequest) {
 }
 
 }  // namespace notices_test
+
+namespace notices_test {
+
+// Ten keypad pictures as the server sends them: PNG pictures (written by Python's zlib) of
+// widths 3 to 12 made into shape files by shapetool, one frame each.
+std::vector<std::string> KeypadFrames(const ts::TempDir& dir) {
+    const std::string script =
+        "import struct, sys, zlib\n"
+        "def png(path, w, h):\n"
+        "    def chunk(kind, data):\n"
+        "        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+        "    row = b''.join(bytes([(40 * x) % 256, 90, 200, 255]) for x in range(w))\n"
+        "    rows = b''.join(b'\\0' + row for y in range(h))\n"
+        "    data = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))\n"
+        "    data += chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b'')\n"
+        "    open(path, 'wb').write(data)\n"
+        "for k in range(10):\n"
+        "    png('%s/key%d.png' % (sys.argv[1], k), k + 3, 5)\n";
+    EXPECT_EQ(ts::RunTool({"python3", "-c", script, dir.path()}), 0);
+    std::vector<std::string> frames;
+    for (int k = 0; k < 10; ++k) {
+        const std::string base = dir.path() + "/key" + std::to_string(k);
+        EXPECT_EQ(ts::RunTool({ts::BuiltTool("shapetool"), "encode", base + ".shp", base + ".png"}), 0);
+        const std::vector<uint8_t> bytes = ts::ReadBytes(base + ".shp");
+        frames.push_back(ts::Hex(std::string(bytes.begin(), bytes.end())));
+    }
+    return frames;
+}
+
+std::string PicturesMessage(const std::vector<std::string>& frames, const std::vector<size_t>& sizes = {}) {
+    std::string json = "{\"frames\": [";
+    for (size_t k = 0; k < frames.size(); ++k) json += (k ? ", \"" : "\"") + frames[k] + "\"";
+    json += "]";
+    if (!sizes.empty()) {
+        json += ", \"sizes\": [";
+        for (size_t k = 0; k < sizes.size(); ++k) json += (k ? ", " : "") + std::to_string(sizes[k]);
+        json += "]";
+    }
+    return json + "}";
+}
+
+TEST(SafeVerifyPictures, TenFramesLoadAndAreReadByIndex) {
+    NoticesWorld w;
+    const std::vector<std::string> frames = KeypadFrames(w.dir_);
+    ASSERT_EQ(frames.size(), 10u);
+    std::vector<size_t> sizes;
+    for (const std::string& f : frames) sizes.push_back(f.size() / 2);
+
+    // The sizes summed past the message's end, and a fifth frame cut in half (its neighbours
+    // moved up): nothing loads, the flag stays clear.
+    std::vector<size_t> past = sizes;
+    past[9] += 1;
+    w.Send(100, PicturesMessage(frames, past));
+    EXPECT_FALSE(w.notices().HasSafeVerifyPictures());
+    std::vector<std::string> damaged = frames;
+    damaged[4] = damaged[4].substr(0, damaged[4].size() / 2);
+    w.Send(100, PicturesMessage(damaged));
+    EXPECT_FALSE(w.notices().HasSafeVerifyPictures());
+    std::vector<std::string> scrambled = frames;
+    for (size_t k = 40; k + 2 <= scrambled[4].size(); k += 6) scrambled[4].replace(k, 2, "ff");
+    w.Send(100, PicturesMessage(scrambled));
+    EXPECT_FALSE(w.notices().HasSafeVerifyPictures());
+    EXPECT_EQ(w.notices().GetSafeVerifyPicture(0), nullptr);
+
+    w.Send(100, PicturesMessage(frames));
+    ASSERT_TRUE(w.notices().HasSafeVerifyPictures());
+    for (int k = 0; k < 10; ++k) {
+        ShapeHandle* picture = w.notices().GetSafeVerifyPicture(k);
+        ASSERT_NE(picture, nullptr) << k;
+        EXPECT_EQ(GetShapeWidth(picture), k + 3) << k;
+        EXPECT_EQ(GetShapeHeight(picture), 5) << k;
+    }
+    EXPECT_EQ(w.notices().GetSafeVerifyPicture(10), nullptr);
+    EXPECT_EQ(w.notices().GetSafeVerifyPicture(-1), nullptr);
+}
+
+}  // namespace notices_test
