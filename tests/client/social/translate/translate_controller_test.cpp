@@ -28,7 +28,7 @@ const std::string kTranslationMarkerText = "\xE2\x88\x9F";
 // panel, the social window's text panel, the text panel window and the edit panel window.
 const char kTranslateWindows[] = R"(
 <window id="2000" class="0x304" style="1" range="0,0,300,96" fcolor="1" lines="6" words="60"/>
-<window id="25231" class="0x305" style="1" range="0,0,16,10"/>
+<window id="25231" class="0x305" style="1" range="0,0,16,10" bcolor="1" OnCommand="ChatTranslateClicked"/>
 <window id="5000" class="1" style="1" range="0,0,400,300"><child>579</child></window>
 <window id="579" class="1" style="1" range="0,0,400,300"><child>583</child><child>584</child><child>25232</child></window>
 <window id="583" class="11" style="1" range="0,0,300,200" lines="10" words="60"/>
@@ -157,6 +157,39 @@ TEST_F(TranslateControllerTest, ChatEntryIsSentAnsweredAndInsertedUnderItself) {
     }
     EXPECT_TRUE(f_.Requests().empty());
     EXPECT_EQ(view->chatLines.size(), 7u);
+}
+
+// The way a player asks: the chat lines come in as the chat output adds them (marked
+// translatable), the view draws its buttons, a click on the button beside an entry runs the
+// button's Lua handler, which calls game.OnTranslate with the view and the button; the answer
+// goes under the entry, and the next frame shows the button enabled again.
+TEST_F(TranslateControllerTest, ClickedButtonTranslatesTheEntryBesideIt) {
+    ASSERT_TRUE(f_.Run("function ChatTranslateClicked(h) game.OnTranslate(1, WND_CHAT, h) end"));
+    auto* view = dynamic_cast<CWndChatStaticTranslate*>(f_.Open(2000, "WND_CHAT"));
+    ASSERT_NE(view, nullptr);
+    view->AddLine("Wren: Has anyone seen my pup?", 0, WndLineData{}, 1);
+    view->AddLine("[System] The festival starts.", 0, WndLineData{}, 0);
+    f_.ui().Frame();
+    CWndBase* button = wnd().GetWnd(view->buttons[0]);
+    ASSERT_TRUE(button && button->visible && button->enabled);
+    EXPECT_FALSE(wnd().GetWnd(view->buttons[1])->visible) << "no button beside a line that is not translatable";
+    f_.ui().Mouse(button->left + 2, button->top + 2);
+    f_.ui().Tick();
+    f_.ui().Press();
+    f_.ui().Tick();
+    f_.ui().Release();
+    f_.ui().Tick();
+    std::vector<Sent> sent = TakeRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].text, "Wren: Has anyone seen my pup?");
+    f_.ui().Frame();
+    EXPECT_FALSE(button->enabled) << "pending";
+    Answer(sent[0].task, "T:?pup ym nees enoyna saH :nerW");
+    f_.ui().Frame();
+    EXPECT_TRUE(button->enabled);
+    ASSERT_EQ(view->chatLines.size(), 3u);
+    EXPECT_EQ(view->chatLines[1].text, kTranslationMarkerText + "T:?pup ym nees enoyna saH :nerW");
+    EXPECT_EQ(view->chatLines[2].text, "[System] The festival starts.");
 }
 
 // The history drops the entry (it filled up) while its request waits: the answer is cached but
