@@ -41,7 +41,7 @@ CPlayerData* PlayerDataOf(CSprite* o) {
 }  // namespace
 
 bool AttributesArea::IsOwnPet(const CSprite* object) {
-    const uint32_t pet = context_.SummonedPetId();
+    const uint32_t pet = walk_.active ? walk_.petId : context_.SummonedPetId();
     return object && pet != 0 && ServerIdOf(object) == pet;
 }
 
@@ -58,21 +58,34 @@ void AttributesArea::ShowOwnLevel() {
 // ---- the message ----
 
 void AttributesArea::OnObjectAttributes(StageMessage message) {
-    DecodeThenApply<ObjectAttributesRecord>(message, DecodeObjectAttributes, [&](const ObjectAttributesRecord& m) {
-        CSpriteManager* sprites = context_.Sprites();
-        if (!sprites) return;
-        // The object is looked up for every record (a handler may remove or replace it); the
-        // answer is kept while the manager's server ids stay as they were.
-        ObjectHandle handle = sprites->FindHandleByServerId(m.serverId);
-        uint32_t version = sprites->ServerIdsVersion();
-        for (const ObjectAttribute& a : m.attributes) {
-            if (version != sprites->ServerIdsVersion()) {
-                handle = sprites->FindHandleByServerId(m.serverId);
-                version = sprites->ServerIdsVersion();
-            }
-            if (CSprite* object = sprites->GetObject(handle)) context_.RunAttributeCode(a.code, object, a.value);
+    // Decoded whole before anything applies, into the kept record (its list keeps its capacity).
+    MsgReader reader(message);
+    ObjectAttributesRecord& m = decoded_;
+    DecodeObjectAttributes(reader, m);
+    if (!reader.ok()) {
+        ReportBadPacket(reader);
+        return;
+    }
+    CSpriteManager* sprites = context_.Sprites();
+    if (!sprites) return;
+    // The object is looked up for every record (a handler may remove or replace it); the answer,
+    // and with it the own character and the summoned pet's id, is kept while the manager's server
+    // ids stay as they were.
+    struct WalkScope {
+        RecordWalk& walk;
+        ~WalkScope() { walk = RecordWalk{}; }
+    } scope{walk_};
+    uint32_t version = sprites->ServerIdsVersion();
+    ObjectHandle handle = sprites->FindHandleByServerId(m.serverId);
+    walk_ = {true, context_.OwnCharacter(), context_.SummonedPetId()};
+    for (const ObjectAttribute& a : m.attributes) {
+        if (version != sprites->ServerIdsVersion()) {
+            version = sprites->ServerIdsVersion();
+            handle = sprites->FindHandleByServerId(m.serverId);
+            walk_ = {true, context_.OwnCharacter(), context_.SummonedPetId()};
         }
-    });
+        if (CSprite* object = sprites->GetObject(handle)) context_.RunAttributeCode(a.code, object, a.value);
+    }
 }
 
 // ---- HP, MP and attribute 4 ----

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "client/stage/attributes/attribute_mirrors.h"
+#include "client/stage/net/attribute_messages.h"
 #include "client/stage/net/msg_reader.h"
 
 class CItem;
@@ -68,11 +69,20 @@ public:
     bool sceneryShapeChanged = false;
 
 private:
-    bool IsOwn(const CSprite* object) { return object && object == context_.OwnCharacter(); }
+    bool IsOwn(const CSprite* object) { return object && object == (walk_.active ? walk_.own : context_.OwnCharacter()); }
     bool IsOwnPet(const CSprite* object);
     // The level on the character status window: "PLV %d" past level 400 with the state bit,
     // else "LV %d".
     void ShowOwnLevel();
 
     Context& context_;
+    // While message 19's records are applied: the own character and the summoned pet's id, asked
+    // once and again only when the sprite manager's server ids change (as the object is); the
+    // decoded message, kept so that its list keeps its capacity from one message to the next.
+    struct RecordWalk {
+        bool active = false;
+        CSprite* own = nullptr;
+        uint32_t petId = 0;
+    } walk_;
+    ObjectAttributesRecord decoded_;
 };
