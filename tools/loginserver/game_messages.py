@@ -359,6 +359,14 @@ SERVER = {
     417: ('MailTakeResult', [(2, 'u16', 'result'), (4, 'u32', 'mail_id')], 8, None),
     418: ('SystemMailDeleted', [(2, 'u16', 'result'), (4, 'u32', 'mail_id')], 8, None),
     419: ('MailBoxState', [(2, 'u16', 'code')], 4, None),
+    # The roulette: opened with its free spins (390, and 392 with the same fields), a spin's
+    # result (code 0 a prize, with the seat the server names) and one prize for the log.
+    390: ('RouletteTitle', [(2, 'u32', 'roulette_id'), (6, 'i32', 'free_count'), (10, 'i32', 'countdown')], 14, None),
+    391: ('RouletteResult', [(2, 'u32', 'roulette_id'), (6, 'i32', 'code'), (10, 'i32', 'prize_item'),
+                             (14, 'i32', 'prize_count'), (18, 'i32', 'seat_hint')], 22, None),
+    392: ('RouletteFreeInfo', [(2, 'u32', 'roulette_id'), (6, 'i32', 'free_count'), (10, 'i32', 'countdown')], 14, None),
+    393: ('RoulettePrize', [(2, 'u32', 'roulette_id'), (6, 'u32', 'result_time'), (10, 'i32', 'prize_item'),
+                            (14, 'i32', 'prize_count'), (18, 'i32', 'token_item'), (22, 'i32', 'token_count')], 26, None),
     # The battle pass: its state, a season with the four task tables (daily fixed, daily random,
     # weekly fixed, weekly random), a period's two tables (1 daily, 2 weekly), one task's progress,
     # a claimed level (track 1 free, 2 paid), the level, the claim's answer, the season closed and
@@ -904,6 +912,12 @@ def _item(serial, item_id, slot, count):
 
 SAMPLES = {
     0: [{'text_id': 101}],
+    390: [{'roulette_id': 1, 'free_count': 1, 'countdown': 0}, {'roulette_id': 1, 'free_count': 0, 'countdown': 90}],
+    391: [{'roulette_id': 1, 'code': 0, 'prize_item': 3101, 'prize_count': 2, 'seat_hint': 4},
+          {'roulette_id': 1, 'code': -3}],
+    392: [{'roulette_id': 1, 'free_count': 0, 'countdown': -1}],
+    393: [{'roulette_id': 1, 'result_time': 3000000000, 'prize_item': 3101, 'prize_count': 2, 'token_item': 3100,
+           'token_count': 1}],
     396: [{'state': 2}, {'state': 0}],
     397: [{'season_id': 1, 'level': 3, 'exp': 40, 'claimed_free': 2, 'claimed_paid': 1, 'pass_bought': 1, 'closed': 0,
            'daily_fixed': [{'id': 1, 'value': 2}, {'id': 2, 'value': 5}], 'daily_random': [{'id': 4, 'value': 1}],
@@ -1381,8 +1395,8 @@ REQUESTS = {
     348: ('ChangeSlotSetting', [(2, 'u8', 'kind'), (3, 'u32', 'first'), (7, 'u32', 'second'), (11, 'u32', 'third')],
           ('fixed', 15)),
     350: ('PetSuitStyle', [(2, 'u8', 'style')], ('fixed', 3)),
-    356: ('TimeLimitBuyCount', [(2, 'u32', 'offer'), (6, 'u8', 'count')], ('fixed', 7)),
-    357: ('TimeLimitBuy', [(2, 'u32', 'offer')], ('fixed', 6)),
+    356: ('RouletteSpin', [(2, 'u32', 'roulette_id'), (6, 'u8', 'free_spin')], ('fixed', 7)),
+    357: ('RouletteFreeInfo', [(2, 'u32', 'roulette_id')], ('fixed', 6)),
     359: ('Translate', [(2, 'u8', 'one', 1), (3, 'z7', 'reserved'), (10, 'u64', 'task_id'), (18, 't20', 'language'),
                         (38, 'z4', 'reserved2')], ('text', 42, None)),
     # Mail: a sent mail (body and copy names after the fixed part), the lists, bodies, deletions

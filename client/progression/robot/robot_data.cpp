@@ -6,6 +6,7 @@
 #include "client/app/shell_links.h"
 #include "client/progression/battle_pass/battle_pass_rows.h"
 #include "client/progression/collection/collection_rows.h"
+#include "client/progression/roulette/roulette_rows.h"
 #include "client/progression/modules/module_rows.h"
 #include "engine/util/user_files.h"
 
@@ -82,4 +83,5 @@ void RegisterProgressionLinks() {
     RegisterModuleRows();
     RegisterBattlePassRows();
     RegisterCollectionRows();
+    RegisterRouletteRows();
 }

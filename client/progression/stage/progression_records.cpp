@@ -7,7 +7,7 @@
 #include "client/stage/stage_proc.h"
 
 // The proc receives its window manager only before Init; the views take the manager's.
-ProgressionRecords::ProgressionRecords(CStageProc& proc) : proc_(proc) {
+ProgressionRecords::ProgressionRecords(CStageProc& proc) : roulette(proc), proc_(proc) {
     CWndManagerEx* windows = proc.procManager_ ? proc.procManager_->wndManager_ : proc.wndManager_;
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view = std::make_unique<CTreasureMap>(windows, &proc);
 }

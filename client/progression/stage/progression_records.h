@@ -140,6 +140,21 @@ public:
     bool TradeSlotUsed(int slot) override { return tradeSlots.HasSlot(slot); }
     void TradeClear() override { tradeSlots.Clear(); }
     void BattlePassDoAction(int32_t kind) override { battlePass.DoAction(kind); }
+    void TickRoulette() override { roulette.Update(); }
+    int RouletteOpen(uint32_t id, int32_t freeCount, int32_t countdown) override {
+        return roulette.Open(id, freeCount, countdown);
+    }
+    void RouletteResult(uint32_t id, int32_t code, int32_t item, int32_t count, int32_t seatHint) override {
+        roulette.OnResult(id, code, item, count, seatHint);
+    }
+    void RouletteSetFreeInfo(uint32_t id, int32_t freeCount, int32_t countdown) override {
+        roulette.SetFreeInfo(id, freeCount, countdown);
+    }
+    void RouletteQueueLog(uint32_t id, uint32_t resultTime, int32_t item, int32_t count, int32_t tokenItem,
+                          int32_t tokenCount) override {
+        roulette.QueueLog({id, resultTime, item, count, tokenItem, tokenCount});
+    }
+    void RouletteRefreshStartButton() override { roulette.RefreshStartButton(); }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).

@@ -339,6 +339,7 @@ void CharacterArea::OnItemsAdd(StageMessage message) {
             context_.UpdateBankMoneyMirror();
             GetStageUi().UpdateItemUI();
             if (context_.IsBagRented()) context_.StartBagRentTimer();
+            context_.Progression().RouletteRefreshStartButton();
         }
         GetStageUi().UpdateFurnitureInfoWnd(1);
         context_.RebuildCharLook(context_.OwnCharacter());
@@ -482,6 +483,7 @@ void CharacterArea::OnItemsChange(StageMessage message) {
         ui.UpdateWordPrizeList();
         UiUpdateExchangeWnd(0);
         context_.Progression().TimeLimitOffersCheckItems();
+        context_.Progression().RouletteRefreshStartButton();
         if (rentTimerPending && context_.IsBagRented()) context_.StartBagRentTimer();
         rentTimerPending = false;
     });

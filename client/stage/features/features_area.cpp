@@ -8,6 +8,11 @@
 #include "client/stage/net/collection_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
+#include "client/stage/net/roulette_messages.h"
+#include "client/data/strings/msg_format.h"
+#include "client/data/strings/string_tables.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_manager.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
@@ -19,6 +24,8 @@ namespace {
 
 // The battle pass's claim, asked again while its window is open.
 constexpr int kBattlePassClaimCommand = 74, kBattlePassClaimValue = 3;
+// The roulette's texts: an error code, and the result code whose text takes the number 2.
+constexpr int kRouletteErrorText = 3779, kRouletteBusyText = 3780;
 
 // The pairs of one task table with an id above 0, stored under the kind.
 void StoreTaskPairs(IProgressionRecords& records, int kind, std::span<const BattlePassTaskPair> pairs) {
@@ -108,6 +115,41 @@ void FeaturesArea::OnCollectionData(StageMessage message) {
     DecodeThenApply<CollectionDataRecord>(message, DecodeCollectionData, [this](const CollectionDataRecord& m) {
         context_.Progression().CollectionLoad(m.slotMask, m.counts, m.codes);
         GetStageUi().UpdateCollectionWnd();
+    });
+}
+
+void FeaturesArea::OnRouletteTitle(StageMessage message) {
+    DecodeThenApply<RouletteFreeRecord>(message, DecodeMessageFields<RouletteFreeRecord>, [this](const RouletteFreeRecord& m) {
+        if (!context_.OwnCharacter()) return;
+        const int error = context_.Progression().RouletteOpen(m.rouletteId, m.freeCount, m.countdown);
+        if (error != 0) CStageProc::AddSystemMessage(MsgStringF(kRouletteErrorText, error).c_str(), kSystemLineKind);
+    });
+}
+
+void FeaturesArea::OnRouletteResult(StageMessage message) {
+    DecodeThenApply<RouletteResultRecord>(
+        message, DecodeMessageFields<RouletteResultRecord>, [this](const RouletteResultRecord& m) {
+            if (!context_.OwnCharacter()) return;
+            context_.Progression().RouletteResult(m.rouletteId, m.code, m.prizeItem, m.prizeCount, m.seatHint);
+            if (m.code == 0) return;
+            const std::string text = m.code < 0                   ? MsgStringF(kRouletteErrorText, m.code)
+                                     : m.code == kRouletteBusyText ? MsgStringF(kRouletteBusyText, 2)
+                                                                   : std::string(GetMsgString(m.code) ? GetMsgString(m.code) : "");
+            if (CWndManagerEx* windows = context_.Windows()) windows->MessageBox(text.c_str(), 0, 0, 0, nullptr);
+        });
+}
+
+void FeaturesArea::OnRouletteFreeInfo(StageMessage message) {
+    DecodeThenApply<RouletteFreeRecord>(message, DecodeMessageFields<RouletteFreeRecord>, [this](const RouletteFreeRecord& m) {
+        if (context_.OwnCharacter()) context_.Progression().RouletteSetFreeInfo(m.rouletteId, m.freeCount, m.countdown);
+    });
+}
+
+void FeaturesArea::OnRouletteState(StageMessage message) {
+    DecodeThenApply<RoulettePrizeRecord>(message, DecodeMessageFields<RoulettePrizeRecord>, [this](const RoulettePrizeRecord& m) {
+        if (context_.OwnCharacter())
+            context_.Progression().RouletteQueueLog(m.rouletteId, m.resultTime, m.prizeItem, m.prizeCount, m.tokenItem,
+                                                    m.tokenCount);
     });
 }
 

@@ -1,11 +1,14 @@
 // The feature-module area of the game world: the server's module messages (367, 377, 378, 383
 // and 394), each handed whole to the module of its kind among the progression records, which
 // decode it themselves (a kind without a module ignores its message); the battle pass's messages
-// (396 to 404) and the collection book (342), decoded here and passed to their records.
+// (396 to 404), the collection book (342) and the roulette's (390 to 393), decoded here and passed
+// to their records.
 #pragma once
 #include "client/stage/net/msg_reader.h"
 
 class IProgressionRecords;
+class CSprite;
+class CWndManagerEx;
 
 class FeaturesArea {
 public:
@@ -14,6 +17,8 @@ public:
     public:
         virtual ~Context() = default;
         virtual IProgressionRecords& Progression() = 0;
+        virtual CSprite* OwnCharacter() = 0;
+        virtual CWndManagerEx* Windows() = 0;
     };
 
     explicit FeaturesArea(Context& context) : context_(context) {}
@@ -41,6 +46,14 @@ public:
 
     // 342: the whole collection book into the progression records, then the collection window.
     void OnCollectionData(StageMessage message);
+
+    // The roulette, each doing nothing without the own character: 390 opens it (an error code
+    // becomes a system line of text 3779), 391 a spin's result (a code other than 0 then shows
+    // its message box), 392 the free spins, 393 a prize for the log.
+    void OnRouletteTitle(StageMessage message);
+    void OnRouletteResult(StageMessage message);
+    void OnRouletteFreeInfo(StageMessage message);
+    void OnRouletteState(StageMessage message);
 
 private:
     void Route(int kind, StageMessage message);

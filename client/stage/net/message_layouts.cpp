@@ -18,6 +18,7 @@
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
 #include "client/stage/net/quest_counter_messages.h"
+#include "client/stage/net/roulette_messages.h"
 #include "client/stage/net/trade_messages.h"
 
 // One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
@@ -29,6 +30,7 @@
     X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(67, ObjectHeadTextRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
     X(81, ObjectRenameRecord) X(294, ChannelChatRecord) X(295, WhisperRecord) X(296, ShoutRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
     X(341, SelfDataBlocksRecord) X(342, CollectionDataRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
+    X(390, RouletteFreeRecord) X(391, RouletteResultRecord) X(392, RouletteFreeRecord) X(393, RoulettePrizeRecord) \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
     X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord)            \

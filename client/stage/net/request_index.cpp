@@ -29,8 +29,9 @@ constexpr RequestField kObjectIdFields[] = {{2, 4, "object id"}};
 constexpr RequestField kCharacterIdFields[] = {{2, 4, "character id"}};
 constexpr RequestField kTowerIdFields[] = {{2, 4, "tower id"}};
 constexpr RequestField kCommand318Fields[] = {{2, 4, "value"}};
-constexpr RequestField kOfferCountFields[] = {{2, 4, "offer"}, {6, 1, "count"}};
-constexpr RequestField kOfferFields[] = {{2, 4, "offer"}};
+// The roulette's spin and its free-spin information.
+constexpr RequestField kRouletteSpinFields[] = {{2, 4, "roulette id"}, {6, 1, "free spin (1 free, 0 paid)"}};
+constexpr RequestField kRouletteIdFields[] = {{2, 4, "roulette id"}};
 constexpr RequestField kSlotSettingFields[] = {{2, 1, "setting kind"}, {3, 4, "first value"}, {7, 4, "second value"},
                                                {11, 4, "third value"}};
 constexpr RequestField kPetSuitStyleFields[] = {{2, 1, "style"}};
@@ -106,8 +107,8 @@ const RequestLayout kObjectInfoLayout = {79, 6, kObjectIdFields};
 const RequestLayout kViewEquipLayout = {80, 6, kCharacterIdFields};
 const RequestLayout kPickupTowerLayout = {302, 6, kTowerIdFields};
 const RequestLayout kCommand318Layout = {318, 6, kCommand318Fields};
-const RequestLayout kTimeLimitBuyCountLayout = {356, 7, kOfferCountFields};
-const RequestLayout kTimeLimitBuyLayout = {357, 6, kOfferFields};
+const RequestLayout kTimeLimitBuyCountLayout = {356, 7, kRouletteSpinFields};
+const RequestLayout kTimeLimitBuyLayout = {357, 6, kRouletteIdFields};
 const RequestLayout kChangeSlotSettingLayout = {348, 15, kSlotSettingFields};
 const RequestLayout kPetSuitStyleLayout = {350, 3, kPetSuitStyleFields};
 const RequestLayout kMailListLayout = {257, 39, kMailListFields};
@@ -281,8 +282,8 @@ const RequestIndexRow kRequestIndex[] = {
     {353, "take a normal mail's attachments", 43, "SendMailTakeRequest", "mail", true, &kMailTakeLayout},
     {354, "after a deletion while mail is pending", 43, "SendMailPendingRequest", "mail", true, &kMailPendingLayout},
     {355, "mail request with the own name (no caller)", 39, "SendMailOwnNameRequest", "mail", true, &kMailOwnNameLayout},
-    {356, "time-limited offer with a count", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},
-    {357, "time-limited offer", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
+    {356, "roulette spin", 7, "CStageProc::SendTimeLimitBuyCount", "world actions", true, &kTimeLimitBuyCountLayout},
+    {357, "roulette free-spin information", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
     {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", true, &kUseItem2ItemConfirmLayout},
     {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", true, nullptr},
     {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},

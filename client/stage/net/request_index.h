@@ -61,8 +61,8 @@ extern const RequestLayout kObjectInfoLayout;         // out-id 79 {object id}
 extern const RequestLayout kViewEquipLayout;          // out-id 80 {character id}
 extern const RequestLayout kPickupTowerLayout;        // out-id 302 {tower id}
 extern const RequestLayout kCommand318Layout;         // out-id 318 {value}
-extern const RequestLayout kTimeLimitBuyCountLayout;  // out-id 356 {offer, count}
-extern const RequestLayout kTimeLimitBuyLayout;       // out-id 357 {offer}
+extern const RequestLayout kTimeLimitBuyCountLayout;  // out-id 356 {roulette id, free spin}
+extern const RequestLayout kTimeLimitBuyLayout;       // out-id 357 {roulette id}
 extern const RequestLayout kChangeSlotSettingLayout;  // out-id 348 {kind, three values}
 extern const RequestLayout kPetSuitStyleLayout;       // out-id 350 {style}
 // The mailbox: lists, bodies, deletions and attachments of normal and system mail, gift codes.

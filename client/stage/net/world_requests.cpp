@@ -62,10 +62,10 @@ void SendObjectInfoRequest(uint32_t objectId) { SendFixedRequest(kObjectInfoLayo
 void SendViewOtherPlayerEquip(uint32_t characterId) { SendFixedRequest(kViewEquipLayout, {characterId}); }
 void SendPickupTowerRequest(uint32_t towerId) { SendFixedRequest(kPickupTowerLayout, {towerId}); }
 void SendCommand318(uint32_t value) { SendFixedRequest(kCommand318Layout, {value}); }
-void SendTimeLimitBuyCount(uint32_t offer, int count) {
-    SendFixedRequest(kTimeLimitBuyCountLayout, {offer, uint32_t(count)});
+void SendTimeLimitBuyCount(uint32_t rouletteId, int freeSpin) {
+    SendFixedRequest(kTimeLimitBuyCountLayout, {rouletteId, uint32_t(freeSpin)});
 }
-void SendTimeLimitBuy(uint32_t offer) { SendFixedRequest(kTimeLimitBuyLayout, {offer}); }
+void SendTimeLimitBuy(uint32_t rouletteId) { SendFixedRequest(kTimeLimitBuyLayout, {rouletteId}); }
 
 bool ObjectInfoRequests::Request(uint32_t objectId, uint32_t now) {
     if (any_ && objectId == lastId_ && now - lastTick_ <= 30) return false;

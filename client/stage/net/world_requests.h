@@ -38,9 +38,10 @@ void SendViewOtherPlayerEquip(uint32_t characterId);
 void SendPickupTowerRequest(uint32_t towerId);
 // The purchase module's request (out-id 318).
 void SendCommand318(uint32_t value);
-// A time-limited offer with a count, and without (out-ids 356, 357).
-void SendTimeLimitBuyCount(uint32_t offer, int count);
-void SendTimeLimitBuy(uint32_t offer);
+// The roulette's spin (out-id 356: the roulette and 1 for a free spin, 0 for a paid one) and its
+// request for fresh free-spin information (out-id 357).
+void SendTimeLimitBuyCount(uint32_t rouletteId, int freeSpin);
+void SendTimeLimitBuy(uint32_t rouletteId);
 
 // Asks about one object at most once while no more than 30 ticks (of the game window's tick
 // count) have passed since the last request about it.

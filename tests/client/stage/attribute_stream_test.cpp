@@ -825,7 +825,7 @@ TEST_F(ItemMessages, ItemListRefreshesTheItemWindowsAndTheDeferredRefresh) {
     GetLoginState().serverId = 7;
     w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(45, 2001, 1, 30) + "]}"));
     const std::string crown = "AttachOwnCrownPlate(" + std::to_string(w->Own()->handle) + ")";
-    EXPECT_EQ(w->Calls(), "LoadStallList(7 Aster) UpdateItemUI() UpdateFurnitureInfoWnd(1) " + crown +
+    EXPECT_EQ(w->Calls(), "LoadStallList(7 Aster) UpdateItemUI() RouletteRefreshStartButton() UpdateFurnitureInfoWnd(1) " + crown +
                               " UpdateQuickCommandWnd() RobotStart()");
     EXPECT_EQ(w->proc().deferredRefresh.requests & 2u, 2u);
     w->ClearCalls();
@@ -836,7 +836,8 @@ TEST_F(ItemMessages, ItemListRefreshesTheItemWindowsAndTheDeferredRefresh) {
 }
 
 // Message 27 tidies the auto-play item lists after every walk, and with at least one change
-// refreshes the item windows and ends with the time-limited offers' item check.
+// refreshes the item windows and ends with the time-limited offers' item check and the roulette's
+// start button (whose paid spin counts the bag's tokens).
 TEST_F(ItemMessages, ItemChangesTidyTheAutoPlayListsAndCheckTheOffers) {
     w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(46, 2001, 1, 31) + "]}"));
     w->ClearCalls();
@@ -844,7 +845,8 @@ TEST_F(ItemMessages, ItemChangesTidyTheAutoPlayListsAndCheckTheOffers) {
     EXPECT_EQ(w->Calls(), "IsDraggingFrom(1 31) RobotDropMissingItems() UpdateItemUI() UpdateQuickCommandWnd() "
                           "UpdateQuestContent() UpdateQuestTrack() UpdateGuildContribList() RefreshSaleWnd() "
                           "UpdateBankWnd() GameMenu() UpdateMallItemUI() UpdatePetResurrectList() "
-                          "UpdateWordPrizeList() UpdateExchangeWnd(0) TimeLimitOffersCheckItems()");
+                          "UpdateWordPrizeList() UpdateExchangeWnd(0) TimeLimitOffersCheckItems() "
+                          "RouletteRefreshStartButton()");
     w->ClearCalls();
     w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": []}"));
     EXPECT_EQ(w->Calls(), "RobotDropMissingItems()") << "no change: the lists only";

@@ -681,6 +681,11 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->BattlePassSetClosed();
         p->BattlePassSetPassBought(1, 3);
         p->BattlePassDoAction(4);
+        p->RouletteOpen(0x80000001u, 2, -1);
+        p->RouletteResult(1, -104, 3101, 5, 9);
+        p->RouletteSetFreeInfo(1, 0, 600);
+        p->RouletteQueueLog(1, 4000000000u, 3101, 5, 3100, -2);
+        p->RouletteRefreshStartButton();
         p->TradeOfferContainsSerial(0x100000002ull);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
@@ -743,6 +748,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"BattlePassRefreshTaskPage", {}}, {"BattlePassSetClaimedLevel", {"2", "8"}},
         {"BattlePassSetLevel", {"9", "12"}}, {"BattlePassUpdateButtons", {}}, {"BattlePassScrollPrizeList", {}},
         {"BattlePassSetClosed", {}}, {"BattlePassSetPassBought", {"1", "3"}}, {"BattlePassDoAction", {"4"}},
+        {"RouletteOpen", {"2147483649", "2", "-1"}}, {"RouletteResult", {"1", "-104", "3101", "5", "9"}},
+        {"RouletteSetFreeInfo", {"1", "0", "600"}}, {"RouletteQueueLog", {"1", "4000000000", "3101", "5", "3100", "-2"}},
+        {"RouletteRefreshStartButton", {}},
         {"TradeOfferContainsSerial", {"4294967298"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"OnTranslateResult", {"4294967298", "hola", "true"}},

@@ -55,7 +55,7 @@ TEST(WorldRequests, EverySenderMatchesTheServersDecoder) {
     SendViewOtherPlayerEquip(1001);
     SendPickupTowerRequest(42);
     SendCommand318(0xFFFFFFFF);
-    SendTimeLimitBuyCount(3001, 4);
+    SendTimeLimitBuyCount(3001, 1);
     SendTimeLimitBuy(3002);
     const std::string lines = Lines(capture);
     EXPECT_EQ(lines,
@@ -75,13 +75,13 @@ TEST(WorldRequests, EverySenderMatchesTheServersDecoder) {
               "80 06005000" "e9030000\n"
               "302 06002e01" "2a000000\n"
               "318 06003e01" "ffffffff\n"
-              "356 07006401" "b90b0000" "04\n"
+              "356 07006401" "b90b0000" "01\n"
               "357 06006501" "ba0b0000\n");
     const std::string decoded = Decode(lines);
     EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
     for (const char* expected : {R"("fields": {"x": 1250, "y": 3210}, "id": 45)", R"("name": "Pup")",
                                  R"("slots": [4, 9029, 30])", R"("answer": "x7Kq")", R"("values": [1, 2, 3, 255, 255, 6, 7, 8, 9])",
-                                 R"("name": "Mira")", R"("count": 4)", R"("offer": 3001)"})
+                                 R"("name": "Mira")", R"("free_spin": 1, "roulette_id": 3001)", R"("roulette_id": 3002)"})
         EXPECT_NE(decoded.find(expected), std::string::npos) << expected << "\n" << decoded;
 }
 
