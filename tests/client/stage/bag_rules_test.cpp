@@ -797,3 +797,35 @@ TEST_F(ItemUseWindows, BuffThatWouldReplaceAStateAsksFirst) {
     ASSERT_EQ(cleared.size(), 1u);
     EXPECT_EQ(cleared[0].args, (std::vector<std::string>{"1038", "false"}));
 }
+
+// The robot's item uses through the world's link: the capsule the queue gives next is used when
+// the bag still holds it (a capsule moved away is skipped), the queue's state and end are the
+// records', and the pending item is the slot of the item waiting for a target.
+TEST_F(ItemUse, RobotUsesQueuedCapsulesAndThePendingItem) {
+    Define(7111, 49, kUsable, 0);
+    Define(7105, 37, kUsable);
+    Fresh();
+    StageLink* link = GetStageLink();
+    ASSERT_NE(link, nullptr);
+    Put(7111, 34, 0, 0x77);
+    stage_test::SeamAnswers()["CapsuleTakeNext"] = 0x77;
+    link->UseQueuedItem();
+    EXPECT_EQ(Outcome(), "46:2200000000" "7700000000000000 ");
+    Fresh();
+    Put(7111, 34, 0, 0x77);
+    stage_test::SeamAnswers()["CapsuleTakeNext"] = 0x78;
+    link->UseQueuedItem();
+    EXPECT_EQ(Outcome(), "") << "the capsule of that serial left the bag";
+    stage_test::SeamAnswers()["CapsuleWaiting"] = 1;
+    EXPECT_TRUE(link->HasQueuedItemUse());
+    stage_test::SeamCalls().clear();
+    link->ClearItemUseFlag();
+    EXPECT_EQ(stage_test::SeamCallsOf("CapsuleEnd").size(), 1u);
+
+    Fresh();
+    EXPECT_EQ(link->GetPendingItem(), -1);
+    Put(7105, 36);
+    const SummonedPet pet;
+    proc().UseCharItem(36);
+    EXPECT_EQ(link->GetPendingItem(), 36) << "the item waiting for its target";
+}
