@@ -1222,6 +1222,14 @@ EVENT_VALUES = {
     52: (3, 0xFFFFFFFF), 53: (5, 40), 55: (0, 0), 56: (1, 1), 57: (1, 1), 58: (0, 0), 59: (0, 0),
     60: (3, 0x40123456), 61: (12, 0), 62: (0, 0), 63: (0, 0), 64: (0, 0), 65: (2, 123), 66: (1, 2)}
 COSTUME_ITEM, COSTUME_SLOT = 6001, 243
+# The roulette of the demo (its record and its prizes are content/demo's roulette 1 and drop 3):
+# the ten seats (item, count), the token (the herb, one a paid spin), the free spins and the
+# seconds to the next free spin the server reports after one was taken.
+DEMO_ROULETTE_ID = 1
+DEMO_ROULETTE_SEATS = [(3001, 1), (3002, 1), (4001, 1), (2001, 1), (2002, 1), (7001, 1), (7001, 2), (7001, 3),
+                       (7001, 5), (3002, 1)]
+DEMO_ROULETTE_TOKEN = (3001, 1)
+DEMO_ROULETTE_FREE_COUNTDOWN = 60
 # The "progress" scenario's items: a herb that comes and goes in the bag, the festival tokens
 # (kind 32: their data text is the chat line's format) and the bank's herbs.
 PROGRESS_SERIAL = 0x300000001

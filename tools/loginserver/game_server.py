@@ -137,6 +137,8 @@ class GameSession:
         self.crown_won = False  # the demo's second crown, won on the first entry
         self.wrong_passwords = 0  # second-password refusals in a row
         self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
+        self.roulette_free = 0  # the free spins of the open roulette (out-id 356 with the flag takes one)
+        self.roulette_turns = 0  # spins answered: the next prize is the seat after
         self.stop = threading.Event()
         self.timer = None
         # The fight: the monsters' hit points by server id (dead ones at 0), the own character's,
@@ -432,6 +434,8 @@ class GameSession:
             self.friend_asked = False
         elif oid in TRADE_REQUESTS:
             self.trade_request(oid, f)
+        elif oid in (356, 357):
+            self.roulette_request(oid, f)
         elif oid == 17:
             if previous != 313:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
@@ -462,6 +466,10 @@ class GameSession:
         for n in (self.map() or {}).get('npcs', []):
             if n.get('name') and text.lower().startswith(n['name'].lower()):
                 out.append(self.chat(n['server_id'], 'NPC#$_ID$%d' % n['npc'], 'Well met, %s.' % c.name))
+                if n.get('roulette'):
+                    self.send(out)
+                    self.open_roulette()
+                    return
                 break
         self.send(out)
 
@@ -469,7 +477,7 @@ class GameSession:
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
-                                                 'chatter', 'battlepass', 'fight', 'notice', 'talk'):
+                                                 'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -514,6 +522,10 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.send_battle_pass()
+        elif words[0].lower() == 'roulette':
+            if len(words) > 1:
+                return False
+            self.open_roulette()
         elif words[0].lower() == 'events':
             if len(words) > 1:
                 return False
@@ -897,6 +909,53 @@ class GameSession:
         self.log('modules', ids=[mid for mid, _ in gm.DEMO_MODULES])
         self.send([(mid, values) for mid, values in gm.DEMO_MODULES])
 
+    def open_roulette(self):
+        """`roulette`, or a chat line to the merchant: the demo's roulette opens (message 390) with
+        one free spin ready."""
+        self.roulette_free = 1
+        self.log('roulette', roulette_id=gm.DEMO_ROULETTE_ID, free_count=self.roulette_free)
+        self.send([(390, {'roulette_id': gm.DEMO_ROULETTE_ID, 'free_count': self.roulette_free, 'countdown': 0})])
+
+    def roulette_request(self, oid, f):
+        """Out-id 356, a spin: the next seat in turn is the prize (391 with its seat, then 393 for
+        the prize log); a paid spin takes a herb from the bag (27), a free one starts the countdown
+        (392). Out-id 357: the free spin is ready again (392)."""
+        rid = f['roulette_id']
+        if rid != gm.DEMO_ROULETTE_ID:
+            self.violation(oid, 'roulette %d was never opened' % rid)
+            return
+        if oid == 357:
+            self.roulette_free = 1
+            self.send([(392, {'roulette_id': rid, 'free_count': 1, 'countdown': 0})])
+            return
+        seat = self.roulette_turns % len(gm.DEMO_ROULETTE_SEATS)
+        self.roulette_turns += 1
+        item, count = gm.DEMO_ROULETTE_SEATS[seat]
+        out = [(391, {'roulette_id': rid, 'code': 0, 'prize_item': item, 'prize_count': count, 'seat_hint': seat})]
+        token, cost = (0, 0) if f['free_spin'] else gm.DEMO_ROULETTE_TOKEN
+        if f['free_spin']:
+            if not self.roulette_free:
+                self.violation(oid, 'a free spin without one')
+            self.roulette_free = 0
+            out.append((392, {'roulette_id': rid, 'free_count': 0, 'countdown': gm.DEMO_ROULETTE_FREE_COUNTDOWN}))
+        else:
+            herb = next((i for i in self.char.bag if int(i['item']) == token), None)
+            if not herb or int(herb.get('count', 1)) < cost:
+                self.violation(oid, 'a paid spin without its token')
+            else:
+                herb['count'] = int(herb.get('count', 1)) - cost
+                if herb['count'] > 0:
+                    change = {'kind': 1, 'item': {'serial': int(herb['serial']), 'item_id': token, 'container': 1,
+                                                  'slot': int(herb['slot']), 'count': herb['count']}}
+                else:
+                    self.char.bag.remove(herb)
+                    change = {'kind': 2, 'container': 1, 'slot': int(herb['slot'])}
+                out.append((27, {'changes': [change]}))
+        out.append((393, {'roulette_id': rid, 'result_time': int(time.time()), 'prize_item': item,
+                          'prize_count': count, 'token_item': token, 'token_count': cost}))
+        self.log('roulette_spin', seat=seat, item=item, count=count, free=f['free_spin'])
+        self.send(out)
+
     def send_battle_pass(self):
         """`battlepass`: the demo's battle-pass season (message 397: level, claimed prizes and the
         progress of the four task kinds), then the daily tasks again (398)."""
@@ -1037,6 +1096,7 @@ class GameSession:
         chatter_every = getattr(o, 'chatter_every', None)
         next_chatter = start + chatter_every if chatter_every else None
         battle_pass = getattr(o, 'battlepass_after', None)
+        roulette = getattr(o, 'roulette_after', None)
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -1093,6 +1153,9 @@ class GameSession:
                 if next_chatter is not None and now >= next_chatter and self.state == 'ingame':
                     next_chatter = now + chatter_every
                     self.chatter()
+                if roulette is not None and now >= start + roulette and self.state == 'ingame':
+                    self.open_roulette()
+                    roulette = None
                 if battle_pass is not None and now >= start + battle_pass and self.state == 'ingame':
                     self.send_battle_pass()
                     battle_pass = None

@@ -1108,6 +1108,9 @@ def main(argv=None):
     w.add_argument('--battlepass-after', type=float, default=None, metavar='SECONDS',
                    help='send the demo\'s battle-pass season with its task progress (messages 397 and 398) this '
                         'long after entering (as the chat command "battlepass")')
+    w.add_argument('--roulette-after', type=float, default=None, metavar='SECONDS',
+                   help="open the demo's roulette with a free spin (message 390) this long after entering (as the "
+                        'chat command "roulette" or a line to the merchant)')
     w.add_argument('--modules-after', type=float, default=None, metavar='SECONDS',
                    help='send the feature modules of the demo (login and online rewards with claimable and taken '
                         'days, the star cards) this long after entering (as the chat command "modules")')

@@ -336,6 +336,37 @@ class Options(unittest.TestCase):
             self.assertEqual((daily['period'], daily['fixed'][0]), (1, {'id': 1, 'value': 4}))
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'battlepass']), 2)
 
+    def test_roulette_opens_and_answers_spins(self):
+        # The roulette opens after the switch's delay, for the chat command and for a line to the
+        # merchant; a free spin is answered with its seat's prize (391), the countdown (392) and
+        # the log entry (393); a paid one takes a herb (27); 357 makes the free spin ready again.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--roulette-after', '0.2', '--rejoin-interval', '600'], 'key')
+        opened = gm.decode_server(g.until(390, skip=skip)[-1])
+        self.assertEqual((opened['roulette_id'], opened['free_count'], opened['countdown']), (1, 1, 0))
+        g.send(gc.chat('roulette'))
+        self.assertEqual(mid(g.until(390, skip=skip)[-1]), 390)
+        g.send(gc.say('Merchant, a spin please'))
+        self.assertEqual(mid(g.until(390, skip=skip)[-1]), 390)
+        g.send(gc.req(356, struct.pack('<IB', 1, 1)))
+        got = g.until(393, skip=skip)
+        self.assertEqual(ids(got)[-3:], [391, 392, 393])
+        result, free, prize = (gm.decode_server(m) for m in got[-3:])
+        self.assertEqual((result['code'], result['prize_item'], result['prize_count'], result['seat_hint']),
+                         (0, 3001, 1, 0))
+        self.assertEqual((free['free_count'], free['countdown']), (0, 60))
+        self.assertEqual((prize['prize_item'], prize['token_item'], prize['token_count']), (3001, 0, 0))
+        g.send(gc.req(356, struct.pack('<IB', 1, 0)))
+        got = g.until(393, skip=skip)
+        self.assertEqual(ids(got)[-3:], [391, 27, 393])
+        herbs = gm.decode_server(got[-2])['changes'][0]['item']
+        self.assertEqual((herbs['item_id'], herbs['count']), (3001, 4))
+        self.assertEqual(gm.decode_server(got[-1])['prize_item'], 3002)
+        g.send(gc.req(357, struct.pack('<I', 1)))
+        self.assertEqual(gm.decode_server(g.until(392, skip=skip)[-1])['free_count'], 1)
+        self.assertEqual(len([e for e in s.events() if e.get('event') == 'roulette_spin']), 2)
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
+
     def test_mail_switch_command_and_requests(self):
         # The two mails arrive after entering (65, then both header lists); the bodies, a sent
         # mail, a taken attachment and the deletions are answered from the session's mailbox.
