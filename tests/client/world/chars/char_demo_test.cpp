@@ -1,6 +1,7 @@
 // The demo game folder's characters as the character screens make them: the figure OBJECT 999
 // dressed with the fixed looks, both sexes, standing, riding and in the robot pose, drawn through
-// the demo's archives (pictures, definitions and the drawing order of its chardef.xml).
+// the demo's archives (pictures, definitions and the drawing order of its chardef.xml); and the
+// town's slime (OBJECT 5101), which the pointer picks wherever it is drawn.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,6 +119,45 @@ TEST_F(DemoCharacters, FiguresDrawDressed) {
     std::vector<uint16_t> pixels(320 * 240, 0);
     RenderToBuffer(pixels.data(), 320 * 2);
     EXPECT_TRUE(world_test::MatchesGolden("char-demo-figures", pixels, 320, 240));
+}
+
+// The slime as the town shows it: every pixel the renderer draws of it picks it under the pointer
+// (the click that attacks it), in both frames of its idle action; beside it nothing is picked, and
+// once it lies dead it is no longer picked.
+TEST_F(DemoCharacters, TheSlimeIsPickedWhereverItIsDrawn) {
+    world_test::RecordingShell shell;
+    auto render = [&] {
+        ResetDrawList();
+        m_.DrawAll();
+        std::vector<uint16_t> pixels(320 * 240, 0);
+        RenderToBuffer(pixels.data(), 320 * 2);
+        return pixels;
+    };
+    const std::vector<uint16_t> empty = render();
+    constexpr int kFootX = 160, kFootY = 150;
+    auto mapY = [&](int screenY) { return stage_->MapHeight() - 1 - (screenY - stage_->VerticalOffset()); };
+    auto* slime = dynamic_cast<CCharObject*>(m_.CreateObject(5101, 0, kFootX << 16, mapY(kFootY) << 16, 0, 0));
+    ASSERT_NE(slime, nullptr);
+    slime->drawLayer = 3999;
+    for (int frame = 0; frame < 2; ++frame) {
+        slime->SetActionFrame(frame);
+        const std::vector<uint16_t> drawn = render();
+        int covered = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                if (drawn[size_t(y * 320 + x)] == empty[size_t(y * 320 + x)]) continue;
+                ++covered;
+                EXPECT_EQ(m_.PickAt(x, mapY(y)), slime) << "frame " << frame << " at screen " << x << "," << y;
+            }
+        EXPECT_GT(covered, 200) << "the slime is drawn";
+    }
+    struct Beside {
+        int dx, dy;
+    };
+    for (const Beside b : {Beside{-40, -10}, Beside{40, -10}, Beside{0, -60}, Beside{0, 12}})
+        EXPECT_EQ(m_.PickAt(kFootX + b.dx, mapY(kFootY + b.dy)), nullptr) << b.dx << "," << b.dy;
+    slime->PlayDead(true);
+    EXPECT_EQ(m_.PickAt(kFootX, mapY(kFootY - 10)), nullptr) << "a dead monster leaves the pick list";
 }
 
 }  // namespace
