@@ -33,6 +33,8 @@ constexpr const char* kOtherSideMusic = "music\\27.ogg";
 // The hours of the night tune.
 bool IsNightHour(int hour) { return hour <= 6 || hour >= 19; }
 
+}  // namespace
+
 bool PlayVoiceName(const std::string& name) {
     std::string full;
     int kind = 0;
@@ -40,8 +42,6 @@ bool PlayVoiceName(const std::string& name) {
     if (!SoundMakeFileName(name.c_str(), &full, &kind)) return false;
     return SoundPlayVoice(name.c_str(), kVoiceVolume, kind);
 }
-
-}  // namespace
 
 void CStageProc::PlayAreaMusic(int fadeA, int fadeB, const char* name) {
     CSprite* own = OwnCharacter();

@@ -292,6 +292,19 @@ def slime():
     return frames, (-18, -28)
 
 
+def grave():
+    """The own character's death marker (OBJECT 69), 20 x 26: a small grey stone with a cross on
+    a patch of earth, standing on the object's position."""
+    c = Canvas(20, 26)
+    c.fill(1, 21, 18, 25, (110, 80, 50))                         # earth
+    c.disc(10, 8, 0, 7, (150, 150, 160))                          # rounded top
+    c.fill(3, 8, 16, 22, (150, 150, 160))                         # stone
+    c.frame(3, 8, 16, 22, (90, 90, 100))
+    c.fill(9, 6, 10, 17, (70, 70, 80))                            # cross
+    c.fill(6, 9, 13, 10, (70, 70, 80))
+    return [c], (-10, -24)
+
+
 def pup():
     """A small brown pup (a pet), 28 x 24, standing on the object's position."""
     c = Canvas(28, 24)
@@ -1167,6 +1180,7 @@ def all_pictures():
         6101: ("HAY", *haystack()),
         6: ("WALKMARK", *walk_marker()),
         5101: ("SLIME", *slime()),
+        69: ("GRAVE", *grave()),
         5102: ("PUP", *pup()),
         6401: ("ORE", *ore()),
         6402: ("TABLE", *table()),

@@ -6,9 +6,12 @@
 #include <cstring>
 
 #include "client/data/strings/msg_format.h"
+#include "client/stage/net/character_messages.h"
 #include "client/stage/net/combat_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
+#include "client/stage/stage_features.h"
+#include "client/stage/stage_music.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
@@ -37,8 +40,10 @@ constexpr int64_t kEffectIntervalSeconds = 5;
 constexpr int kThrottleSkill = 0, kThrottleNumber = 1, kThrottleCollide = 2, kThrottleSound = 3;
 // Texts of a death.
 constexpr int kTextKilledBy = 991, kTextDied = 336, kTextPetKilledBy = 992, kTextPetDied = 604;
-// Requests that close the bank window (generic command 18) on a death.
-constexpr int kCommandCloseBank = 18;
+// Requests that close the bank and the repair window (generic commands 18 and 34) on a death.
+constexpr int kCommandCloseBank = 18, kCommandCloseRepair = 34;
+constexpr int kDeathMarkerObject = 69;
+constexpr int kWorkKind = 9, kSitWork = 4;
 
 // Milliseconds of a server duration as ticks (60 a second).
 int Ticks(uint32_t ms) { return int(int64_t{ms} * 60 / 1000); }
@@ -160,6 +165,15 @@ bool CombatArea::CheckEffectInterval(int kind) {
 void CombatArea::Reset() {
     throttle_.Reset();
     flyNumbers_.clear();
+    deathX_ = deathY_ = -1;
+    deathMarker_ = 0;
+}
+
+void CombatArea::CreateDeathMarker() {
+    CSpriteManager* sprites = context_.Sprites();
+    if (!sprites || deathX_ < 0 || deathY_ < 0 || sprites->GetObject(deathMarker_)) return;
+    CSprite* marker = sprites->CreateObject(kDeathMarkerObject, 0, deathX_, deathY_, 0, 0);
+    deathMarker_ = marker ? marker->handle : 0;
 }
 
 bool CombatArea::SkillEffectAllows(const CSprite* caster) {
@@ -225,7 +239,13 @@ void CombatArea::OnObjectAction(StageMessage message) {
         case 6: ch->PlayHurt(Ticks(m.duration)); break;
         case kDeadState: OnCharacterDead(actor, true, other); break;
         case 8: ch->ResetToIdle(false); break;
-        case 9: ch->PlayWork(m.subKind); break;
+        case kWorkKind:
+            ch->PlayWork(m.subKind);
+            if (actor == own) {
+                GetLua().CallGlobal<void>("ShowGatherWnd", static_cast<const char*>(""), int32_t(m.duration));
+                if (m.subKind == kSitWork) CreateDeathMarker();
+            }
+            break;
         case 11: ch->ShowActionText(m.subKind); break;
         default: break;
         }
@@ -353,6 +373,20 @@ void CombatArea::OnObjectEffect(StageMessage message) {
     });
 }
 
+void CombatArea::OnEmotion(StageMessage message) {
+    DecodeThenApply<EmotionRecord>(message, DecodeMessageFields<EmotionRecord>, [this](const EmotionRecord& m) {
+        CSprite* object = Find(m.serverId);
+        // An emotion beyond the emote table is none (the table would give its first entry).
+        if (!object || m.emotion >= kEmoteCount) return;
+        IProgressionRecords& emotes = context_.Progression();
+        if (GetLua().GetGlobalBool("EmotSound")) {
+            const CCharObject* ch = object->AsCharObject();
+            PlayVoiceName(emotes.EmoteVoiceFile(m.emotion, ch && ch->sex != 0));
+        }
+        ScriptStartById(Owner(*object), emotes.EmoteMotionId(m.emotion), {int32_t(object->handle)});
+    });
+}
+
 void CombatArea::OnCharacterDead(CSprite* character, bool stopped, CSprite* killer) {
     CCharObject* ch = character ? character->AsCharObject() : nullptr;
     if (!ch) return;
@@ -371,10 +405,19 @@ void CombatArea::OnCharacterDead(CSprite* character, bool stopped, CSprite* kill
             if (CWndManagerEx* wnd = context_.Windows()) wnd->CancelDrag();
             context_.PlayAreaMusic();
         }
+        deathX_ = character->x;
+        deathY_ = character->y;
         if (context_.BankOpen()) {
             SendNetCommand(kCommandCloseBank, 0);
             context_.BankOpen() = false;
             GetStageUi().CallWndFunction("DestroyBankWnd");
+        }
+        // The repair window is open while its Lua global names a window.
+        CLua& lua = GetLua();
+        if (lua.IsGlobalOfType("WND_REPAIR", LUA_TNUMBER) && lua.GetGlobalNumber("WND_REPAIR") != 0) {
+            SendNetCommand(kCommandCloseRepair, 0);
+            UiWindowLogic().DestroyWndByName("WND_REPAIR");
+            lua.SetGlobalInt("WND_REPAIR", 0);
         }
         if (context_.MapValue() != context_.CurrentMapId())
             GetStageUi().ShowDeadOptionWindow((ch->stateWord1 >> 27) & 1);

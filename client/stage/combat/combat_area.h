@@ -1,7 +1,8 @@
 // The combat area of the game world: the server decides every fight and these handlers show it.
 // Actions (10) animate attacks, hurts and deaths and remember who attacked the own character;
 // damage (11) makes floating numbers and hit sounds; skill casts (17), skill effects (385) and
-// effects (32, 309) start the program's numbered effect scripts. Effects of other players' side
+// effects (32, 309) start the program's numbered effect scripts; emotions (25) the emote's motion
+// script and voice. Effects of other players' side
 // go through the effect throttle while many script instances run; the own side's never do.
 #pragma once
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 class CSpriteManager;
 class CStage;
+class IProgressionRecords;
 class CWndManagerEx;
 
 class CombatArea {
@@ -40,6 +42,8 @@ public:
         // The map value of message 20 and the current map's number.
         virtual uint32_t MapValue() = 0;
         virtual uint32_t CurrentMapId() = 0;
+        // The emote table (message 25's motion and voice).
+        virtual IProgressionRecords& Progression() = 0;
     };
     explicit CombatArea(Context& context) : context_(context) {}
 
@@ -50,11 +54,16 @@ public:
     void OnSkillEffect(StageMessage message);
     void OnEffect(StageMessage message);
     void OnObjectEffect(StageMessage message);
+    void OnEmotion(StageMessage message);
 
     // A character died (messages 2 and 10): the look again, the death played, the target gone;
     // for the own character the texts, the actions and windows of a living character closed;
     // for the own summoned pet its text.
     void OnCharacterDead(CSprite* character, bool stopped, CSprite* killer);
+    // The own character's death marker (OBJECT 69) where it last died on this map, unless the
+    // marker still stands or it has not died here.
+    void CreateDeathMarker();
+    ObjectHandle DeathMarker() const { return deathMarker_; }
 
     // The own side: the own character and its pets (by owner name or the summoned pet's id).
     bool IsOwnSide(const CSprite* object);
@@ -72,7 +81,7 @@ public:
     bool ShouldShowEffect(const CSprite* source, const CSprite* target, uint32_t key);
     // Kinds 1 and 2 at most once every 5 seconds of wall time; other kinds always.
     bool CheckEffectInterval(int kind);
-    // A map change: the throttle and the number table start again.
+    // A map change: the throttle, the number table and the death marker's place start again.
     void Reset();
 
     CEffectThrottle& throttle() { return throttle_; }
@@ -93,6 +102,9 @@ private:
     std::unordered_map<uint32_t, std::vector<uint32_t>> flyNumbers_;
     std::unordered_map<int, int64_t> effectTimes_;
     InstanceCounter instanceCounter_ = nullptr;
+    // Where the own character died (16.16 map position; -1 while it has not died on this map).
+    int32_t deathX_ = -1, deathY_ = -1;
+    ObjectHandle deathMarker_ = 0;
 };
 
 // The attack speed level (1 to 15) of an attack's duration in milliseconds.

@@ -42,6 +42,12 @@ struct EffectRecord {
 };
 VR_MESSAGE_FIELDS(EffectRecord, VR_EFFECT_FIELDS)
 
+#define VR_EMOTION_FIELDS(F, R) F(U32, serverId, 2, 1) F(U8, emotion, 6, 1)
+struct EmotionRecord {
+    VR_EMOTION_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+};
+VR_MESSAGE_FIELDS(EmotionRecord, VR_EMOTION_FIELDS)
+
 #define VR_OBJECT_EFFECT_FIELDS(F, R) F(U32, serverId, 2, 1) F(U16, effect, 6, 1) F(U16, x, 8, 1) F(U16, y, 10, 1)
 struct ObjectEffectRecord {
     VR_OBJECT_EFFECT_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)

@@ -25,7 +25,7 @@
 #define STAGE_MESSAGE_LAYOUTS(X)                                                                       \
     X(1, PlayerAppearRecord) X(2, SelfAppearRecord) X(4, ObjectStopRecord) X(5, ObjectMoveRecord)        \
     X(7, ObjectLeaveRecord) X(8, NpcAppearRecord) X(10, ObjectActionRecord) X(11, DamageRecord) X(12, MapChangeRecord) X(14, PlaceableRecord)          \
-    X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(17, SkillCastRecord) X(32, EffectRecord) X(19, ObjectAttributesRecord) X(20, StageInfoRecord)                          \
+    X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(17, SkillCastRecord) X(25, EmotionRecord) X(32, EffectRecord) X(19, ObjectAttributesRecord) X(20, StageInfoRecord)                          \
     X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(23, ChatMessageRecord) X(24, ObjectBubbleClearRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(36, GroupInfoRecord)  \
     X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(67, ObjectHeadTextRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
     X(81, ObjectRenameRecord) X(294, ChannelChatRecord) X(295, WhisperRecord) X(296, ShoutRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \

@@ -252,6 +252,8 @@ void StageWindowUi::CallWndFunction(const char* function) {
     if (function && *function) GetLua().CallFunction(function);
 }
 
+void StageWindowUi::ShowDeadOptionWindow(bool flag) { GetLua().CallWithInt("ShowDeadOptionWindow", flag ? 1 : 0); }
+
 bool StageWindowUi::CreateWndWithHandler(int defId) {
     CWndManagerEx* manager = GetLuaWindowManager();
     if (!manager || !manager->Definitions().count(defId)) return false;

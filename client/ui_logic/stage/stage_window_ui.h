@@ -66,6 +66,8 @@ public:
     bool DestroyWndByName(const char* luaName) override;
     void DestroyWndById(int id) override;
     void CallWndFunction(const char* function) override;
+    // A dead own character's choices: Lua "ShowDeadOptionWindow" with the waiting-for-revival flag.
+    void ShowDeadOptionWindow(bool flag) override;
     // The friend window's tree list (on-line/off-line or grouped) and name lists.
     void BuildFriendStatusTree() override;
     void BuildFriendGroupTree() override;

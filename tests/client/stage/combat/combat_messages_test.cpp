@@ -5,6 +5,7 @@
 // SkillEffect option, and deaths.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "tests/engine/script/script_test_support.h"
 #include "tests/support/test_support.h"
 
+#include <json/json.h>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -36,7 +39,8 @@ namespace combat_test {
 const char* kDefinitions =
     "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n"
     "[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
-    "[OBJECT]\nSequence = 5101\nProcess = 0x80000002\n";
+    "[OBJECT]\nSequence = 5101\nProcess = 0x80000002\n"
+    "[OBJECT]\nSequence = 69\nProcess = 2\n";
 
 constexpr uint32_t kOwnId = 20001, kOtherId = 30001, kSlimeId = 11001, kAbsentId = 77777;
 
@@ -55,7 +59,10 @@ const char* kScripts =
     "func magic005 4\n PUSHI 100000\n WAIT\n RET 4\n"
     "func magic007 6\n PUSHI 100000\n WAIT\n RET 6\n"
     "func effect001 2\n PUSHI 100000\n WAIT\n RET 2\n"
-    "func effect033 2\n PUSHI 100000\n WAIT\n RET 2\n";
+    "func effect033 2\n PUSHI 100000\n WAIT\n RET 2\n"
+    // The motions of emotes 3 and 65 (table entries 3 and 65), started by their ids.
+    "func emote3 1 515\n PUSHI 100000\n WAIT\n RET 1\n"
+    "func emote65 1 577\n PUSHI 100000\n WAIT\n RET 1\n";
 
 std::string Json(std::initializer_list<std::pair<const char*, int64_t>> fields) {
     std::string out = "{";
@@ -334,6 +341,104 @@ TEST(Combat, DeathsOfTheOwnCharacterAndOfTheTarget) {
     std::vector<std::string> lines;
     for (const auto& c : stage_test::SeamCallsOf("AddSystemMessage")) lines.push_back(c.args.at(0));
     EXPECT_EQ(lines, (std::vector<std::string>{"slain by "}));
+}
+
+// The out-id 22 commands among the captured requests, as the local server decodes them.
+std::vector<int> NetCommandsDecoded(const stage_test::RequestCapture& capture) {
+    std::string lines;
+    for (const std::vector<uint8_t>& f : capture.frames())
+        lines += std::to_string(f[2] | f[3] << 8) + " " + testing_support::Hex(std::string(f.begin(), f.end())) + "\n";
+    std::string out;
+    const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
+    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &out, lines), 0) << out;
+    std::vector<int> commands;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        Json::Value v;
+        std::istringstream one(line);
+        if (!(one >> v)) continue;
+        EXPECT_TRUE(v["violations"].empty()) << line;
+        if (v["id"].asInt() == 22) commands.push_back(v["fields"]["command"].asInt());
+    }
+    return commands;
+}
+
+// The own character's death closes an open bank (command 18) and an open repair window (command
+// 34, its Lua global emptied), the requests as the local server decodes them; on the map whose
+// stage value is its number there is no dead-option window. Getting up and sitting down
+// (a work action of sub kind 4) places the death marker where it fell, once.
+TEST(Combat, OwnDeathClosesBankAndRepairAndLeavesAMarkerWhereItFell) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    struct Case {
+        bool bank, repair;
+        std::vector<int> commands;
+    };
+    for (const Case& c : {Case{true, true, {18, 34}}, Case{false, true, {34}}, Case{true, false, {18}}, Case{false, false, {}}}) {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        CCharObject* own = w.Char(kOwnId);
+        own->SetPosition(int32_t(200) << 16, int32_t(300) << 16);
+        w.h.stage().Events().bankOpen = c.bank;
+        if (c.repair) w.SetOption("WND_REPAIR", 9);
+        stage_test::RequestCapture capture;
+        // Stage value 0 and map 0: no dead-option window.
+        w.Send(10, Json({{"server_id", kOwnId}, {"other_id", kSlimeId}, {"kind", 7}}));
+        EXPECT_EQ(NetCommandsDecoded(capture), c.commands) << c.bank << c.repair;
+        EXPECT_EQ(w.h.stage().Events().bankOpen, false);
+        if (c.repair) {
+            lua_getglobal(w.L_, "WND_REPAIR");
+            EXPECT_EQ(lua_tointeger(w.L_, -1), 0) << "the repair window's global emptied";
+            lua_pop(w.L_, 1);
+        }
+        EXPECT_EQ(stage_test::SeamCallsOf("DestroyWndByName").size(), c.repair ? 1u : 0u);
+        EXPECT_TRUE(stage_test::SeamCallsOf("ShowDeadOptionWindow").empty());
+        // Up again, walked away, sitting: the marker stands where the character fell.
+        w.Send(10, Json({{"server_id", kOwnId}, {"kind", 0}}));
+        own->SetPosition(int32_t(420) << 16, int32_t(100) << 16);
+        EXPECT_EQ(w.h.stage().Combat().DeathMarker(), 0u);
+        w.Send(10, Json({{"server_id", kOwnId}, {"kind", 9}, {"sub_kind", 4}}));
+        const CSprite* marker = w.sprites.GetObject(w.h.stage().Combat().DeathMarker());
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->objectId, 69);
+        EXPECT_EQ(marker->x, int32_t(200) << 16);
+        EXPECT_EQ(marker->y, int32_t(300) << 16);
+        w.Send(10, Json({{"server_id", kOwnId}, {"kind", 9}, {"sub_kind", 4}}));
+        EXPECT_EQ(w.sprites.GetObject(w.h.stage().Combat().DeathMarker()), marker) << "one marker";
+        // Another map: nowhere to place one until the character falls there.
+        w.h.stage().Combat().Reset();
+        w.Send(10, Json({{"server_id", kOwnId}, {"kind", 9}, {"sub_kind", 4}}));
+        EXPECT_EQ(w.h.stage().Combat().DeathMarker(), 0u);
+    }
+}
+
+// Message 25: the emote's motion script, by the id the emote table gives (its entry + 512), on
+// the object; an emotion beyond the 66 emotes or an object out of view asks nothing and starts
+// nothing.
+TEST(Combat, EmotionsStartTheEmotesMotion) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    struct Case {
+        uint32_t target;
+        int emotion, motion;
+        const char* script;
+    };
+    for (const Case c : {Case{kOtherId, 3, 515, "emote3"}, Case{kOwnId, 65, 577, "emote65"},
+                         Case{kOtherId, 66, 512, nullptr}, Case{kOtherId, 255, 512, nullptr},
+                         Case{kAbsentId, 3, 515, nullptr}}) {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        stage_test::SeamAnswers()["EmoteMotionId"] = c.motion;
+        const int before = ScriptGetInstanceCount();
+        w.Send(25, Json({{"server_id", c.target}, {"emotion", c.emotion}}));
+        EXPECT_EQ(ScriptGetInstanceCount(), before + (c.script ? 1 : 0)) << c.emotion;
+        const std::vector<stage_test::SeamCall> asked = stage_test::SeamCallsOf("EmoteMotionId");
+        if (c.script) {
+            EXPECT_EQ(w.Running(c.script, w.Char(c.target)), 1) << c.emotion;
+            EXPECT_EQ(asked, (std::vector<stage_test::SeamCall>{{"EmoteMotionId", {std::to_string(c.emotion)}}}));
+        } else {
+            EXPECT_TRUE(asked.empty()) << c.emotion;
+        }
+        stage_test::SeamAnswers().erase("EmoteMotionId");
+    }
 }
 
 }  // namespace combat_test
