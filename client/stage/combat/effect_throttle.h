@@ -6,10 +6,34 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 class CSpriteManager;
+
+// The recent keys of one effect kind: key -> tick count of its last allowed effect, in an open
+// addressed table of a power-of-two size (a multiply and a mask find a key's slot; a fight asks
+// it for every effect, and the keys an interval keeps are few).
+class RecentKeyTable {
+public:
+    // The key's time, or null when it is not recorded.
+    uint32_t* Find(uint32_t key);
+    void Set(uint32_t key, uint32_t time);
+    // Removes every key whose age (now - time, unsigned) is at least `interval`.
+    void EraseOlderThan(uint32_t now, uint32_t interval);
+    void Clear();
+    size_t size() const { return size_; }
+
+private:
+    struct Slot {
+        uint32_t key = 0, time = 0;
+        bool used = false;
+    };
+    size_t SlotOf(uint32_t key) const;
+    void Rebuild(size_t capacity, uint32_t now, uint32_t interval, bool prune);
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+    int shift_ = 32;
+};
 
 class CEffectThrottle {
 public:
@@ -40,7 +64,7 @@ private:
     struct Budget {
         uint32_t tokens = 0;
         uint32_t lastRefill = 0;
-        std::unordered_map<uint32_t, uint32_t> recent;
+        RecentKeyTable recent;
     };
     std::array<Budget, kKinds> budgets_;
     bool highLoad_ = false;

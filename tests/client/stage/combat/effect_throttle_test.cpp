@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "client/stage/combat/effect_throttle.h"
@@ -136,6 +137,43 @@ TEST(EffectThrottle, SweepingKeepsOnlyLiveHandles) {
     std::vector<uint32_t> expected(std::begin(live), std::end(live));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(handles, expected);
+}
+
+// The recent-key table answers as the standard library's hash map does over a long random run of
+// sets, lookups and prunes, keys that share their slot included (multiples of 2^26 all land in
+// slot 0 while the table has 64 slots).
+TEST(EffectThrottle, RecentKeysBehaveAsAHashMap) {
+    RecentKeyTable table;
+    std::unordered_map<uint32_t, uint32_t> model;
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (uint32_t now = 0; now < 20000; ++now) {
+        const uint32_t r = next();
+        const uint32_t key = r % 3 == 0 ? (r >> 8) % 4 << 26 : (r >> 8) % 600;
+        switch ((r >> 4) % 8) {
+        case 0:
+            table.EraseOlderThan(now, 40);
+            std::erase_if(model, [&](const auto& e) { return now - e.second >= 40; });
+            break;
+        case 1:
+        case 2:
+        case 3:
+            table.Set(key, now);
+            model[key] = now;
+            break;
+        default: {
+            const uint32_t* t = table.Find(key);
+            const auto it = model.find(key);
+            ASSERT_EQ(t != nullptr, it != model.end()) << key << " at " << now;
+            if (t) ASSERT_EQ(*t, it->second) << key;
+        }
+        }
+        ASSERT_EQ(table.size(), model.size()) << now;
+    }
+    for (const auto& [key, time] : model) ASSERT_TRUE(table.Find(key) && *table.Find(key) == time) << key;
+    table.Clear();
+    EXPECT_EQ(table.Find(0), nullptr);
+    EXPECT_EQ(table.size(), 0u);
 }
 
 }  // namespace effect_throttle_test
