@@ -17,6 +17,7 @@
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/util/client_utils.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/feature_fixture.h"
 #include "tests/client/stage/support/prefix_sweep.h"
@@ -128,10 +129,15 @@ TEST_F(CollectionMessages, TheWholeBookScoresPerTypeAndAShortOneIsDropped) {
 
     // 500 codes announced for type 2, ten present: the message is dropped whole.
     std::vector<uint32_t> ten(10, CltnCode(0, 1, 0, 1));
+    const uint32_t from = GetTraceRing().Counter();
     f.Receive(EncodeServerMessage(342, "{\"slot_mask\": 0, \"counts\": [0, 0, 500], \"codes\": " +
                                            Codes({{}, {}, ten}) + "}"));
     EXPECT_EQ(book().DumpText(), before);
     EXPECT_EQ(Scores(), "52 0 0 100 0 0 0 50 202");
+    int dropped = 0;
+    for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
+        if (e.name == "NetEvent:badPacket" && e.data == 342) ++dropped;
+    EXPECT_EQ(dropped, 1) << "the bad-packet trace names the message";
 
     // The window logic's view of the book: cells by type, page and key; scores by category.
     using Cell = std::optional<std::array<int32_t, 5>>;
