@@ -36,7 +36,7 @@
     X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord)            \
     X(57, TradeRequestRecord) X(58, TradeNameRecord) X(70, TradeItemRecord) X(71, TradeMoneyRecord)      \
     X(72, TradeCloseRecord) X(73, TradeNameRecord)                                                       \
-    X(13, SystemMessageRecord) X(18, NpcTalkRecord) X(82, ActionResultRecord) X(99, SafeVerifyResultRecord) \
+    X(13, SystemMessageRecord) X(18, NpcTalkRecord) X(82, ActionResultRecord) X(94, CaptchaRecord) X(99, SafeVerifyResultRecord) \
     X(100, SafeVerifyPicturesRecord) X(103, NoticeBoxRecord) X(104, NoticeWatchSetRecord) X(105, NoticeBox2Record) X(106, NoticeWatchOnRecord) \
     X(380, ServerTextRecord) X(381, ServerOptionRecord)
 
