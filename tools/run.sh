@@ -54,12 +54,16 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # Eight seconds after entering the server's words arrive: a system line, a notice box above the
 # own character, the banner text along the top and a result line (the chat command "notice");
 # twelve seconds after entering the Elder talks: the talk window with his two options and two
-# rewards (the chat command "talk", or a click on the Elder, does it again).
+# rewards (the chat command "talk", or a click on the Elder, does it again). The chat window sits
+# in the bottom left corner: a click on its edit line, a typed line and Enter send it, and it
+# comes back into the chat and over the own character's head for a few seconds; every twenty
+# seconds the town's other player says a line there too (the chat command "chatter" makes him
+# say the next one at once).
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \
   --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --fight-after 20 \
-  --notice-after 8 --talk-after 12 --self-move >/dev/null &
+  --notice-after 8 --talk-after 12 --chatter-every 20 --self-move >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -12,6 +12,8 @@ function CreateMainWnd(handler)
   PlaceMapWnds()
   -- The friend window (friend.lua).
   if CreateFriendWnd then CreateFriendWnd(handler) end
+  -- The chat window (chat.lua).
+  if CreateChatWnd then CreateChatWnd(handler) end
 end
 
 -- The definitions place the windows for a 1280 x 720 screen; on any other screen the mini map

@@ -58,15 +58,20 @@ TEST_F(MailWindowXvfb, TheNewMailIconOpensTheInboxWithTheFirstMailShownAndAReply
     if (!Enter({"--commands", commands, "--rejoin-interval", "600"})) return;
     std::ofstream(commands, std::ios::app) << "mail\n";
 
-    // The icon: a translucent brown box at (1188, 158), 88 x 22, over the grass.
+    // The icon: a translucent brown box, 88 x 22, over the grass just above the chat window (at
+    // x 153, its top 19 pixels above the window's).
+    const app_test::Rect chat = app_test::DemoChatWindow();
+    ASSERT_GT(chat.w, 0) << "the demo's chat window file";
+    const int iconX = 153, iconY = chat.y - 19;
     std::vector<double> shares;
-    const std::vector<std::pair<app_test::Rect, app_test::Colour>> icon = {{{1190, 160, 6, 18}, {92, 88, 24, 24}}};
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> icon = {
+        {{iconX + 2, iconY + 2, 6, 16}, {92, 88, 24, 24}}};
     const std::string iconShot = ShootUntil(icon, [](const std::vector<double>& s) { return s[0] > 0.9; }, &shares);
     ASSERT_FALSE(iconShot.empty()) << Err();
     if (shares.empty() || shares[0] <= 0.9) Keep(iconShot, "stage-mail-icon-screenshot.png");
     ASSERT_GT(shares[0], 0.9) << "the new-mail icon\n" << Err() << server_.Log();
 
-    Click(1232, 169);
+    Click(iconX + 44, iconY + 11);
     // The social window at (330, 80): the inbox list at (338, 138) with its dark ground below the
     // rows and the sender "System" in white in its first row; the body at (606, 162) with the
     // mail's first line in white at its top and empty lines below.

@@ -70,6 +70,7 @@ TEST_F(StageScreenshotXvfb, MidnightDarkensTheTownAndNoonBringsTheLightBack) {
 // command file: shots of the town alone, and shots compared with them by png_diff.py.
 class StillTownXvfb : public app_test::XvfbProgram {
 protected:
+    void SetUp() override { ASSERT_GT(app_test::DemoChatWindow().w, 0) << "the demo's chat window file"; }
     // Enters the town; false when the test skips or has failed.
     bool EnterStill() {
         return Enter({"--commands", commands_, "--walk-interval", "3600", "--rejoin-interval", "3600"});
@@ -89,9 +90,13 @@ protected:
         int count = -1;  // -1: the shots could not be compared
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
+    // The chat window, where every shot writes its own line, is left out.
     Unlike UnlikeTown(const std::string& shot) const {
         std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", shot};
         args.insert(args.end(), towns_.begin(), towns_.end());
+        const app_test::Rect chat = app_test::DemoChatWindow();
+        args.push_back("--except");
+        for (int v : {chat.x, chat.y, chat.w, chat.h}) args.push_back(std::to_string(v));
         std::string out;
         Unlike u;
         if (ts::RunTool(args, &out) != 0 ||
@@ -169,4 +174,55 @@ TEST_F(StillTownXvfb, TheOtherPlayersCostumeChangesHimAloneAndComesOffAgain) {
                 dressed.y0, dressed.x1, dressed.y1, undressed);
     EXPECT_EQ(StopClient(), 0) << Err();
     if (!dressedPicture.empty()) Keep(dressedPicture, "stage-costume-screenshot.png");
+}
+
+// A line typed into the chat window (a click on its edit line, the keys, Enter) goes to the
+// server as a spoken line (request 14), comes back and shows in a bubble over the own character:
+// a shot then differs from the town in a box no larger than a bubble, over the character's head;
+// once the bubble's time is over the town is back.
+TEST_F(StillTownXvfb, ATypedLineShowsInABubbleOverTheOwnCharacterUntilItsTimeIsOver) {
+    if (!EnterStill()) return;
+    ASSERT_NO_FATAL_FAILURE(ShootTown());
+    const app_test::Rect chat = app_test::DemoChatWindow();
+    const app_test::Rect edit = app_test::DemoWindowRange("window_chat.xml", 103);  // inside the chat window
+    ASSERT_GT(edit.w, 0);
+    const std::string editAt =
+        std::to_string(chat.x + edit.x + edit.w / 2) + "," + std::to_string(chat.y + edit.y + edit.h / 2);
+    auto linesSaid = [&] {
+        int n = 0;
+        for (const Json::Value& e : server_.Events())
+            n += e["event"].asString() == "request" && e["id"].asInt() == 14 && e["fields"]["text"].asString() == "hello";
+        return n;
+    };
+    // The bubble lives 300 ticks (five seconds), not much longer than a shot and its comparison
+    // take on a loaded machine, and a frame of the town's animations that none of its five shots
+    // caught can differ too (the mist south of the road): the line is said again (one line a
+    // shot stays within the chat's flood limit) until a shot shows the bubble alone.
+    Unlike said;
+    const bool seen = ts::WaitUntil(
+        [&] {
+            const int before = linesSaid();
+            Press({"@" + editAt});
+            Press({"h", "e", "l", "l", "o", "Return"});
+            // The pointer (the program draws its arrow) goes back to the middle of the screen, where
+            // the X server put it and the town's shots saw it.
+            Press({"~" + std::to_string(screenWidth_ / 2) + "," + std::to_string(screenHeight_ / 2)});
+            if (!ts::WaitUntil([&] { return linesSaid() > before; }, std::chrono::seconds(30))) return false;
+            lastShot_ = Shoot();
+            said = lastShot_.empty() ? Unlike{} : UnlikeTown(lastShot_);
+            return said.count > 300 && said.x1 - said.x0 <= 260 && said.y1 - said.y0 <= 120;
+        },
+        std::chrono::seconds(150));
+    EXPECT_TRUE(seen) << server_.Log();
+    const std::string bubblePicture = lastShot_;
+    if (!bubblePicture.empty()) Keep(bubblePicture, "stage-bubble-screenshot.png");
+    std::printf("pixels unlike the town: %d with the bubble (box %d,%d to %d,%d)\n", said.count, said.x0, said.y0,
+                said.x1, said.y1);
+    EXPECT_GT(said.count, 300) << "a bubble with a line of text";
+    EXPECT_LE(said.x1 - said.x0, 260) << "one bubble at most 256 wide";
+    EXPECT_LE(said.y1 - said.y0, 120) << "one bubble";
+    const int gone = ShootUntil([](const Unlike& u) { return u.count == 0; }).count;
+    EXPECT_EQ(gone, 0) << "the town without the bubble again";
+    if (gone != 0) Keep(lastShot_, "stage-bubble-gone-screenshot.png");
+    EXPECT_EQ(StopClient(), 0) << Err();
 }

@@ -51,6 +51,24 @@ inline bool ReadTintShares(const std::string& path, const std::vector<std::pair<
     return shares->size() == groups.size();
 }
 
+// The rectangle of a window in a window file of the demo (its "range"); w 0 when the file has no
+// such window.
+inline Rect DemoWindowRange(const std::string& file, int id) {
+    const std::string text = testing_support::ReadFile(testing_support::SourceDir() + "/content/demo/setting/" + file);
+    const size_t at = text.find("<window id=\"" + std::to_string(id) + "\"");
+    const size_t range = at == std::string::npos ? at : text.find("range=\"", at);
+    Rect r{0, 0, 0, 0};
+    if (range == std::string::npos || range > text.find('>', at) ||
+        std::sscanf(text.c_str() + range, "range=\"%d,%d,%d,%d\"", &r.x, &r.y, &r.w, &r.h) != 4)
+        return Rect{0, 0, 0, 0};
+    return r;
+}
+
+// The demo's chat window as it stands on a 1280 x 720 screen (its file places it there): every
+// screenshot writes its line into it, so pictures of the world compared with each other leave it
+// out.
+inline Rect DemoChatWindow() { return DemoWindowRange("window_chat.xml", 9330); }
+
 class XvfbProgram : public ::testing::Test {
 protected:
     // Starts the screen and the program with `args`; false when the test skips (a tool is

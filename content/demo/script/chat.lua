@@ -1,0 +1,21 @@
+-- The chat window of the world: made with the main windows (maps.lua's CreateMainWnd calls
+-- CreateChatWnd with the window-event table, whose bindings send the edit's line), kept in the
+-- bottom left corner of the screen. A click on the edit gives it the keyboard (its caret blinks
+-- only then, so the town's picture stays still while nobody types); Enter sends the line and
+-- gives the keyboard back. SYSTEM_CUR_SPEECH 0 sends a line without a prefix as speech.
+local CHAT_HEIGHT, CHAT_MARGIN = 180, 4
+
+function CreateChatWnd(handler)
+  if WND_CHAT and WND_CHAT ~= 0 and window.isexist(WND_CHAT) then window.destroy(WND_CHAT) end
+  WND_CHAT = window.create(9330, 0, 0, handler or 0)
+  WND_CHAT_CONTENT_0 = window.find(WND_CHAT, 9331)
+  WND_CHAT_EDIT = window.find(WND_CHAT, 103)
+  SYSTEM_CUR_SPEECH = SYSTEM_CUR_SPEECH or 0
+  PlaceChatWnd()
+end
+
+function PlaceChatWnd()
+  local h = SYSTEM_SCREEN_HEIGHT
+  if type(h) ~= "number" or h <= 0 or not WND_CHAT or WND_CHAT == 0 then return end
+  window.move(WND_CHAT, CHAT_MARGIN, math.max(0, h - CHAT_HEIGHT - CHAT_MARGIN))
+end
