@@ -321,6 +321,7 @@ SERVER = {
     389: ('ObjectValues', [(2, 'u32', 'server_id'), (6, 'u32', 'a'), (10, 'u32', 'b')], 14, None),
     298: ('QuestCounter', [(2, 'u32', 'panel_kind'), (6, 'u32', 'map_id'), (10, 'u16', 'stage_id'), (12, 'z2', 'unread'),
                            (14, 'u32', 'pieces'), (18, 'u32', 'spawn_index'), (22, 'u8', 'seed')], 23, None),
+    412: ('QuestDoneList', [(2, 'u32', 'count')], 6, ('records', 'count', [(0, 'u16', 'quest_id')], 2)),
     # Combat: actions, damage, skills, effects and emotions.
     10: ('ObjectAction', [(2, 'u32', 'server_id'), (6, 'u32', 'other_id'), (10, 'u8', 'kind'), (11, 'u8', 'sub_kind'),
                           (12, 'u16', 'duration')], 14, None),
@@ -1011,6 +1012,7 @@ SAMPLES = {
     298: [{'panel_kind': 0, 'map_id': 0, 'stage_id': 2, 'pieces': 4, 'spawn_index': 0, 'seed': 5},
           {'panel_kind': 1, 'map_id': 1, 'stage_id': 2, 'pieces': 0x205, 'spawn_index': 1, 'seed': 0},
           {'panel_kind': 4, 'map_id': 0, 'stage_id': 2, 'pieces': 10, 'spawn_index': 2, 'seed': 255}],
+    412: [{'records': [{'quest_id': 1}, {'quest_id': 2}, {'quest_id': 65535}]}, {'records': [{'quest_id': 7}]}],
     10: [{'server_id': 20001, 'other_id': 11001, 'kind': 1, 'sub_kind': 0, 'duration': 600},
          {'server_id': 11001, 'other_id': 20001, 'kind': 6, 'sub_kind': 0, 'duration': 300},
          {'server_id': 11001, 'other_id': 20001, 'kind': 7, 'sub_kind': 0, 'duration': 0},

@@ -111,6 +111,7 @@ public:
     int EmoteMotionId(int emote) override { return GetEmoteMotionId(emote); }
     std::string EmoteVoiceFile(int emote, bool sexFlag) override { return GetEmoteVoiceFile(emote, sexFlag); }
     void RefreshAvailableQuests(int level, uint32_t relation) override { questBook.RefreshAvailable(level, relation); }
+    void MarkQuestFinished(int questId) override { questBook.MarkFinished(questId); }
     void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
     bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
     void SetEmoteList(std::span<const uint8_t> flags) override;

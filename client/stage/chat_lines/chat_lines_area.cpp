@@ -142,6 +142,12 @@ void ChatLinesArea::OnQuestCounter(StageMessage message) {
     });
 }
 
+void ChatLinesArea::OnQuestDoneList(StageMessage message) {
+    DecodeThenApply<QuestDoneListRecord>(message, DecodeQuestDoneList, [this](const QuestDoneListRecord& m) {
+        for (uint16_t id : m.questIds) context_.Progression().MarkQuestFinished(id);
+    });
+}
+
 std::optional<QuestCounterRecord> ChatLinesArea::TreasureMapRecord(int panelKind) const {
     const int slot = TreasurePanelSlot(panelKind);
     if (slot < 0) return std::nullopt;

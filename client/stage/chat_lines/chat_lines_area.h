@@ -2,7 +2,7 @@
 // written to the chat windows and shown above the speaker, the bubble and head texts of map
 // objects (24 and 67), the translation answers (408) handed to the translation records, and the
 // treasure-map panels of the quest window that message 298 keeps, one record a panel kind (0, 1,
-// 3 and 4) until the next one replaces it.
+// 3 and 4) until the next one replaces it, and the finished quests of message 412.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -64,6 +64,7 @@ public:
     void OnObjectHeadText(StageMessage message);
     void OnTranslateResult(StageMessage message);
     void OnQuestCounter(StageMessage message);
+    void OnQuestDoneList(StageMessage message);
 
     // The kept record of a panel kind; none for a kind without a panel or before its first
     // message.

@@ -232,7 +232,7 @@ TEST(ChatLines, ASpeechBubbleLivesThreeHundredTicksAndACarrierThreeHundredSixty)
     EXPECT_EQ(w.Carriers().size(), 0u);
 }
 
-TEST(ChatLines, BubbleClearHeadTextsAndTranslationAnswers) {
+TEST(ChatLines, BubbleClearHeadTextsTranslationAnswersAndFinishedQuests) {
     ChatWorld w;
     ASSERT_TRUE(w.Ready());
     CStageProc& proc = w.h.stage();
@@ -259,6 +259,11 @@ TEST(ChatLines, BubbleClearHeadTextsAndTranslationAnswers) {
         {408, "{\"success\": 1, \"task_id\": 4294967298, \"text\": \"hola\"}", "OnTranslateResult(4294967298 hola true)"},
         {408, "{\"success\": 0, \"task_id\": 7, \"text\": \"\"}", "OnTranslateResult(7  false)"},
         {24, "{\"server_id\": 77777}", ""},
+        // The finished quests: every id, the largest too; a count beyond the ids sent is dropped whole.
+        {412, "{\"records\": [{\"quest_id\": 1}, {\"quest_id\": 513}, {\"quest_id\": 65535}]}",
+         "MarkQuestFinished(1) MarkQuestFinished(513) MarkQuestFinished(65535)"},
+        {412, "{\"records\": []}", ""},
+        {412, "{\"count\": 3, \"records\": [{\"quest_id\": 9}, {\"quest_id\": 10}]}", ""},
     };
     std::vector<ServerMessage> asked;
     for (const Case& c : cases) asked.push_back({c.id, c.values});
