@@ -237,6 +237,11 @@ public:
     void OnNetCommandConfirm(CWndBase* button);
     void OnUseItemConfirm(CWndBase* button);
     void OpenStallLicencePrompt(int slot);
+    // A pet equipment window (18151 to 18189) dropped on warns with text 3425; the quiz window's
+    // five answers disabled and its timer hidden.
+    void WarnPetEquipDrop(const CWndBase* wnd);
+    void DisableQuizAnswers();
+    void HideQuizTimer();
     // Set when a portable bank item opened the bank (the bank window's handlers read it).
     bool portableBank = false;
     static int GradeByLevel(int level);
@@ -991,3 +996,5 @@ private:
 void RegisterStageLinks();
 // The collection book's category of an item kind (0 to 7, -1 for none).
 int GetCollectionCategory(int kind);
+// An item with an expiry text whose time (seconds of the wall clock) has come.
+bool IsItemExpired(const CItem* item);

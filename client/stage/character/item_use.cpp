@@ -33,6 +33,7 @@
 #include "platform/input/dxinput.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
+#include "engine/core/clock.h"
 #include "client/world/objects/class_codes.h"
 
 namespace {
@@ -623,4 +624,37 @@ void CStageProc::WorldLink::UseQueuedItem() {
     const uint64_t serial = proc_.progression().CapsuleTakeNext();
     // A capsule moved or spent before its turn is skipped.
     if (serial) proc_.UseItemBySerial(uint32_t(serial), uint32_t(serial >> 32));
+}
+
+// ---- small operations of the item path ----
+
+namespace {
+constexpr int kFirstPetEquipWnd = 18151, kLastPetEquipWnd = 18189, kPetEquipDropText = 3425;
+constexpr int kQuizAnswerControls[] = {24755, 24756, 24757, 24759, 24760};
+constexpr int kQuizTimerControl = 24789;
+
+CWndBase* QuizChild(int control) {
+    CWndManagerEx* windows = GetLuaWindowManager();
+    const int quiz = GetLua().GetGlobalNumber("WND_QUESTION");
+    return windows && quiz && windows->GetWnd(WndHandle(quiz)) ? windows->FindChild(WndHandle(quiz), control) : nullptr;
+}
+}  // namespace
+
+void CStageProc::WarnPetEquipDrop(const CWndBase* wnd) {
+    if (wnd && wnd->definitionId >= kFirstPetEquipWnd && wnd->definitionId <= kLastPetEquipWnd)
+        AddSystemMessage(GetMsgString(kPetEquipDropText), kSystemLineKind);
+}
+
+void CStageProc::DisableQuizAnswers() {
+    for (int control : kQuizAnswerControls)
+        if (CWndBase* answer = QuizChild(control)) answer->Enable(false);
+}
+
+void CStageProc::HideQuizTimer() {
+    if (CWndBase* timer = QuizChild(kQuizTimerControl)) timer->Show(false);
+}
+
+bool IsItemExpired(const CItem* item) {
+    return item && item->define && item->define->delete_time && *item->define->delete_time &&
+           item->header.timeLimit > 0 && int64_t(item->header.timeLimit) <= ClockWallSeconds();
 }

@@ -654,6 +654,16 @@ const char* kAskingWindows = R"(<root>
 <window id="12960" class="1" style="0x1" range="0,0,100,100"><child>12961</child><child>12962</child></window>
 <window id="12961" class="2" style="1" range="0,0,60,16"/>
 <window id="12962" class="2" style="1" range="0,0,60,16"/>
+<window id="24750" class="1" style="0x1" range="0,0,100,100"><child>24755</child><child>24756</child><child>24757</child><child>24758</child><child>24759</child><child>24760</child><child>24789</child></window>
+<window id="24755" class="2" style="1" range="0,0,60,16"/>
+<window id="24756" class="2" style="1" range="0,0,60,16"/>
+<window id="24757" class="2" style="1" range="0,0,60,16"/>
+<window id="24758" class="2" style="1" range="0,0,60,16"/>
+<window id="24759" class="2" style="1" range="0,0,60,16"/>
+<window id="24760" class="2" style="1" range="0,0,60,16"/>
+<window id="24789" class="2" style="1" range="0,0,60,16"/>
+<window id="18151" class="1" style="0x1" range="0,0,100,100"/>
+<window id="18190" class="1" style="0x1" range="0,0,100,100"/>
 </root>)";
 
 class ItemUseWindows : public ItemUse {
@@ -828,4 +838,44 @@ TEST_F(ItemUse, RobotUsesQueuedCapsulesAndThePendingItem) {
     const SummonedPet pet;
     proc().UseCharItem(36);
     EXPECT_EQ(link->GetPendingItem(), 36) << "the item waiting for its target";
+}
+
+// The quiz window's five answers are disabled (24758 is not one of them) and its timer hidden;
+// a pet equipment window warns when an item is dropped on it, another window does not; an item
+// with an expiry text has expired from the second its time comes (injected wall clock).
+TEST_F(ItemUseWindows, QuizWindowPetEquipmentWarningAndExpiry) {
+    CWndBase* quiz = h_->wnd.CreateWnd(24750, 0, 0, nullptr);
+    ASSERT_NE(quiz, nullptr);
+    GetLua().SetGlobalInt("WND_QUESTION", int(quiz->handle));
+    proc().DisableQuizAnswers();
+    proc().HideQuizTimer();
+    std::string states;
+    for (int id : {24755, 24756, 24757, 24758, 24759, 24760})
+        states += std::to_string(h_->wnd.FindChild(quiz->handle, id)->state) + " ";
+    EXPECT_EQ(states, "3 3 3 0 3 3 ");
+    EXPECT_FALSE(h_->wnd.FindChild(quiz->handle, 24789)->visible);
+
+    Fresh();
+    proc().WarnPetEquipDrop(h_->wnd.CreateWnd(18190, 0, 0, nullptr));
+    EXPECT_EQ(Outcome(), "");
+    proc().WarnPetEquipDrop(h_->wnd.CreateWnd(18151, 0, 0, nullptr));
+    EXPECT_EQ(Outcome(), "lines 1 ");
+
+    ManualClock clock(0, int64_t(1700000000) * 1000000);
+    SetClockSource(&clock);
+    struct RestoreClock {
+        ~RestoreClock() { SetClockSource(nullptr); }
+    } restore;
+    CItem item;
+    ItemDefine define{};
+    item.define = &define;
+    item.header.timeLimit = 1700000000;
+    EXPECT_FALSE(IsItemExpired(&item)) << "no expiry text";
+    define.delete_time = "2023-11-14";
+    EXPECT_TRUE(IsItemExpired(&item)) << "its second has come";
+    item.header.timeLimit = 1700000001;
+    EXPECT_FALSE(IsItemExpired(&item));
+    item.header.timeLimit = 0;
+    EXPECT_FALSE(IsItemExpired(&item)) << "no time";
+    EXPECT_FALSE(IsItemExpired(nullptr));
 }
