@@ -24,7 +24,7 @@ using namespace shape_test;
 namespace {
 
 // A w x 1 frame of one colour.
-std::vector<uint8_t> Solid(int width, uint16_t colour) {
+std::vector<uint8_t> SolidRow(int width, uint16_t colour) {
     FileFrame f;
     f.width = width;
     std::vector<uint16_t> px(static_cast<size_t>(width), colour);
@@ -296,11 +296,11 @@ class ThingsFramesTest : public ThingsTest {
 protected:
     void SetUp() override {
         ThingsTest::SetUp();
-        Write("src/a00", Solid(2, 0x1111));
-        Write("src/a01", Solid(3, 0x2222));
-        Write("src/r00", Solid(4, 0x3333));
-        Write("mon/A02", Solid(5, 0x4444));
-        Write("mon/i0", Solid(6, 0x5555));
+        Write("src/a00", SolidRow(2, 0x1111));
+        Write("src/a01", SolidRow(3, 0x2222));
+        Write("src/r00", SolidRow(4, 0x3333));
+        Write("mon/A02", SolidRow(5, 0x4444));
+        Write("mon/i0", SolidRow(6, 0x5555));
         ASSERT_EQ(testing_support::RunTool({testing_support::BuiltTool("shapetool"), "pack", Path("shape/mon/walk.pak"),
                                             "A00=" + Path("shape/src/a00.shp"), "a01=" + Path("shape/src/a01.shp")}),
                   0);
