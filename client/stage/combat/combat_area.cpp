@@ -23,6 +23,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
 #include "engine/script/script.h"
+#include "engine/timing/engine_math.h"
 #include "engine/util/format_checked.h"
 #include "platform/sound/dxsound.h"
 
@@ -127,6 +128,9 @@ CSprite* CombatArea::CreateFlyNumber(CSprite* object, int kind, int32_t value, u
     if (!number) return nullptr;
     number->style = int32_t(flags);
     number->value = value;
+    // The debug output names each number's object, so that a run can be followed from outside.
+    const auto* net = dynamic_cast<const CNetObject*>(object);
+    DebugPrint("stage number over %u %d\n", net ? uint32_t(net->serverId) : 0u, value);
     ScriptStart(Owner(*number), script, {int32_t(number->handle), kind, value, int32_t(flags)});
     if (!forced) {
         if (flyNumbers_.size() >= kPruneCellsAt && !flyNumbers_.count(key)) {

@@ -2,10 +2,14 @@
 // A click on the slime (the pointer and the button through the XTEST extension) attacks it: the
 // click picks it, the own character walks up to it and its attack sends the target request (5)
 // with the slime's server id (nothing else sends one in this town), and the local server answers
-// with the strike and the slime's counter-strike.
+// with the strike and the slime's counter-strike. And in the server's fight scenario the slime's
+// strikes on the own character make numbers fly up from it: a Print Screen taken as soon as the
+// program reports a number over the own character differs from the town before it there.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/client/app/xvfb_program_fixture.h"
 
@@ -20,6 +24,19 @@ namespace ts = testing_support;
 // from there.
 constexpr int kSlimeX = 528, kSlimeFootY = 960 - 528 - 135 - 1;
 constexpr int kSlimeServerId = 11001, kOwnServerId = 20001;
+// The own character stands on cell 10,14: map pixel 336,464, its foot at screen 336,
+// 960 - 464 - 135 - 1.
+constexpr int kOwnX = 336, kOwnFootY = 960 - 464 - 135 - 1;
+// The program's debug line for a floating number over the own character, and the strikes of one
+// fight on it (tools/loginserver/game_server.py, fight: eight, two of them misses).
+const std::string kOwnNumber = "stage number over 20001 ";
+constexpr size_t kStrikesAFight = 8;
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 // The server's fights logged so far: a target request that struck the slime.
 bool StruckTheSlime(const login_test::LoginServerProcess& server) {
@@ -56,4 +73,43 @@ TEST_F(SlimeFightXvfb, AClickOnTheSlimeAttacksIt) {
     // character: nothing else sends damage in this town.
     ASSERT_TRUE(ts::WaitUntil([&] { return Sent(server_, 11) >= 2; })) << server_.Log();
     EXPECT_EQ(StopClient(), 0) << Err();
+}
+
+TEST_F(SlimeFightXvfb, TheSlimesStrikesMakeNumbersFlyFromTheOwnCharacter) {
+    // The town stands still but for the fight, which the server's command file starts.
+    ts::TempDir control;
+    const std::string commands = control / "commands.txt";
+    if (!Enter({"--commands", commands, "--walk-interval", "3600", "--rejoin-interval", "3600"})) return;
+    std::vector<std::string> towns;
+    for (int k = 0; k < 3; ++k) {
+        towns.push_back(Shoot());
+        ASSERT_FALSE(towns.back().empty()) << Err();
+    }
+    auto unlikeTownAroundOwn = [&](const std::string& shot) {
+        std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", shot};
+        args.insert(args.end(), towns.begin(), towns.end());
+        args.push_back("--box");
+        for (int v : {kOwnX - 48, kOwnFootY - 110, 96, 120}) args.push_back(std::to_string(v));
+        std::string out;
+        if (ts::RunTool(args, &out) != 0) return -1;
+        return std::atoi(out.c_str());
+    };
+    // Each round waits for the program's next number over the own character and shoots at once;
+    // a number lives for about 1.7 s, and on a loaded machine a shot may come after it. A new
+    // fight starts whenever the last one's strikes are all seen.
+    int unlike = -1;
+    std::string during;
+    EXPECT_TRUE(ts::WaitUntil(
+        [&] {
+            const size_t seen = Occurrences(Err(), kOwnNumber);
+            if (seen % kStrikesAFight == 0) std::ofstream(commands, std::ios::app) << "fight\n";
+            if (!WaitForLine(kOwnNumber, seen + 1)) return false;
+            during = Shoot();
+            unlike = during.empty() ? -1 : unlikeTownAroundOwn(during);
+            return unlike > 60;
+        },
+        std::chrono::seconds(240)))
+        << unlike << "\n" << Err();
+    EXPECT_EQ(StopClient(), 0) << Err();
+    if (!during.empty()) Keep(during, "slime-fight-screenshot.png");
 }
