@@ -498,6 +498,12 @@ public:
     void OpenSafeVerifyChange() { notices_.OpenSafeVerifyChange(); }
     void SendSafeVerifyChange(const char* first, const char* second) { notices_.SendSafeVerifyChange(first, second); }
     bool IsCode355FlagSet() const { return notices_.Code355Flag(); }
+    // The stall licence in bag slot 241: its level (0 without one) and the sale tax in per cent
+    // it gives; the furniture state value and the shape id of a kind (stage_members.cpp).
+    int GetStallLicenceLevel();
+    int GetSaleTaxPercent();
+    static int FurnitureStateValue(int kind);
+    static int ShapeIdByKind(int kind);
     bool HasSafeVerifyPictures() const { return notices_.HasSafeVerifyPictures(); }
     ShapeHandle* GetSafeVerifyPicture(int index) { return notices_.GetSafeVerifyPicture(index); }
     void ClearCode355Flag() { notices_.ClearCode355Flag(); }
