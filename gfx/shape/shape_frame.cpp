@@ -613,7 +613,8 @@ ShapeFrame* ShapeChain::Expand(uint8_t* destination, size_t destinationSize, Pal
             if (h.depthBytes && h.depthMem) f->depthBlock = static_cast<uint32_t>(h.depthMem);
             ZeroUnwritten(h, data);
             if (h.built && h.pixelsInOrder) {
-                std::memcpy(data, built_.get() + h.builtAt, h.records + 8 * h.walkedRecords);
+                // A frame without records built none (and the buffer may not exist).
+                if (const size_t n = h.records + 8 * h.walkedRecords) std::memcpy(data, built_.get() + h.builtAt, n);
                 ExpandPixelsInOrder(bytes_, h, data);
                 ExpandDepthBlock(bytes_, h, data);
             } else {
