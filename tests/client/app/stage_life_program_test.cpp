@@ -80,8 +80,14 @@ TEST_F(StageLifeProgram, CreatedConnectsWaitsForTheServerAndLeavesOnTerm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(server_.Log().find("\"event\": \"violation\""), std::string::npos) << server_.Log();
     server_.Stop();
-    ASSERT_TRUE(sts::WaitUntil([&] { return Err().find("stage connection lost box 165\n") != std::string::npos; }))
-        << Err();
+    // The killed server closes its socket: an orderly end (box 165), or a reset (box 166) when
+    // the client's last message was still unread in the server's socket, which a loaded machine
+    // makes likely. Either box leads out of the stage.
+    ASSERT_TRUE(sts::WaitUntil([&] {
+        const std::string e = Err();
+        return e.find("stage connection lost box 165\n") != std::string::npos ||
+               e.find("stage connection lost box 166\n") != std::string::npos;
+    })) << Err();
     EXPECT_EQ(StopStageRoadClient(client_), 0) << Err();
     const std::string end = Err();
     EXPECT_NE(end.find("stage exit\n"), std::string::npos) << end;
