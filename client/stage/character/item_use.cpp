@@ -152,9 +152,8 @@ bool AsksForText(int id) {
 bool IsStallLicence(int id) { return InRanges(id, {{491, 493}, {2701, 2709}, {15715, 15717}}); }
 bool IsPortableBank(int id) { return In(id, {6854, 7173, 19254}); }
 
-bool WndExists(const char* global) {
+bool WndExists(CWndManagerEx* windows, const char* global) {
     const int handle = GetLua().GetGlobalNumber(global);
-    CWndManagerEx* windows = GetLuaWindowManager();
     return handle && windows && windows->GetWnd(WndHandle(handle));
 }
 
@@ -171,7 +170,7 @@ const Rule kRules[] = {
     // 3. An item lying in the item fuse (whose slots empty while the fuse window is closed).
     [](const ItemUse& u) {
         IStageUi& ui = GetStageUi();
-        if (!WndExists("WND_FUSE")) ui.ClearFuseSlots();
+        if (!WndExists(u.proc.wndManager_, "WND_FUSE")) ui.ClearFuseSlots();
         if (!ui.FuseContains(u.item.header.serial)) return false;
         u.Message(kFusedText);
         return true;
@@ -213,7 +212,7 @@ const Rule kRules[] = {
     // 9. The shout items ask for their line in window 23800, which keeps the item id.
     [](const ItemUse& u) {
         if (!CStageProc::IsSuperShoutItem(u.Id(), true) && u.Id() != 8658) return false;
-        CWndManagerEx* windows = GetLuaWindowManager();
+        CWndManagerEx* windows = u.proc.wndManager_;
         if (CWndBase* wnd = windows ? windows->CreateWnd(kShoutWnd, 0, 0, nullptr) : nullptr) wnd->appdata = uint32_t(u.Id());
         return true;
     },
@@ -234,7 +233,7 @@ const Rule kRules[] = {
     [](const ItemUse& u) {
         if (!AsksForText(u.Id())) return false;
         if (u.own.specialPose == kDeadPose || (u.own.stateWord1 & kStateCannotAct)) return true;
-        CWndManagerEx* windows = GetLuaWindowManager();
+        CWndManagerEx* windows = u.proc.wndManager_;
         CWndBase* wnd = windows ? windows->CreateWnd(kNameInputWnd, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
         if (!wnd) return true;
         wnd->appdata = uint32_t(u.slot);
@@ -284,7 +283,7 @@ const Rule kRules[] = {
     // 16. Portable bank items while the bank window is closed and the bank holds money.
     [](const ItemUse& u) {
         if (!IsPortableBank(u.Id())) return false;
-        if (!WndExists("WND_BANK") && u.proc.bankItems.GetMoney() > 0) {
+        if (!WndExists(u.proc.wndManager_, "WND_BANK") && u.proc.bankItems.GetMoney() > 0) {
             u.proc.portableBank = true;
             u.Use();
         }
@@ -412,14 +411,14 @@ void CStageProc::OpenSalonWnd(int itemId) {
     const int kind = GetSalonPage(itemId) - kFirstWindowPage + 1;
     if (kind < 1 || kind > int(std::size(kSalonWindowArguments))) return;
     GetLua().CallWith2Ints("CreateSalonWnd", kSalonWindowArguments[kind - 1], kind);
-    CWndManagerEx* windows = GetLuaWindowManager();
+    CWndManagerEx* windows = wndManager_;
     const int salon = GetLua().GetGlobalNumber("WND_SALON");
     if (!windows || !salon || !windows->GetWnd(WndHandle(salon))) return;
     if (CWndBase* keeper = windows->FindChild(WndHandle(salon), kSalonItemControls[kind - 1])) keeper->appdata = uint32_t(itemId);
 }
 
 int CStageProc::GetSalonWndObject() {
-    CWndManagerEx* windows = GetLuaWindowManager();
+    CWndManagerEx* windows = wndManager_;
     CLua& lua = GetLua();
     const int salon = lua.GetGlobalNumber("WND_SALON");
     const int kind = lua.GetGlobalNumber("WND_SALON_TYPE");
@@ -490,27 +489,23 @@ constexpr int kOverrideChain = 5;
 
 // A window of the definition centred on the screen (null without the window manager or the
 // definition).
-CWndBase* CreateCentredWnd(int defId) {
-    CWndManagerEx* windows = GetLuaWindowManager();
+CWndBase* CreateCentredWnd(CWndManagerEx* windows, int defId) {
     CWndBase* wnd = windows ? windows->CreateWnd(defId, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
     if (wnd) wnd->MoveTo((WndScreenSize(true) - wnd->Width()) / 2, (WndScreenSize(false) - wnd->Height()) / 2);
     return wnd;
 }
 
-void SetChildText(CWndBase* wnd, int control, const std::string& text) {
-    CWndManagerEx* windows = GetLuaWindowManager();
+void SetChildText(CWndManagerEx* windows, CWndBase* wnd, int control, const std::string& text) {
     if (auto* field = wnd && windows ? dynamic_cast<CWndStatic*>(windows->FindChild(wnd->handle, control)) : nullptr)
         field->SetText(text.c_str());
 }
 
-void SetChildValue(CWndBase* wnd, int control, int value) {
-    CWndManagerEx* windows = GetLuaWindowManager();
+void SetChildValue(CWndManagerEx* windows, CWndBase* wnd, int control, int value) {
     if (CWndBase* child = wnd && windows ? windows->FindChild(wnd->handle, control) : nullptr) child->appdata = uint32_t(value);
 }
 
 // The box a confirmation button belongs to (its parent), destroyed; the button's kept value.
-int TakeBoxValue(CWndBase* button) {
-    CWndManagerEx* windows = GetLuaWindowManager();
+int TakeBoxValue(CWndManagerEx* windows, CWndBase* button) {
     if (!button || !windows) return -1;
     const int value = int(button->appdata);
     windows->DestroyWnd(button->parentHandle ? button->parentHandle : button->handle);
@@ -559,35 +554,35 @@ bool CStageProc::ConfirmBuffOverride(int slot, CSprite* target, int itemId, int 
 void CStageProc::ShowBuffOverrideBox(int slot, int itemId, int stateId) {
     const ItemDefine* item = datas::GetItemData(itemId);
     const MagicDefine* magic = datas::GetMagicData(stateId);
-    CWndBase* box = CreateCentredWnd(kBuffBoxWnd);
+    CWndBase* box = CreateCentredWnd(wndManager_, kBuffBoxWnd);
     if (!box) return;
-    SetChildText(box, kBuffBoxText,
+    SetChildText(wndManager_, box, kBuffBoxText,
                  MsgStringF(kBuffBoxFormat, item && item->prefix ? item->prefix : "", item && item->name ? item->name : "",
                             magic && magic->name ? magic->name : ""));
-    SetChildValue(box, kBuffBoxButton, slot);
+    SetChildValue(wndManager_, box, kBuffBoxButton, slot);
 }
 
 void CStageProc::ShowItemConfirmBox(int value) {
-    CWndBase* box = CreateCentredWnd(kConfirmBoxWnd);
+    CWndBase* box = CreateCentredWnd(wndManager_, kConfirmBoxWnd);
     if (!box) return;
-    SetChildText(box, kConfirmBoxText, GetMsgString(kItemConfirmText));
-    SetChildValue(box, kConfirmBoxButton, value);
+    SetChildText(wndManager_, box, kConfirmBoxText, GetMsgString(kItemConfirmText));
+    SetChildValue(wndManager_, box, kConfirmBoxButton, value);
 }
 
 void CStageProc::ShowSalonConfirmBox(int value) {
-    if (CWndBase* box = CreateCentredWnd(kConfirmBoxWnd)) {
-        SetChildText(box, kConfirmBoxText, GetMsgString(kSalonConfirmText));
-        SetChildValue(box, kConfirmBoxButton, value);
+    if (CWndBase* box = CreateCentredWnd(wndManager_, kConfirmBoxWnd)) {
+        SetChildText(wndManager_, box, kConfirmBoxText, GetMsgString(kSalonConfirmText));
+        SetChildValue(wndManager_, box, kConfirmBoxButton, value);
     }
     CLua& lua = GetLua();
-    CWndManagerEx* windows = GetLuaWindowManager();
+    CWndManagerEx* windows = wndManager_;
     for (const char* global : {"WND_SALON", "WND_MALL"})
         if (const int handle = lua.GetGlobalNumber(global); handle && windows) windows->DestroyWnd(WndHandle(handle));
     for (const char* global : {"WND_SALON", "WND_SALON_TYPE", "WND_MALL"}) lua.SetGlobalInt(global, 0);
 }
 
 void CStageProc::OnNetCommandConfirm(CWndBase* button) {
-    const int itemId = TakeBoxValue(button);
+    const int itemId = TakeBoxValue(wndManager_, button);
     // The answer of a box whose item has left the bag sends nothing.
     if (itemId <= 0 || !ownItems.FindById(ItemSlot::kCarryFirst, ItemSlot::kBagLast, itemId)) return;
     const int page = GetSalonPage(itemId);
@@ -596,7 +591,7 @@ void CStageProc::OnNetCommandConfirm(CWndBase* button) {
 }
 
 void CStageProc::OnUseItemConfirm(CWndBase* button) {
-    const int slot = TakeBoxValue(button);
+    const int slot = TakeBoxValue(wndManager_, button);
     if (slot >= 0 && ownItems.GetAt(slot)) SendUseItem(*this, slot, 0);
 }
 
@@ -607,12 +602,12 @@ void CStageProc::OpenStallLicencePrompt(int slot) {
         SendUseItem(*this, slot, 0);
         return;
     }
-    CWndManagerEx* windows = GetLuaWindowManager();
+    CWndManagerEx* windows = wndManager_;
     CWndBase* wnd = windows ? windows->CreateWnd(kLicenceWnd, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
     if (!wnd) return;
     wnd->MoveTo(mouseX + kLicenceOffsetX, mouseY + kLicenceOffsetY);
-    SetChildText(wnd, kLicenceText, MsgStringF(kLicenceFormat, GetItemDisplayName(item)));
-    SetChildValue(wnd, kLicenceButton, slot);
+    SetChildText(wndManager_, wnd, kLicenceText, MsgStringF(kLicenceFormat, GetItemDisplayName(item)));
+    SetChildValue(wndManager_, wnd, kLicenceButton, slot);
 }
 
 // ---- the auto-play robot's item uses ----
@@ -633,8 +628,7 @@ constexpr int kFirstPetEquipWnd = 18151, kLastPetEquipWnd = 18189, kPetEquipDrop
 constexpr int kQuizAnswerControls[] = {24755, 24756, 24757, 24759, 24760};
 constexpr int kQuizTimerControl = 24789;
 
-CWndBase* QuizChild(int control) {
-    CWndManagerEx* windows = GetLuaWindowManager();
+CWndBase* QuizChild(CWndManagerEx* windows, int control) {
     const int quiz = GetLua().GetGlobalNumber("WND_QUESTION");
     return windows && quiz && windows->GetWnd(WndHandle(quiz)) ? windows->FindChild(WndHandle(quiz), control) : nullptr;
 }
@@ -647,11 +641,11 @@ void CStageProc::WarnPetEquipDrop(const CWndBase* wnd) {
 
 void CStageProc::DisableQuizAnswers() {
     for (int control : kQuizAnswerControls)
-        if (CWndBase* answer = QuizChild(control)) answer->Enable(false);
+        if (CWndBase* answer = QuizChild(wndManager_, control)) answer->Enable(false);
 }
 
 void CStageProc::HideQuizTimer() {
-    if (CWndBase* timer = QuizChild(kQuizTimerControl)) timer->Show(false);
+    if (CWndBase* timer = QuizChild(wndManager_, kQuizTimerControl)) timer->Show(false);
 }
 
 bool IsItemExpired(const CItem* item) {
