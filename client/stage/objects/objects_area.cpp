@@ -313,13 +313,7 @@ void ObjectsArea::OnNpcAppear(StageMessage message) {
             if (ch) ch->UpdateQuestMark();
         }
         if (m.dressed && ch) {
-            o->classCode = class_code::kNpc;
-            ch->SetLookBytes({m.look.body, m.look.hair, m.look.height, m.look.colour, m.look.hairColour});
-            ch->crownId = m.look.crownId;
-            ch->items.Reset(kDressedSlots);
-            for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(*ch, kLookSlots[k], m.look.lookItems[k]);
-            SetItemSlot(*ch, 13, m.look.weaponItem);
-            SetItemSlot(*ch, 14, m.look.badgeItem);
+            SetupNpcObject(*ch, m.look);
             ch->EnableDollLayers(true);
             ch->npcLook = 0;
             ch->appearedAsNpc = 1;
@@ -332,6 +326,16 @@ void ObjectsArea::OnNpcAppear(StageMessage message) {
             ch->shadowNumber = ch->LoadShadowNumber();
         }
     });
+}
+
+void ObjectsArea::SetupNpcObject(CCharObject& ch, const PlayerLookRecord& look) {
+    ch.classCode = class_code::kNpc;
+    ch.SetLookBytes({look.body, look.hair, look.height, look.colour, look.hairColour});
+    ch.crownId = look.crownId;
+    ch.items.Reset(kDressedSlots);
+    for (size_t k = 0; k < kLookSlots.size(); ++k) SetItemSlot(ch, kLookSlots[k], look.lookItems[k]);
+    SetItemSlot(ch, 13, look.weaponItem);
+    SetItemSlot(ch, 14, look.badgeItem);
 }
 
 void ObjectsArea::OnPetAppear(StageMessage message) {

@@ -20,6 +20,8 @@ class CSpriteManager;
 class CStage;
 class StagePlaces;
 struct PlaceableRecord;
+struct PlayerLookRecord;
+class CCharObject;
 
 class ObjectsArea {
 public:
@@ -76,6 +78,10 @@ public:
     // A placeable object from its record (messages 14, 15, 323, 349 with hidden 0; the house
     // appear message with 1); null when the object cannot be made or is no static object.
     CSprite* SpawnStaticObject(const PlaceableRecord& record, bool hidden);
+    // A character turned into an NPC dressed as a player from the look record of its appear
+    // message: NPC class code, the five look bytes, the crown, an item container of 15 empty
+    // slots holding the eight look slots' items and those of slots 13 and 14.
+    void SetupNpcObject(CCharObject& character, const PlayerLookRecord& look);
     // The worn look (paper doll) of a character rebuilt from its look-state word, transformation,
     // worn items and costumes (the own character's from the own containers) and the doll
     // switches; then its crown display refreshed.

@@ -27,6 +27,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
 #include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
@@ -884,6 +885,50 @@ TEST_F(ObjectsInView, CrownPlatesFollowTheSwitches) {
     EXPECT_TRUE(SeamCallsOf("AttachCrownPlate").empty());
     EXPECT_EQ(h.wnd.GetWnd(again), nullptr);
     GetLua().SetGlobalBool("NoEqCrown", false);
+}
+
+// Message 8 of an NPC dressed as a player from the local server's encoder: NPC id 6269, the look
+// record with its five bytes, eight worn items, slots 13 and 14 and the crown.
+std::vector<uint8_t> DressedNpc(uint32_t id, const std::string& worn, uint32_t slot13, uint32_t slot14, int crown) {
+    return stage_test::EncodeServerMessage(
+        8, "{\"server_id\": " + std::to_string(id) +
+               ", \"state_flags\": 1, \"x\": 4, \"y\": 4, \"object\": 5101, \"action_state\": 8, \"npc_id\": 6269, "
+               "\"look\": {\"body\": 1, \"colour\": 2, \"hair_colour\": 3, \"height\": 4, \"hair\": 5, \"worn\": [" +
+               worn + "], \"slot13\": " + std::to_string(slot13) + ", \"slot14\": " + std::to_string(slot14) +
+               ", \"crown\": " + std::to_string(crown) + "}}");
+}
+
+// An NPC dressed as a player takes the whole look record: the NPC class code, the five look
+// bytes in their own order, the crown, and a container of 15 slots holding the worn items of the
+// eight look slots (1 to 7 and 10) and of slots 13 and 14. A second message replaces all of it:
+// nothing of the first look stays. An item without a record leaves its slot empty.
+TEST_F(ObjectsInView, ADressedNpcTakesTheWholeLookRecord) {
+    ItemTableFixture items;
+    for (int id : {2101, 2102, 2103, 2104, 2105, 2106, 2107, 2110, 2113, 2114, 2201, 2210}) items.AddItem(id, 1);
+    h.Receive(DressedNpc(10020, "2101, 2102, 2103, 2104, 2105, 2106, 2107, 2110", 2113, 2114, 77));
+    CCharObject* npc = Char(10020);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->classCode, 0x80000202u);
+    EXPECT_EQ(npc->sex, 1);
+    EXPECT_EQ(npc->skinColor, 2);
+    EXPECT_EQ(npc->hairColor, 3);
+    EXPECT_EQ(npc->heightIndex, 4);
+    EXPECT_EQ(npc->hairStyle, 5);
+    EXPECT_EQ(npc->crownId, 77);
+    EXPECT_EQ(npc->items.Size(), 15);
+    auto worn = [&](CCharObject* ch) {
+        std::string out;
+        for (int slot = 0; slot < ch->items.Size(); ++slot)
+            if (const auto* item = ch->items.GetAt(slot)) out += std::to_string(slot) + ":" + std::to_string(item->header.itemId) + " ";
+        return out;
+    };
+    EXPECT_EQ(worn(npc), "1:2101 2:2102 3:2103 4:2104 5:2105 6:2106 7:2107 10:2110 13:2113 14:2114 ");
+
+    h.Receive(DressedNpc(10020, "2201, 0, 9999, 0, 0, 0, 0, 2210", 0, 0, 0));
+    npc = Char(10020);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(worn(npc), "1:2201 10:2210 ") << "item 9999 has no record";
+    EXPECT_EQ(npc->crownId, 0);
 }
 
 }  // namespace stage_objects_test
