@@ -157,6 +157,10 @@ public:
     // and the pet-inlay module's slot-setting request (out-id 348) when its values are in range.
     void SendPetSuitStyle(uint8_t style);
     void SendChangeSlotSetting();
+    // game.isBagHaveItem (kind 1 to 3, the window, inlay slot 1 to 40): the first item of the
+    // pet-inlay module's usable list of the kind that lies in the bag (slots 20 to 169, items of
+    // type 32) opens the kind's check window; without one, text 3417 as a system line.
+    void CheckPetEquip(int kind, uint32_t window, int slot);
 
     // The quest-track file of the owner identity: loaded in Init, saved in Exit. False when no
     // file was read or written.

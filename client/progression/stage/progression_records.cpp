@@ -44,6 +44,11 @@ void ProgressionRecords::SetPetSuitStyle(uint8_t style) {
     if (auto* suit = ModuleOf<CPetEquipSuitHandler>(4)) suit->SetStyle(style);
 }
 
+std::vector<int32_t> ProgressionRecords::PetInlayUsableItems(int kind) {
+    const auto* inlay = ModuleOf<CEquipPetNewDataHandler>(3);
+    return inlay ? inlay->GetUsableItems(kind) : std::vector<int32_t>();
+}
+
 bool ProgressionRecords::PetSlotSettingRequest(uint8_t* out) {
     const auto* inlay = ModuleOf<CEquipPetNewDataHandler>(3);
     if (!inlay || !inlay->IsSlotSettingRequestValid()) return false;

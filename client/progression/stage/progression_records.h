@@ -97,6 +97,7 @@ public:
     void CapsuleEnd() override { twistEggs.End(); }
     void DeleteMiniGame() override { miniGame.reset(); }
     void DeleteTreasureMaps() override;
+    std::vector<int32_t> PetInlayUsableItems(int kind) override;
     void FillTreasureMapPanel(int panelKind, uint32_t mapId, int stageId, uint32_t pieces, uint32_t spawnIndex,
                               uint32_t seed) override;
 

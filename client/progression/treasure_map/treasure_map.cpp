@@ -6,10 +6,12 @@
 
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/stage_tables.h"
+#include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/world/map/stage.h"
 #include "engine/util/format_checked.h"
 #include "gfx/shape/shape_cache.h"
 
@@ -49,7 +51,14 @@ void CTreasureMap::SetShape(const char* fileName) {
     if (fileName && *fileName) picture_ = LoadLocalShape(fileName);
 }
 
+CWndManagerEx* CTreasureMap::OwnersWindows() const {
+    return owner_ && owner_->wndManager_ ? owner_->wndManager_ : wnd_;
+}
+
+// The view takes its owner's window manager when it is attached (the proc may get its manager
+// after the view was made).
 CWndBase* CTreasureMap::AttachToCtrl(WndHandle window, int controlId) {
+    wnd_ = OwnersWindows();
     if (!wnd_ || !window || !wnd_->GetWnd(window)) return nullptr;
     auto* control = dynamic_cast<CWndCustom*>(wnd_->FindChild(window, controlId));
     if (control) control->content = this;
@@ -111,7 +120,7 @@ void ShowControl(CWndBase* w, bool show) {
 
 void FillTreasureMapPanel(CTreasureMap& view, const TreasureMapState& state) {
     TreasurePanelPlan plan;
-    CWndManagerEx* wnd = view.wndManager();
+    CWndManagerEx* wnd = view.OwnersWindows();
     if (!wnd || !PlanTreasurePanel(state, &plan)) return;
     CLua& lua = GetLua();
     if (!lua.IsGlobalOfType("WND_QUEST", LUA_TNUMBER)) return;
@@ -129,6 +138,12 @@ void FillTreasureMapPanel(CTreasureMap& view, const TreasureMapState& state) {
     const StageDefine* stage = datas::GetStageData(state.stageId);
     SetControlText(control(plan.titleControl), FormatCheckedString("%s(%s)", map ? map->name : "", stage ? stage->name : ""));
     if (stage) view.SetShape(stage->smap);
+    // A stage without a readable map file leaves the spot at (0, 0) on an empty map, which the
+    // view draws nothing for.
+    int spotX = 0, spotY = 0, width = 0, height = 0;
+    const bool spot = state.spawnIndex <= uint32_t(INT32_MAX) && GetStageSpawnPoint(state.stageId, int(state.spawnIndex), &spotX, &spotY);
+    if (!spot || !GetStageMapSize(state.stageId, &width, &height)) spotX = spotY = width = height = 0;
+    view.SetArea(spotX, spotY, width, height);
     view.AttachToCtrl(quest, plan.pictureControl);
     ShowControl(control(plan.pictureControl), true);
 }

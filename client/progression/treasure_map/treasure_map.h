@@ -34,8 +34,14 @@ public:
 
     CWndManagerEx* wndManager() const { return wnd_; }
     CStageProc* owner() const { return owner_; }
+    // The owner's window manager now (the view's own while the owner has none).
+    CWndManagerEx* OwnersWindows() const;
     ShapeHandle* picture() const { return picture_; }
     ShapeHandle* marker() const { return marker_; }
+    int spotX() const { return spotX_; }
+    int spotY() const { return spotY_; }
+    int mapWidth() const { return mapWidth_; }
+    int mapHeight() const { return mapHeight_; }
 
 private:
     CWndManagerEx* wnd_;
@@ -84,5 +90,6 @@ struct TreasurePanelPlan {
 bool PlanTreasurePanel(const TreasureMapState& state, TreasurePanelPlan* plan);
 // The plan carried out on WND_QUEST (nothing while it does not exist): the title is the treasure
 // map's name with its stage's name in brackets, and the view shows the stage's small map in the
-// picture control.
+// picture control with the treasure on a point of the spawn group the record names (rows counted
+// from the bottom) within the stage map's size.
 void FillTreasureMapPanel(CTreasureMap& view, const TreasureMapState& state);

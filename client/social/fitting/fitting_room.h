@@ -35,13 +35,26 @@ private:
     int shownDecorateKind_ = 0;
 };
 
-// The salon preview bound to WND_SALON.
+// The salon preview bound to WND_SALON. The preview character, its look and drawing come with
+// the salon feature; until then Pick, StepHeight and Turn change nothing and there is no height
+// to confirm.
 class CSalonFitting : public IWndCustom {
 public:
     CSalonFitting(CWndManagerEx* wnd, CStageProc* proc) : wnd_(wnd), proc_(proc) {}
 
     WndHandle OnMouse(WndHandle handle, int x, int y, int wheel, uint32_t mouseCode) override { return 0; }
     void Draw(int x, int y) override {}
+
+    // Attaches the preview to a custom control of the window (nothing when the control is
+    // absent); true when attached.
+    bool Begin(WndHandle window, int controlId);
+    // The list's choice on the current page; the height stepped by step (clamped to the three
+    // heights); the preview turned by steps facing units.
+    void Pick() {}
+    void StepHeight(int step) {}
+    void Turn(int steps) {}
+    // The preview's height byte (page 1's choice); -1 while there is no preview.
+    int GetHeightIndex() const { return -1; }
 
     CWndManagerEx* wndManager() const { return wnd_; }
     CStageProc* stageProc() const { return proc_; }
@@ -50,3 +63,7 @@ private:
     CWndManagerEx* wnd_;
     CStageProc* proc_;
 };
+
+// The salon rows of the "game" library (game.salonfitting, game.salontallfitting,
+// game.turnsalonfitting, game.salonok), registered with the row registry.
+void RegisterSalonRows();

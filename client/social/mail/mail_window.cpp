@@ -505,13 +505,9 @@ void ReshowSelectedMail(CStageProc& proc, SocialRecords& social, const MailKey* 
 
 namespace {
 
-SocialRecords* StageSocial() {
-    return CurrentStageProc ? SocialRecordsOf(*CurrentStageProc) : nullptr;
-}
-
 // game.mailcommand(handle, control id, event, data): data is a list event's row.
 bool MailCommandRow(LuaNum handle, LuaInt id, LuaOpt<LuaInt>, LuaOpt<LuaInt> data) {
-    SocialRecords* social = StageSocial();
+    SocialRecords* social = CurrentStageSocial();
     if (!social) return false;
     MailPages pages(*CurrentStageProc, *social);
     return pages.MailCommand(id.value, data.value.value, handle.value);
@@ -519,12 +515,12 @@ bool MailCommandRow(LuaNum handle, LuaInt id, LuaOpt<LuaInt>, LuaOpt<LuaInt> dat
 
 // game.showlisttooltip(row, column)
 void ShowListTooltipRow(LuaInt row, LuaInt column) {
-    if (SocialRecords* social = StageSocial()) MailPages(*CurrentStageProc, *social).ShowListTooltip(row, column);
+    if (SocialRecords* social = CurrentStageSocial()) MailPages(*CurrentStageProc, *social).ShowListTooltip(row, column);
 }
 
 // game.OnOpenMailURL()
 void OpenMailUrlRow() {
-    if (SocialRecords* social = StageSocial()) MailPages(*CurrentStageProc, *social).OpenMailUrl();
+    if (SocialRecords* social = CurrentStageSocial()) MailPages(*CurrentStageProc, *social).OpenMailUrl();
 }
 
 }  // namespace

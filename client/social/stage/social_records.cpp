@@ -25,6 +25,11 @@ void SocialRecords::DeletePreviews() {
     salon.reset();
 }
 
+void SocialRecords::BindSalonPreview(uint32_t window, int controlId) {
+    if (!salon) salon = std::make_unique<CSalonFitting>(proc_.wndManager_, &proc_);
+    salon->Begin(window, controlId);
+}
+
 void SocialRecords::CreateGvGManager(CWndManagerEx* wnd) { gvg = std::make_unique<CGvGManager>(wnd, &proc_); }
 
 std::vector<uint32_t> SocialRecords::GetFurnitureObjectKeys() {
@@ -68,11 +73,14 @@ void SocialUiServices::Translate(WndHandle staticHandle, WndHandle buttonHandle)
 
 SocialRecords* SocialRecordsOf(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }
 
+SocialRecords* CurrentStageSocial() { return CurrentStageProc ? SocialRecordsOf(*CurrentStageProc) : nullptr; }
+
 void RegisterSocialStageRecords() {
     RegisterMailMessageHandlers();
     RegisterFriendMessageHandlers();
     RegisterMailRows();
     RegisterTranslateRows();
+    RegisterSalonRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });

@@ -69,6 +69,7 @@ public:
     }
     // The fitting room, then the salon.
     void DeletePreviews() override;
+    void BindSalonPreview(uint32_t window, int controlId) override;
     std::vector<uint32_t> GetFurnitureObjectKeys() override;
     uint32_t FindFurnitureKeyBySerial(uint64_t serial) override;
     void RemoveFurnitureRecord(uint32_t key) override { placedFurniture.erase(key); }
@@ -104,6 +105,8 @@ private:
 
 // The stage proc's social set (null when it owns another kind of set, as some tests' procs do).
 SocialRecords* SocialRecordsOf(CStageProc& proc);
+// The social set of the current stage proc (the rows of "game" use it); null without one.
+SocialRecords* CurrentStageSocial();
 
 // Makes every new stage proc own a SocialRecords set (veyrun_main.cpp calls it).
 void RegisterSocialStageRecords();

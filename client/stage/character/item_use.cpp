@@ -15,6 +15,7 @@
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/stage/character/bag_rules.h"
+#include "client/stage/character/salon_pages.h"
 #include "client/stage/net/item_requests.h"
 #include "client/stage/net/request_index.h"
 #include "client/data/strings/msg_format.h"
@@ -392,39 +393,41 @@ void CStageProc::CastMagic(int magicId, bool fromQuickKey) {
 
 namespace {
 // Item ids 7028 to 7036 and 8890 to 8898 are salon pages 1 to 9.
-constexpr int kSalonFirstA = 7028, kSalonFirstB = 8890, kSalonPages = 9;
-// The salon kinds 1 to 4 are pages 6 to 9; each kind's argument of "CreateSalonWnd".
+constexpr int kSalonFirstA = 7028, kSalonFirstB = 8890, kSalonItemPages = 9;
+// The salon kinds 1 to 4 are pages 6 to 9.
 constexpr int kFirstWindowPage = 6;
-constexpr int kSalonWindowArguments[] = {12940, 12911, 12920, 12930};
-// Each kind's control that keeps the previewed item id.
-constexpr int kSalonItemControls[] = {12946, 12918, 12926, 12936};
 constexpr int kGradeBase = 100, kGradeStep = 20, kTopGrade = 4;
 }  // namespace
 
 int CStageProc::GetSalonPage(int itemId) {
     for (int first : {kSalonFirstA, kSalonFirstB})
-        if (itemId >= first && itemId < first + kSalonPages) return itemId - first + 1;
+        if (itemId >= first && itemId < first + kSalonItemPages) return itemId - first + 1;
     return 0;
 }
 
 void CStageProc::OpenSalonWnd(int itemId) {
     const int kind = GetSalonPage(itemId) - kFirstWindowPage + 1;
-    if (kind < 1 || kind > int(std::size(kSalonWindowArguments))) return;
-    GetLua().CallWith2Ints("CreateSalonWnd", kSalonWindowArguments[kind - 1], kind);
+    const SalonPage* page = FindSalonPage(kind);
+    if (!page) return;
+    CLua& lua = GetLua();
+    lua.CallWith2Ints("CreateSalonWnd", page->windowArgument, kind);
+    // The window's scripts keep its handle in WND_SALON; the page's keeper takes the item id
+    // (the confirmation sends it) and the preview is bound to the page's preview control.
     CWndManagerEx* windows = wndManager_;
-    const int salon = GetLua().GetGlobalNumber("WND_SALON");
+    const int salon = lua.GetGlobalNumber("WND_SALON");
     if (!windows || !salon || !windows->GetWnd(WndHandle(salon))) return;
-    if (CWndBase* keeper = windows->FindChild(WndHandle(salon), kSalonItemControls[kind - 1])) keeper->appdata = uint32_t(itemId);
+    if (CWndBase* keeper = windows->FindChild(WndHandle(salon), page->keeperControl)) keeper->appdata = uint32_t(itemId);
+    social().BindSalonPreview(WndHandle(salon), page->previewControl);
 }
 
 int CStageProc::GetSalonWndObject() {
     CWndManagerEx* windows = wndManager_;
     CLua& lua = GetLua();
     const int salon = lua.GetGlobalNumber("WND_SALON");
-    const int kind = lua.GetGlobalNumber("WND_SALON_TYPE");
+    const SalonPage* page = FindSalonPage(lua.GetGlobalNumber("WND_SALON_TYPE"));
     CWndBase* wnd = windows && salon ? windows->GetWnd(WndHandle(salon)) : nullptr;
-    if (!wnd || !wnd->visible || kind < 1 || kind > int(std::size(kSalonItemControls))) return 0;
-    CWndBase* keeper = windows->FindChild(wnd->handle, kSalonItemControls[kind - 1]);
+    if (!wnd || !wnd->visible || !page) return 0;
+    CWndBase* keeper = windows->FindChild(wnd->handle, page->keeperControl);
     return keeper ? int(keeper->appdata) : 0;
 }
 

@@ -138,7 +138,7 @@ void ChatLinesArea::OnQuestCounter(StageMessage message) {
         const int slot = TreasurePanelSlot(m.panelKind);
         if (slot < 0) return;
         treasureMaps_[size_t(slot)] = m;
-        context_.Progression().FillTreasureMapPanel(int(m.panelKind), m.mapId, m.stageId, m.pieces, m.spawnIndex, m.seed);
+        FillTreasureMapWnd(int(m.panelKind));
     });
 }
 
@@ -146,6 +146,13 @@ void ChatLinesArea::OnQuestDoneList(StageMessage message) {
     DecodeThenApply<QuestDoneListRecord>(message, DecodeQuestDoneList, [this](const QuestDoneListRecord& m) {
         for (uint16_t id : m.questIds) context_.Progression().MarkQuestFinished(id);
     });
+}
+
+void ChatLinesArea::FillTreasureMapWnd(int panelKind) {
+    const int slot = TreasurePanelSlot(panelKind);
+    if (slot < 0) return;
+    const QuestCounterRecord m = treasureMaps_[size_t(slot)].value_or(QuestCounterRecord{});
+    context_.Progression().FillTreasureMapPanel(panelKind, m.mapId, m.stageId, m.pieces, m.spawnIndex, m.seed);
 }
 
 std::optional<QuestCounterRecord> ChatLinesArea::TreasureMapRecord(int panelKind) const {

@@ -69,6 +69,10 @@ public:
     // The kept record of a panel kind; none for a kind without a panel or before its first
     // message.
     std::optional<QuestCounterRecord> TreasureMapRecord(int panelKind) const;
+    // Fills the panel of a kind again from its kept record (the quest window's treasure-map
+    // pages ask when they open); before the first record of the kind the panel shows an empty
+    // map (no map id, no pieces). Nothing for a kind without a panel.
+    void FillTreasureMapWnd(int panelKind);
 
 private:
     CSprite* ObjectInView(uint32_t serverId);

@@ -3,7 +3,10 @@
 #include "client/stage/features/features_area.h"
 
 #include <array>
+#include <set>
 
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_tables.h"
 #include "client/stage/net/battle_pass_messages.h"
 #include "client/stage/net/collection_messages.h"
 #include "client/stage/net/message_table.h"
@@ -17,6 +20,8 @@
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/world/items/item.h"
 
 void FeaturesArea::Route(int kind, StageMessage message) { context_.Progression().DispatchModuleMessage(kind, message); }
 
@@ -166,4 +171,39 @@ void CStageProc::SendChangeSlotSetting() {
                uint32_t(request[at + 3]) << 24;
     };
     SendFixedRequest(kChangeSlotSettingLayout, {request[2], u32(3), u32(7), u32(11)});
+}
+
+namespace {
+// The pet-equipment check: the kinds of the inlay module's usable lists (1 every attribute, 2 the
+// attribute, 3 the value), the inlay slots, the bag and the item type of pet equipment, and the
+// line when the bag holds none of the usable items.
+constexpr int kPetEquipAllKind = 1, kPetEquipAttribKind = 2, kPetEquipValueKind = 3;
+constexpr int kPetEquipSlots = 40;
+constexpr int kPetEquipBagFirst = 20, kPetEquipBagLast = 169;
+constexpr uint32_t kPetEquipItemType = 32;
+constexpr int kNoPetEquipItemText = 3417;
+}  // namespace
+
+void CStageProc::CheckPetEquip(int kind, uint32_t window, int slot) {
+    if (kind < kPetEquipAllKind || kind > kPetEquipValueKind || slot < 1 || slot > kPetEquipSlots) return;
+    std::set<int32_t> held;
+    for (int s = kPetEquipBagFirst; s <= kPetEquipBagLast && s < ownItems.Size(); ++s) {
+        const CItem* item = ownItems.GetAt(s);
+        const ItemDefine* record = item ? datas::GetItemData(item->header.itemId) : nullptr;
+        if (record && record->type == kPetEquipItemType) held.insert(item->header.itemId);
+    }
+    const char* none = GetMsgString(kNoPetEquipItemText);
+    if (held.empty()) {
+        AddSystemMessage(none ? none : "", kSystemLineKind);
+        return;
+    }
+    // The first usable item of the kind the bag holds opens the kind's check window.
+    for (int32_t itemId : progression().PetInlayUsableItems(kind)) {
+        if (!held.contains(itemId)) continue;
+        if (kind == kPetEquipAllKind) CreateEquipPetAllCheck(slot, itemId);
+        else if (kind == kPetEquipAttribKind) CreateEquipPetAttribCheck();
+        else CreateEquipPetValueCheck(slot);
+        return;
+    }
+    AddSystemMessage(none ? none : "", kSystemLineKind);
 }

@@ -16,6 +16,7 @@
 #include "client/ui/lua/row_registry.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/lua/game_rows.h"
+#include "client/ui_logic/quest/treasure_rows.h"
 #include "client/ui_logic/text/text_rows.h"
 #include "client/ui_logic/trade/trade_rows.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
@@ -55,6 +56,13 @@ void TuitionRowNothing() {}
 void NetCommand(LuaNum command, LuaOpt<LuaNum> value) { SendNetCommand(int(command.value), value.value); }
 void NetCommand2(LuaNum command, LuaOpt<LuaNum> first, LuaOpt<LuaNum> second) {
     SendNetCommand2(int(command.value), first.value, second.value);
+}
+
+// game.isBagHaveItem(class, window, slot): the pet-equipment check of the class (read as a
+// byte) for an inlay slot; the answer is the top.
+LuaTop CheckPetEquipRow(LuaInt petClass, LuaNum window, LuaInt slot) {
+    if (CurrentStageProc) CurrentStageProc->CheckPetEquip(petClass.value & 0xFF, window.value, slot.value);
+    return {};
 }
 
 // game.putdragdata(drag slot, w0 .. w4): the five words of the drag record, then the drag slot

@@ -253,6 +253,9 @@ void StageWindowUi::CallWndFunction(const char* function) {
 }
 
 void StageWindowUi::ShowDeadOptionWindow(bool flag) { GetLua().CallWithInt("ShowDeadOptionWindow", flag ? 1 : 0); }
+void StageWindowUi::CreateEquipPetAllCheck(int, int) { GetLua().CallFunction("CreateEquipPetAllCheck"); }
+void StageWindowUi::CreateEquipPetAttribCheck() { GetLua().CallFunction("CreateEquipPetAttribCheck"); }
+void StageWindowUi::CreateEquipPetValueCheck(int) { GetLua().CallFunction("CreateEquipPetValueCheck"); }
 
 bool StageWindowUi::CreateWndWithHandler(int defId) {
     CWndManagerEx* manager = GetLuaWindowManager();

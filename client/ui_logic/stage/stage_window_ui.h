@@ -68,6 +68,11 @@ public:
     void CallWndFunction(const char* function) override;
     // A dead own character's choices: Lua "ShowDeadOptionWindow" with the waiting-for-revival flag.
     void ShowDeadOptionWindow(bool flag) override;
+    // The pet-equipment check windows made by their window scripts; what they show comes with
+    // the equipment-pet windows.
+    void CreateEquipPetAllCheck(int slot, int itemId) override;
+    void CreateEquipPetAttribCheck() override;
+    void CreateEquipPetValueCheck(int slot) override;
     // The friend window's tree list (on-line/off-line or grouped) and name lists.
     void BuildFriendStatusTree() override;
     void BuildFriendGroupTree() override;

@@ -361,6 +361,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::HideGatherWnd();
     CStageProc::HideMakeWnd();
     CStageProc::ShowDeadOptionWindow(true);
+    CStageProc::CreateEquipPetAllCheck(40, 9001);
+    CStageProc::CreateEquipPetAttribCheck();
+    CStageProc::CreateEquipPetValueCheck(1);
     CStageProc::BuildFriendStatusTree();
     CStageProc::BuildFriendGroupTree();
     CStageProc::RefreshNameLists(7);
@@ -480,6 +483,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"HideGatherWnd", {}},
         {"HideMakeWnd", {}},
         {"ShowDeadOptionWindow", {"true"}},
+        {"CreateEquipPetAllCheck", {"40", "9001"}},
+        {"CreateEquipPetAttribCheck", {}},
+        {"CreateEquipPetValueCheck", {"1"}},
         {"BuildFriendStatusTree", {}},
         {"BuildFriendGroupTree", {}},
         {"RefreshNameLists", {"7"}},
@@ -612,6 +618,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->SetPetSuitStyle(3);
         uint8_t slotRequest[15] = {};
         p->PetSlotSettingRequest(slotRequest);
+        p->PetInlayUsableItems(2);
         p->RobotLoad();
         p->RobotClearDirty();
         p->RobotSave();
@@ -639,6 +646,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
         s->DeletePreviews();
+        s->BindSalonPreview(70001, 12915);
         s->GetFurnitureObjectKeys();
         s->FindFurnitureKeyBySerial(77);
         s->RemoveFurnitureRecord(65537);
@@ -717,6 +725,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
         {"SetPetSuitStyle", {"3"}},       {"PetSlotSettingRequest", {"ptr"}},
+        {"PetInlayUsableItems", {"2"}},
         {"RobotLoad", {}},                {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
@@ -732,6 +741,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"GetNameListPage", {"1"}},       {"ResetNameListPages", {}},
         {"CreateGvGManager", {"null"}},
         {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
+        {"BindSalonPreview", {"70001", "12915"}},
         {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
         {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
