@@ -790,7 +790,7 @@ TEST_F(ItemUseWindows, BuffThatWouldReplaceAStateAsksFirst) {
         proc().UseCharItem(30);
         EXPECT_EQ(Top(12960) != nullptr, c.asks) << c.what;
         EXPECT_EQ(Outcome(), c.asks ? "" : "46:1e00000000" "1e10000000000000 ") << c.what;
-        if (CWndBase* box = Top(12960)) {
+        if (Top(12960) != nullptr) {
             EXPECT_EQ(Child(12960, 12962)->appdata, 30u);
             proc().OnUseItemConfirm(Child(12960, 12962));
             EXPECT_EQ(Top(12960), nullptr);

@@ -13,6 +13,7 @@
 #include "engine/util/client_utils.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/engine/scoped_charset.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -22,7 +23,6 @@ namespace ts = testing_support;
 // The debug lines are part of what is checked; the debug output reads the variable once.
 const bool kTranslateDebugOutput = (setenv("VEYRUN_DEBUG", "1", 1), true);
 
-int OutId(const std::vector<uint8_t>& frame) { return frame[2] | frame[3] << 8; }
 
 // The text a frame carries from `at` (an offset of the body) up to its zero byte, and whether
 // that zero is the frame's last byte.
@@ -35,16 +35,7 @@ std::string TextAt(const std::vector<uint8_t>& frame, size_t at, bool* endsFrame
 }
 
 // The local server's decoding of the captured frames, one JSON line each.
-std::string Decoded(const std::vector<std::vector<uint8_t>>& frames) {
-    std::string lines;
-    for (const auto& f : frames) lines += std::to_string(OutId(f)) + " " + ts::Hex(std::string(f.begin(), f.end())) + "\n";
-    std::string decoded;
-    EXPECT_EQ(ts::RunTool({"python3", ts::SourceDir() + "/tools/loginserver/loginserver.py", "--decode-requests"},
-                          &decoded, lines),
-              0)
-        << decoded;
-    return decoded;
-}
+std::string Decoded(const std::vector<std::vector<uint8_t>>& frames) { return stage_test::DecodeRequestFrames(frames); }
 
 }  // namespace
 

@@ -345,12 +345,7 @@ TEST(Combat, DeathsOfTheOwnCharacterAndOfTheTarget) {
 
 // The out-id 22 commands among the captured requests, as the local server decodes them.
 std::vector<int> NetCommandsDecoded(const stage_test::RequestCapture& capture) {
-    std::string lines;
-    for (const std::vector<uint8_t>& f : capture.frames())
-        lines += std::to_string(f[2] | f[3] << 8) + " " + testing_support::Hex(std::string(f.begin(), f.end())) + "\n";
-    std::string out;
-    const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &out, lines), 0) << out;
+    const std::string out = stage_test::DecodeRequestFrames(capture.frames());
     std::vector<int> commands;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {

@@ -78,16 +78,7 @@ std::string Quoted(const std::string& text) {
 int OutId(const std::vector<uint8_t>& frame) { return frame[2] | frame[3] << 8; }
 
 // The local server's decoding of the captured frames, one JSON line each.
-std::string Decoded(const std::vector<std::vector<uint8_t>>& frames) {
-    std::string lines;
-    for (const auto& f : frames) lines += std::to_string(OutId(f)) + " " + ts::Hex(std::string(f.begin(), f.end())) + "\n";
-    std::string decoded;
-    EXPECT_EQ(ts::RunTool({"python3", ts::SourceDir() + "/tools/loginserver/loginserver.py", "--decode-requests"},
-                          &decoded, lines),
-              0)
-        << decoded;
-    return decoded;
-}
+std::string Decoded(const std::vector<std::vector<uint8_t>>& frames) { return stage_test::DecodeRequestFrames(frames); }
 
 // The offline proc with the recording window side, the own character, texts, window definitions,
 // recording Lua functions and a manual clock.

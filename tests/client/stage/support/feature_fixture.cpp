@@ -172,16 +172,8 @@ bool FeatureFixture::LoadTable(const TableSpec& spec, bool (*load)(const char* s
 
 ::testing::AssertionResult DecodeRequestsWithLocalServer(const std::vector<std::vector<uint8_t>>& frames,
                                                          std::string* decoded) {
-    std::string lines;
-    for (const std::vector<uint8_t>& frame : frames) {
-        if (frame.size() < 4) return ::testing::AssertionFailure() << "a frame of " << frame.size() << " bytes";
-        lines += std::to_string(frame[2] | frame[3] << 8) + " " + testing_support::Hex(frame) + "\n";
-    }
-    std::string out;
-    const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    const int status = testing_support::RunTool({"python3", server, "--decode-requests"}, &out, lines);
+    const std::string out = DecodeRequestFrames(frames);
     if (decoded) *decoded = out;
-    if (status != 0) return ::testing::AssertionFailure() << "decoder exit " << status << ": " << out;
     if (out.find(R"("violations": [")") != std::string::npos) return ::testing::AssertionFailure() << "violations: " << out;
     return ::testing::AssertionSuccess();
 }

@@ -97,4 +97,19 @@ std::vector<uint8_t> EncodeServerMessage(int id, const std::string& values) {
     return EncodeServerMessages({{id, values}}).front();
 }
 
+std::string DecodeRequestFrames(const std::vector<std::vector<uint8_t>>& frames) {
+    std::string lines;
+    for (const std::vector<uint8_t>& frame : frames) {
+        if (frame.size() < 4) {
+            ADD_FAILURE() << "a request frame of " << frame.size() << " bytes";
+            continue;
+        }
+        lines += std::to_string(frame[2] | frame[3] << 8) + " " + testing_support::Hex(frame.data(), frame.size()) + "\n";
+    }
+    std::string decoded;
+    const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
+    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
+    return decoded;
+}
+
 }  // namespace stage_test

@@ -26,4 +26,9 @@ struct ServerMessage {
 std::vector<std::vector<uint8_t>> EncodeServerMessages(const std::vector<ServerMessage>& messages);
 std::vector<uint8_t> EncodeServerMessage(int id, const std::string& values = "{}");
 
+// The local server's decoder over request frames (with their length words, the out-id in bytes 2
+// and 3): its output, one JSON line a frame (a request that breaks its layout lists
+// "violations"). A decoder that does not run or fails fails the test.
+std::string DecodeRequestFrames(const std::vector<std::vector<uint8_t>>& frames);
+
 }  // namespace stage_test
