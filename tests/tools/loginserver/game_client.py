@@ -122,11 +122,21 @@ class ServerProcess:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def events(self):
+        """The events written so far. The server appends while this reads, so a line may be seen
+        before all of its bytes are (a file system may show the new length first): reading stops
+        at the first line that is not yet whole JSON, and the next call sees it."""
         try:
-            with open(self.log_path, encoding='utf-8') as f:
-                return [json.loads(line) for line in f if line.endswith('\n')]
+            with open(self.log_path, 'rb') as f:
+                data = f.read()
         except FileNotFoundError:
             return []
+        out = []
+        for raw in data.split(b'\n')[:-1]:
+            try:
+                out.append(json.loads(raw.decode('utf-8')))
+            except ValueError:
+                break
+        return out
 
     def wait_event(self, pred, seconds=30):
         end = time.monotonic() + seconds
