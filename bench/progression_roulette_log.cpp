@@ -1,6 +1,7 @@
 // The roulette's prize log on the window thread: SaveRoulettePrize of one prize and
 // LoadRoulettePrizes of the newest 100 out of a 10,000-row file, each opening and closing the
-// file as the game does, beside the same insert and query on one connection kept open.
+// file as the game does, beside the same insert and query on one connection kept open (in the
+// file's first mode, a rollback journal) and the save as it was before the write-ahead log.
 // bench-link: client_progression
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -89,6 +90,23 @@ void BM_SavePrizeVsOpenConnection(benchmark::State& state) {
            "kept_open");
 }
 BENCHMARK(BM_SavePrizeVsOpenConnection)->UseManualTime()->Iterations(200);
+
+// The file as the log kept it before its write-ahead log: a rollback journal, flushed to the disk
+// at every commit; opened and closed for each prize as the game does.
+void BM_SavePrizeVsRollbackJournal(benchmark::State& state) {
+    const std::string game = TenThousandRowLog(), rollback = TenThousandRowLog();
+    const RouletteLogEntry entry{kRoulette, 1781600000, 3101, 1, 3100, 1};
+    Paired(
+        state, [&] { SaveRoulettePrize(game.c_str(), kPlayer, entry); },
+        [&] {
+            OpenLog log(rollback);
+            sqlite3_exec(log.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            log.Save(entry);
+            sqlite3_exec(log.db, "COMMIT", nullptr, nullptr, nullptr);
+        },
+        "save_per_entry", "rollback_journal");
+}
+BENCHMARK(BM_SavePrizeVsRollbackJournal)->UseManualTime()->Iterations(1000);
 
 void BM_LoadHundredVsOpenConnection(benchmark::State& state) {
     const std::string game = TenThousandRowLog();

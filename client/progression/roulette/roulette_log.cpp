@@ -1,5 +1,5 @@
 // The roulette's prize log in SQLite: prepared statements with bound values, each connection
-// waiting up to two seconds for another process's lock.
+// waiting up to two seconds for another process's lock, the file in write-ahead-log mode.
 #include "client/progression/roulette/roulette_log.h"
 
 #include <sqlite3.h>
@@ -42,6 +42,25 @@ public:
             return;
         }
         sqlite3_busy_handler(db_, RouletteLogBusy, nullptr);
+        // Write-ahead log, flushed to the disk at its checkpoints only: a prize survives a crash
+        // of the program (not of the machine) without a flush per prize. Closing does not
+        // checkpoint (that would flush twice per prize); CheckpointWhenLong does.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    // The file's mode, kept in the file; one that another process holds open in the rollback
+    // mode stays there this time (slower, as safe). Commits report the log's length.
+    void UseWriteAheadLog() {
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_wal_hook(db_, RouletteLogLength, &walFrames_);
+    }
+    // Each connection reads the whole log again when it opens (the shared index goes with the
+    // last connection) and only a checkpoint that empties the log lets it start over, so a log
+    // grown past a megabyte is copied into the file and emptied (two flushes, one prize in
+    // about eighty). A busy log waits for the next prize.
+    void CheckpointWhenLong() {
+        if (walFrames_ >= kCheckpointFrames)
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
     ~RouletteLogDb() { sqlite3_close(db_); }
     RouletteLogDb(const RouletteLogDb&) = delete;
@@ -50,7 +69,14 @@ public:
     std::string Error() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
 
 private:
+    static int RouletteLogLength(void* frames, sqlite3*, const char*, int length) {
+        *static_cast<int*>(frames) = length;
+        return SQLITE_OK;
+    }
+    static constexpr int kCheckpointFrames = 256;
+
     sqlite3* db_ = nullptr;
+    int walFrames_ = 0;
 };
 
 // One prepared statement, finalized when it goes.
@@ -78,6 +104,7 @@ bool SaveRoulettePrize(const char* path, uint32_t playerId, const RouletteLogEnt
         FeatureConsoleLine("(Save)Roulette Open Log File Fail");
         return false;
     }
+    db.UseWriteAheadLog();
     // The write lock first: a reader waiting to write while another writer waits for it would
     // be told "locked" at once instead of waiting.
     char* error = nullptr;
@@ -98,6 +125,7 @@ bool SaveRoulettePrize(const char* path, uint32_t playerId, const RouletteLogEnt
         RouletteFailureLine("Roulette Save Log Fail, ErrMsg: ", db.Error());
         return false;
     }
+    db.CheckpointWhenLong();
     return true;
 }
 

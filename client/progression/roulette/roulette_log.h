@@ -1,6 +1,7 @@
 // The roulette's prize log: one SQLite 3 file of every prize the player won, one row a prize,
-// opened and closed for each prize written and for each listing. Failures are lines on standard
-// output; the game goes on without the row.
+// opened and closed for each prize written and for each listing; a write-ahead log keeps the
+// disk flushes to its checkpoints. Failures are lines on standard output; the game goes on
+// without the row.
 #pragma once
 #include <cstdint>
 #include <vector>

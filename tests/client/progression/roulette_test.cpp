@@ -576,6 +576,50 @@ TEST_F(Roulette, TwoProcessesInsertingAtOnceLoseNoPrize) {
               "[('100', 500, 124750, 500), ('101', 500, 124750, 500)]\n");
 }
 
+TEST_F(Roulette, KilledWriterKeepsEverySavedPrizeAndTheLogStaysShort) {
+    // A child saves prize after prize and reports each saved one on a pipe; it is killed in the
+    // middle of a save. Every reported prize is in the file, which is whole, and the write-ahead
+    // log beside it was emptied again and again (it stays near a megabyte after 400 prizes, where
+    // a log never emptied would hold some 1,200 pages).
+    std::filesystem::create_directories(f_.folder() / "save/Roulette");
+    const std::string path = DbPath();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        for (uint32_t i = 0;; ++i) {
+            if (!SaveRoulettePrize(path.c_str(), 100, {kRoulette, i, 3101, int(i), kToken, 2})) _exit(1);
+            if (write(report[1], &i, sizeof i) != sizeof i) _exit(2);
+        }
+    }
+    close(report[1]);
+    uint32_t saved = 0, last = 0;
+    while (saved < 400 && read(report[0], &last, sizeof last) == sizeof last) saved = last + 1;
+    kill(child, SIGKILL);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+    ASSERT_EQ(saved, 400u);
+    const std::string walPath = path + "-wal";
+    std::error_code error;
+    const auto walBytes = std::filesystem::file_size(walPath, error);
+    EXPECT_LE(error ? 0 : walBytes, uintmax_t(300) * (4096 + 24)) << "the write-ahead log was never emptied";
+    // Python reads the file after the killed writer: whole, in write-ahead-log mode, the prizes
+    // in the order saved with none missing, at least the 400 reported (the child runs on a little
+    // before the kill reaches it).
+    const std::string out = Python("import sqlite3,sys\n"
+                                   "c = sqlite3.connect(sys.argv[1])\n"
+                                   "print(c.execute(\"PRAGMA integrity_check\").fetchone()[0], "
+                                   "c.execute(\"PRAGMA journal_mode\").fetchone()[0])\n"
+                                   "t = [r[0] for r in c.execute(\"SELECT ResultTime FROM RouletteLog ORDER BY ID\")]\n"
+                                   "print(t == list(range(len(t))), len(t) >= 400)",
+                                   {path});
+    EXPECT_EQ(out, "ok wal\nTrue True\n");
+}
+
 TEST_F(Roulette, DataChecksFailInOrderAndShowOnlyWithStateBit31) {
     struct Case {
         const char* name;
