@@ -230,7 +230,7 @@ int CStageProc::OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerV
 }
 
 int CStageProc::OnSocialTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
-    social_->FriendStatusPending();
+    social_->SendPendingFriendRefresh();
     return 1;
 }
 

@@ -134,7 +134,7 @@ public:
     // member's result re-arms (non-zero) or ends (zero) the timer.
     int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,
                 GameTimerValue arg4) override;
-    // Every 300 ticks: asks the social records whether the friend list waits for a status.
+    // Every 300 ticks: the social records send the friend-list refresh when one is pending.
     int OnSocialTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
     // The auto-fight check: a timer of the given ticks whose callback sends out-id 78 once and
     // ends (SendAutoFightCheck answers 0); its id is kept in autoFightCheckTimer (0: none armed),

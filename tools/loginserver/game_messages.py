@@ -1429,6 +1429,25 @@ REQUESTS = {
     # Friends: a friend's on-line message answered with the own status; a request refused at once.
     26: ('FriendStatusAnswer', [(2, 'u32', 'serial'), (6, 'u32', 'own_status')], ('fixed', 10)),
     28: ('FriendRefuse', [], ('fixed', 2)),
+    # Friends and friend groups: invite by name, accept, refresh the list, remove, rename a group,
+    # move a friend into a group, remove a group; a name taken off the black list.
+    25: ('FriendInvite', [(2, 't33', 'name'), (35, 'u32', 'owner_id')], ('fixed', 39)),
+    27: ('FriendAccept', [(2, 'u32', 'owner_id')], ('fixed', 6)),
+    29: ('FriendRefresh', [(2, 'u32', 'zero', 0), (6, 'u32', 'owner_id')], ('fixed', 10)),
+    30: ('FriendRemove', [(2, 'u32', 'friend_key')], ('fixed', 6)),
+    31: ('FriendGroupRename', [(2, 't33', 'old_name'), (35, 't33', 'new_name')], ('fixed', 68)),
+    32: ('FriendGroupMove', [(2, 'u32', 'friend_key'), (6, 't33', 'group')], ('fixed', 39)),
+    33: ('FriendGroupRemove', [(2, 't33', 'group')], ('fixed', 35)),
+    263: ('BlacklistRemove', MAIL_VALUE_REQUEST[:3] + [(39, 't33', 'name')], ('fixed', 72)),
+    # Conversations: open a room (kind 6, its name) or a private conversation (kind 8, the
+    # friend), list the rooms, add a character, take one out, hand a room over.
+    288: ('ChatRoomOpen', [(2, 'u32', 'zero', 0), (6, 'u8', 'kind'), (7, 'u32', 'zero2', 0), (11, 't65', 'room_name'),
+                           (76, 'u32', 'friend_id')], ('fixed', 80)),
+    290: ('ChatRoomList', [(2, 'u32', 'zero', 0), (6, 'u8', 'kind', 6)], ('fixed', 7)),
+    292: ('ChatRoomAdd', [(2, 'u32', 'character_id'), (6, 'u32', 'conversation_id')], ('fixed', 10)),
+    293: ('ChatRoomRemove', [(2, 'u32', 'character_id'), (6, 'u32', 'conversation_id')], ('fixed', 10)),
+    297: ('ChatRoomMaster', [(2, 'u32', 'zero', 0), (6, 'u8', 'zero2', 0), (7, 'u32', 'room_id'),
+                             (11, 'u32', 'character_id')], ('fixed', 15)),
     # The player trade: invite, accept, cancel, lock, an item into a slot, money, conclude, refuse.
     43: ('TradeInvite', [(2, 'u32', 'character_id')], ('fixed', 6)),
     44: ('TradeInviteOk', [(2, 'u32', 'inviter_id')], ('fixed', 6)),

@@ -94,6 +94,9 @@ public:
     bool ownStatusChanged = false;
     // Set when the list waits for the friends' on-line states (the social timer then asks).
     bool statusPending = false;
+    // The id the friend requests carry for the list's owner: the own character's id, taken when
+    // the world is entered (0 before).
+    uint32_t ownerId = 0;
 
 private:
     std::map<uint32_t, std::unique_ptr<FriendRecord>> friends_;

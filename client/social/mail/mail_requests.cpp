@@ -17,9 +17,8 @@ namespace {
 constexpr int kSendMailOutId = 256;
 constexpr size_t kCopyFieldBytes = 1650;
 constexpr size_t kCopyNameBytes = 32;
-constexpr uint32_t kMaxCopyNames = 50;
 // Offsets of a sent mail.
-constexpr size_t kReceiverAt = 6, kCopyCountAt = 39, kSubjectAt = 80, kSubjectBytes = 64, kBodyAt = 159;
+constexpr size_t kReceiverAt = 6, kCopyCountAt = 39, kSubjectAt = 80, kBodyAt = 159;
 constexpr int kNoGiftCodeText = 3984;
 
 // The 32 reserved bytes of the normal mail's requests.
@@ -33,7 +32,7 @@ MailCopyNames ParseCopyNames(const char* copyList) {
     char field[kCopyFieldBytes + 1] = {};
     CopyCharsN(field, copyList, static_cast<int>(kCopyFieldBytes));
     std::string_view rest(field);
-    while (out.count < kMaxCopyNames) {
+    while (out.count < uint32_t(kMailMaxCopyNames)) {
         const size_t semicolon = rest.find(';');
         const std::string_view name = rest.substr(0, semicolon);
         if (!name.empty() && name.size() <= kCopyNameBytes) {
@@ -53,7 +52,7 @@ bool SendMail(const char* subject, const char* receiver, const char* copyList, c
     RequestWriter writer(kSendMailOutId, int64_t(kBodyAt + bodyBytes + copies.packed.size()));
     writer.name32(kReceiverAt, receiver ? receiver : "");
     writer.u32(kCopyCountAt, copies.count);
-    writer.textz(kSubjectAt, subject ? subject : "", kSubjectBytes);
+    writer.textz(kSubjectAt, subject ? subject : "", kMailSubjectBytes);
     writer.textz(kBodyAt, body ? body : "", kMailBodyBytes - 1);
     writer.bytes(kBodyAt + bodyBytes, copies.packed.data(), copies.packed.size());
     return SendRequest(writer);
@@ -77,6 +76,10 @@ void SendMailPendingRequest(uint32_t pending) { SendFixedRequest(kMailPendingLay
 void SendBlacklistAdd(const char* name) {
     const auto field = RequestTextField<33>(name ? name : "");
     SendFixedRequest(kBlacklistAddLayout, {0u, 0u, kReservedBlock, std::span<const uint8_t>(field)});
+}
+void SendBlacklistRemove(const char* name) {
+    const auto field = RequestTextField<33>(name ? name : "");
+    SendFixedRequest(kBlacklistRemoveLayout, {0u, 0u, kReservedBlock, std::span<const uint8_t>(field)});
 }
 void SendMailZeroRequest() { SendFixedRequest(kMailZeroLayout, {0u, 0u, kReservedBlock}); }
 void SendMailOwnNameRequest(const char* ownName) {

@@ -9,6 +9,11 @@
 
 // A mail's body with its zero byte, at most.
 constexpr size_t kMailBodyBytes = 4096;
+// A mail's subject (without its zero byte) and its copy names at most.
+constexpr size_t kMailSubjectBytes = 64;
+constexpr int kMailMaxCopyNames = 50;
+// The reading panel's sender, subject and body texts (the mail window and the reply read them).
+constexpr int kMailSenderText = 3217, kMailSubjectText = 3219, kMailBodyText = 3220;
 
 // The copy names of a mail as they are sent: the copy field (at most 1,650 bytes in whole
 // characters) split at ';', empty names and names over 32 bytes left out, at most 50 names, each
@@ -52,6 +57,8 @@ void RequestBothMailLists();
 
 // A name put on the black list (out-id 262; at most 32 bytes in whole characters).
 void SendBlacklistAdd(const char* name);
+// A name taken off the black list (out-id 263, the same layout).
+void SendBlacklistRemove(const char* name);
 
 // Redeems the code typed into the gift-code window (out-id 361, at most 63 bytes); without a
 // code the player is told so (text 3984) and nothing is sent. True when it was sent.

@@ -35,7 +35,6 @@ constexpr int kInboxPanel = 3205, kWritingPanel = 3206, kSentPanel = 3207;
 constexpr int kInboxList = 3214, kSentList = 3254;
 constexpr int kInboxMarkers = 3271, kSentMarkers = 3274;
 constexpr int kMarkerDescending = 3271, kMarkerAscending = 3272;
-constexpr int kSenderText = 3217, kSubjectText = 3219, kBodyText = 3220;
 constexpr int kFirstMailButton = 3221, kLastMailButton = 3225, kLastGuardedButton = 3224;
 constexpr int kTakeButton = 3230, kFirstSlot = 3244, kSlotCount = 5, kUrlButton = 25241;
 constexpr int kSentReceiver = 3257, kSentSubject = 3259, kSentBody = 3260;
@@ -46,9 +45,6 @@ constexpr int kExpiryText = 3822, kOwnNameText = 204, kBlockAskText = 205, kFrie
 constexpr int kColumnWidths[3] = {72, 120, 47};
 constexpr size_t kShortSubjectBytes = 18;
 
-void SetText(CWndBase* w, const char* text) {
-    if (auto* s = dynamic_cast<CWndStatic*>(w)) s->SetText(text);
-}
 void Show(CWndBase* w, bool show) {
     if (w) w->Show(show);
 }
@@ -236,13 +232,13 @@ void MailPages::ShowMail(const MailKey* key) {
     const int page = Page();
     MailRecord* mail = key ? store_.FindMail(*key, page) : nullptr;
     if (page != kMailPageInbox) {
-        SetText(Control(kSentReceiver), mail ? mail->Sender : "");
-        SetText(Control(kSentSubject), mail ? mail->Subject : "");
-        SetText(Control(kSentBody), mail && mail->Body ? mail->Body->c_str() : "");
+        SetMailText(Control(kSentReceiver), mail ? mail->Sender : "");
+        SetMailText(Control(kSentSubject), mail ? mail->Subject : "");
+        SetMailText(Control(kSentBody), mail && mail->Body ? mail->Body->c_str() : "");
         return;
     }
     if (!mail) {
-        for (int id : {kSenderText, kSubjectText, kBodyText}) SetText(Control(id), "");
+        for (int id : {kMailSenderText, kMailSubjectText, kMailBodyText}) SetMailText(Control(id), "");
         for (int id = kFirstMailButton; id <= kLastMailButton; ++id) Show(Control(id), true);
         Show(Control(kUrlButton), false);
         store_.urlOnDisplay.clear();
@@ -254,10 +250,10 @@ void MailPages::ShowMail(const MailKey* key) {
         else SendMailReadRequest(mail->MailId);
         return;
     }
-    SetText(Control(kSenderText), mail->Sender);
-    SetText(Control(kSubjectText), mail->Subject);
+    SetMailText(Control(kMailSenderText), mail->Sender);
+    SetMailText(Control(kMailSubjectText), mail->Subject);
     const bool guarded = mail->MailFlags & kMailProtected;
-    if (auto* body = dynamic_cast<CWndMultiStatic*>(Control(kBodyText))) {
+    if (auto* body = dynamic_cast<CWndMultiStatic*>(Control(kMailBodyText))) {
         body->SetText("");
         body->AddText(mail->Body->c_str(), 1);
         if (guarded && mail->ExpireTime != 0) {
@@ -266,7 +262,7 @@ void MailPages::ShowMail(const MailKey* key) {
         }
         body->SetScrollPos(0);
     } else {
-        SetText(Control(kBodyText), mail->Body->c_str());
+        SetMailText(Control(kMailBodyText), mail->Body->c_str());
     }
     for (int id = kFirstMailButton; id <= kLastGuardedButton; ++id) Show(Control(id), !guarded);
     store_.urlOnDisplay = mail->MailUrl;
@@ -290,7 +286,7 @@ void MailPages::ShowAttachments(const MailRecord* mail) {
         CWndBase* slot = Control(kFirstSlot + i);
         if (!slot) continue;
         slot->SetIcon(0, nullptr);
-        SetText(slot, "");
+        SetMailText(slot, "");
         slot->appdata = 0;
         // The taken mark: a taken attachment's slot is shown disabled.
         slot->Enable(true);
@@ -298,7 +294,7 @@ void MailPages::ShowAttachments(const MailRecord* mail) {
         const auto [item, count] = pairs[static_cast<size_t>(i)];
         const ItemDefine* record = datas::GetItemData(item);
         slot->SetIcon(record ? static_cast<int>(record->icon) : 0, nullptr);
-        SetText(slot, FormatCheckedString("%d", count).c_str());
+        SetMailText(slot, FormatCheckedString("%d", count).c_str());
         slot->appdata = static_cast<uint32_t>(item);
         if (taken) slot->Enable(false);
     }
@@ -358,7 +354,7 @@ void MailPages::AskToBlock() {
     CWndBase* ask = windows_->CreateWnd(kBlockWnd, panel ? panel->handle : 0, 0, nullptr);
     if (!ask) return;
     if (panel) ask->MoveTo(panel->left + 60, panel->top + 250);
-    SetText(windows_->FindChild(ask->handle, kBlockText), MsgStringF(kBlockAskText, mail->Sender).c_str());
+    SetMailText(windows_->FindChild(ask->handle, kBlockText), MsgStringF(kBlockAskText, mail->Sender).c_str());
 }
 
 void MailPages::BlockSender() {
@@ -474,7 +470,7 @@ bool MailPages::MailCommand(int id, int row, uint32_t handle) {
     case 3231: OpenReceiverWindow(); return true;
     case 3233: OpenCopyWindow(); return true;
     case 3242: Send(); return true;
-    case 3243: SetText(Control(3241), ""); return true;
+    case 3243: SetMailText(Control(3241), ""); return true;
     case 3311:
     case 3312:
     case 3316: CopyWindowCommand(id); return true;
@@ -499,6 +495,10 @@ void ReshowSelectedMail(CStageProc& proc, SocialRecords& social, const MailKey* 
     if (!selected || !social.mail.FindMail(*selected) || (only && !(*only == *selected))) return;
     const MailKey key = *selected;
     pages.ShowMail(&key);
+}
+
+void SetMailText(CWndBase* w, const char* text) {
+    if (auto* s = dynamic_cast<CWndStatic*>(w)) s->SetText(text);
 }
 
 // ---- the rows of "game" ----

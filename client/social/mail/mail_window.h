@@ -104,5 +104,8 @@ void UpdateOpenMailList(CStageProc& proc, SocialRecords& social, MailListUpdate 
 // Shows the inbox's selected mail again when it is stored and, with `only`, is that mail.
 void ReshowSelectedMail(CStageProc& proc, SocialRecords& social, const MailKey* only);
 
+// The text of a text control of the mail windows (nothing for another control or none).
+void SetMailText(CWndBase* w, const char* text);
+
 // Registers the "game" rows "mailcommand", "showlisttooltip" and "OnOpenMailURL".
 void RegisterMailRows();

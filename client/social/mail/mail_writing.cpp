@@ -27,19 +27,15 @@ namespace {
 
 constexpr int kReceiverField = 3232, kCopyField = 3234, kSubjectField = 3236, kPostageField = 3238, kKeepCopyBox = 3240,
               kBodyField = 3241;
-constexpr int kSenderText = 3217, kSubjectText = 3219, kBodyText = 3220;
 constexpr int kCopyFriends = 3305, kCopyGuild = 3307, kCopyChosen = 3314, kCopyPostage = 3303;
 constexpr int kReceiverFriends = 3335, kReceiverGuild = 3337, kReceiverChosen = 3344;
 constexpr int kNoReceiverText = 213, kOwnReceiverText = 3824, kNoSubjectText = 214, kNoBodyText = 215,
               kPostageText = 216;
 constexpr int kPostageEach = 100, kShortColour = 1102, kPostageColour = 103;
-constexpr int kMaxCopyNames = 50, kCopyNameColumns = 32;
-constexpr size_t kSubjectBytes = 64, kQuotedBodyBytes = 4099, kReceiverBytes = 35;
+constexpr int kCopyNameColumns = 32;
+constexpr size_t kQuotedBodyBytes = 4099, kReceiverBytes = 35;
 constexpr uint32_t kEncryptedBodyStyle = 0x800000;
 
-void SetText(CWndBase* w, const char* text) {
-    if (auto* s = dynamic_cast<CWndStatic*>(w)) s->SetText(text);
-}
 std::string TextOf(CWndBase* w) {
     auto* s = dynamic_cast<CWndStatic*>(w);
     return s && s->GetText() ? s->GetText() : "";
@@ -76,11 +72,11 @@ std::unique_ptr<GameWebView>& HeldWebView() {
 std::string PrefixSubject(const char* subject, const char* prefix) {
     const std::string s = subject ? subject : "", p = prefix ? prefix : "";
     if (s.compare(0, p.size(), p) == 0) return s;
-    if (p.size() + s.size() <= kSubjectBytes) return p + s;
+    if (p.size() + s.size() <= kMailSubjectBytes) return p + s;
     std::string out = p;
     for (const char* c = s.c_str(); *c;) {
         const int n = CharSetCharLen(c);
-        if (n <= 0 || out.size() + static_cast<size_t>(n) >= kSubjectBytes) break;
+        if (n <= 0 || out.size() + static_cast<size_t>(n) >= kMailSubjectBytes) break;
         out.append(c, static_cast<size_t>(n));
         c += n;
     }
@@ -92,7 +88,7 @@ int CountCopyNames(const char* copyText, std::vector<std::string>* names) {
     std::string name;
     int columns = 0;
     const auto finish = [&] {
-        if (!name.empty() && count < kMaxCopyNames) {
+        if (!name.empty() && count < kMailMaxCopyNames) {
             ++count;
             if (names) names->push_back(name);
         }
@@ -121,7 +117,7 @@ int CountCopyNames(const char* copyText, std::vector<std::string>* names) {
 }
 
 std::string GetCopyName(const char* copyText, int index) {
-    if (!copyText || index < 0 || index >= kMaxCopyNames) return {};
+    if (!copyText || index < 0 || index >= kMailMaxCopyNames) return {};
     const char* p = copyText;
     for (int i = 0; i < index; ++i) {
         p = std::strchr(p, ';');
@@ -193,10 +189,10 @@ void MailPages::OpenMailUrl() {
 }
 
 void MailPages::OpenMailEditor(const char* receiver, const char* subject, const char* body) {
-    SetText(Control(kReceiverField), receiver);
-    SetText(Control(kCopyField), "");
-    SetText(Control(kSubjectField), subject);
-    SetText(Control(kBodyField), body);
+    SetMailText(Control(kReceiverField), receiver);
+    SetMailText(Control(kCopyField), "");
+    SetMailText(Control(kSubjectField), subject);
+    SetMailText(Control(kBodyField), body);
     if (CWndBase* field = Control(kBodyField)) {
         const auto* own = dynamic_cast<const CCharObject*>(proc_.OwnCharacter());
         if (own && (own->stateWord1 & 0x80000000u)) field->ModifyStyle(kEncryptedBodyStyle, 0);
@@ -209,23 +205,23 @@ void MailPages::OpenMailEditor(const char* receiver, const char* subject, const 
 void MailPages::ReplyOrForward(bool reply) {
     if (reply && !SelectedKey()) return;
     std::string body;
-    if (auto* lines = dynamic_cast<CWndMultiStatic*>(Control(kBodyText))) {
+    if (auto* lines = dynamic_cast<CWndMultiStatic*>(Control(kMailBodyText))) {
         for (const MultiStaticLine& line : lines->lines) {
             if (!body.empty()) body += '\n';
             body += line.text;
         }
     } else {
-        body = TextOf(Control(kBodyText));
+        body = TextOf(Control(kMailBodyText));
     }
     if (body.size() > kQuotedBodyBytes) body.resize(static_cast<size_t>(CharSetFitBytes(body.c_str(), kQuotedBodyBytes)));
-    const std::string subject = PrefixSubject(TextOf(Control(kSubjectText)).c_str(), reply ? "RE: " : "FW: ");
-    OpenMailEditor(reply ? TextOf(Control(kSenderText)).c_str() : "", subject.c_str(), body.c_str());
+    const std::string subject = PrefixSubject(TextOf(Control(kMailSubjectText)).c_str(), reply ? "RE: " : "FW: ");
+    OpenMailEditor(reply ? TextOf(Control(kMailSenderText)).c_str() : "", subject.c_str(), body.c_str());
 }
 
 void MailPages::SetPostage(CWndBase* control, int copies) {
     if (!control) return;
     const int postage = copies * kPostageEach;
-    SetText(control, FormatCheckedString("%d", postage).c_str());
+    SetMailText(control, FormatCheckedString("%d", postage).c_str());
     control->SetFgColor(proc_.ownItems.GetMoney() < postage ? kShortColour : kPostageColour);
 }
 
@@ -265,7 +261,7 @@ void MailPages::OpenCopyWindow() {
         // The names as typed, one a counted name: a part that holds only blanks is passed over
         // (taking the index-th part for the index-th name would shift past an empty one).
         std::vector<std::string> names;
-        for (int i = 0; i < kMaxCopyNames && static_cast<int>(names.size()) < kMaxCopyNames; ++i) {
+        for (int i = 0; i < kMailMaxCopyNames && static_cast<int>(names.size()) < kMailMaxCopyNames; ++i) {
             const std::string name = GetCopyName(field.c_str(), i);
             if (CountCopyNames(name.c_str()) > 0) names.push_back(name);
         }
@@ -283,7 +279,7 @@ void MailPages::CopyWindowCommand(int id) {
         int index = source ? source->GetSelIndex() : -1;
         while (index >= 0) {
             const int row = source->GetNextSel(&index);
-            if (static_cast<int>(names.size()) >= kMaxCopyNames) break;
+            if (static_cast<int>(names.size()) >= kMailMaxCopyNames) break;
             const std::string name = source->GetItemText(row);
             if (std::find(names.begin(), names.end(), name) != names.end()) continue;
             names.push_back(name);
@@ -294,10 +290,10 @@ void MailPages::CopyWindowCommand(int id) {
     } else {
         std::string joined;
         const std::vector<std::string> names = RowTexts(chosen);
-        for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kMaxCopyNames); ++i)
+        for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kMailMaxCopyNames); ++i)
             joined += (i ? ";" : "") + names[i];
-        SetText(Control(kCopyField), joined.c_str());
-        SetPostage(Control(kPostageField), std::min(static_cast<int>(names.size()), kMaxCopyNames));
+        SetMailText(Control(kCopyField), joined.c_str());
+        SetPostage(Control(kPostageField), std::min(static_cast<int>(names.size()), kMailMaxCopyNames));
         return;
     }
     SetPostage(Popup("WND_COPY", kCopyPostage), chosen->GetItemCount());
@@ -324,6 +320,6 @@ void MailPages::ReceiverWindowCommand(int id) {
     } else {
         char name[kReceiverBytes + 1] = {};
         if (chosen->GetItemCount() > 0) std::strncpy(name, chosen->GetItemText(0), kReceiverBytes);
-        SetText(Control(kReceiverField), name);
+        SetMailText(Control(kReceiverField), name);
     }
 }

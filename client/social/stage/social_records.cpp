@@ -3,6 +3,7 @@
 
 #include "client/data/strings/language.h"
 #include "client/social/friends/friend_messages.h"
+#include "client/social/friends/friend_requests.h"
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_window.h"
 #include "client/social/translate/translate_rows.h"
@@ -18,6 +19,17 @@ SocialRecords::~SocialRecords() {
     gvg.reset();
     guildApplyList.reset();
     guildApplyReviewList.reset();
+}
+
+uint32_t SocialRecords::FriendOwnerId() {
+    if (!friends.ownerId) friends.ownerId = proc_.Character().Own().id;
+    return friends.ownerId;
+}
+
+bool SocialRecords::SendPendingFriendRefresh() {
+    if (!friends.statusPending) return false;
+    friends.statusPending = false;
+    return SendFriendRefreshRequest(FriendOwnerId());
 }
 
 void SocialRecords::DeletePreviews() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/social/chatroom/chat_rooms.h"
 #include "client/social/fitting/fitting_room.h"
 #include "client/social/friends/friend_list.h"
 #include "client/social/guild_apply/guild_apply_lists.h"
@@ -45,7 +46,9 @@ public:
     explicit SocialRecords(CStageProc& proc);
     ~SocialRecords() override;
 
-    bool FriendStatusPending() override { return friends.statusPending; }
+    bool SendPendingFriendRefresh() override;
+    // The friend list's owner id: the own character's id, kept from the first request on.
+    uint32_t FriendOwnerId();
     std::vector<uint32_t> GetOnlineFriendKeys() override { return friends.GetOnlineKeys(); }
     std::vector<uint32_t> GetOfflineFriendKeys() override { return friends.GetOfflineKeys(); }
     std::vector<uint32_t> GetUngroupedFriendKeys() override { return friends.GetUngroupedKeys(); }
@@ -74,6 +77,7 @@ public:
     uint32_t FindFurnitureKeyBySerial(uint64_t serial) override;
     void RemoveFurnitureRecord(uint32_t key) override { placedFurniture.erase(key); }
     bool IsFurnitureEditing() override { return furnitureEditing; }
+    uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
     void OnTranslateResult(uint64_t taskId, const char* text, bool success) override {
         translate.OnResult(taskId, text, success);
     }
@@ -81,6 +85,9 @@ public:
     CFriendList friends;
     // The recent private-chat partners and the black list.
     CBlackList blackList;
+    // The private conversations with their members and windows; the public rooms known.
+    CChatRoomTable chatRooms;
+    CChatRoomDirectory roomDirectory;
     CStallList stalls;
     std::unique_ptr<CGvGManager> gvg;
     TranslateController translate;

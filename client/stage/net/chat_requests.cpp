@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "client/stage/net/request_index.h"
 #include "client/stage/net/request_writer.h"
 #include "engine/timing/engine_math.h"
 
@@ -67,6 +68,21 @@ bool SendWhisper(const char* name, const char* text) {
     writer.name32(6, name);
     writer.textz(41, text, kLineLimit);
     return SendRequest(writer);
+}
+
+bool SendChatRoomOpen(int kind, const char* roomName, uint32_t friendId) {
+    const auto name = RequestTextField<65>(roomName ? roomName : "");
+    return SendFixedRequest(kChatRoomOpenLayout, {0u, uint32_t(kind), 0u, std::span<const uint8_t>(name), friendId});
+}
+bool SendChatRoomList() { return SendFixedRequest(kChatRoomListLayout, {0u, uint32_t(kChatRoomKind)}); }
+bool SendChatRoomMemberAdd(uint32_t characterId, uint32_t conversationId) {
+    return SendFixedRequest(kChatRoomAddLayout, {characterId, conversationId});
+}
+bool SendChatRoomMemberRemove(uint32_t characterId, uint32_t conversationId) {
+    return SendFixedRequest(kChatRoomRemoveLayout, {characterId, conversationId});
+}
+bool SendChatRoomHandOver(uint32_t roomId, uint32_t characterId) {
+    return SendFixedRequest(kChatRoomMasterLayout, {0u, 0u, roomId, characterId});
 }
 
 bool SendShout(int kind, const char* text) {

@@ -19,6 +19,16 @@ bool SendChannelChat(int channel, const char* text, uint32_t conversationId = 0)
 bool SendWhisper(const char* name, const char* text);
 // A shout of a kind (out-id 296): 1024 bytes for kinds 0, 1 and 12, 160 for the others.
 bool SendShout(int kind, const char* text);
+// The conversations (public chat rooms, kind 6; private conversations with friends, kind 8):
+// open one (out-id 288: a room's name of at most 64 bytes, or the friend's character id), list
+// the rooms (290), add a character to a conversation (292), take one out (293) and hand a room
+// to another member (297).
+inline constexpr int kChatRoomKind = 6, kPrivateConversationKind = 8;
+bool SendChatRoomOpen(int kind, const char* roomName, uint32_t friendId);
+bool SendChatRoomList();
+bool SendChatRoomMemberAdd(uint32_t characterId, uint32_t conversationId);
+bool SendChatRoomMemberRemove(uint32_t characterId, uint32_t conversationId);
+bool SendChatRoomHandOver(uint32_t roomId, uint32_t characterId);
 // Asks the server to translate a chat line (out-id 359) into the language of the code (at most
 // 18 characters) for a translation task; an empty text sends nothing. The debug line names the
 // task, the text's length and the language, never the player's text.

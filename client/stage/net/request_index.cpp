@@ -45,6 +45,20 @@ constexpr RequestField kBlacklistAddFields[] = {
 constexpr RequestField kMailZeroFields[] = {{2, 4, "reserved"}, {6, 1, "zero"}, {7, 32, "reserved"}};
 constexpr RequestField kGiftCodeFields[] = {{2, 64, "gift code[63]"}};
 constexpr RequestField kFriendStatusAnswerFields[] = {{2, 4, "friend serial"}, {6, 4, "own status"}};
+// Friends and friend groups: names in 33-byte fields, the friend list's owner id, a friend's key.
+constexpr RequestField kFriendInviteFields[] = {{2, 33, "name[32]"}, {35, 4, "friend-list owner id"}};
+constexpr RequestField kFriendOwnerFields[] = {{2, 4, "friend-list owner id"}};
+constexpr RequestField kFriendRefreshFields[] = {{2, 4, "zero"}, {6, 4, "friend-list owner id"}};
+constexpr RequestField kFriendKeyFields[] = {{2, 4, "friend key"}};
+constexpr RequestField kFriendGroupRenameFields[] = {{2, 33, "old group name[32]"}, {35, 33, "new group name[32]"}};
+constexpr RequestField kFriendGroupMoveFields[] = {{2, 4, "friend key"}, {6, 33, "group name[32]"}};
+constexpr RequestField kFriendGroupFields[] = {{2, 33, "group name[32]"}};
+// Conversations (rooms of kind 6, private conversations of kind 8).
+constexpr RequestField kChatRoomOpenFields[] = {
+    {2, 4, "zero"}, {6, 1, "kind (6 room, 8 private)"}, {7, 4, "zero"}, {11, 65, "room name[64]"}, {76, 4, "friend's character id"}};
+constexpr RequestField kChatRoomListFields[] = {{2, 4, "zero"}, {6, 1, "kind 6"}};
+constexpr RequestField kChatRoomMemberFields[] = {{2, 4, "character id"}, {6, 4, "conversation id"}};
+constexpr RequestField kChatRoomMasterFields[] = {{2, 4, "zero"}, {6, 1, "zero"}, {7, 4, "room id"}, {11, 4, "new master's character id"}};
 // The item senders: the caller's values in the fields the layout names.
 constexpr RequestField kItemSlotCommandFields[] = {{2, 2, "first value"}, {4, 4, "second value"}};
 constexpr RequestField kItemCommandFields[] = {{2, 2, "bag slot"}, {4, 4, "value"}};
@@ -126,6 +140,19 @@ const RequestLayout kMailOwnNameLayout = {355, 39, kMailListFields};
 const RequestLayout kGiftCodeLayout = {361, 66, kGiftCodeFields};
 const RequestLayout kFriendStatusAnswerLayout = {26, 10, kFriendStatusAnswerFields};
 const RequestLayout kFriendRefuseLayout = {28, 2, {}};
+const RequestLayout kFriendInviteLayout = {25, 39, kFriendInviteFields};
+const RequestLayout kFriendAcceptLayout = {27, 6, kFriendOwnerFields};
+const RequestLayout kFriendRefreshLayout = {29, 10, kFriendRefreshFields};
+const RequestLayout kFriendRemoveLayout = {30, 6, kFriendKeyFields};
+const RequestLayout kFriendGroupRenameLayout = {31, 68, kFriendGroupRenameFields};
+const RequestLayout kFriendGroupMoveLayout = {32, 39, kFriendGroupMoveFields};
+const RequestLayout kFriendGroupRemoveLayout = {33, 35, kFriendGroupFields};
+const RequestLayout kBlacklistRemoveLayout = {263, 72, kBlacklistAddFields};
+const RequestLayout kChatRoomOpenLayout = {288, 80, kChatRoomOpenFields};
+const RequestLayout kChatRoomListLayout = {290, 7, kChatRoomListFields};
+const RequestLayout kChatRoomAddLayout = {292, 10, kChatRoomMemberFields};
+const RequestLayout kChatRoomRemoveLayout = {293, 10, kChatRoomMemberFields};
+const RequestLayout kChatRoomMasterLayout = {297, 15, kChatRoomMasterFields};
 // Out-id 18's u32 at 4 ends at 8: the request is 8 bytes long (a 6-byte form is older).
 const RequestLayout kItemSlotCommandLayout = {18, 8, kItemSlotCommandFields};
 const RequestLayout kItemCommandLayout = {19, 8, kItemCommandFields};
@@ -160,15 +187,15 @@ const RequestIndexRow kRequestIndex[] = {
     {22, "generic command {command, value}", 7, "SendNetCommand", "items", true, &kNetCommandLayout},
     {23, "invite a player to the party", 0, "SendGroupInvite", "party and guild", false, nullptr},
     {24, "party command", 0, "SendGroupCommand", "party and guild", false, nullptr},
-    {25, "invite a friend by name", 0, "CStageProc::SendFriendInviteByName", "friends", false, nullptr},
+    {25, "invite a friend by name", 39, "CStageProc::SendFriendInviteByName", "friends", true, &kFriendInviteLayout},
     {26, "answer a friend's on-line message with the own status", 10, "CStageProc::OnFriendUpdate", "friends", true, &kFriendStatusAnswerLayout},
-    {27, "accept a friend invitation", 0, "CStageProc::SendFriendAccept", "friends", false, nullptr},
+    {27, "accept a friend invitation", 6, "CStageProc::SendFriendAccept", "friends", true, &kFriendAcceptLayout},
     {28, "refuse a friend invitation", 2, "CStageProc::SendFriendCancel, CStageProc::OnFriendRequest", "friends", true, &kFriendRefuseLayout},
-    {29, "friend list refresh", 0, "CStageProc::OnSocialTimer", "friends", false, nullptr},
-    {30, "remove a friend", 0, "CStageProc::SendFriendRemove", "friends", false, nullptr},
-    {31, "rename a friend group", 0, "CStageProc::SendFriendGroupName", "friends", false, nullptr},
-    {32, "move a friend to a group", 0, "CStageProc::SendFriendGroupChange", "friends", false, nullptr},
-    {33, "remove a friend group", 0, "CStageProc::SendFriendGroupRemove", "friends", false, nullptr},
+    {29, "friend list refresh", 10, "CStageProc::OnSocialTimer", "friends", true, &kFriendRefreshLayout},
+    {30, "remove a friend", 6, "CStageProc::SendFriendRemove", "friends", true, &kFriendRemoveLayout},
+    {31, "rename a friend group", 68, "CStageProc::SendFriendGroupName", "friends", true, &kFriendGroupRenameLayout},
+    {32, "move a friend to a group", 39, "CStageProc::SendFriendGroupChange", "friends", true, &kFriendGroupMoveLayout},
+    {33, "remove a friend group", 35, "CStageProc::SendFriendGroupRemove", "friends", true, &kFriendGroupRemoveLayout},
     {34, "open the own stall", 0, "CStageProc::SendSaleStartOk", "shops and stalls", false, nullptr},
     {35, "close the own stall", 0, "CStageProc::SendSaleCloseOk", "shops and stalls", false, nullptr},
     {36, "look at another player's stall", 0, "CStageProc::SendSaleTradeWnd", "shops and stalls", false, nullptr},
@@ -220,19 +247,20 @@ const RequestIndexRow kRequestIndex[] = {
     {258, "a normal mail's body", 43, "SendMailReadRequest", "mail", true, &kMailReadLayout},
     {259, "delete a normal mail", 43, "SendMailDeleteRequest", "mail", true, &kMailDeleteLayout},
     {262, "put a name on the black list", 72, "CStageProc::SendBlacklistAdd", "friends", true, &kBlacklistAddLayout},
+    {263, "take a name off the black list", 72, "CStageProc::SendBlacklistRemove", "friends", true, &kBlacklistRemoveLayout},
     {264, "mail request with a zero byte (no caller)", 39, "SendMailZeroRequest", "mail", true, &kMailZeroLayout},
     {267, "the system-mail list", 2, "SendSystemMailListRequest", "mail", true, &kSystemMailListLayout},
     {268, "a system mail's body", 6, "SendSystemMailReadRequest", "mail", true, &kSystemMailReadLayout},
     {269, "take a system mail's attachments", 6, "SendSystemMailTakeRequest", "mail", true, &kSystemMailTakeLayout},
     {270, "delete a system mail", 6, "SendSystemMailDeleteRequest", "mail", true, &kSystemMailDeleteLayout},
-    {288, "open a conversation (room or friend)", 0, "CStageProc::SendChatRoomAdd, CStageProc::SendFriendMessage", "chat", false, nullptr},
-    {290, "list the conversation rooms", 0, "CStageProc::SendChatRoomRefresh", "chat", false, nullptr},
-    {292, "join or invite into a conversation", 0, "CStageProc::SendChatRoomJoin, CStageProc::SendMessageInviteOk", "chat", false, nullptr},
-    {293, "leave a conversation or remove a member", 0, "CStageProc::SendChatRoomLeave, CStageProc::SendChatRoomKick, CStageProc::SendMessageClose", "chat", false, nullptr},
+    {288, "open a conversation (room or friend)", 80, "CStageProc::SendChatRoomAdd, CStageProc::SendFriendMessage", "chat", true, &kChatRoomOpenLayout},
+    {290, "list the conversation rooms", 7, "CStageProc::SendChatRoomRefresh", "chat", true, &kChatRoomListLayout},
+    {292, "join or invite into a conversation", 10, "CStageProc::SendChatRoomJoin, CStageProc::SendMessageInviteOk", "chat", true, &kChatRoomAddLayout},
+    {293, "leave a conversation or remove a member", 10, "CStageProc::SendChatRoomLeave, CStageProc::SendChatRoomKick, CStageProc::SendMessageClose", "chat", true, &kChatRoomRemoveLayout},
     {294, "line to a channel or conversation", 0, "CStageProc::SendChannelChat, CStageProc::SendChatRoomText, CStageProc::SendMessageText, CStageProc::OnChatSend", "chat", true, nullptr},
     {295, "whisper", 0, "CStageProc::SendWhisper", "chat", true, nullptr},
     {296, "shout", 0, "SendShout", "chat", true, nullptr},
-    {297, "hand a room to another member", 0, "CStageProc::SendChatRoomMaster", "chat", false, nullptr},
+    {297, "hand a room to another member", 15, "CStageProc::SendChatRoomMaster", "chat", true, &kChatRoomMasterLayout},
     {298, "delete a treasure map", 6, "CStageProc::SendDeleteTreasureMap", "small stage operations", true, &kDeleteTreasureMapLayout},
     {299, "buy in the item mall", 0, "CStageProc::SendMallBuy", "item mall", false, nullptr},
     {300, "give a mall item to another player", 0, "CStageProc::SendMallGive", "item mall", false, nullptr},

@@ -82,6 +82,22 @@ extern const RequestLayout kGiftCodeLayout;          // out-id 361 {gift code[63
 // Friends: a friend's on-line message answered, a friend request refused.
 extern const RequestLayout kFriendStatusAnswerLayout;  // out-id 26 {friend serial, own status}
 extern const RequestLayout kFriendRefuseLayout;        // out-id 28, no payload
+// Friends, friend groups and the black list's removal.
+extern const RequestLayout kFriendInviteLayout;       // out-id 25 {name[32], owner id}
+extern const RequestLayout kFriendAcceptLayout;       // out-id 27 {owner id}
+extern const RequestLayout kFriendRefreshLayout;      // out-id 29 {0, owner id}
+extern const RequestLayout kFriendRemoveLayout;       // out-id 30 {friend key}
+extern const RequestLayout kFriendGroupRenameLayout;  // out-id 31 {old name[32], new name[32]}
+extern const RequestLayout kFriendGroupMoveLayout;    // out-id 32 {friend key, group name[32]}
+extern const RequestLayout kFriendGroupRemoveLayout;  // out-id 33 {group name[32]}
+extern const RequestLayout kBlacklistRemoveLayout;    // out-id 263 {0, 0, 0, name[32]}
+// Conversations: open (kind, room name, friend), list the rooms, add and take out a member, hand
+// a room over.
+extern const RequestLayout kChatRoomOpenLayout;    // out-id 288 {0, kind, 0, room name[64], friend id}
+extern const RequestLayout kChatRoomListLayout;    // out-id 290 {0, 6}
+extern const RequestLayout kChatRoomAddLayout;     // out-id 292 {character id, conversation id}
+extern const RequestLayout kChatRoomRemoveLayout;  // out-id 293 {character id, conversation id}
+extern const RequestLayout kChatRoomMasterLayout;  // out-id 297 {0, 0, room id, character id}
 // The item and bag requests (item_requests.h).
 extern const RequestLayout kItemSlotCommandLayout;      // out-id 18 {u16, u32}
 extern const RequestLayout kItemCommandLayout;          // out-id 19 {bag slot u16, value}

@@ -28,9 +28,10 @@ TEST(SocialRecords, MadeWithTheProcAndAskedAtItsMoments) {
         EXPECT_EQ(records->gvg, nullptr);
         h.stage().Init();
         EXPECT_NE(records->gvg, nullptr);
-        EXPECT_FALSE(records->FriendStatusPending());
+        EXPECT_FALSE(records->SendPendingFriendRefresh());
         records->friends.statusPending = true;
-        EXPECT_TRUE(records->FriendStatusPending());
+        records->SendPendingFriendRefresh();
+        EXPECT_FALSE(records->friends.statusPending) << "the refresh clears the flag";
         EXPECT_FALSE(records->SaveStallList(1, "Knight")) << "nothing is written until the stall feature";
     }
     RegisterSocialRecords(nullptr);

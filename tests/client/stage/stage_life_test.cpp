@@ -221,11 +221,11 @@ TEST_F(StageLifeTest, TheSocialTimerFiresOnThe300thTick) {
     SeamCalls().clear();
     CGameTimer& timers = h.stage();
     for (int tick = 1; tick < CStageProc::kSocialTimerTicks; ++tick) timers.Tick();
-    EXPECT_TRUE(SeamCallsOf("FriendStatusPending").empty()) << "not on the 299th tick";
+    EXPECT_TRUE(SeamCallsOf("SendPendingFriendRefresh").empty()) << "not on the 299th tick";
     timers.Tick();
-    EXPECT_EQ(SeamCallsOf("FriendStatusPending").size(), 1u);
+    EXPECT_EQ(SeamCallsOf("SendPendingFriendRefresh").size(), 1u);
     for (int tick = 0; tick < CStageProc::kSocialTimerTicks; ++tick) timers.Tick();
-    EXPECT_EQ(SeamCallsOf("FriendStatusPending").size(), 2u) << "every 300 ticks";
+    EXPECT_EQ(SeamCallsOf("SendPendingFriendRefresh").size(), 2u) << "every 300 ticks";
 }
 
 TEST_F(StageLifeTest, LeaveGameSendsCloseHouseOnlyWithTheOwnCharacterThenLeave) {
@@ -635,7 +635,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->StepQuestResetPeriods();
         p->RobotIsDirty();
         p->DrawModules();
-        s->FriendStatusPending();
+        s->SendPendingFriendRefresh();
         s->GetOnlineFriendKeys();
         s->GetOfflineFriendKeys();
         s->GetUngroupedFriendKeys();
@@ -735,7 +735,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TickTimeLimitOffers", {}},      {"UpdateModules", {}},
         {"UpdateWorldBossCountdowns", {}}, {"StepQuestResetPeriods", {}},
         {"RobotIsDirty", {}},             {"DrawModules", {}},
-        {"FriendStatusPending", {}},      {"GetOnlineFriendKeys", {}},
+        {"SendPendingFriendRefresh", {}},      {"GetOnlineFriendKeys", {}},
         {"GetOfflineFriendKeys", {}},     {"GetUngroupedFriendKeys", {}},
         {"GetFriendGroupNames", {}},      {"GetFriendGroupMembers", {"Guild"}},
         {"GetNameListPage", {"1"}},       {"ResetNameListPages", {}},
@@ -789,7 +789,7 @@ TEST(StageSeams, NullImplementationsGiveTheNeutralAnswers) {
     NullSocialRecords s;
     EXPECT_FALSE(p.ItemLockConfirmAnswer(1, 80010)) << "the item-lock mode takes no box answer";
     EXPECT_FALSE(p.RobotSave());
-    EXPECT_FALSE(s.FriendStatusPending());
+    EXPECT_FALSE(s.SendPendingFriendRefresh());
     EXPECT_FALSE(s.SaveStallList(1, "x")) << "nothing saved";
     {
         StageHarness h;

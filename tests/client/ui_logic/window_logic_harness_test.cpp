@@ -139,9 +139,9 @@ bag_items = {}
     // The feature records of the proc are the recording ones.
     stage_test::SeamCalls().clear();
     h.stage().progression().ItemLockCheckTimeout();
-    h.stage().social().FriendStatusPending();
+    h.stage().social().SendPendingFriendRefresh();
     EXPECT_EQ(stage_test::SeamCalls(),
-              (std::vector<stage_test::SeamCall>{{"ItemLockCheckTimeout", {}}, {"FriendStatusPending", {}}}));
+              (std::vector<stage_test::SeamCall>{{"ItemLockCheckTimeout", {}}, {"SendPendingFriendRefresh", {}}}));
 
     // The wall clock in a time zone: 2026-01-01 00:30 UTC is 08:30 in Taipei (UTC+8, no summer
     // time) and 19:30 of the day before in New York (UTC-5 in winter).

@@ -4,11 +4,13 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/social/friends/friend_list.h"
 #include "engine/charset/charset.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -244,6 +246,48 @@ TEST(BlackList, PagesAndSetIndices) {
     EXPECT_FALSE(names.Contains(CBlackList::kBlocked, nullptr));
     EXPECT_TRUE(names.Remove(CBlackList::kBlocked, "100"));
     EXPECT_FALSE(names.Remove(CBlackList::kBlocked, "100"));
+}
+
+}  // namespace
+
+namespace {
+
+// Random additions and removals on both sets, with names of bytes above 0x7F among them (they
+// sort after the ASCII letters), against the separate Python model: each answer and both whole
+// sets at the end.
+TEST(BlackList, RandomAddsAndRemovesAgreeWithAPythonModel) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    std::mt19937 random(77);
+    const char alphabet[] = {'a', 'b', 'c', 'Z', '\xA4', '\xE1'};
+    CBlackList names;
+    std::string script, answers;
+    for (int step = 0; step < 4000; ++step) {
+        std::string name;
+        const size_t length = 1 + random() % 3;
+        for (size_t i = 0; i < length; ++i) name += alphabet[random() % sizeof alphabet];
+        const int set = int(random() % 2);
+        // Three adds for each removal, so that set 0 passes 100 names and keeps dropping.
+        const bool add = random() % 4 != 0;
+        script += std::string(add ? "add " : "remove ") + std::to_string(set) + " " + testing_support::Hex(name) + "\n";
+        answers += (add ? names.Add(set, name.c_str()) : names.Remove(set, name.c_str())) ? '1' : '0';
+    }
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool(
+                  {"python3", testing_support::SourceDir() + "/tests/client/social/friends/name_sets_model.py"}, &out,
+                  script),
+              0);
+    std::istringstream lines(out);
+    std::string expectedAnswers;
+    ASSERT_TRUE(std::getline(lines, expectedAnswers));
+    EXPECT_EQ(answers, expectedAnswers);
+    for (int set : {CBlackList::kPartners, CBlackList::kBlocked}) {
+        SCOPED_TRACE(set);
+        std::string expected, ours;
+        ASSERT_TRUE(std::getline(lines, expected));
+        for (const std::string& name : names.GetAll(set)) ours += (ours.empty() ? "" : " ") + testing_support::Hex(name);
+        EXPECT_EQ(ours, expected);
+    }
+    EXPECT_EQ(names.GetAll(CBlackList::kPartners).size(), 100u) << "the run fills set 0";
 }
 
 }  // namespace
