@@ -5,10 +5,13 @@
 #include <iterator>
 #include <vector>
 
+#include "client/app/gameWnd.h"
+#include "client/app/procs/pad_control.h"
 #include "client/stage/net/world_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/ui_host.h"
+#include "client/ui/wnd/wnd_focus.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/stage/net/request_index.h"
 #include "client/world/chars/char_object.h"
@@ -128,6 +131,67 @@ constexpr uint32_t kWaitingRevival = 0x8000000;
 // The pet window's detail control.
 constexpr int kPetDetailControl = 936;
 
+// The game pad's commands, in the order they are tested: only the first binding pressed acts in
+// a tick. Key rows run a command-key action; the others are the pad's own.
+enum class PadAction : uint8_t {
+    Cancel,
+    ChatFocus,
+    CycleEnemy,
+    CycleParty,
+    CycleObject,
+    CycleFriend,
+    Key,
+    QuickItem,
+    CursorStep,
+    CursorCommand,
+    Screenshot,
+    Nothing,
+    Close,
+    QuickCommand,
+};
+struct PadRow {
+    int binding;
+    PadAction action;
+    int value;  // the direction, the step, the command-key action or the quick command's index
+};
+constexpr PadRow kPadRows[] = {
+    {0, PadAction::Cancel, 0},
+    {1, PadAction::ChatFocus, 0},
+    {4, PadAction::CycleEnemy, -1},
+    {5, PadAction::CycleEnemy, 1},
+    {6, PadAction::CycleParty, -1},
+    {7, PadAction::CycleParty, 1},
+    {16, PadAction::CycleObject, -1},
+    {17, PadAction::CycleObject, 1},
+    {18, PadAction::CycleFriend, -1},
+    {19, PadAction::CycleFriend, 1},
+    {2, PadAction::Key, int(KeyAction::SitOrStand)},
+    {20, PadAction::Key, int(KeyAction::QuickPageNext)},
+    {21, PadAction::QuickItem, 0},
+    {22, PadAction::Key, int(KeyAction::PetNextBehaviour)},
+    {25, PadAction::CursorStep, 1},
+    {26, PadAction::CursorStep, -1},
+    {27, PadAction::CursorCommand, 0},
+    {23, PadAction::Screenshot, 0},
+    {24, PadAction::Nothing, 0},
+    {29, PadAction::Close, 0},
+    {8, PadAction::QuickCommand, 0},
+    {9, PadAction::QuickCommand, 1},
+    {10, PadAction::QuickCommand, 2},
+    {11, PadAction::QuickCommand, 3},
+    {12, PadAction::QuickCommand, 4},
+    {13, PadAction::QuickCommand, 5},
+    {14, PadAction::QuickCommand, 6},
+    {15, PadAction::QuickCommand, 7},
+};
+// The quick-slot cursor's range and the marks of WND_QUICK_COMMAND (controls 211 to 222, the
+// mark picture 211 on the one under the cursor).
+constexpr int kQuickSlotCursorSlots = 12;
+constexpr int kQuickSlotMarkFirst = 211, kQuickSlotMarkIcon = 211;
+// The item type the pad's quick-item binding looks for in the bag when the remembered item is
+// gone.
+constexpr int kPadQuickItemType = 23;
+
 bool EqualsNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
@@ -152,6 +216,15 @@ bool GameWindowKeys::QuickPressed(int slot) {
     if (quickDevice_ < 0)
         if (UiHost* host = GetUiHost()) quickDevice_ = host->QuickSlotKeyDevice();
     return quickDevice_ >= 0 && InputIsPressed(quickDevice_, slot);
+}
+
+bool GameWindowKeys::PadDown(int binding) {
+    const CPadControl* pad = GetPadControl();
+    return pad && pad->IsBindingDown(binding);
+}
+bool GameWindowKeys::PadStick(float* angle) {
+    CPadControl* pad = GetPadControl();
+    return pad && pad->GetStickAngle(angle);
 }
 
 void CStageProc::UpdateCommandKeys(bool clicksAllowed) {
@@ -289,6 +362,78 @@ void CStageProc::UseQuickCommand(int index, int page, bool fromQuickKey) {
         case kQuickMagic: CastMagic(int(entry.first & 0xFFFF), fromQuickKey); break;
         default: break;
     }
+}
+
+void CStageProc::OnPadCommand() {
+    GameWindowKeys keys;
+    RunPadCommand(keys);
+}
+
+void CStageProc::RunPadCommand(CommandKeyInput& keys) {
+    const PadRow* row = nullptr;
+    for (const PadRow& r : kPadRows)
+        if (keys.PadDown(r.binding)) {
+            row = &r;
+            break;
+        }
+    if (!row) return;
+    switch (row->action) {
+        case PadAction::Cancel: OnCancelKey(true); break;
+        case PadAction::ChatFocus: {
+            const WndHandle chat = GetLua().CallHandleResult("GetChatInputWindow");
+            if (wndManager_ && chat && wndManager_->GetWnd(chat)) wndManager_->focusHandle = chat;
+            break;
+        }
+        case PadAction::CycleEnemy: CycleEnemyTarget(row->value); break;
+        case PadAction::CycleParty: CyclePartyTarget(row->value); break;
+        case PadAction::CycleObject: CycleObjectTarget(row->value); break;
+        case PadAction::CycleFriend: CycleFriendTarget(row->value); break;
+        case PadAction::Key: RunCommandKeyAction(row->value, 0); break;
+        case PadAction::QuickItem: {
+            if (UseItemBySerial(uint32_t(lastQuickItemSerial), uint32_t(lastQuickItemSerial >> 32))) break;
+            for (int slot = ItemSlot::kCarryFirst; slot <= ItemSlot::kBagLast; ++slot) {
+                const CItem* item = ownItems.GetAt(slot);
+                if (!item || item->ItemType() != kPadQuickItemType) continue;
+                lastQuickItemSerial = item->header.serial;
+                UseItemBySerial(uint32_t(lastQuickItemSerial), uint32_t(lastQuickItemSerial >> 32));
+                break;
+            }
+            break;
+        }
+        case PadAction::CursorStep:
+            quickSlotCursor = ((quickSlotCursor + row->value) % kQuickSlotCursorSlots + kQuickSlotCursorSlots) %
+                              kQuickSlotCursorSlots;
+            DrawQuickSlotMarks();
+            break;
+        case PadAction::CursorCommand:
+            if (!clickConsumed) UseQuickCommand(quickSlotCursor, -1, true);
+            break;
+        case PadAction::Screenshot:
+            if (CGameWnd* game = GetGameWnd()) game->SaveScreenshot();
+            break;
+        case PadAction::Nothing: break;
+        case PadAction::Close: {
+            // A window that takes the focus by itself gives it up first.
+            if (wndManager_)
+                if (const CWndBase* focus = wndManager_->GetWnd(wndManager_->focusHandle);
+                    focus && IsFocusTargetId(focus->definitionId))
+                    wndManager_->focusHandle = 0;
+            if (cursorMode != 0) cursorMode = 0;
+            else if (wndManager_ && wndManager_->drag.data) wndManager_->CancelDrag();
+            else CloseTopWindow(true);
+            break;
+        }
+        case PadAction::QuickCommand: UseQuickCommand(row->value, -1, true); break;
+    }
+}
+
+void CStageProc::DrawQuickSlotMarks() {
+    if (!wndManager_) return;
+    const CWndBase* quick = wndManager_->GetWnd(GetLua().GetGlobalNumber("WND_QUICK_COMMAND"));
+    if (!quick) return;
+    for (int k = 0; k < kQuickSlotCursorSlots; ++k)
+        if (CWndBase* mark = wndManager_->FindChild(quick->handle, kQuickSlotMarkFirst + k))
+            mark->SetIcon(k == quickSlotCursor ? kQuickSlotMarkIcon : 0, nullptr);
 }
 
 bool CStageProc::StepTarget() {

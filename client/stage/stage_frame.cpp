@@ -103,9 +103,13 @@ const P::InGameStep kInGameSteps[] = {
      [](P& p) {
          if (p.autoSortRequested && !p.autoSortRunning && P::IsAutoSortReady()) P::ResetAutoSort();
      }},
+    // With the pad's window control, its commands and the stick's walk (both answer nothing
+    // without a pad device).
     {7, "pad",
      [](P& p) {
          if (CPadControl* pad = GetPadControl()) pad->Update(p.cursorMode);
+         p.OnPadCommand();
+         p.UpdatePadMovement();
      }},
     {8, "deferred refresh", [](P& p) { p.RunDeferredRefresh(); }},
     {9, "windows", [](P& p) { p.hoveredWnd = p.wndManager_ ? p.wndManager_->ProcessInput() : 0; }},

@@ -71,8 +71,11 @@ public:
     virtual bool Down(int binding) = 0;
     virtual bool Pressed(int binding) = 0;
     virtual bool CancelPressed() = 0;
-    // A binding of the game pad held (the game window has no pad device of its own yet).
+    // A binding of the game pad pressed this tick (the pad control's IsBindingDown).
     virtual bool PadDown(int binding) { return (void)binding, false; }
+    // A new stick angle of the game pad (degrees, -360 once when the stick comes to rest); false
+    // while there is nothing new to report.
+    virtual bool PadStick(float* angle) { return (void)angle, false; }
     // A quick-slot binding (the second binding set) pressed this tick.
     virtual bool QuickPressed(int slot) { return (void)slot, false; }
 };
@@ -85,6 +88,8 @@ public:
     bool Pressed(int slot) override;
     bool CancelPressed() override;
     bool QuickPressed(int slot) override;
+    bool PadDown(int binding) override;
+    bool PadStick(float* angle) override;
 
 private:
     int device_ = -1, quickDevice_ = -1;
@@ -259,6 +264,29 @@ public:
     // none is remembered) becomes the target; false when none is found.
     bool StepTarget();
     ObjectHandle steppedTarget = 0;
+    // Game-pad play, once per in-game tick: the first pad binding pressed acts (the table in
+    // stage_command_keys.cpp), then the stick walks the own character and binding 3 acts on the
+    // current target (input/pad_play.cpp). The Run forms read a given input.
+    void OnPadCommand();
+    void RunPadCommand(CommandKeyInput& keys);
+    void UpdatePadMovement();
+    void RunPadMovement(CommandKeyInput& keys);
+    // Makes the next (direction 1) or previous (-1) object on screen, by x position, that passes
+    // the filter the current target, wrapping around, and remembers it in `remembered`; the
+    // candidates are every object with a server id unless a set is given.
+    void CycleTarget(int direction, ObjectHandle& remembered, bool (*filter)(CSprite*, CSprite*),
+                     std::span<const ObjectHandle> candidates = {});
+    void CycleEnemyTarget(int direction);
+    void CycleObjectTarget(int direction);
+    void CyclePartyTarget(int direction);
+    void CycleFriendTarget(int direction);
+    // The remembered target of each cycling kind: enemies, NPCs and objects, party, friends.
+    std::array<ObjectHandle, 4> padTargets{};
+    // The pad's quick-slot cursor (0 to 11) and the marks of WND_QUICK_COMMAND that show it.
+    int quickSlotCursor = 0;
+    void DrawQuickSlotMarks();
+    // The serial of the item the pad's quick-item binding used last.
+    uint64_t lastQuickItemSerial = 0;
     struct InGameStep {
         int number;
         const char* name;

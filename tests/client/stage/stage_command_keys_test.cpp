@@ -141,16 +141,7 @@ constexpr char kKeyRecorder[] =
     "function OnOpenOrCloseRobot(v) CALLS = CALLS .. 'R' .. tostring(v) .. ' ' end "
     "function ShowDeadOptionWindow(v) CALLS = CALLS .. 'D' .. v .. ' ' end";
 
-std::string TakeCalls() {
-    lua_State* L = GetLua().state();
-    lua_getfield(L, LUA_GLOBALSINDEX, "CALLS");
-    const char* text = lua_tostring(L, -1);
-    std::string out = text ? text : "";
-    lua_pop(L, 1);
-    lua_pushstring(L, "");
-    lua_setfield(L, LUA_GLOBALSINDEX, "CALLS");
-    return out;
-}
+std::string TakeCalls() { return stage_test::TakeLuaText("CALLS"); }
 
 }  // namespace command_keys_test
 

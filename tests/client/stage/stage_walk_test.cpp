@@ -244,4 +244,88 @@ TEST_F(StageWalk, NoPathStopsWithTwo) {
     EXPECT_FALSE(proc().walking.active);
 }
 
+// The pad's stick as the stage reads it: one angle reported (or none), binding 3 held or not.
+class StickInput : public CommandKeyInput {
+public:
+    bool Down(int) override { return false; }
+    bool Pressed(int) override { return false; }
+    bool CancelPressed() override { return false; }
+    bool PadDown(int binding) override { return binding == 3 && actHeld; }
+    bool PadStick(float* angle) override {
+        if (!reported) return false;
+        *angle = value;
+        return true;
+    }
+    bool reported = true, actHeld = false;
+    float value = 0;
+};
+
+// The stick walks the own character 192 pixels where it points (0 degrees right, 90 up; map y
+// grows upwards), or as far as the last free cell before a wall or the map's edge, and not at all
+// when that cell is its own; a stick come to rest stops the walk. The own character stands in the
+// centre of cell (2, 2), pixel (80, 80); column 12 is a wall.
+TEST_F(StageWalk, TheStickWalksTheCharacterWhereItPointsAndStopsBeforeAWall) {
+    for (int row = 0; row < 15; ++row) proc().stage->SetCellFlags(12, row, 1, 0);
+    struct Case {
+        const char* what;
+        int fromColumn, fromRow;
+        float angle;
+        bool walks;
+        int toX, toY;  // map pixels of the walk's end
+    };
+    const Case cases[] = {
+        {"right", 2, 2, 0.0f, true, 80 + 192, 80},
+        {"up", 2, 2, 90.0f, true, 80, 80 + 192},
+        {"up and right", 2, 2, 45.0f, true, 80 + 136, 80 + 136},
+        {"left to the map's edge: the centre of column 0", 2, 2, 180.0f, true, 16, 80},
+        {"right into the wall: the centre of column 11", 8, 5, 0.0f, true, 11 * kCell + 16, 5 * kCell + 16},
+        {"right beside the wall: no free cell ahead", 11, 5, 0.0f, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        proc().SetObjectCell(own, c.fromColumn, c.fromRow, true);
+        auto* player = dynamic_cast<CPlayerObject*>(own);
+        ASSERT_NE(player, nullptr);
+        player->StopMove(true);
+        player->ClearWaypoints();
+        proc().cursorMode = 4;
+        StickInput stick;
+        stick.value = c.angle;
+        proc().RunPadMovement(stick);
+        if (!c.walks) {
+            EXPECT_TRUE(player->waypoints.empty());
+            continue;
+        }
+        EXPECT_EQ(proc().cursorMode, 0) << "the walk clears the cursor mode";
+        ASSERT_FALSE(player->waypoints.empty());
+        EXPECT_EQ(player->waypoints.back().x, c.toX);
+        EXPECT_EQ(player->waypoints.back().y, c.toY);
+        EXPECT_EQ(proc().walkTargetMarker, 0u) << "the pad's walk shows no marker";
+    }
+    // The walk to the wall's edge goes on until the character stands in column 11.
+    ASSERT_TRUE(ts::WaitUntil([&] {
+        sprites.UpdateAll();
+        return (own->x >> 16) / kCell == 11 && (own->y >> 16) / kCell == 5;
+    }));
+    // Walking again, then the stick at rest: the character stops where it is.
+    proc().SetObjectCell(own, 2, 2, true);
+    StickInput stick;
+    proc().RunPadMovement(stick);
+    sprites.UpdateAll();
+    ASSERT_NE(own->AsCharObject()->moveSpeed, 0);
+    stick.value = -360.0f;
+    proc().RunPadMovement(stick);
+    EXPECT_EQ(own->AsCharObject()->moveSpeed, 0);
+    // No report from the stick, or a dead character: nothing moves.
+    stick.reported = false;
+    proc().RunPadMovement(stick);
+    EXPECT_EQ(own->AsCharObject()->moveSpeed, 0);
+    stick.reported = true;
+    stick.value = 0.0f;
+    own->AsCharObject()->specialPose = 7;
+    proc().RunPadMovement(stick);
+    sprites.UpdateAll();
+    EXPECT_EQ(own->AsCharObject()->moveSpeed, 0);
+}
+
 }  // namespace stage_walk_test

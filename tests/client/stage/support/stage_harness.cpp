@@ -14,8 +14,13 @@
 #include "client/app/shell_links.h"
 #include "client/stage/net/game_connection.h"
 #include "client/stage/net/request_writer.h"
+#include "client/ui/lua/lua_obj.h"
 #include "engine/util/client_utils.h"
 #include "platform/net/net.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace stage_test {
 
@@ -126,6 +131,17 @@ std::vector<HandlerCall>& Calls() {
 void RecordingHandler(CStageProc&, StageMessage message) {
     MsgReader reader(message);
     Calls().push_back({reader.u16(0, "id"), message.size()});
+}
+
+std::string TakeLuaText(const char* name) {
+    lua_State* L = GetLua().state();
+    lua_getfield(L, LUA_GLOBALSINDEX, name);
+    const char* text = lua_tostring(L, -1);
+    std::string out = text ? text : "";
+    lua_pop(L, 1);
+    lua_pushstring(L, "");
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    return out;
 }
 
 std::vector<TraceEvent> TracesSince(uint32_t from) {

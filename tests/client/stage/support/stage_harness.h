@@ -91,6 +91,10 @@ struct TraceEvent {
 };
 std::vector<TraceEvent> TracesSince(uint32_t from);
 
+// The text of the Lua global `name` (the recording Lua functions append their calls to one), set
+// back to "" as it is taken; "" when it holds no text.
+std::string TakeLuaText(const char* name);
+
 // ---- Recording seams: the window side and the two feature record sets ----
 
 // The recorded calls and the answers of the recording doubles (tests/support/seam_recording.h).
