@@ -11,6 +11,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/shop_tables.h"
 #include "client/progression/roulette/roulette_log.h"
+#include "client/ui_logic/text/drop_list_text.h"
 #include "client/stage/net/world_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/event_quest_lists.h"
@@ -24,12 +25,15 @@
 #include "engine/core/file_api.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/time_format.h"
 
 namespace {
 
 constexpr const char* kRouletteWindow = "WND_ROULETTE";
 constexpr const char* kRouletteLogWindow = "WND_ROULETTE_LOG";
 constexpr int kTextError = 3779, kTextCountdown = 3778, kTextNoCountdown = 3790;
+// The log tooltip's labels (time, prize, cost) and a free spin's cost.
+constexpr int kTextLogTime = 3785, kTextLogPrize = 3786, kTextLogCost = 3787, kTextFreeSpin = 3784;
 constexpr uint32_t kStackableItem = 0x10000000u;
 constexpr uint32_t kDataReportBit = 0x80000000u;
 
@@ -339,4 +343,29 @@ void CRoulette::AddLogRow(const RouletteLogRow& row) {
     const int last = list->GetItemCount() - 1;
     list->SetItemData(last, new RouletteLogRow(row));
     list->EnsureVisible(last);
+}
+
+void CRoulette::ShowLogTooltip(int row) const {
+    auto* list = dynamic_cast<CWndRouletteLogList*>(ControlOfGlobalWindow(kRouletteLogWindow, kLogList));
+    if (!list) return;
+    list->SetTooltipText("");
+    const auto* r = row >= 0 ? static_cast<const RouletteLogRow*>(list->GetItemData(row)) : nullptr;
+    if (!r) return;
+    const auto label = [&](int text) { list->AddTooltipLine(FormatCheckedString("%s:", MsgStringF(text)).c_str()); };
+    const auto item = [&](int32_t id, int32_t count) {
+        list->AddTooltipLine(FormatCheckedString("%s * %d", DropItemName(id), count).c_str());
+    };
+    char when[64];
+    FormatDateTime(int64_t(uint32_t(r->time)), when, sizeof when);  // the server's unsigned seconds
+    label(kTextLogTime);
+    list->AddTooltipLine(when);
+    list->AddTooltipLine(" ");
+    label(kTextLogPrize);
+    if (r->prizeId > 0) item(r->prizeId, r->prizeCount);
+    list->AddTooltipLine(" ");
+    label(kTextLogCost);
+    if (r->tokenId < 1)
+        list->AddTooltipLine(MsgStringF(kTextFreeSpin).c_str());
+    else
+        item(r->tokenId, r->tokenCount);
 }

@@ -73,6 +73,9 @@ public:
     void LoadLog();
     void SaveLog(const RouletteLogEntry& entry);
     void AddLogRow(const RouletteLogRow& row);
+    // game.roulettelogtooltip: the log list's tooltip for a row (cleared first; nothing more for
+    // a row below 0 or past the list): its date, its prize and what the spin cost.
+    void ShowLogTooltip(int row) const;
     void ShowCountdown(int32_t seconds);
     void SetStartButtonType(uint8_t type);
     // "save/Roulette" exists afterwards.

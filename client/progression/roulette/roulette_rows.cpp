@@ -21,9 +21,15 @@ void RouletteStartRow(LuaInt type) {
     if (CRoulette* roulette = StageRoulette()) roulette->Start(type);
 }
 
+// game.roulettelogtooltip(row, column): the column makes no difference.
+void RouletteLogTooltipRow(LuaInt row, LuaInt) {
+    if (CRoulette* roulette = StageRoulette()) roulette->ShowLogTooltip(row);
+}
+
 }  // namespace
 
 void RegisterRouletteRows() {
     RegisterRowFunction("rouletteclose", LuaFn<&RouletteCloseRow>);
     RegisterRowFunction("roulettestart", LuaFn<&RouletteStartRow>);
+    RegisterRowFunction("roulettelogtooltip", LuaFn<&RouletteLogTooltipRow>);
 }

@@ -157,6 +157,8 @@ public:
         roulette.QueueLog({id, resultTime, item, count, tokenItem, tokenCount});
     }
     void RouletteRefreshStartButton() override { roulette.RefreshStartButton(); }
+    bool RouletteIsSpinning() override { return roulette.IsSpinning(); }
+    int RoulettePrizeDropId() override { return roulette.GetPrizeDropId(); }
 
     CStageProc& proc() { return proc_; }
     // The module of a kind as its class; null without it (or when it is of another class).

@@ -29,15 +29,9 @@ std::vector<DropEntry> EntriesOf(const DropDefine& drop) {
     return entries;
 }
 
-std::string ItemName(int id) {
-    const ItemDefine* item = datas::GetItemData(id);
-    if (!item) return {};
-    return std::string(item->prefix ? item->prefix : "") + (item->name ? item->name : "");
-}
-
 // The name padded or cut to exactly w display columns.
 std::string NameColumn(int id, int width) {
-    std::string name = ItemName(id);
+    std::string name = DropItemName(id);
     StrTruncateWidth(name.data(), width);
     name.resize(std::char_traits<char>::length(name.c_str()));
     name.append(size_t(std::max(0, width - StrDisplayWidth(name.c_str()))), ' ');
@@ -70,13 +64,19 @@ std::string WithLines(std::string text, const std::vector<DropEntry>& entries, i
 
 }  // namespace
 
+std::string DropItemName(int itemId) {
+    const ItemDefine* item = datas::GetItemData(itemId);
+    if (!item) return {};
+    return std::string(item->prefix ? item->prefix : "") + (item->name ? item->name : "");
+}
+
 int MaxDropNameWidth(int dropId) {
     const DropDefine* drop = dropId > 0 ? datas::GetDropData(dropId) : nullptr;
     if (!drop) return -1;
     const std::vector<DropEntry> entries = EntriesOf(*drop);
     if (entries.empty()) return -1;
     int widest = 0;
-    for (const DropEntry& entry : entries) widest = std::max(widest, StrDisplayWidth(ItemName(entry.item).c_str()));
+    for (const DropEntry& entry : entries) widest = std::max(widest, StrDisplayWidth(DropItemName(entry.item).c_str()));
     return widest;
 }
 

@@ -6,6 +6,8 @@
 
 struct DropDefine;
 
+// An item record's name, both its parts; "" without the record.
+std::string DropItemName(int itemId);
 // The largest display width of the names of the drop's items; -1 when the drop has none.
 int MaxDropNameWidth(int dropId);
 // The drop's list: "" for drop id 0 or below or a missing record. The header: with the flag, ""

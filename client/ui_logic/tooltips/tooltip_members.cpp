@@ -60,8 +60,6 @@ void TipFuseResult(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember(
 void TipQuestListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuestListRow"); }
 void TipCollectionItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCollectionItem"); }
 void TipSlot691(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSlot691"); }
-void TipComposedText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipComposedText"); }
 void TipValueItemB(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItemB"); }
-void TipToggleText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipToggleText"); }
 void TipValueItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItem"); }
 void TipItem82050(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipItem82050"); }

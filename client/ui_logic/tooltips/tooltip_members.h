@@ -118,11 +118,11 @@ void TipQuestListRow(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 void TipCollectionItem(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnTooltip.
 void TipSlot691(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
-// OnTooltip.
+// OnTooltip: the open roulette's prize list (roulette_tips.cpp).
 void TipComposedText(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnTooltip: item by value.
 void TipValueItemB(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
-// OnTooltip.
+// OnTooltip: the roulette's start button, spinning or not (roulette_tips.cpp).
 void TipToggleText(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnTooltip: item by value.
 void TipValueItem(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);

@@ -23,6 +23,8 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_tooltip.h"
+#include "client/ui_logic/tooltips/tooltip_members.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
@@ -52,15 +54,21 @@ constexpr const char* kRecorded[] = {"DoRouletteClose",     "CreateRouletteWnd",
                                      "SetRouletteFreeInfo", "SetRouletteCountdown",   "ChangeRouletteGridSeat",
                                      "SetRouletteStartBtnType"};
 
+// The wheel with its prize buttons, its prize-list control 16903 and start button 16922, and the
+// log with its list; the last three show tooltip window 500.
 std::string Windows() {
-    std::string xml = R"(<window id="16900" class="1" style="1" range="0,0,500,400">)";
+    std::string xml = R"(<window id="500" class="10" style="0" range="0,0,10,10" fcolor="1" lines="1" words="0"/>)"
+                      R"(<window id="16900" class="1" style="1" range="0,0,500,400">)"
+                      R"(<child>16903</child><child>16922</child>)";
     for (int i = 0; i < 10; ++i) xml += "<child>" + std::to_string(16910 + i) + "</child>";
     xml += "</window>";
+    xml += R"(<window id="16903" class="1" style="1" range="0,300,60,20" tooltip="500"/>)"
+           R"(<window id="16922" class="1" style="1" range="100,300,60,20" tooltip="500"/>)";
     for (int i = 0; i < 10; ++i)
         xml += "<window id=\"" + std::to_string(16910 + i) +
                "\" class=\"0x105\" style=\"1\" range=\"0,0,40,40\" fcolor=\"1\" title=\"\"/>";
     xml += R"(<window id="16925" class="1" style="1" range="0,0,300,300"><child>16928</child></window>)"
-           R"(<window id="16928" class="0x50009" style="0x1000001" range="0,0,300,280" cols="1" rows="5"/>)";
+           R"(<window id="16928" class="0x50009" style="0x1000001" range="0,0,300,280" cols="1" rows="5" tooltip="500"/>)";
     return xml;
 }
 
@@ -187,6 +195,19 @@ protected:
     }
     CWndRouletteLogList* LogList() {
         return dynamic_cast<CWndRouletteLogList*>(f_.ui().Wnd().FindChild(log_->handle, CRoulette::kLogList));
+    }
+    // The lines of the first tooltip window of a control of the wheel or the log, opened first.
+    // An item record of the fixture's, to name.
+    ItemDefine& Item(int id) { return *const_cast<ItemDefine*>(datas::GetItemData(id)); }
+    CWndBase* Control(CWndBase* window, int id) { return f_.ui().Wnd().FindChild(window->handle, id); }
+    std::vector<std::string> TipLines(CWndBase* control) {
+        std::vector<std::string> out;
+        if (!control) return {"no control"};
+        if (!control->tooltipHandles[0]) control->OpenTooltip();
+        auto* tip = dynamic_cast<CWndTooltip*>(f_.ui().Wnd().GetWnd(control->tooltipHandles[0]));
+        if (!tip) return {"no tooltip"};
+        for (const MultiStaticLine& line : tip->lines) out.push_back(line.text);
+        return out;
     }
     // The log list's rows as "time:item*count".
     std::vector<std::string> LogRows() {
@@ -618,6 +639,113 @@ TEST_F(Roulette, KilledWriterKeepsEverySavedPrizeAndTheLogStaysShort) {
                                    "print(t == list(range(len(t))), len(t) >= 400)",
                                    {path});
     EXPECT_EQ(out, "ok wal\nTrue True\n");
+}
+
+TEST_F(Roulette, StartButtonAndPrizeListTooltipsFollowTheOpenRoulette) {
+    ASSERT_TRUE(f_.LoadStrings({{3791, "Spinning..."},
+                                {3792, "Spin the wheel"},
+                                {3765, "Prizes, %d a spin:"},
+                                {3779, "Roulette error %d"},
+                                {3778, "Next free %02d:%02d"},
+                                {3790, "No free spins"}}));
+    // Names of up to 31 columns; chances prob / (factor / 100).
+    const char* names[10] = {"Gem", "Herb", "Ore", "Feather", "Long Sword of the Northern Seas", "Bell",
+                             "Ore", "Lamp", "Scroll", "Coin"};
+    for (int i = 0; i < 10; ++i) Item(kSeatItem[i]).name = names[i];
+    std::string drop = "<drop id=\"7\" item_count=\"10\" num=\"1\" factor=\"20000\"";
+    for (int i = 0; i < 10; ++i)
+        drop += " item" + std::to_string(i + 1) + "=\"" + std::to_string(kSeatItem[i]) + "\" count" +
+                std::to_string(i + 1) + "=\"" + std::to_string(kSeatCount[i]) + "\" prob" + std::to_string(i + 1) +
+                "=\"" + std::to_string(100 * (i + 1) + 7) + "\"";
+    LoadData(RouletteXml(), drop + "/>");
+    CWndBase* prizes = Control(wnd_, 16903);
+    CWndBase* start = Control(wnd_, 16922);
+    ASSERT_EQ(TipLines(prizes), std::vector<std::string>{});
+    ASSERT_EQ(TipLines(start), std::vector<std::string>{});
+
+    // No roulette open: the prize list is empty; the button tells how to spin.
+    TipToggleText(f_.stage(), start, 0, 0);
+    EXPECT_EQ(TipLines(start), std::vector<std::string>{"Spin the wheel"});
+    TipComposedText(f_.stage(), prizes, 0, 0);
+    EXPECT_EQ(TipLines(prizes), std::vector<std::string>{});
+
+    OpenRoulette(600);
+    roulette().Start(1);
+    ASSERT_TRUE(roulette().IsSpinning());
+    TipToggleText(f_.stage(), start, 0, 0);
+    EXPECT_EQ(TipLines(start), std::vector<std::string>{"Spinning..."});
+    // The list as Python formats it: the widest name (31 columns) sets the name column and the
+    // wrap at 53 columns keeps every 49-column line whole.
+    std::string program = "names = [";
+    for (const char* n : names) program += std::string("\"") + n + "\",";
+    program += "]\ncounts = [";
+    for (int c : kSeatCount) program += std::to_string(c) + ",";
+    program += "]\nprint(\"Prizes, 1 a spin:\")\n"
+               "for i in range(10): print(\"%-31s  *  %d  %9.5f%%\" % (names[i], counts[i], (100 * (i + 1) + 7) / 200.0))";
+    std::vector<std::string> expected;
+    std::string out = Python(program, {});
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        expected.push_back(out.substr(at, end - at));
+    ASSERT_EQ(expected.size(), 11u) << out;
+    TipComposedText(f_.stage(), prizes, 0, 0);
+    EXPECT_EQ(TipLines(prizes), expected);
+    auto* tip = dynamic_cast<CWndTooltip*>(f_.ui().Wnd().GetWnd(prizes->tooltipHandles[0]));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->wrapFlag, 0) << "the wrap ends with the list";
+
+    // Closed again: the list clears and shows nothing.
+    ASSERT_TRUE(f_.Run("game.rouletteclose()"));
+    TipComposedText(f_.stage(), prizes, 0, 0);
+    EXPECT_EQ(TipLines(prizes), std::vector<std::string>{});
+}
+
+TEST_F(Roulette, LogTooltipShowsTheRowsDateItsPrizeAndItsCost) {
+    ASSERT_TRUE(f_.LoadStrings({{3785, "Time"}, {3786, "Prize"}, {3787, "Cost"}, {3784, "Free spin"},
+                                {3779, "Roulette error %d"}, {3778, "Next free %02d:%02d"}, {3790, "No free spins"}}));
+    Item(3106).name = "Bell";
+    ItemDefine& token = Item(kToken);
+    token.prefix = "Old ";
+    token.name = "Herb";
+    OpenRoulette(600);
+    const auto prize = [&](uint32_t time, int item, int count, int tokenItem, int tokenCount) {
+        Send(393, "{\"roulette_id\": 1, \"result_time\": " + std::to_string(time) + ", \"prize_item\": " +
+                      std::to_string(item) + ", \"prize_count\": " + std::to_string(count) + ", \"token_item\": " +
+                      std::to_string(tokenItem) + ", \"token_count\": " + std::to_string(tokenCount) + "}");
+    };
+    prize(1781524800, 3106, 1, kToken, 2);  // a paid spin
+    prize(3000000000u, 3106, 3, 0, 0);      // a free one, after 2038
+    prize(1781524900, 0, 0, kToken, 1);     // no prize item
+    Tick(1);
+    ASSERT_EQ(LogRows().size(), 3u);
+    // The dates as Python writes the local times.
+    std::vector<std::string> dates;
+    const std::string out = Python("import time\n"
+                                   "for t in (1781524800, 3000000000, 1781524900): print(time.strftime(\"%Y/%m/%d %H:%M:%S\", "
+                                   "time.localtime(t)))",
+                                   {});
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        dates.push_back(out.substr(at, end - at));
+    ASSERT_EQ(dates.size(), 3u) << out;
+    struct Case {
+        int row;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {0, {"Time:", dates[0], " ", "Prize:", "Bell * 1", " ", "Cost:", "Old Herb * 2"}},
+        {1, {"Time:", dates[1], " ", "Prize:", "Bell * 3", " ", "Cost:", "Free spin"}},
+        {2, {"Time:", dates[2], " ", "Prize:", " ", "Cost:", "Old Herb * 1"}},
+        {3, {}},
+        {-1, {}},
+    };
+    CWndBase* list = LogList();
+    ASSERT_EQ(TipLines(list), std::vector<std::string>{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        // Each call clears what the row before left.
+        ASSERT_TRUE(f_.Run("game.roulettelogtooltip(" + std::to_string(c.row) + ", 2)"));
+        EXPECT_EQ(TipLines(list), c.lines);
+    }
+    EXPECT_EQ(f_.Number("pcall(game.roulettelogtooltip, 1) and 1 or 0"), 0) << "both values are needed";
 }
 
 TEST_F(Roulette, DataChecksFailInOrderAndShowOnlyWithStateBit31) {
