@@ -52,10 +52,10 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # character (numbers fly up, hits sound, a miss shows) and hits the other player once; the own
 # character falls and gets up three seconds later (the chat command "fight" does it again).
 # Eight seconds after entering the server's words arrive: a system line, the banner text along
-# the top and a result line (the chat command "notice"; the notice box it also sends has no window
-# in the demo yet); twelve seconds after entering the Elder talks (the chat command "talk", or a
-# click on the Elder: his talk, two options and two rewards are kept, but the demo has no talk
-# window to show them yet). The chat window sits
+# the top, a result line and a notice box over the own character for half a minute (the chat
+# command "notice"); twelve seconds after entering the Elder talks (the chat command "talk", or a
+# click on the Elder): his talk window opens in the lower middle with his text, two options and
+# two reward buttons; an option or Close ends it. The chat window sits
 # in the bottom left corner: a click on its edit line, a typed line and Enter send it, and it
 # comes back into the chat and over the own character's head for a few seconds; every twenty
 # seconds the town's other player says a line there too (the chat command "chatter" makes him
