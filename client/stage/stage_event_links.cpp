@@ -3,6 +3,7 @@
 // containers by kind and the summoned pet's item.
 #include <limits>
 
+#include "client/app/settings/login_state.h"
 #include "client/data/strings/language.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/chars/char_object.h"
@@ -74,6 +75,8 @@ CItem* CStageProc::GetActivePetItem() {
 }
 
 int CStageProc::AreaLinks::LanguageIndex() { return GetLanguageIndex(); }
+
+int CStageProc::AreaLinks::OwnServerNumber() { return GetLoginState().serverId; }
 
 void CStageProc::AreaLinks::ReplaceLearnedSkill(int magicId) {
     // Wherever the player placed the older magic of the group: the quick commands, the

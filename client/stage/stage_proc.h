@@ -962,6 +962,7 @@ private:
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
         uint32_t NoticeValue() override { return proc_.noticeValue; }
         const char* OwnNameInWorld() override { return proc_.OwnCharacter() ? proc_.character_.Own().name : nullptr; }
+        int OwnServerNumber() override;
         // The notices area.
         uint8_t& SafeVerifySetFlag() override { return proc_.character_.Own().secondPasswordSet; }
         void SetTalkText(int key, const char* text) override { proc_.SetTalkText(key, text); }

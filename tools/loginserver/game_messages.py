@@ -167,12 +167,21 @@ SYSTEM_MAIL_ENTRY = [(0, 'u32', 'mail_id'), (4, 'u32', 'send_time'), (8, 'u32', 
                      (140, 'u32', 'flags'), (144, 'u16', 'attach_length')]
 # A friend of the friend list (message 39).
 FRIEND_ENTRY = [(0, 'u32', 'serial'), (4, 't33', 'name'), (37, 't33', 'group'), (70, 'i32', 'info_value')]
+# The conversations' common header, and a member entry: 40 bytes, then a tail of tail_length
+# bytes whose first five hold the member value (u32) and flag (u8).
+CONVERSATION_HEADER = [(2, 'u32', 'character_id'), (6, 'u16', 'status'), (8, 'u8', 'kind'), (9, 'u32', 'room_id')]
+MEMBER_ENTRY = [(0, 'u8', 'server_number'), (1, 't33', 'name'), (34, 'u32', 'character_id'), (38, 'u16', 'tail_length')]
+MEMBER_ENTRY_SIZE = 40
+MEMBER_ENTRY_AT_13 = [(13 + at, kind, 'member_id' if name == 'character_id' else name) for at, kind, name in MEMBER_ENTRY]
 
 # Each: name, fixed part layout, its length (the whole message when there is no tail; it ends with
 # the layout's last field, so bytes at the end that nothing reads are declared reserved), tail:
 #   ('text', )                        a zero-terminated text after the fixed part
 #   ('records', count field, layout, size)    count records of a fixed size
 #   ('names', count field)            count zero-terminated names packed one after another
+#   ('members', count field)          count member entries (MEMBER_ENTRY), each followed by its tail:
+#                                     "tail" as hex, else the u32 value and u8 flag; its
+#                                     tail_length is the tail's length unless given
 #   ('items', count field)            count {u8 leading byte, item record, extra data}
 #   ('extra', record field)           the extra data of the item record in the fixed part (as many
 #                                     bytes as its extra_length; given as "extra" of the record)
@@ -339,6 +348,19 @@ SERVER = {
                       (75, 'z1', 'reserved')], 76, ('text', 'text')),
     296: ('Shout', [(2, 'u32', 'sender_id'), (6, 'u8', 'kind'), (9, 't33', 'name'), (42, 'u32', 'value'),
                     (46, 'u16', 'flags')], 48, ('text', 'text')),
+    # Conversations: public rooms (kind 6), private conversations (kind 8) and notices (kind 14).
+    288: ('ChatRoomJoinResult', CONVERSATION_HEADER, 13, ('text', 'title')),
+    289: ('ChatRoomClosed', CONVERSATION_HEADER + [(13, 't33', 'name')], 46, None),
+    290: ('FriendSystemMessage', [(2, 'z4', 'reserved'), (6, 'u8', 'kind')], 7, None),
+    291: ('ChatRoomMembers', [(2, 'u32', 'value'), (6, 'u8', 'kind'), (7, 'u32', 'room_id'), (11, 'u16', 'count')], 13,
+          ('members', 'count')),
+    292: ('ChatRoomInfo', CONVERSATION_HEADER + MEMBER_ENTRY_AT_13, 53, ('counted', 'tail_length', 'tail', 'hex', None)),
+    293: ('ChatRoomMemberLeave', CONVERSATION_HEADER + MEMBER_ENTRY_AT_13, 53,
+          ('counted', 'tail_length', 'tail', 'hex', None)),
+    297: ('ChatRoomMaster', [(2, 'u32', 'master_id'), (6, 'z1', 'reserved'), (7, 'u32', 'room_id'), (11, 't32', 'master')],
+          43, None),
+    301: ('ChatRoomsClosed', [(2, 'u32', 'character_id')], 6, None),
+    313: ('ChatRoomNotice', [(2, 't33', 'name'), (35, 'u32', 'text_id')], 39, ('text', 'text')),
     # Mail (normal mail between players, system mail from the game).
     59: ('MailResult', [(2, 'z4', 'reserved'), (6, 'u16', 'result'), (8, 'z2', 'reserved2'), (10, 't33', 'name')], 43, None),
     60: ('MailList', [(2, 'z4', 'reserved'), (6, 'u32', 'count'), (10, 'u32', 'pending')], 14,
@@ -558,6 +580,8 @@ def layout_length(mid, obj):
         return n + tail[3] * len(obj.get('records', []))
     if tail[0] == 'names':
         return n + sum(len(_b(name)) + 1 for name in obj.get('names', []))
+    if tail[0] == 'members':
+        return n + sum(len(encode_member(m)) for m in obj.get('members', []))
     if tail[0] == 'items':
         return n + sum(int(_items_lead(tail)) + ITEM_SIZE + len(_extra(i)) for i in obj.get('items', []))
     if tail[0] == 'extra':
@@ -593,6 +617,17 @@ def _counted_tail(tail, obj):
 def _extra(item):
     extra = item.get('extra', '')
     return bytes.fromhex(extra) if isinstance(extra, str) else bytes(extra)
+
+
+def encode_member(member):
+    """A member entry: its 40 bytes, then its tail (hex "tail", else the value and flag)."""
+    tail = bytes.fromhex(member['tail']) if 'tail' in member else \
+        struct.pack('<IB', int(member.get('value', 0)) & 0xFFFFFFFF, int(member.get('flag', 0)) & 0xFF)
+    rec = dict(member)
+    rec.setdefault('tail_length', len(tail))
+    out = bytearray(MEMBER_ENTRY_SIZE)
+    pack_layout(out, 0, MEMBER_ENTRY, rec)
+    return bytes(out) + tail
 
 
 def encode_item(item, lead=True):
@@ -656,7 +691,7 @@ def encode_server(mid, obj):
     obj = dict(obj)
     if tail and tail[0] == 'module':
         obj.setdefault('size', 4 + layout_size(tail[1]))
-    if tail and tail[0] in ('records', 'items', 'changes', 'names'):
+    if tail and tail[0] in ('records', 'items', 'changes', 'names', 'members'):
         obj.setdefault(tail[1], len(obj.get(tail[0], [])))
     if tail and tail[0] == 'counted':
         obj.setdefault(tail[1], len(_counted_bytes(tail, obj)))
@@ -688,6 +723,8 @@ def encode_server(mid, obj):
                 data += bytes(r)
         elif tail[0] == 'names':
             data += b''.join(_b(name) + b'\0' for name in obj.get('names', []))
+        elif tail[0] == 'members':
+            data += b''.join(encode_member(m) for m in obj.get('members', []))
         elif tail[0] == 'items':
             data += b''.join(encode_item(i, _items_lead(tail)) for i in obj.get('items', []))
         elif tail[0] == 'extra':
@@ -759,6 +796,22 @@ def decode_server(data):
                 names.append(_s(data[at:z]))
                 at = z + 1
             out['names'] = names
+        elif tail[0] == 'members':
+            members = []
+            for _ in range(out[tail[1]]):
+                if at + MEMBER_ENTRY_SIZE > len(data):
+                    raise ValueError('message %d: member entry past the end' % mid)
+                member = unpack_layout(data, at, MEMBER_ENTRY)
+                n = member['tail_length']
+                if at + MEMBER_ENTRY_SIZE + n > len(data):
+                    raise ValueError('message %d: member tail past the end' % mid)
+                tail_bytes = data[at + MEMBER_ENTRY_SIZE:at + MEMBER_ENTRY_SIZE + n]
+                if n >= 5:
+                    member['value'], member['flag'] = struct.unpack_from('<IB', tail_bytes, 0)
+                member['tail'] = tail_bytes.hex()
+                members.append(member)
+                at += MEMBER_ENTRY_SIZE + n
+            out['members'] = members
         elif tail[0] == 'items':
             items = []
             lead = int(_items_lead(tail))
@@ -1039,6 +1092,24 @@ SAMPLES = {
     295: [{'status': 0, 'sender': 'Aster', 'receiver': 'Wren', 'flags': 0, 'text': 'a quiet word'},
           {'status': 1, 'sender': 'Aster', 'receiver': 'Nobody', 'flags': 0, 'text': 'a quiet word'}],
     296: [{'sender_id': 20001, 'kind': 2, 'name': 'Aster', 'value': 0, 'flags': 0, 'text': 'hear me'}],
+    288: [{'character_id': 20001, 'status': 0, 'kind': 6, 'room_id': 41, 'title': 'Tea house'},
+          {'character_id': 20001, 'status': 0, 'kind': 8, 'room_id': 42, 'title': 'ignored'}],
+    289: [{'character_id': 30001, 'status': 0, 'kind': 8, 'room_id': 42, 'name': 'Wren'}],
+    290: [{'kind': 6}],
+    291: [{'value': 0, 'kind': 8, 'room_id': 42, 'members': [
+              {'server_number': 1, 'name': 'Aster', 'character_id': 20001, 'value': 3, 'flag': 1},
+              {'server_number': 1, 'name': 'Wren', 'character_id': 30001, 'tail': '0400'}]},
+          {'value': 0, 'kind': 14, 'room_id': 0, 'members': [
+              {'server_number': 1, 'name': 'Wren', 'character_id': 30001, 'value': 0, 'flag': 0}]}],
+    292: [{'character_id': 20001, 'status': 0, 'kind': 8, 'room_id': 42, 'server_number': 1, 'name': 'Aster',
+           'member_id': 20001, 'tail': '0300000001'},
+          {'character_id': 30001, 'status': 0, 'kind': 6, 'room_id': 41, 'server_number': 1, 'name': 'Wren',
+           'member_id': 30001, 'tail': ''}],
+    293: [{'character_id': 30001, 'status': 0, 'kind': 8, 'room_id': 42, 'server_number': 1, 'name': 'Wren',
+           'member_id': 30001, 'tail': '0000000000'}],
+    297: [{'master_id': 30001, 'room_id': 41, 'master': 'Wren'}],
+    301: [{'character_id': 20001}],
+    313: [{'name': 'Tea house', 'text_id': 2100, 'text': 'opens at five'}],
     # Mail: a player's mail with an attachment (two items) and a system mail with a web address.
     59: [{'result': 0, 'name': 'Juna'}, {'result': 2, 'name': 'Ghost'}],
     60: [{'pending': 0, 'records': [

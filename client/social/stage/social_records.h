@@ -78,6 +78,22 @@ public:
     void RemoveFurnitureRecord(uint32_t key) override { placedFurniture.erase(key); }
     bool IsFurnitureEditing() override { return furnitureEditing; }
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
+    bool ChatTableHasRoom(uint32_t id) override { return chatRooms.HasRoom(id); }
+    void ChatTableAddRoom(uint32_t id) override { chatRooms.AddRoom(id); }
+    bool ChatTableAddMember(uint32_t id, uint32_t characterId, uint8_t flag, const char* name, uint32_t value) override {
+        return chatRooms.AddMember(id, characterId, flag, name, value);
+    }
+    bool ChatTableRemoveMember(uint32_t id, uint32_t characterId) override { return chatRooms.RemoveMember(id, characterId); }
+    void ChatTableRemoveMembers(uint32_t id) override { chatRooms.RemoveMembers(id); }
+    void ChatTableRemoveWnd(uint32_t id) override { chatRooms.RemoveWnd(id); }
+    bool ChatTableSetWnd(uint32_t id, uint32_t wnd) override { return chatRooms.SetWnd(id, wnd); }
+    std::vector<uint32_t> ChatTableRoomIds() override { return chatRooms.GetRoomIds(); }
+    void ChatTableClear() override { chatRooms.Clear(); }
+    void RoomDirectoryAdd(uint32_t id, const char* title, const char* master, int members, int capacity) override {
+        roomDirectory.AddRoom(id, title, master, members, capacity);
+    }
+    void RoomDirectorySetMaster(uint32_t id, const char* master) override { roomDirectory.SetMaster(id, master); }
+    void RoomDirectoryClear() override { roomDirectory.Clear(); }
     void OnTranslateResult(uint64_t taskId, const char* text, bool success) override {
         translate.OnResult(taskId, text, success);
     }

@@ -420,6 +420,14 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::CallWithWndHandler("CreateSafeVerifyWnd", 9);
     CStageProc::QueueChatRoomMessage("speak", "Mia", 30001, 2, 7, true, false);
     CStageProc::QueueNpcSpeech("roar", 40001);
+    CStageProc::OnOwnChatRoomOpened("Tea house");
+    CStageProc::CreateChatRoomWnd(41);
+    CStageProc::OpenChatRoomWnd(42, "Wren");
+    CStageProc::ShowConversationWnd(42);
+    CStageProc::CloseChatRoomWnd(42);
+    CStageProc::LayoutChatWnds();
+    CStageProc::ShowChatRoomMaster(41, "Wren", true);
+    CStageProc::DestroyChatRoomWnds();
     CStageProc::ShowRoundKillBoard(-1, 345, false);
     CStageProc::ShowScoreDigits(1, 42);
     CStageProc::ShowTeamScore(4, 99, 24430);
@@ -542,6 +550,14 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"CallWithWndHandler", {"CreateSafeVerifyWnd", "9"}},
         {"QueueChatRoomMessage", {"speak", "Mia", "30001", "2", "7", "true", "false"}},
         {"QueueNpcSpeech", {"roar", "40001"}},
+        {"OnOwnChatRoomOpened", {"Tea house"}},
+        {"CreateChatRoomWnd", {"41"}},
+        {"OpenChatRoomWnd", {"42", "Wren"}},
+        {"ShowConversationWnd", {"42"}},
+        {"CloseChatRoomWnd", {"42"}},
+        {"LayoutChatWnds", {}},
+        {"ShowChatRoomMaster", {"41", "Wren", "true"}},
+        {"DestroyChatRoomWnds", {}},
         {"ShowRoundKillBoard", {"-1", "345", "false"}},
         {"ShowScoreDigits", {"1", "42"}},
         {"ShowTeamScore", {"4", "99", "24430"}},
@@ -707,6 +723,20 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->OwnStallOpen();
         s->NameListContains(1, "Bob");
         s->AddToNameList(0, "Ann");
+        const uint8_t conversationMessage[] = {0x24, 0x01};
+        s->ChatRoomSideMessage(conversationMessage);
+        s->ChatTableHasRoom(42);
+        s->ChatTableAddRoom(42);
+        s->ChatTableAddMember(42, 30001, 1, "Wren", 3);
+        s->ChatTableRemoveMember(42, 30001);
+        s->ChatTableRemoveMembers(42);
+        s->ChatTableRemoveWnd(42);
+        s->ChatTableSetWnd(42, 8300);
+        s->ChatTableRoomIds();
+        s->ChatTableClear();
+        s->RoomDirectoryAdd(41, "Tea house", "Wren", 2, 50);
+        s->RoomDirectorySetMaster(41, "Juna");
+        s->RoomDirectoryClear();
         s->LoadStallList(3, "Wren");
         p->RobotStart();
         p->RobotDropMissingItems();
@@ -768,6 +798,12 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TradeSlotUsed", {"3"}}, {"TradeClear", {}},
         {"OwnStallOpen", {}},
         {"NameListContains", {"1", "Bob"}}, {"AddToNameList", {"0", "Ann"}},
+        {"ChatRoomSideMessage", {"value"}}, {"ChatTableHasRoom", {"42"}}, {"ChatTableAddRoom", {"42"}},
+        {"ChatTableAddMember", {"42", "30001", "1", "Wren", "3"}}, {"ChatTableRemoveMember", {"42", "30001"}},
+        {"ChatTableRemoveMembers", {"42"}}, {"ChatTableRemoveWnd", {"42"}}, {"ChatTableSetWnd", {"42", "8300"}},
+        {"ChatTableRoomIds", {}}, {"ChatTableClear", {}},
+        {"RoomDirectoryAdd", {"41", "Tea house", "Wren", "2", "50"}}, {"RoomDirectorySetMaster", {"41", "Juna"}},
+        {"RoomDirectoryClear", {}},
         {"LoadStallList", {"3", "Wren"}}, {"RobotStart", {}}, {"RobotDropMissingItems", {}},
         {"TimeLimitOffersCheckItems", {}}, {"StallSetupActive", {}}, {"StallListsItem", {"4294967298", "-5"}},
         {"CapsuleEnqueue", {"9"}}, {"CapsuleStart", {"66560"}}, {"CapsuleWaiting", {}},

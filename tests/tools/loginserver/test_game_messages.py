@@ -69,6 +69,7 @@ FIXED_LENGTHS = {
     342: 22,
     18: 11, 82: 8, 94: 14, 99: 8, 100: 42, 103: 2, 104: 10, 105: 6, 106: 6, 107: 2, 108: 2, 111: 2, 380: 8,
     381: 4, 382: 2,
+    288: 13, 289: 46, 290: 7, 291: 13, 292: 53, 293: 53, 297: 43, 301: 6, 313: 39,
 }
 
 
@@ -248,7 +249,7 @@ class ServerMessages(unittest.TestCase):
                     got = gm.decode_server(data)
                     self.assertEqual(subset(obj, got), [])
                     tail = gm.SERVER[mid][3]
-                    if tail and tail[0] in ('records', 'items', 'names'):
+                    if tail and tail[0] in ('records', 'items', 'names', 'members'):
                         self.assertGreaterEqual(len(got[tail[0] if tail[0] != 'records' else 'records']), 1)
                     if tail and tail[0] == 'text':
                         self.assertTrue(got[tail[1]])
