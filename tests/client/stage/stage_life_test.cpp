@@ -710,6 +710,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->RouletteSetFreeInfo(1, 0, 600);
         p->RouletteQueueLog(1, 4000000000u, 3101, 5, 3100, -2);
         p->RouletteRefreshStartButton();
+        p->RouletteIsSpinning();
+        p->RoulettePrizeDropId();
         p->TradeOfferContainsSerial(0x100000002ull);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
@@ -791,6 +793,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RouletteOpen", {"2147483649", "2", "-1"}}, {"RouletteResult", {"1", "-104", "3101", "5", "9"}},
         {"RouletteSetFreeInfo", {"1", "0", "600"}}, {"RouletteQueueLog", {"1", "4000000000", "3101", "5", "3100", "-2"}},
         {"RouletteRefreshStartButton", {}},
+        {"RouletteIsSpinning", {}}, {"RoulettePrizeDropId", {}},
         {"TradeOfferContainsSerial", {"4294967298"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"OnTranslateResult", {"4294967298", "hola", "true"}},
