@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "client/data/strings/msg_format.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/stage/attached_wnds.h"
 #include "client/stage/net/character_messages.h"
 #include "client/stage/net/combat_messages.h"
 #include "client/stage/net/message_table.h"
@@ -18,6 +20,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/chars/player_object.h"
+#include "client/world/items/item.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/sprite_manager.h"
@@ -44,7 +47,18 @@ constexpr int kTextKilledBy = 991, kTextDied = 336, kTextPetKilledBy = 992, kTex
 // Requests that close the bank and the repair window (generic commands 18 and 34) on a death.
 constexpr int kCommandCloseBank = 18, kCommandCloseRepair = 34;
 constexpr int kDeathMarkerObject = 69;
-constexpr int kWorkKind = 9, kSitWork = 4;
+constexpr int kWorkKind = 9, kSitWork = 4, kTitleKind = 10;
+// The NPCs dressed as players: 6270 fights by what it wears; both dim when they die (the tint
+// colour black, drawn half toward it).
+constexpr int kDressedNpcA = 6269, kDressedNpcB = 6270;
+constexpr uint32_t kHalfTintFlag = 0x20;
+// The display flag (second state word) of a caster whose skills clone its attack, and the magic
+// record effects of its states that choose the clone's variant (1, 2, 3).
+constexpr uint32_t kCloningDisplayFlag = 0x80;
+constexpr int kCloningVariants[] = {2005, 2015, 2025};
+// Hit markers last 300 ticks of 60 a second; the marker tables are pruned past this size.
+constexpr uint32_t kHitMarkMs = 300 * 1000 / 60;
+constexpr size_t kPruneMarksAt = 256;
 
 // Milliseconds of a server duration as ticks (60 a second).
 int Ticks(uint32_t ms) { return int(int64_t{ms} * 60 / 1000); }
@@ -65,6 +79,23 @@ constexpr CollideScripts kCollide[] = {{"Magic070_Collide", nullptr},
 // The program's own script name for a number: "cast005", "magic033", "effect032".
 std::string NumberedScript(const char* format, uint32_t number) { return FormatCheckedString(format, int(number)); }
 }  // namespace
+
+int AttackKindByWeapon(const CCharObject& character) {
+    const auto blade = [](int type) { return (type >= 9 && type <= 12) || type == 63; };
+    const CItem* second = character.GetItem(4);
+    if (second && blade(second->ItemType())) return 3;
+    const CItem* weapon = character.GetItem(3);
+    if (!weapon) return 1;
+    const int type = weapon->ItemType();
+    if (type == 13 || type == 14) return 2;
+    if (type == 15 || type == 16) return 4;
+    return 1;
+}
+
+bool IsAutoRepeatMagic(int magicId) {
+    const MagicDefine* m = datas::GetMagicData(magicId);
+    return m && (m->flag & 1u) && (m->flag & 2u) && m->repeat == 1;
+}
 
 int AttackSpeedLevel(int durationMs) {
     static constexpr std::array<int, 15> kSteps = {1000, 933, 866, 800, 733, 666, 600, 533,
@@ -169,8 +200,54 @@ bool CombatArea::CheckEffectInterval(int kind) {
 void CombatArea::Reset() {
     throttle_.Reset();
     flyNumbers_.clear();
+    hitMarks_.clear();
+    busy_.clear();
     deathX_ = deathY_ = -1;
     deathMarker_ = 0;
+}
+
+void CombatArea::MarkHit(const CSprite* object) {
+    if (!object) return;
+    const uint32_t now = ClockTickCount();
+    if (hitMarks_.size() >= kPruneMarksAt && !hitMarks_.count(object->handle))
+        std::erase_if(hitMarks_, [now](const auto& mark) { return int32_t(mark.second - now) <= 0; });
+    hitMarks_[object->handle] = now + kHitMarkMs;
+}
+
+bool CombatArea::IsHitMarked(ObjectHandle object) {
+    const auto it = hitMarks_.find(object);
+    if (it == hitMarks_.end()) return false;
+    // Unsigned differences: a clock wrapping past 2^32 keeps the marker's time right.
+    if (int32_t(it->second - ClockTickCount()) > 0) return true;
+    hitMarks_.erase(it);
+    return false;
+}
+
+void CombatArea::SetBusy(const CSprite& object, bool busy) {
+    if (!busy) {
+        busy_.erase(object.handle);
+        return;
+    }
+    CSpriteManager* sprites = context_.Sprites();
+    if (busy_.size() >= kPruneMarksAt && sprites)
+        std::erase_if(busy_, [sprites](ObjectHandle h) { return sprites->GetObject(h) == nullptr; });
+    busy_.insert(object.handle);
+}
+
+void CombatArea::PlayCloningAttack(CCharObject& caster, int magicId) {
+    const MagicDefine* magic = datas::GetMagicData(magicId);
+    if (!magic || !(magic->flag & 1u) || !(caster.stateWord2 & kCloningDisplayFlag)) return;
+    int variant = 0;
+    for (const auto& [state, end] : caster.stateMap) {
+        const MagicDefine* record = datas::GetMagicData(state);
+        const auto* found = record ? std::find(std::begin(kCloningVariants), std::end(kCloningVariants), record->effect)
+                                   : std::end(kCloningVariants);
+        if (found != std::end(kCloningVariants)) {
+            variant = int(found - std::begin(kCloningVariants)) + 1;
+            break;
+        }
+    }
+    ScriptStart(Owner(caster), "effect_CloningAttack", {int32_t(caster.handle), variant});
 }
 
 void CombatArea::CreateDeathMarker() {
@@ -209,11 +286,15 @@ void CombatArea::OnObjectAction(StageMessage message) {
         if (actor->IsKindOf(kHouseObjectKind)) return;
         CCharObject* ch = actor->AsCharObject();
         if (!ch) return;
+        int kind = m.kind;
+        // Players transformed or drawn as one shape have one attack motion.
+        const bool player = actor == own || actor->IsKindOf(kPlayerKind);
+        if (player && (ch->npcLook != 0 || !ch->dollLayers()) && kind >= 2 && kind <= 4) kind = 1;
         const int previous = ch->specialPose;
-        ch->specialPose = m.kind;
+        ch->specialPose = uint8_t(kind);
         ch->StopMove(false);
         const ObjectHandle otherHandle = other ? other->handle : 0;
-        switch (m.kind) {
+        switch (kind) {
         case 0:
             ch->ResetToIdle(false);
             if (previous == kDeadState) context_.RebuildCharLook(actor);
@@ -225,16 +306,21 @@ void CombatArea::OnObjectAction(StageMessage message) {
                     GetStageUi().CallWndFunction("CloseDeadWnd");
                     context_.PlayAreaMusic();
                 }
+            } else {
+                context_.DetachObjectWnd(kSlotStallTitle, actor->handle);
             }
             ch->FadeHeadText();
+            SetBusy(*actor, false);
             break;
         case 1:
         case 2:
         case 3:
         case 4:
-            ch->attackDelay = AttackSpeedLevel(m.kind == 3 ? m.duration / 2 : m.duration);
-            ch->PlayAttack(m.kind, otherHandle, Ticks(m.duration));
+            if (actor->IsKindOf(kPetKind) && ch->tableId == kDressedNpcB) kind = AttackKindByWeapon(*ch);
+            ch->attackDelay = AttackSpeedLevel(kind == 3 ? m.duration / 2 : m.duration);
+            ch->PlayAttack(kind, otherHandle, Ticks(m.duration));
             ch->targetHandle = otherHandle;
+            MarkHit(other);
             if (other && other == own) {
                 if (!context_.HasHoverWnd()) GetStageUi().UpdateNpcInfoWnd(actor->handle);
                 context_.RememberAttacker(actor->handle);
@@ -250,6 +336,7 @@ void CombatArea::OnObjectAction(StageMessage message) {
                 if (m.subKind == kSitWork) CreateDeathMarker();
             }
             break;
+        case kTitleKind: GetStageUi().AttachTitleWndToObject(actor->handle, m.subKind, ""); break;
         case 11: ch->ShowActionText(m.subKind); break;
         default: break;
         }
@@ -261,7 +348,8 @@ void CombatArea::OnDamage(StageMessage message) {
         CSprite* object = Find(m.serverId);
         if (!object) return;
         const bool forced = IsOwnSide(object);
-        const bool hidden = (object->spriteFlags & kHiddenNumbersFlag) != 0;
+        const CCharObject* hit = object->AsCharObject();
+        const bool hidden = hit && (hit->stateWord2 & kHiddenNumbersFlag) != 0;
         const int32_t amount = int32_t(std::min<uint32_t>(m.amount, INT32_MAX));
         switch (m.kind) {
         case 0:
@@ -333,15 +421,24 @@ void CombatArea::OnSkillCast(StageMessage message) {
         if (!(m.effect & 0x8000)) {
             ch->StopMove(false);
             ch->PlayCast(targetHandle, px, py, Ticks(m.castTime), m.pose);
+            SetBusy(*caster, true);
             if (show)
                 ScriptStart(Owner(*caster), NumberedScript("cast%03d", m.effect).c_str(),
                             {int32_t(caster->handle), int32_t(targetHandle), px, py, Ticks(m.castTime)});
             return;
         }
         if (m.pose == 1) ch->SetAction("Wait", 0, 1, 0);
-        if (show)
+        MarkHit(target);
+        SetBusy(*caster, false);
+        if (show) {
+            PlayCloningAttack(*ch, m.magicId);
             ScriptStart(Owner(*caster), NumberedScript("magic%03d", m.effect & 0x7FFFu).c_str(),
                         {int32_t(caster->handle), int32_t(targetHandle), px, py});
+        }
+        // A magic that repeats on its own strikes the target again when nothing else waits.
+        auto* player = caster == own ? dynamic_cast<CPlayerObject*>(caster) : nullptr;
+        if (player && target && IsAutoRepeatMagic(m.magicId) && player->current.kind == 0 && player->next.kind == 0)
+            player->SetAction(1, targetHandle, 0);
     });
 }
 
@@ -396,6 +493,10 @@ void CombatArea::OnCharacterDead(CSprite* character, bool stopped, CSprite* kill
     if (!ch) return;
     CSprite* own = context_.OwnCharacter();
     if (character->IsKindOf(kPlayerKind) || character == own) context_.RebuildCharLook(character);
+    if (character->IsKindOf(kPetKind) && (ch->tableId == kDressedNpcA || ch->tableId == kDressedNpcB)) {
+        character->tintColour = 0;
+        character->spriteFlags |= kHalfTintFlag;
+    }
     ch->PlayDead(true);
     ch->targetHandle = 0;
     auto* killerChar = killer ? killer->AsCharObject() : nullptr;

@@ -7,12 +7,14 @@
 #pragma once
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "client/stage/combat/effect_throttle.h"
 #include "client/stage/net/msg_reader.h"
 #include "client/world/objects/sprite.h"
 
+class CCharObject;
 class CSpriteManager;
 class CStage;
 class IProgressionRecords;
@@ -44,6 +46,8 @@ public:
         virtual uint32_t CurrentMapId() = 0;
         // The emote table (message 25's motion and voice).
         virtual IProgressionRecords& Progression() = 0;
+        // Closes the window attached to the object in a head slot.
+        virtual void DetachObjectWnd(int slot, ObjectHandle object) = 0;
     };
     explicit CombatArea(Context& context) : context_(context) {}
 
@@ -81,8 +85,19 @@ public:
     bool ShouldShowEffect(const CSprite* source, const CSprite* target, uint32_t key);
     // Kinds 1 and 2 at most once every 5 seconds of wall time; other kinds always.
     bool CheckEffectInterval(int kind);
-    // A map change: the throttle, the number table and the death marker's place start again.
+    // A map change: the throttle, the number table, the markers and the death marker's place
+    // start again.
     void Reset();
+
+    // The cloning caster's extra effect for a magic whose record has flag bit 0: the script
+    // "effect_CloningAttack" with the variant of the caster's first state whose magic record's
+    // effect is 2005, 2015 or 2025 (1, 2, 3; else 0). Needs the caster's display flag 0x80.
+    void PlayCloningAttack(CCharObject& caster, int magicId);
+    // An object hit by an attack or a skill is marked for 300 ticks (5 seconds of the engine
+    // clock); a caster is busy from the start of its cast until the skill takes effect or it is
+    // back to normal.
+    bool IsHitMarked(ObjectHandle object);
+    bool IsBusy(ObjectHandle object) const { return busy_.count(object) != 0; }
 
     CEffectThrottle& throttle() { return throttle_; }
     // The count of running script instances the throttle samples (the script VM's by default;
@@ -96,6 +111,8 @@ private:
     // The Lua option SkillEffect: 0 every effect, 1 the own character's, others none.
     bool SkillEffectAllows(const CSprite* caster);
     void PlayHitSound(const char* name, bool forced);
+    void MarkHit(const CSprite* object);
+    void SetBusy(const CSprite& object, bool busy);
 
     Context& context_;
     CEffectThrottle throttle_;
@@ -105,7 +122,17 @@ private:
     // Where the own character died (16.16 map position; -1 while it has not died on this map).
     int32_t deathX_ = -1, deathY_ = -1;
     ObjectHandle deathMarker_ = 0;
+    // Hit markers by object: the engine tick (milliseconds) each ends at. Busy objects.
+    std::unordered_map<ObjectHandle, uint32_t> hitMarks_;
+    std::unordered_set<ObjectHandle> busy_;
 };
 
 // The attack speed level (1 to 15) of an attack's duration in milliseconds.
 int AttackSpeedLevel(int durationMs);
+// The attack kind of a character dressed as a player by what it wears: 3 with a blade (item
+// types 9 to 12 and 63) in slot 4; 1 with slot 3 empty or holding a blade; 2 with a type 13 or
+// 14 there, 4 with a type 15 or 16; else 1.
+int AttackKindByWeapon(const CCharObject& character);
+// A magic that the own character casts again on its own: record flag bits 0 and 1 and the
+// repeat value 1.
+bool IsAutoRepeatMagic(int magicId);

@@ -14,6 +14,7 @@
 #include "client/ui_logic/items/bag_paging.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
 #include "client/world/objects/sprite.h"
 #include "engine/core/clock.h"
@@ -253,6 +254,22 @@ void StageWindowUi::CallWndFunction(const char* function) {
 }
 
 void StageWindowUi::ShowDeadOptionWindow(bool flag) { GetLua().CallWithInt("ShowDeadOptionWindow", flag ? 1 : 0); }
+
+void StageWindowUi::HideGatherWnd() {
+    constexpr int kGatherStoppedText = 346;
+    auto* own = dynamic_cast<CCharObject*>(GetMainPlayer());
+    if (!own || !WindowOfGlobal("WND_GATHERING")) return;
+    ShowSystemTextById(kGatherStoppedText);
+    GetLua().CallFunction("HideGatherWnd");
+    own->FadeHeadText();
+}
+
+void StageWindowUi::HideMakeWnd() {
+    auto* own = dynamic_cast<CCharObject*>(GetMainPlayer());
+    if (!own) return;
+    GetLua().CallFunction("HideMakeWnd");
+    own->FadeHeadText();
+}
 void StageWindowUi::CreateEquipPetAllCheck(int, int) { GetLua().CallFunction("CreateEquipPetAllCheck"); }
 void StageWindowUi::CreateEquipPetAttribCheck() { GetLua().CallFunction("CreateEquipPetAttribCheck"); }
 void StageWindowUi::CreateEquipPetValueCheck(int) { GetLua().CallFunction("CreateEquipPetValueCheck"); }

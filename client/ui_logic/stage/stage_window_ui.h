@@ -68,6 +68,11 @@ public:
     void CallWndFunction(const char* function) override;
     // A dead own character's choices: Lua "ShowDeadOptionWindow" with the waiting-for-revival flag.
     void ShowDeadOptionWindow(bool flag) override;
+    // The own character back to normal. The gathering window, while WND_GATHERING names one:
+    // text 346 as a system line, Lua "HideGatherWnd", the own head text fades. The making
+    // window: Lua "HideMakeWnd" and the head text fades. Nothing without the own character.
+    void HideGatherWnd() override;
+    void HideMakeWnd() override;
     // The pet-equipment check windows made by their window scripts; what they show comes with
     // the equipment-pet windows.
     void CreateEquipPetAllCheck(int slot, int itemId) override;

@@ -15,6 +15,7 @@
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/ui/harness/ui_harness.h"
+#include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace {
 
@@ -233,4 +234,45 @@ TEST_F(StageWindowUiTest, TheTestStageOpensItsToolWindowsWithItsHandler) {
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->left, (WndScreenSize(true) - console->Width()) / 2);
     EXPECT_EQ(console->top, WndScreenSize(false) - 28);
+}
+
+// The own character back to normal closes the gathering and making windows through their
+// scripts: the gathering window only while WND_GATHERING names a window (with text 346 as a
+// system line), and neither without the own character; the own head text fades either way.
+TEST(StageWindowUiClosing, GatherAndMakeWindowsCloseThroughTheirScriptsForTheOwnCharacter) {
+    struct Case {
+        bool own, gathering;
+        std::vector<std::string> calls;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {true, true, {"HideGatherWnd()", "HideMakeWnd()"}, {"T346/7"}},
+        {true, false, {"HideMakeWnd()"}, {}},
+        {false, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        window_logic_test::WindowLogicHarness h;
+        h.UseTexts({346});
+        ASSERT_TRUE(h.LoadWindows(R"(<window id="51" class="1" style="1" range="0,0,50,50"/>)"));
+        CSprite* text = nullptr;
+        if (c.own) {
+            CPlayerObject* own = h.EnterOwnCharacter();
+            ASSERT_NE(own, nullptr);
+            text = h.sprites().CreateBareObject(0x80000004, own->handle, 0, 0, 0, 0);
+            ASSERT_NE(text, nullptr);
+            own->headText = text->handle;
+        }
+        if (c.gathering) ASSERT_NE(h.Open(51, "WND_GATHERING"), nullptr);
+        else ASSERT_TRUE(h.Run("WND_GATHERING = 0"));
+        ClearSystemMessages();
+        h.ForgetRecordedCalls();
+        CStageProc::HideGatherWnd();
+        CStageProc::HideMakeWnd();
+        EXPECT_EQ(h.RecordedCalls(), c.calls) << c.own << c.gathering;
+        std::vector<std::string> lines;
+        for (const SystemMessage& m : GetSystemMessages()) lines.push_back(m.text + "/" + std::to_string(m.kind));
+        EXPECT_EQ(lines, c.lines) << c.own << c.gathering;
+        if (text) EXPECT_TRUE(text->updateFlags & kUpdateRemove) << "the head text fades out";
+        ClearSystemMessages();
+    }
 }

@@ -40,9 +40,12 @@ const char* kDefinitions =
     "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n"
     "[OBJECT]\nSequence = 999\nProcess = 0x80000102\n"
     "[OBJECT]\nSequence = 5101\nProcess = 0x80000002\n"
-    "[OBJECT]\nSequence = 69\nProcess = 2\n";
+    "[OBJECT]\nSequence = 69\nProcess = 2\n"
+    "[OBJECT]\nSequence = 7001\nProcess = 0x80000204\nFlags = 0x200000\n"
+    "[OBJECT]\nSequence = 7002\nProcess = 0x80000804\nFlags = 0x200000\n";
 
 constexpr uint32_t kOwnId = 20001, kOtherId = 30001, kSlimeId = 11001, kAbsentId = 77777;
+constexpr uint32_t kRockId = 40001, kHouseId = 40002;
 
 const char* kTexts = R"(<root>
   <string id="991" text="slain by %s"/><string id="336" text="you died"/>
@@ -91,6 +94,9 @@ public:
         if (own) sprites.mainPlayer = own->handle;
         h.Receive(stage_test::PlayerAppear(kOtherId, "Wren"));
         h.Receive(stage_test::NpcAppear(kSlimeId, 5101));
+        // A static object (class 0x80000204) and a house object, both pickable.
+        h.stage().GetOrCreateObject(kRockId, 7001);
+        h.stage().GetOrCreateObject(kHouseId, 7002);
         SoundClearEffectPlays();
         stage_test::SeamCalls().clear();
     }
@@ -105,8 +111,18 @@ public:
         SetClockSource(nullptr);
     }
     bool Ready() { return Char(kOwnId) && Char(kOtherId) && Char(kSlimeId); }
-    CCharObject* Char(uint32_t serverId) {
-        return dynamic_cast<CCharObject*>(sprites.GetObject(sprites.FindHandleByServerId(serverId)));
+    CCharObject* Char(uint32_t serverId) { return dynamic_cast<CCharObject*>(Object(serverId)); }
+    CSprite* Object(uint32_t serverId) { return sprites.GetObject(sprites.FindHandleByServerId(serverId)); }
+    // The recorded window-side calls, "name(arg, arg)" each, and forgets them.
+    std::vector<std::string> TakeSeamCalls() {
+        std::vector<std::string> out;
+        for (const stage_test::SeamCall& c : stage_test::SeamCalls()) {
+            std::string line = c.name + "(";
+            for (size_t k = 0; k < c.args.size(); ++k) line += (k ? ", " : "") + c.args[k];
+            out.push_back(line + ")");
+        }
+        stage_test::SeamCalls().clear();
+        return out;
     }
     void Send(int id, const std::string& json) { h.Receive(stage_test::EncodeServerMessage(id, json)); }
     // The floating numbers on an object: "value/flag word" each.
@@ -188,6 +204,81 @@ TEST(Combat, ActionsAnimateRememberAttackersAndAskAboutUnseenOnes) {
     EXPECT_EQ(slime->targetHandle, 0u);
     w.Send(10, Json({{"server_id", kSlimeId}, {"kind", 0}}));
     EXPECT_EQ(slime->specialPose, 0);
+}
+
+// Message 10, kinds 0 to 11 over the own character, another player, a static object and a house
+// object: the action state, the target, the hit marker on the other object, the window side's
+// calls (with the handles named) and the windows attached in head slot 4. A static object plays
+// its death and stops being pickable whatever the kind; a house object ignores the message.
+TEST(Combat, ActionKindsOverTheFourObjectClasses) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    struct Case {
+        uint32_t actor, other;
+        int kind;
+        int pose;  // the action state after it (-1: not a character)
+        bool targets, marks;
+        std::vector<std::string> calls;  // "own", "other", "slime" stand for the handles
+    };
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        {kOwnId, kSlimeId, 0, 0, false, false, {"HideGatherWnd()", "CloseSaleTradeWnd()", "HideMakeWnd()"}},
+        {kOtherId, kOwnId, 0, 0, false, false, none},
+        {kOwnId, kSlimeId, 1, 1, true, true, none},
+        {kOtherId, kOwnId, 1, 1, true, true, {"UpdateNpcInfoWnd(other)"}},
+        // The own character here is drawn as one shape (no paper doll): one attack motion. The
+        // other player wears its doll.
+        {kOwnId, kSlimeId, 2, 1, true, true, none},
+        {kOtherId, kOwnId, 3, 3, true, true, {"UpdateNpcInfoWnd(other)"}},
+        {kOwnId, kSlimeId, 4, 1, true, true, none},
+        {kOtherId, kOwnId, 4, 4, true, true, {"UpdateNpcInfoWnd(other)"}},
+        {kOwnId, kSlimeId, 5, 5, false, false, none},
+        {kOtherId, kOwnId, 6, 6, false, false, none},
+        // A death rebuilds a player's look (its crown plate again).
+        {kOwnId, kSlimeId, 7, 7, false, false, {"AttachOwnCrownPlate(own)", "AddSystemMessage(slain by , 7, 0, null)"}},
+        {kOtherId, kOwnId, 7, 7, false, false, {"AttachCrownPlate(other)"}},
+        {kOwnId, kSlimeId, 8, 8, false, false, none},
+        {kOwnId, kSlimeId, 9, 9, false, false, none},
+        {kOtherId, kOwnId, 9, 9, false, false, none},
+        {kOtherId, kOwnId, 10, 10, false, false, {"AttachTitleWndToObject(other, 2, )"}},
+        {kOwnId, kSlimeId, 11, 11, false, false, none},
+        {kRockId, kOwnId, 1, -1, false, false, none},
+        {kRockId, kOwnId, 11, -1, false, false, none},
+        {kHouseId, kOwnId, 1, -1, false, false, none},
+    };
+    for (const Case& c : cases) {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        CSprite* actor = w.Object(c.actor);
+        CSprite* other = w.Object(c.other);
+        ASSERT_TRUE(actor && other);
+        const std::string name = "kind " + std::to_string(c.kind) + " by " + std::to_string(c.actor);
+        // A window in head slot 4 of the actor (a stall title or a trade window).
+        w.h.stage().AttachWndToObject(4, actor->handle, 0x4444, 0, 0, -1, 0, false);
+        const bool pickable = (actor->listMask & kRoomList4) != 0;
+        w.TakeSeamCalls();
+        w.Send(10, Json({{"server_id", c.actor}, {"other_id", c.other}, {"kind", c.kind}, {"sub_kind", 2}, {"duration", 600}}));
+        std::vector<std::string> calls;
+        for (std::string call : w.TakeSeamCalls()) {
+            for (const auto& [word, id] : {std::pair<const char*, uint32_t>{"own", kOwnId}, {"other", kOtherId}, {"slime", kSlimeId}})
+                for (size_t at; (at = call.find(std::to_string(w.Object(id)->handle))) != std::string::npos;)
+                    call.replace(at, std::to_string(w.Object(id)->handle).size(), word);
+            calls.push_back(call);
+        }
+        EXPECT_EQ(calls, c.calls) << name;
+        if (CCharObject* ch = actor->AsCharObject()) {
+            EXPECT_EQ(int(ch->specialPose), c.pose) << name;
+            EXPECT_EQ(ch->targetHandle, c.targets ? other->handle : 0u) << name;
+        } else {
+            EXPECT_EQ(c.pose, -1) << name;
+        }
+        EXPECT_EQ(w.h.stage().Combat().IsHitMarked(other->handle), c.marks) << name;
+        // Back to normal closes another character's slot-4 window; a static object leaves the
+        // pickable list; a house object keeps everything.
+        const bool closes = c.kind == 0 && c.actor != kOwnId;
+        EXPECT_EQ(w.h.stage().GetObjectAttachedWnd(4, actor->handle), closes ? 0u : 0x4444u) << name;
+        EXPECT_TRUE(pickable || c.actor != kRockId);
+        EXPECT_EQ((actor->listMask & kRoomList4) != 0, pickable && c.actor != kRockId) << name;
+    }
 }
 
 // Message 11 by kind: the number's value and flag word, its script and the sound.
