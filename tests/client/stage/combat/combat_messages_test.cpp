@@ -2,7 +2,8 @@
 // them: actions (10) and damage (11) for the own character, a monster and another player, the
 // floating numbers with their flag words and scripts, the hit sounds, the attacker list, the
 // throttle's five numbers a cell, the numbered effect scripts of 17, 32, 309 and 385 with the
-// SkillEffect option, and deaths.
+// SkillEffect option, deaths, the action kinds over the four object classes, the dressed NPC's
+// attack by what it wears, the hit and busy markers, the cloning effect and the repeating magic.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,6 +12,8 @@
 
 #include "client/data/strings/language.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_object.h"
@@ -21,6 +24,7 @@
 #include "engine/script/script.h"
 #include "gfx/things/things_manager.h"
 #include "platform/sound/dxsound.h"
+#include "tests/client/data/table_fixture.h"
 #include "tests/client/stage/support/appear_messages.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
@@ -42,7 +46,8 @@ const char* kDefinitions =
     "[OBJECT]\nSequence = 5101\nProcess = 0x80000002\n"
     "[OBJECT]\nSequence = 69\nProcess = 2\n"
     "[OBJECT]\nSequence = 7001\nProcess = 0x80000204\nFlags = 0x200000\n"
-    "[OBJECT]\nSequence = 7002\nProcess = 0x80000804\nFlags = 0x200000\n";
+    "[OBJECT]\nSequence = 7002\nProcess = 0x80000804\nFlags = 0x200000\n"
+    "[OBJECT]\nSequence = 7003\nProcess = 0x80000202\n";
 
 constexpr uint32_t kOwnId = 20001, kOtherId = 30001, kSlimeId = 11001, kAbsentId = 77777;
 constexpr uint32_t kRockId = 40001, kHouseId = 40002;
@@ -63,6 +68,8 @@ const char* kScripts =
     "func magic007 6\n PUSHI 100000\n WAIT\n RET 6\n"
     "func effect001 2\n PUSHI 100000\n WAIT\n RET 2\n"
     "func effect033 2\n PUSHI 100000\n WAIT\n RET 2\n"
+    // The cloning effect hands its variant (the second argument) to native 1.
+    "func effect_CloningAttack 2\n PUSHL -2\n CALLN 1, 1, 0\n PUSHI 100000\n WAIT\n RET 2\n"
     // The motions of emotes 3 and 65 (table entries 3 and 65), started by their ids.
     "func emote3 1 515\n PUSHI 100000\n WAIT\n RET 1\n"
     "func emote65 1 577\n PUSHI 100000\n WAIT\n RET 1\n";
@@ -281,6 +288,141 @@ TEST(Combat, ActionKindsOverTheFourObjectClasses) {
     }
 }
 
+// NPC 6270, dressed as a player, attacks with the motion of what it wears (kind 3 halves the
+// duration: a level of 7 for 1,000 ms instead of 15); the dressed NPCs 6269 and 6270 dim when
+// they die (half tint toward black), other NPCs do not.
+TEST(Combat, TheDressedNpcAttacksByWhatItWearsAndDimsWhenItDies) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    TableFixture<ItemDefine> itemRecords(kItemTable);
+    for (uint32_t type : {2u, 9u, 11u, 12u, 13u, 14u, 15u, 16u, 63u}) itemRecords.Add(int(100 + type)).type = type;
+    struct Case {
+        int slot3, slot4;  // item types (0: empty)
+        int kind;
+    };
+    for (const Case c : {Case{0, 0, 1}, {9, 0, 1}, {63, 0, 1}, {13, 0, 2}, {14, 0, 2}, {15, 0, 4}, {16, 0, 4},
+                         {2, 0, 1}, {13, 12, 3}, {0, 9, 3}, {15, 63, 3}, {15, 13, 4}, {0, 16, 1}}) {
+        CCharObject npc;
+        npc.items.Reset(15);
+        if (c.slot3) ASSERT_TRUE(npc.SetItemSlot(3, 100 + c.slot3));
+        if (c.slot4) ASSERT_TRUE(npc.SetItemSlot(4, 100 + c.slot4));
+        EXPECT_EQ(AttackKindByWeapon(npc), c.kind) << c.slot3 << " " << c.slot4;
+    }
+    struct Dressed {
+        int npcId;
+        int level;
+        bool dims;
+    };
+    for (const Dressed d : {Dressed{6270, 7, true}, {6269, 15, true}, {0, 15, false}}) {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        // An NPC (class 0x80000202) as the server places one.
+        constexpr uint32_t kNpcId = 11002;
+        w.h.Receive(stage_test::NpcAppear(kNpcId, 7003));
+        CCharObject* npc = w.Char(kNpcId);
+        ASSERT_NE(npc, nullptr);
+        ASSERT_TRUE(npc->IsKindOf(0x80000202));
+        npc->tableId = d.npcId;
+        npc->items.Reset(15);
+        ASSERT_TRUE(npc->SetItemSlot(4, 111));
+        npc->tintColour = 0x1234;
+        w.Send(10, Json({{"server_id", kNpcId}, {"other_id", kOwnId}, {"kind", 1}, {"duration", 1000}}));
+        EXPECT_EQ(npc->attackDelay, d.level) << d.npcId;
+        w.Send(10, Json({{"server_id", kNpcId}, {"other_id", kOwnId}, {"kind", 7}}));
+        EXPECT_EQ((npc->spriteFlags & 0x20) != 0, d.dims) << d.npcId;
+        EXPECT_EQ(npc->tintColour, d.dims ? 0 : 0x1234) << d.npcId;
+    }
+}
+
+// A skill: its caster is busy from the cast until the skill takes effect, and its target is
+// marked as hit for 300 ticks (5 seconds). The own character's magic that repeats by itself
+// (record flags 1 and 2, repeat 1) queues the next attack on the target when nothing else waits.
+// A caster with display flag 0x80 casting a magic of record flag 1 plays the cloning effect,
+// whose variant is that of its first state whose magic record's effect is 2005, 2015 or 2025.
+TEST(Combat, SkillsTakingEffectMarkTheTargetCloneAndRepeat) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    TableFixture<MagicDefine> magics(kMagicTable);
+    auto magic = [&](int id, uint32_t flag, int repeat, int effect) {
+        MagicDefine& m = magics.Add(id);
+        m.flag = flag, m.repeat = repeat, m.effect = effect;
+    };
+    magic(501, 3, 1, 0);  // repeats by itself
+    magic(502, 1, 1, 0);  // clones, does not repeat
+    magic(503, 3, 2, 0);
+    magic(504, 2, 1, 0);
+    magic(601, 0, 0, 2015);
+    magic(602, 0, 0, 2005);
+    magic(603, 0, 0, 77);
+    magic(604, 0, 0, 2025);
+    for (const auto& [id, repeats] : {std::pair{501, true}, {502, false}, {503, false}, {504, false}, {999, false}})
+        EXPECT_EQ(IsAutoRepeatMagic(id), repeats) << id;
+
+    auto cast = [](CombatWorld& w, uint32_t caster, int effect, int magicId) {
+        w.Send(17, Json({{"effect", effect}, {"caster_id", caster}, {"target_id", kSlimeId}, {"cell_x", 3},
+                         {"cell_y", 3}, {"cast_time", 500}, {"pose", 1}, {"magic_id", magicId}}));
+    };
+    {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        auto* own = dynamic_cast<CPlayerObject*>(w.Char(kOwnId));
+        ASSERT_NE(own, nullptr);
+        const ObjectHandle slime = w.Char(kSlimeId)->handle;
+        CombatArea& combat = w.h.stage().Combat();
+        cast(w, kOwnId, 0x0005, 501);
+        EXPECT_TRUE(combat.IsBusy(own->handle));
+        EXPECT_FALSE(combat.IsHitMarked(slime));
+        EXPECT_EQ(own->current.kind, 0);
+        own->stunCounter = 0;  // the cast motion is over
+        cast(w, kOwnId, 0x8005, 501);
+        EXPECT_FALSE(combat.IsBusy(own->handle));
+        EXPECT_EQ(own->current.kind, 1) << "the next attack on the target";
+        EXPECT_EQ(uint32_t(own->current.target), slime);
+        w.clock_.Advance(4999);
+        EXPECT_TRUE(combat.IsHitMarked(slime));
+        w.clock_.Advance(1);
+        EXPECT_FALSE(combat.IsHitMarked(slime));
+        // Another action waits: it stays. A magic that does not repeat queues nothing.
+        own->current.kind = 3;
+        cast(w, kOwnId, 0x8005, 501);
+        EXPECT_EQ(own->current.kind, 3);
+        own->current = PlayerAction{};
+        for (int id : {502, 503, 504}) cast(w, kOwnId, 0x8005, id);
+        EXPECT_EQ(own->current.kind, 0);
+        // Another player's repeating magic is not the own character's business.
+        cast(w, kOtherId, 0x8005, 501);
+        EXPECT_EQ(own->current.kind, 0);
+        // Getting up clears the busy marker too.
+        cast(w, kOwnId, 0x0005, 501);
+        w.Send(10, Json({{"server_id", kOwnId}, {"kind", 0}}));
+        EXPECT_FALSE(combat.IsBusy(own->handle));
+    }
+    struct Clone {
+        uint32_t display;
+        int magicId;
+        std::vector<int> states;
+        int variant;  // -1: no cloning effect
+    };
+    const Clone clones[] = {
+        {0x80, 502, {}, 0},           {0x80, 502, {603}, 0},       {0x80, 502, {601, 602}, 2},
+        {0x80, 503, {602, 603}, 1},   {0x80, 502, {603, 604}, 3},  {0x80, 504, {601}, -1},
+        {0x00, 502, {601}, -1},       {0x80, 999, {601}, -1},
+    };
+    for (const Clone& c : clones) {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        static std::vector<int> variants;
+        variants.clear();
+        ScriptRegisterNative(1, [](ScriptNativeCall& call) { variants.push_back(call.Int(0)); });
+        CCharObject* other = w.Char(kOtherId);
+        other->stateWord2 = c.display;
+        for (int state : c.states) other->stateMap[state] = 0;
+        cast(w, kOtherId, 0x8005, c.magicId);
+        ScriptTickAll();
+        EXPECT_EQ(w.Running("effect_CloningAttack", other), c.variant >= 0 ? 1 : 0) << c.magicId;
+        EXPECT_EQ(variants, c.variant >= 0 ? std::vector<int>{c.variant} : std::vector<int>{}) << c.magicId;
+        EXPECT_EQ(w.Running("magic005", other), 1) << "the magic's own script as well";
+    }
+}
+
 // Message 11 by kind: the number's value and flag word, its script and the sound.
 TEST(Combat, DamageKindsMakeTheirNumbersScriptsAndSounds) {
     if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
@@ -318,6 +460,19 @@ TEST(Combat, DamageKindsMakeTheirNumbersScriptsAndSounds) {
         }
         if (c.kind == 5) EXPECT_EQ(w.Running("Magic070_Collide", w.Char(c.target)), 1);
     }
+    // A character drawn translucent (display flag 0x40 of its second state word) shows no miss
+    // and no heal number; its hits show, and a miss still sounds.
+    CombatWorld w;
+    ASSERT_TRUE(w.Ready());
+    w.Char(kSlimeId)->stateWord2 = 0x40;
+    w.Char(kSlimeId)->spriteFlags &= ~0x40u;
+    for (int kind : {0, 3, 4, 1}) w.Send(11, Json({{"server_id", kSlimeId}, {"kind", kind}, {"amount", 6}}));
+    EXPECT_EQ(w.Numbers(kSlimeId), (std::vector<std::string>{"6/0"}));
+    EXPECT_EQ(w.Sounds(), (std::vector<std::string>{"miss.wav@100", "hit.wav@100"}));
+    // The sprite's own tint flag (0x40 of the sprite flags) hides nothing.
+    w.Char(kOtherId)->spriteFlags |= 0x40;
+    w.Send(11, Json({{"server_id", kOtherId}, {"kind", 0}}));
+    EXPECT_EQ(w.Numbers(kOtherId), (std::vector<std::string>{"0/2147483648"}));
 }
 
 // While the throttle is active, a cell holds at most five numbers of other objects' hits and
