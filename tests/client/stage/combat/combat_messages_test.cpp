@@ -135,7 +135,7 @@ public:
     // The floating numbers on an object: "value/flag word" each.
     std::vector<std::string> Numbers(uint32_t serverId) {
         std::vector<std::string> out;
-        for (const CSprite::Child& c : Char(serverId)->children)
+        for (const CSprite::Child& c : Object(serverId)->children)
             if (auto* n = dynamic_cast<CHPSprite*>(sprites.GetObject(c.handle)))
                 out.push_back(std::to_string(n->value) + "/" + std::to_string(uint32_t(n->style)));
         return out;
@@ -442,6 +442,14 @@ TEST(Combat, DamageKindsMakeTheirNumbersScriptsAndSounds) {
         {kOwnId, 3, 20, {"20/0"}, "FlyHealHP", {}},
         {kOtherId, 4, 20, {"20/0"}, "FlyHealHP", {}},
         {kSlimeId, 5, 7, {"7/0"}, "FlyAttribHP", {}},
+        {kOwnId, 6, 7, {"7/0"}, "FlyAttribHP", {}},
+        {kOtherId, 7, 7, {"7/0"}, "FlyAttribHP", {}},
+        {kSlimeId, 8, 7, {"7/0"}, "FlyAttribHP", {}},
+        {kSlimeId, 9, 7, {"7/0"}, "FlyAttribHP", {}},
+        // A static object and a house object in view show numbers too.
+        {kRockId, 1, 4, {"4/0"}, "FlyHP", {"hit.wav@100"}},
+        {kHouseId, 2, 5, {"5/1073741825"}, "FlyCriticalHP", {"hit.wav@100"}},
+        {kRockId, 3, 5, {"5/0"}, "FlyHealHP", {}},
         // An amount beyond the signed range shows the largest.
         {kSlimeId, 1, 0xFFFFFFFF, {"2147483647/0"}, "FlyHP", {"hit.wav@100"}},
         // Unknown kinds make nothing.
@@ -454,11 +462,11 @@ TEST(Combat, DamageKindsMakeTheirNumbersScriptsAndSounds) {
         EXPECT_EQ(w.Numbers(c.target), c.numbers) << "kind " << c.kind << " on " << c.target;
         EXPECT_EQ(w.Sounds(), c.sounds) << "kind " << c.kind;
         if (c.script) {
-            ASSERT_EQ(w.Char(c.target)->children.size(), 1u);
-            const CSprite* number = w.sprites.GetObject(w.Char(c.target)->children[0].handle);
+            ASSERT_EQ(w.Object(c.target)->children.size(), 1u);
+            const CSprite* number = w.sprites.GetObject(w.Object(c.target)->children[0].handle);
             EXPECT_EQ(w.Running(c.script, number), 1) << c.script;
         }
-        if (c.kind == 5) EXPECT_EQ(w.Running("Magic070_Collide", w.Char(c.target)), 1);
+        if (c.kind == 5) EXPECT_EQ(w.Running("Magic070_Collide", w.Object(c.target)), 1);
     }
     // A character drawn translucent (display flag 0x40 of its second state word) shows no miss
     // and no heal number; its hits show, and a miss still sounds.
