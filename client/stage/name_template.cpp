@@ -62,4 +62,28 @@ bool TalkTextTable::Set(int key, const char* text) {
     return true;
 }
 
+int TalkTextTable::Expand(const char* text, char* out, size_t size) const {
+    if (!out || size == 0) return 0;
+    out[0] = '\0';
+    if (!text) return 0;
+    size_t at = 0;
+    int replaced = 0;
+    for (const char* p = text; *p;) {
+        const int len = CharSetStepLen(p);
+        if (len <= 0) break;
+        bool ok = true;
+        if (len == 1 && *p == '%' && p[1] >= '1' && p[1] <= '9') {
+            ok = PutText(out, size, at, Get(p[1] - '1'));
+            if (ok) ++replaced;
+            p += 2;
+        } else {
+            ok = Put(out, size, at, p, size_t(len));
+            p += len;
+        }
+        if (!ok) break;
+    }
+    out[at] = '\0';
+    return replaced;
+}
+
 const char* TalkTextTable::Get(int key) const { return key >= 0 && key < kSlots ? slots_[size_t(key)].data() : ""; }

@@ -24,6 +24,11 @@ public:
     bool Set(int key, const char* text);
     // The slot's text ("" for a key outside the table).
     const char* Get(int key) const;
+    // Copies the text into out (size bytes, always terminated when size > 0) by whole characters,
+    // each "%1" to "%9" replaced by the text of slot 1 to 9 (keys 0 to 8); a "%" before anything
+    // else is copied as it stands. The copy stops at the buffer's end before a character that
+    // does not fit whole. Returns the number of replacements made whole.
+    int Expand(const char* text, char* out, size_t size) const;
     void Clear() { slots_ = {}; }
 
 private:

@@ -1,10 +1,16 @@
 // Small members of the stage proc that windows and scripts ask: the stall licence's level and the
-// sale tax it gives, the furniture state values and the shape ids by kind, each one table.
+// sale tax it gives, the furniture state values and the shape ids by kind, each one table; the
+// bank keys, the own special state, the fuse slots' texts, the nearest character as the target
+// and the armed magic cast on a party member or the pet.
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "client/stage/stage_proc.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/world/chars/player_object.h"
 #include "client/world/items/item.h"
+#include "client/world/objects/sprite_manager.h"
 
 namespace {
 
@@ -21,7 +27,80 @@ constexpr std::array<int, 7> kFurnitureStateValues = {35, 60, 100, 120, 140, 160
 constexpr int kFirstKindShape = 11595;
 constexpr int kFirstShapedKind = 2, kLastShapedKind = 6;
 
+// The bank keys: the kind's own key, else its second key; kinds without a row take the given item
+// and the common key.
+struct BankKeyRow {
+    int kind, first, second;
+};
+constexpr BankKeyRow kBankKeys[] = {{1, 1999, 79744}, {30, 2001, 79743}};
+constexpr int kCommonBankKey = 79742;
+// The own character's special states, answered 1 to 5.
+constexpr int kFirstSpecialState = 2292, kSpecialStates = 5;
+// The fuse window's slot texts.
+constexpr int kFirstFuseSlotText = 15019, kLastFuseSlotText = 15022;
+// How far the nearest character may stand, in cells.
+constexpr int kNearestCharacterCells = 16;
+constexpr size_t kNearestCharacterCandidates = 1024;
+// The cursor modes of a magic armed for a target click; the pet takes the first only.
+constexpr int kCursorModeCastOnTarget = 17, kCursorModeCastOnPartyTarget = 20;
+constexpr int kCastablePartyMembers = 5;
+
 }  // namespace
+
+bool CStageProc::HasBankKey(int itemId, int kind) const {
+    int first = itemId, second = kCommonBankKey;
+    for (const BankKeyRow& row : kBankKeys)
+        if (row.kind == kind) first = row.first, second = row.second;
+    for (int key : {first, second})
+        if (ownItems.FindById(ItemSlot::kCarryFirst, ItemSlot::kBagLast, key)) return true;
+    return false;
+}
+
+int CStageProc::FindOwnSpecialState() {
+    CSprite* own = OwnCharacter();
+    const CCharObject* ch = own ? own->AsCharObject() : nullptr;
+    if (!ch) return 0;
+    for (int k = 0; k < kSpecialStates; ++k)
+        if (ch->HasBuff(kFirstSpecialState + k)) return k + 1;
+    return 0;
+}
+
+void CStageProc::ClearFuseSlotTexts(WndHandle window) {
+    if (!wndManager_ || !wndManager_->GetWnd(window)) return;
+    for (int id = kFirstFuseSlotText; id <= kLastFuseSlotText; ++id)
+        if (auto* text = dynamic_cast<CWndStatic*>(wndManager_->FindChild(window, id))) text->SetText("");
+}
+
+void CStageProc::SelectNearestCharacter() {
+    if (!OwnCharacter() || currentTarget != 0) return;
+    // The search keeps the first ones it meets and then sorts them: room for every candidate.
+    std::vector<ObjectHandle> found(kNearestCharacterCandidates);
+    if (picking_.CollectNearbyCharacters(kNearestCharacterCells, 0, found) < 1) return;
+    currentTarget = found[0];
+    UpdateNpcInfoWnd(currentTarget);
+}
+
+void CStageProc::CastOnPartner(int member) {
+    if (member < 0 || member >= kCastablePartyMembers) return;
+    if (cursorMode != kCursorModeCastOnTarget && cursorMode != kCursorModeCastOnPartyTarget) return;
+    const auto members = party_.PartyMembers();
+    auto* player = dynamic_cast<CPlayerObject*>(OwnCharacter());
+    if (size_t(member) >= members.size() || !player || !spriteManager_) return;
+    const ObjectHandle target = spriteManager_->FindHandleByServerId(members[size_t(member)].serverId);
+    if (!target) return;
+    player->UseMagic(pendingMagicId, target, 0, 0);
+    cursorMode = 0;
+}
+
+void CStageProc::CastOnPet() {
+    if (cursorMode != kCursorModeCastOnTarget) return;
+    auto* player = dynamic_cast<CPlayerObject*>(OwnCharacter());
+    const uint32_t pet = GetActivePetServerId();
+    const ObjectHandle target = pet && spriteManager_ ? spriteManager_->FindHandleByServerId(pet) : 0;
+    if (!player || !target) return;
+    player->UseMagic(pendingMagicId, target, 0, 0);
+    cursorMode = 0;
+}
 
 int CStageProc::GetStallLicenceLevel() {
     const CItem* licence = ownItems.GetAt(kLicenceSlot);

@@ -536,6 +536,24 @@ public:
     int GetSaleTaxPercent();
     static int FurnitureStateValue(int kind);
     static int ShapeIdByKind(int kind);
+    // Whether the own bag holds a bank key of the kind: kind 1 item 1999 or 79744, kind 30 item
+    // 2001 or 79743, any other kind the given item or 79742.
+    bool HasBankKey(int itemId, int kind) const;
+    // 1 to 5 for the first of the own character's states 2292 to 2296 that is on, else 0.
+    int FindOwnSpecialState();
+    // Empties the texts of the fuse window's slot controls 15019 to 15022.
+    void ClearFuseSlotTexts(WndHandle window);
+    // With an own character and no current target: the nearest friendly character within 16
+    // cells becomes the target, shown in the target window.
+    void SelectNearestCharacter();
+    // The magic armed for a target click (cursor modes 17 and 20; the pet only 17) cast on party
+    // member 0 to 4 or on the own summoned pet; the mode is cleared.
+    void CastOnPartner(int member);
+    void CastOnPet();
+    void SetGroupType(int value) { groupType = value; }
+    int groupType = 0;
+    // The talk text with "%1" to "%9" replaced by the talk-text slots; the replacements made.
+    int ExpandTalkText(char* buffer, size_t size, const char* text) const { return talkTexts.Expand(text, buffer, size); }
     bool HasSafeVerifyPictures() const { return notices_.HasSafeVerifyPictures(); }
     ShapeHandle* GetSafeVerifyPicture(int index) { return notices_.GetSafeVerifyPicture(index); }
     void ClearCode355Flag() { notices_.ClearCode355Flag(); }
