@@ -2,6 +2,7 @@
 #include "client/social/stage/social_records.h"
 
 #include "client/data/strings/language.h"
+#include "client/social/friends/friend_actions.h"
 #include "client/social/friends/friend_messages.h"
 #include "client/social/friends/friend_requests.h"
 #include "client/social/mail/mail_messages.h"
@@ -91,6 +92,7 @@ void RegisterSocialStageRecords() {
     RegisterMailMessageHandlers();
     RegisterFriendMessageHandlers();
     RegisterMailRows();
+    RegisterFriendActionRows();
     RegisterTranslateRows();
     RegisterSalonRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {

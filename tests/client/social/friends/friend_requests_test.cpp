@@ -3,7 +3,6 @@
 // timer's refresh request sent only while the friend list waits for one.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,16 +14,6 @@
 #include "tests/client/stage/support/feature_fixture.h"
 
 namespace {
-
-std::vector<std::string> FriendRequestLines(stage_test::FeatureFixture& f) {
-    std::string decoded;
-    EXPECT_TRUE(stage_test::DecodeRequestsWithLocalServer(f.Requests(), &decoded)) << decoded;
-    f.ForgetRequests();
-    std::vector<std::string> lines;
-    std::istringstream in(decoded);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 TEST(FriendRequests, EverySenderAsTheLocalServerDecodesIt) {
     stage_test::FeatureFixture f;
@@ -72,7 +61,7 @@ TEST(FriendRequests, EverySenderAsTheLocalServerDecodesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         c.send();
-        EXPECT_EQ(FriendRequestLines(f), std::vector<std::string>{c.line});
+        EXPECT_EQ(f.DecodedRequests(), std::vector<std::string>{c.line});
     }
 }
 
@@ -86,7 +75,7 @@ TEST(FriendRequests, TheSocialTimerAsksOnlyWhileARefreshIsPending) {
     f.social().friends.statusPending = true;
     EXPECT_EQ(f.stage().OnSocialTimer(0, 0, 0, 0), 1) << "the timer keeps running";
     EXPECT_FALSE(f.social().friends.statusPending);
-    EXPECT_EQ(FriendRequestLines(f),
+    EXPECT_EQ(f.DecodedRequests(),
               std::vector<std::string>{
                   R"({"fields": {"owner_id": 20001, "zero": 0}, "id": 29, "name": "FriendRefresh", "violations": []})"});
     f.stage().OnSocialTimer(0, 0, 0, 0);

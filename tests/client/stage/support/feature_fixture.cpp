@@ -2,6 +2,7 @@
 #include "tests/client/stage/support/feature_fixture.h"
 
 #include <filesystem>
+#include <sstream>
 
 #include "client/data/strings/string_tables.h"
 #include "client/progression/robot/robot_data.h"
@@ -168,6 +169,16 @@ bool FeatureFixture::LoadTable(const TableSpec& spec, bool (*load)(const char* s
     spec.store->Allocate(size_t(spec.max));
     tables_.push_back(&spec);
     return load(system.c_str());
+}
+
+std::vector<std::string> FeatureFixture::DecodedRequests() {
+    std::string decoded;
+    EXPECT_TRUE(DecodeRequestsWithLocalServer(Requests(), &decoded)) << decoded;
+    ForgetRequests();
+    std::vector<std::string> lines;
+    std::istringstream in(decoded);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 ::testing::AssertionResult DecodeRequestsWithLocalServer(const std::vector<std::vector<uint8_t>>& frames,

@@ -54,6 +54,9 @@ public:
     // The requests sent since the fixture was made (or Forget), each frame with its length word.
     const std::vector<std::vector<uint8_t>>& Requests() const { return capture_.frames(); }
     void ForgetRequests() { capture_.clear(); }
+    // The local server's lines for the requests sent since (one JSON line a request, each
+    // checked to break no rule of its layout), then forgotten.
+    std::vector<std::string> DecodedRequests();
 
     // ---- Lua ----
     // Runs Lua text; false (and the error in the test's output) when it failed.
