@@ -89,7 +89,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   if pgrep -f "$game" >/dev/null; then
     echo "run.sh: the client runs: log in as demo with the password demo1234 (click the account field,"
     echo "run.sh: type, Tab, type the password, Enter); in the town Alt+L opens the battle pass (from"
-    echo "run.sh: five seconds after entering); a chat line to the merchant (\"Merchant, hello\", Enter)"
+    echo "run.sh: five seconds after entering), Alt+N the crown page (the new crown marked red until"
+    echo "run.sh: its row is clicked); a chat line to the merchant (\"Merchant, hello\", Enter)"
     echo "run.sh: opens his roulette: Spin turns the wheel, the log beside it lists the prizes; close"
     echo "run.sh: the window to end"
     while pgrep -f "$game" >/dev/null; do sleep 1; done

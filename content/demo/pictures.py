@@ -617,6 +617,17 @@ def battle_pass_task(done):
     return [c], (0, 0)
 
 
+def crown_new_mark():
+    """The mark before a crown won and not yet looked at, 30 x 14: a red plate with a light rim
+    and a white star in its middle."""
+    c = Canvas(30, 14)
+    c.fill(0, 0, 29, 13, (220, 40, 48))
+    c.frame(0, 0, 29, 13, (255, 200, 200))
+    c.fill(14, 3, 15, 10, (255, 255, 255))
+    c.fill(11, 6, 18, 7, (255, 255, 255))
+    return [c], (0, 0)
+
+
 def coin_mark(chosen):
     """The mark under a coin, 10 x 10: a gold disc for the chosen coin, a grey ring otherwise."""
     c = Canvas(10, 10)
@@ -787,6 +798,7 @@ def screen_pictures():
         "wnd\\bplock": battle_pass_mark((150, 150, 160)),
         "wnd\\bptask": battle_pass_task(False),
         "wnd\\bptaskdone": battle_pass_task(True),
+        "wnd\\crownnew": crown_new_mark(),
         "wnd\\coinmark": coin_mark(False),
         "wnd\\coinmarkon": coin_mark(True),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},

@@ -115,6 +115,13 @@ public:
     void MarkQuestFinished(int questId) override { questBook.MarkFinished(questId); }
     void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
     bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
+    bool CrownHas(int id) override { return crowns.Has(id); }
+    bool CrownIsNew(int id) override { return crowns.IsNew(id); }
+    int CrownEquipped() override { return crowns.Equipped(); }
+    void CrownMarkSeen(int id) override { crowns.MarkSeen(id); }
+    int CrownCountOwned() override { return crowns.CountOwned(); }
+    int PrestigePoints() override { return crowns.Points(); }
+    int PrestigeLevel() override { return crowns.Level(); }
     void SetEmoteList(std::span<const uint8_t> flags) override;
     void BattlePassSetState(int32_t state) override { battlePass.SetState(state); }
     void BattlePassSetSeason(int32_t seasonId, int32_t exp, int32_t level, int32_t claimedFree, int32_t claimedPaid,

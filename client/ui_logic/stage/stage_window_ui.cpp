@@ -9,6 +9,7 @@
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
+#include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/items/bag_paging.h"
@@ -330,6 +331,34 @@ StageWindowUi& GetStageWindowUi() {
 void RegisterUiLogicLinks() {
     RegisterStageUi(&GetStageWindowUi());
     SetUiWindowLogic(&GetStageWindowUi());
+}
+
+void StageWindowUi::ShowEquippedCrownName(int crownId) {
+    if (CurrentStageProc) crown_windows::ShowEquippedCrownName(*CurrentStageProc, crownId);
+}
+
+void StageWindowUi::UpdateCrownPrestigePanel() {
+    if (CurrentStageProc) crown_windows::UpdateCrownPrestigePanel(*CurrentStageProc);
+}
+
+void StageWindowUi::UpdatePrestigeList() {
+    if (CurrentStageProc) crown_windows::UpdatePrestigeList(*CurrentStageProc);
+}
+
+void StageWindowUi::UpdateCrownWnd(LuaInt ownedOnly) {
+    if (!CurrentStageProc) return;
+    crown_windows::UpdateCrownList(*CurrentStageProc, ownedOnly != 0);
+    crown_windows::UpdateCrownPrestigePanel(*CurrentStageProc);
+}
+
+void StageWindowUi::UpdatePrestigeWnd() {
+    if (!CurrentStageProc) return;
+    crown_windows::UpdateCrownPrestigePanel(*CurrentStageProc);
+    crown_windows::UpdatePrestigeList(*CurrentStageProc);
+}
+
+void StageWindowUi::ClickCrown(LuaInt row) {
+    if (CurrentStageProc && GetMainPlayer()) crown_windows::ClickCrown(*CurrentStageProc, row);
 }
 
 void StageWindowUi::BuildFriendStatusTree() {

@@ -82,6 +82,17 @@ public:
     void BuildFriendStatusTree() override;
     void BuildFriendGroupTree() override;
     void RefreshNameLists(unsigned friendWnd) override;
+    // The achievement window's crown page (achievement/crown_windows.h): the equipped crown's
+    // name, the crown and prestige panel and the prestige list, as the stage asks for them;
+    // game.updatecrownwnd (the crown list, owned crowns only for a flag other than 0, then the
+    // panel), game.updateprestwnd (the panel, then the prestige list) and game.clickcrown (a row
+    // clicked, with the own character).
+    void ShowEquippedCrownName(int crownId) override;
+    void UpdateCrownPrestigePanel() override;
+    void UpdatePrestigeList() override;
+    void UpdateCrownWnd(LuaInt ownedOnly);
+    void UpdatePrestigeWnd();
+    void ClickCrown(LuaInt row);
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 

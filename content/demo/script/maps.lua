@@ -36,8 +36,9 @@ local function StageMapExists()
   return WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP)
 end
 
--- The features that the command keys (Alt+M: feature 125) and the feature buttons open, by id.
-FEATURE_FUNCTIONS = { [125] = "OnCommandMap" }
+-- The features that the command keys (Alt+M: feature 125, Alt+N: 124) and the feature buttons
+-- open, by id.
+FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage" }
 
 function OnTryOpenWnd(kind, id)
   local name = FEATURE_FUNCTIONS[id]

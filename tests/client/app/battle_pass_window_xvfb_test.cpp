@@ -1,8 +1,12 @@
-// The demo's battle-pass window on a private Xvfb: in the town no battle-pass window shows; once
-// the local server has reported the demo's season (its "battlepass" command: messages 397 and
-// 398), Alt+L (the battle pass's action 1) has the window script open the window and the battle
-// pass fill it, and a Print Screen shows the window with its prize columns where the empty
-// window shows only its background.
+// Two windows of the demo that keys open, on a private Xvfb. The crown page: Alt+N (feature 124 of
+// the demo's window script) opens the achievement window's crown page, whose list shows the demo
+// character's two crowns (the local server's message 2 owns and wears crown 1, and event code 56
+// wins crown 2 just after entering): the worn crown's row in its orange, the new crown's row in
+// the first rank's green behind the red new mark; Alt+N closes it again. The battle pass: in the
+// town no battle-pass window shows; once the local server has reported the demo's season (its
+// "battlepass" command: messages 397 and 398), Alt+L (the battle pass's action 1) has the window
+// script open the window and the battle pass fill it, and a Print Screen shows the window with
+// its prize columns where the empty window shows only its background.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,10 +19,54 @@ namespace ts = testing_support;
 
 class BattlePassWindowXvfb : public app_test::XvfbProgram {};
 
-TEST_F(BattlePassWindowXvfb, TheServersSeasonAndAltLOpenTheWindowWithItsPrizes) {
+TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAndTheServersSeasonAndAltLOpenTheBattlePass) {
     ts::TempDir control;
     const std::string commands = control / "commands.txt";
     if (!Enter({"--commands", commands, "--rejoin-interval", "600"})) return;
+    // The crown page stands in the middle of the 1280 x 720 screen, its list 460 x 150 at (410,
+    // 190) with rows 30 high: the page's background beside the list, row 0's and row 1's mark
+    // place (the red new mark 30 x 14), their names' place (orange: worn; green: owned), and row
+    // 2 (no third crown: the list's own dark).
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> crownGroups = {
+        {{402, 300, 6, 40}, {22, 26, 44, 14}},  {{416, 198, 26, 12}, {220, 40, 48, 40}},
+        {{416, 228, 26, 12}, {220, 40, 48, 40}}, {{455, 195, 210, 20}, {255, 146, 41, 40}},
+        {{455, 225, 210, 20}, {0, 255, 0, 40}},  {{416, 252, 440, 26}, {12, 14, 26, 14}},
+    };
+    std::vector<double> crownShares;
+    std::string crownShot;
+    const auto readCrowns = [&](const std::string& path) {
+        return app_test::ReadTintShares(path, crownGroups, &crownShares);
+    };
+    // Alt+N stays down until a shot shows the page (a key acts once as it goes down, and a loaded
+    // program may take long for a tick); the page refreshes itself when crown 2 comes.
+    Press({"+Alt_L", "+n"});
+    const bool crownsListed = ts::WaitUntil(
+        [&] {
+            crownShot = Shoot(readCrowns);
+            return !crownShot.empty() && crownShares.size() == crownGroups.size() && crownShares[0] > 0.9 &&
+                   crownShares[2] > 0.5 && crownShares[3] > 0.02 && crownShares[4] > 0.02;
+        },
+        std::chrono::seconds(90));
+    Press({"-n", "-Alt_L"});
+    if (!crownShot.empty()) Keep(crownShot, "stage-crown-page-screenshot.png");
+    ASSERT_TRUE(crownsListed) << (crownShares.size() == crownGroups.size()
+                                      ? std::to_string(crownShares[0]) + " " + std::to_string(crownShares[2]) + " " +
+                                            std::to_string(crownShares[3]) + " " + std::to_string(crownShares[4])
+                                      : std::string("-"))
+                              << Err();
+    EXPECT_LT(crownShares[1], 0.01) << "crown 1, owned at login, is not new";
+    EXPECT_GT(crownShares[5], 0.9) << "two crowns, no third row";
+    // A shot after the keys went up shows that the program has seen them go up.
+    Shoot();
+    Press({"+Alt_L", "+n"});
+    const bool crownsClosed = ts::WaitUntil(
+        [&] {
+            crownShot = Shoot(readCrowns);
+            return !crownShot.empty() && crownShares.size() == crownGroups.size() && crownShares[0] < 0.5;
+        },
+        std::chrono::seconds(90));
+    Press({"-n", "-Alt_L"});
+    ASSERT_TRUE(crownsClosed) << "Alt+N closes the crown page";
     // The window lies at (470, 90) on its dark background; its prize list at (546, 160) shows one
     // column a level, each a blue plate 56 pixels wide: the first and the fifth column's plates,
     // and the window's background below the tabs.

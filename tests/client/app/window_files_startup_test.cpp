@@ -37,7 +37,7 @@ TEST_F(WindowFilesStartupTest, TheDemoWindowListAndResourceFileAreRead) {
                                         "setting\\window_maps.xml", "setting\\window_starcard.xml",
                                         "setting\\window_mail.xml", "setting\\window_friend.xml", "setting\\window_trade.xml",
                                         "setting\\window_talk.xml", "setting\\window_battlepass.xml", "setting\\window_chat.xml",
-                                        "setting\\window_roulette.xml"}));
+                                        "setting\\window_roulette.xml", "setting\\window_achievement.xml"}));
     ASSERT_NE(client.wnd->wndManager_, nullptr);
     const auto& defs = client.wnd->wndManager_->Definitions();
     ASSERT_EQ(defs.count(9200), 1u);

@@ -19,6 +19,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "engine/util/client_utils.h"
 #include "gfx/things/things_manager.h"
+#include "tests/client/progression/own_crown_messages.h"
 #include "tests/client/stage/support/feature_fixture.h"
 #include "tests/client/stage/support/prefix_sweep.h"
 #include "tests/client/world/items/item_fixtures.h"
@@ -28,27 +29,12 @@ namespace collection_messages_test {
 using stage_test::EncodeServerMessage;
 using stage_test::FeatureFixture;
 
-constexpr uint32_t kOwnServerId = 20001;
-
 constexpr uint32_t CltnCode(uint32_t page, uint32_t key, uint32_t slot, uint32_t value) {
     return page << 30 | key << 20 | slot << 17 | value;
 }
 
-// Message 29 for the own character with (code, a, b) records.
-std::vector<uint8_t> Events(const std::vector<std::vector<uint32_t>>& records) {
-    std::string list;
-    for (const auto& r : records)
-        list += std::string(list.empty() ? "" : ", ") + "{\"code\": " + std::to_string(r[0]) +
-                ", \"a\": " + std::to_string(r[1]) + ", \"b\": " + std::to_string(r[2]) + "}";
-    return EncodeServerMessage(29, "{\"server_id\": " + std::to_string(kOwnServerId) + ", \"records\": [" + list + "]}");
-}
-
-// Message 2 for the own character with an owned crown set (hex of its bytes) and a worn crown.
-std::vector<uint8_t> SelfAppear(const std::string& crownHex, int worn) {
-    return EncodeServerMessage(2, "{\"server_id\": " + std::to_string(kOwnServerId) +
-                                      ", \"x\": 12, \"y\": 12, \"name\": \"Aster\", \"crown_data\": \"" + crownHex +
-                                      "\", \"crown_id\": " + std::to_string(worn) + "}");
-}
+constexpr auto Events = own_crown_messages::OwnEvents;
+constexpr auto SelfAppear = own_crown_messages::OwnSelfAppear;
 
 std::string Codes(const std::vector<std::vector<uint32_t>>& groups) {
     std::string out = "[";
@@ -68,19 +54,8 @@ protected:
         ASSERT_TRUE(f.LoadTable(kCrownTable, LoadCrownTable,
                                 R"(<crown id="1" prestige="10"/><crown id="2" prestige="19"/>)"
                                 R"(<crown id="3" prestige="31"/><crown id="4" prestige="-5"/>)"));
-        testing::internal::CaptureStdout();
-        const bool prestige = f.LoadTable(kPrestigeTable, LoadPrestigeTable,
-                                          R"(<prestige id="1" prestige_value="10"/><prestige id="2" prestige_value="30"/>)"
-                                          R"(<prestige id="3" prestige_value="60"/>)");
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(prestige);
-        f.WriteFile("own.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
-        ASSERT_EQ(LoadThingsFile((f.folder() / "own.def").c_str()), 0);
-        f.stage().spriteManager_ = &sprites;
-        CSprite* own = f.stage().GetOrCreatePlayerObject(kOwnServerId, true);
-        ASSERT_NE(own, nullptr);
-        sprites.mainPlayer = own->handle;
-        f.stage().ownCharacter = own;
+        ASSERT_TRUE(own_crown_messages::LoadPrestigeLevels(f));
+        ASSERT_NO_FATAL_FAILURE(own_crown_messages::PlaceOwnCrownCharacter(f, sprites));
         f.Record({"UpdateCrownPage", "UpdatePrestigePage", "CloseCltnWnd"});
     }
     void TearDown() override {

@@ -432,6 +432,11 @@ TEST(DemoCommandKeys, EveryBindingCallsAFunctionTheDemoDefines) {
     ASSERT_NE(own, nullptr);
     sprites.mainPlayer = own->handle;
     h.stage().lastWhisperPartner = "Wren";
+    // The "game" library comes with the window logic, above the stage: here every row the
+    // windows' scripts call answers nothing.
+    const std::string stubs = "game = setmetatable({}, {__index = function() return function() end end})";
+    std::string stubError;
+    ASSERT_TRUE(GetLuaObj()->RunBuffer(stubs.data(), stubs.size(), "game rows", &stubError)) << stubError;
     testing::internal::CaptureStderr();
     GetLua().CallFunction("CreateMainWnd");
     const std::set<int> modifiers[] = {{}, {kLeftAlt}, {kRightAlt}, {kLeftCtrl}, {kLeftAlt, kLeftCtrl}};

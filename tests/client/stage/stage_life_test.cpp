@@ -691,6 +691,13 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->CrownSetAll(crowns);
         uint8_t seen[128] = {};
         p->CrownGetSeenSet(seen);
+        p->CrownHas(2);
+        p->CrownIsNew(3);
+        p->CrownEquipped();
+        p->CrownMarkSeen(4);
+        p->CrownCountOwned();
+        p->PrestigePoints();
+        p->PrestigeLevel();
         const uint8_t emotes[3] = {1, 0, 1};
         p->SetEmoteList(emotes);
         p->BattlePassSetState(2);
@@ -784,7 +791,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CloseCollection", {}},          {"CollectionLoad", {"16", "value", "value"}},
         {"EmoteMotionId", {"13"}},        {"EmoteVoiceFile", {"13", "true"}},          {"MarkQuestFinished", {"77"}},
         {"RefreshAvailableQuests", {"12", "3"}},
-        {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"SetEmoteList", {"value"}},
+        {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"CrownHas", {"2"}}, {"CrownIsNew", {"3"}},
+        {"CrownEquipped", {}}, {"CrownMarkSeen", {"4"}}, {"CrownCountOwned", {}}, {"PrestigePoints", {}},
+        {"PrestigeLevel", {}}, {"SetEmoteList", {"value"}},
         {"BattlePassSetState", {"2"}}, {"BattlePassSetSeason", {"4", "77", "6", "5", "-1", "1", "0"}},
         {"BattlePassSetTaskValue", {"3", "7", "-4"}}, {"BattlePassClearTaskValues", {"2"}},
         {"BattlePassRefreshTaskPage", {}}, {"BattlePassSetClaimedLevel", {"2", "8"}},

@@ -1,0 +1,46 @@
+-- The demo's achievement window, its crown page: Alt+N (maps.lua's feature 124) opens it, or
+-- closes it when open; the game fills the crown list, the prestige list and the panel. Winning,
+-- losing or wearing a crown (the game calls UpdateCrownPage and UpdatePrestigePage) refreshes an
+-- open page; a click on a crown's row marks it seen (its new mark goes).
+WND_CROWN_LIST, WNDID_EQUIP_CROWN, WNDID_PREST_VALUE1, WNDID_OWN_CROWN_NUM = 14510, 14512, 14514, 14516
+WND_PRESTIGE_LIST, WNDID_PREST_VALUE2 = 14520, 14522
+-- 1: only the crowns owned.
+CROWN_OWNED_ONLY = 0
+local PAGE_WIDTH, PAGE_HEIGHT = 480, 400
+
+local function CrownPageOpen()
+  return WND_ACHIMNT and WND_ACHIMNT ~= 0 and window.isexist(WND_ACHIMNT)
+end
+
+function CrownPageClose()
+  if CrownPageOpen() then window.destroy(WND_ACHIMNT) end
+  WND_ACHIMNT = 0
+  return 1
+end
+
+function OnCommandCrownPage()
+  if CrownPageOpen() then
+    CrownPageClose()
+    return
+  end
+  WND_ACHIMNT = window.create(14500, 0, 0, 0)
+  local w, h = SYSTEM_SCREEN_WIDTH, SYSTEM_SCREEN_HEIGHT
+  if type(w) == "number" and type(h) == "number" and w > 0 and h > 0 then
+    window.move(WND_ACHIMNT, math.max(0, math.floor((w - PAGE_WIDTH) / 2)), math.max(0, math.floor((h - PAGE_HEIGHT) / 2)))
+  end
+  game.updatecrownwnd(CROWN_OWNED_ONLY)
+  game.updateprestwnd()
+end
+
+function UpdateCrownPage()
+  if CrownPageOpen() then game.updatecrownwnd(CROWN_OWNED_ONLY) end
+end
+
+function UpdatePrestigePage()
+  if CrownPageOpen() then game.updateprestwnd() end
+end
+
+function CrownPageRowClicked(handle, id, row, token)
+  game.clickcrown(row)
+  return 1
+end
