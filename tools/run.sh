@@ -91,7 +91,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "run.sh: type, Tab, type the password, Enter); in the town Alt+L opens the battle pass (from"
     echo "run.sh: five seconds after entering), Alt+N the crown page (the new crown marked red until"
     echo "run.sh: its row is clicked); a chat line to the merchant (\"Merchant, hello\", Enter)"
-    echo "run.sh: opens his roulette: Spin turns the wheel, the log beside it lists the prizes; close"
+    echo "run.sh: opens his roulette: Spin turns the wheel, the log beside it lists the prizes (the"
+    echo "run.sh: pointer on Prizes, Spin or a log row shows their tooltips); close"
     echo "run.sh: the window to end"
     while pgrep -f "$game" >/dev/null; do sleep 1; done
   else

@@ -638,6 +638,34 @@ def coin_mark(chosen):
     return [c], (0, 0)
 
 
+def item_picture(kind):
+    """An item's picture in its slot, 32 x 32: a herb (3001), a red potion (3002), an ore chunk
+    (4001), a sword (2001) and a round shield (2002)."""
+    c = Canvas(32, 32)
+    if kind == 3001:
+        c.fill(15, 14, 16, 29, (70, 140, 60))
+        for cx, cy in ((10, 11), (21, 11), (15, 6), (11, 19), (20, 19)):
+            c.disc(cx, cy, 0, 4.5, (110, 200, 90))
+    elif kind == 3002:
+        c.fill(13, 3, 18, 9, (200, 190, 170))
+        c.disc(16, 20, 0, 10, (210, 50, 60))
+        c.disc(12, 16, 0, 2.5, (250, 170, 170))
+    elif kind == 4001:
+        c.disc(16, 17, 0, 12, (120, 110, 100))
+        for cx, cy in ((11, 13), (19, 10), (21, 20), (13, 22)):
+            c.disc(cx, cy, 0, 2.5, (210, 130, 60))
+    elif kind == 2001:
+        for i in range(20):
+            c.fill(8 + i, 22 - i, 10 + i, 24 - i, (220, 225, 235))
+        c.fill(4, 22, 13, 24, (170, 120, 60))
+        c.fill(7, 25, 9, 28, (170, 120, 60))
+    else:
+        c.disc(16, 16, 0, 13, (90, 110, 170))
+        c.disc(16, 16, 10, 13, (230, 200, 100))
+        c.disc(16, 16, 0, 3, (230, 200, 100))
+    return [c], (0, 0)
+
+
 def deletion_notice():
     """The plate of a slot's pending deletion notice, 104 x 40."""
     w, h = 104, 40
@@ -799,6 +827,7 @@ def screen_pictures():
         "wnd\\bptask": battle_pass_task(False),
         "wnd\\bptaskdone": battle_pass_task(True),
         "wnd\\crownnew": crown_new_mark(),
+        **{"wnd\\item%d" % kind: item_picture(kind) for kind in (2001, 2002, 3001, 3002, 4001)},
         "wnd\\coinmark": coin_mark(False),
         "wnd\\coinmarkon": coin_mark(True),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},

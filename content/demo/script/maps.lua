@@ -14,6 +14,8 @@ function CreateMainWnd(handler)
   if CreateFriendWnd then CreateFriendWnd(handler) end
   -- The chat window (chat.lua).
   if CreateChatWnd then CreateChatWnd(handler) end
+  -- The roulette's wheel, when a roulette opens (roulette.lua).
+  if SetRouletteHandler then SetRouletteHandler(handler) end
 end
 
 -- The definitions place the windows for a 1280 x 720 screen; on any other screen the mini map

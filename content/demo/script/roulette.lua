@@ -2,9 +2,16 @@
 -- these functions; the start button spins (the roulette knows whether the spin is paid or free),
 -- the log button opens the prize log, whose list the roulette fills.
 local SPIN_TEXT = { [0] = "Spin", [1] = "Spin (1 herb)", [2] = "Free spin" }
--- Items whose picture is another item's.
+-- The pictures of the items (their records' icon ids), where another item's.
 local ITEM_ICON = { [7001] = 4001, [5001] = 3001, [6001] = 2002 }
 local START_TYPE = 0
+-- The notify object of the main windows: the wheel made with it gets the game's tooltips of its
+-- start button and prize list.
+local HANDLER = 0
+
+function SetRouletteHandler(handler)
+  HANDLER = handler or 0
+end
 
 local function open(handle)
   return handle and handle ~= 0 and window.isexist(handle)
@@ -17,7 +24,7 @@ end
 
 function CreateRouletteWnd()
   if not open(WND_ROULETTE) then
-    WND_ROULETTE = window.create(16900, 0, 0, 0)
+    WND_ROULETTE = window.create(16900, 0, 0, HANDLER)
   end
   if not open(WND_ROULETTE_LOG) then
     WND_ROULETTE_LOG = window.create(16925, 0, 0, 0)
@@ -61,7 +68,7 @@ function SetRouletteFreeInfo(text)
 end
 
 function SetRouletteCountdown(text)
-  local h = child(16903)
+  local h = child(16908)
   if h ~= 0 then window.settitle(h, text) end
 end
 
@@ -79,7 +86,7 @@ end
 
 function SetRouletteStartBtnType(kind)
   START_TYPE = kind
-  local h = child(16904)
+  local h = child(16922)
   if h == 0 then return end
   window.settitle(h, SPIN_TEXT[kind] or SPIN_TEXT[0])
   window.enable(h, kind == 1 or kind == 2)
@@ -87,6 +94,12 @@ end
 
 function RouletteStartButton(handle, id, p1, p2)
   game.roulettestart(START_TYPE)
+  return 1
+end
+
+-- A row of the prize log under the mouse (p1 the row, p2 the column).
+function RouletteLogTip(handle, id, p1, p2)
+  game.roulettelogtooltip(p1, p2)
   return 1
 end
 

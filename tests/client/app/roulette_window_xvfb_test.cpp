@@ -2,7 +2,8 @@
 // the merchant's roulette (its "roulette" command: message 390 with a free spin ready) the window
 // script shows the wheel with its prize log beside it; a click on the start button spins, the
 // local server answers the spin with the first seat's prize, and once the wheel has stopped the
-// prize log lists it (the date of its row, light grey, where the empty list shows nothing).
+// prize log lists it (the date of its row, light grey, where the empty list shows nothing); the
+// pointer resting on the prize label and on the log's row shows their tooltips.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -55,6 +56,24 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrize) {
         },
         std::chrono::seconds(90));
     EXPECT_TRUE(listed) << (shares.size() == 3 ? std::to_string(shares[2]) : "-");
-    EXPECT_EQ(StopClient(), 0) << Err();
     if (!shot.empty()) Keep(shot, "stage-roulette-screenshot.png");
+
+    // Tooltips (dark blue behind their light text) follow the pointer: the prize list of the
+    // "Prizes" label at (160, 280) reaches down over the town, a log row's over the log.
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> tips = {
+        {{215, 395, 60, 20}, {20, 40, 70, 12}},
+        {{625, 190, 40, 20}, {20, 40, 70, 12}},
+    };
+    for (size_t i = 0; i < tips.size(); ++i) {
+        Press({i == 0 ? "~190,292" : "~600,135"});
+        const bool shown = ts::WaitUntil(
+            [&] {
+                shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, {tips[i]}, &shares); });
+                return !shot.empty() && shares.size() == 1 && shares[0] > 0.5;
+            },
+            std::chrono::seconds(60));
+        EXPECT_TRUE(shown) << i << ": " << (shares.size() == 1 ? std::to_string(shares[0]) : "-");
+        if (!shot.empty()) Keep(shot, "stage-roulette-tooltip" + std::to_string(i) + "-screenshot.png");
+    }
+    EXPECT_EQ(StopClient(), 0) << Err();
 }
