@@ -48,10 +48,12 @@ int GameAreaHeight() { return g_render.screenHeight; }
 // The proc's timer members; a timer's callback is its index here plus one (0 is no callback).
 using TimerMember = int (CStageProc::*)(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue);
 constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer, &CStageProc::OnAutoFightCheckTimer,
-                                         &CStageProc::OnBagRentTimer};
+                                         &CStageProc::OnBagRentTimer, &CStageProc::OnRoomRefreshTimer};
 constexpr GameTimerValue kSocialTimerCallback = 1;
 constexpr GameTimerValue kAutoFightCheckCallback = 2;
 constexpr GameTimerValue kBagRentCallback = 3;
+constexpr GameTimerValue kRoomRefreshCallback = 4;
+constexpr int kRoomRefreshButton = 1209;
 constexpr int kBagRentTicks = 60;
 
 // The deferred-refresh callback 0.
@@ -255,6 +257,18 @@ int CStageProc::OnBagRentTimer(GameTimerValue, GameTimerValue, GameTimerValue, G
     return 0;
 }
 
+void CStageProc::StartRoomRefreshTimer() {
+    if (!IsTimerActive(roomRefreshTimer)) roomRefreshTimer = AddTimer(kRoomRefreshTicks, kRoomRefreshCallback);
+}
+
+int CStageProc::OnRoomRefreshTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
+    roomRefreshTimer = 0;
+    const uint32_t friendWnd = GetLua().GetGlobalNumber("WND_FRIEND");
+    if (CWndBase* button = wndManager_ && friendWnd ? wndManager_->FindChild(friendWnd, kRoomRefreshButton) : nullptr)
+        button->Enable(true);
+    return 0;
+}
+
 // ---- message boxes, leaving ----
 
 void CStageProc::OnMBNotify(int answer, int boxId) {
@@ -354,6 +368,8 @@ void CStageProc::Exit() {
     socialTimer = 0;
     RemoveTimer(autoFightCheckTimer);
     autoFightCheckTimer = 0;
+    RemoveTimer(roomRefreshTimer);
+    roomRefreshTimer = 0;
     if (first) {
         SetCursorShape(1);
         SoundStopMusic(true);

@@ -152,6 +152,12 @@ public:
     void StartBagRentTimer();
     int OnBagRentTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
     GameTimerId bagRentTimer = 0;
+    // The room list's refresh: after a list request the refresh button of WND_FRIEND (control
+    // 1209) waits 1800 ticks before it is enabled again (the timer's id, 0 when none runs).
+    static constexpr int kRoomRefreshTicks = 1800;
+    void StartRoomRefreshTimer();
+    int OnRoomRefreshTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
+    GameTimerId roomRefreshTimer = 0;
 
     // Logout, relogin and server-subset change: leaves the item-lock mode, sends the close-house
     // request and out-id 17, resets and saves the auto-play data and asks for the login proc.

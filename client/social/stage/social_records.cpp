@@ -2,6 +2,7 @@
 #include "client/social/stage/social_records.h"
 
 #include "client/data/strings/language.h"
+#include "client/social/chatroom/conversation_actions.h"
 #include "client/social/friends/friend_actions.h"
 #include "client/social/friends/friend_messages.h"
 #include "client/social/friends/friend_requests.h"
@@ -93,6 +94,7 @@ void RegisterSocialStageRecords() {
     RegisterFriendMessageHandlers();
     RegisterMailRows();
     RegisterFriendActionRows();
+    RegisterConversationActionRows();
     RegisterTranslateRows();
     RegisterSalonRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
