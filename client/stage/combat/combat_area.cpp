@@ -306,9 +306,10 @@ void CombatArea::OnObjectAction(StageMessage message) {
                     GetStageUi().CallWndFunction("CloseDeadWnd");
                     context_.PlayAreaMusic();
                 }
-            } else {
-                context_.DetachObjectWnd(kSlotStallTitle, actor->handle);
             }
+            // The stall or trade window attached to the character closes (the own one's with
+            // WND_SALE_TRADE above).
+            context_.DetachObjectWnd(kSlotStallTitle, actor->handle);
             ch->FadeHeadText();
             SetBusy(*actor, false);
             break;

@@ -265,6 +265,8 @@ void StageWindowUi::HideGatherWnd() {
     own->FadeHeadText();
 }
 
+void StageWindowUi::CloseSaleTradeWnd() { DestroyWndByName("WND_SALE_TRADE"); }
+
 void StageWindowUi::HideMakeWnd() {
     auto* own = dynamic_cast<CCharObject*>(GetMainPlayer());
     if (!own) return;

@@ -73,6 +73,8 @@ public:
     // window: Lua "HideMakeWnd" and the head text fades. Nothing without the own character.
     void HideGatherWnd() override;
     void HideMakeWnd() override;
+    // The stall's sale-trade window: WND_SALE_TRADE destroyed and its global emptied.
+    void CloseSaleTradeWnd() override;
     // The pet-equipment check windows made by their window scripts; what they show comes with
     // the equipment-pet windows.
     void CreateEquipPetAllCheck(int slot, int itemId) override;

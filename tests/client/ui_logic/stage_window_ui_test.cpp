@@ -207,6 +207,11 @@ TEST_F(StageWindowUiTest, MapWindowsCloseByTheirLuaNamesAndIds) {
     EXPECT_TRUE(LuaTrue("WND_MAKE == nil"));
     EXPECT_FALSE(CStageProc::DestroyWndByName("WND_MAKE")) << "closed already";
     EXPECT_FALSE(CStageProc::DestroyWndByName("WND_NONE"));
+    const WndHandle saleTrade = Open(51, "WND_SALE_TRADE")->handle;
+    CStageProc::CloseSaleTradeWnd();
+    EXPECT_EQ(ui_.Wnd().GetWnd(saleTrade), nullptr);
+    EXPECT_TRUE(LuaTrue("WND_SALE_TRADE == nil"));
+    CStageProc::CloseSaleTradeWnd();  // closed already: nothing happens
     CStageProc::DestroyWndById(20);
     EXPECT_EQ(ui_.Wnd().GetWnd(byIdHandle), nullptr);
     CStageProc::DestroyWndById(12970);  // none open: nothing happens

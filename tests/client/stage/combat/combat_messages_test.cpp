@@ -279,9 +279,9 @@ TEST(Combat, ActionKindsOverTheFourObjectClasses) {
             EXPECT_EQ(c.pose, -1) << name;
         }
         EXPECT_EQ(w.h.stage().Combat().IsHitMarked(other->handle), c.marks) << name;
-        // Back to normal closes another character's slot-4 window; a static object leaves the
-        // pickable list; a house object keeps everything.
-        const bool closes = c.kind == 0 && c.actor != kOwnId;
+        // Back to normal closes a character's slot-4 window; a static object leaves the pickable
+        // list; a house object keeps everything.
+        const bool closes = c.kind == 0;
         EXPECT_EQ(w.h.stage().GetObjectAttachedWnd(4, actor->handle), closes ? 0u : 0x4444u) << name;
         EXPECT_TRUE(pickable || c.actor != kRockId);
         EXPECT_EQ((actor->listMask & kRoomList4) != 0, pickable && c.actor != kRockId) << name;
