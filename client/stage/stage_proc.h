@@ -495,6 +495,8 @@ public:
     // without an own character. Unusable or missing ones are greyed, the item waiting for a
     // target is highlighted, and the control under the mouse shows its new tooltip.
     bool SetSlotIcon(WndHandle control, int kind, int id, uint32_t serialLow, uint32_t serialHigh);
+    // The same from the control's user value: the kind in bits 24 to 31, the id in bits 0 to 23.
+    bool SetSlotIconFromData(WndHandle control);
     // A party member's, friend's or speaker's head in the window: the class logo for classes 0
     // to 11 (a negative class: the own one), else the default head, the stored face picture and
     // a request for a newer one when the picture client says it is due. The slot is not used.

@@ -45,6 +45,12 @@ CItem* FindInBag(const CItems& items, uint64_t serial) {
 
 }  // namespace
 
+bool CStageProc::SetSlotIconFromData(WndHandle control) {
+    const CWndBase* wnd = wndManager_ ? wndManager_->GetWnd(control) : nullptr;
+    if (!wnd) return false;
+    return SetSlotIcon(control, int(wnd->appdata >> 24), int(wnd->appdata & 0xFFFFFF), 0, 0);
+}
+
 bool CStageProc::SetSlotIcon(WndHandle control, int kind, int id, uint32_t serialLow, uint32_t serialHigh) {
     auto* own = dynamic_cast<CCharObject*>(OwnCharacter());
     CWndBase* wnd = wndManager_ ? wndManager_->GetWnd(control) : nullptr;

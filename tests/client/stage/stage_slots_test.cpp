@@ -120,6 +120,27 @@ TEST_F(SlotIcons, ItemsByIdCountTheBagAndGreyWhenNoneOrUnusable) {
     EXPECT_EQ(SeamCallsOf("BindItemTooltip").size(), 3u);
 }
 
+// The control's user value names what it shows: the kind in the top byte, the id below.
+TEST_F(SlotIcons, TheControlsUserValueNamesItsKindAndId) {
+    Carry(0x100000004ull, kPotion, 71, 3);
+    slot->appdata = 2u << 24 | kPotion;
+    EXPECT_TRUE(h.stage().SetSlotIconFromData(slot->handle));
+    EXPECT_EQ(static_cast<CWndStatic*>(slot)->value, 3u) << "the potion's count in the bag";
+    ASSERT_NE(slot->mainIcon, nullptr);
+    slot->appdata = 1u << 24 | kUsableMagic;
+    EXPECT_TRUE(h.stage().SetSlotIconFromData(slot->handle));
+    ASSERT_NE(slot->mainIcon, nullptr);
+    // Kind 0 with the potion's id in the low bits: cleared, not an item.
+    slot->appdata = kPotion;
+    EXPECT_FALSE(h.stage().SetSlotIconFromData(slot->handle));
+    EXPECT_EQ(slot->mainIcon, nullptr);
+    // The id takes all of the low 24 bits.
+    slot->appdata = 2u << 24 | 0x00FFFFFFu;
+    EXPECT_TRUE(h.stage().SetSlotIconFromData(slot->handle));
+    EXPECT_EQ(static_cast<CWndStatic*>(slot)->value, 0u) << "an unknown item: none carried";
+    EXPECT_FALSE(h.stage().SetSlotIconFromData(0)) << "no control";
+}
+
 TEST_F(SlotIcons, ItemsBySerialScaleHighlightAndClear) {
     Carry(0x200000001ull, kPotion, 75, 4);
     Carry(0x200000002ull, kPotion, 76, 0);
