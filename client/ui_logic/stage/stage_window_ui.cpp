@@ -32,6 +32,10 @@ constexpr int kTestConsoleRise = 28;
 // The chat-room strip of WND_CHATROOM and the text of a room's own window.
 constexpr int kChatRoomStrip = 1237;
 constexpr int kChatRoomText = 2913;
+// A private conversation's two windows: the one the conversation table records (its data word the
+// handle of the other) and the one with the conversation's lines (its data word the conversation
+// id).
+constexpr int kConversationFrameWnd = 2930, kConversationWnd = 2910;
 constexpr int kExchangeSearchEdit = 27706, kExchangeScrollBar = 27705;
 // The chat bubble of a speaker that is not a player, its width and its extra style.
 constexpr int kChatBubbleWnd = 252, kChatBubbleWidth = 256;
@@ -214,13 +218,59 @@ void StageWindowUi::AddChatRoomLine(const char* text) {
         strip->AddLine(text ? text : "", 0, WndLineData{}, 0);
 }
 
+namespace {
+// The window a conversation's table entry records, and the one with its lines: the recorded window
+// itself when it holds the text control, else the window its data word names.
+CWndBase* RecordedConversationWnd(CWndManagerEx& manager, uint32_t conversation) {
+    const uint32_t handle = CurrentStageProc ? CurrentStageProc->social().FindChatRoomWnd(conversation) : 0;
+    return handle ? manager.GetWnd(handle) : nullptr;
+}
+CWndBase* ConversationLinesWnd(CWndManagerEx& manager, CWndBase* recorded) {
+    if (!recorded || ChildOf(recorded, kChatRoomText)) return recorded;
+    return recorded->appdata ? manager.GetWnd(recorded->appdata) : nullptr;
+}
+}  // namespace
+
 void StageWindowUi::AddChatRoomText(const char* text, uint32_t room) {
     CWndManagerEx* manager = GetLuaWindowManager();
-    if (!manager || !CurrentStageProc) return;
-    const uint32_t handle = CurrentStageProc->social().FindChatRoomWnd(room);
-    CWndBase* wnd = handle ? manager->GetWnd(handle) : nullptr;
+    if (!manager) return;
+    CWndBase* wnd = ConversationLinesWnd(*manager, RecordedConversationWnd(*manager, room));
     if (auto* lines = dynamic_cast<CWndMultiStatic*>(ChildOf(wnd, kChatRoomText)))
         lines->AddLine(text ? text : "", 0, WndLineData{}, 0);
+}
+
+void StageWindowUi::OpenChatRoomWnd(uint32_t conversation, const char*) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    if (!manager || !CurrentStageProc || RecordedConversationWnd(*manager, conversation)) return;
+    if (!manager->Definitions().count(kConversationFrameWnd) || !manager->Definitions().count(kConversationWnd)) return;
+    CWndBase* lines = manager->CreateWnd(kConversationWnd, 0, 0, &wndHandler_);
+    CWndBase* frame = lines ? manager->CreateWnd(kConversationFrameWnd, 0, 0, &wndHandler_) : nullptr;
+    if (!frame) {
+        if (lines) manager->DestroyWnd(lines->handle);
+        return;
+    }
+    lines->appdata = conversation;
+    frame->appdata = lines->handle;
+    if (!CurrentStageProc->social().ChatTableSetWnd(conversation, frame->handle)) {
+        manager->DestroyWnd(frame->handle);
+        manager->DestroyWnd(lines->handle);
+    }
+}
+
+void StageWindowUi::ShowConversationWnd(uint32_t conversation) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    if (!manager) return;
+    if (CWndBase* lines = ConversationLinesWnd(*manager, RecordedConversationWnd(*manager, conversation))) lines->Show(true);
+}
+
+void StageWindowUi::CloseChatRoomWnd(uint32_t conversation) {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    CWndBase* frame = manager ? RecordedConversationWnd(*manager, conversation) : nullptr;
+    if (!frame) return;
+    CWndBase* lines = ConversationLinesWnd(*manager, frame);
+    const uint32_t frameHandle = frame->handle, linesHandle = lines && lines != frame ? lines->handle : 0;
+    manager->DestroyWnd(frameHandle);
+    if (linesHandle) manager->DestroyWnd(linesHandle);
 }
 
 CSprite* StageWindowUi::GetMainPlayer() { return CurrentStageProc ? CurrentStageProc->OwnCharacter() : nullptr; }

@@ -42,6 +42,11 @@ public:
     void AddChatNoticeLine(const char* name, int formatText, const char* text) override;
     void AddChatRoomLine(const char* text) override;
     void AddChatRoomText(const char* text, uint32_t room) override;
+    // A private conversation's two windows (2930, recorded in the conversation table, and 2910
+    // with its lines), made once per conversation; window 2910 shown; both destroyed.
+    void OpenChatRoomWnd(uint32_t conversation, const char* name) override;
+    void ShowConversationWnd(uint32_t conversation) override;
+    void CloseChatRoomWnd(uint32_t conversation) override;
     // The bubble window of a speaker that is not a player (window 252, a multi-line text 256
     // wide, fitted to the text), stacked above `below` or the chat window; the bubble text of
     // a bubble window; a character's title; the head-text popup (window 24250).

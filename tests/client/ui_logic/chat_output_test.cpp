@@ -10,6 +10,7 @@
 #include "client/app/shell_links.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/chat_statics.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui_logic/chat/chat_output.h"
 #include "engine/charset/charset.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
@@ -36,7 +37,9 @@ const char kChatWindows[] = R"(
   <window id="60" class="1" style="1" range="0,0,300,200"><child>1237</child></window>
   <window id="1237" class="4" style="1" range="0,0,300,100" fcolor="1" lines="8" words="0"/>
   <window id="61" class="1" style="1" range="0,0,300,200"><child>2913</child></window>
-  <window id="2913" class="4" style="1" range="0,0,300,100" fcolor="1" lines="8" words="0"/>)";
+  <window id="2913" class="4" style="1" range="0,0,300,100" fcolor="1" lines="8" words="0"/>
+  <window id="2930" class="1" style="1" range="0,0,100,30"/>
+  <window id="2910" class="1" style="1" range="0,40,300,200"><child>2913</child></window>)";
 
 // A line as a window shows it: the text, then " @speaker" for a line that carries a name and " *"
 // for a marked (translatable) line.
@@ -325,6 +328,44 @@ TEST_F(ChatOutputWithRecordedRecords, ChatRoomLinesGoToTheStripAndToTheRoomsWind
     EXPECT_EQ(text->lines[0].text, "said");
     EXPECT_EQ(stage_test::SeamCallsOf("FindChatRoomWnd"),
               (std::vector<stage_test::SeamCall>{{"FindChatRoomWnd", {"7"}}, {"FindChatRoomWnd", {"7"}}}));
+}
+
+// A private conversation's windows: made once (the table records window 2930, whose data word names
+// window 2910, whose data word is the conversation), its lines in 2910, both destroyed on closing.
+TEST_F(ChatOutputWithRecordedRecords, AConversationsTwoWindows) {
+    StageWindowUi& ui = h_.side();
+    CWndManagerEx& manager = *GetLuaWindowManager();
+    stage_test::SeamCalls().clear();
+    stage_test::SeamAnswers()["ChatTableSetWnd"] = 1;
+    ui.OpenChatRoomWnd(42, "Wren");
+    CWndBase* frame = manager.FindChild(0, 2930);
+    CWndBase* lines = manager.FindChild(0, 2910);
+    ASSERT_TRUE(frame && lines);
+    EXPECT_EQ(frame->appdata, lines->handle);
+    EXPECT_EQ(lines->appdata, 42u);
+    EXPECT_EQ(stage_test::SeamCallsOf("ChatTableSetWnd"),
+              (std::vector<stage_test::SeamCall>{{"ChatTableSetWnd", {"42", std::to_string(frame->handle)}}}));
+    // Recorded: a second opening makes nothing; lines and showing reach window 2910.
+    stage_test::SeamAnswers()["FindChatRoomWnd"] = int(frame->handle);
+    ui.OpenChatRoomWnd(42, "Wren");
+    EXPECT_EQ(stage_test::SeamCallsOf("ChatTableSetWnd").size(), 1u);
+    lines->Show(false);
+    ui.ShowConversationWnd(42);
+    EXPECT_TRUE(lines->visible);
+    ui.AddChatRoomText("said", 42);
+    auto* text = dynamic_cast<CWndMultiStatic*>(h_.Child(lines, 2913));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->LineCount(), 1);
+    EXPECT_EQ(text->lines[0].text, "said");
+    const uint32_t frameHandle = frame->handle, linesHandle = lines->handle;
+    ui.CloseChatRoomWnd(42);
+    EXPECT_EQ(manager.GetWnd(frameHandle), nullptr);
+    EXPECT_EQ(manager.GetWnd(linesHandle), nullptr);
+    stage_test::SeamAnswers().clear();
+    // A conversation the table does not take gets no windows.
+    ui.OpenChatRoomWnd(43, "Juna");
+    EXPECT_EQ(manager.FindChild(0, 2930), nullptr);
+    EXPECT_EQ(manager.FindChild(0, 2910), nullptr);
 }
 
 TEST_F(ChatOutputWithoutOwnCharacter, TheMainPlayerAndTheExchangeWindowsControls) {
