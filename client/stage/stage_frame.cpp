@@ -331,11 +331,15 @@ void CStageProc::CountDownFinalTower() {
 }
 
 bool CStageProc::QueueQuestMarkNames(const char* first, const char* second) {
-    if (questMarkNameCount >= kMaxQuestMarkNames) return false;
-    QuestMarkNames& entry = questMarkNames[size_t(questMarkNameCount++)];
-    entry = {};
-    std::strncpy(entry.first, first ? first : "", sizeof entry.first - 1);
-    std::strncpy(entry.second, second ? second : "", sizeof entry.second - 1);
+    if (!second || !*second || questMarkNameCount >= kMaxQuestMarkNames) return false;
+    QuestMarkNames pair;
+    std::strncpy(pair.first, first ? first : "", sizeof pair.first - 1);
+    std::strncpy(pair.second, second, sizeof pair.second - 1);
+    for (int k = 0; k < questMarkNameCount; ++k) {
+        const QuestMarkNames& queued = questMarkNames[size_t(k)];
+        if (std::strcmp(queued.first, pair.first) == 0 && std::strcmp(queued.second, pair.second) == 0) return false;
+    }
+    questMarkNames[size_t(questMarkNameCount++)] = pair;
     return true;
 }
 

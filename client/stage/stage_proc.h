@@ -394,8 +394,9 @@ public:
     void SetQuestionNumber(int number) { (void)number; }
     void EndQuizQuestion() {}
     void ShowFinalTowerBoard(int minutes, int seconds) { (void)minutes, (void)seconds; }
-    // Queues a pair of NPC names whose quest marks are refreshed (one pair every 10 updates);
-    // false when the queue is full.
+    // Queues a pair for the NPC quest marks (a text and the NPC's name, each cut to 40 bytes),
+    // served one pair every 10 updates; false (nothing queued) for an empty name, a pair already
+    // queued or a full queue.
     bool QueueQuestMarkNames(const char* first, const char* second);
 
     // Stage objects.
@@ -750,7 +751,7 @@ public:
     int64_t mallRefreshTime = 0, robotSaveTime = 0, timedMallRequestTime = 0;
     // In-game updates so far (the quest-mark names are served every 10).
     uint32_t updateCount = 0;
-    static constexpr int kMaxQuestMarkNames = 16;
+    static constexpr int kMaxQuestMarkNames = 100;
     struct QuestMarkNames {
         char first[41] = {}, second[41] = {};
     };

@@ -135,6 +135,7 @@ RESIST_BLOCK = [
 ]
 SKILL_ENTRY = [(0, 'u8', 'kind'), (1, 'u16', 'id'), (5, 'u32', 'value'), (9, 'u32', 'value2'), (13, 'u8', 'in_use')]
 QUICK_ENTRY = [(0, 'u8', 'kind'), (1, 'u32', 'value'), (5, 'u32', 'second')]
+QUEST_CHANGE = [(0, 'u32', 'value'), (4, 'u16', 'quest_id'), (6, 'u8', 'step'), (7, 'b10', 'state'), (17, 'u8', 'kind')]
 # A party member record (messages 36 and 38): the cells are signed 16-bit values.
 PARTY_MEMBER = [(0, 'u32', 'character_id'), (4, 'u32', 'server_id'), (8, 't32', 'name'), (41, 'u32', 'map_id'),
                 (45, 'u16', 'cell_x'), (47, 'u16', 'cell_y'), (49, 'u32', 'share'), (53, 'u32', 'head_kind'),
@@ -331,6 +332,10 @@ SERVER = {
     298: ('QuestCounter', [(2, 'u32', 'panel_kind'), (6, 'u32', 'map_id'), (10, 'u16', 'stage_id'), (12, 'z2', 'unread'),
                            (14, 'u32', 'pieces'), (18, 'u32', 'spawn_index'), (22, 'u8', 'seed')], 23, None),
     412: ('QuestDoneList', [(2, 'u32', 'count')], 6, ('records', 'count', [(0, 'u16', 'quest_id')], 2)),
+    # The own character's taken quests changed: each record the quest's 17-byte entry (a value, the
+    # quest id, the step: 0 just taken, ten bytes of state) and the change (1 taken or updated, 2
+    # given up).
+    34: ('QuestTrackUpdate', [(2, 'u32', 'count')], 6, ('records', 'count', QUEST_CHANGE, 18)),
     # Combat: actions, damage, skills, effects and emotions.
     10: ('ObjectAction', [(2, 'u32', 'server_id'), (6, 'u32', 'other_id'), (10, 'u8', 'kind'), (11, 'u8', 'sub_kind'),
                           (12, 'u16', 'duration')], 14, None),
@@ -1066,6 +1071,10 @@ SAMPLES = {
           {'panel_kind': 1, 'map_id': 1, 'stage_id': 2, 'pieces': 0x205, 'spawn_index': 1, 'seed': 0},
           {'panel_kind': 4, 'map_id': 0, 'stage_id': 2, 'pieces': 10, 'spawn_index': 2, 'seed': 255}],
     412: [{'records': [{'quest_id': 1}, {'quest_id': 2}, {'quest_id': 65535}]}, {'records': [{'quest_id': 7}]}],
+    34: [{'records': [{'quest_id': 1, 'step': 0, 'kind': 1}]},
+         {'records': [{'value': 7, 'quest_id': 1, 'step': 1, 'state': '0102030405060708090a', 'kind': 1},
+                      {'quest_id': 2, 'step': 0, 'kind': 3}]},
+         {'records': [{'quest_id': 1, 'step': 1, 'kind': 2}, {'quest_id': 65535, 'step': 255, 'kind': 2}]}],
     10: [{'server_id': 20001, 'other_id': 11001, 'kind': 1, 'sub_kind': 0, 'duration': 600},
          {'server_id': 11001, 'other_id': 20001, 'kind': 6, 'sub_kind': 0, 'duration': 300},
          {'server_id': 11001, 'other_id': 20001, 'kind': 7, 'sub_kind': 0, 'duration': 0},

@@ -129,6 +129,7 @@ class GameSession:
         self.other_at = 0
         self.renamed = False
         self.chatter_at = 0
+        self.quest_step = None  # the demo quest's step while taken (None: not taken)
         self.crowd = []  # server ids of the players the crowd command brought into view
         self.mailbox = MailBox()
         self.friends_online = set()  # serials this session reported on-line (request 26 names one)
@@ -477,12 +478,18 @@ class GameSession:
         words = text.lstrip('/').split()
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
-                                                 'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette'):
+                                                 'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
+                                                 'quest'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
                 return False
             self.send_notices() if words[0].lower() == 'notice' else self.send_talk()
+            return True
+        if words[0].lower() == 'quest':
+            if len(words) > 1 and words[1].lower() != 'drop':
+                return False
+            self.quest_turn(drop=len(words) > 1)
             return True
         if words[0].lower() == 'trade':
             if len(words) > 1 and words[1].lower() != 'off':
@@ -588,6 +595,28 @@ class GameSession:
         self.chatter_at += 1
         self.log('chatter', name=name, text=text)
         self.send([self.chat(p['server_id'], name, text)])
+
+    def quest_turn(self, drop=False):
+        """`quest`: the demo's quest goes one turn further: taken (message 34, step 0), its last
+        step reached (34, step DEMO_QUEST_STEPS), finished (event 15 of message 29 on the own
+        character and the finished list, message 412), then taken again. `quest drop`: a taken
+        quest is given up (34, change 2)."""
+        c, step = self.char, self.quest_step
+        if drop:
+            if step is None:
+                return
+            self.quest_step = None
+            self.log('quest', quest=DEMO_QUEST, turn='drop', step=step)
+            self.send([(34, {'records': [{'quest_id': DEMO_QUEST, 'step': step, 'kind': 2}]})])
+        elif step is None or step < DEMO_QUEST_STEPS:
+            self.quest_step = 0 if step is None else DEMO_QUEST_STEPS
+            self.log('quest', quest=DEMO_QUEST, turn='take' if step is None else 'step', step=self.quest_step)
+            self.send([(34, {'records': [{'quest_id': DEMO_QUEST, 'step': self.quest_step, 'kind': 1}]})])
+        else:
+            self.quest_step = None
+            self.log('quest', quest=DEMO_QUEST, turn='finish', step=step)
+            self.send([(29, {'server_id': c.server_id, 'records': [{'code': 15, 'a': DEMO_QUEST, 'b': 0}]}),
+                       (412, {'records': [{'quest_id': DEMO_QUEST}]})])
 
     # ----- the fight: the map's monsters take hits, strike back, die and come back
 
@@ -1097,6 +1126,9 @@ class GameSession:
         next_chatter = start + chatter_every if chatter_every else None
         battle_pass = getattr(o, 'battlepass_after', None)
         roulette = getattr(o, 'roulette_after', None)
+        quest = getattr(o, 'quest_after', None)
+        # The quest scenario's three turns (taken, last step, finished), a second apart.
+        quest_turns = [start + quest + k for k in range(3)] if quest is not None else []
         try:
             while not self.stop.wait(0.05):
                 now = time.monotonic()
@@ -1156,6 +1188,9 @@ class GameSession:
                 if roulette is not None and now >= start + roulette and self.state == 'ingame':
                     self.open_roulette()
                     roulette = None
+                if quest_turns and now >= quest_turns[0] and self.state == 'ingame':
+                    quest_turns.pop(0)
+                    self.quest_turn()
                 if battle_pass is not None and now >= start + battle_pass and self.state == 'ingame':
                     self.send_battle_pass()
                     battle_pass = None
@@ -1303,6 +1338,9 @@ class MailBox:
 # The crowd command: at most this many players, with server ids from CROWD_FIRST_ID.
 CROWD_MAX = 100
 # The lines the map's other player says in turn ("chatter", --chatter-every).
+# The demo's quest scenario: quest 1 of the demo's Quest table, which has one step.
+DEMO_QUEST = 1
+DEMO_QUEST_STEPS = 1
 CHATTER_LINES = ['Fine weather for a walk.', 'Has anyone seen my pup?', 'The festival starts at noon.']
 CROWD_FIRST_ID = 39001
 

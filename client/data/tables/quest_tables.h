@@ -55,6 +55,11 @@ struct QuestDefine {
 
 extern const TableSpec kQuestTable;
 
+// A quest that may be done again: a non-zero "repeat", or a "quest_type" of 1 to 4.
+inline bool IsRepeatableQuest(const QuestDefine& record) {
+    return record.repeat != 0 || (record.quest_type >= 1 && record.quest_type <= 4);
+}
+
 bool LoadQuestTable(const char* systemFile);
 bool ReadQuestRecord(pugi::xml_node node, CTableFile& file);
 

@@ -1,6 +1,6 @@
-// The quest book: which quests the own character may take now, and which it has finished. Until
-// the quest lists are built it keeps what the last refresh was asked with, so the callers' order
-// and values can be seen.
+// The quest book: which quests the own character has taken, which it may take now (the normal
+// and the repeatable ones), and which it has finished. Until the quest lists are built the
+// refresh keeps what it was asked with, so the callers' order and values can be seen.
 #pragma once
 #include <cstdint>
 #include <set>
@@ -14,8 +14,24 @@ public:
     void MarkFinished(int questId) { finished.insert(questId); }
     bool IsFinished(int questId) const { return finished.count(questId) != 0; }
 
+    // A quest the own character took.
+    void MarkQuest(int questId) { taken.insert(questId); }
+    // A quest with a record in the Quest table leaves the set it was offered in (repeatable or
+    // available, by the record); without a record nothing changes.
+    void RemoveFromAvailable(int questId);
+    // A taken quest with a record that the own character gave up: it leaves the taken set and is
+    // offered again (repeatable or available, by the record). Nothing for a quest not taken.
+    void ReturnToAvailable(int questId);
+
+    std::set<int> taken;
+    std::set<int> available;
+    std::set<int> repeatable;
     std::set<int> finished;
     int lastLevel = 0;
     uint32_t lastRelation = 0;
     int refreshes = 0;
+
+private:
+    // The offered set a quest belongs to; null for an id without a record.
+    std::set<int>* OfferedSetOf(int questId);
 };

@@ -113,6 +113,11 @@ public:
     std::string EmoteVoiceFile(int emote, bool sexFlag) override { return GetEmoteVoiceFile(emote, sexFlag); }
     void RefreshAvailableQuests(int level, uint32_t relation) override { questBook.RefreshAvailable(level, relation); }
     void MarkQuestFinished(int questId) override { questBook.MarkFinished(questId); }
+    void MarkQuestTaken(int questId) override {
+        questBook.MarkQuest(questId);
+        questBook.RemoveFromAvailable(questId);
+    }
+    void ReturnQuestToAvailable(int questId) override { questBook.ReturnToAvailable(questId); }
     void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
     bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
     bool CrownHas(int id) override { return crowns.Has(id); }

@@ -7,9 +7,13 @@
 
 #include "client/data/message/param_message.h"
 #include "client/data/tables/npc_tables.h"
+#include "client/data/tables/quest_tables.h"
+#include "client/data/tables/stage_tables.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/shape/shape_frame.h"
@@ -22,6 +26,19 @@ constexpr size_t kNpcIdDigits = 10;
 bool IsPlayer(CSprite* object) {
     CCharObject* ch = object ? object->AsCharObject() : nullptr;
     return ch && (ch->IsMainPlayer() || ch->IsKindOf(class_code::kOtherPlayer));
+}
+
+// A quest whose steps are all done has reached its record's step count (at most the eight
+// steps the table holds).
+int QuestStepsOf(const QuestDefine& quest) { return std::clamp(quest.step_count, 0, kQuestSteps); }
+
+// A stage name of the Quest table that names the current map's stage (an empty name names none).
+bool NamesStage(const char* name, const StageDefine* stage) {
+    return stage && name && *name && stage->name && std::strcmp(name, stage->name) == 0;
+}
+
+void QueueQuestMark(const char* stageName, const char* npcName) {
+    CStageProc::AddQuestMarkRequest(stageName ? stageName : "", npcName ? npcName : "");
 }
 
 }  // namespace
@@ -159,4 +176,64 @@ std::optional<QuestCounterRecord> ChatLinesArea::TreasureMapRecord(int panelKind
     const int slot = TreasurePanelSlot(panelKind);
     if (slot < 0) return std::nullopt;
     return treasureMaps_[size_t(slot)];
+}
+
+void ChatLinesArea::OnQuestTrackUpdate(StageMessage message) {
+    DecodeThenApply<QuestTrackUpdateRecord>(message, DecodeQuestTrackUpdate, [this](const QuestTrackUpdateRecord& m) {
+        CCharObject* own = context_.OwnChar();
+        CPlayerData* data = own ? own->PlayerData() : nullptr;
+        if (!data) return;
+        const StageDefine* stage = datas::GetStageData(int(context_.CurrentMapId() & 0xFFFF));
+        for (const QuestTrackChange& change : m.changes) {
+            if (change.kind == 1) TakeOrUpdateQuest(*data, change, stage);
+            else if (change.kind == 2) GiveUpQuest(*data, change, stage);
+        }
+        CStageProc::UpdateQuestWnd();
+        CStageProc::UpdateQuestTrack();
+    });
+}
+
+void ChatLinesArea::TakeOrUpdateQuest(CPlayerData& data, const QuestTrackChange& change, const StageDefine* stage) {
+    int isNew = 0;
+    const QuestRecord* quest = data.AddQuest(change.entry, &isNew);
+    if (!quest) return;
+    CStageProc::UpdateQuestListEntry(change.questId, 1);
+    const QuestDefine* record = quest->define;
+    if (change.step == 0) {
+        CStageProc::SetQuestTracked(change.questId, true);
+        GetLua().CallWithBool("ShowHideQuestTrackList", true);
+        context_.Progression().MarkQuestTaken(change.questId);
+        if (record) QueueQuestMark(record->area, record->begin);
+    }
+    if (!record) return;
+    const int steps = QuestStepsOf(*record);
+    if (change.step >= steps) {
+        context_.RefreshQuests(context_.OwnCharacter());
+        return;
+    }
+    // The NPCs of the steps done so far and of the current one that stand on this map.
+    for (int k = 0; k <= change.step; ++k)
+        if (NamesStage(record->area_texts[k], stage)) QueueQuestMark(record->area_texts[k], record->begin_texts[k]);
+}
+
+void ChatLinesArea::GiveUpQuest(CPlayerData& data, const QuestTrackChange& change, const StageDefine* stage) {
+    const QuestRecord* quest = data.FindActiveQuest(change.questId);
+    if (!quest) return;
+    CStageProc::UpdateQuestListEntry(change.questId, 0);
+    if (const QuestDefine* record = quest->define) {
+        bool matched = false;
+        if (NamesStage(record->area, stage)) {
+            QueueQuestMark(record->area, record->begin);
+            matched = true;
+        }
+        const int last = std::min<int>(quest->entry[6], QuestStepsOf(*record) - 1);
+        for (int k = 0; k <= last; ++k) {
+            if (!NamesStage(record->area_texts[k], stage)) continue;
+            QueueQuestMark(record->area_texts[k], record->begin_texts[k]);
+            matched = true;
+        }
+        if (!matched) QueueQuestMark(record->area, record->begin);
+    }
+    context_.Progression().ReturnQuestToAvailable(change.questId);
+    data.DestroyQuest(change.questId);
 }

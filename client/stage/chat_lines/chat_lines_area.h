@@ -1,8 +1,9 @@
 // The chat-lines area of the game world: what others say near the own character (message 23),
 // written to the chat windows and shown above the speaker, the bubble and head texts of map
-// objects (24 and 67), the translation answers (408) handed to the translation records, and the
+// objects (24 and 67), the translation answers (408) handed to the translation records, the
 // treasure-map panels of the quest window that message 298 keeps, one record a panel kind (0, 1,
-// 3 and 4) until the next one replaces it, and the finished quests of message 412.
+// 3 and 4) until the next one replaces it, the finished quests of message 412 and the own
+// character's taken quests that message 34 changes.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,8 +17,11 @@
 #include "client/ui/wnd/wnd_handle.h"
 #include "client/world/objects/sprite.h"
 
+class CCharObject;
+class CPlayerData;
 class CSpriteManager;
 class IProgressionRecords;
+struct StageDefine;
 class ISocialRecords;
 
 // The speaker name that names an NPC: the prefix, then the NPC's id in decimal digits.
@@ -55,6 +59,11 @@ public:
         virtual WndHandle GetObjectAttachedWnd(int slot, ObjectHandle object) = 0;
         // The notice value of messages 104 and 106 (the head-text popup shows only while set).
         virtual uint32_t NoticeValue() = 0;
+        // The own character as a character (null before it entered) and the current map's id.
+        virtual CCharObject* OwnChar() = 0;
+        virtual uint32_t CurrentMapId() = 0;
+        // The attribute stream's quest refresh for a character.
+        virtual void RefreshQuests(CSprite* object) = 0;
     };
     explicit ChatLinesArea(Context& context) : context_(context) {}
 
@@ -65,6 +74,7 @@ public:
     void OnTranslateResult(StageMessage message);
     void OnQuestCounter(StageMessage message);
     void OnQuestDoneList(StageMessage message);
+    void OnQuestTrackUpdate(StageMessage message);
 
     // The kept record of a panel kind; none for a kind without a panel or before its first
     // message.
@@ -79,6 +89,9 @@ private:
     // The bubble of a speaker that is not a player: a carrier object of the speaker's look that
     // holds the text window above it.
     void ShowWindowBubble(CSprite* speaker, const std::string& text);
+    // Message 34's two changes of one quest: taken or updated (kind 1), given up (kind 2).
+    void TakeOrUpdateQuest(CPlayerData& data, const QuestTrackChange& change, const StageDefine* stage);
+    void GiveUpQuest(CPlayerData& data, const QuestTrackChange& change, const StageDefine* stage);
 
     Context& context_;
     std::array<std::optional<QuestCounterRecord>, 4> treasureMaps_{};

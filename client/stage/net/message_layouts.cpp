@@ -33,7 +33,7 @@
     X(390, RouletteFreeRecord) X(391, RouletteResultRecord) X(392, RouletteFreeRecord) X(393, RoulettePrizeRecord) \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
-    X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord) X(412, QuestDoneListRecord)            \
+    X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord) X(412, QuestDoneListRecord) X(34, QuestTrackUpdateRecord)            \
     X(57, TradeRequestRecord) X(58, TradeNameRecord) X(70, TradeItemRecord) X(71, TradeMoneyRecord)      \
     X(72, TradeCloseRecord) X(73, TradeNameRecord)                                                       \
     X(13, SystemMessageRecord) X(18, NpcTalkRecord) X(82, ActionResultRecord) X(94, CaptchaRecord) X(99, SafeVerifyResultRecord) \

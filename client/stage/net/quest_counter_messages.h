@@ -1,6 +1,9 @@
 // Message 298, described by its field list (message_fields.h): the state of one treasure-map
-// panel of the quest window (bytes 12 and 13 are not read); message 412, the finished quests.
+// panel of the quest window (bytes 12 and 13 are not read); message 412, the finished quests;
+// message 34, the changes of the own character's taken quests.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +24,18 @@ constexpr int TreasurePanelSlot(int64_t panelKind) {
     return panelKind == 0 ? 0 : panelKind == 1 ? 1 : panelKind == 3 ? 2 : panelKind == 4 ? 3 : -1;
 }
 
+// A message of a count (its field list's `count`) and that many records of `size` bytes after the
+// field list: each record read by read(offset, item). A count that claims more records than the
+// message holds fails the decode.
+template <class Record, class Item, class ReadItem>
+void DecodeCountedItems(MsgReader& r, Record& o, std::vector<Item>& items, size_t size, const char* field, ReadItem read) {
+    DecodeMessageFields(r, o);
+    const RecordRange range = r.records(MsgFields<Record>::kEnd, o.count, size, field);
+    if (!r.ok()) return;
+    items.resize(range.count);
+    for (size_t k = 0; k < range.count; ++k) read(range.at(k), items[k]);
+}
+
 // Message 412: a count, then that many 16-bit quest ids.
 #define VR_QUEST_DONE_LIST_FIELDS(F, R) F(U32, count, 2, 1)
 struct QuestDoneListRecord {
@@ -28,11 +43,32 @@ struct QuestDoneListRecord {
     std::vector<uint16_t> questIds;
 };
 VR_MESSAGE_FIELDS(QuestDoneListRecord, VR_QUEST_DONE_LIST_FIELDS)
-// A count that claims more ids than the message holds fails the decode.
 inline void DecodeQuestDoneList(MsgReader& r, QuestDoneListRecord& o) {
-    DecodeMessageFields(r, o);
-    const RecordRange range = r.records(MsgFields<QuestDoneListRecord>::kEnd, o.count, 2, "quest ids");
-    if (!r.ok()) return;
-    o.questIds.resize(range.count);
-    for (size_t k = 0; k < range.count; ++k) o.questIds[k] = r.u16(range.at(k), "quest id");
+    DecodeCountedItems(r, o, o.questIds, 2, "quest ids", [&r](size_t at, uint16_t& id) { id = r.u16(at, "quest id"); });
+}
+
+// Message 34: a count, then that many quest records of 18 bytes. A record's first 17 bytes are
+// the quest's entry, which the player data keeps whole (the quest id at 4, the step at 6: 0 for a
+// quest just taken); byte 17 says what changes (1 taken or updated, 2 given up).
+struct QuestTrackChange {
+    static constexpr size_t kSize = 18, kEntrySize = 17;
+    std::array<uint8_t, kEntrySize> entry{};
+    uint16_t questId = 0;
+    uint8_t step = 0;
+    uint8_t kind = 0;
+};
+#define VR_QUEST_TRACK_UPDATE_FIELDS(F, R) F(U32, count, 2, 1)
+struct QuestTrackUpdateRecord {
+    VR_QUEST_TRACK_UPDATE_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+    std::vector<QuestTrackChange> changes;
+};
+VR_MESSAGE_FIELDS(QuestTrackUpdateRecord, VR_QUEST_TRACK_UPDATE_FIELDS)
+inline void DecodeQuestTrackUpdate(MsgReader& r, QuestTrackUpdateRecord& o) {
+    DecodeCountedItems(r, o, o.changes, QuestTrackChange::kSize, "quest records", [&r](size_t at, QuestTrackChange& c) {
+        const StageMessage entry = r.span(at, QuestTrackChange::kEntrySize, "quest entry");
+        if (entry.size() == QuestTrackChange::kEntrySize) std::copy(entry.begin(), entry.end(), c.entry.begin());
+        c.questId = r.u16(at + 4, "quest id");
+        c.step = r.u8(at + 6, "quest step");
+        c.kind = r.u8(at + 17, "change kind");
+    });
 }

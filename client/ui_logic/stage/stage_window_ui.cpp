@@ -146,6 +146,10 @@ void StageWindowUi::StartTestStage() {
     }
 }
 
+void StageWindowUi::AddQuestMarkRequest(const char* text, const char* name) {
+    if (CurrentStageProc) CurrentStageProc->QueueQuestMarkNames(text, name);
+}
+
 void StageWindowUi::AddSystemMessage(const char* text, int kind, int value, void* extra) {
     if (!chat_.AddSystemMessage(text, kind, value != 0, extra != nullptr)) KeepSystemMessage(text, kind);
 }

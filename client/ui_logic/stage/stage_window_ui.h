@@ -54,6 +54,8 @@ public:
     void SetBubbleText(WndHandle bubble, const char* text) override;
     void SetObjectTitle(unsigned object, const char* text) override;
     void ShowHeadTextPopup(const char* text) override;
+    // A pair for the NPC quest marks goes to the proc's queue (its rules: stage_proc.h).
+    void AddQuestMarkRequest(const char* text, const char* name) override;
     int ChatKindToFilterGroup(int chatKind) override { return ::ChatKindToFilterGroup(chatKind); }
     // The server's stored filter of a chat tab.
     bool SetChatFilter(int tab, int channelMask, int mode) override;

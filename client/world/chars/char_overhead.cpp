@@ -122,7 +122,7 @@ void CCharObject::UpdateQuestMark() {
         else if (!book->QuestLifeSkillReached(id)) failure = 5;
         else if (book->QuestFinished(id)) failure = 6;
         else if (player && player->FindActiveQuest(id)) failure = 7;
-        else if (((q->quest_type >= 1 && q->quest_type <= 4) || q->repeat != 0) && QuestBookHolds(id)) failure = 8;
+        else if (IsRepeatableQuest(*q) && QuestBookHolds(id)) failure = 8;
         if (failure >= 0) {
             state = failure;
             continue;

@@ -1,9 +1,9 @@
 // Chat lines through the offline stage proc, with messages made by the local server's encoders:
 // who speaks into the chat and how a line shows above its speaker (a player's speech bubble for
 // 300 ticks, an NPC's bubble window on a hidden carrier), the NPC speaker names, the bubble and
-// head texts of messages 24 and 67, the translation answers of message 408; and the chat edit's
-// Enter: the flood limit, the speech modes, the history and the line kept while no character
-// stands in the world.
+// head texts of messages 24 and 67, the translation answers of message 408, the changes of the
+// taken quests (message 34); and the chat edit's Enter: the flood limit, the speech modes, the
+// history and the line kept while no character stands in the world.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,8 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/chardef.h"
 #include "client/data/tables/npc_tables.h"
+#include "client/data/tables/quest_tables.h"
+#include "client/data/tables/stage_tables.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -279,6 +281,99 @@ TEST(ChatLines, BubbleClearHeadTextsTranslationAnswersAndFinishedQuests) {
     w.h.Receive(EncodeServerMessages({{24, "{\"server_id\": " + other + "}"}}).front());
     EXPECT_EQ(proc.GetObjectAttachedWnd(0, wren), 0u);
     EXPECT_EQ(proc.GetObjectAttachedWnd(4, wren), 0x7004u) << "only slot 0 closes";
+}
+
+// One quest change of message 34 as the local server's encoder takes it.
+std::string QuestChange(int questId, int step, int kind) {
+    return "{\"quest_id\": " + std::to_string(questId) + ", \"step\": " + std::to_string(step) +
+           ", \"kind\": " + std::to_string(kind) + "}";
+}
+
+// Message 34 told as a story on the map "Morningwind": quest 1 (given by the Elder here, step 1 at
+// the Guard here, step 2 at the Merchant in Green Meadow) and quest 2 (the Merchant's, one step
+// in Green Meadow) are taken, advanced and given up; each message's calls to the window side,
+// the quest book and Lua, and the quests the own character holds afterwards (id@step).
+TEST(ChatLines, QuestChangesReachTheQuestListTheTrackingTheQuestBookAndTheQuestMarks) {
+    ChatWorld w;
+    ASSERT_TRUE(w.Ready());
+    TableFixture<QuestDefine> quests{kQuestTable};
+    TableFixture<StageDefine> stages{kStageTable};
+    QuestDefine& letter = quests.Add(1);
+    letter.area = "Morningwind", letter.begin = "Elder", letter.step_count = 2;
+    letter.area_texts[0] = "Morningwind", letter.begin_texts[0] = "Guard";
+    letter.area_texts[1] = "Green Meadow", letter.begin_texts[1] = "Merchant";
+    QuestDefine& herbs = quests.Add(2);
+    herbs.area = "Green Meadow", herbs.begin = "Merchant", herbs.step_count = 1;
+    herbs.area_texts[0] = "Green Meadow", herbs.begin_texts[0] = "Merchant";
+    stages.Add(1).name = "Morningwind";
+    w.h.stage().currentMapId = 0x20001;  // the stage is the id's low 16 bits
+    lua_State* L = GetLuaObj()->state();
+    ASSERT_EQ(luaL_dostring(L, "LUA = '' function ShowHideQuestTrackList(on) LUA = LUA .. 'ShowHideQuestTrackList(' .. tostring(on) .. ')' end"), 0);
+    CPlayerData* data = w.Char(kOwnId)->PlayerData();
+    ASSERT_NE(data, nullptr);
+    auto held = [&] {
+        std::string out;
+        for (int id : {1, 2, 900})
+            if (const QuestRecord* q = data->FindActiveQuest(id)) out += (out.empty() ? "" : " ") + std::to_string(id) + "@" + std::to_string(q->entry[6]);
+        return out;
+    };
+    const std::string after = "UpdateQuestWnd() UpdateQuestTrack()";
+    const std::string tracked = "ShowHideQuestTrackList(true)";
+    struct Case {
+        std::string what, records, calls, lua, held;
+        std::string count = "";  // a count field other than the records' number
+    };
+    const Case cases[] = {
+        {"quest 1 taken: tracked, taken in the book, its giver's and its first step's NPC marked",
+         QuestChange(1, 0, 1),
+         "UpdateQuestListEntry(1 1) SetQuestTracked(1 true) MarkQuestTaken(1) AddQuestMarkRequest(Morningwind Elder) "
+         "AddQuestMarkRequest(Morningwind Guard) " + after, tracked, "1@0"},
+        {"step 1: the NPCs of steps 0 and 1 that stand on this map", QuestChange(1, 1, 1),
+         "UpdateQuestListEntry(1 1) AddQuestMarkRequest(Morningwind Guard) " + after, "", "1@1"},
+        {"the last step reached: the quest refresh of the own character", QuestChange(1, 2, 1),
+         "UpdateQuestListEntry(1 1) RefreshAvailableQuests(0 0) UpdateQuestWnd() QueueQuestNpcMarks() " + after, "",
+         "1@2"},
+        {"change kinds 0 and 3 leave the quests alone", QuestChange(2, 0, 3) + ", " + QuestChange(1, 0, 0), after, "",
+         "1@2"},
+        {"quest 2 taken and quest 1 given up in one message: 1's NPCs on this map are marked, the quest goes back",
+         QuestChange(2, 0, 1) + ", " + QuestChange(1, 0, 2),
+         "UpdateQuestListEntry(2 1) SetQuestTracked(2 true) MarkQuestTaken(2) AddQuestMarkRequest(Green Meadow Merchant) "
+         "UpdateQuestListEntry(1 0) AddQuestMarkRequest(Morningwind Elder) AddQuestMarkRequest(Morningwind Guard) "
+         "ReturnQuestToAvailable(1) " + after, tracked, "2@0"},
+        {"quest 2 given up: none of its NPCs stands here, its giver is marked", QuestChange(2, 0, 2),
+         "UpdateQuestListEntry(2 0) AddQuestMarkRequest(Green Meadow Merchant) ReturnQuestToAvailable(2) " + after, "",
+         ""},
+        {"a quest not held is not given up", QuestChange(1, 0, 2), after, "", ""},
+        {"a quest without a record is held and tracked, with no NPC to mark", QuestChange(900, 0, 1),
+         "UpdateQuestListEntry(900 1) SetQuestTracked(900 true) MarkQuestTaken(900) " + after, tracked, "900@0"},
+        {"a count beyond the records sent drops the message whole", QuestChange(2, 0, 1), "", "", "900@0", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string values =
+            "{" + (c.count.empty() ? std::string() : "\"count\": " + c.count + ", ") + "\"records\": [" + c.records + "]}";
+        stage_test::SeamCalls().clear();
+        luaL_dostring(L, "LUA = ''");
+        w.h.Receive(EncodeServerMessages({{34, values}}).front());
+        EXPECT_EQ(w.Calls(), c.calls);
+        lua_getglobal(L, "LUA");
+        EXPECT_EQ(std::string(lua_tostring(L, -1)), c.lua);
+        lua_pop(L, 1);
+        EXPECT_EQ(held(), c.held);
+    }
+    // The player data keeps the record's first 17 bytes whole.
+    w.h.Receive(EncodeServerMessages({{34, "{\"records\": [{\"value\": 3000000001, \"quest_id\": 2, \"step\": 1, "
+                                           "\"state\": \"0102030405060708090a\", \"kind\": 1}]}"}}).front());
+    const QuestRecord* kept = data->FindActiveQuest(2);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(kept->entry.begin(), kept->entry.end()),
+              (std::vector<uint8_t>{0x01, 0x5E, 0xD0, 0xB2, 2, 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    // Without the own character nothing changes.
+    stage_test::SeamCalls().clear();
+    w.sprites.mainPlayer = 0;
+    w.h.Receive(EncodeServerMessages({{34, "{\"records\": [" + QuestChange(1, 0, 1) + "]}"}}).front());
+    EXPECT_EQ(w.Calls(), "");
+    EXPECT_EQ(data->FindActiveQuest(1), nullptr);
 }
 
 TEST(ChatLines, EnterSendsByPrefixOrSpeechModeWithinTheFloodLimit) {

@@ -378,8 +378,23 @@ TEST_F(InGameFrame, QuestMarkQueueServesOnePairEveryTenUpdates) {
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"a1", "a2"}));
     EXPECT_EQ(calls[1].args, (std::vector<std::string>{"c1", "c2"})) << "the last pair takes the first place";
     EXPECT_EQ(calls[2].args, (std::vector<std::string>{"b1", "b2"}));
-    for (int i = 0; i < CStageProc::kMaxQuestMarkNames; ++i) proc().QueueQuestMarkNames("x", "y");
-    EXPECT_FALSE(proc().QueueQuestMarkNames("z", "z")) << "full";
+}
+
+TEST_F(InGameFrame, QuestMarkQueueTakesAHundredDistinctPairsWithAName) {
+    CStageProc& p = proc();
+    EXPECT_FALSE(p.QueueQuestMarkNames("Morningwind", "")) << "no name";
+    EXPECT_FALSE(p.QueueQuestMarkNames("Morningwind", nullptr)) << "no name";
+    EXPECT_TRUE(p.QueueQuestMarkNames("", "Elder")) << "a name without a text";
+    EXPECT_TRUE(p.QueueQuestMarkNames("Morningwind", "Elder"));
+    EXPECT_FALSE(p.QueueQuestMarkNames("Morningwind", "Elder")) << "the same pair again";
+    // Each text is kept to 40 bytes, so pairs that differ after them are the same pair.
+    const std::string forty(40, 'n');
+    EXPECT_TRUE(p.QueueQuestMarkNames("", (forty + "a").c_str()));
+    EXPECT_FALSE(p.QueueQuestMarkNames("", (forty + "b").c_str()));
+    EXPECT_EQ(std::string(p.questMarkNames[2].second), forty);
+    for (int i = p.questMarkNameCount; i < 100; ++i) EXPECT_TRUE(p.QueueQuestMarkNames("t", ("npc" + std::to_string(i)).c_str()));
+    EXPECT_FALSE(p.QueueQuestMarkNames("t", "npc100")) << "the hundred-and-first pair";
+    EXPECT_EQ(p.questMarkNameCount, 100);
 }
 
 TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {

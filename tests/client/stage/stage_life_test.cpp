@@ -403,6 +403,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::FillClassSkillsWnd(8196);
     CStageProc::OnSkillPresetClick(8197, 13302);
     CStageProc::UpdateQuestWnd();
+    CStageProc::UpdateQuestListEntry(513, 1);
+    CStageProc::SetQuestTracked(513, true);
+    CStageProc::AddQuestMarkRequest("Morningwind", "Elder");
     CStageProc::SetChatFilter(2, 31, 135);
     CStageProc::AddChatLine("hi", 3, "Mia", true);
     CStageProc::AddWhisperLine("psst", "Mia", "Hero", false);
@@ -533,6 +536,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"FillClassSkillsWnd", {"8196"}},
         {"OnSkillPresetClick", {"8197", "13302"}},
         {"UpdateQuestWnd", {}},
+        {"UpdateQuestListEntry", {"513", "1"}},
+        {"SetQuestTracked", {"513", "true"}},
+        {"AddQuestMarkRequest", {"Morningwind", "Elder"}},
         {"SetChatFilter", {"2", "31", "135"}},
         {"AddChatLine", {"hi", "3", "Mia", "true"}},
         {"AddWhisperLine", {"psst", "Mia", "Hero", "false"}},
@@ -687,6 +693,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->EmoteVoiceFile(13, true);
         p->MarkQuestFinished(77);
         p->RefreshAvailableQuests(12, 3);
+        p->MarkQuestTaken(513);
+        p->ReturnQuestToAvailable(514);
         const uint8_t crowns[2] = {0x02, 0x00};
         p->CrownSetAll(crowns);
         uint8_t seen[128] = {};
@@ -790,7 +798,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CollectionAddCode", {"4", "1074934870"}}, {"CollectionSetSlotMask", {"12"}},
         {"CloseCollection", {}},          {"CollectionLoad", {"16", "value", "value"}},
         {"EmoteMotionId", {"13"}},        {"EmoteVoiceFile", {"13", "true"}},          {"MarkQuestFinished", {"77"}},
-        {"RefreshAvailableQuests", {"12", "3"}},
+        {"RefreshAvailableQuests", {"12", "3"}}, {"MarkQuestTaken", {"513"}}, {"ReturnQuestToAvailable", {"514"}},
         {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"CrownHas", {"2"}}, {"CrownIsNew", {"3"}},
         {"CrownEquipped", {}}, {"CrownMarkSeen", {"4"}}, {"CrownCountOwned", {}}, {"PrestigePoints", {}},
         {"PrestigeLevel", {}}, {"SetEmoteList", {"value"}},

@@ -336,6 +336,33 @@ class Options(unittest.TestCase):
             self.assertEqual((daily['period'], daily['fixed'][0]), (1, {'id': 1, 'value': 4}))
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'battlepass']), 2)
 
+    def test_quest_switch_and_command(self):
+        # The switch's three turns (taken, last step, finished), then the chat commands take the
+        # quest again and give it up; each change as the server's own decoder reads it.
+        skip = (1, 4, 5, 7, 13, 19, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--quest-after', '0.2', '--rejoin-interval', '600'], 'key')
+
+        def change():
+            d = gm.decode_server(g.until(34, skip=skip)[-1])
+            return [(r['quest_id'], r['step'], r['kind']) for r in d['records']]
+        self.assertEqual(change(), [(1, 0, 1)])
+        self.assertEqual(change(), [(1, 1, 1)])
+        got = g.until(412, skip=skip)
+        self.assertEqual(ids(got)[-2:], [29, 412])
+        event = gm.decode_server(got[-2])
+        self.assertEqual((event['server_id'], [(r['code'], r['a']) for r in event['records']]), (20001, [(15, 1)]))
+        self.assertEqual([r['quest_id'] for r in gm.decode_server(got[-1])['records']], [1])
+        g.send(gc.chat('quest'))
+        self.assertEqual(change(), [(1, 0, 1)])
+        g.send(gc.chat('quest drop'))
+        self.assertEqual(change(), [(1, 0, 2)])
+        g.send(gc.chat('quest drop'))
+        g.send(gc.chat('quest'))
+        self.assertEqual(change(), [(1, 0, 1)], 'nothing to give up: the next change is the quest taken again')
+        turns = [e['turn'] for e in s.events() if e.get('event') == 'quest']
+        self.assertEqual(turns, ['take', 'step', 'finish', 'take', 'drop', 'take'])
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
+
     def test_roulette_opens_and_answers_spins(self):
         # The roulette opens after the switch's delay, for the chat command and for a line to the
         # merchant; a free spin is answered with its seat's prize (391), the countdown (392) and
