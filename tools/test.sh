@@ -40,5 +40,6 @@ case " $trees " in
                  stage "release tests" run_tests release ;;
   *) stage "release build" "$root/tools/build.sh" release programs ;;
 esac
-stage "sanitizer build" "$root/tools/build.sh" asan
+# The sanitizer tree copies the release tree's demo folder (its tools make it faster).
+VEYRUN_DEMO_FROM="$root/build/release" stage "sanitizer build" "$root/tools/build.sh" asan
 stage "sanitizer tests" run_tests asan

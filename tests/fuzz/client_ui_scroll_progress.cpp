@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr int kScreenW = 160, kScreenH = 120;
+constexpr int kScrollScreenW = 160, kScrollScreenH = 120;
 
-struct Bytes : FuzzBytes {
+struct ScrollBytes : FuzzBytes {
     int32_t I32() {
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v = v << 8 | U8();
@@ -129,7 +129,7 @@ void CheckProgress(const CWndProgress* p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         StartRenderer();
-        SetScreenSize(kScreenW, kScreenH);
+        SetScreenSize(kScrollScreenW, kScrollScreenH);
         return true;
     }();
     (void)started;
@@ -139,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UiInput* previousInput = SetUiInput(&input);
     UiPainter* previousPainter = SetUiPainter(&painter);
     {
-        Bytes in{{data, size}};
+        ScrollBytes in{{data, size}};
         CWndManager m;
-        m.SetScreenSize(kScreenW, kScreenH);
+        m.SetScreenSize(kScrollScreenW, kScrollScreenH);
         m.SetXmlFileLoader(&ScrollFuzzLoader);
         m.Init();
         if (!m.LoadWindowResource("fuzz.xml", false)) std::abort();
@@ -210,8 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 case 7: {
                     // A tick of input routing: hover, press, hold, release anywhere on the screen.
                     const uint8_t buttons = in.U8();
-                    input.x = in.U8() % kScreenW;
-                    input.y = in.U8() % kScreenH;
+                    input.x = in.U8() % kScrollScreenW;
+                    input.y = in.U8() % kScrollScreenH;
                     input.pressed = (buttons & 1) && !input.down;
                     input.down = buttons & 1;
                     const int ticks = 1 + (buttons >> 1) % 48;

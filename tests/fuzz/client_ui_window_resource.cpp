@@ -18,7 +18,7 @@ std::map<std::string, std::string>& Files() {
     return files;
 }
 
-bool Loader(const char* name, std::string& out) {
+bool WindowResourceLoader(const char* name, std::string& out) {
     auto it = Files().find(name ? name : "");
     if (it == Files().end()) return false;
     out = it->second;
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CWndManagerEx m;
     m.SetScreenSize(128, 96);
-    m.SetXmlFileLoader(&Loader);
+    m.SetXmlFileLoader(&WindowResourceLoader);
     m.Init();
     if (!m.LoadWindowResource("f0.xml", false)) return 0;
     m.ReloadWindowText("f0.xml");

@@ -17,7 +17,7 @@
 
 namespace {
 
-void Quiet(const char*) {}
+void QuietSaveLog(const char*) {}
 
 // "game.so": main(2 args) waits and concatenates texts; loop() spins.
 const uint32_t kCode[] = {
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptInit();
-    ScriptSetLogSink(&Quiet);
+    ScriptSetLogSink(&QuietSaveLog);
     if (ScriptRestoreState(data, size)) {
         ScriptSetOpBudget(2000);
         for (int t = 0; t < 4; ++t) ScriptTickAll();

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kW = 24, kH = 20, kMargin = 8;
-constexpr int16_t kCanary = 0x2468;
+constexpr int kDepthW = 24, kDepthH = 20, kDepthMargin = 8;
+constexpr int16_t kDepthCanary = 0x2468;
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -78,12 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int16_t> grid;
     if (d && !DecodeDepthRuns(*d, &grid)) std::abort();  // what is handed out always covers the shape
 
-    const int stride = kW + 2 * kMargin;
-    std::vector<int16_t> cells(static_cast<size_t>(stride) * (kH + 2 * kMargin), kCanary);
+    const int stride = kDepthW + 2 * kDepthMargin;
+    std::vector<int16_t> cells(static_cast<size_t>(stride) * (kDepthH + 2 * kDepthMargin), kDepthCanary);
     std::vector<int16_t*> rows;
-    for (int y = 0; y < kH; ++y) rows.push_back(&cells[static_cast<size_t>(y + kMargin) * stride + kMargin]);
-    for (int16_t* row : rows) std::fill(row, row + kW, kDepthEmpty);
-    z.SetTarget(rows.data(), kW, kH);
+    for (int y = 0; y < kDepthH; ++y) rows.push_back(&cells[static_cast<size_t>(y + kDepthMargin) * stride + kDepthMargin]);
+    for (int16_t* row : rows) std::fill(row, row + kDepthW, kDepthEmpty);
+    z.SetTarget(rows.data(), kDepthW, kDepthH);
     for (int i = 0; i < 4; ++i) {
         const int x = static_cast<int8_t>(p[i % 6]) / 4, y = static_cast<int8_t>(p[(i + 1) % 6]) / 4;
         const int cx = static_cast<int8_t>(p[(i + 2) % 6]) / 8, cy = static_cast<int8_t>(p[(i + 3) % 6]) / 8;
@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         z.DrawObjectDepth(1 + (i & 1), h, x, y, static_cast<int8_t>(flags) * 300, cx, cy, cw, ch, (flags & 8) != 0,
                           ((flags >> (4 + i)) & 1) != 0);
     }
-    for (int y = 0; y < kH + 2 * kMargin; ++y)
+    for (int y = 0; y < kDepthH + 2 * kDepthMargin; ++y)
         for (int x = 0; x < stride; ++x) {
-            const bool in = y >= kMargin && y < kMargin + kH && x >= kMargin && x < kMargin + kW;
-            if (!in && cells[static_cast<size_t>(y) * stride + x] != kCanary) std::abort();
+            const bool in = y >= kDepthMargin && y < kDepthMargin + kDepthH && x >= kDepthMargin && x < kDepthMargin + kDepthW;
+            if (!in && cells[static_cast<size_t>(y) * stride + x] != kDepthCanary) std::abort();
         }
     cache.DropAllFrames();
     return 0;

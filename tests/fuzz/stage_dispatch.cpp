@@ -84,7 +84,7 @@ bool RegisterTestHandlers() {
     return true;
 }
 
-struct Harness {
+struct DispatchHarness {
     bool registered = RegisterTestHandlers();
     StageProcHarness stage;
 };
@@ -92,7 +92,7 @@ struct Harness {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Harness harness;
+    static DispatchHarness harness;
     harness.stage.Receive(data, size);
     harness.stage.proc->UpdateAttachedWnds();
     if ((harness.stage.count & 63) == 0) harness.stage.sprites.UpdateAll();

@@ -175,7 +175,7 @@ const char* const kSettings[] = {
     "AF_INT_ORGPOSX", "AF_INT_ORGPOSY", "AF_STRLIST_TARGET", "AM_INT_CURRENTPOINT", "AM_INT_MALL_UPPERLIMIT",
     "AS_BOL_ISBUYITEM", "AS_BOL_ISDEPOSITGOLDITEM", "AS_BOL_ISDEPOSITGOODITEM", "AS_INTLIST_TOBUYID", "AS_INTLIST_TOBUYNUM",
     "AS_INTLIST_TODISCARD", "AS_STRLIST_TODISCARD", "ENABLE_SUPPLYPROCESS"};
-const char* const kWindows[] = {"WND_BANK", "WND_DEAD_OPTION", "WND_ITEM", "WND_MAKE", "WND_MESSAGE", "WND_NPCSALE", "WND_REPAIR"};
+const char* const kNativeWindows[] = {"WND_BANK", "WND_DEAD_OPTION", "WND_ITEM", "WND_MAKE", "WND_MESSAGE", "WND_NPCSALE", "WND_REPAIR"};
 const int32_t kExtremes[] = {0, 1, -1, 200, 2000000000, INT32_MAX, INT32_MIN, 0x10000000};
 
 int32_t Number(FuzzBytes& in) {
@@ -268,7 +268,7 @@ void FillRobot(FuzzBytes& in, FuzzRobot& robot, CLuaObj& lua, std::vector<WndHan
         }
     }
     CWndManagerEx& windows = Windows();
-    for (const char* name : kWindows) {
+    for (const char* name : kNativeWindows) {
         const uint8_t how = in.U8() % 4;
         WndHandle h = 0;
         if (how == 1 || how == 2) {

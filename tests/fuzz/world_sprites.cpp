@@ -41,7 +41,7 @@
 
 namespace {
 
-const char kDefinitions[] =
+const char kSpriteDefinitions[] =
     "[OBJECT]\nSequence = 1\nFlags = 0x220000\nSPACE = 1 1 1\n"
     "Sprite = Wait A0 #2 A1 @1 A2 $s !f\nSprite = Walk B0 @5 B1 SCROVER\nSprite = Wait2 C00* #0 @2\n"
     "Sprite = Run D0 @3\n"
@@ -81,10 +81,10 @@ void LoopIntoTheMiddle() {
     last->next = first->next;
 }
 
-void LoadDefinitions() {
+void LoadSpriteDefinitions() {
     static const bool loaded = [] {
-        const std::string path = WriteFuzzInputFile("objects.def", reinterpret_cast<const uint8_t*>(kDefinitions),
-                                                    sizeof kDefinitions - 1);
+        const std::string path = WriteFuzzInputFile("objects.def", reinterpret_cast<const uint8_t*>(kSpriteDefinitions),
+                                                    sizeof kSpriteDefinitions - 1);
         const bool ok = !path.empty() && LoadThingsFile(path.c_str()) >= 0;
         if (ok) LoopIntoTheMiddle();
         const std::string bubbles = WriteFuzzInputFile("chardef.xml", reinterpret_cast<const uint8_t*>(kBubbleDefinitions),
@@ -98,7 +98,7 @@ void LoadDefinitions() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    LoadDefinitions();
+    LoadSpriteDefinitions();
     if (!ArePathBuffersReady()) InitPathBuffers();
     ByteReader r(data, size);
     auto stage = std::make_unique<CStage>();
