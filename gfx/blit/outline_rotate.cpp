@@ -13,7 +13,7 @@ using blit::Load32;
 
 namespace {
 
-constexpr int64_t kFar = int64_t{1} << 28;
+constexpr int64_t kRotateFar = int64_t{1} << 28;
 
 // Calls run(a, b, pixels) for every run of frame row r; pixels is the run's first pixel.
 template <class Run>
@@ -43,7 +43,7 @@ void BlitOutline(int x, int y, const ShapeFrame* f, uint32_t colour) {
     if (!f || !f->data || f->width <= 0 || f->height <= 0) return;
     const int l0 = g_blit.clipLeft, t0 = g_blit.clipTop, r0 = g_blit.clipRight, b0 = g_blit.clipBottom;
     const int64_t xx = int64_t{x} + f->xOffset, yy = int64_t{y} + f->yOffset;
-    if (xx <= -kFar || xx >= kFar || yy <= -kFar || yy >= kFar) return;
+    if (xx <= -kRotateFar || xx >= kRotateFar || yy <= -kRotateFar || yy >= kRotateFar) return;
     const int ox = static_cast<int>(xx), oy = static_cast<int>(yy);
     if (!ClipToWindow(ox, oy, ox + f->width, oy + f->height)) return;
     const int fc = g_blit.firstColumn, ec = g_blit.endColumn, fr = g_blit.firstRow, er = g_blit.endRow;
@@ -89,7 +89,7 @@ void BlitRotated(int x, int y, const ShapeFrame* f, int angle) {
     const int64_t w = f->width, h = f->height, xo = f->xOffset, yo = f->yOffset;
     const int64_t C = CosTurn(angle), S = SinTurn(angle), T = TanTurn(angle), K = CotTurn(angle);
     const int64_t ax0 = x + To16(xo * C + yo * S), ay0 = y + To16(yo * C - xo * S);
-    if (ax0 <= -kFar || ax0 >= kFar || ay0 <= -kFar || ay0 >= kFar) return;
+    if (ax0 <= -kRotateFar || ax0 >= kRotateFar || ay0 <= -kRotateFar || ay0 >= kRotateFar) return;
     const int xp = static_cast<int>(ax0), yp = static_cast<int>(ay0);
 
     const std::array<int64_t, 4> cx = {0, To16(C * w), To16(S * h), To16(C * w + S * h)};

@@ -10,7 +10,7 @@ using namespace blit;
 
 namespace {
 
-constexpr int64_t kFar = int64_t{1} << 30;
+constexpr int64_t kScaledFar = int64_t{1} << 30;
 
 int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
@@ -31,14 +31,14 @@ void WalkScaled(int x, int y, const ShapeFrame* f, int32_t scaleX, int32_t scale
     // Scaled size and anchor, in 64 bits.
     const int64_t w = (int64_t{scaleX} * f->width) >> 16, h = (int64_t{scaleY} * f->height) >> 16;
     const int64_t ax = x + ((int64_t{scaleX} * f->xOffset) >> 16), ay = y + ((int64_t{scaleY} * f->yOffset) >> 16);
-    if (ax <= -kFar || ax >= kFar || ay <= -kFar || ay >= kFar) return;
+    if (ax <= -kScaledFar || ax >= kScaledFar || ay <= -kScaledFar || ay >= kScaledFar) return;
     int64_t x0, x1, y0, y1;  // first corner, far corner
     if (scaleX > 0) x0 = ax, x1 = ax + w;
     else x0 = ax + 1, x1 = ax + w + 1;
     if (scaleY > 0) y0 = ay, y1 = ay + h;
     else y0 = ay + 1, y1 = ay + h + 1;
     // The clip window lies inside the target, so pulling far edges in changes no intersection.
-    auto pull = [](int64_t v) { return static_cast<int>(Clamp64(v, -kFar, kFar)); };
+    auto pull = [](int64_t v) { return static_cast<int>(Clamp64(v, -kScaledFar, kScaledFar)); };
     if (!ClipToWindow(pull(x0), pull(y0), pull(x1), pull(y1))) return;
 
     const int left = g_blit.clipLeft, right = g_blit.clipRight;

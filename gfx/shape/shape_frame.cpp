@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/byte_reader.h"
+#include "engine/crypto/le_words.h"
 #include "gfx/blit/row_routines.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/recolour.h"
@@ -37,11 +38,7 @@ void Store16(uint8_t* p, uint32_t v) {
 void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Little-endian fields of a run record whose 8 bytes were checked to lie inside the bytes.
-uint32_t Load16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
+uint32_t LoadLe16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
 
 uint64_t Load64(const uint8_t* p) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -49,7 +46,7 @@ uint64_t Load64(const uint8_t* p) {
         std::memcpy(&v, p, 8);
         return v;
     } else {
-        return Load32(p) | uint64_t{Load32(p + 4)} << 32;
+        return LoadLe32(p) | uint64_t{LoadLe32(p + 4)} << 32;
     }
 }
 
@@ -59,13 +56,13 @@ bool ReadHead(ByteReader& r, size_t at, bool first, FrameHead* h) {
     // The header's fields are read directly once its bytes are known to be there.
     if (!r.has(at, kInlineHeader)) return false;
     const uint8_t* head = r.data() + at;
-    if (Load32(head) != kShapeMagic) return false;
+    if (LoadLe32(head) != kShapeMagic) return false;
     h->at = at;
-    h->kind = static_cast<int32_t>(Load32(head + 0x08));
-    h->format = static_cast<int32_t>(Load32(head + 0x0C));
-    h->width = static_cast<int32_t>(Load32(head + 0x14));
-    h->height = static_cast<int32_t>(Load32(head + 0x18));
-    const int64_t hotX = static_cast<int32_t>(Load32(head + 0x1C)), hotY = static_cast<int32_t>(Load32(head + 0x20));
+    h->kind = static_cast<int32_t>(LoadLe32(head + 0x08));
+    h->format = static_cast<int32_t>(LoadLe32(head + 0x0C));
+    h->width = static_cast<int32_t>(LoadLe32(head + 0x14));
+    h->height = static_cast<int32_t>(LoadLe32(head + 0x18));
+    const int64_t hotX = static_cast<int32_t>(LoadLe32(head + 0x1C)), hotY = static_cast<int32_t>(LoadLe32(head + 0x20));
     if (h->width < 0 || h->height < 0 || h->width > kShapeMaxSide || h->height > kShapeMaxSide) return false;
     if (!FitsInt16(-hotX) || !FitsInt16(-hotY)) return false;
     h->left = static_cast<int32_t>(-hotX);
@@ -81,15 +78,15 @@ bool ReadHead(ByteReader& r, size_t at, bool first, FrameHead* h) {
     }
     if (h->format != kShapeFormatRecords && h->format != kShapeFormatIndexed) return false;
     if (!r.has(at, kHeader) || !r.has(at + kHeader, rowBytes)) return false;
-    h->runs = Load32(head + 0x24);
-    h->pixels = Load32(head + 0x28);
-    h->next = Load32(head + 0x34);
-    h->depthAt = Load32(head + 0x38);
-    h->chainStop = Load32(head + 0x3C) != 0;
+    h->runs = LoadLe32(head + 0x24);
+    h->pixels = LoadLe32(head + 0x28);
+    h->next = LoadLe32(head + 0x34);
+    h->depthAt = LoadLe32(head + 0x38);
+    h->chainStop = LoadLe32(head + 0x3C) != 0;
     h->alpha = h->kind == kShapeKindAlpha;
     const bool indexed = h->format == kShapeFormatIndexed;
     if (indexed) {
-        h->hasPalette = Load32(head + 0x40) != 0;
+        h->hasPalette = LoadLe32(head + 0x40) != 0;
         h->maskColours = head[0x44];
     }
     h->fileBpp = indexed ? (h->alpha ? 2 : 1) : (h->alpha ? 4 : 2);
@@ -169,7 +166,7 @@ template <bool Build>
 inline void EndRow(InOrderWalk& w, uint64_t i) {
     ++w.row;
     const uint64_t next = w.start + 8 * (i + 1);
-    w.misplaced |= Load32(w.frame + kHeader + 4ull * static_cast<unsigned>(w.row)) ^ next;
+    w.misplaced |= LoadLe32(w.frame + kHeader + 4ull * static_cast<unsigned>(w.row)) ^ next;
     if constexpr (Build)
         Store32(w.out + 4ull * static_cast<unsigned>(w.row), static_cast<uint32_t>(w.recordsAt + 8 * (i + 1)));
 }
@@ -223,7 +220,7 @@ __attribute__((target("avx2"))) void WalkRecordsAvx2(InOrderWalk& w) {
         for (; endMask; endMask &= endMask - 1) {
             const uint64_t next = 8 * (i + static_cast<unsigned>(std::countr_zero(endMask)) + 1);
             ++row;
-            misplaced |= Load32(rowTable + 4ull * static_cast<unsigned>(row)) ^ (start + next);
+            misplaced |= LoadLe32(rowTable + 4ull * static_cast<unsigned>(row)) ^ (start + next);
             if constexpr (Build)
                 Store32(out + 4ull * static_cast<unsigned>(row), static_cast<uint32_t>(recordsAt + next));
         }
@@ -246,7 +243,7 @@ bool WalkRunsInOrder(ByteReader& r, FrameHead& h, uint8_t* out, PixelPath path) 
     if (h.height == 0 || int64_t{h.width} + h.left > int64_t{INT16_MAX} + 1) return false;
     InOrderWalk w;
     w.frame = frame;
-    w.start = Load32(frame + kHeader);
+    w.start = LoadLe32(frame + kHeader);
     if (w.start > avail - 8) return false;
     // The records the full walk may read: within the header's run total and the bytes.
     w.readable = std::min<uint64_t>(h.runs, (avail - w.start) / 8);
@@ -351,7 +348,7 @@ bool CheckRuns(ByteReader& r, FrameHead& h, uint8_t* out, PixelPath path) {
     uint64_t firstPixel = 0, nextPixel = 0;
     bool inOrder = true;
     for (int row = 0; row < height; ++row) {
-        const uint64_t start = Load32(frame + kHeader + 4ull * row);
+        const uint64_t start = LoadLe32(frame + kHeader + 4ull * row);
         // The last record this row may read: inside the bytes and within the header's run total.
         if (records >= h.runs) return false;
         const uint64_t last = std::min(avail - 8, start + 8 * (h.runs - records - 1));
@@ -360,12 +357,12 @@ bool CheckRuns(ByteReader& r, FrameHead& h, uint8_t* out, PixelPath path) {
         for (;; p += 8) {
             if (p > last) return false;
             const uint8_t* record = frame + p;
-            const uint32_t count = Load16(record);
+            const uint32_t count = LoadLe16(record);
             if (count == 0) break;
             // Negative columns become huge as unsigned and fail the same tests.
-            const uint64_t column = static_cast<uint64_t>(int64_t{static_cast<int16_t>(Load16(record + 2))});
+            const uint64_t column = static_cast<uint64_t>(int64_t{static_cast<int16_t>(LoadLe16(record + 2))});
             if (column + count > width || column > lastColumn) return false;
-            const uint64_t from = Load32(record + 4);
+            const uint64_t from = LoadLe32(record + 4);
             const uint64_t bytes = count * fileBpp;
             if (from + bytes > avail) return false;
             if constexpr (Build) {
@@ -473,14 +470,14 @@ void ExpandRecords(const uint8_t* bytes, const FrameHead& h, uint8_t* data) {
     uint32_t pixel = static_cast<uint32_t>(h.pixelMem);
     for (int row = 0; row < h.height; ++row) {
         Store32(data + 4ull * row, static_cast<uint32_t>(out - data));
-        const uint8_t* in = frame + Load32(frame + kHeader + 4ull * row);
+        const uint8_t* in = frame + LoadLe32(frame + kHeader + 4ull * row);
         for (;; in += 8, out += 8) {
-            const uint32_t count = Load16(in);
+            const uint32_t count = LoadLe16(in);
             if (count == 0) break;
-            const int32_t column = static_cast<int16_t>(Load16(in + 2));
+            const int32_t column = static_cast<int16_t>(LoadLe16(in + 2));
             const uint64_t record = count | uint64_t{static_cast<uint16_t>(column + left)} << 16 | uint64_t{pixel} << 32;
             std::memcpy(out, &record, 8);
-            if (eachRun) ConvertPixels(h, frame + Load32(in + 4), count, data + pixel, alphaDistance, is555);
+            if (eachRun) ConvertPixels(h, frame + LoadLe32(in + 4), count, data + pixel, alphaDistance, is555);
             pixel += count * bpp;
         }
         std::memset(out, 0, 8);  // the row's end record {0, 0, 0}

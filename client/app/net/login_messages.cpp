@@ -24,7 +24,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Request descriptors
 
-enum class FieldKind : uint8_t {
+enum class LoginFieldKind : uint8_t {
     U8,
     U16,
     U32,
@@ -33,16 +33,16 @@ enum class FieldKind : uint8_t {
     Bytes,  // raw bytes, at most width (0: as many as given)
 };
 
-struct FieldDesc {
+struct LoginFieldDesc {
     uint16_t offset;
-    FieldKind kind;
+    LoginFieldKind kind;
     uint16_t width;
 };
 
 struct RequestDesc {
     uint16_t id;
     uint16_t length;  // L of the fixed part
-    std::array<FieldDesc, 12> fields;
+    std::array<LoginFieldDesc, 12> fields;
     uint8_t count;
 };
 
@@ -58,30 +58,30 @@ struct FieldValue {
     std::span<const uint8_t> bytes;
 };
 
-constexpr RequestDesc kWindowsVersion{17, 6, {{{2, FieldKind::U32, 4}}}, 1};
+constexpr RequestDesc kWindowsVersion{17, 6, {{{2, LoginFieldKind::U32, 4}}}, 1};
 constexpr RequestDesc kCreateCharacter{3,
                                        84,
-                                       {{{2, FieldKind::U8, 1},
-                                         {3, FieldKind::U8, 1},
-                                         {4, FieldKind::U8, 1},
-                                         {5, FieldKind::U8, 1},
-                                         {6, FieldKind::U8, 1},
-                                         {7, FieldKind::U8, 1},
-                                         {8, FieldKind::Text, 33},
-                                         {66, FieldKind::U32, 4},
-                                         {77, FieldKind::Bytes, 7}}},
+                                       {{{2, LoginFieldKind::U8, 1},
+                                         {3, LoginFieldKind::U8, 1},
+                                         {4, LoginFieldKind::U8, 1},
+                                         {5, LoginFieldKind::U8, 1},
+                                         {6, LoginFieldKind::U8, 1},
+                                         {7, LoginFieldKind::U8, 1},
+                                         {8, LoginFieldKind::Text, 33},
+                                         {66, LoginFieldKind::U32, 4},
+                                         {77, LoginFieldKind::Bytes, 7}}},
                                        9};
-constexpr RequestDesc kDeleteCharacter{4, 36, {{{2, FieldKind::U8, 1}, {3, FieldKind::Md5, 33}}}, 2};
-constexpr RequestDesc kCancelDelete{5, 3, {{{2, FieldKind::U8, 1}}}, 1};
-constexpr RequestDesc kEnterGame{6, 37, {{{2, FieldKind::U8, 1}, {3, FieldKind::U8, 1}, {4, FieldKind::Md5, 33}}}, 3};
-constexpr RequestDesc kSetSecondPassword{7, 68, {{{2, FieldKind::Md5, 33}, {35, FieldKind::Md5, 33}}}, 2};
-constexpr RequestDesc kChangeSecondPassword{9, 68, {{{2, FieldKind::Md5, 33}, {35, FieldKind::Md5, 33}}}, 2};
-constexpr RequestDesc kRemoveSecondPassword{10, 35, {{{2, FieldKind::Md5, 33}}}, 1};
+constexpr RequestDesc kDeleteCharacter{4, 36, {{{2, LoginFieldKind::U8, 1}, {3, LoginFieldKind::Md5, 33}}}, 2};
+constexpr RequestDesc kCancelDelete{5, 3, {{{2, LoginFieldKind::U8, 1}}}, 1};
+constexpr RequestDesc kEnterGame{6, 37, {{{2, LoginFieldKind::U8, 1}, {3, LoginFieldKind::U8, 1}, {4, LoginFieldKind::Md5, 33}}}, 3};
+constexpr RequestDesc kSetSecondPassword{7, 68, {{{2, LoginFieldKind::Md5, 33}, {35, LoginFieldKind::Md5, 33}}}, 2};
+constexpr RequestDesc kChangeSecondPassword{9, 68, {{{2, LoginFieldKind::Md5, 33}, {35, LoginFieldKind::Md5, 33}}}, 2};
+constexpr RequestDesc kRemoveSecondPassword{10, 35, {{{2, LoginFieldKind::Md5, 33}}}, 1};
 constexpr RequestDesc kFacePicture{
-    11, 137, {{{2, FieldKind::Text, 129}, {131, FieldKind::U16, 2}, {133, FieldKind::U32, 4}, {137, FieldKind::Bytes, 0}}}, 4};
-constexpr RequestDesc kRename{13, 36, {{{2, FieldKind::U8, 1}, {3, FieldKind::Text, 33}}}, 2};
-constexpr RequestDesc kSecondName{14, 36, {{{2, FieldKind::U8, 1}, {3, FieldKind::Text, 33}}}, 2};
-constexpr RequestDesc kCharacterLogo{21, 7, {{{2, FieldKind::U8, 1}, {3, FieldKind::U32, 4}}}, 2};
+    11, 137, {{{2, LoginFieldKind::Text, 129}, {131, LoginFieldKind::U16, 2}, {133, LoginFieldKind::U32, 4}, {137, LoginFieldKind::Bytes, 0}}}, 4};
+constexpr RequestDesc kRename{13, 36, {{{2, LoginFieldKind::U8, 1}, {3, LoginFieldKind::Text, 33}}}, 2};
+constexpr RequestDesc kSecondName{14, 36, {{{2, LoginFieldKind::U8, 1}, {3, LoginFieldKind::Text, 33}}}, 2};
+constexpr RequestDesc kCharacterLogo{21, 7, {{{2, LoginFieldKind::U8, 1}, {3, LoginFieldKind::U32, 4}}}, 2};
 
 // Whole characters of the current set within width - 1 bytes, zero-filled to width.
 std::string FixedText(const char* text, size_t width) {
@@ -91,17 +91,17 @@ std::string FixedText(const char* text, size_t width) {
     return field;
 }
 
-void WriteField(ByteWriter& out, const FieldDesc& field, const FieldValue& value) {
+void WriteField(ByteWriter& out, const LoginFieldDesc& field, const FieldValue& value) {
     switch (field.kind) {
-    case FieldKind::U8: out.put8(field.offset, uint8_t(value.number)); break;
-    case FieldKind::U16: out.put16(field.offset, uint16_t(value.number)); break;
-    case FieldKind::U32: out.put32(field.offset, uint32_t(value.number)); break;
-    case FieldKind::Text: {
+    case LoginFieldKind::U8: out.put8(field.offset, uint8_t(value.number)); break;
+    case LoginFieldKind::U16: out.put16(field.offset, uint16_t(value.number)); break;
+    case LoginFieldKind::U32: out.put32(field.offset, uint32_t(value.number)); break;
+    case LoginFieldKind::Text: {
         std::string text = FixedText(value.text, field.width);
         out.putBytes(field.offset, text.data(), text.size());
         break;
     }
-    case FieldKind::Md5: {
+    case LoginFieldKind::Md5: {
         char hex[2 * kMd5Size + 1] = {};
         if (value.text) {
             Md5Context md5;
@@ -112,7 +112,7 @@ void WriteField(ByteWriter& out, const FieldDesc& field, const FieldValue& value
         out.putBytes(field.offset, hex, sizeof hex);
         break;
     }
-    case FieldKind::Bytes: {
+    case LoginFieldKind::Bytes: {
         size_t n = value.bytes.size();
         if (field.width) n = std::min<size_t>(n, field.width);
         out.putBytes(field.offset, value.bytes.data(), n);

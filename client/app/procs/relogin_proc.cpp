@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int kF4Slot = 3;
+constexpr int kReloginF4Slot = 3;
 
 void ReloadScriptsOnF4(CWndManagerEx* wnd) {
     CGameWnd* game = GetGameWnd();
-    if (game && wnd && InputIsPressed(game->functionKeys_, kF4Slot)) wnd->ReloadScripts();
+    if (game && wnd && InputIsPressed(game->functionKeys_, kReloginF4Slot)) wnd->ReloadScripts();
 }
 
 }  // namespace

@@ -41,3 +41,8 @@ void ClearLoadFailureNote();
 // on stdout send them to stderr.
 void SetDataStdoutToStderr(bool toStderr);
 void DataPrintStdout(const char* text);
+// A formatted text (the checked formatter) through DataPrintStdout.
+template <class... Args>
+void DataPrintf(const char* format, const Args&... args) {
+    DataPrintStdout(FormatCheckedString(format, args...).c_str());
+}

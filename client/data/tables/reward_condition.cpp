@@ -37,11 +37,6 @@ bool Fail(const char* format, const Args&... args) {
     return false;
 }
 
-template <class... Args>
-void Print(const char* format, const Args&... args) {
-    DataPrintStdout(FormatCheckedString(format, args...).c_str());
-}
-
 bool ReadInt(XmlNode* node, const char* name, int* out) { return XmlGetAttrInt(node, name, 1, out) == 0; }
 int ReadIntOr0(XmlNode* node, const char* name) {
     int v = 0;
@@ -104,7 +99,7 @@ bool ReadActivity(XmlNode* node, std::map<int, std::set<int>>& typeSets) {
             return Fail("[RewardCondition] Activity(id=%d) setid invalid token: '%s'", a.id, bad);
     }
     if (ClockWallSeconds() > a.end) {
-        Print("[RC] Activity %d expired, skipped\n", a.id);
+        DataPrintf("[RC] Activity %d expired, skipped\n", a.id);
         return true;
     }
     if (a.type != 4 && a.type != 5) {
@@ -120,7 +115,7 @@ bool ReadActivity(XmlNode* node, std::map<int, std::set<int>>& typeSets) {
             sets.insert(0);
         }
     }
-    Print("[RC] Activity %d [%s] loaded (start=%s, end=%s)\n", a.id, a.title, a.start_text, a.end_text);
+    DataPrintf("[RC] Activity %d [%s] loaded (start=%s, end=%s)\n", a.id, a.title, a.start_text, a.end_text);
     g_activities[a.id] = std::move(a);
     return true;
 }
@@ -147,7 +142,7 @@ int64_t ParseTime(const char* text) { return CompactDateTimeSeconds(text); }
 bool LoadActivities() {
     g_activities.clear();
     if (XmlOpen(kRewardActivityFile) != 0) {
-        Print("[RC] rewardcondition.xml not found\n");
+        DataPrintf("[RC] rewardcondition.xml not found\n");
         return true;
     }
     XmlNode* node = XmlFindNode("rewardcondition");
@@ -161,7 +156,7 @@ bool LoadActivities() {
 bool LoadSchedules() {
     g_conditions.clear();
     if (XmlOpen(kRewardScheduleFile) != 0) {
-        Print("[RC] rewardcondition_schedule.xml not found\n");
+        DataPrintf("[RC] rewardcondition_schedule.xml not found\n");
         return true;
     }
     XmlNode* node = XmlFindNode("RewardCondition_Schedule");
@@ -179,7 +174,7 @@ bool LoadSchedules() {
             return Fail("[RewardCondition] Condition(cond_id=%d) missing or invalid id", c.cond_id);
         auto activity = g_activities.find(id);
         if (activity == g_activities.end()) {
-            Print("[RC] Condition (cond_id=%d, id=%d) schedule not active, skipped\n", c.cond_id, id);
+            DataPrintf("[RC] Condition (cond_id=%d, id=%d) schedule not active, skipped\n", c.cond_id, id);
             continue;
         }
         if (!seen.insert(c.cond_id).second)
@@ -199,7 +194,7 @@ bool LoadSchedules() {
         ++loaded;
     }
     XmlClose();
-    Print("[RC] Loaded %d conditions for %d schedules\n", loaded, static_cast<int>(g_conditions.size()));
+    DataPrintf("[RC] Loaded %d conditions for %d schedules\n", loaded, static_cast<int>(g_conditions.size()));
     return true;
 }
 

@@ -18,10 +18,6 @@ constexpr uint32_t kLeftHandFlag = 0x8;
 constexpr uint32_t kStackableFlag = 0x10000000;
 constexpr int kItemIdsChecked = 90000;
 
-template <class... Args>
-void Print(const char* format, const Args&... args) {
-    DataPrintStdout(FormatCheckedString(format, args...).c_str());
-}
 
 }  // namespace
 
@@ -29,25 +25,25 @@ void PrintPrestigeTable() {
     for (int id = 1; id <= 5; ++id) {
         const PrestigeDefine* p = datas::GetPrestigeData(id);
         if (!p) {
-            Print("PrestigeData load failed! i:%d \n", id);
+            DataPrintf("PrestigeData load failed! i:%d \n", id);
             continue;
         }
-        Print("id:%d, prestige value:%d ", p->id, p->prestige_value);
-        if (p->hp_def != 0 || p->mp_def != 0) Print("HP(%d):%d MP(%d):%d \n", p->hp_def, p->HP, p->mp_def, p->MP);
+        DataPrintf("id:%d, prestige value:%d ", p->id, p->prestige_value);
+        if (p->hp_def != 0 || p->mp_def != 0) DataPrintf("HP(%d):%d MP(%d):%d \n", p->hp_def, p->HP, p->mp_def, p->MP);
         if (p->attack == 0) continue;
-        Print("\n   Attack:%d, Defend:%d, MagicAttack:%d, MagicDefend:%d, Hit:%d, Dodge:%d\n", p->attack, p->defend,
+        DataPrintf("\n   Attack:%d, Defend:%d, MagicAttack:%d, MagicDefend:%d, Hit:%d, Dodge:%d\n", p->attack, p->defend,
               p->magic_attack, p->magic_defend, p->hit, p->dodge);
-        Print("   Resist:%d(Lightning), %d(Fire), %d(Ice), %d(Acid), %d(con), %d(spr)\n", p->lightning_resist,
+        DataPrintf("   Resist:%d(Lightning), %d(Fire), %d(Ice), %d(Acid), %d(con), %d(spr)\n", p->lightning_resist,
               p->fire_resist, p->ice_resist, p->acid_resist, p->con_resist, p->spr_resist);
-        Print("   Critical:%d, MoveSpeed:%d, AttackSpeed:%d, Weight:%d\n", p->critical, p->move_speed, p->attack_speed,
+        DataPrintf("   Critical:%d, MoveSpeed:%d, AttackSpeed:%d, Weight:%d\n", p->critical, p->move_speed, p->attack_speed,
               p->weight);
-        Print("   PhsicalDamage:%d, MagicDamage:%d, PhsicalOffset:%d, MagicOffset:%d\n", p->phsical_damage,
+        DataPrintf("   PhsicalDamage:%d, MagicDamage:%d, PhsicalOffset:%d, MagicOffset:%d\n", p->phsical_damage,
               p->magic_damage, p->phsical_offset, p->magic_offset);
-        Print("   PhsicalHit:%d, PhsicalRebound:%d, MagicRebound:%d, PhsicalEvade:%d\n", p->phsical_hit,
+        DataPrintf("   PhsicalHit:%d, PhsicalRebound:%d, MagicRebound:%d, PhsicalEvade:%d\n", p->phsical_hit,
               p->phsical_rebound, p->magic_rebound, p->phsical_evade);
-        Print("   Double:%d(Exp), %d(Skillexp), %d(Drop), GatherSpeed:%d, MakeSpeed:%d\n", p->double_exp,
+        DataPrintf("   Double:%d(Exp), %d(Skillexp), %d(Drop), GatherSpeed:%d, MakeSpeed:%d\n", p->double_exp,
               p->double_skillexp, p->double_drop, p->gather_speed, p->make_speed);
-        Print("   %s\n", p->name);
+        DataPrintf("   %s\n", p->name);
     }
 }
 

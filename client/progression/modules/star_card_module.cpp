@@ -13,6 +13,7 @@
 #include "engine/util/client_utils.h"
 #include "engine/util/console_line.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 
 namespace {
 
@@ -77,8 +78,6 @@ int Put(const std::string& text, char* out, size_t size) {
     StrCopyN(out, text.c_str(), int(std::min<size_t>(size - 1, INT32_MAX)));
     return int(std::char_traits<char>::length(out));
 }
-
-int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int32_t ReadCard(ModuleReader& r) { return r.ReadI32(); }
 
@@ -336,7 +335,7 @@ int CModuleStarcardHandler::ExchangeConfirmText(char* out, size_t size) const {
     std::string list;
     for (auto [card, total] : totals) {
         if (!list.empty()) list += ",";
-        list += MsgStringF(kTextReturned, Saturated(total)) + StarCardName(card, kFormatReturned);
+        list += MsgStringF(kTextReturned, ClampToInt32(total)) + StarCardName(card, kFormatReturned);
     }
     return Put(MsgStringF(kTextExchange, list, StarCardName(exchangeTarget_, kFormatTarget)), out, size);
 }

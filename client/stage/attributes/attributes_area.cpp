@@ -26,7 +26,6 @@ constexpr int32_t kSecondLevelsFrom = 400;
 constexpr uint32_t kRelationMask = 0x7FFFFFFFu;
 constexpr int kTitleTexts = 1030, kRankTexts = 1699;
 
-CCharObject* AsChar(CSprite* o) { return o ? o->AsCharObject() : nullptr; }
 
 uint32_t ServerIdOf(const CSprite* o) {
     const auto* net = dynamic_cast<const CNetObject*>(o);
@@ -34,7 +33,7 @@ uint32_t ServerIdOf(const CSprite* o) {
 }
 
 CPlayerData* PlayerDataOf(CSprite* o) {
-    CCharObject* ch = AsChar(o);
+    CCharObject* ch = AsCharObjectOf(o);
     return ch ? ch->PlayerData() : nullptr;
 }
 
@@ -91,7 +90,7 @@ void AttributesArea::OnObjectAttributes(StageMessage message) {
 // ---- HP, MP and attribute 4 ----
 
 void AttributesArea::OnAttrHp(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->hp = int32_t(value);
     if (IsOwn(object)) {
@@ -107,7 +106,7 @@ void AttributesArea::OnAttrHp(CSprite* object, uint32_t value) {
 }
 
 void AttributesArea::OnAttrMaxHp(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->attrCode1 = int32_t(value);
     if (IsOwn(object)) {
@@ -119,7 +118,7 @@ void AttributesArea::OnAttrMaxHp(CSprite* object, uint32_t value) {
 }
 
 void AttributesArea::OnAttrMp(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->costPool1 = int32_t(value);
     if (IsOwn(object)) {
@@ -131,7 +130,7 @@ void AttributesArea::OnAttrMp(CSprite* object, uint32_t value) {
 }
 
 void AttributesArea::OnAttrMaxMp(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->attrCode3 = int32_t(value);
     if (IsOwn(object)) {
@@ -143,7 +142,7 @@ void AttributesArea::OnAttrMaxMp(CSprite* object, uint32_t value) {
 }
 
 void AttributesArea::OnAttr4(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->costPool2 = int32_t(value);
     if (!IsOwn(object)) return;
@@ -169,7 +168,7 @@ void AttributesArea::OnAttr7(CSprite* object, uint32_t value) {
 }
 
 void AttributesArea::OnAttrStateFlags(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     const uint32_t before = ch->stateWord1;
     ch->stateWord1 = value;
@@ -183,7 +182,7 @@ void AttributesArea::OnAttrStateFlags(CSprite* object, uint32_t value) {
 }
 
 void AttributesArea::OnAttrLevel(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->level = int32_t(value);
     if (IsOwn(object)) {
@@ -234,7 +233,7 @@ void AttributesArea::OnAttr32(CSprite* object, uint32_t value) {
 // ---- shape, title and looks ----
 
 void AttributesArea::OnAttrShape(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (ch && (object->IsKindOf(class_code::kOtherPlayer) || object->IsKindOf(class_code::kOwnPlayer) || IsOwn(object))) {
         ch->ResetToIdle(false);
         ch->npcLook = int32_t(value);
@@ -247,7 +246,7 @@ void AttributesArea::OnAttrShape(CSprite* object, uint32_t value) {
 }
 
 void AttributesArea::OnAttrTitle(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->side = value & kRelationMask;
     const bool own = IsOwn(object);
@@ -256,7 +255,7 @@ void AttributesArea::OnAttrTitle(CSprite* object, uint32_t value) {
         context_.PlayAreaMusic();
     }
     if (object->handle != 0 && object->handle == GetStageUi().NpcInfoTarget()) {
-        const CCharObject* me = AsChar(context_.OwnCharacter());
+        const CCharObject* me = AsCharObjectOf(context_.OwnCharacter());
         if (!me || !ch->IsEnemyOf(me)) GetStageUi().UpdateNpcInfoWnd(0);
     }
     if (own) context_.RefreshQuests(object);
@@ -265,7 +264,7 @@ void AttributesArea::OnAttrTitle(CSprite* object, uint32_t value) {
 namespace {
 
 void SetLookByte(CSprite* object, uint8_t CCharData::*field, uint32_t value, int mask, bool clearHair = false) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->*field = uint8_t(value);
     if (clearHair) ch->hairStyle = 0;
@@ -363,10 +362,10 @@ void AttributesArea::OnAttr65(CSprite*, uint32_t value) { value65 = value; }
 void AttributesArea::OnAttr81(CSprite*, uint32_t value) { value81 = value; }
 
 void AttributesArea::OnAttr63(CSprite* object, uint32_t value) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (ch && (object->IsKindOf(class_code::kCharacter) || object->IsKindOf(class_code::kCharacterClient))) ch->pairC = uint16_t(value);
 }
 
 void AttributesArea::OnAttr66(CSprite* object, uint32_t value) {
-    if (CCharObject* ch = AsChar(object)) ch->attrCode66 = int32_t(value);
+    if (CCharObject* ch = AsCharObjectOf(object)) ch->attrCode66 = int32_t(value);
 }

@@ -11,6 +11,7 @@
 #include "client/stage/net/character_messages.h"
 #include "client/stage/net/combat_messages.h"
 #include "client/stage/net/message_table.h"
+#include "client/stage/net/object_messages.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_music.h"
@@ -48,9 +49,8 @@ constexpr int kTextKilledBy = 991, kTextDied = 336, kTextPetKilledBy = 992, kTex
 constexpr int kCommandCloseBank = 18, kCommandCloseRepair = 34;
 constexpr int kDeathMarkerObject = 69;
 constexpr int kWorkKind = 9, kSitWork = 4, kTitleKind = 10;
-// The NPCs dressed as players: 6270 fights by what it wears; both dim when they die (the tint
-// colour black, drawn half toward it).
-constexpr int kDressedNpcA = 6269, kDressedNpcB = 6270;
+// The NPCs dressed as players (kDressedNpcA, kDressedNpcB): B fights by what it wears; both dim
+// when they die (the tint colour black, drawn half toward it).
 constexpr uint32_t kHalfTintFlag = 0x20;
 // The display flag (second state word) of a caster whose skills clone its attack, and the magic
 // record effects of its states that choose the clone's variant (1, 2, 3).

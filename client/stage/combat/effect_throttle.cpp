@@ -11,7 +11,7 @@ struct KindRule {
     uint32_t burst;      // tokens
     uint32_t intervalMs; // 0: no per-key check
 };
-constexpr KindRule kRules[CEffectThrottle::kKinds] = {{10, 10, 300}, {30, 30, 100}, {4, 4, 500}, {12, 3, 0}};
+constexpr KindRule kThrottleRules[CEffectThrottle::kKinds] = {{10, 10, 300}, {30, 30, 100}, {4, 4, 500}, {12, 3, 0}};
 constexpr uint32_t kOne = 1000;
 }  // namespace
 
@@ -67,7 +67,7 @@ void RecentKeyTable::Rebuild(size_t capacity, uint32_t now, uint32_t interval, b
 
 void CEffectThrottle::Reset() {
     for (size_t k = 0; k < budgets_.size(); ++k) {
-        budgets_[k].tokens = kRules[k].burst * kOne;
+        budgets_[k].tokens = kThrottleRules[k].burst * kOne;
         budgets_[k].lastRefill = 0;
         budgets_[k].recent.Clear();
     }
@@ -84,7 +84,7 @@ void CEffectThrottle::SampleLoad(uint32_t now, int runningInstances) {
 
 bool CEffectThrottle::Allow(int kind, uint32_t key, uint32_t now) {
     if (!highLoad_ || kind < 0 || kind >= kKinds) return true;
-    const KindRule& rule = kRules[kind];
+    const KindRule& rule = kThrottleRules[kind];
     Budget& b = budgets_[size_t(kind)];
     // At most ten seconds credited, so the product stays far inside 32 bits (30 x 10,000).
     const uint32_t elapsed = std::min(now - b.lastRefill, kMaxRefillMs);

@@ -49,7 +49,6 @@ int32_t Clamp32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-CCharObject* AsChar(CSprite* o) { return dynamic_cast<CCharObject*>(o); }
 
 bool IsPlayerCharacter(const CSprite* o) { return o && (o->IsKindOf(class_code::kOtherPlayer) || o->IsKindOf(class_code::kOwnPlayer)); }
 
@@ -78,7 +77,7 @@ void PlayerDataOf(CCharObject* ch, CPlayerData** out) { *out = ch ? ch->PlayerDa
 
 void EventsArea::ChatLine(const std::string& text) { UiWindowLogic().AddSystemMessage(text.c_str(), kSystemLineKind); }
 
-CCharObject* EventsArea::OwnChar() { return AsChar(context_.OwnCharacter()); }
+CCharObject* EventsArea::OwnChar() { return AsCharObjectOf(context_.OwnCharacter()); }
 
 // ---- the message ----
 
@@ -113,7 +112,7 @@ void EventsArea::OnEventSlotValue(CSprite* object, uint32_t a, uint32_t b) {
 }
 
 void EventsArea::OnEventWornItem(CSprite* object, uint32_t a, uint32_t b) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     const bool own = IsOwn(object);
     const int slot = own ? (a > uint32_t(std::numeric_limits<int>::max()) ? -1 : int(a)) : OtherCharacterSlot(a);
@@ -128,7 +127,7 @@ void EventsArea::OnEventWornItem(CSprite* object, uint32_t a, uint32_t b) {
 }
 
 void EventsArea::OnEventStatus(CSprite* object, uint32_t a, uint32_t b) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch || !IsOwn(object)) return;
     const int32_t state = int32_t(a);
     const bool changed = b != 0 ? ch->statusSet.insert(state).second : ch->statusSet.erase(state) != 0;
@@ -139,7 +138,7 @@ void EventsArea::OnEventStatus(CSprite* object, uint32_t a, uint32_t b) {
 }
 
 void EventsArea::OnEventValues(CSprite* object, uint32_t a, uint32_t b) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->SetState(int32_t(a), int32_t(b));
     context_.RefreshCharacter(object);
@@ -168,7 +167,7 @@ void EventsArea::OnEventQuickCommand(CSprite*, uint32_t a, uint32_t b) {
 }
 
 void EventsArea::OnEvent9(CSprite* object, uint32_t a, uint32_t b) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     CPlayerData* data = nullptr;
     PlayerDataOf(ch, &data);
     if (!IsOwn(object) || !data) return;
@@ -286,7 +285,7 @@ void EventsArea::OnEventPartnerName(CSprite*, uint32_t a, uint32_t) {
 }
 
 void EventsArea::SetRuleTable(CSprite* object, int table, uint32_t a, uint32_t b) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch || !IsOwn(object)) return;
     if (a != 0) {
         if (table == kBattleRules) ch->SetMode1Table();
@@ -332,19 +331,19 @@ void EventsArea::OnEventLevel(CSprite* object, uint32_t a, uint32_t) { context_.
 
 void EventsArea::OnEventPair30(CSprite* object, uint32_t a, uint32_t b) {
     CPlayerData* data = nullptr;
-    PlayerDataOf(AsChar(object), &data);
+    PlayerDataOf(AsCharObjectOf(object), &data);
     if (IsOwn(object) && data) data->SetEventValue64(0, uint64_t(a) | uint64_t(b) << 32);
 }
 
 void EventsArea::OnEventPair31(CSprite* object, uint32_t a, uint32_t b) {
     CPlayerData* data = nullptr;
-    PlayerDataOf(AsChar(object), &data);
+    PlayerDataOf(AsCharObjectOf(object), &data);
     if (IsOwn(object) && data) data->SetEventValue64(1, uint64_t(a) | uint64_t(b) << 32);
 }
 
 void EventsArea::OnEventPair32(CSprite* object, uint32_t a, uint32_t b) {
     CPlayerData* data = nullptr;
-    PlayerDataOf(AsChar(object), &data);
+    PlayerDataOf(AsCharObjectOf(object), &data);
     if (IsOwn(object) && data) data->SetEventValue64(2, uint64_t(a) | uint64_t(b) << 32);
 }
 
@@ -355,7 +354,7 @@ void EventsArea::OnEventToggle36(CSprite* object, uint32_t a, uint32_t b) {
 }
 
 void EventsArea::OnEventObjectValue(CSprite* object, uint32_t a, uint32_t b) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch || !(IsOwn(object) || object->IsKindOf(class_code::kCharacter)) || a < 1 || a > 9) return;
     if (a == 1) {
         ch->pairC = uint16_t(b);
@@ -372,7 +371,7 @@ void EventsArea::OnEventObjectValue(CSprite* object, uint32_t a, uint32_t b) {
 }
 
 void EventsArea::OnEventObjectPos(CSprite* object, uint32_t a, uint32_t b) {
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch || IsOwn(object) || IsPlayerCharacter(object)) return;
     ch->pairA = uint16_t(a);
     ch->pairB = uint16_t(b);
@@ -384,7 +383,7 @@ CCharObject* EventsArea::NamedCharacter(CSprite* object, uint32_t serverId) {
     if (!IsOwn(object)) return nullptr;
     CSpriteManager* sprites = context_.Sprites();
     CSprite* target = sprites ? sprites->GetObject(sprites->FindHandleByServerId(serverId)) : nullptr;
-    CCharObject* ch = AsChar(target);
+    CCharObject* ch = AsCharObjectOf(target);
     return ch && (IsOwn(target) || target->IsKindOf(class_code::kCharacter)) ? ch : nullptr;
 }
 
@@ -482,7 +481,7 @@ void EventsArea::OnEventCrownEquip(CSprite* object, uint32_t a, uint32_t b) {
         if (GetLua().GetGlobalNumber("WND_ACHIMNT") != 0) GetLua().CallFunction("UpdateCrownPage");
         return;
     }
-    CCharObject* ch = AsChar(object);
+    CCharObject* ch = AsCharObjectOf(object);
     if (!ch) return;
     ch->crownId = uint16_t(valid ? a : 0);
     context_.RefreshCrown(object, shown, valid ? int(a) : 0);

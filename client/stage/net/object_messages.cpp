@@ -4,12 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr uint16_t kDressedNpcA = 6269, kDressedNpcB = 6270;
-
-}  // namespace
-
 void DecodePlayerLook(MsgReader& r, size_t at, PlayerLookRecord& o) { DecodeFieldsAt(r, at, o); }
 
 void DecodePlaceable(MsgReader& r, PlaceableRecord& o) { DecodeMessageFields(r, o); }

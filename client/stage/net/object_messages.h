@@ -87,6 +87,8 @@ struct NpcAppearRecord {
 };
 VR_MESSAGE_FIELDS(NpcAppearRecord, VR_NPC_APPEAR_FIELDS)
 constexpr size_t kNpcLookAt = 48;
+// The two NPCs that are always dressed as players (their look record follows).
+constexpr int kDressedNpcA = 6269, kDressedNpcB = 6270;
 void DecodeNpcAppear(MsgReader& reader, NpcAppearRecord& out);
 
 // Message 80: a pet (byte 47 is not read).

@@ -2,6 +2,7 @@
 // doll switch, and the status-effect scripts with the windows that show a character.
 #include <vector>
 
+#include "client/stage/net/object_messages.h"
 #include "client/stage/objects/objects_area.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kDressedNpcA = 6269, kDressedNpcB = 6270;
 constexpr uint32_t kHiddenSecondFlag = 0x40;
 
 bool IsPlayer(const CSprite* o) { return o && (o->IsKindOf(class_code::kOtherPlayer) || o->IsKindOf(class_code::kOwnPlayer)); }

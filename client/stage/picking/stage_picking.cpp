@@ -44,7 +44,6 @@ constexpr uint32_t kShapedAreaFlag = 0x20000;
 constexpr int kShapeCone = 1, kShapeBeam = 2;
 constexpr int64_t kAreaCell = 32;
 
-CCharObject* AsChar(CSprite* o) { return o ? o->AsCharObject() : nullptr; }
 bool IsDead(const CCharObject* c) { return c->specialPose == kDeadPose; }
 bool IsHiddenChar(const CCharObject* c) {
     return (c->stateWord1 & kHiddenFlags) != 0 || (c->stateWord2 & kHiddenSecondFlag) != 0;
@@ -55,8 +54,8 @@ bool SideVisible(const CCharObject* own, const CCharObject* c) {
     return (own->stateWord1 & kStateSeesAllSides) != 0 || (c->side & ~CRelation::kSideFlag) == 0;
 }
 bool IsEnemy(CSprite* own, CSprite* candidate) {
-    CCharObject* o = AsChar(own);
-    CCharObject* c = AsChar(candidate);
+    CCharObject* o = AsCharObjectOf(own);
+    CCharObject* c = AsCharObjectOf(candidate);
     return o && c && o->IsEnemyOf(c);
 }
 int64_t PixelX(const CSprite* o) { return o->x >> 16; }
@@ -94,7 +93,7 @@ int32_t StaticCursorValue(const CSprite* object) { return object ? object->scrip
 int32_t StaticTalkValue(const CSprite* object) { return object ? object->scriptValues[1] : 0; }
 
 bool PickLivingEnemy(CSprite* own, CSprite* candidate) {
-    CCharObject* c = AsChar(candidate);
+    CCharObject* c = AsCharObjectOf(candidate);
     if (!c || !candidate->IsKindOf(kCharacter) || IsDead(c) || !IsEnemy(own, candidate)) return false;
     return !own || candidate->parent != own->handle;
 }
@@ -159,7 +158,7 @@ void StagePicking::FilterHitList(int x, int y) {
 }
 
 bool StagePicking::IsCatchablePet(CSprite* target, CCharObject* own) const {
-    CCharObject* c = AsChar(target);
+    CCharObject* c = AsCharObjectOf(target);
     if (!c || !own || !target->IsKindOf(kCharacter) || !own->IsEnemyOf(c)) return false;
     const NpcDefine* npc = datas::GetNpcData(c->tableId);
     if (!npc || npc->kind != kCatchableMonsterKind) return false;
@@ -188,7 +187,7 @@ void StagePicking::KeepFarmPlotInfo(CSprite* hovered) {
 
 bool StagePicking::ApplyDefaultRules(CSprite* hit, CCharObject* own, bool canAct, Candidates& c, int* kind,
                                      int* cursor) {
-    CCharObject* ch = AsChar(hit);
+    CCharObject* ch = AsCharObjectOf(hit);
     auto takeObject = [&](int objectCursor) {
         c.object = hit;
         c.objectKind = kPickUse;
@@ -306,7 +305,7 @@ CSprite* StagePicking::PickAtInner(int* kind, int* cursor, int x, int y) {
     for (int i = 0; i < hitCount_; ++i) {
         CSprite* hit = hits_[size_t(i)];
         last = hit;
-        CCharObject* ch = AsChar(hit);
+        CCharObject* ch = AsCharObjectOf(hit);
         const int m = context_.CursorMode();
         if (OnHouseMap() && canAct && m == 0 && context_.FurnitureEditorActive() &&
             (hit->spriteFlags & kHiddenView) == 0 && hit->IsKindOf(kStatic) && context_.IsPlacedFurniture(hit))
@@ -419,7 +418,7 @@ int StagePicking::CollectMagicTargets(CSprite* caster, int magicId, int x, int y
         return int(n);
     }
     if (magic->range <= 0) return 0;
-    CCharObject* from = AsChar(caster);
+    CCharObject* from = AsCharObjectOf(caster);
     if (!from) return 0;
     const bool shaped = (uint32_t(magic->flag) & kShapedAreaFlag) != 0;
     const int64_t reach = int64_t{magic->range} * kAreaCell;
@@ -427,7 +426,7 @@ int StagePicking::CollectMagicTargets(CSprite* caster, int magicId, int x, int y
         (void)serverId;
         if (n >= out.size()) break;
         CSprite* o = sprites->GetObject(handle);
-        CCharObject* c = AsChar(o);
+        CCharObject* c = AsCharObjectOf(o);
         if (!c || !(o->IsKindOf(kCharacter) || o->IsKindOf(kCharacterClient) || o->IsKindOf(kOwnPlayer))) continue;
         if (IsDead(c) || !from->CanTarget(uint32_t(magic->flag), c)) continue;
         const int64_t px = PixelX(o), py = PixelY(o);
@@ -455,7 +454,7 @@ int StagePicking::CollectNearbyCharacters(int range, ObjectHandle excluded, std:
     CCharObject* own = context_.OwnChar();
     if (!own) return 0;
     auto friendlyCharacter = [](CSprite* centre, CSprite* o) {
-        CCharObject* c = AsChar(o);
+        CCharObject* c = AsCharObjectOf(o);
         if (!c || !(o->IsKindOf(kCharacter) || o->IsKindOf(kCharacterClient))) return false;
         return !IsDead(c) && !IsEnemy(centre, o);
     };

@@ -9,6 +9,7 @@
 #include "client/ui/wnd/wnd_scroll.h"
 #include "engine/charset/charset.h"
 #include "engine/core/clock.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
@@ -19,7 +20,6 @@ constexpr size_t kMaxLineBytes = CWndMultiStatic::kLineBufferSize - 1;
 constexpr int kDefaultWrap = 30;
 constexpr int kColourCarryLines = 3;
 
-int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsWordTail(unsigned char c) { return c == ' ' || c == ',' || c == '.' || c == '"'; }
 
@@ -320,13 +320,13 @@ void CWndChatStaticTranslate::Draw() {
             int64_t x = int64_t{left} + workX + textOffsetX;
             if ((style & kWndStyleTextCentre) && j < centredLines)
                 x = int64_t{left} + workX + (int64_t{workWidth} - GetRichTextWidth(line.text.c_str(), false)) / 2;
-            colour = Painter().DrawRichText(line.text.c_str(), Sat32(x), Sat32(y), plane, colour, WndTextShadow(colour));
+            colour = Painter().DrawRichText(line.text.c_str(), ClampToInt32(x), ClampToInt32(y), plane, colour, WndTextShadow(colour));
             if (CWndBase* b = button(row)) {
                 if (line.kind == ChatLine::kParagraph && line.translatable) {
                     if (!b->visible) b->Show(true);
                     if ((b->enabled != 0) != (line.pending == 0)) b->Enable(line.pending == 0);
                     const int64_t bottom = y + lineHeight - 1;
-                    b->MoveTo(Sat32(int64_t{right} + (x - left) + 1), Sat32(bottom - (int64_t{b->bottom} - b->top)));
+                    b->MoveTo(ClampToInt32(int64_t{right} + (x - left) + 1), ClampToInt32(bottom - (int64_t{b->bottom} - b->top)));
                 } else if (b->visible) {
                     b->Show(false);
                 }

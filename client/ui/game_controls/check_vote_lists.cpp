@@ -15,13 +15,13 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 
 namespace {
 
-int32_t CvSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void CvText(const char* text, int64_t x, int64_t y, int plane, int colour) {
-    if (text && text[0]) Painter().DrawText(text, CvSat(x), CvSat(y), plane, colour, WndTextShadow(colour));
+    if (text && text[0]) Painter().DrawText(text, ClampToInt32(x), ClampToInt32(y), plane, colour, WndTextShadow(colour));
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void CWndCheckList::DrawItem(int l, int t, int, int, int row, ListItem* item, bo
     int checkWidth = 0;
     if (checkIcon) {
         checkIcon->SetFrame(s);
-        checkIcon->Draw(l, CvSat(int64_t{t} + 1), plane, checkIcon->GetWidth(), checkIcon->GetHeight());
+        checkIcon->Draw(l, ClampToInt32(int64_t{t} + 1), plane, checkIcon->GetWidth(), checkIcon->GetHeight());
         checkWidth = checkIcon->GetWidth();
     }
     const auto* rec = static_cast<const CheckListRow*>(item->data);
@@ -124,22 +124,22 @@ void CWndVtDrawList::DrawItem(int l, int t, int, int b, int row, ListItem* item,
     for (int i = 0; i < 5; ++i) {
         const VtDrawRow::Item& it = rec->items[i];
         if (it.id <= 0) continue;
-        const int x = CvSat(int64_t{l} + 36 * i);
+        const int x = ClampToInt32(int64_t{l} + 36 * i);
         if (const ItemDefine* def = datas::GetItemData(it.id)) DrawTableIcon(m, static_cast<int>(def->icon), x, t, plane);
         char text[16];
         FormatChecked(text, sizeof text, "%d", it.count);
         Painter().GetFont();
         Painter().SetFont(3);
-        Painter().DrawText(text, CvSat(int64_t{x} + 23), CvSat(int64_t{t} + 25), plane, 0xFFDF, 0x7BEF);
+        Painter().DrawText(text, ClampToInt32(int64_t{x} + 23), ClampToInt32(int64_t{t} + 25), plane, 0xFFDF, 0x7BEF);
         Painter().PopFont();
     }
     const int fillState = backgroundLast ? 0 : (item->state == kWndStateDown ? 2 : 0);
-    FillBackground(l, CvSat(int64_t{t} + 1), 191, CvSat(int64_t{b} - t + 1), fillState);
+    FillBackground(l, ClampToInt32(int64_t{t} + 1), 191, ClampToInt32(int64_t{b} - t + 1), fillState);
 }
 
 int CWndVtDrawList::ItemPictureAt(const VtDrawRow& row, int x, int y) {
     for (int i = 0; i < 5; ++i)
-        if (row.items[i].id > 0 && IsInItemBox(x, y, CvSat(int64_t{row.x} + 36 * i), row.y)) return i;
+        if (row.items[i].id > 0 && IsInItemBox(x, y, ClampToInt32(int64_t{row.x} + 36 * i), row.y)) return i;
     return -1;
 }
 

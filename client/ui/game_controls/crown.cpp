@@ -7,11 +7,11 @@
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/core/engine.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int WidthOf(const std::unique_ptr<CIconShape>& piece) { return piece ? piece->GetWidth() : 0; }
 
 // The middle pieces repeat in the order 3, 4, 5, 2 (slots 2, 3, 4, 1).
@@ -59,9 +59,9 @@ void CWndCrown::Process() {
 }
 
 void CWndCrown::Draw() {
-    if (!backgroundLast) FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
+    if (!backgroundLast) FillBackground(ClampToInt32(int64_t{left} + fillX), ClampToInt32(int64_t{top} + fillY), fillWidth, fillHeight, state);
     if (mainIcon)
-        mainIcon->Draw(Sat(int64_t{left} + contentOffsetX), Sat(int64_t{top} + contentOffsetY), plane, Width(), Height());
+        mainIcon->Draw(ClampToInt32(int64_t{left} + contentOffsetX), ClampToInt32(int64_t{top} + contentOffsetY), plane, Width(), Height());
     if (style & kWndStyleFrame) {
         if (framePieces[0]) framePieces[0]->Draw(left, top, plane, 0, 0);
         if (framePieces[8]) framePieces[8]->Draw(right, top, plane, 0, 0);
@@ -71,10 +71,10 @@ void CWndCrown::Draw() {
             const int64_t end = int64_t{right} - WidthOf(framePieces[8]) + 1;
             int n = 0;
             for (int64_t x = int64_t{left} + WidthOf(framePieces[0]); x < end; x += step, ++n)
-                if (const auto& piece = framePieces[kMiddleOrder[n % 4]]) piece->Draw(Sat(x), top, plane, 0, 0);
+                if (const auto& piece = framePieces[kMiddleOrder[n % 4]]) piece->Draw(ClampToInt32(x), top, plane, 0, 0);
         }
     }
-    if (backgroundLast) FillBackground(Sat(int64_t{left} + fillX), Sat(int64_t{top} + fillY), fillWidth, fillHeight, state);
+    if (backgroundLast) FillBackground(ClampToInt32(int64_t{left} + fillX), ClampToInt32(int64_t{top} + fillY), fillWidth, fillHeight, state);
     DrawCrownText();
 }
 
@@ -87,8 +87,8 @@ void CWndCrown::DrawCrownText() {
     TextOrigin(GetRichTextWidth(shown.c_str(), false), &x, &y);
     UiPainter& painter = Painter();
     static constexpr int kOutline[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& d : kOutline) painter.DrawText(shown.c_str(), Sat(x + d[0]), Sat(y + d[1]), plane, 0, 0);
-    painter.DrawRichText(shown.c_str(), Sat(x), Sat(y), plane, crownColor, WndTextShadow(crownColor));
+    for (const auto& d : kOutline) painter.DrawText(shown.c_str(), ClampToInt32(x + d[0]), ClampToInt32(y + d[1]), plane, 0, 0);
+    painter.DrawRichText(shown.c_str(), ClampToInt32(x), ClampToInt32(y), plane, crownColor, WndTextShadow(crownColor));
     painter.PopFont();
 }
 
@@ -114,6 +114,6 @@ void CWndCrown::FitToText() {
     int64_t n = 0, middle = 0;
     MiddleForText(w, pieceWidth, &n, &middle);
     const int h = framePieces[0]->GetHeight();
-    Offset(Sat((Width() - middle) / 2), Sat((int64_t{Height()} - h) / 2));
-    Resize(Sat(middle + WidthOf(framePieces[8]) + framePieces[0]->GetWidth()), h);
+    Offset(ClampToInt32((Width() - middle) / 2), ClampToInt32((int64_t{Height()} - h) / 2));
+    Resize(ClampToInt32(middle + WidthOf(framePieces[8]) + framePieces[0]->GetWidth()), h);
 }

@@ -9,19 +9,19 @@
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/saturate.h"
 #include "gfx/shape/shape_cache.h"
 #include "gfx/shape/shape_frame.h"
 
 namespace {
 
-int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The text of a framed dialog at (x, y) in the state colour with its shadow, in the window's font.
 void DrawDialogText(CWndStatic& w, const std::string& shown, int colour, int64_t x, int64_t y) {
     UiPainter& painter = Painter();
     painter.GetFont();
     painter.SetFont(w.font);
-    painter.DrawRichText(shown.c_str(), Sat(x), Sat(y), w.plane, colour, WndTextShadow(colour));
+    painter.DrawRichText(shown.c_str(), ClampToInt32(x), ClampToInt32(y), w.plane, colour, WndTextShadow(colour));
     painter.PopFont();
 }
 
@@ -55,14 +55,14 @@ void CWndDialog::Draw() {
     if (titlePattern) {
         const int stepX = titlePattern->GetWidth(), stepY = titlePattern->GetHeight();
         painter.PushClipRect();
-        painter.SetClipRect(std::max(0, Sat(int64_t{left} + 3)), std::max(0, Sat(int64_t{top} + 3)),
-                            std::max(0, Sat(int64_t{right} - left - 5)), std::max(0, lineHeight + 4));
+        painter.SetClipRect(std::max(0, ClampToInt32(int64_t{left} + 3)), std::max(0, ClampToInt32(int64_t{top} + 3)),
+                            std::max(0, ClampToInt32(int64_t{right} - left - 5)), std::max(0, lineHeight + 4));
         // An empty pattern would never advance: nothing is tiled then.
         if (stepX >= 1 && stepY >= 1) {
             const int64_t endY = int64_t{top} + lineHeight + 6;
             for (int64_t y = int64_t{top} + 3; y < endY; y += stepY)
                 for (int64_t x = int64_t{left} + 3; x < int64_t{right} - 3; x += stepX)
-                    titlePattern->Draw(Sat(x), Sat(y), plane, 0, 0);
+                    titlePattern->Draw(ClampToInt32(x), ClampToInt32(y), plane, 0, 0);
         }
         painter.PopClipRect();
     }
@@ -91,8 +91,8 @@ bool CWndDialog1::Create(const WndDefinition& def, WndHandle parent, uint32_t ex
     shadowBottomRight = LoadLocalShape("wnd01\\w005_08");
     fillX = 4;
     fillY = 20;
-    fillWidth = Sat(int64_t{Width()} - 8);
-    fillHeight = Sat(int64_t{Height()} - 24);
+    fillWidth = ClampToInt32(int64_t{Width()} - 8);
+    fillHeight = ClampToInt32(int64_t{Height()} - 24);
     return true;
 }
 
@@ -126,7 +126,7 @@ void CWndDialog1::PlaceButtons() {
     if (!manager) return;
     int64_t x = int64_t{right} - 20;
     const auto place = [&](WndHandle h) {
-        if (CWndBase* b = manager->GetWnd(h)) b->MoveTo(Sat(x), Sat(int64_t{top} + 3));
+        if (CWndBase* b = manager->GetWnd(h)) b->MoveTo(ClampToInt32(x), ClampToInt32(int64_t{top} + 3));
     };
     if (!(style & kDialog1NoClose)) {
         place(closeHandle);
@@ -147,7 +147,7 @@ void CWndDialog1::Resize(int width, int height) {
 void CWndDialog1::DrawShadow() {
     UiPainter& painter = Painter();
     const auto tinted = [&](ShapeHandle* shape, int64_t x, int64_t y) {
-        if (shape) painter.DrawShapeOp(UiShapeOp::Tinted, Sat(x), Sat(y), shape, plane, 0x10000, 0x10000, 0);
+        if (shape) painter.DrawShapeOp(UiShapeOp::Tinted, ClampToInt32(x), ClampToInt32(y), shape, plane, 0x10000, 0x10000, 0);
     };
     tinted(shadowTopRight, int64_t{right} + 1, top);
     tinted(shadowBottomLeft, left, int64_t{bottom} + 1);
@@ -155,7 +155,7 @@ void CWndDialog1::DrawShadow() {
     const int64_t edgeHeight = int64_t{bottom} - top - 24;
     if (shadowRight && edgeHeight > 0) {
         painter.PushClipRect();
-        painter.SetClipRect(Sat(int64_t{right} + 1), Sat(int64_t{top} + 19), 11, Sat(edgeHeight));
+        painter.SetClipRect(ClampToInt32(int64_t{right} + 1), ClampToInt32(int64_t{top} + 19), 11, ClampToInt32(edgeHeight));
         for (int64_t y = int64_t{top} + 19; y < int64_t{top} + 19 + edgeHeight; y += 100)
             tinted(shadowRight, int64_t{right} + 1, y);
         painter.PopClipRect();
@@ -163,7 +163,7 @@ void CWndDialog1::DrawShadow() {
     const int64_t edgeWidth = int64_t{right} - left - 27;
     if (shadowBottom && edgeWidth > 0) {
         painter.PushClipRect();
-        painter.SetClipRect(Sat(int64_t{left} + 20), Sat(int64_t{bottom} + 1), Sat(edgeWidth), 13);
+        painter.SetClipRect(ClampToInt32(int64_t{left} + 20), ClampToInt32(int64_t{bottom} + 1), ClampToInt32(edgeWidth), 13);
         for (int64_t x = int64_t{left} + 20; x < int64_t{left} + 20 + edgeWidth; x += 100)
             tinted(shadowBottom, x, int64_t{bottom} + 1);
         painter.PopClipRect();
@@ -174,7 +174,7 @@ void CWndDialog1::Draw() {
     if (UiShadowSwitch()) DrawShadow();
     CWndBase::Draw();
     if (buttonCount > 0 && buttonCap)
-        Painter().DrawShape(Sat(int64_t{right} - int64_t{buttonCount} * 15 - 11), Sat(int64_t{top} + 3), buttonCap,
+        Painter().DrawShape(ClampToInt32(int64_t{right} - int64_t{buttonCount} * 15 - 11), ClampToInt32(int64_t{top} + 3), buttonCap,
                             plane);
     bool hasColour = false;
     const int colour = StateColour(*this, &hasColour);

@@ -18,12 +18,12 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 #include "engine/util/time_format.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t EqSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 UiEventServices* EqServices() { return GetUiService<UiEventServices>(); }
 
@@ -36,7 +36,7 @@ bool EqHighlighted(int s) { return s == kWndStateFocus || s == kWndStateDown; }
 
 void EqText(const CWndList& list, const std::string& text, int64_t x, int64_t y, int colour, int shadow = -1) {
     if (!text.empty())
-        Painter().DrawText(text.c_str(), EqSat(x), EqSat(y), list.plane, colour, shadow >= 0 ? shadow : WndTextShadow(colour));
+        Painter().DrawText(text.c_str(), ClampToInt32(x), ClampToInt32(y), list.plane, colour, shadow >= 0 ? shadow : WndTextShadow(colour));
 }
 
 // A text formatted into a string and cut to n bytes at a whole character.
@@ -80,10 +80,10 @@ TreeCell TreeCellOf(const CWndList& list, ListItem* item, int l, int t, int r, i
     return c;
 }
 void TreeFill(CWndList& list, bool after, int l, int t, const TreeCell& c, int s) {
-    if (EqHighlighted(s) && (list.backgroundLast != 0) == after) list.FillBackground(l, t, EqSat(c.fillW), EqSat(c.cellH), s);
+    if (EqHighlighted(s) && (list.backgroundLast != 0) == after) list.FillBackground(l, t, ClampToInt32(c.fillW), ClampToInt32(c.cellH), s);
 }
 void TreeIcon(ListItem* item, int l, int t, const TreeCell& c, int plane) {
-    item->icon.Draw(EqSat(int64_t{l} + 1), EqSat(int64_t{t} + (c.cellH - c.iconH) / 2), plane, c.iconW, c.iconH);
+    item->icon.Draw(ClampToInt32(int64_t{l} + 1), ClampToInt32(int64_t{t} + (c.cellH - c.iconH) / 2), plane, c.iconW, c.iconH);
 }
 
 }  // namespace
@@ -116,13 +116,13 @@ void CWndQuestTree::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
     const TreeCell c = TreeCellOf(*this, item, l, t, r, b, questRow);
     TreeFill(*this, false, l, t, c, s);
     const int page = GetLua().GetGlobalInt(kPageGlobal);
-    const int y = EqSat(int64_t{t} - 1);
+    const int y = ClampToInt32(int64_t{t} - 1);
     if (questRow && page == kTakenPage) {
         const bool dim = trackedCount >= kMaxTracked && !q->tracked;
         DrawTableIcon(manager, 669, l, y, plane, dim ? static_cast<uint32_t>(kIconAttribLevel) : 0u);
         if (q->tracked) DrawTableIcon(manager, 3240, l, y, plane);
     }
-    if (s == kWndStateDown) DrawTableIcon(manager, 445, EqSat(int64_t{l} + (questRow ? 12 : 0)), y, plane);
+    if (s == kWndStateDown) DrawTableIcon(manager, 445, ClampToInt32(int64_t{l} + (questRow ? 12 : 0)), y, plane);
     int colour = 0xFFFF;
     if (questRow && page == kAvailablePage) {
         UiEventServices* sv = EqServices();
@@ -233,9 +233,9 @@ void CWndJumpMapTree::DrawItem(int l, int t, int r, int b, int row, ListItem* it
     const int s = EqState(item);
     const TreeCell c = TreeCellOf(*this, item, l, t, r, b, child);
     TreeFill(*this, false, l, t, c, s);
-    const int y = EqSat(int64_t{t} + 1);
+    const int y = ClampToInt32(int64_t{t} + 1);
     if (child) DrawTableIcon(manager, 669, l, y, plane);
-    if (s == kWndStateDown) DrawTableIcon(manager, 445, EqSat(int64_t{l} + (child ? 12 : 0)), y, plane);
+    if (s == kWndStateDown) DrawTableIcon(manager, 445, ClampToInt32(int64_t{l} + (child ? 12 : 0)), y, plane);
     EqText(*this, c.text, c.textX, c.textY, fgColors ? WndColor565(fgColors->entry[s]) : 0);
     TreeIcon(item, l, t, c, plane);
     TreeFill(*this, true, l, t, c, s);
@@ -333,7 +333,7 @@ void CWndDailyEventList::DrawItem(int l, int t, int, int, int row, ListItem* ite
     switch (e->buttonState) {
         case 0: EqShow(button, false); break;
         case 2:
-            DrawTableIcon(manager, kDoneMark, EqSat(int64_t{l} + 580), t, plane);
+            DrawTableIcon(manager, kDoneMark, ClampToInt32(int64_t{l} + 580), t, plane);
             EqShow(button, true);
             break;
         case 1: EqShow(button, true); break;
@@ -358,10 +358,10 @@ void CWndActivityBoardList::DrawItem(int l, int t, int, int, int row, ListItem* 
     const auto* a = item ? static_cast<const ActivityBoardRow*>(item->data) : nullptr;
     if (!a) return;
     const bool lit = item->state == kWndStateFocus || item->state == kWndStateDown || item->checked;
-    DrawTableIcon(manager, lit ? EqSat(int64_t{a->icon} + 1) : a->icon, l, EqSat(int64_t{t} + 2), plane);
+    DrawTableIcon(manager, lit ? ClampToInt32(int64_t{a->icon} + 1) : a->icon, l, ClampToInt32(int64_t{t} + 2), plane);
     if ((a->kind == 1 && RewardModuleHasClaimable(kLoginRewardParams.moduleKind)) ||
         (a->kind == 2 && RewardModuleHasClaimable(kOnlineRewardParams.moduleKind)))
-        DrawTableIcon(manager, kNoticeIcon, EqSat(int64_t{l} + 135), t, plane);
+        DrawTableIcon(manager, kNoticeIcon, ClampToInt32(int64_t{l} + 135), t, plane);
     CWndBase* panel = EqGlobalChild(manager, kBoardGlobal, kRowPanel);
     const int64_t rowWindow = int64_t{kFirstRowWindow} + row - GetFirstVisible();
     if (panel && rowWindow > 0 && rowWindow <= INT32_MAX)
@@ -382,7 +382,7 @@ void CWndActURLList::DrawItem(int l, int t, int, int, int row, ListItem* item, b
     const int64_t first = int64_t{kFirstButton} + 2 * (int64_t{row} - GetFirstVisible());
     for (int i = 0; i < 2; ++i) {
         const ActivityURLDefine* rec = ids[i] > 0 ? datas::GetActivityURLData(ids[i]) : nullptr;
-        if (rec) DrawTableIcon(manager, rec->icon, EqSat(int64_t{l} + 240 * i), t, plane);
+        if (rec) DrawTableIcon(manager, rec->icon, ClampToInt32(int64_t{l} + 240 * i), t, plane);
         const int64_t id = first + i;
         CWndBase* button = manager->GetWnd(pageHandle) && id > 0 && id <= INT32_MAX
                                ? manager->FindChild(pageHandle, static_cast<int>(id))
@@ -406,13 +406,13 @@ void CWndTimeLimitBuyList::DrawItem(int l, int t, int, int, int, ListItem* item,
     const auto* o = item ? static_cast<const OfferRow*>(item->data) : nullptr;
     if (!o) return;
     const bool lit = item->state == kWndStateFocus || item->state == kWndStateDown || item->checked;
-    DrawTableIcon(manager, lit ? 16193 : 16192, l, EqSat(int64_t{t} + 2), plane);
+    DrawTableIcon(manager, lit ? 16193 : 16192, l, ClampToInt32(int64_t{t} + 2), plane);
     const std::string name = EqCut(GetSheetString(int64_t{1320000000} + o->id, 0, 48), 127);
     const std::string text = OfferText(o->id);
     const bool twoLineName = name.find('\n') != std::string::npos;
     Painter().GetFont();
     Painter().SetFont(twoLineName ? 1 : 2);
-    Painter().DrawTextBox(text.c_str(), EqSat(int64_t{l} + 13), EqSat(int64_t{t} + (twoLineName ? 10 : 12)), plane,
+    Painter().DrawTextBox(text.c_str(), ClampToInt32(int64_t{l} + 13), ClampToInt32(int64_t{t} + (twoLineName ? 10 : 12)), plane,
                           0xFFFF, 0x7BEF, 24, twoLineName ? 3 : 2, 2);
     Painter().PopFont();
 }
@@ -426,7 +426,7 @@ void CWndRouletteLogList::DrawItem(int l, int t, int r, int b, int, ListItem* it
     const int s = std::clamp(static_cast<int>(item->state), 0, 3);
     const auto fill = [&](bool after) {
         if (EqHighlighted(s) && (backgroundLast != 0) == after)
-            FillBackground(l, t, EqSat(int64_t{r} - l + 1), EqSat(int64_t{b} - t + 1), s);
+            FillBackground(l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
     };
     fill(false);
     char when[64];
@@ -434,8 +434,8 @@ void CWndRouletteLogList::DrawItem(int l, int t, int r, int b, int, ListItem* it
     EqText(*this, when, int64_t{l} + 22, int64_t{t} + 14, 0xC618, 0x630C);
     const auto itemBox = [&](int32_t id, int32_t count, int x) {
         if (const ItemDefine* def = datas::GetItemData(id)) {
-            DrawItemQualityFrame(manager, def->quality_color, EqSat(int64_t{l} + x), EqSat(int64_t{t} + 2), plane);
-            DrawTableIcon(manager, static_cast<int>(def->icon), EqSat(int64_t{l} + x), EqSat(int64_t{t} + 2), plane);
+            DrawItemQualityFrame(manager, def->quality_color, ClampToInt32(int64_t{l} + x), ClampToInt32(int64_t{t} + 2), plane);
+            DrawTableIcon(manager, static_cast<int>(def->icon), ClampToInt32(int64_t{l} + x), ClampToInt32(int64_t{t} + 2), plane);
         }
         Painter().GetFont();
         Painter().SetFont(3);

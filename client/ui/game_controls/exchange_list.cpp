@@ -18,6 +18,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ int64_t SatMul(int64_t a, int64_t b) {
     if (__builtin_mul_overflow(a, b, &r)) return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
     return r;
 }
-int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The number an edit's text starts with (an optional sign and digits), 0 without digits.
 int64_t LeadingNumber(const char* text) {
@@ -71,7 +71,7 @@ void ShowSystemText(int textId) {
 }
 
 void DrawShadowText(const char* text, int64_t x, int64_t y, int layer, int colour, int shadow) {
-    if (text && text[0]) Painter().DrawText(text, Sat32(x), Sat32(y), layer, colour, shadow);
+    if (text && text[0]) Painter().DrawText(text, ClampToInt32(x), ClampToInt32(y), layer, colour, shadow);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ bool CWndExchangeList::RefillWindow() {
 void CWndExchangeList::ShowCount(int64_t value) {
     if (CWndEdit* edit = QuantityEdit()) {
         char text[24];
-        FormatChecked(text, sizeof text, "%d", Sat32(value));
+        FormatChecked(text, sizeof text, "%d", ClampToInt32(value));
         edit->SetText(text);
     }
 }
@@ -202,7 +202,7 @@ int32_t CWndExchangeList::MaxCount() const {
         const int64_t left = it == usedCounts.end() ? -1 : int64_t{ex->param2} - it->second;
         result = left < 0 ? 0 : std::min(result, left);
     }
-    return Sat32(result);
+    return ClampToInt32(result);
 }
 
 int64_t CWndExchangeList::ChosenTotal() const {
@@ -295,7 +295,7 @@ void CWndExchangeList::FillCheckWindow() {
             if (!records) continue;
             auto data = std::make_unique<ExchangeMutiRow>();
             data->itemId = ex->prize[i];
-            data->value = Sat32(SatMul(ex->pnum[i], it->second));
+            data->value = ClampToInt32(SatMul(ex->pnum[i], it->second));
             data->count = 1;
             if (list->SetItemData(list->GetItemCount() - 1, data.get())) data.release();
         }
@@ -344,7 +344,7 @@ WndHandle CWndExchangeList::HitTest(int x, int y, int wheel, uint32_t mouseCode)
         }
         const int64_t count = chosen[selectedExchange];  // created as 0 when missing
         ShowCount(count);
-        if (CWndScroll* bar = QuantityBar()) bar->SetPos(Sat32(count), true);
+        if (CWndScroll* bar = QuantityBar()) bar->SetPos(ClampToInt32(count), true);
         if (CWndEdit* edit = QuantityEdit()) edit->maxNumber = MaxCount();
         int itemId = 0;
         if (ItemAtPoint(x, y, &itemId)) return result;
@@ -361,7 +361,7 @@ WndHandle CWndExchangeList::HitTest(int x, int y, int wheel, uint32_t mouseCode)
         } else {
             const int64_t number = LeadingNumber(edit->GetText());
             if (number != SyncValue()) {
-                if (CWndScroll* bar = QuantityBar()) bar->ScrollTo(Sat32(number));
+                if (CWndScroll* bar = QuantityBar()) bar->ScrollTo(ClampToInt32(number));
                 SyncValue() = number;
             }
         }
@@ -394,7 +394,7 @@ void CWndExchangeList::DrawItem(int l, int t, int r, int b, int row, ListItem* i
     const bool selectedHere = selectedRow >= 0 && row == selectedRow;
     const auto fill = [&] {
         if (selectedHere)
-            FillBackground(l, t, Sat32(int64_t{r} - l + 1), Sat32(int64_t{b} - t + 1), kWndStateDown);
+            FillBackground(l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), kWndStateDown);
     };
     if (!backgroundLast) fill();
     const auto* data = static_cast<const ExchangeRowData*>(item->data);
@@ -416,7 +416,7 @@ void CWndExchangeList::DrawItem(int l, int t, int r, int b, int row, ListItem* i
             const auto it = chosen.find(ex->id);
             if (it != chosen.end()) count = it->second;
         }
-        FormatChecked(text, sizeof text, "%s%d", GetMsgString(kTextChosen), Sat32(count));
+        FormatChecked(text, sizeof text, "%s%d", GetMsgString(kTextChosen), ClampToInt32(count));
         DrawShadowText(text, int64_t{l} + 175, int64_t{t} + 21, plane, kNameColour, kNameShadow);
         // 4. The limit.
         bool limited = true;
@@ -437,7 +437,7 @@ void CWndExchangeList::DrawItem(int l, int t, int r, int b, int row, ListItem* i
                 DrawShadowText(GetMsgString(kTextLimitUnknown), int64_t{l} + 6, int64_t{t} + 21, plane, kRed, 0);
             } else {
                 DrawShadowText(text, int64_t{l} + 6, int64_t{t} + 21, plane, kNameColour, kNameShadow);
-                FormatChecked(text, sizeof text, GetMsgString(kTextUsed), Sat32(used->second), ex->param2);
+                FormatChecked(text, sizeof text, GetMsgString(kTextUsed), ClampToInt32(used->second), ex->param2);
                 const bool spent = used->second >= ex->param2;
                 DrawShadowText(text, int64_t{l} + 110, int64_t{t} + 21, plane, spent ? kRed : kNameColour,
                                spent ? 0 : kNameShadow);
@@ -456,8 +456,8 @@ void CWndExchangeList::DrawItem(int l, int t, int r, int b, int row, ListItem* i
             for (const auto& box : boxes) {
                 const ItemDefine* boxItem = box.id != 0 ? datas::GetItemData(box.id) : nullptr;
                 if (!boxItem) continue;
-                DrawItemQualityFrame(manager, boxItem->quality_color, Sat32(box.x), Sat32(boxY), plane);
-                DrawTableIcon(manager, static_cast<int>(boxItem->icon), Sat32(box.x), Sat32(boxY), plane,
+                DrawItemQualityFrame(manager, boxItem->quality_color, ClampToInt32(box.x), ClampToInt32(boxY), plane);
+                DrawTableIcon(manager, static_cast<int>(boxItem->icon), ClampToInt32(box.x), ClampToInt32(boxY), plane,
                               box.grey ? static_cast<uint32_t>(kIconAttribLevel) : 0u);
                 FormatChecked(text, sizeof text, "%d", box.amount);
                 Painter().GetFont();

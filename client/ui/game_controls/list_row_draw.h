@@ -8,11 +8,11 @@
 
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_list.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/text_draw.h"
 
 namespace list_row {
 
-inline int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The shared row rule: the cursor shows as down on a checked row and as normal otherwise.
 inline int DisplayState(const ListItem* item) {
@@ -44,10 +44,10 @@ inline void Fill(CWndList& list, bool after, int l, int t, int w, int h, int sta
 
 // A text with the given colour and its shadow (colour >> 1) & 0x7BEF; nothing for an empty text.
 inline void Text(const CWndList& list, const char* text, int64_t x, int64_t y, int colour) {
-    if (text && text[0]) Painter().DrawText(text, Sat(x), Sat(y), list.plane, colour, WndTextShadow(colour));
+    if (text && text[0]) Painter().DrawText(text, ClampToInt32(x), ClampToInt32(y), list.plane, colour, WndTextShadow(colour));
 }
 inline void Text(const CWndList& list, const char* text, int64_t x, int64_t y, int colour, int shadow) {
-    if (text && text[0]) Painter().DrawText(text, Sat(x), Sat(y), list.plane, colour, shadow);
+    if (text && text[0]) Painter().DrawText(text, ClampToInt32(x), ClampToInt32(y), list.plane, colour, shadow);
 }
 inline void Text(const CWndList& list, const std::string& text, int64_t x, int64_t y, int colour) {
     Text(list, text.c_str(), x, y, colour);

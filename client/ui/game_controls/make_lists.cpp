@@ -10,8 +10,8 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 
-using list_row::Sat;
 
 namespace {
 
@@ -32,7 +32,7 @@ void CWndItemList::DrawItem(int l, int t, int r, int b, int, ListItem* item, boo
     if (!item || item->appValue == 0) return;
     const int32_t word = static_cast<int32_t>(item->appValue);
     const int state = list_row::DisplayState(item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
     if (definitionId == kQualityFrameListId)
         if (UiBagServices* bag = GetUiService<UiBagServices>())
@@ -52,7 +52,7 @@ void CWndItemList::DrawItem(int l, int t, int r, int b, int, ListItem* item, boo
 void CWndMakeList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
     const int state = list_row::DisplayStateInCheckLists(*this, item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
     char text[32] = {};
     if (item->flags & kListItemText) {
@@ -77,7 +77,7 @@ void CWndRepairList::FreeItemData(void* data) { delete static_cast<RepairRow*>(d
 void CWndRepairList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
     const int state = list_row::DisplayStateInCheckLists(*this, item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
     char price[128] = {};
     const auto* row = static_cast<const RepairRow*>(item->data);
@@ -151,7 +151,7 @@ void CWndItemTree::DrawMember(const FriendMemberRow& member, int l, int t, int r
     if (!UiFindFriend(member.serial, &f)) return;
     const std::string text = RowText(FriendTreeRow(member));
     const int state = list_row::DisplayState(item);
-    const int statusIcon = Sat(int64_t{kFirstStatusIcon} + f.status);
+    const int statusIcon = ClampToInt32(int64_t{kFirstStatusIcon} + f.status);
     int64_t iconWidth = 0;
     if (const IconDefinition* def = manager ? manager->GetIconDefinition(statusIcon) : nullptr) {
         CIconShape icon;
@@ -160,12 +160,12 @@ void CWndItemTree::DrawMember(const FriendMemberRow& member, int l, int t, int r
     }
     const int64_t textWidth = list_row::Width(text.c_str());
     const int64_t cell = int64_t{r} - l + 1;
-    const int fillWidth = Sat(std::min(cell, int64_t{textOffsetX} + textWidth + iconWidth + 6));
+    const int fillWidth = ClampToInt32(std::min(cell, int64_t{textOffsetX} + textWidth + iconWidth + 6));
     list_row::Fill(*this, false, l, t, fillWidth, cellHeight, state);
-    if (item->checked) DrawTableIcon(manager, kMarkIcon, Sat(int64_t{l} + 1), Sat(int64_t{t} - 1), plane);
+    if (item->checked) DrawTableIcon(manager, kMarkIcon, ClampToInt32(int64_t{l} + 1), ClampToInt32(int64_t{t} - 1), plane);
     const int64_t y = int64_t{t} + textOffsetY + (int64_t{cellHeight} - lineHeight) / 2;
     list_row::Text(*this, text.c_str(), int64_t{l} + textOffsetX + iconWidth + 6, y, list_row::StateColour(*this, state));
-    DrawTableIcon(manager, statusIcon, Sat(int64_t{l} + 4), t, plane);
+    DrawTableIcon(manager, statusIcon, ClampToInt32(int64_t{l} + 4), t, plane);
     list_row::Fill(*this, true, l, t, fillWidth, cellHeight, state);
 }
 
@@ -173,9 +173,9 @@ void CWndItemTree::DrawGroup(const FriendGroupRow& group, int l, int t, int r, i
     const std::string text = RowText(FriendTreeRow(group));
     const int state = list_row::DisplayState(item);
     const int64_t cell = int64_t{r} - l + 1;
-    const int fillWidth = Sat(std::min(cell, int64_t{textOffsetX} + list_row::Width(text.c_str()) + 2));
+    const int fillWidth = ClampToInt32(std::min(cell, int64_t{textOffsetX} + list_row::Width(text.c_str()) + 2));
     list_row::Fill(*this, false, l, t, fillWidth, cellHeight, state);
-    if (item->checked) DrawTableIcon(manager, kMarkIcon, Sat(int64_t{l} + 1), Sat(int64_t{t} - 1), plane);
+    if (item->checked) DrawTableIcon(manager, kMarkIcon, ClampToInt32(int64_t{l} + 1), ClampToInt32(int64_t{t} - 1), plane);
     const int64_t y = int64_t{t} + textOffsetY + (int64_t{cellHeight} - lineHeight) / 2;
     list_row::Text(*this, text.c_str(), int64_t{l} + textOffsetX + 6, y, list_row::StateColour(*this, state));
     list_row::Fill(*this, true, l, t, fillWidth, cellHeight, state);

@@ -94,13 +94,13 @@ void CWndPetList::FreeItemData(void* data) { delete static_cast<PetListRow*>(dat
 void CWndPetList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
     const int s = list_row::DisplayStateInCheckLists(*this, item);
-    list_row::Fill(*this, false, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    list_row::Fill(*this, false, l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
     item->icon.Draw(l, t, plane, 0, 0);
     const int c = list_row::StateColour(*this, s);
     list_row::Text(*this, PsOwnText(item), int64_t{l} + 44, int64_t{t} + 7, c);
     if (const auto* pet = static_cast<const PetListRow*>(item->data))
         list_row::Text(*this, PsFormat(GetMsgString(959), {pet->value}), int64_t{l} + 44, int64_t{t} + 19, c);
-    list_row::Fill(*this, true, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    list_row::Fill(*this, true, l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
 }
 
 CWndSkillList::~CWndSkillList() { ReleaseExtra(0); }
@@ -122,13 +122,13 @@ void CWndSkillList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
         const int64_t width = SkillBarWidth(k->exp, k->expMax);
         if (width > 0) {
             Painter().PushClipRect();
-            Painter().SetClipRect(list_row::Sat(barX), list_row::Sat(barY), list_row::Sat(width), 11);
-            barIcon->Draw(list_row::Sat(barX), list_row::Sat(barY), plane, barIcon->GetWidth(), barIcon->GetHeight());
+            Painter().SetClipRect(ClampToInt32(barX), ClampToInt32(barY), ClampToInt32(width), 11);
+            barIcon->Draw(ClampToInt32(barX), ClampToInt32(barY), plane, barIcon->GetWidth(), barIcon->GetHeight());
             Painter().PopClipRect();
         }
         list_row::Text(*this, SkillPercentText(k->exp, k->expMax), barX + 23, barY, c);
     }
-    if (IsCheckList() && s == kWndStateDown) FillBackground(l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    if (IsCheckList() && s == kWndStateDown) FillBackground(l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
     list_row::Text(*this, PsOwnText(item), int64_t{l} + 46, int64_t{t} + 12, c);
     if (k) {
         list_row::Text(*this, "LV", int64_t{l} + 80, int64_t{t} + 12, c);
@@ -139,11 +139,11 @@ void CWndSkillList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
 void CWndSkillList2::DrawItem(int l, int t, int, int, int, ListItem* item, bool) {
     if (!item) return;
     const int s = list_row::DisplayStateInCheckLists(*this, item);
-    item->icon.Draw(l, list_row::Sat(int64_t{t} + 1), plane, 0, 0);
+    item->icon.Draw(l, ClampToInt32(int64_t{t} + 1), plane, 0, 0);
     const std::string text = PsOwnText(item);
     const int c = list_row::StateColour(*this, 0);
     if (!text.empty())
-        Painter().DrawTextBox(text.c_str(), list_row::Sat(int64_t{l} + 42), t, plane, c, WndTextShadow(c), 22, 3, 1);
+        Painter().DrawTextBox(text.c_str(), ClampToInt32(int64_t{l} + 42), t, plane, c, WndTextShadow(c), 22, 3, 1);
     if (IsCheckList() && list_row::Highlighted(s) && checkIcon) checkIcon->Draw(l, t, plane, checkIcon->GetWidth(), checkIcon->GetHeight());
 }
 
@@ -231,7 +231,7 @@ void CWndAssistList::DrawItem(int l, int t, int r, int b, int, ListItem* item, b
     if (!item) return;
     const int s = list_row::DisplayStateInCheckLists(*this, item);
     const auto back = [&](bool after) {
-        list_row::Fill(*this, after, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+        list_row::Fill(*this, after, l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
         if ((backgroundLast != 0) == after && firstCell && IsCheckList() && checkIcon)
             checkIcon->Draw(l, t, plane, checkIcon->GetWidth(), checkIcon->GetHeight());
     };
@@ -242,12 +242,12 @@ void CWndAssistList::DrawItem(int l, int t, int r, int b, int, ListItem* item, b
         item->icon.attrib |= kIconAttribLevel;
     else
         item->icon.attrib &= ~static_cast<uint32_t>(kIconAttribLevel);
-    item->icon.Draw(list_row::Sat(int64_t{l} + 1), t, plane, 0, 0);
+    item->icon.Draw(ClampToInt32(int64_t{l} + 1), t, plane, 0, 0);
     if (a) {
         const int64_t cellH = int64_t{b} - t + 1;
-        const int y = list_row::Sat(int64_t{t} + (cellH - 1) / 2 - 6);
+        const int y = ClampToInt32(int64_t{t} + (cellH - 1) / 2 - 6);
         for (int n = 0; n < 4; ++n)
-            DrawSwitchIcon(list_row::Sat(int64_t{l} + 47 + 16 * n), y, n, (a->flags >> (4 * n)) & 1, disabled);
+            DrawSwitchIcon(ClampToInt32(int64_t{l} + 47 + 16 * n), y, n, (a->flags >> (4 * n)) & 1, disabled);
         if (a->kind == 2) {
             const std::string count = PsFormat("%d", {a->count});
             Painter().GetFont();
@@ -277,7 +277,7 @@ void CWndEquipPetUseList::DrawItem(int l, int t, int r, int b, int, ListItem* it
         count = PsFormat("%d", {row->count});
         if (row->quantity != -1) label = GetMsgString(3429), quantity = PsFormat("%d", {row->quantity});
     }
-    list_row::Fill(*this, false, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    list_row::Fill(*this, false, l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
     if (const ItemDefine* def = datas::GetItemData(row->itemId)) DrawTableIcon(manager, static_cast<int>(def->icon), l, t, plane);
     if (!name.empty() && !count.empty()) {
         const int c = list_row::StateColour(*this, s);
@@ -291,7 +291,7 @@ void CWndEquipPetUseList::DrawItem(int l, int t, int r, int b, int, ListItem* it
             list_row::Text(*this, quantity, int64_t{l} + 94 + (label.empty() ? 0 : GetTextWidth(label.c_str(), false)),
                    int64_t{t} + 20, c);
     }
-    list_row::Fill(*this, true, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    list_row::Fill(*this, true, l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
 }
 
 void CWndEquipPetUseCList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
@@ -311,11 +311,11 @@ void CWndEPNewAchieveList::DrawItem(int l, int t, int r, int b, int, ListItem* i
     std::string slot, effects;
     if (e) FormatPetSlotEffect(e->effectId, &slot, &effects);
     const int64_t y = int64_t{t} + (int64_t{b} - t + 1 - 1 - GetWideFontHeight()) / 2;
-    list_row::Fill(*this, false, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    list_row::Fill(*this, false, l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
     if (!slot.empty() && !effects.empty()) {
         const int c = s == kWndStateFocus ? 0x4838 : e->reached ? 0xFFFF : s == kWndStateDown ? list_row::StateColour(*this, 2) : 0x8410;
         list_row::Text(*this, slot, int64_t{l} + 5, y, c);
         list_row::Text(*this, effects, int64_t{l} + 246, y, c);
     }
-    list_row::Fill(*this, true, l, t, list_row::Sat(int64_t{r} - l + 1), list_row::Sat(int64_t{b} - t + 1), s);
+    list_row::Fill(*this, true, l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
 }

@@ -18,12 +18,12 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t RkSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 constexpr int kRkGrey = 0xBDF7, kRkBright = 0xFFDF, kRkBrightShadow = 0x7BEF;
 
@@ -35,12 +35,12 @@ bool RkHighlighted(int s) { return s == kWndStateFocus || s == kWndStateDown; }
 // The highlight of the whole cell, before the content (after = false) while the background-last
 // flag is 0, after it while 1.
 void RkFill(CWndList& list, bool after, int l, int t, int64_t w, int64_t h, int s) {
-    if (RkHighlighted(s) && (list.backgroundLast != 0) == after) list.FillBackground(l, t, RkSat(w), RkSat(h), s);
+    if (RkHighlighted(s) && (list.backgroundLast != 0) == after) list.FillBackground(l, t, ClampToInt32(w), ClampToInt32(h), s);
 }
 
 void RkText(const CWndList& list, const std::string& text, int64_t x, int64_t y, int colour, int shadow = -1) {
     if (text.empty()) return;
-    Painter().DrawText(text.c_str(), RkSat(x), RkSat(y), list.plane, colour, shadow >= 0 ? shadow : WndTextShadow(colour));
+    Painter().DrawText(text.c_str(), ClampToInt32(x), ClampToInt32(y), list.plane, colour, shadow >= 0 ? shadow : WndTextShadow(colour));
 }
 
 std::string RkFormat(const char* format, std::initializer_list<FormatArg> args) {
@@ -198,7 +198,7 @@ void CWndAchList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool
     if (a) {
         const int c = rec->progress == 100 ? kRkBright : RkHighlighted(s) ? RkStateColour(*this, s) : kRkGrey;
         const bool inProgress = rec->progress >= 1 && rec->progress <= 99;
-        if (rec->isNew == 1) DrawTableIcon(manager, kNewIcon, RkSat(int64_t{l} + 5), RkSat(int64_t{t} - 1), plane);
+        if (rec->isNew == 1) DrawTableIcon(manager, kNewIcon, ClampToInt32(int64_t{l} + 5), ClampToInt32(int64_t{t} - 1), plane);
         RkText(*this, a->name ? a->name : "", int64_t{l} + 48, t, c);
         RkText(*this, RkFormat("%3d", {a->ach_points}), int64_t{l} + 240, t, c);
         RkText(*this, RkFormat(GetMsgString(2874), {rec->progress}), int64_t{l} + 290, t,
@@ -233,7 +233,7 @@ void CWndCltnList1::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
     if (k) {
         const std::string label = RkCut(FormatCollectionLevelLabel(pageType, k->bracket).c_str(), 128);
         if (!label.empty()) {
-            const int64_t y = int64_t{t} + RankRowCentredY(RkSat(CellH(t, b)));
+            const int64_t y = int64_t{t} + RankRowCentredY(ClampToInt32(CellH(t, b)));
             const bool wide = k->layoutKind == 7;
             const int64_t labelW = GetTextWidth(label.c_str(), false);
             RkText(*this, label, int64_t{l} + 5 + ((wide ? 220 : 110) - labelW) / 2, y, kRkBright, kRkBrightShadow);
@@ -266,7 +266,7 @@ void CWndCltnList2::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
         const std::string description = c->name ? c->name : "";
         const int colour = k->done ? kRkBright : RkHighlighted(s) ? RkStateColour(*this, s) : kRkGrey;
         if (!level.empty() && !text.empty()) {
-            const int64_t y = int64_t{t} + RankRowCentredY(RkSat(CellH(t, b)));
+            const int64_t y = int64_t{t} + RankRowCentredY(ClampToInt32(CellH(t, b)));
             RkText(*this, level, CentredIn(level.c_str(), int64_t{l}, 92), y, colour);
             RkText(*this, text, CentredIn(text.c_str(), int64_t{l} + 96, 110), y, colour);
             RkText(*this, value, CentredIn(value.c_str(), int64_t{l} + 205, 100), y, colour);
@@ -299,9 +299,9 @@ void CWndCrownList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
                               : RkHighlighted(s) ? RkStateColour(*this, s) : kRkGrey;
         if (s == kWndStateFocus && k->equipped) colour = 0x4838;
         if (!name.empty() && !prestige.empty()) {
-            const int64_t y = int64_t{t} + RankRowCentredY(RkSat(CellH(t, b)));
+            const int64_t y = int64_t{t} + RankRowCentredY(ClampToInt32(CellH(t, b)));
             if (k->isNew)
-                DrawTableIcon(manager, CWndAchList::kNewIcon, RkSat(int64_t{l} + 5), RkSat(y), plane);
+                DrawTableIcon(manager, CWndAchList::kNewIcon, ClampToInt32(int64_t{l} + 5), ClampToInt32(y), plane);
             else if (k->equipped)
                 RkText(*this, equipped, CentredIn(equipped.c_str(), l, 40), y, colour);
             RkText(*this, name, CentredIn(name.c_str(), int64_t{l} + 43, 212), y, colour);
@@ -328,7 +328,7 @@ void CWndPrestigeList::DrawItem(int l, int t, int r, int b, int, ListItem* item,
         const bool got = k->value >= k->id;
         const int colour = got ? kRkBright : RkHighlighted(s) ? RkStateColour(*this, s) : kRkGrey;
         if (!id.empty() && !description.empty()) {
-            const int64_t y = int64_t{t} + RankRowCentredY(RkSat(CellH(t, b)));
+            const int64_t y = int64_t{t} + RankRowCentredY(ClampToInt32(CellH(t, b)));
             RkText(*this, id, CentredIn(id.c_str(), int64_t{l} + 1, 43), y, colour);
             RkText(*this, value, CentredIn(value.c_str(), int64_t{l} + 51, 72), y, colour);
             RkText(*this, description, CentredIn(description.c_str(), int64_t{l} + 118, 270), y, colour);
@@ -348,7 +348,7 @@ void CWndBlackList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
     const int64_t x = int64_t{l} + 6 + textOffsetX;
     const int64_t y = int64_t{t} + textOffsetY + (CellH(t, b) - lineHeight) / 2;
     RkFill(*this, false, l, t, w, CellH(t, b), s);
-    if (item->checked) DrawTableIcon(manager, kCheckedIcon, RkSat(int64_t{l} + 1), RkSat(int64_t{t} - 1), plane);
+    if (item->checked) DrawTableIcon(manager, kCheckedIcon, ClampToInt32(int64_t{l} + 1), ClampToInt32(int64_t{t} - 1), plane);
     RkText(*this, text, x, y, RkStateColour(*this, s));
     RkFill(*this, true, l, t, w, CellH(t, b), s);
 }
@@ -477,7 +477,7 @@ void CWndWBInfoList::DrawItem(int l, int t, int, int b, int row, ListItem*, bool
     if (!s || row < 0 || row >= s->WorldBossCount() || !s->WorldBossRecord(row, &rec)) return;
     const int colour = rec.alive ? 0xFF80 : kRkBright;
     const int shadow = rec.alive ? 0x7BC0 : kRkBrightShadow;
-    const int64_t y = int64_t{t} + RankRowCentredY(RkSat(CellH(t, b)));
+    const int64_t y = int64_t{t} + RankRowCentredY(ClampToInt32(CellH(t, b)));
     const std::string texts[4] = {RkField(rec.name), RkField(rec.text2), RkField(rec.text3), RkField(rec.text4)};
     static const int xs[4] = {69, 213, 327, 411};
     for (int i = 0; i < 4; ++i)
@@ -490,7 +490,7 @@ void CWndWBRankList::FreeItemData(void* data) { delete static_cast<WBRankRow*>(d
 void CWndWBRankList::DrawItem(int l, int t, int, int b, int row, ListItem* item, bool) {
     const auto* w = item ? static_cast<const WBRankRow*>(item->data) : nullptr;
     if (!w || w->rank == 0) return;
-    const int64_t y = int64_t{t} + RankRowCentredY(RkSat(CellH(t, b))) + (row == 10 ? 4 : -3);
+    const int64_t y = int64_t{t} + RankRowCentredY(ClampToInt32(CellH(t, b))) + (row == 10 ? 4 : -3);
     const std::string rank = RkFormat("%d", {w->rank}).substr(0, 7);
     const std::string texts[6] = {RkField(w->name), RkField(w->texts[0]), RkField(w->texts[1]), RkField(w->texts[2]),
                                   RkField(w->last), rank};

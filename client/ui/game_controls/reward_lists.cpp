@@ -18,11 +18,11 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "engine/charset/charset.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t RwSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 constexpr int kRwWhite = 0xFFFF, kRwWhiteShadow = 0x7BEF;
 constexpr int kRwCountColour = 0xC618, kRwCountShadow = 0x630C;
@@ -35,7 +35,7 @@ void RwText(const std::string& text, int64_t x, int64_t y, int plane, int colour
         Painter().SetFont(font);
     }
     if (centred) x -= GetTextWidth(text.c_str(), false) / 2;
-    Painter().DrawText(text.c_str(), RwSat(x), RwSat(y), plane, colour, shadow);
+    Painter().DrawText(text.c_str(), ClampToInt32(x), ClampToInt32(y), plane, colour, shadow);
     if (font >= 0) Painter().PopFont();
 }
 
@@ -199,9 +199,9 @@ std::string FormatRewardEndText(const char* stamp, const char* suffix) {
     return out;
 }
 
-RewardPoint LoginRewardItemPos(int i) { return {RwSat(253 + int64_t{41} * i), 13}; }
-RewardPoint RCConditionItemPos(int i) { return {RwSat(253 + int64_t{41} * i), 11}; }
-RewardPoint BPPrizeItemPos(int i, bool paid) { return {8, RwSat((paid ? 178 : 51) + int64_t{46} * i)}; }
+RewardPoint LoginRewardItemPos(int i) { return {ClampToInt32(253 + int64_t{41} * i), 13}; }
+RewardPoint RCConditionItemPos(int i) { return {ClampToInt32(253 + int64_t{41} * i), 11}; }
+RewardPoint BPPrizeItemPos(int i, bool paid) { return {8, ClampToInt32((paid ? 178 : 51) + int64_t{46} * i)}; }
 
 std::string RewardText(const char* format, std::initializer_list<FormatArg> args) {
     std::string text = FormatCheckedArgs(format ? format : "", std::span<const FormatArg>(args.begin(), args.size()));
@@ -290,12 +290,12 @@ void CWndBPPrizeList::DrawItem(int l, int t, int, int, int, ListItem* item, bool
             const int32_t count = paid ? r->payCount[i] : r->freeCount[i];
             if (id <= 0 || !datas::GetItemData(id)) continue;
             const RewardPoint p = BPPrizeItemPos(i, paid != 0);
-            const int x = RwSat(int64_t{l} + p.x), y = RwSat(int64_t{t} + p.y);
+            const int x = ClampToInt32(int64_t{l} + p.x), y = ClampToInt32(int64_t{t} + p.y);
             const bool dim = pass.level < r->level || (paid && !pass.paidUnlocked);
             RwItem(m, id, x, y, plane, dim ? static_cast<uint32_t>(kIconAttribLevel) : 0u);
             RwCount(count, x, y, plane);
             if (paid && !pass.paidUnlocked)
-                DrawTableIcon(m, 16518, RwSat(int64_t{x} - 3), RwSat(int64_t{y} + 15), plane);
+                DrawTableIcon(m, 16518, ClampToInt32(int64_t{x} - 3), ClampToInt32(int64_t{y} + 15), plane);
             else if ((paid ? pass.paidClaimedLevel : pass.freeClaimedLevel) >= r->level)
                 DrawTableIcon(m, 16516, x, y, plane);
         }
@@ -341,7 +341,7 @@ void CWndBPTaskList::DrawItem(int l, int t, int, int, int row, ListItem* item, b
     CWndManager* m = manager;
     const int value = UiBattlePassTaskValue(task->kind, task->id);
     const bool done = value >= task->param1;
-    DrawTableIcon(m, done ? 16523 : 16522, l, RwSat(int64_t{t} + 2), plane);
+    DrawTableIcon(m, done ? 16523 : 16522, l, ClampToInt32(int64_t{t} + 2), plane);
     RwText(TaskText(*task), int64_t{l} + 22, int64_t{t} + 7, plane, kRwWhite, kRwWhiteShadow, 2, false);
     CWndBase* panel = RwChild(m, RwGlobalWnd(m, kWindowGlobal), kBarPanelId);
     CWndBase* barWnd = RwChild(m, panel, int64_t{kFirstBarId} + row - GetFirstVisible());
@@ -389,7 +389,7 @@ void CWndRCScheduleList::DrawItem(int l, int t, int, int, int, ListItem* item, b
     int icon = a->icon;
     if (icon != 0 && (item->state == kWndStateFocus || item->state == kWndStateDown || item->checked)) ++icon;
     int w = 0, h = 0;
-    DrawTableIcon(m, icon, l, RwSat(int64_t{t} + 2), plane, 0, &w, &h);
+    DrawTableIcon(m, icon, l, ClampToInt32(int64_t{t} + 2), plane, 0, &w, &h);
     if (item->checked && w > 0 && h > 0) {
         if (!selectionFrame && m) {
             if (const IconDefinition* def = m->GetIconDefinition(kSelectionFrameIcon)) {
@@ -397,10 +397,10 @@ void CWndRCScheduleList::DrawItem(int l, int t, int, int, int, ListItem* item, b
                 selectionFrame->Init(def);
             }
         }
-        if (selectionFrame) selectionFrame->Draw(RwSat(int64_t{l} + 10), RwSat(int64_t{t} + 50), plane, w, h);
+        if (selectionFrame) selectionFrame->Draw(ClampToInt32(int64_t{l} + 10), ClampToInt32(int64_t{t} + 50), plane, w, h);
     }
     if (UiProgressionServices* s = RwProgression(); s && s->HasRewardNotice(a->id))
-        DrawTableIcon(m, kNoticeIcon, RwSat(int64_t{l} + 135), t, plane);
+        DrawTableIcon(m, kNoticeIcon, ClampToInt32(int64_t{l} + 135), t, plane);
     char end[sizeof a->endText + 1] = {};
     std::memcpy(end, a->endText, sizeof a->endText);  // terminated even when the record is not
     RwText(end, int64_t{l} + 23, int64_t{t} + 40, plane, kRwWhite, kRwWhiteShadow, 1, false);
@@ -475,7 +475,7 @@ void CWndRCConditionList::DrawItem(int l, int t, int, int, int row, ListItem* it
     for (int i = 0; i < 3; ++i) {
         if (c->itemIds[i] <= 0) continue;
         const RewardPoint p = RCConditionItemPos(i);
-        const int x = RwSat(int64_t{l} + p.x), y = RwSat(int64_t{t} + p.y);
+        const int x = ClampToInt32(int64_t{l} + p.x), y = ClampToInt32(int64_t{t} + p.y);
         RwItem(m, c->itemIds[i], x, y, plane);
         if (c->itemCounts[i] > 1) RwCount(c->itemCounts[i], x, y, plane);
     }
@@ -487,7 +487,7 @@ void CWndRCConditionList::DrawItem(int l, int t, int, int, int row, ListItem* it
     const WndHandle h = button->handle;
     if (!button->visible) button->Show(true);
     if (!(button = m->GetWnd(h))) return;
-    button->MoveTo(RwSat(int64_t{l} + 380), RwSat(int64_t{t} + 20));
+    button->MoveTo(ClampToInt32(int64_t{l} + 380), ClampToInt32(int64_t{t} + 20));
     button->appdata = GetScriptRefs().Issue(c, ScriptRefKind::RowData, ScriptRefLife::Owned);
     button->notify = this;
     button->notifyLost = 0;

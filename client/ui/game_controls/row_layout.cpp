@@ -10,12 +10,12 @@
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Count texts of item boxes: "%d" in font 3 at (x + 25, y + 25).
 constexpr int kCountFont = 3;
@@ -58,7 +58,7 @@ void DrawFill(const RowStep& s, const RowContext& ctx) {
     if (!s.always && !ctx.Highlighted()) return;
     const int w = s.width && ctx.record ? s.width(ctx) : (s.w > 0 ? s.w : ctx.CellWidth());
     const int h = s.h > 0 ? s.h : ctx.CellHeight();
-    ctx.list->FillBackground(Sat(int64_t{ctx.l} + s.x), Sat(int64_t{ctx.t} + s.y), w, h, ctx.state);
+    ctx.list->FillBackground(ClampToInt32(int64_t{ctx.l} + s.x), ClampToInt32(int64_t{ctx.t} + s.y), w, h, ctx.state);
 }
 
 void DrawCheckIcon(const RowStep& s, const RowContext& ctx) {
@@ -66,7 +66,7 @@ void DrawCheckIcon(const RowStep& s, const RowContext& ctx) {
     if (!list.IsCheckList() || !list.checkIcon) return;
     if (!s.everyCell && !ctx.firstCell) return;
     if (!s.always && !ctx.Highlighted()) return;
-    list.checkIcon->Draw(Sat(int64_t{ctx.l} + s.x), Sat(int64_t{ctx.t} + s.y), list.plane, list.checkIcon->GetWidth(),
+    list.checkIcon->Draw(ClampToInt32(int64_t{ctx.l} + s.x), ClampToInt32(int64_t{ctx.t} + s.y), list.plane, list.checkIcon->GetWidth(),
                          list.checkIcon->GetHeight());
 }
 
@@ -74,13 +74,13 @@ void DrawIcon(const RowStep& s, const RowContext& ctx) {
     int id = s.icon.Get(ctx);
     if (id != 0 && s.plusOneHighlighted && (ctx.Highlighted() || (ctx.item && ctx.item->checked))) ++id;
     const uint32_t attrib = s.dim && ctx.record && s.dim(ctx) ? static_cast<uint32_t>(kIconAttribLevel) : 0u;
-    DrawTableIcon(ctx.list->manager, id, Sat(int64_t{ctx.l} + s.x), Sat(int64_t{ctx.t} + s.y), ctx.list->plane, attrib);
+    DrawTableIcon(ctx.list->manager, id, ClampToInt32(int64_t{ctx.l} + s.x), ClampToInt32(int64_t{ctx.t} + s.y), ctx.list->plane, attrib);
 }
 
 void DrawItemBox(const RowStep& s, const RowContext& ctx) {
     const int32_t id = s.itemId.Get(ctx);
     if (id <= 0) return;
-    const int x = Sat(int64_t{ctx.l} + s.x), y = Sat(int64_t{ctx.t} + s.y);
+    const int x = ClampToInt32(int64_t{ctx.l} + s.x), y = ClampToInt32(int64_t{ctx.t} + s.y);
     const ItemDefine* item = datas::GetItemData(id);
     if (item) {
         const uint32_t attrib = s.dim && ctx.record && s.dim(ctx) ? static_cast<uint32_t>(kIconAttribLevel) : 0u;
@@ -94,7 +94,7 @@ void DrawItemBox(const RowStep& s, const RowContext& ctx) {
     char text[16];
     FormatChecked(text, sizeof text, "%d", count);
     FontScope(kCountFont, true);
-    Painter().DrawText(text, Sat(int64_t{x} + 25), Sat(int64_t{y} + 25), ctx.list->plane, kCountColour, kCountShadow);
+    Painter().DrawText(text, ClampToInt32(int64_t{x} + 25), ClampToInt32(int64_t{y} + 25), ctx.list->plane, kCountColour, kCountShadow);
     FontScope(kCountFont, false);
 }
 
@@ -123,9 +123,9 @@ void DrawTextStep(const RowStep& s, const RowContext& ctx) {
     const int colour = TextColour(s, ctx);
     const int shadow = s.shadow >= 0 ? s.shadow : WndTextShadow(colour);
     if (s.kind == RowStepKind::TextBox)
-        Painter().DrawTextBox(text, Sat(x), Sat(y), ctx.list->plane, colour, shadow, s.boxCells, s.boxLines, s.boxGap);
+        Painter().DrawTextBox(text, ClampToInt32(x), ClampToInt32(y), ctx.list->plane, colour, shadow, s.boxCells, s.boxLines, s.boxGap);
     else
-        Painter().DrawText(text, Sat(x), Sat(y), ctx.list->plane, colour, shadow);
+        Painter().DrawText(text, ClampToInt32(x), ClampToInt32(y), ctx.list->plane, colour, shadow);
     FontScope(s.font, false);
 }
 
@@ -140,7 +140,7 @@ CWndBase* RowWindowOf(const RowStep& s, const RowContext& ctx) {
         w = m->FindChild(w->handle, id);
     }
     if (!w || s.childBase == 0) return w;
-    return m->FindChild(w->handle, Sat(int64_t{s.childBase} + int64_t{s.stride} * ctx.visibleRow));
+    return m->FindChild(w->handle, ClampToInt32(int64_t{s.childBase} + int64_t{s.stride} * ctx.visibleRow));
 }
 
 void RunRowWindow(const RowStep& s, const RowContext& ctx) {
@@ -209,7 +209,7 @@ void RunRowStep(const RowStep& s, const RowContext& ctx) {
         case RowStepKind::Icon: DrawIcon(s, ctx); break;
         case RowStepKind::CellIcon:
             if (ctx.item)
-                ctx.item->icon.Draw(Sat(int64_t{ctx.l} + s.x), Sat(int64_t{ctx.t} + s.y), ctx.list->plane, 0, 0);
+                ctx.item->icon.Draw(ClampToInt32(int64_t{ctx.l} + s.x), ClampToInt32(int64_t{ctx.t} + s.y), ctx.list->plane, 0, 0);
             break;
         case RowStepKind::ItemBox: DrawItemBox(s, ctx); break;
         case RowStepKind::Text:

@@ -14,9 +14,9 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/saturate.h"
 #include "gfx/shape/shape_cache.h"
 
-using list_row::Sat;
 
 namespace {
 
@@ -85,7 +85,7 @@ int CWndSaleList::PriceColour(int32_t price) {
 void CWndSaleList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
     const int state = list_row::DisplayState(item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
     const auto* row = static_cast<const SaleRow*>(item->data);
     const ItemDefine* def = row ? datas::GetItemData(row->itemId) : nullptr;
@@ -154,7 +154,7 @@ void CWndSaleCList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
 
 void CWndSaleRowList::DrawOneLineRow(int l, int t, int r, int b, ListItem* item, OneLineColumns columns) {
     const int state = list_row::DisplayState(item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
     if (const auto* row = static_cast<const SaleRow*>(item->data)) {
         RowTexts texts;
@@ -196,7 +196,7 @@ std::string InvestName(const ListItem& item, const ItemDefine** def, int32_t ite
 void CWndInvestList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
     const int state = list_row::DisplayState(item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
     if (const auto* row = static_cast<const SaleRow*>(item->data)) {
         const ItemDefine* def = nullptr;
@@ -229,7 +229,7 @@ void CWndInvestList::DrawItem(int l, int t, int r, int b, int, ListItem* item, b
 void CWndInvestCList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
     if (!item) return;
     const int state = list_row::DisplayState(item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     list_row::Fill(*this, false, l, t, w, h, state);
     if (const auto* row = static_cast<const SaleRow*>(item->data)) {
         const ItemDefine* def = nullptr;
@@ -260,7 +260,7 @@ void CWndMallList::DrawItem(int l, int t, int r, int b, int, ListItem* item, boo
     const ItemDefine* def = row ? datas::GetItemData(row->itemId) : nullptr;
     if (!def) return;
     const int state = list_row::DisplayState(item);
-    const int w = Sat(int64_t{r} - l + 1), h = Sat(int64_t{b} - t + 1);
+    const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
     RowTexts texts;
     NameAndCount(*item, row->itemId, row->count, &texts);
     const bool hasTexts = texts.name.name[0] != 0;
@@ -305,7 +305,7 @@ void CWndMallList::DrawItem(int l, int t, int r, int b, int, ListItem* item, boo
         list_row::Text(*this, time.c_str(), int64_t{l} + 44 + timeLabelWidth, int64_t{t} + 20, colour);
         if (row->secondPrice != 0) {
             if (!secondPriceMark_) secondPriceMark_ = LoadLocalShape("wnd01\\w070_10");
-            if (secondPriceMark_) Painter().DrawShape(Sat(int64_t{l} + 197), Sat(int64_t{t} + 12), secondPriceMark_, plane);
+            if (secondPriceMark_) Painter().DrawShape(ClampToInt32(int64_t{l} + 197), ClampToInt32(int64_t{t} + 12), secondPriceMark_, plane);
         }
         // The tag: the first that matches.
         int tagText = 0, tagColour = 0, tagShadow = -1;

@@ -6,6 +6,7 @@
 
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/ui_painter.h"
+#include "engine/util/saturate.h"
 #include "gfx/shape/shape_frame.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr int kMaxBitmapSide = 16384;
 int32_t StretchScale(int size, int frameSize) {
     if (frameSize <= 0) return kUnitScale;
     const int64_t v = int64_t{size} * kUnitScale / frameSize + kUnitScale / frameSize;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    return ClampToInt32(v);
 }
 }  // namespace
 

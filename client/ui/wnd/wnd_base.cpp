@@ -10,14 +10,9 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "engine/core/clock.h"
+#include "engine/util/saturate.h"
 
 namespace {
-
-// Geometry from definitions may hold values up to 0x7FFFFFFF: sums are taken in 64 bits and
-// saturated to 32.
-int32_t Sat(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 constexpr int kMaxAncestorWalk = kWndSlotCount;
 
@@ -45,14 +40,14 @@ bool CWndBase::Create(const WndDefinition& def, WndHandle parent, uint32_t extra
     definitionId = def.id;
     const CWndBase* p = manager ? manager->GetWnd(parent) : nullptr;
     if (p) {
-        left = Sat(int64_t{p->left} + p->contentOffsetX + def.x);
-        top = Sat(int64_t{p->top} + p->contentOffsetY + def.y);
+        left = ClampToInt32(int64_t{p->left} + p->contentOffsetX + def.x);
+        top = ClampToInt32(int64_t{p->top} + p->contentOffsetY + def.y);
     } else {
         left = def.x;
         top = def.y;
     }
-    right = Sat(int64_t{left} + def.width - 1);
-    bottom = Sat(int64_t{top} + def.height - 1);
+    right = ClampToInt32(int64_t{left} + def.width - 1);
+    bottom = ClampToInt32(int64_t{top} + def.height - 1);
     const auto range = [&](const int32_t (&r)[4], int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
         if (r[0] == kWndRangeNone && r[1] == kWndRangeNone && r[2] == kWndRangeNone && r[3] == kWndRangeNone) {
             x = 0;
@@ -89,7 +84,7 @@ bool CWndBase::Create(const WndDefinition& def, WndHandle parent, uint32_t extra
 void CWndBase::Draw() {
     if (!backgroundLast) FillBackground(FillLeft(), FillTop(), fillWidth, fillHeight, state);
     if (mainIcon)
-        mainIcon->Draw(Sat(int64_t{left} + contentOffsetX), Sat(int64_t{top} + contentOffsetY), plane, Width(),
+        mainIcon->Draw(ClampToInt32(int64_t{left} + contentOffsetX), ClampToInt32(int64_t{top} + contentOffsetY), plane, Width(),
                        Height());
     if (HasFramePieces()) DrawFrame();
     if (backgroundLast) FillBackground(FillLeft(), FillTop(), fillWidth, fillHeight, state);
@@ -114,8 +109,8 @@ void CWndBase::SetState(int32_t newState) {
 }
 
 void CWndBase::GetCenter(int* x, int* y) const {
-    if (x) *x = Sat(int64_t{left} + (int64_t{right} - left + 1) / 2);
-    if (y) *y = Sat(int64_t{top} + (int64_t{bottom} - top + 1) / 2);
+    if (x) *x = ClampToInt32(int64_t{left} + (int64_t{right} - left + 1) / 2);
+    if (y) *y = ClampToInt32(int64_t{top} + (int64_t{bottom} - top + 1) / 2);
 }
 
 // The tooltip forwards to the first tooltip window are in wnd_tooltip.cpp.
@@ -123,12 +118,12 @@ void CWndBase::GetCenter(int* x, int* y) const {
 void CWndBase::Resize(int width, int height) {
     const int64_t dw = int64_t{width} - Width();
     const int64_t dh = int64_t{height} - Height();
-    right = Sat(int64_t{left} + width - 1);
-    bottom = Sat(int64_t{top} + height - 1);
-    fillWidth = Sat(fillWidth + dw);
-    workWidth = Sat(workWidth + dw);
-    fillHeight = Sat(fillHeight + dh);
-    workHeight = Sat(workHeight + dh);
+    right = ClampToInt32(int64_t{left} + width - 1);
+    bottom = ClampToInt32(int64_t{top} + height - 1);
+    fillWidth = ClampToInt32(fillWidth + dw);
+    workWidth = ClampToInt32(workWidth + dw);
+    fillHeight = ClampToInt32(fillHeight + dh);
+    workHeight = ClampToInt32(workHeight + dh);
 }
 
 bool CWndBase::IsPointInside(int x, int y) const {
@@ -141,10 +136,10 @@ bool CWndBase::IsPointInside(int x, int y) const {
 }
 
 void CWndBase::Offset(int dx, int dy) {
-    left = Sat(int64_t{left} + dx);
-    right = Sat(int64_t{right} + dx);
-    top = Sat(int64_t{top} + dy);
-    bottom = Sat(int64_t{bottom} + dy);
+    left = ClampToInt32(int64_t{left} + dx);
+    right = ClampToInt32(int64_t{right} + dx);
+    top = ClampToInt32(int64_t{top} + dy);
+    bottom = ClampToInt32(int64_t{bottom} + dy);
     if (!manager) return;
     for (WndHandle h : children)
         if (CWndBase* child = manager->GetWnd(h); child && child != this) child->Offset(dx, dy);
@@ -162,7 +157,7 @@ void CWndBase::LimitMove(int x, int y, const CWndBase* below) {
         ny = below ? int64_t{below->bottom} + 1 : area.top;
     else if (ny + h > area.bottom)
         ny = area.bottom - h;
-    MoveTo(Sat(nx), Sat(ny));
+    MoveTo(ClampToInt32(nx), ClampToInt32(ny));
 }
 
 void CWndBase::SetClipping(int x, int y, int w, int h) {

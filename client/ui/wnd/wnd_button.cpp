@@ -7,6 +7,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "engine/util/saturate.h"
 
 namespace {
 constexpr uint32_t kButtonMouseLeft = 1;
@@ -15,7 +16,6 @@ constexpr int32_t kButtonEnterKey = 9;
 // The item-lock mark icons and their drawn sizes.
 constexpr int kLockMark1Icon = 16154, kLockMark2Icon = 16155;
 
-int32_t ButtonSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 bool CWndButton::Create(const WndDefinition& def, WndHandle parent, uint32_t extraStyle) {
@@ -54,12 +54,12 @@ void CWndButton::Draw() {
 
 void CWndButton::DrawLockMarks(const ItemLockMarks& marks) {
     if (!manager) return;
-    const int x = ButtonSat(int64_t{right} - 13), y = ButtonSat(int64_t{top} + 1);
+    const int x = ClampToInt32(int64_t{right} - 13), y = ClampToInt32(int64_t{top} + 1);
     const auto draw = [&](int iconId, int dx, int dy, int w, int h) {
         CIconShape icon;
         icon.Init(manager->GetIconDefinition(iconId));
         icon.attrib = (icon.attrib & ~kIconAttribScale) | kIconAttribStretch;
-        icon.Draw(ButtonSat(int64_t{x} + dx), ButtonSat(int64_t{y} + dy), plane, w, h);
+        icon.Draw(ClampToInt32(int64_t{x} + dx), ClampToInt32(int64_t{y} + dy), plane, w, h);
     };
     if (marks.mark1) draw(kLockMark1Icon, 0, 0, 12, 14);
     if (marks.mark2) draw(kLockMark2Icon, -20, 28, 5, 5);

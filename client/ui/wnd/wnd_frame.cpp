@@ -8,13 +8,13 @@
 
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_base.h"
+#include "engine/util/saturate.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 #include "gfx/shape/shape_frame.h"
 
 namespace {
 
-int32_t FrameSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 struct FramePiece {
     CIconShape* icon = nullptr;
@@ -120,7 +120,7 @@ int64_t ShiftY(const FramePiece& p) {
 }
 
 void DrawPiece(const FramePiece& p, int64_t x, int64_t y, int plane) {
-    if (p.Drawable()) p.icon->Draw(FrameSat(x), FrameSat(y), plane, 0, 0);
+    if (p.Drawable()) p.icon->Draw(ClampToInt32(x), ClampToInt32(y), plane, 0, 0);
 }
 
 // One tiling of a piece over rows from y0 (below yLimit): the first row starts at x0, every
@@ -221,13 +221,13 @@ void Layout(const CWndBase& w, FrameLayout& out) {
     c.piece = &centre;
     if (w.style & kWndStyleTileFill) {
         const int64_t fx = l + w.fillX, fy = t + w.fillY;
-        c.clipX = FrameSat(fx), c.clipY = FrameSat(fy), c.clipW = w.fillWidth, c.clipH = w.fillHeight;
+        c.clipX = ClampToInt32(fx), c.clipY = ClampToInt32(fy), c.clipW = w.fillWidth, c.clipH = w.fillHeight;
         c.range = {fx, fx, fx + w.fillWidth, fy, fy + w.fillHeight};
     } else {
         const int64_t cx = l + piece[4].w, cy = t + piece[2].h;
         const int64_t cw = width - piece[1].w - piece[3].w;
         const int64_t ch = height - piece[1].h - piece[1].yoff - piece[6].h + piece[6].yoff;
-        c.clipX = FrameSat(cx), c.clipY = FrameSat(cy), c.clipW = FrameSat(cw), c.clipH = FrameSat(ch);
+        c.clipX = ClampToInt32(cx), c.clipY = ClampToInt32(cy), c.clipW = ClampToInt32(cw), c.clipH = ClampToInt32(ch);
         c.range = {cx, l + piece[1].w + centre.xoff, r - piece[5].w + 1, cy, b - piece[7].h + 1};
     }
 
@@ -250,10 +250,10 @@ void Layout(const CWndBase& w, FrameLayout& out) {
     // Each edge is clipped to its strip (strip x and y clamped at 0).
     const auto edge = [&](const FramePiece& p, int64_t x, int64_t y, int64_t sw, int64_t sh, bool horizontal) {
         return Strip{&p,
-                     FrameSat(std::max<int64_t>(0, x)),
-                     FrameSat(std::max<int64_t>(0, y)),
-                     FrameSat(sw),
-                     FrameSat(sh),
+                     ClampToInt32(std::max<int64_t>(0, x)),
+                     ClampToInt32(std::max<int64_t>(0, y)),
+                     ClampToInt32(sw),
+                     ClampToInt32(sh),
                      horizontal ? TileRange{x, x, r, y, y + 1} : TileRange{x, x, x + 1, y, b}};
     };
     out.edge[0] = edge(piece[2], l + e1.across, t, width - e1.across - e3.across, piece[2].h, true);
@@ -429,14 +429,14 @@ struct FramePlan {
         unclipped = true;
         const auto add = [&](const FramePiece& p, int64_t x, int64_t y) {
             if (!p.Drawable()) return;
-            PieceDraw d{p.icon, nullptr, FrameSat(x), FrameSat(y), 0, 0, false};
+            PieceDraw d{p.icon, nullptr, ClampToInt32(x), ClampToInt32(y), 0, 0, false};
             ShapeHandle* shape = p.icon->currentShape;
             d.plain = p.icon->attrib == 0 && !p.icon->pixels && shape && !(shape->flags & kShapeComposite) &&
                       (shape->state >= kShapeFixedSubstitute || !shape->owner);
             if (d.plain) {
                 d.frame = shape->frame;
-                d.shapeX = FrameSat(int64_t{d.x} + p.icon->xOffset);
-                d.shapeY = FrameSat(int64_t{d.y} + p.icon->yOffset);
+                d.shapeX = ClampToInt32(int64_t{d.x} + p.icon->xOffset);
+                d.shapeY = ClampToInt32(int64_t{d.y} + p.icon->yOffset);
             }
             draws.push_back(d);
         };

@@ -11,12 +11,12 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "engine/charset/charset.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t ListSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int64_t CeilDiv(int64_t n, int64_t d) { return d <= 0 ? n : (n + d - 1) / d; }
 
@@ -69,7 +69,7 @@ ListItem* CWndList::AllocRecord() {
         ListItem* chunk = chunks_.back().get();
         free_.reserve(free_.size() + static_cast<size_t>(n));
         for (int i = n - 1; i >= 0; --i) free_.push_back(&chunk[i]);
-        poolSize = ListSat(int64_t{poolSize} + n);
+        poolSize = ClampToInt32(int64_t{poolSize} + n);
     }
     ListItem* item = free_.back();
     free_.pop_back();
@@ -227,8 +227,8 @@ void CWndList::LayoutCells(Layout layout) {
     // by its column count could not scroll its last rows into view).
     if (CWndScroll* bar = ScrollBar())
         bar->SetPage(layout == Layout::MultiColumn || layout == Layout::GridLines ? rows : cols);
-    cellHeight = ListSat(std::max<int64_t>(0, (int64_t{workHeight} - int64_t{rows - 1} * gapY) / rows));
-    cellWidth = ListSat(std::max<int64_t>(0, (int64_t{workWidth} - int64_t{cols - 1} * gapX) / cols));
+    cellHeight = ClampToInt32(std::max<int64_t>(0, (int64_t{workHeight} - int64_t{rows - 1} * gapY) / rows));
+    cellWidth = ClampToInt32(std::max<int64_t>(0, (int64_t{workWidth} - int64_t{cols - 1} * gapX) / cols));
     if (layout == Layout::MultiColumn) {
         for (int i = 0; i < cols; ++i) {
             columnWidths.push_back(static_cast<uint16_t>(std::clamp(cellWidth, 0, 0xFFFF)));
@@ -237,10 +237,10 @@ void CWndList::LayoutCells(Layout layout) {
     } else {
         const int64_t spareW = int64_t{workWidth} - int64_t{cols} * cellWidth - int64_t{cols - 1} * gapX;
         const int64_t spareH = int64_t{workHeight} - int64_t{rows} * cellHeight - int64_t{rows - 1} * gapY;
-        workWidth = ListSat(workWidth - spareW);
-        workX = ListSat(workX + spareW / 2);
-        workHeight = ListSat(workHeight - spareH);
-        workY = ListSat(workY + spareH / 2);
+        workWidth = ClampToInt32(workWidth - spareW);
+        workX = ClampToInt32(workX + spareW / 2);
+        workHeight = ClampToInt32(workHeight - spareH);
+        workY = ClampToInt32(workY + spareH / 2);
     }
     RefreshScrollRange();
 }
@@ -255,7 +255,7 @@ void CWndList::RefreshScrollRange() {
         case Layout::GridLines: lines = CeilDiv(n, cols); break;
         default: lines = CeilDiv(n, rows); break;
     }
-    bar->SetRange(0, ListSat(std::max<int64_t>(lines - 1, 0)));
+    bar->SetRange(0, ClampToInt32(std::max<int64_t>(lines - 1, 0)));
 }
 
 int CWndList::GetScrollPos() const {
@@ -270,10 +270,10 @@ void CWndList::SetScrollPos(int pos) {
 int CWndList::GetFirstVisible() const {
     const int64_t pos = GetScrollPos();
     switch (GetLayout()) {
-        case Layout::MultiColumn: return ListSat(pos);
-        case Layout::GridLines: return ListSat(pos * cols);
-        case Layout::GridColumns: return ListSat(pos * rows);
-        default: return ListSat(pos);
+        case Layout::MultiColumn: return ClampToInt32(pos);
+        case Layout::GridLines: return ClampToInt32(pos * cols);
+        case Layout::GridColumns: return ClampToInt32(pos * rows);
+        default: return ClampToInt32(pos);
     }
 }
 
@@ -350,10 +350,10 @@ bool CWndList::GetItemRect(int row, int* l, int* t, int* r, int* b) const {
         default: return false;
     }
     y1 = y0 + cellHeight - 1;
-    if (l) *l = ListSat(x0);
-    if (t) *t = ListSat(y0);
-    if (r) *r = ListSat(x1);
-    if (b) *b = ListSat(y1);
+    if (l) *l = ClampToInt32(x0);
+    if (t) *t = ClampToInt32(y0);
+    if (r) *r = ClampToInt32(x1);
+    if (b) *b = ClampToInt32(y1);
     return true;
 }
 
@@ -364,8 +364,8 @@ bool CWndList::GetCellRect(int row, int n, int* l, int* t, int* r, int* b) const
     if (!GetItemRect(row, nullptr, &top0, nullptr, &bottom0)) return false;
     int64_t x0 = WorkLeft();
     for (int j = 0; j <= n; ++j) x0 += columnWidths[static_cast<size_t>(j)] + int64_t{columnGaps[static_cast<size_t>(j)]};
-    if (l) *l = ListSat(x0);
-    if (r) *r = ListSat(x0 + columnWidths[static_cast<size_t>(n) + 1] - 1);
+    if (l) *l = ClampToInt32(x0);
+    if (r) *r = ClampToInt32(x0 + columnWidths[static_cast<size_t>(n) + 1] - 1);
     if (t) *t = top0;
     if (b) *b = bottom0;
     return true;
@@ -395,7 +395,7 @@ void CWndList::EnsureVisible(int row) {
         }
         default: target = row; break;
     }
-    SetScrollPos(ListSat(target));
+    SetScrollPos(ClampToInt32(target));
 }
 
 // Drawing.
@@ -409,7 +409,7 @@ void CWndList::Draw() {
     const int64_t pos = GetScrollPos();
     const int64_t count = static_cast<int64_t>(items.size());
     const auto cell = [&](int64_t x, int64_t y, int64_t w, int64_t row, ListItem* item, bool first) {
-        DrawItem(ListSat(x), ListSat(y), ListSat(x + w - 1), ListSat(y + cellHeight - 1), static_cast<int>(row), item,
+        DrawItem(ClampToInt32(x), ClampToInt32(y), ClampToInt32(x + w - 1), ClampToInt32(y + cellHeight - 1), static_cast<int>(row), item,
                  first);
     };
     switch (GetLayout()) {
@@ -456,7 +456,7 @@ void CWndList::DrawBaseItem(int l, int t, int r, int b, ListItem* item, bool fir
     if (look.state >= 0) s = std::clamp(look.state, 0, 3);
     const bool highlight = s == kWndStateFocus || s == kWndStateDown;
     const auto back = [&] {
-        FillBackground(l, t, ListSat(int64_t{r} - l + 1), ListSat(int64_t{b} - t + 1), s);
+        FillBackground(l, t, ClampToInt32(int64_t{r} - l + 1), ClampToInt32(int64_t{b} - t + 1), s);
         if ((firstCell || look.checkIconEveryCell) && IsCheckList() && checkIcon)
             checkIcon->Draw(l, t, plane, checkIcon->GetWidth(), checkIcon->GetHeight());
     };
@@ -516,9 +516,9 @@ void CWndList::DrawBaseItem(int l, int t, int r, int b, ListItem* item, bool fir
         int colour = fgColors ? WndColor565(fgColors->entry[std::clamp(s, 0, 3)]) : 0;
         if (look.colour >= 0) colour = look.colour;
         if (look.textAtCellOrigin) tx = l, ty = t;
-        Painter().DrawRichText(text, ListSat(tx), ListSat(ty), plane, colour, WndTextShadow(colour));
+        Painter().DrawRichText(text, ClampToInt32(tx), ClampToInt32(ty), plane, colour, WndTextShadow(colour));
     }
-    item->icon.Draw(ListSat(ix), ListSat(iy), plane, static_cast<int>(iw), static_cast<int>(ih));
+    item->icon.Draw(ClampToInt32(ix), ClampToInt32(iy), plane, static_cast<int>(iw), static_cast<int>(ih));
     if (backgroundLast && highlight) back();
 }
 

@@ -9,11 +9,11 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/saturate.h"
 #include "gfx/render/render_state.h"
 
 namespace {
 
-int32_t MsgBoxSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 const void* MsgBoxTraceData(uintptr_t v) { return reinterpret_cast<const void*>(v); }
 
@@ -90,33 +90,33 @@ bool CWndMsgBox::Init(const char* newText, int kind, WndHandle owner, int32_t va
     const int64_t pitch = int64_t{first->Width()} + 8;
     const int64_t rowWidth = buttonCount * pitch;
     // 5. The text window fitted to its text.
-    if (textStatic) textStatic->FitToText(MsgBoxSat(rowWidth + 8), 16, 0, 0);
+    if (textStatic) textStatic->FitToText(ClampToInt32(rowWidth + 8), 16, 0, 0);
     const int64_t textWidth = textWnd ? textWnd->Width() : rowWidth + 8;
     const int64_t textHeight = textWnd ? textWnd->Height() : 16;
     // 6. The box grows to hold the text and the button row.
     const int64_t dw = textWidth - workWidth;
     const int64_t dh = textHeight + first->Height() + 30 - workHeight;
-    workWidth = MsgBoxSat(workWidth + dw);
-    workHeight = MsgBoxSat(workHeight + dh);
-    right = MsgBoxSat(right + dw);
-    bottom = MsgBoxSat(bottom + dh);
-    fillWidth = MsgBoxSat(fillWidth + dw);
-    fillHeight = MsgBoxSat(fillHeight + dh);
+    workWidth = ClampToInt32(workWidth + dw);
+    workHeight = ClampToInt32(workHeight + dh);
+    right = ClampToInt32(right + dw);
+    bottom = ClampToInt32(bottom + dh);
+    fillWidth = ClampToInt32(fillWidth + dw);
+    fillHeight = ClampToInt32(fillHeight + dh);
     // 7. Text at the work origin, the buttons centred below it.
     const int64_t workLeft = int64_t{left} + workX, workTop = int64_t{top} + workY;
-    if (textWnd) textWnd->MoveTo(MsgBoxSat(workLeft), MsgBoxSat(workTop));
+    if (textWnd) textWnd->MoveTo(ClampToInt32(workLeft), ClampToInt32(workTop));
     for (int i = 0; i < buttonCount; ++i) {
         if (CWndBase* button = manager->GetWnd(buttonHandles[i]))
-            button->MoveTo(MsgBoxSat(workLeft + (workWidth - rowWidth + 8) / 2 + i * pitch),
-                           MsgBoxSat(workTop + textHeight + 30));
+            button->MoveTo(ClampToInt32(workLeft + (workWidth - rowWidth + 8) / 2 + i * pitch),
+                           ClampToInt32(workTop + textHeight + 30));
     }
     // 8. Who hears the answer.
     ownerHandle = owner;
     SetMsgBoxNotify(notify);
     userValue = value;
     // 9. Centred on the frame buffer.
-    MoveTo(MsgBoxSat((int64_t{MsgBoxFrameSize(true)} - Width()) / 2),
-           MsgBoxSat((int64_t{MsgBoxFrameSize(false)} - Height()) / 2));
+    MoveTo(ClampToInt32((int64_t{MsgBoxFrameSize(true)} - Width()) / 2),
+           ClampToInt32((int64_t{MsgBoxFrameSize(false)} - Height()) / 2));
     PostCreate();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "engine/charset/charset.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-int32_t Sat32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Classes of the bytes below 0x80 for the line building.
 enum : uint8_t { kByteOther, kByteWordStart, kByteNewline, kByteBackslash, kByteSlash, kByteHigh };
@@ -610,15 +610,15 @@ int CWndMultiStatic::FitToText(int minWidth, int minHeight, int padWidth, int pa
     for (const MultiStaticLine& line : lines) textWidth = std::max(textWidth, GetRichTextWidth(line.text.c_str(), false));
     Painter().PopFont();
     const int64_t textHeight = int64_t{LineCount()} * lineHeight;
-    const int32_t newWorkWidth = textWidth < minWidth ? minWidth : Sat32(int64_t{textWidth} + padWidth);
-    const int32_t newWorkHeight = textHeight < minHeight ? minHeight : Sat32(textHeight + padHeight);
+    const int32_t newWorkWidth = textWidth < minWidth ? minWidth : ClampToInt32(int64_t{textWidth} + padWidth);
+    const int32_t newWorkHeight = textHeight < minHeight ? minHeight : ClampToInt32(textHeight + padHeight);
     const int64_t dw = int64_t{newWorkWidth} - workWidth, dh = int64_t{newWorkHeight} - workHeight;
     workWidth = newWorkWidth;
     workHeight = newWorkHeight;
-    right = Sat32(right + dw);
-    bottom = Sat32(bottom + dh);
-    fillWidth = Sat32(fillWidth + dw);
-    fillHeight = Sat32(fillHeight + dh);
+    right = ClampToInt32(right + dw);
+    bottom = ClampToInt32(bottom + dh);
+    fillWidth = ClampToInt32(fillWidth + dw);
+    fillHeight = ClampToInt32(fillHeight + dh);
     return Width();
 }
 
@@ -651,10 +651,10 @@ void CWndMultiStatic::DrawLines(int first, int end, int partialLine, int partial
         // The default-colour code restores the window colour.
         SetTextDefaultColor(windowColour);
         if (i == partialLine)
-            colour = Painter().DrawRichTextN(line.text.c_str(), Sat32(x), Sat32(lineY), plane, start,
+            colour = Painter().DrawRichTextN(line.text.c_str(), ClampToInt32(x), ClampToInt32(lineY), plane, start,
                                              WndTextShadow(start), partialCells);
         else
-            colour = Painter().DrawRichText(line.text.c_str(), Sat32(x), Sat32(lineY), plane, start,
+            colour = Painter().DrawRichText(line.text.c_str(), ClampToInt32(x), ClampToInt32(lineY), plane, start,
                                             WndTextShadow(start));
     }
     SetTextDefaultColor(-1);
@@ -664,7 +664,7 @@ void CWndMultiStatic::DrawLines(int first, int end, int partialLine, int partial
 void CWndMultiStatic::Draw() {
     CWndBase::Draw();
     const int first = FirstShownLine();
-    DrawLines(first, Sat32(int64_t{first} + visibleLines), -1, 0, true);
+    DrawLines(first, ClampToInt32(int64_t{first} + visibleLines), -1, 0, true);
 }
 
 // The scroll bar's value side.

@@ -8,12 +8,12 @@
 
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_painter.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t ProgressSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 constexpr uint32_t kProgressTextStyles =
     kProgressStyleTextValue | kProgressStyleTextValueMax | kProgressStyleTextPercent;
@@ -98,12 +98,12 @@ void CWndProgress::UpdateBar() {
     const auto s = static_cast<int32_t>(shown);
     if (horizontal) {
         barWidth = s;
-        barX = ProgressSat(int64_t{barIcon->xOffset} + (reversed ? size - s : 0));
+        barX = ClampToInt32(int64_t{barIcon->xOffset} + (reversed ? size - s : 0));
     } else {
         // The width comes back after an empty range emptied it.
         barWidth = barIcon->GetWidth();
         barHeight = s;
-        barY = ProgressSat(int64_t{barIcon->yOffset} + (reversed ? size - s : 0));
+        barY = ClampToInt32(int64_t{barIcon->yOffset} + (reversed ? size - s : 0));
     }
 }
 
@@ -285,7 +285,7 @@ void CWndProgress::Draw() {
         }
         if (x1 > x0 && y1 > y0) {
             painter.PushClipRect();
-            painter.SetClipRect(ProgressSat(x0), ProgressSat(y0), ProgressSat(x1 - x0), ProgressSat(y1 - y0));
+            painter.SetClipRect(ClampToInt32(x0), ClampToInt32(y0), ClampToInt32(x1 - x0), ClampToInt32(y1 - y0));
             barIcon->Draw(left, top, plane, Width(), Height());
             painter.PopClipRect();
         }
@@ -299,6 +299,6 @@ void CWndProgress::Draw() {
     const int64_t lineHeight = std::max(GetHalfFontHeight(), GetWideFontHeight());
     const int64_t x = int64_t{left} + workX + (int64_t{workWidth} - GetTextWidth(text.c_str(), false)) / 2;
     const int64_t y = int64_t{top} + workY + (int64_t{workHeight} - lineHeight) / 2;
-    painter.DrawText(text.c_str(), ProgressSat(x), ProgressSat(y), plane, colour, (colour >> 1) & 0x7BEF);
+    painter.DrawText(text.c_str(), ClampToInt32(x), ClampToInt32(y), plane, colour, (colour >> 1) & 0x7BEF);
     painter.PopFont();
 }

@@ -6,10 +6,10 @@
 
 #include "client/ui/wnd/ui_painter.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "engine/util/saturate.h"
 
 namespace {
 
-int32_t ScrollSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // a × b / c in 128 bits, saturated to 64; c must be positive.
 int64_t ScrollMulDiv(int64_t a, int64_t b, int64_t c) {
@@ -91,11 +91,11 @@ void CWndScroll::PlaceThumb() {
         e = s + iconSize - 1;
     }
     if (vertical) {
-        partTop[kPartThumb] = ScrollSat(s);
-        partBottom[kPartThumb] = ScrollSat(e);
+        partTop[kPartThumb] = ClampToInt32(s);
+        partBottom[kPartThumb] = ClampToInt32(e);
     } else {
-        partLeft[kPartThumb] = ScrollSat(s);
-        partRight[kPartThumb] = ScrollSat(e);
+        partLeft[kPartThumb] = ClampToInt32(s);
+        partRight[kPartThumb] = ClampToInt32(e);
     }
 }
 
@@ -104,7 +104,7 @@ bool CWndScroll::SetPos(int pos, bool recompute) {
     int64_t p = pos;
     if (p + page - 1 > maximum) p = int64_t{maximum} - page + 1;
     if (p < minimum) p = minimum;
-    position = ScrollSat(p);
+    position = ClampToInt32(p);
     if (recompute) PlaceThumb();
     return position != old;
 }
@@ -119,7 +119,7 @@ void CWndScroll::ScrollTo(int pos) {
     if (SetPos(pos, true) && manager) manager->PostEvent(handle, kWndEvScroll, static_cast<uint32_t>(position), 0);
 }
 
-void CWndScroll::Step(bool down) { ScrollTo(ScrollSat(int64_t{position} + (down ? 1 : -1))); }
+void CWndScroll::Step(bool down) { ScrollTo(ClampToInt32(int64_t{position} + (down ? 1 : -1))); }
 
 void CWndScroll::SetPartState(int part, int32_t newState) {
     if (part < 0 || part > 3 || partState[part] == newState) return;
@@ -150,7 +150,7 @@ int CWndScroll::DragDelta(int x, int y) const {
         divisor = len - ThumbIconSize();
     }
     if (divisor <= 0) return 0;  // an empty track: dragging changes nothing
-    return ScrollSat(ScrollMulDiv(d, numerator, divisor));
+    return ClampToInt32(ScrollMulDiv(d, numerator, divisor));
 }
 
 int CWndScroll::PressPart(int part, int x, int y) {
@@ -230,10 +230,10 @@ WndHandle CWndScroll::HitTest(int x, int y, int, uint32_t mouseCode) {
         // While the thumb is held it follows the pointer from the grab, whether or not the
         // pointer is over it, and back to the grab position as well.
         const int32_t before = position;
-        ScrollTo(ScrollSat(int64_t{grabPosition} + DragDelta(x, y)));
+        ScrollTo(ClampToInt32(int64_t{grabPosition} + DragDelta(x, y)));
         applied = position != before;
     } else if (step != 0) {
-        ScrollTo(ScrollSat(int64_t{position} + step));
+        ScrollTo(ClampToInt32(int64_t{position} + step));
         applied = true;
     }
     return hit || applied ? handle : 0;
@@ -266,9 +266,9 @@ void CWndScroll::Draw() {
     CWndBase::Draw();
     for (int i = 0; i < 3; ++i) {
         if (!partIcons[i]) continue;
-        partIcons[i]->Draw(ScrollSat(int64_t{left} + partLeft[i]), ScrollSat(int64_t{top} + partTop[i]), plane,
-                           ScrollSat(int64_t{partRight[i]} - partLeft[i] + 1),
-                           ScrollSat(int64_t{partBottom[i]} - partTop[i] + 1));
+        partIcons[i]->Draw(ClampToInt32(int64_t{left} + partLeft[i]), ClampToInt32(int64_t{top} + partTop[i]), plane,
+                           ClampToInt32(int64_t{partRight[i]} - partLeft[i] + 1),
+                           ClampToInt32(int64_t{partBottom[i]} - partTop[i] + 1));
     }
     CIconShape* thumb = partIcons[kPartThumb].get();
     if (!thumb || (style & kScrollStyleFixedThumb)) return;
@@ -298,14 +298,14 @@ void CWndScroll::Draw() {
         if (a1 <= a0) return;
         painter.PushClipRect();
         if (vertical)
-            painter.SetClipRect(ScrollSat(cross0), ScrollSat(a0), ScrollSat(cross1 - cross0), ScrollSat(a1 - a0));
+            painter.SetClipRect(ClampToInt32(cross0), ClampToInt32(a0), ClampToInt32(cross1 - cross0), ClampToInt32(a1 - a0));
         else
-            painter.SetClipRect(ScrollSat(a0), ScrollSat(cross0), ScrollSat(a1 - a0), ScrollSat(cross1 - cross0));
+            painter.SetClipRect(ClampToInt32(a0), ClampToInt32(cross0), ClampToInt32(a1 - a0), ClampToInt32(cross1 - cross0));
         const int64_t at = origin + iconAt;
-        const int32_t px = vertical ? ScrollSat(int64_t{left} + partLeft[kPartThumb]) : ScrollSat(at);
-        const int32_t py = vertical ? ScrollSat(at) : ScrollSat(int64_t{top} + partTop[kPartThumb]);
-        thumb->Draw(px, py, plane, ScrollSat(int64_t{partRight[kPartThumb]} - partLeft[kPartThumb] + 1),
-                    ScrollSat(int64_t{partBottom[kPartThumb]} - partTop[kPartThumb] + 1));
+        const int32_t px = vertical ? ClampToInt32(int64_t{left} + partLeft[kPartThumb]) : ClampToInt32(at);
+        const int32_t py = vertical ? ClampToInt32(at) : ClampToInt32(int64_t{top} + partTop[kPartThumb]);
+        thumb->Draw(px, py, plane, ClampToInt32(int64_t{partRight[kPartThumb]} - partLeft[kPartThumb] + 1),
+                    ClampToInt32(int64_t{partBottom[kPartThumb]} - partTop[kPartThumb] + 1));
         painter.PopClipRect();
     };
     drawHalf(ts, first, ts);

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "client/ui/wnd/wnd_manager.h"
+#include "engine/util/saturate.h"
 
 namespace {
-int32_t SliderSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 constexpr uint32_t kSliderMouseLeft = 1;
 }  // namespace
 
@@ -23,8 +23,8 @@ bool CWndSlider::Create(const WndDefinition& def, WndHandle parent, uint32_t ext
     }
     knobLeft = workX;
     knobTop = workY;
-    knobRight = SliderSat(int64_t{knobLeft} + knobWidth - 1);
-    knobBottom = SliderSat(int64_t{knobTop} + knobHeight - 1);
+    knobRight = ClampToInt32(int64_t{knobLeft} + knobWidth - 1);
+    knobBottom = ClampToInt32(int64_t{knobTop} + knobHeight - 1);
     return true;
 }
 
@@ -49,11 +49,11 @@ void CWndSlider::SetPos(int value) {
     else
         s = start;
     if (vertical) {
-        knobTop = SliderSat(s);
-        knobBottom = SliderSat(s + knob - 1);
+        knobTop = ClampToInt32(s);
+        knobBottom = ClampToInt32(s + knob - 1);
     } else {
-        knobLeft = SliderSat(s);
-        knobRight = SliderSat(s + knob - 1);
+        knobLeft = ClampToInt32(s);
+        knobRight = ClampToInt32(s + knob - 1);
     }
 }
 
@@ -75,7 +75,7 @@ void CWndSlider::SetPosFromPoint(int x, int y) {
     }
     const int64_t halfStep = extent / (range * 2);
     const __int128 value = offset <= halfStep ? 0 : static_cast<__int128>(range) * (offset - halfStep) / extent + 1;
-    SetPos(SliderSat(static_cast<int64_t>(std::min<__int128>(value, INT64_MAX))));
+    SetPos(ClampToInt32(static_cast<int64_t>(std::min<__int128>(value, INT64_MAX))));
 }
 
 WndHandle CWndSlider::HitTest(int x, int y, int, uint32_t mouseCode) {
@@ -106,7 +106,7 @@ WndHandle CWndSlider::HitTest(int x, int y, int, uint32_t mouseCode) {
 void CWndSlider::Draw() {
     CWndBase::Draw();
     if (knobIcon)
-        knobIcon->Draw(SliderSat(int64_t{left} + knobLeft), SliderSat(int64_t{top} + knobTop), plane, knobWidth,
+        knobIcon->Draw(ClampToInt32(int64_t{left} + knobLeft), ClampToInt32(int64_t{top} + knobTop), plane, knobWidth,
                        knobHeight);
 }
 

@@ -9,14 +9,9 @@
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/ui_painter.h"
 #include "engine/charset/charset.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
-
-namespace {
-
-int32_t SatAdd(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
 
 uint16_t WndColor565(const ColorEntry& c) {
     return static_cast<uint16_t>((c.r >> 3) << 11 | (c.g & 0xFC) << 3 | c.b >> 3);
@@ -141,7 +136,7 @@ void CWndStatic::DrawLabel() {
     PushWndFont();
     int64_t x, y;
     TextOrigin(GetRichTextWidth(shown.c_str(), false), &x, &y);
-    Painter().DrawRichText(shown.c_str(), SatAdd(x), SatAdd(y), plane, colour, WndTextShadow(colour));
+    Painter().DrawRichText(shown.c_str(), ClampToInt32(x), ClampToInt32(y), plane, colour, WndTextShadow(colour));
     Painter().PopFont();
 }
 
@@ -167,8 +162,8 @@ int CWndStatic::FitToText(int minWidth, int minHeight, int padWidth, int padHeig
     const int textWidth = GetRichTextWidth(text, false);
     const int fontHeight = WndFontLineHeight();
     Painter().PopFont();
-    const int width = SatAdd(int64_t{std::max(textWidth, minWidth)} + padWidth);
-    const int height = SatAdd(int64_t{std::max(fontHeight, minHeight)} + padHeight);
+    const int width = ClampToInt32(int64_t{std::max(textWidth, minWidth)} + padWidth);
+    const int height = ClampToInt32(int64_t{std::max(fontHeight, minHeight)} + padHeight);
     Resize(width, height);
     return width;
 }

@@ -12,12 +12,12 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
 
-int32_t TipSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 constexpr uint32_t kTipMouseLeftPress = 0x80000001u;
 constexpr uint32_t kTipMouseRightPress = 0x80000002u;
@@ -264,11 +264,11 @@ void CWndTooltip::Layout() {
         height = std::max<int64_t>(height, (int64_t{iconFirstLine} + PictureLines()) * lineHeight - 1);
     const int64_t dw = int64_t{width} - workWidth, dh = height - workHeight;
     workWidth = width;
-    workHeight = TipSat(height);
-    right = TipSat(right + dw);
-    bottom = TipSat(bottom + dh);
-    fillWidth = TipSat(fillWidth + dw);
-    fillHeight = TipSat(fillHeight + dh);
+    workHeight = ClampToInt32(height);
+    right = ClampToInt32(right + dw);
+    bottom = ClampToInt32(bottom + dh);
+    fillWidth = ClampToInt32(fillWidth + dw);
+    fillHeight = ClampToInt32(fillHeight + dh);
 }
 
 void CWndTooltip::Draw() {
@@ -280,7 +280,7 @@ void CWndTooltip::Draw() {
                       (int64_t{lineHeight} * PictureLines() - kTooltipPictureSize) / 2;
     // The item's grade frame and marks join the picture once the item controls exist.
     icon.attrib = (icon.attrib & ~kIconAttribScale) | kIconAttribStretch;
-    icon.Draw(TipSat(x), TipSat(y), plane, kTooltipPictureSize, kTooltipPictureSize);
+    icon.Draw(ClampToInt32(x), ClampToInt32(y), plane, kTooltipPictureSize, kTooltipPictureSize);
 }
 
 void CWndTooltip::DelayTick(int x, int y) {
@@ -361,7 +361,7 @@ void CWndBase::TooltipTick(int x, int y, uint32_t mouseCode) {
     if (!first) return;
     if (mouseCode == kTipMouseLeftPress || mouseCode == kTipMouseRightPress) {
         ShowTooltips(false);
-        first->delayCounter = TipSat(int64_t{tooltipDelay} + kTipPressHoldTicks);
+        first->delayCounter = ClampToInt32(int64_t{tooltipDelay} + kTipPressHoldTicks);
         return;
     }
     first->DelayTick(x, y);
@@ -377,7 +377,7 @@ void CWndBase::ShowTooltips(bool show) {
 void CWndBase::PlaceTooltip(CWndTooltip* t, int x, int y) {
     if (!t || !manager) return;
     if (t->style & kTooltipFollowMouse) {
-        t->LimitMove(TipSat(int64_t{x} + t->offsetX), TipSat(int64_t{y} + t->offsetY), this);
+        t->LimitMove(ClampToInt32(int64_t{x} + t->offsetX), ClampToInt32(int64_t{y} + t->offsetY), this);
         return;
     }
     // The anchor: the owner's rectangle, or the row under the mouse of a list or tree.
@@ -411,7 +411,7 @@ void CWndBase::PlaceTooltip(CWndTooltip* t, int x, int y) {
         ny = aTop + (aHeight - tHeight) / 2;
         if (ny < area.top) ny = aTop + 1;
     }
-    t->LimitMove(TipSat(nx), TipSat(ny), this);
+    t->LimitMove(ClampToInt32(nx), ClampToInt32(ny), this);
 }
 
 void CWndBase::ArrangeTooltips(int x, int y) {
@@ -464,7 +464,7 @@ void CWndBase::ArrangeTooltips(int x, int y) {
     groupTop = groupHeight > areaHeight ? area.top : std::clamp<int64_t>(groupTop, area.top, area.bottom - groupHeight);
     // 5.
     for (int i = 0; i < 4; ++i)
-        if (hasLines[i]) tips[i]->MoveTo(TipSat(groupLeft + offX[i]), TipSat(groupTop + offY[i]));
+        if (hasLines[i]) tips[i]->MoveTo(ClampToInt32(groupLeft + offX[i]), ClampToInt32(groupTop + offY[i]));
     ShowTooltips(textVisible);
 }
 

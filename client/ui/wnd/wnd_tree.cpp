@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "client/ui/wnd/ui_painter.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
 namespace {
-int32_t TreeSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 // The room a missing expand icon leaves for the marker.
 constexpr int kTreeMarkerWidth = 8;
 }  // namespace
@@ -53,9 +53,9 @@ void CWndTree::Draw() {
         ListItem* item = items[static_cast<size_t>(row)];
         CIconShape* marker = (item->flags & kListItemExpanded) ? collapseIcon.get() : expandIcon.get();
         if (marker && HasChildren(row))
-            marker->Draw(TreeSat(x + 2), TreeSat(y + (int64_t{cellHeight} - marker->GetHeight()) / 2), plane,
+            marker->Draw(ClampToInt32(x + 2), ClampToInt32(y + (int64_t{cellHeight} - marker->GetHeight()) / 2), plane,
                          marker->GetWidth(), marker->GetHeight());
-        DrawItem(TreeSat(x + g + 4), TreeSat(y), TreeSat(x + cellWidth - 1), TreeSat(y + cellHeight - 1), row, item, true);
+        DrawItem(ClampToInt32(x + g + 4), ClampToInt32(y), ClampToInt32(x + cellWidth - 1), ClampToInt32(y + cellHeight - 1), row, item, true);
     }
     Painter().PopFont();
 }
@@ -69,15 +69,15 @@ void CWndTree::DrawItem(int l, int t, int, int, int, ListItem* item, bool) {
     CellText(item, text, sizeof text);
     const int64_t tw = text[0] ? GetTextWidth(text, false) : 0;
     const int64_t iw = item->icon.GetWidth(), ih = item->icon.GetHeight();
-    const int32_t highlightWidth = TreeSat(std::min<int64_t>(cellWidth, int64_t{textOffsetX} + tw + iw + 4));
+    const int32_t highlightWidth = ClampToInt32(std::min<int64_t>(cellWidth, int64_t{textOffsetX} + tw + iw + 4));
     if (!backgroundLast && highlight) FillBackground(l, t, highlightWidth, cellHeight, s);
     if (text[0]) {
         const int colour = fgColors ? WndColor565(fgColors->entry[std::clamp(s, 0, 3)]) : 0;
-        Painter().DrawText(text, TreeSat(int64_t{l} + textOffsetX + iw + 3),
-                           TreeSat(int64_t{t} + textOffsetY + (int64_t{cellHeight} - lineHeight) / 2), plane, colour,
+        Painter().DrawText(text, ClampToInt32(int64_t{l} + textOffsetX + iw + 3),
+                           ClampToInt32(int64_t{t} + textOffsetY + (int64_t{cellHeight} - lineHeight) / 2), plane, colour,
                            WndTextShadow(colour));
     }
-    item->icon.Draw(TreeSat(int64_t{l} + 1), TreeSat(t + (int64_t{cellHeight} - ih) / 2), plane, static_cast<int>(iw),
+    item->icon.Draw(ClampToInt32(int64_t{l} + 1), ClampToInt32(t + (int64_t{cellHeight} - ih) / 2), plane, static_cast<int>(iw),
                     static_cast<int>(ih));
     if (backgroundLast && highlight) FillBackground(l, t, highlightWidth, cellHeight, s);
 }

@@ -20,6 +20,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
+#include "engine/util/saturate.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 #include "gfx/render/render_state.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int32_t kUnitScale = 0x10000;
 constexpr uint32_t kHalfTintFlag = 0x20;
-constexpr int kDepthMode = 2;
+constexpr int kCharDepthMode = 2;
 constexpr int kDisplaceParameter = 3;
 constexpr int kMouseOverLevel = 8;
 constexpr uint32_t kOwnCharacter = 0x1102;
@@ -513,7 +514,7 @@ void CCharObject::DrawCharShape(ShapeHandle* shape, int x, int y, int depth, uin
     const int z = static_cast<int>(CSprite::y >> 16);
     int level = opacity;
     if (stateWord1 & kState1Displaced) {
-        DrawShapeDisplacedScaledZ(x, y, shape, depth, sx, sy, kDisplaceParameter, kDepthMode, z);
+        DrawShapeDisplacedScaledZ(x, y, shape, depth, sx, sy, kDisplaceParameter, kCharDepthMode, z);
         return;
     }
     uint32_t flags = extraFlags | (secondary ? 0 : spriteFlags);
@@ -525,34 +526,34 @@ void CCharObject::DrawCharShape(ShapeHandle* shape, int x, int y, int depth, uin
     if (flags & kSpriteTranslucent) {
         if (flags & kSpriteAdditive) {
             const DrawLevelScope scope(level);
-            DrawShapeAdditiveScaledZ(x, y, shape, depth, sx, sy, kDepthMode, z);
+            DrawShapeAdditiveScaledZ(x, y, shape, depth, sx, sy, kCharDepthMode, z);
             blended = true;
         } else if (flags & kSpriteSubtractive) {
             const DrawLevelScope scope(level);
-            DrawShapeSubtractiveScaledZ(x, y, shape, depth, sx, sy, kDepthMode, z);
+            DrawShapeSubtractiveScaledZ(x, y, shape, depth, sx, sy, kCharDepthMode, z);
             blended = true;
         } else {
-            DrawShapeTranslucentScaledZ(x, y, shape, depth, sx, sy, level, kDepthMode, z);
+            DrawShapeTranslucentScaledZ(x, y, shape, depth, sx, sy, level, kCharDepthMode, z);
         }
     } else if (flags & kHalfTintFlag) {
-        DrawShapeHalfTintScaledZ(x, y, shape, depth, sx, sy, static_cast<uint32_t>(tintColour), kDepthMode, z);
+        DrawShapeHalfTintScaledZ(x, y, shape, depth, sx, sy, static_cast<uint32_t>(tintColour), kCharDepthMode, z);
     } else if (flags & kSpriteAdditive) {
-        DrawShapeAdditiveScaledZ(x, y, shape, depth, sx, sy, kDepthMode, z);
+        DrawShapeAdditiveScaledZ(x, y, shape, depth, sx, sy, kCharDepthMode, z);
         blended = true;
     } else if (flags & kSpriteSubtractive) {
-        DrawShapeSubtractiveScaledZ(x, y, shape, depth, sx, sy, kDepthMode, z);
+        DrawShapeSubtractiveScaledZ(x, y, shape, depth, sx, sy, kCharDepthMode, z);
         blended = true;
     } else {
-        DrawShapeAlphaScaledZ(x, y, shape, depth, sx, sy, kDepthMode, z);
+        DrawShapeAlphaScaledZ(x, y, shape, depth, sx, sy, kCharDepthMode, z);
     }
     StageLink* stage = GetStageLink();
     if (stage && handle != 0 && stage->MouseOverObject() == handle) {
         const DrawLevelScope scope(kMouseOverLevel);
-        DrawShapeAdditiveScaledZ(x, y, shape, depth, sx, sy, kDepthMode, z);
+        DrawShapeAdditiveScaledZ(x, y, shape, depth, sx, sy, kCharDepthMode, z);
     }
     if (!secondary && tint.kind != 0 && tint.tintOn && !blended && !(stateWord2 & kState2Translucent)) {
         const uint32_t colour = static_cast<uint32_t>((tint.red & 0xF8) << 8 | (tint.green & 0xFC) << 3 | (tint.blue & 0xFF) >> 3);
-        DrawShapeHalfTintScaledZ(x, y, shape, depth, sx, sy, colour, kDepthMode, z);
+        DrawShapeHalfTintScaledZ(x, y, shape, depth, sx, sy, colour, kCharDepthMode, z);
     }
 }
 
@@ -731,11 +732,10 @@ bool CCharObject::HitTestPlain(int px, int py, bool box) {
     const bool mirrored = n == 0 ? scaleX < 0 : mirrorSign == -1;
     const int64_t x0 = x >> 16, y0 = y >> 16;
     const int64_t dx = mirrored ? x0 - px : px - x0, dy = y0 - py;
-    auto narrow = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    if (!box) return HitTestShape(shape, narrow(dx), narrow(dy)) != 0;
+    if (!box) return HitTestShape(shape, ClampToInt32(dx), ClampToInt32(dy)) != 0;
     if (scaleY != kUnitScale) {
         if (scaleY == 0) return false;
-        return HitTestShape(shape, narrow(dx * 65536 / scaleY), narrow(dy * 65536 / scaleY)) != 0;
+        return HitTestShape(shape, ClampToInt32(dx * 65536 / scaleY), ClampToInt32(dy * 65536 / scaleY)) != 0;
     }
     const int64_t ox = GetShapeOffsetX(shape), oy = GetShapeOffsetY(shape);
     const int64_t w = GetShapeWidth(shape), h = GetShapeHeight(shape);
@@ -743,7 +743,7 @@ bool CCharObject::HitTestPlain(int px, int py, bool box) {
         const bool inX = mirrored ? std::min<int64_t>(ox, 0) <= dx && dx <= ox + w : ox <= dx && dx <= std::max<int64_t>(ox + w, 0);
         return inX && oy <= dy && dy <= std::max<int64_t>(oy + h, 0);
     }
-    return HitTestShape(shape, narrow(dx), narrow(dy)) != 0;
+    return HitTestShape(shape, ClampToInt32(dx), ClampToInt32(dy)) != 0;
 }
 
 bool CCharObject::HitTestLayers(int px, int py) {

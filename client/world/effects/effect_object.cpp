@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kFlagDisplaced = 0x80;
 constexpr uint32_t kFlagStrictFlight = 0x1000000;  // sprite flag bit 24: walls of flag bits 0 and 1
 constexpr int kDisplacement = 3;
-constexpr int kDepthMode = 1;
+constexpr int kEffectDepthMode = 1;
 
 // What one effect draw needs.
 struct EffectDraw {
@@ -38,23 +38,23 @@ struct EffectDraw {
 using EffectCall = void (*)(const EffectDraw&);
 
 void Displaced(const EffectDraw& d) {
-    DrawShapeDisplacedScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kDisplacement, kDepthMode, d.mapY);
+    DrawShapeDisplacedScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kDisplacement, kEffectDepthMode, d.mapY);
 }
-void Additive(const EffectDraw& d) { DrawShapeAdditiveScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kDepthMode, d.mapY); }
+void Additive(const EffectDraw& d) { DrawShapeAdditiveScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kEffectDepthMode, d.mapY); }
 void Subtractive(const EffectDraw& d) {
-    DrawShapeSubtractiveScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kDepthMode, d.mapY);
+    DrawShapeSubtractiveScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kEffectDepthMode, d.mapY);
 }
 void Tinted(const EffectDraw& d) {
-    DrawShapeTintedScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, d.tint, kDepthMode, d.mapY);
+    DrawShapeTintedScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, d.tint, kEffectDepthMode, d.mapY);
 }
 void AlphaTranslucent(const EffectDraw& d) {
-    DrawShapeAlphaTranslucentScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, d.opacity, kDepthMode, d.mapY);
+    DrawShapeAlphaTranslucentScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, d.opacity, kEffectDepthMode, d.mapY);
 }
-void Alpha(const EffectDraw& d) { DrawShapeAlphaScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kDepthMode, d.mapY); }
+void Alpha(const EffectDraw& d) { DrawShapeAlphaScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kEffectDepthMode, d.mapY); }
 void Translucent(const EffectDraw& d) {
-    DrawShapeTranslucentScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, d.opacity, kDepthMode, d.mapY);
+    DrawShapeTranslucentScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, d.opacity, kEffectDepthMode, d.mapY);
 }
-void Plain(const EffectDraw& d) { DrawShapeScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kDepthMode, d.mapY); }
+void Plain(const EffectDraw& d) { DrawShapeScaledZ(d.x, d.y, d.shape, d.layer, d.scaleX, d.scaleY, kEffectDepthMode, d.mapY); }
 
 // The draw choice by the low byte of the sprite flags, first matching row wins (mask 0 matches
 // all): the call, and with the translucent flag (0x2) either another call or the colour level set

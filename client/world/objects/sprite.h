@@ -246,3 +246,6 @@ private:
     const ThingAnimation* waitActions_ = nullptr;
     ThingFrameEntry* waitEntry_ = nullptr;
 };
+
+// The character behind a sprite pointer, or null (also for a null pointer).
+inline CCharObject* AsCharObjectOf(CSprite* o) { return o ? o->AsCharObject() : nullptr; }
