@@ -59,12 +59,15 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # in the bottom left corner: a click on its edit line, a typed line and Enter send it, and it
 # comes back into the chat and over the own character's head for a few seconds; every twenty
 # seconds the town's other player says a line there too (the chat command "chatter" makes him
-# say the next one at once).
+# say the next one at once), and every thirty seconds one of the town's NPCs in turn says a line
+# in a bubble above his head (the chat command "npcline"). The chat command "quest" takes the
+# Elder's letter quest, does its step and finishes it, one turn a line ("quest drop" gives it
+# up); the demo has no quest window to show it yet.
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \
   --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --fight-after 20 \
-  --notice-after 8 --talk-after 12 --chatter-every 20 --self-move >/dev/null &
+  --notice-after 8 --talk-after 12 --chatter-every 20 --npc-every 30 --self-move >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -130,6 +130,7 @@ class GameSession:
         self.renamed = False
         self.chatter_at = 0
         self.quest_step = None  # the demo quest's step while taken (None: not taken)
+        self.npc_line_at = 0  # the NPC lines said so far (the map's NPCs speak in turn)
         self.crowd = []  # server ids of the players the crowd command brought into view
         self.mailbox = MailBox()
         self.friends_online = set()  # serials this session reported on-line (request 26 names one)
@@ -479,7 +480,7 @@ class GameSession:
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
-                                                 'quest'):
+                                                 'quest', 'npcline'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -502,6 +503,10 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.chatter()
+        elif words[0].lower() == 'npcline':
+            if len(words) > 1:
+                return False
+            self.npc_line()
         elif words[0].lower() == 'progress':
             if len(words) > 1:
                 return False
@@ -617,6 +622,21 @@ class GameSession:
             self.log('quest', quest=DEMO_QUEST, turn='finish', step=step)
             self.send([(29, {'server_id': c.server_id, 'records': [{'code': 15, 'a': DEMO_QUEST, 'b': 0}]}),
                        (412, {'records': [{'quest_id': DEMO_QUEST}]})])
+
+    def npc_line(self):
+        """`npcline`: the map's named NPCs speak in turn: the next one says the next of NPC_LINES
+        (message 23 under the NPC name prefix and its NPC id) and carries its head text as its
+        title (message 67, kind 1)."""
+        npcs = [n for n in (self.map() or {}).get('npcs', []) if n.get('name')]
+        if not npcs:
+            return
+        n = npcs[self.npc_line_at % len(npcs)]
+        text = NPC_LINES[self.npc_line_at % len(NPC_LINES)]
+        title = NPC_TITLES[self.npc_line_at % len(NPC_TITLES)]
+        self.npc_line_at += 1
+        self.log('npc line', npc=n['npc'], text=text, title=title)
+        self.send([self.chat(n['server_id'], 'NPC#$_ID$%d' % n['npc'], text),
+                   (67, {'server_id': n['server_id'], 'kind': 1, 'text': title})])
 
     # ----- the fight: the map's monsters take hits, strike back, die and come back
 
@@ -1124,6 +1144,8 @@ class GameSession:
         talk = getattr(o, 'talk_after', None)
         chatter_every = getattr(o, 'chatter_every', None)
         next_chatter = start + chatter_every if chatter_every else None
+        npc_every = getattr(o, 'npc_every', None)
+        next_npc_line = start + npc_every if npc_every else None
         battle_pass = getattr(o, 'battlepass_after', None)
         roulette = getattr(o, 'roulette_after', None)
         quest = getattr(o, 'quest_after', None)
@@ -1185,6 +1207,9 @@ class GameSession:
                 if next_chatter is not None and now >= next_chatter and self.state == 'ingame':
                     next_chatter = now + chatter_every
                     self.chatter()
+                if next_npc_line is not None and now >= next_npc_line and self.state == 'ingame':
+                    next_npc_line = now + npc_every
+                    self.npc_line()
                 if roulette is not None and now >= start + roulette and self.state == 'ingame':
                     self.open_roulette()
                     roulette = None
@@ -1338,6 +1363,9 @@ class MailBox:
 # The crowd command: at most this many players, with server ids from CROWD_FIRST_ID.
 CROWD_MAX = 100
 # The lines the map's other player says in turn ("chatter", --chatter-every).
+# What the map's NPCs say in turn (`npcline`, --npc-every) and the head texts they carry with it.
+NPC_LINES = ['Stay a while, traveller.', 'Fresh herbs from the meadow!', 'The gate closes at dusk.']
+NPC_TITLES = ['Keeper of the Town', 'Herb Trader', 'Watch of the Gate']
 # The demo's quest scenario: quest 1 of the demo's Quest table, which has one step.
 DEMO_QUEST = 1
 DEMO_QUEST_STEPS = 1

@@ -1120,6 +1120,9 @@ def main(argv=None):
     w.add_argument('--mail-after', type=float, default=None, metavar='SECONDS',
                    help='deliver the demo\'s two mails (a player\'s mail with two items, a system mail with a web '
                         'address) this long after entering (as the chat command "mail")')
+    w.add_argument('--npc-every', type=float, default=None, metavar='SECONDS',
+                   help="every this many seconds the map's next NPC says a line above its head and carries a head "
+                        'text as its title (as the chat command "npcline")')
     w.add_argument('--quest-after', type=float, default=None, metavar='SECONDS',
                    help="the demo's quest 1 is taken this long after entering, its step is done a second later "
                         'and it is finished a second after that (as three chat commands "quest")')

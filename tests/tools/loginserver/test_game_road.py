@@ -336,6 +336,23 @@ class Options(unittest.TestCase):
             self.assertEqual((daily['period'], daily['fixed'][0]), (1, {'id': 1, 'value': 4}))
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'battlepass']), 2)
 
+    def test_npc_lines_switch_and_command(self):
+        # The map's NPCs speak in turn, whether the switch's timer or the chat command asks: each
+        # line under the NPC name prefix with the NPC's id, followed by its head text (67, kind 1).
+        skip = (1, 4, 5, 7, 13, 19, 22, 36, 294, 296)
+        s, g = self.run_entry(['--npc-every', '0.5', '--rejoin-interval', '600'], 'key')
+        said = []
+        for n in range(3):
+            got = [m for m in g.until(67, skip=skip) if mid(m) in (23, 67)]
+            line, head = gm.decode_server(got[-2]), gm.decode_server(got[-1])
+            said.append((line['server_id'], line['name'], line['text'], head['server_id'], head['kind'], head['text']))
+            if n == 0:
+                g.send(gc.chat('npcline'))
+        self.assertEqual(said, [(10001, 'NPC#$_ID$1', gm.param_text('Stay a while, traveller.').decode('latin-1'), 10001, 1, 'Keeper of the Town'),
+                                (10002, 'NPC#$_ID$2', gm.param_text('Fresh herbs from the meadow!').decode('latin-1'), 10002, 1, 'Herb Trader'),
+                                (10003, 'NPC#$_ID$3', gm.param_text('The gate closes at dusk.').decode('latin-1'), 10003, 1, 'Watch of the Gate')])
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
+
     def test_quest_switch_and_command(self):
         # The switch's three turns (taken, last step, finished), then the chat commands take the
         # quest again and give it up; each change as the server's own decoder reads it.
