@@ -140,6 +140,7 @@ class GameSession:
         self.wrong_passwords = 0  # second-password refusals in a row
         self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
         self.roulette_free = 0  # the free spins of the open roulette (out-id 356 with the flag takes one)
+        self.conversations = {}  # private conversation id -> the friend's serial
         self.roulette_turns = 0  # spins answered: the next prize is the seat after
         self.stop = threading.Event()
         self.timer = None
@@ -411,6 +412,10 @@ class GameSession:
             if f['channel'] in (4, 5):
                 self.send([(294, {'sender_id': c.server_id, 'kind': f['channel'], 'name': c.name,
                                   'text': f['text']})])
+            elif f['channel'] == CONVERSATION_KIND and f['conversation'] in self.conversations:
+                self.conversation_line(f['conversation'], f['text'])
+        elif oid in (288, 293):
+            self.conversation_request(oid, f)
         elif oid == 295:
             p = (self.map() or {}).get('player')
             if p and f['name'] == p['name']:
@@ -588,6 +593,44 @@ class GameSession:
         self.friends_online.discard(FRIEND_ONLINE)
         self.log('friend offline', serial=FRIEND_ONLINE)
         self.send([(46, {'serial': FRIEND_ONLINE})])
+
+    def conversation_member(self, conv, character_id, status, member_id, name):
+        return {'character_id': character_id, 'status': status, 'kind': CONVERSATION_KIND, 'room_id': conv,
+                'server_number': 1, 'name': name, 'member_id': member_id, 'tail': '0000000000'}
+
+    def conversation_request(self, oid, f):
+        """A private conversation with the demo friend: out-id 288 of kind 8 for an on-line friend
+        opens one (both members, then the join result), for another friend is refused; out-id
+        293 for the own character closes it."""
+        c = self.char
+        if oid == 288:
+            if f['kind'] != CONVERSATION_KIND:
+                return
+            friend = next((x for x in DEMO_FRIENDS if x['serial'] == f['friend_id']), None)
+            if not friend or f['friend_id'] not in self.friends_online or f['friend_id'] in self.conversations.values():
+                self.send([(288, {'character_id': c.server_id, 'status': 1, 'kind': CONVERSATION_KIND, 'room_id': 0,
+                                  'title': 'refused'})])
+                return
+            conv = FIRST_CONVERSATION + len(self.conversations)
+            self.conversations[conv] = friend['serial']
+            self.log('conversation', id=conv, friend=friend['name'])
+            self.send([(292, self.conversation_member(conv, c.server_id, 0, c.server_id, c.name)),
+                       (292, self.conversation_member(conv, friend['serial'], 0, friend['serial'], friend['name'])),
+                       (288, {'character_id': c.server_id, 'status': 0, 'kind': CONVERSATION_KIND, 'room_id': conv,
+                              'title': 'open'})])
+        elif f['conversation_id'] in self.conversations and f['character_id'] == c.server_id:
+            conv = f['conversation_id']
+            del self.conversations[conv]
+            self.log('conversation closed', id=conv)
+            self.send([(293, self.conversation_member(conv, c.server_id, 0, c.server_id, c.name))])
+
+    def conversation_line(self, conv, text):
+        """A line said in a private conversation: said back, and answered by the friend."""
+        c = self.char
+        friend = next(x for x in DEMO_FRIENDS if x['serial'] == self.conversations[conv])
+        self.send([(294, {'sender_id': c.server_id, 'kind': CONVERSATION_KIND, 'name': c.name, 'text': text}),
+                   (294, {'sender_id': friend['serial'], 'kind': CONVERSATION_KIND, 'name': friend['name'],
+                          'text': 'I read you, %s.' % c.name})])
 
     def chatter(self):
         """`chatter`: the map's other player says his next line (message 23, under the name he
@@ -1309,6 +1352,9 @@ DEMO_FRIENDS = [{'serial': 1002, 'name': 'Wren', 'group': 'Road', 'info_value': 
 FRIEND_ONLINE = 1002
 DEMO_BLACK_LIST = ['Grim']
 FRIEND_ASKING = 'Rook'
+# Private conversations (kind 8) with the demo friend get ids from this one on.
+CONVERSATION_KIND = 8
+FIRST_CONVERSATION = 501
 
 # The mailbox's requests (answered by GameSession.mail_request) and the flag of taken attachments.
 MAIL_REQUESTS = (256, 257, 258, 259, 267, 268, 269, 270, 353, 354, 361)

@@ -81,7 +81,12 @@ def move_path(points, a=0, b=0, c=0):
 
 
 def channel_chat(channel, text):
-    return req(294, struct.pack('<IBI', 0, channel, 0) + text.encode('latin-1')[:160] + b'\0')
+    return channel_chat_in(channel, 0, text)
+
+
+def channel_chat_in(kind, conversation, text):
+    """A line to a channel (conversation 0) or into a conversation of the kind (6 or 8)."""
+    return req(294, struct.pack('<IBI', 0, kind, conversation) + text.encode('latin-1')[:160] + b'\0')
 
 
 def whisper(name, text):

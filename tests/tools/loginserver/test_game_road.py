@@ -475,6 +475,31 @@ class Options(unittest.TestCase):
         self.assertEqual([(e['id'], e['reason']) for e in violations], [(26, 'friend 1003 was not reported on-line')])
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'friends']), 2)
 
+    def test_private_conversation_with_the_on_line_friend(self):
+        # Out-id 288 of kind 8 for the on-line friend: both members (292), then the join result;
+        # a line said in it comes back with the friend's answer; the own character's 293 closes
+        # it; an off-line friend is refused.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 39, 40, 41, 44, 46, 64, 81, 296, 389)
+        s, g = self.run_entry(['--friends-after', '0.2', '--rejoin-interval', '600'], 'key')
+        g.until(41, skip=skip)
+        g.send(gc.req(288, struct.pack('<IBI65sI', 0, 8, 0, b'', 1004)))
+        refused = gm.decode_server(g.until(288, skip=skip)[-1])
+        self.assertEqual((refused['status'], refused['kind']), (1, 8))
+        g.send(gc.req(288, struct.pack('<IBI65sI', 0, 8, 0, b'', 1002)))
+        got = g.until(288, skip=skip)
+        self.assertEqual(ids(got)[-3:], [292, 292, 288])
+        mine, friend, joined = (gm.decode_server(m) for m in got[-3:])
+        conv = joined['room_id']
+        self.assertEqual((joined['status'], friend['name'], friend['member_id'], mine['room_id']), (0, 'Wren', 1002, conv))
+        g.send(gc.channel_chat_in(8, conv, 'hello Wren'))
+        lines = [gm.decode_server(g.until(294, skip=skip)[-1]) for _ in range(2)]
+        self.assertEqual([(m['kind'], m['text']) for m in lines], [(8, 'hello Wren'), (8, 'I read you, %s.' % mine['name'])])
+        g.send(gc.req(293, struct.pack('<II', mine['member_id'], conv)))
+        closed = gm.decode_server(g.until(293, skip=skip)[-1])
+        self.assertEqual((closed['character_id'], closed['room_id']), (mine['member_id'], conv))
+        violations = [e for e in s.events() if e.get('event') in ('violation', 'bad')]
+        self.assertEqual(violations, [])
+
     def test_progress_switch_and_command(self):
         # A level (message 19), a herb that comes (26) and goes while the tokens come (27), and
         # the bank opened with two herbs (78 mode 2), decoded by the server's own decoder; the
