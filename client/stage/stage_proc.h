@@ -58,6 +58,7 @@ class CZBuffer;
 struct MapCell;
 struct LoginState;
 class CWndTree;
+struct DragRecord;
 // The mini map and the world map of the map windows; the proc holds them from construction to
 // Exit step 7 once the map windows' classes exist (until then the slots stay empty).
 class CMiniMap;
@@ -238,6 +239,23 @@ public:
     // The item id the salon window previews (the kind of the Lua global WND_SALON_TYPE; 0 while
     // the window is closed).
     int GetSalonWndObject();
+    // game.initsalonwnd: the page of a salon kind (1 to 4) in the salon window, from the own
+    // character's looks (its item keeper disabled; page 1 the height as "%02d/03", pages 2 to 4
+    // their choice lists with the own hair style, hair colour or colour chosen).
+    void InitSalonWndPage(unsigned window, int kind);
+    // game.cltndrop: a bag item (a drag of kind 1 from bag slots 20 to 169) dropped on a slot of
+    // the collection book becomes the book's pending item when the book takes it, else a line
+    // says why not.
+    void DropItemOnCollection(const DragRecord& record, unsigned targetWindow);
+    // game.useitemonpartner: while an item waits for a target (cursor mode 23), the confirmation
+    // window 24200 of using it on party member 0 to 4 (its record keeps the item's slot and the
+    // member's character id).
+    void OpenPartnerItemConfirm(int memberIndex);
+    // The other players in view of a guild (a non-empty name) lose its name and guild value.
+    void ClearGuildNameOfPlayers(const char* guildName);
+    // The making flag: set while a making run goes on; the script natives ask it.
+    bool making = false;
+    bool IsAutoMakeRunning() const { return making; }
     // The item-use confirmations: a buff item (use kind 0 on the own character, 4 on the
     // summoned pet) asks in box 12960 when its magic would replace a state of the target (true:
     // the box opened; the robot's setting 1038 lets one use through without it); the state id
@@ -861,6 +879,7 @@ private:
         void SendBankTransfer(int slot, int32_t a, int32_t b) override;
         void SendUseItem(int slot, uint32_t target) override;
         void UseCharItem(int slot) override { proc_.UseCharItem(slot); }
+        bool IsMaking() override { return proc_.IsAutoMakeRunning(); }
         // The robot's item use: the item waiting for a target (its bag slot, -1 none), and the
         // capsule queue that the opening script empties.
         int GetPendingItem() override;

@@ -109,6 +109,12 @@ public:
     void CollectionSetSlotMask(uint32_t mask) override;
     void CloseCollection() override { collections->SetClosed(true); }
     void CollectionLoad(uint32_t slotMask, std::span<const uint16_t> counts, std::span<const uint32_t> codes) override;
+    void CollectionSetPending(int type, int page, int key, int slot, int32_t value, uint64_t serial) override {
+        collections->SetPendingItem(type, page, key, slot, value, uint32_t(serial), uint32_t(serial >> 32));
+    }
+    int CollectionTestPending() override { return collections->TestPendingItem(); }
+    int CollectionPendingSlot() override { return collections->GetPendingItem().slot; }
+    void CollectionClearPending() override { collections->ClearPendingItem(); }
     int EmoteMotionId(int emote) override { return GetEmoteMotionId(emote); }
     std::string EmoteVoiceFile(int emote, bool sexFlag) override { return GetEmoteVoiceFile(emote, sexFlag); }
     void RefreshAvailableQuests(int level, uint32_t relation) override { questBook.RefreshAvailable(level, relation); }

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/achievement_tables.h"
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
@@ -23,6 +24,8 @@
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/drag_record.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/links/world_links.h"
@@ -35,6 +38,7 @@
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
 #include "engine/core/clock.h"
+#include "engine/util/format_checked.h"
 #include "client/world/objects/class_codes.h"
 
 namespace {
@@ -431,6 +435,42 @@ int CStageProc::GetSalonWndObject() {
     return keeper ? int(keeper->appdata) : 0;
 }
 
+namespace {
+// Page 1 shows the own height byte 0, 1 and 2 as the choices 2, 3 and 1 of three.
+constexpr int kSalonHeightShown[] = {2, 3, 1};
+// Pages 2 to 4: the icon of a choice list's first row (row n shows this + n); page 2's body
+// picture shows icon 12913 for body byte 0, else 12914.
+constexpr int kSalonListIcons[] = {0, 12915, 12922, 12932};
+constexpr int kSalonBodyControl = 12913, kSalonBodyIconFirst = 12913, kSalonBodyIconOther = 12914;
+}  // namespace
+
+void CStageProc::InitSalonWndPage(unsigned window, int kind) {
+    const SalonPage* page = FindSalonPage(kind);
+    CSprite* sprite = OwnCharacter();
+    const CCharObject* own = sprite ? sprite->AsCharObject() : nullptr;
+    CWndManagerEx* windows = wndManager_;
+    if (!page || !own || !windows || !windows->GetWnd(WndHandle(window))) return;
+    if (CWndBase* keeper = windows->FindChild(WndHandle(window), page->keeperControl)) keeper->Enable(false);
+    CWndBase* choices = windows->FindChild(WndHandle(window), page->listControl);
+    if (kind == 1) {
+        auto* text = dynamic_cast<CWndStatic*>(choices);
+        if (!text) return;
+        const uint8_t height = own->heightIndex;
+        text->SetText(height < std::size(kSalonHeightShown) ? FormatCheckedString("%02d/03", kSalonHeightShown[height]).c_str() : "");
+        return;
+    }
+    if (auto* list = dynamic_cast<CWndList*>(choices)) {
+        list->Clear();
+        const int base = kSalonListIcons[kind - 1];
+        for (int row = 0; row < page->choices; ++row) list->AppendItem(0, ListValue(), base + row);
+        const int chosen = kind == 2 ? own->hairStyle : kind == 3 ? own->hairColor : own->skinColor;
+        if (chosen < page->choices) list->SetSel(chosen, true, false);
+    }
+    if (kind == 2)
+        if (CWndBase* body = windows->FindChild(WndHandle(window), kSalonBodyControl))
+            body->SetIcon(own->sex == 0 ? kSalonBodyIconFirst : kSalonBodyIconOther, nullptr);
+}
+
 int CStageProc::GradeByLevel(int level) {
     if (level <= 0) return -1;
     if (level < kGradeBase) return 0;
@@ -469,6 +509,81 @@ int CStageProc::CollectionSubKind(int kind, int sub) {
     case 3: return 1;
     default: return -1;
     }
+}
+
+namespace {
+// A drag of a bag item: its kind and the highest slot word (a split count lies above it).
+constexpr uint32_t kCollectionBagDrag = 1, kCollectionSlotMask = 0xFFFF;
+constexpr uint32_t kItemLockedFlag = 0x4, kItemBoundFlag = 0x2;
+constexpr int kCollectionLockedText = 4310, kCollectionRefusedText = 2995, kCollectionNotTakenText = 2993,
+              kCollectionNotBetterText = 2994;
+constexpr int kDollCategory = 7;
+// The book's answers for a pending item that it does not take (the others take it).
+constexpr int kPendingRefused = 0, kPendingNotBetter = 3;
+}  // namespace
+
+void CStageProc::DropItemOnCollection(const DragRecord& record, unsigned targetWindow) {
+    CWndManagerEx* windows = wndManager_;
+    CWndBase* target = windows ? windows->GetWnd(WndHandle(targetWindow)) : nullptr;
+    if (!target || record.type != kCollectionBagDrag || record.value > kCollectionSlotMask) return;
+    target->SetIcon(0, nullptr);
+    const int slot = int(record.value);
+    const CItem* item = slot >= ItemSlot::kCarryFirst && slot <= ItemSlot::kBagLast ? ownItems.GetAt(slot) : nullptr;
+    if (!item) return;
+    const ItemDefine* define = item->define;
+    const char* name = GetItemDisplayName(item);
+    const bool locked = item->header.flags & kItemLockedFlag;
+    const std::string refusal = locked ? std::string(GetMsgString(kCollectionLockedText) ? GetMsgString(kCollectionLockedText) : "")
+                                       : MsgStringF(kCollectionRefusedText, name);
+    // The book takes an unlocked, unbound, untimed, unexpired item whose kind and collection
+    // value name one of its pages (the page is turned to it).
+    const int kind = item->ItemType();
+    const int value = define ? define->quality_color : 0;
+    const int category = GetCollectionCategory(kind), sub = CollectionSubKind(kind, value);
+    IProgressionRecords& records = progression();
+    const uint64_t serial = item->header.serial;
+    int third = 0, fourth = 0, points = 0;
+    bool shown = false;
+    if (!locked && !(item->header.flags & kItemBoundFlag) && item->header.timeLimit == 0 && define &&
+        define->bind_count < 1 && !IsItemExpired(item) && category >= 0 && sub >= 0 &&
+        GetStageUi().ChangeCollectionPage(kind, value)) {
+        if (category != kDollCategory) {
+            const int grade = GradeByLevel(define->level);
+            points = datas::CalcCltnPoint(define->level, item->GetTotalAttrSum(), category, sub);
+            records.CollectionSetPending(category, sub, grade, 0, points, serial);
+            const int answer = records.CollectionTestPending();
+            if (answer == kPendingRefused) {
+                AddSystemMessage(MsgStringF(kCollectionNotTakenText, name).c_str(), kSystemLineKind);
+                records.CollectionClearPending();
+                return;
+            }
+            if (answer == kPendingNotBetter) {
+                AddSystemMessage(GetMsgString(kCollectionNotBetterText), kSystemLineKind);
+                records.CollectionClearPending();
+                return;
+            }
+            third = grade;
+            fourth = records.CollectionPendingSlot();
+            shown = true;
+        } else if (const DollDefine* doll = datas::GetDollData(int(define->outlook)); doll && doll->cltntype > 0) {
+            const int grade = GradeByDollFlags(uint32_t(doll->flag));
+            points = datas::CalcCltnBasePoint(grade, sub);
+            third = doll->cltntype;
+            fourth = grade;
+            shown = true;
+        }
+    }
+    if (!shown) {
+        AddSystemMessage(refusal.c_str(), kSystemLineKind);
+        return;
+    }
+    records.CollectionSetPending(category, sub, third, fourth, points, serial);
+    target->SetIcon(int(define->icon), nullptr);
+    CLua& lua = GetLua();
+    const int book = lua.GetGlobalNumber("WND_CLTN");
+    if (CWndBase* send = book && windows->GetWnd(WndHandle(book)) ? windows->FindChild(WndHandle(book), lua.GetGlobalNumber("WNDID_CLTN_SEND")) : nullptr)
+        send->Enable(true);
+    GetStageUi().UpdateCollectionWnd();
 }
 
 void CStageProc::SendDeleteTreasureMap(uint32_t id) { SendFixedRequest(kDeleteTreasureMapLayout, {id}); }
@@ -613,6 +728,30 @@ void CStageProc::OpenStallLicencePrompt(int slot) {
     SetChildValue(wndManager_, wnd, kLicenceButton, slot);
 }
 
+namespace {
+// The confirmation of an item used on a party member: its window, text control and record mode,
+// the cursor mode of an item waiting for a character, and the texts by the item's use formula.
+constexpr int kPartnerConfirmWnd = 24200, kPartnerConfirmText = 24201, kPartnerConfirmMode = 13;
+constexpr int kPartnerCursorMode = 23;
+constexpr int kPartnerFormulaA = 2, kPartnerFormulaB = 7, kPartnerTextA = 929, kPartnerTextB = 930;
+}  // namespace
+
+void CStageProc::OpenPartnerItemConfirm(int memberIndex) {
+    if (memberIndex < 0 || memberIndex >= CGroupData::kSlots || cursorMode != kPartnerCursorMode) return;
+    const std::span<const StagePartyMember> members = party_.PartyMembers();
+    const StagePartyMember* member = size_t(memberIndex) < members.size() ? &members[size_t(memberIndex)] : nullptr;
+    const CItem* item = ownItems.GetAt(pendingItemSlot);
+    CWndManagerEx* windows = wndManager_;
+    if (!member || !member->present || !item || !windows) return;
+    CWndBase* wnd = windows->CreateWnd(kPartnerConfirmWnd, 0, 0, GetStageUi().StageWndNotify());
+    if (!wnd) return;
+    GetStageUi().AttachItemUseConfirm(wnd->handle, kPartnerConfirmMode, pendingItemSlot, member->characterId, false);
+    const int formula = item->define ? item->define->use_formula : 0;
+    const int text = formula == kPartnerFormulaA ? kPartnerTextA : formula == kPartnerFormulaB ? kPartnerTextB : 0;
+    SetChildText(windows, wnd, kPartnerConfirmText, text ? MsgStringF(text, member->name) : std::string());
+    cursorMode = 0;
+}
+
 // ---- the auto-play robot's item uses ----
 
 int CStageProc::WorldLink::GetPendingItem() { return proc_.pendingItemSlot; }
@@ -641,6 +780,8 @@ void CStageProc::WarnPetEquipDrop(const CWndBase* wnd) {
     if (wnd && wnd->definitionId >= kFirstPetEquipWnd && wnd->definitionId <= kLastPetEquipWnd)
         AddSystemMessage(GetMsgString(kPetEquipDropText), kSystemLineKind);
 }
+
+void CStageProc::ClearGuildNameOfPlayers(const char* guildName) { objects_.ClearGuildNameOfPlayers(guildName); }
 
 void CStageProc::DisableQuizAnswers() {
     for (int control : kQuizAnswerControls)

@@ -664,6 +664,21 @@ void ObjectsArea::NoEqCrown(bool show) {
     UpdateCrownIcon(show);
 }
 
+void ObjectsArea::ClearGuildNameOfPlayers(const char* guildName) {
+    if (!guildName || !*guildName || !context_.Sprites()) return;
+    const std::vector<uint32_t> players = companions_;
+    for (ObjectHandle h : players) {
+        CSprite* o = context_.Sprites()->GetObject(h);
+        auto* ch = dynamic_cast<CCharObject*>(o);
+        if (!ch || !IsPlayer(o) || o == context_.OwnCharacter() ||
+            std::strncmp(ch->guildName, guildName, sizeof ch->guildName - 1) != 0)
+            continue;
+        ch->guildName[0] = 0;
+        ch->guildValue = 0;
+        UpdateCrownInfo(o, ScriptOptionOn("ShowCharInfo"));
+    }
+}
+
 void ObjectsArea::RefreshObjectInfo() {
     if (!ScriptOptionOn("ShowCharInfo") || !context_.Sprites()) return;
     const std::vector<uint32_t> players = companions_;

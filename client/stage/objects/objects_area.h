@@ -103,6 +103,9 @@ public:
     void ShowAllInfo(bool show);
     void NoEqCrown(bool show);
     void RefreshObjectInfo();
+    // The other players in view of a guild (a non-empty name) lose its name and guild value, and
+    // their plates are refreshed (ShowCharInfo).
+    void ClearGuildNameOfPlayers(const char* guildName);
     // Whether crown plates show: neither "NoEqCrown" nor "NoEqCrownTemp" is on.
     static bool CrownsShown();
     // Whether the character carries no plates (flags 0x100100, or flag 0x40 of its second word)

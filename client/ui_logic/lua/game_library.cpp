@@ -8,6 +8,7 @@
 #include "engine/util/format_checked.h"  // before client_utils.h, whose print template uses it
 
 #include "client/data/strings/string_tables.h"
+#include "client/stage/character/salon_pages.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_bind.h"
@@ -78,6 +79,26 @@ LuaPushed GetDropData(lua_State* L, DragRecordRef record) {
     const DragRecord& r = *record.object;
     for (uint32_t word : {r.sourceHandle, r.type, r.set, r.sourceDefId, r.value}) lua_pushnumber(L, word);
     return {5};
+}
+
+// game.useitemonpartner(member): the confirmation of using the item waiting for a character on
+// party member 0 to 4.
+void UseItemOnPartner(LuaInt member) {
+    if (CurrentStageProc) CurrentStageProc->OpenPartnerItemConfirm(member.value);
+}
+
+// game.initsalonwnd(window, kind): the salon preview (made once) on the kind's preview control,
+// then the kind's page from the own character's looks.
+void InitSalonWnd(LuaNum window, LuaInt kind) {
+    const SalonPage* page = FindSalonPage(kind.value);
+    if (!CurrentStageProc || !page) return;
+    CurrentStageProc->social().BindSalonPreview(window.value, page->previewControl);
+    CurrentStageProc->InitSalonWndPage(window.value, kind.value);
+}
+
+// game.cltndrop(slot window, drag record): the dragged bag item offered to the collection book.
+void CollectionDrop(LuaNum window, DragRecordRef record) {
+    if (CurrentStageProc && record) CurrentStageProc->DropItemOnCollection(*record.object, window.value);
 }
 
 // One function for game.changeSCExchangeSubPage and game.sendExchangeConfirm.

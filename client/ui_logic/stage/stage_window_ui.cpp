@@ -89,6 +89,34 @@ void StageWindowUi::ReleaseStageWindows() {
     bagPage = 0;
     mallPage = 0;
     autoSortStartMs = 0;
+    itemUseConfirms_.clear();
+}
+
+bool StageWindowUi::ChangeCollectionPage(int kind, int value) {
+    const int category = GetCollectionCategory(kind), sub = CStageProc::CollectionSubKind(kind, value);
+    if (category < 0 || sub < 0) return false;
+    CLua& lua = GetLua();
+    lua.SetGlobalInt("CLTN_MainPage", category);
+    lua.SetGlobalInt("CLTN_SubPage", sub);
+    lua.CallFunction("CLTNChangeMainPage");
+    return true;
+}
+
+void StageWindowUi::AttachItemUseConfirm(unsigned window, int mode, int toolSlot, uint32_t target, bool special) {
+    CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
+    if (!windows || !windows->GetWnd(WndHandle(window))) return;
+    // Handles carry a generation, so a record left by a destroyed window never names a new one.
+    std::erase_if(itemUseConfirms_, [windows](const auto& entry) { return !windows->GetWnd(WndHandle(entry.first)); });
+    itemUseConfirms_[window] = {mode, toolSlot, target, special};
+}
+
+const StageWindowUi::ItemUseConfirmRecord* StageWindowUi::FindItemUseConfirm(unsigned window) {
+    CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
+    auto it = itemUseConfirms_.find(window);
+    if (it == itemUseConfirms_.end()) return nullptr;
+    if (windows && windows->GetWnd(WndHandle(window))) return &it->second;
+    itemUseConfirms_.erase(it);
+    return nullptr;
 }
 
 void StageWindowUi::StartDrag(CWndManagerEx::DragState& slot, const DragRecord& words) {

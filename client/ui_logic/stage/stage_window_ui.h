@@ -131,6 +131,23 @@ public:
     void StartAutoSort();
     uint32_t autoSortStartMs = 0;
 
+    // The collection book turned to the page of an item kind and its collection value (the
+    // category of the kind and the sub page of the value, both known): the Lua globals
+    // CLTN_MainPage and CLTN_SubPage, then Lua CLTNChangeMainPage.
+    bool ChangeCollectionPage(int kind, int value) override;
+
+    // The records of the item-use confirmation windows, by window handle: each lives as long as
+    // its window (a record whose window is gone is never answered and is dropped at the next
+    // attach; all go with the proc). The record of a window that lives, else null.
+    struct ItemUseConfirmRecord {
+        int mode = 0;
+        int toolSlot = -1;
+        uint32_t target = 0;  // a bag slot or a character id
+        bool special = false;
+    };
+    void AttachItemUseConfirm(unsigned window, int mode, int toolSlot, uint32_t target, bool special) override;
+    const ItemUseConfirmRecord* FindItemUseConfirm(unsigned window);
+
     // A drag from a slot: the record takes the five words and the window manager's drag slot
     // points at it.
     void StartDrag(CWndManagerEx::DragState& slot, const DragRecord& words);
@@ -155,6 +172,7 @@ private:
     CWndHandler wndHandler_;
     CTestWndHandler testWndHandler_;
     ChatOutput chat_;
+    std::map<unsigned, ItemUseConfirmRecord> itemUseConfirms_;
 };
 
 // The one window side of the program.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/stage/stage_cursor.h"
@@ -19,12 +20,16 @@
 #include "client/stage/net/item_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/drag_record.h"
+#include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
 #include "client/world/links/world_links.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/script/autoplay_shared.h"
 #include "engine/core/clock.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/stage_harness.h"
@@ -832,6 +837,12 @@ TEST_F(ItemUse, RobotUsesQueuedCapsulesAndThePendingItem) {
     link->ClearItemUseFlag();
     EXPECT_EQ(stage_test::SeamCallsOf("CapsuleEnd").size(), 1u);
 
+    // The making step of the robot asks whether a making run goes on.
+    EXPECT_EQ(autoplay::NativeAutoMake(3), 0);
+    proc().making = true;
+    EXPECT_EQ(autoplay::NativeAutoMake(3), 1);
+    proc().making = false;
+
     Fresh();
     EXPECT_EQ(link->GetPendingItem(), -1);
     Put(7105, 36);
@@ -878,4 +889,248 @@ TEST_F(ItemUseWindows, QuizWindowPetEquipmentWarningAndExpiry) {
     item.header.timeLimit = 0;
     EXPECT_FALSE(IsItemExpired(&item)) << "no time";
     EXPECT_FALSE(IsItemExpired(nullptr));
+}
+
+namespace bag_rules_test {
+
+// The salon window's pages 1 and 2, the collection book with its send button and a slot, and the
+// confirmation of an item used on a party member.
+const char* kItemPathWindows = R"(<root>
+<window id="12940" class="1" style="0x1" range="0,0,300,200"><child>12946</child><child>12949</child><child>12913</child><child>12914</child><child>12918</child></window>
+<window id="12946" class="2" style="1" range="0,0,60,16"/>
+<window id="12949" class="2" style="1" range="0,20,60,16"/>
+<window id="12913" class="2" style="1" range="0,40,60,16"/>
+<window id="12914" class="9" style="0x4000000" range="0,60,120,100" cols="1" rows="12"/>
+<window id="12918" class="2" style="1" range="0,180,60,16"/>
+<window id="16500" class="1" style="0x1" range="0,0,300,200"><child>16501</child><child>16502</child></window>
+<window id="16501" class="2" style="1" range="0,0,32,32"/>
+<window id="16502" class="2" style="1" range="40,0,60,16"/>
+<window id="24200" class="1" style="0x1" range="0,0,200,100"><child>24201</child></window>
+<window id="24201" class="2" style="1" range="0,0,180,40"/>
+</root>)";
+
+// The texts these paths write, each naming its argument.
+const char* kItemPathTexts = R"(<?xml version="1.0" encoding="utf-8"?>
+<root>
+<string id="929" text="Heal %s?"/>
+<string id="930" text="Raise %s?"/>
+<string id="2993" text="The book refuses %s"/>
+<string id="2994" text="A better one is in the book"/>
+<string id="2995" text="%s cannot be collected"/>
+<string id="4310" text="Locked items cannot be collected"/>
+</root>
+)";
+
+class ItemPathWindows : public ItemUse {
+protected:
+    void SetUp() override {
+        ItemUse::SetUp();
+        ASSERT_TRUE(InitWindowLua(&h_->wnd));
+        h_->wnd.SetXmlFileLoader([](const char*, std::string& out) {
+            out = kItemPathWindows;
+            return true;
+        });
+        ASSERT_TRUE(h_->wnd.LoadWindowResource("setting\\itempath.xml", false));
+        testing_support::WriteFile(dir_ / "msg.xml", kItemPathTexts);
+        FreeStringTables();
+        CreateStringArena();
+        ASSERT_TRUE(LoadStringFile((dir_ / "msg.xml").c_str(), 2));
+    }
+    void TearDown() override {
+        FreeStringTables();
+        DestroyWindowLua();
+        ItemUse::TearDown();
+    }
+    CWndBase* Child(CWndBase* parent, int defId) { return parent ? h_->wnd.FindChild(parent->handle, defId) : nullptr; }
+    std::string Lines() {
+        std::string out;
+        for (const stage_test::SeamCall& call : stage_test::SeamCallsOf("AddSystemMessage")) out += call.args[0] + "|";
+        return out;
+    }
+    std::string CallsOf(const char* name) {
+        std::string out;
+        for (const stage_test::SeamCall& call : stage_test::SeamCallsOf(name)) {
+            for (const std::string& a : call.args) out += a + " ";
+            out += "| ";
+        }
+        return out;
+    }
+};
+
+}  // namespace bag_rules_test
+
+// Page 1 shows the own height as its choice of three (height bytes 0, 1, 2 are choices 2, 3, 1;
+// another shows nothing); page 2 lists the twelve hair styles with the own one chosen (none when
+// the byte is past the list); each page's item keeper is disabled.
+TEST_F(ItemPathWindows, SalonPagesShowTheOwnLooks) {
+    CWndBase* salon = h_->wnd.CreateWnd(12940, 0, 0, nullptr);
+    ASSERT_NE(salon, nullptr);
+    struct Height {
+        uint8_t height;
+        const char* shown;
+    };
+    for (const Height c : {Height{0, "02/03"}, Height{1, "03/03"}, Height{2, "01/03"}, Height{3, ""}, Height{255, ""}}) {
+        Own()->heightIndex = c.height;
+        Child(salon, 12946)->Enable(true);
+        proc().InitSalonWndPage(salon->handle, 1);
+        EXPECT_STREQ(dynamic_cast<CWndStatic*>(Child(salon, 12949))->GetText(), c.shown) << int(c.height);
+        EXPECT_FALSE(Child(salon, 12946)->enabled);
+    }
+    auto* list = dynamic_cast<CWndList*>(Child(salon, 12914));
+    ASSERT_NE(list, nullptr);
+    struct Hair {
+        uint8_t style;
+        int chosen;
+    };
+    for (const Hair c : {Hair{0, 0}, Hair{11, 11}, Hair{5, 5}, Hair{12, -1}}) {
+        Own()->hairStyle = c.style;
+        proc().InitSalonWndPage(salon->handle, 2);
+        EXPECT_EQ(list->GetItemCount(), 12) << "refilled, not added to";
+        EXPECT_EQ(list->GetSelIndex(), c.chosen) << int(c.style);
+        EXPECT_FALSE(Child(salon, 12918)->enabled);
+    }
+    // No page for another kind, for a window that is gone, or without the own character.
+    Child(salon, 12946)->Enable(true);
+    proc().InitSalonWndPage(salon->handle, 5);
+    proc().InitSalonWndPage(salon->handle + 1, 1);
+    EXPECT_TRUE(Child(salon, 12946)->enabled);
+}
+
+// An item dropped on the collection book: only from the bag (20 to 169); a locked, bound, timed
+// item or one whose kind has no page is refused with its line (the name an argument, never the
+// format); one the book takes becomes its pending item with its grade, slot and points, the slot
+// shows it and the send button is enabled; the book's refusals clear the pending item again.
+TEST_F(ItemPathWindows, ItemsDroppedOnTheCollectionBook) {
+    ItemDefine& sword = Define(7501, 9, 0);  // category 0; level 10, value 0: grade 0, 1 point
+    sword.level = 10;
+    sword.name = "Ruby%n";
+    sword.icon = 77;
+    ItemDefine& doll = Define(7502, 46, 0);  // a doll of grade 1 (flags 0x2), value 2: 50 points
+    doll.outlook = 21;
+    doll.quality_color = 2;
+    doll.name = "Doll";
+    doll.icon = 78;
+    auto* dollRecord = static_cast<DollDefine*>(kDollTable.store->NewRecord());
+    dollRecord->flag = 0x2;
+    dollRecord->cltntype = 4;
+    kDollTable.store->Place(21, dollRecord);
+    Define(7503, 1, 0).name = "Stone";  // a kind without a category
+    CWndBase* book = h_->wnd.CreateWnd(16500, 0, 0, nullptr);
+    ASSERT_NE(book, nullptr);
+    GetLua().SetGlobalInt("WND_CLTN", int(book->handle));
+    GetLua().SetGlobalInt("WNDID_CLTN_SEND", 16502);
+    CWndBase* target = Child(book, 16501);
+    struct Case {
+        const char* what;
+        int id, slot;
+        uint32_t flags;
+        int32_t expiry;
+        uint32_t dragType;
+        std::function<void()> setup;
+        std::string lines, pending, cleared;
+        bool shown;
+    };
+    auto answers = [](int test, int slot) {
+        return [test, slot] {
+            stage_test::SeamAnswers()["ChangeCollectionPage"] = 1;
+            stage_test::SeamAnswers()["CollectionTestPending"] = test;
+            stage_test::SeamAnswers()["CollectionPendingSlot"] = slot;
+        };
+    };
+    const std::string serial = std::to_string(0x1000 + 30);
+    const Case cases[] = {
+        {"bag slot 170", 7501, 170, 0, 0, 1, answers(1, 0), "", "", "", false},
+        {"an equipment slot", 7501, 3, 0, 0, 1, answers(1, 0), "", "", "", false},
+        {"not a bag item's drag", 7501, 30, 0, 0, 2, answers(1, 0), "", "", "", false},
+        {"a locked item", 7501, 30, 0x4, 0, 1, answers(1, 0), "Locked items cannot be collected|", "", "", false},
+        {"a bound item", 7501, 30, 0x2, 0, 1, answers(1, 0), "Ruby%n cannot be collected|", "", "", false},
+        {"a timed item", 7501, 30, 0, 1700000000, 1, answers(1, 0), "Ruby%n cannot be collected|", "", "", false},
+        {"the book has no page for it", 7501, 30, 0, 0, 1, [] { stage_test::SeamAnswers()["ChangeCollectionPage"] = 0; },
+         "Ruby%n cannot be collected|", "", "", false},
+        {"a kind without a category", 7503, 30, 0, 0, 1, answers(1, 0), "Stone cannot be collected|", "", "", false},
+        {"a new entry", 7501, 30, 0, 0, 1, answers(1, 0), "",
+         "0 0 0 0 1 " + serial + " | 0 0 0 0 1 " + serial + " | ", "", true},
+        {"it replaces slot 3", 7501, 30, 0, 0, 1, answers(2, 3), "",
+         "0 0 0 0 1 " + serial + " | 0 0 0 3 1 " + serial + " | ", "", true},
+        {"not better", 7501, 30, 0, 0, 1, answers(3, -1), "A better one is in the book|",
+         "0 0 0 0 1 " + serial + " | ", "| ", false},
+        {"refused by the book", 7501, 30, 0, 0, 1, answers(0, -1), "The book refuses Ruby%n|",
+         "0 0 0 0 1 " + serial + " | ", "| ", false},
+        {"a doll: its key and grade", 7502, 30, 0, 0, 1, answers(1, 0), "", "7 2 4 1 50 " + serial + " | ", "", true},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        c.setup();
+        ASSERT_TRUE(proc().ownItems.SetFromRecord(ServerRecord()
+                                                      .Header(0x1000 + 30, c.id, uint16_t(c.slot), 1)
+                                                      .Put8(32, 1)
+                                                      .Put32(46, uint32_t(c.expiry))
+                                                      .Put32(57, c.flags)
+                                                      .bytes));
+        target->SetIcon(5, nullptr);
+        Child(book, 16502)->Enable(false);
+        DragRecord drag{0, c.dragType, 0, 0, uint32_t(c.slot)};
+        proc().DropItemOnCollection(drag, target->handle);
+        EXPECT_EQ(Lines(), c.lines) << c.what;
+        EXPECT_EQ(CallsOf("CollectionSetPending"), c.pending) << c.what;
+        EXPECT_EQ(CallsOf("CollectionClearPending"), c.cleared) << c.what;
+        EXPECT_EQ(target->mainIcon != nullptr, c.shown || c.dragType != 1)
+            << c.what << ": the slot shows the item, else it is cleared (a drag of another kind leaves it)";
+        EXPECT_EQ(Child(book, 16502)->enabled, c.shown) << c.what;
+        EXPECT_EQ(CallsOf("UpdateCollectionWnd"), c.shown ? "| " : "") << c.what;
+        EXPECT_EQ(Outcome().find("46:"), std::string::npos) << "nothing is sent";
+        proc().ownItems.DeleteSlot(c.slot);
+    }
+}
+
+// Using the item that waits for a character on party member 0 to 4 asks in window 24200: its
+// record keeps the item's slot and the member's character id, its text names the member by the
+// item's use formula (2: text 929, 7: text 930, another: no text) and the cursor is cleared.
+// Outside cursor mode 23, for an index past the party, an empty member slot or a gone item,
+// nothing.
+TEST_F(ItemPathWindows, ItemUsedOnAPartyMemberAsksFirst) {
+    Define(7601, 26, kUsable, 1).use_formula = 2;
+    Define(7602, 26, kUsable, 1).use_formula = 7;
+    Define(7603, 26, kUsable, 1);
+    StagePartyMember member;
+    member.present = true;
+    member.characterId = 424242;
+    std::snprintf(member.name, sizeof member.name, "%s", "Wren%s");
+    proc().Party().List().Clear();
+    proc().Party().List().AddMember(member);
+    struct Case {
+        const char* what;
+        int id, mode, index;
+        bool asks;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"formula 2", 7601, 23, 0, true, "Heal Wren%s?"},
+        {"formula 7", 7602, 23, 0, true, "Raise Wren%s?"},
+        {"another formula", 7603, 23, 0, true, ""},
+        {"not waiting for a character", 7601, 10, 0, false, ""},
+        {"an empty member slot", 7601, 23, 1, false, ""},
+        {"past the party", 7601, 23, 5, false, ""},
+        {"a negative index", 7601, 23, -1, false, ""},
+        {"the item is gone", 0, 23, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        if (CWndBase* old = h_->wnd.FindChild(0, 24200)) h_->wnd.DestroyWnd(old->handle);
+        if (c.id) Put(c.id, 31);
+        proc().SetTargetingItemSlot(31);
+        proc().cursorMode = c.mode;
+        proc().OpenPartnerItemConfirm(c.index);
+        CWndBase* box = h_->wnd.FindChild(0, 24200);
+        EXPECT_EQ(box != nullptr, c.asks) << c.what;
+        EXPECT_EQ(proc().cursorMode, c.asks ? 0 : c.mode) << c.what;
+        EXPECT_EQ(Outcome().find("46:"), std::string::npos) << c.what << ": nothing is sent before the answer";
+        if (!box) {
+            EXPECT_EQ(CallsOf("AttachItemUseConfirm"), "") << c.what;
+            continue;
+        }
+        EXPECT_STREQ(dynamic_cast<CWndStatic*>(Child(box, 24201))->GetText(), c.text) << c.what;
+        EXPECT_EQ(CallsOf("AttachItemUseConfirm"), std::to_string(box->handle) + " 13 31 424242 false | ") << c.what;
+    }
+    proc().Party().List().Clear();
 }

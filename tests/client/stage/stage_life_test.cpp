@@ -474,6 +474,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::FuseContains(0x100000002ull);
     CStageProc::OpenFurnitureRecycleWnd();
     CStageProc::StageWndNotify();
+    CStageProc::ChangeCollectionPage(24, 3);
+    CStageProc::AttachItemUseConfirm(70001, 13, 33, 4000000000u, true);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -607,6 +609,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"FuseContains", {"4294967298"}},
         {"OpenFurnitureRecycleWnd", {}},
         {"StageWndNotify", {}},
+        {"ChangeCollectionPage", {"24", "3"}},
+        {"AttachItemUseConfirm", {"70001", "13", "33", "4000000000", "true"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -765,6 +769,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->CapsuleWaiting();
         p->CapsuleTakeNext();
         p->CapsuleEnd();
+        p->CollectionSetPending(7, 2, 4, 1, 50, 0x100000002ull);
+        p->CollectionTestPending();
+        p->CollectionPendingSlot();
+        p->CollectionClearPending();
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -828,6 +836,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TimeLimitOffersCheckItems", {}}, {"StallSetupActive", {}}, {"StallListsItem", {"4294967298", "-5"}},
         {"CapsuleEnqueue", {"9"}}, {"CapsuleStart", {"66560"}}, {"CapsuleWaiting", {}},
         {"CapsuleTakeNext", {}}, {"CapsuleEnd", {}},
+        {"CollectionSetPending", {"7", "2", "4", "1", "50", "4294967298"}}, {"CollectionTestPending", {}},
+        {"CollectionPendingSlot", {}}, {"CollectionClearPending", {}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);

@@ -887,6 +887,40 @@ TEST_F(ObjectsInView, CrownPlatesFollowTheSwitches) {
     GetLua().SetGlobalBool("NoEqCrown", false);
 }
 
+// A dissolved guild: the other players of that guild in view lose its name and guild value and
+// their plates are shown again; a player of another guild, a guildless player's value and the own
+// character stay; an empty name clears nothing.
+TEST_F(ObjectsInView, ADissolvedGuildLeavesItsPlayersNames) {
+    GetLua().SetGlobalBool("ShowCharInfo", true);
+    Receive(std::move(PlayerAppear(30001, 10, 10, "Wren").u8(147, 3).text(152, "Oak Hall")));
+    Receive(std::move(PlayerAppear(30002, 11, 10, "Grim").u8(147, 4).text(152, "Oak Hall Two")));
+    Receive(std::move(PlayerAppear(30003, 12, 10, "Ash").u8(147, 5)));
+    Receive(std::move(PlayerAppear(30004, 13, 10, "Rue").u8(147, 2).text(152, std::string(32, 'g'))));
+    CCharObject* own = dynamic_cast<CCharObject*>(sprites.GetObject(sprites.mainPlayer));
+    ASSERT_NE(own, nullptr);
+    std::snprintf(own->guildName, sizeof own->guildName, "%s", "Oak Hall");
+    own->guildValue = 6;
+    auto state = [&] {
+        std::string out;
+        for (CCharObject* ch : {Char(30001), Char(30002), Char(30003), Char(30004), own})
+            out += std::string(ch->guildName).substr(0, 8) + "/" + std::to_string(ch->guildValue) + " ";
+        return out;
+    };
+    const std::string before = state();
+    stage_test::SeamCalls().clear();
+    proc().ClearGuildNameOfPlayers("");
+    proc().ClearGuildNameOfPlayers(nullptr);
+    EXPECT_EQ(state(), before) << "an empty name clears nothing, not the guildless players";
+    EXPECT_TRUE(SeamCallsOf("ShowPlayerPlate").empty());
+    proc().ClearGuildNameOfPlayers("Oak Hall");
+    EXPECT_EQ(state(), "/0 Oak Hall/4 /5 gggggggg/2 Oak Hall/6 ");
+    auto plates = SeamCallsOf("ShowPlayerPlate");
+    ASSERT_EQ(plates.size(), 1u);
+    EXPECT_EQ(plates[0].args[0], std::to_string(Find(30001)->handle));
+    proc().ClearGuildNameOfPlayers(std::string(32, 'g').c_str());
+    EXPECT_EQ(state(), "/0 Oak Hall/4 /5 /0 Oak Hall/6 ") << "a name of the whole 32 bytes";
+}
+
 // Message 8 of an NPC dressed as a player from the local server's encoder: NPC id 6269, the look
 // record with its five bytes, eight worn items, slots 13 and 14 and the crown.
 std::vector<uint8_t> DressedNpc(uint32_t id, const std::string& worn, uint32_t slot13, uint32_t slot14, int crown) {

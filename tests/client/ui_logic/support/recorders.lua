@@ -12,7 +12,7 @@ end
 
 for _, name in ipairs({
   "CreateMainWnd", "CreateTuitionWnd", "TuitionResetTips", "CreateSplitItemWnd", "CreateSystemWnd",
-  "CreateCheckExWnd", "UpdateAutoSortItemButton", "HideGatherWnd", "HideMakeWnd",
+  "CreateCheckExWnd", "UpdateAutoSortItemButton", "HideGatherWnd", "HideMakeWnd", "CLTNChangeMainPage",
 }) do
   _G[name] = recorder(name)
 end
