@@ -2,7 +2,8 @@
 -- CreateChatWnd with the window-event table, whose bindings send the edit's line), kept in the
 -- bottom left corner of the screen. A click on the edit gives it the keyboard (its caret blinks
 -- only then, so the town's picture stays still while nobody types); Enter sends the line and
--- gives the keyboard back. SYSTEM_CUR_SPEECH 0 sends a line without a prefix as speech.
+-- gives the keyboard back. SYSTEM_CUR_SPEECH 0 sends a line without a prefix as speech. The
+-- translate button beside a line asks for the line's translation.
 local CHAT_HEIGHT, CHAT_MARGIN = 180, 4
 
 function CreateChatWnd(handler)
@@ -18,4 +19,11 @@ function PlaceChatWnd()
   local h = SYSTEM_SCREEN_HEIGHT
   if type(h) ~= "number" or h <= 0 or not WND_CHAT or WND_CHAT == 0 then return end
   window.move(WND_CHAT, CHAT_MARGIN, math.max(0, h - CHAT_HEIGHT - CHAT_MARGIN))
+end
+
+-- A translate button of the chat lines (the view made it, handle h): the line beside it goes to
+-- the translation.
+function ChatTranslateClicked(h, id, p1, p2)
+  game.OnTranslate(1, WND_CHAT_CONTENT_0, h)
+  return 1
 end

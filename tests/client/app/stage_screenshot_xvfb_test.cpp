@@ -179,8 +179,9 @@ TEST_F(StillTownXvfb, TheOtherPlayersCostumeChangesHimAloneAndComesOffAgain) {
 // A line typed into the chat window (a click on its edit line, the keys, Enter) goes to the
 // server as a spoken line (request 14), comes back and shows in a bubble over the own character:
 // a shot then differs from the town in a box no larger than a bubble, over the character's head;
-// once the bubble's time is over the town is back.
-TEST_F(StillTownXvfb, ATypedLineShowsInABubbleOverTheOwnCharacterUntilItsTimeIsOver) {
+// once the bubble's time is over the town is back. In the chat the line has a translate button
+// beside it, whose click asks the local server for the line's translation.
+TEST_F(StillTownXvfb, ATypedLineShowsInABubbleOverTheOwnCharacterAndItsTranslationUnderIt) {
     if (!EnterStill()) return;
     ASSERT_NO_FATAL_FAILURE(ShootTown());
     const app_test::Rect chat = app_test::DemoChatWindow();
@@ -224,5 +225,57 @@ TEST_F(StillTownXvfb, ATypedLineShowsInABubbleOverTheOwnCharacterUntilItsTimeIsO
     const int gone = ShootUntil([](const Unlike& u) { return u.count == 0; }).count;
     EXPECT_EQ(gone, 0) << "the town without the bubble again";
     if (gone != 0) Keep(lastShot_, "stage-bubble-gone-screenshot.png");
+
+    // The chat view (nine rows) shows a translate button beside each line a player said, to the
+    // right of the view. The newest "hello" is the lowest row with a button (every shot adds a
+    // line below it and moves it a row up). A click on its button asks the local server for the
+    // line's translation (request 359 with the line's text), which the server answers.
+    const app_test::Rect view = app_test::DemoWindowRange("window_chat.xml", 9331);
+    ASSERT_GT(view.w, 0);
+    const int rows = 9, rowHeight = view.h / rows, viewY = chat.y + view.y;
+    const int buttonX = chat.x + view.x + view.w + 1, buttonW = chat.x + chat.w - buttonX;
+    std::vector<std::pair<app_test::Rect, app_test::Colour>> buttonRows;
+    for (int r = 0; r < rows; ++r)
+        buttonRows.push_back({{buttonX, viewY + r * rowHeight + 4, buttonW, rowHeight - 8}, {60, 130, 220, 20}});
+    std::vector<double> rowShares;
+    auto readRows = [&](const std::string& path) { return app_test::ReadTintShares(path, buttonRows, &rowShares); };
+    auto lowestButton = [&] {
+        for (int r = rows - 1; r >= 0; --r)
+            if (rowShares.size() == buttonRows.size() && rowShares[size_t(r)] > 0.2) return r;
+        return -1;
+    };
+    const int saidBefore = linesSaid();
+    Press({"@" + editAt});
+    Press({"h", "e", "l", "l", "o", "Return"});
+    Press({"~" + std::to_string(screenWidth_ / 2) + "," + std::to_string(screenHeight_ / 2)});
+    ASSERT_TRUE(ts::WaitUntil([&] { return linesSaid() > saidBefore; }, std::chrono::seconds(30))) << server_.Log();
+    auto translationsAsked = [&] {
+        int n = 0;
+        for (const Json::Value& e : server_.Events())
+            n += e["event"].asString() == "request" && e["id"].asInt() == 359 &&
+                 e["fields"]["text"].asString().find("hello") != std::string::npos;
+        return n;
+    };
+    // A button takes a click only once the pointer is over it (a pointer that came with the button
+    // down is no click): the pointer goes there first. The full chat view has moved a row up since
+    // the shot was taken (the shot's own line came in below), so the button is a row higher now.
+    // A loaded program may miss the click; the button is found and clicked again (a click while
+    // the request waits does nothing).
+    const std::string centre = std::to_string(screenWidth_ / 2) + "," + std::to_string(screenHeight_ / 2);
+    const bool asked = ts::WaitUntil(
+        [&] {
+            lastShot_ = Shoot(readRows);
+            const int r = lowestButton() - 1;
+            if (lastShot_.empty() || r < 0) return false;
+            const std::string at =
+                std::to_string(buttonX + 7) + "," + std::to_string(viewY + r * rowHeight + rowHeight / 2);
+            Press({"~" + at});
+            Press({"@" + at});
+            Press({"~" + centre});
+            return ts::WaitUntil([&] { return translationsAsked() > 0; }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90));
+    if (!lastShot_.empty()) Keep(lastShot_, "stage-chat-translate-button-screenshot.png");
+    EXPECT_TRUE(asked) << server_.Log();
     EXPECT_EQ(StopClient(), 0) << Err();
 }
