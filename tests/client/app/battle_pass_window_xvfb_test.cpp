@@ -68,11 +68,11 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAndTheServersSeasonAndAltLOpenThe
     Press({"-n", "-Alt_L"});
     ASSERT_TRUE(crownsClosed) << "Alt+N closes the crown page";
     // The window lies at (470, 90) on its dark background; its prize list at (546, 160) shows one
-    // column a level, each a blue plate 56 pixels wide: the first and the fifth column's plates,
-    // and the window's background below the tabs.
+    // column a level, each a blue plate 56 pixels wide: the first and the fifth column's plates
+    // below their prizes' pictures, and the window's background below the tabs.
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> groups = {
-        {{556, 230, 30, 60}, {36, 52, 96, 14}},
-        {{796, 230, 30, 60}, {36, 52, 96, 14}},
+        {{556, 300, 30, 20}, {36, 52, 96, 14}},
+        {{796, 300, 30, 20}, {36, 52, 96, 14}},
         {{476, 440, 50, 60}, {18, 22, 44, 14}},
     };
     std::vector<double> shares;
