@@ -9,19 +9,20 @@
 #include <strings.h>
 
 #include "client/app/net/device_fingerprint.h"
+#include "client/data/strings/string_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/stage/net/chat_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
-#include "client/ui/wnd/wnd_edit.h"
-#include "client/data/strings/string_tables.h"
-#include "engine/core/clock.h"
-#include "engine/util/client_utils.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_edit.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/route/route_map.h"
+#include "engine/core/clock.h"
+#include "engine/core/keys.h"
 #include "engine/script/script.h"
+#include "engine/util/client_utils.h"
 
 namespace {
 
@@ -72,6 +73,11 @@ void ReloadRouteMap(CStageProc& proc, const char* argument) {
     SystemLine("Corvan Walk Reload route map path.");
 }
 
+// The house password of the registration command: keys.ini's, never written to any log.
+void RegisterHousePassword(CStageProc& proc, const char*) {
+    proc.SendHousePassword(KeysGetString("HouseRegisterPassword", "97086").c_str());
+}
+
 constexpr SlashCommand kSlashCommands[] = {
     {"bcast", false, [](CStageProc&, const char* a) { Shout(0, a); }},
     {"gcast", false, [](CStageProc&, const char* a) { Shout(1, a); }},
@@ -88,9 +94,9 @@ constexpr SlashCommand kSlashCommands[] = {
     {"draw", false, nullptr},
     {"showquestitem", true, nullptr},
     {"robot", false, [](CStageProc&, const char*) {}},
-    {"jack1", true, nullptr},
-    {"jackleave", true, nullptr},
-    {"jackreg", true, nullptr},
+    {"jack1", true, [](CStageProc& p, const char*) { p.SendFurnishHouse(); }},
+    {"jackleave", true, [](CStageProc& p, const char*) { p.SendLeaveHouse(); }},
+    {"jackreg", true, RegisterHousePassword},
     {"jackauto", true, [](CStageProc&, const char*) { GetLua().CallFunction("CreateRobotWindow"); }},
     {"showwnd", true, ShowWnd},
     {"gvgwnd", true, [](CStageProc&, const char*) { GetLua().CallFunction("OnOpenGvGUI"); }},

@@ -165,6 +165,13 @@ public:
     void LeaveGame();
     // Out-id 313 with no payload (L = 2), only while the own character exists.
     void SendCloseHouse();
+    // The house deed's requests (the deed: the own item in slot 451 of type 57; without an item
+    // there text 2360 shows, with another item nothing is sent): furnishing the house, its
+    // password (keys.ini's HouseRegisterPassword for the slash command); leaving the house.
+    void SendFurnishHouse();
+    void SendHousePassword(const char* password);
+    void SendLeaveHouse();
+    const CItem* HouseDeed();
     // The pet equipment: the suit style kept in its module and sent (out-id 350, the style byte),
     // and the pet-inlay module's slot-setting request (out-id 348) when its values are in range.
     void SendPetSuitStyle(uint8_t style);

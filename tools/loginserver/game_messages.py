@@ -1479,6 +1479,11 @@ REQUESTS = {
     302: ('PickupTower', [(2, 'u32', 'tower_id')], ('fixed', 6)),
     306: ('UseItemLarge', [(2, 'u32', 'slot'), (6, 'u32', 'target'), (10, 'u64', 'serial')], ('fixed', 18)),
     307: ('SpecialChat', [], ('text', 2, 160)),
+    # The house deed's requests: furnish the house, its password (the hex MD5 of the hex MD5 of the
+    # password, 32 digits and a zero byte), leave the house.
+    310: ('FurnishHouse', [(2, 'u32', 'deed_item')], ('fixed', 6)),
+    311: ('HousePassword', [(2, 'u32', 'deed_item'), (6, 't33', 'digest')], ('fixed', 39)),
+    312: ('LeaveHouse', [], ('fixed', 2)),
     313: ('CloseHouse', [], ('fixed', 2)),
     318: ('Command318', [(2, 'u32', 'value')], ('fixed', 6)),
     323: ('Reconnect', [], ('fixed', 2)),

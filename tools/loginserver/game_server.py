@@ -5,6 +5,7 @@ logs every request with the breaches of its layout ("bad") and of the road ("vio
 The login half (loginserver.py) owns the listeners, the frame layer, the accounts and the log and
 hands each accepted game connection to a GameSession.
 """
+import hashlib
 import json
 import math
 import os
@@ -443,6 +444,12 @@ class GameSession:
             self.trade_request(oid, f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
+        elif oid == 311:
+            # The house password must be keys.ini's HouseRegisterPassword, as the client sends it.
+            password = getattr(self.server, 'keys', {}).get('HouseRegisterPassword', '')
+            self.log('house password', deed=f['deed_item'], accepted=f['digest'] == house_password_digest(password))
+        elif oid in (310, 312):
+            self.log('house', request=oid)
         elif oid == 17:
             if previous != 313:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
@@ -1417,6 +1424,15 @@ DEMO_QUEST = 1
 DEMO_QUEST_STEPS = 1
 CHATTER_LINES = ['Fine weather for a walk.', 'Has anyone seen my pup?', 'The festival starts at noon.']
 CROWD_FIRST_ID = 39001
+
+
+def house_password_digest(password):
+    """The house password as request 311 carries it: the hex MD5 of the hex MD5 of the password (an
+    empty text for an empty password)."""
+    if not password:
+        return ''
+    first = hashlib.md5(password.encode('latin-1')).hexdigest()
+    return hashlib.md5(first.encode('ascii')).hexdigest()
 
 
 def made_up_translation(text):

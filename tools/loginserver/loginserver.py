@@ -48,6 +48,7 @@ DEFAULT_KEYS = {
     'LoginPasswordKey': '4F1C9A27E85B03D6',
     'AdapterListKey': 'kV7#pQ2@xL9!mZ4$wR8%tN3^bH6&cJ1*',
     'MemberTokenKey': '9E2B6C41D07F835AA1C4E96F2B0D7358',
+    'HouseRegisterPassword': '97086',
 }
 
 
@@ -901,6 +902,7 @@ class Server:
         self.cipher_off_pending = opts.cipher_off
         self.listeners = {}
         self.world = game_server.World(opts.world)
+        self.keys = KEYS
         self.handover = {}      # character id -> the value message 4 handed over
         self.pending_far = {}   # character id -> the map of a move to the other game server
         self.commands_at = 0    # how far the --commands file has been read

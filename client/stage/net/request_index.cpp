@@ -72,6 +72,10 @@ constexpr RequestField kInviterIdFields[] = {{2, 4, "character id of the invitin
 constexpr RequestField kTradeDropFields[] = {{2, 4, "trade slot 0 to 7"}, {6, 8, "item serial"}};
 constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
+// The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
+// hex MD5, 32 digits and a zero byte).
+constexpr RequestField kHouseDeedFields[] = {{2, 4, "deed item id"}};
+constexpr RequestField kHousePasswordFields[] = {{2, 4, "deed item id"}, {6, 33, "password digest[32]"}};
 // The second password: digit counts and digits (one u32 each, room for 33), and the digest of
 // the account password when a second password is first set.
 constexpr RequestField kSafeVerifyDigitFields[] = {{2, 4, "digit count"}, {6, 132, "digits (u32 each)"}};
@@ -163,6 +167,9 @@ const RequestLayout kCommand57Layout = {57, 10, kThreeValueFields};
 const RequestLayout kCommand316Layout = {316, 6, kItemValueFields};
 const RequestLayout kUseItem2ItemConfirmLayout = {358, 6, kItemValueFields};
 const RequestLayout kDeleteTreasureMapLayout = {298, 6, kTreasureMapFields};
+const RequestLayout kFurnishHouseLayout = {310, 6, kHouseDeedFields};
+const RequestLayout kHousePasswordLayout = {311, 39, kHousePasswordFields};
+const RequestLayout kLeaveHouseLayout = {312, 2, {}};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -270,9 +277,9 @@ const RequestIndexRow kRequestIndex[] = {
     {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", true, &kUseItemLargeLayout},
     {307, "line of speech mode 6", 0, "CStageProc::SendSpecialChat", "chat", true, nullptr},
     {308, "word prize exchange", 0, "CStageProc::SendWordBuyConfirm", "shops and stalls", false, nullptr},
-    {310, "furnish the own house", 0, "CStageProc::SendFurnishHouse", "house", false, nullptr},
-    {311, "house password", 0, "CStageProc::SendHousePassword", "house", false, nullptr},
-    {312, "leave the house", 0, "CStageProc::SendLeaveHouse", "house", false, nullptr},
+    {310, "furnish the own house", 6, "CStageProc::SendFurnishHouse", "house", true, &kFurnishHouseLayout},
+    {311, "house password", 39, "CStageProc::SendHousePassword", "house", true, &kHousePasswordLayout},
+    {312, "leave the house", 2, "CStageProc::SendLeaveHouse", "house", true, &kLeaveHouseLayout},
     {313, "close the house", 2, "CStageProc::SendCloseHouse", "house", true, &kCloseHouseLayout},
     {314, "try to enter a house", 0, "game.tryentryhouse, game.trypwenterhouse", "house windows", false, nullptr},
     {315, "save the furniture", 0, "CStageProc::SendSaveFurniture", "house", false, nullptr},

@@ -37,6 +37,9 @@ std::span<const RequestIndexRow> RequestIndex();
 
 extern const RequestLayout kLeaveGameLayout;    // out-id 17, no payload
 extern const RequestLayout kCloseHouseLayout;   // out-id 313, no payload
+extern const RequestLayout kFurnishHouseLayout;  // out-id 310 {deed item id}
+extern const RequestLayout kHousePasswordLayout; // out-id 311 {deed item id, password digest[33]}
+extern const RequestLayout kLeaveHouseLayout;    // out-id 312, no payload
 extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
 extern const RequestLayout kQuickKeyLayout;     // out-id 68 {page, index, kind, value, value}

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/stage/chat_input.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/core/keys.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/data/table_fixture.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
 
@@ -187,4 +190,70 @@ TEST(ChatInput, DecimalReader) {
     };
     for (const Case& c : cases) EXPECT_EQ(ReadChatNumber(c.text), c.value) << "\"" << c.text << "\"";
     EXPECT_EQ(ReadChatNumber(nullptr), 0);
+}
+
+// The house slash commands (with bit 31): the deed requests take the item in bag slot 451 when it
+// is a house deed (type 57); "jackreg" registers keys.ini's HouseRegisterPassword (97086 when the
+// file does not set it) as the hex MD5 of its hex MD5, computed here by Python's hashlib.
+TEST(ChatInput, HouseCommandsSendTheDeedRequestsWithThePasswordOfKeysIni) {
+    World w;
+    ASSERT_NE(w.Own(), nullptr);
+    TableFixture<ItemDefine> items(kItemTable);
+    items.Add(7001).type = 57;
+    items.Add(7002).type = 3;
+    w.Own()->stateWord1 |= 0x80000000u;
+    CItems& bag = w.h.stage().ownItems;
+    bag.Reset(743);
+    auto digest = [](const std::string& password) {
+        std::string out;
+        EXPECT_EQ(testing_support::RunTool({"python3", "-c",
+                                            "import hashlib, sys; p = sys.argv[1].encode('latin-1'); "
+                                            "sys.stdout.write(hashlib.md5(hashlib.md5(p).hexdigest().encode()).hexdigest())",
+                                            password},
+                                           &out),
+                  0);
+        return out;
+    };
+    auto frames = [&](const std::string& line) {
+        stage_test::RequestCapture capture;
+        stage_test::SeamCalls().clear();
+        EXPECT_TRUE(w.h.stage().ParseChatInput(line.c_str())) << line;
+        std::string out;
+        for (const auto& f : capture.frames()) out += (out.empty() ? "" : " ") + std::string(f.begin() + 2, f.end());
+        for (const stage_test::SeamCall& c : stage_test::SeamCalls())
+            out += (out.empty() ? "" : " ") + c.name + (c.args.empty() ? "" : "(" + c.args[1] + ")");
+        return out;
+    };
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const std::string deed = le32(7001);
+    // No item in slot 451: text 2360 as a system line, nothing sent; another item: nothing at all.
+    EXPECT_EQ(frames("/jackreg"), "AddSystemMessage(7)");
+    EXPECT_EQ(frames("/jack1"), "AddSystemMessage(7)");
+    ASSERT_TRUE(bag.SetItemId(451, 7002));
+    EXPECT_EQ(frames("/jackreg"), "");
+    EXPECT_EQ(frames("/jack1"), "");
+    EXPECT_EQ(frames("/jackleave"), std::string("\x38\x01", 2));
+    ASSERT_TRUE(bag.SetItemId(451, 7001));
+    EXPECT_EQ(frames("/jack1"), std::string("\x36\x01", 2) + deed);
+    std::vector<std::vector<uint8_t>> sent;
+    {
+        stage_test::RequestCapture capture;
+        KeysLoadFile("");
+        EXPECT_TRUE(w.h.stage().ParseChatInput("/jackreg"));
+        testing_support::WriteFile(w.dir_ / "keys.ini", "[KEYS]\nHouseRegisterPassword = Tea&Biscuits 2\n");
+        ASSERT_TRUE(KeysLoadFile(w.dir_ / "keys.ini"));
+        EXPECT_TRUE(w.h.stage().ParseChatInput("/jackreg"));
+        KeysReset();
+        sent = capture.frames();
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(std::string(sent[0].begin() + 2, sent[0].end()), std::string("\x37\x01", 2) + deed + digest("97086") + '\0');
+    EXPECT_EQ(std::string(sent[1].begin() + 2, sent[1].end()),
+              std::string("\x37\x01", 2) + deed + digest("Tea&Biscuits 2") + '\0');
+    // The local server reads them as its house requests, without a breach of their layout.
+    const std::string decoded = stage_test::DecodeRequestFrames(sent);
+    const std::string clean = "\"name\": \"HousePassword\", \"violations\": []";
+    const size_t first = decoded.find(clean);
+    EXPECT_NE(first, std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(clean, first + 1), std::string::npos) << decoded;
 }

@@ -2,6 +2,7 @@
 hand-over, entering, walking, chat, map changes on the same and on the second game server,
 leaving) with a clean log, the first-frame forms, the entering options, and every rule of the
 road producing its violation."""
+import hashlib
 import json
 import os
 import shutil
@@ -335,6 +336,20 @@ class Options(unittest.TestCase):
             self.assertEqual([(t['id'], t['value']) for t in data['weekly_random'] if t['id']], [(8, 1)])
             self.assertEqual((daily['period'], daily['fixed'][0]), (1, {'id': 1, 'value': 4}))
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'battlepass']), 2)
+
+    def test_house_password_is_checked_against_the_keys_file(self):
+        # Request 311 carries the hex MD5 of the hex MD5 of the password; the server compares it
+        # with keys.ini's HouseRegisterPassword (97086 by default).
+        def digest(p):
+            return hashlib.md5(hashlib.md5(p.encode()).hexdigest().encode()).hexdigest().encode()
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.until(26)
+        for password in ('97086', 'wrong'):
+            g.send(gc.req(311, struct.pack('<I', 7001) + digest(password) + b'\0'))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'house password' and not e.get('accepted')))
+        self.assertEqual([(e['deed'], e['accepted']) for e in s.events() if e.get('event') == 'house password'],
+                         [(7001, True), (7001, False)])
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
     def test_npc_lines_switch_and_command(self):
         # The map's NPCs speak in turn, whether the switch's timer or the chat command asks: each
