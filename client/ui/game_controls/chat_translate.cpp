@@ -10,6 +10,7 @@
 #include "engine/charset/charset.h"
 #include "engine/core/clock.h"
 #include "engine/util/saturate.h"
+#include "engine/util/text_convert.h"
 #include "gfx/font/font_slots.h"
 #include "gfx/font/text_draw.h"
 
@@ -35,7 +36,7 @@ struct TranslationLines {
     int64_t column = 0;
 
     explicit TranslationLines(const std::string& colour)
-        : first(std::string(CWndChatStaticTranslate::kTranslationMarker) + colour), further("  " + colour) {
+        : first(CWndChatStaticTranslate::TranslationMarkerText() + colour), further("  " + colour) {
         Start();
     }
     void Start() {
@@ -339,4 +340,10 @@ void CWndChatStaticTranslate::Draw() {
     }
     for (size_t i = row; i < buttons.size(); ++i)
         if (CWndBase* b = button(i); b && b->visible) b->Show(false);
+}
+
+std::string CWndChatStaticTranslate::TranslationMarkerText() {
+    std::string text;
+    if (Utf8ToAnsiString(text, kTranslationMarker) && !text.empty() && text != "?") return text;
+    return kTranslationMarker;
 }

@@ -34,8 +34,11 @@ std::vector<std::string> WrapTranslation(const char* translated, const char* sou
 class CWndChatStaticTranslate : public CWndMultiStatic {
 public:
     static constexpr int kButtonDefinition = 25231;
-    // The marker that opens a translation's first line.
+    // The marker that opens a translation's first line (U+221F), as UTF-8.
     static constexpr const char* kTranslationMarker = "\xE2\x88\x9F";
+    // The marker in the client's character set (Big5 A1 E8, GBK A8 4E, Shift-JIS 87 98), which
+    // the chat lines are written in; its UTF-8 bytes where the set has no such character.
+    static std::string TranslationMarkerText();
 
     void Draw() override;
     WndHandle HitTest(int x, int y, int wheel, uint32_t mouseCode) override;

@@ -17,12 +17,23 @@
 #include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "tests/client/stage/support/feature_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using stage_test::EncodeServerMessage;
 
-const std::string kTranslationMarkerText = "\xE2\x88\x9F";
+// The marker that opens a translation (U+221F) in the chat's character set, Big5 in these
+// tests, as Python's codec writes it.
+const std::string& TranslationMarkerText() {
+    static const std::string text = [] {
+        std::string out;
+        testing_support::RunTool({"python3", "-c", "import sys; sys.stdout.buffer.write('\\u221f'.encode('cp950'))"},
+                                 &out);
+        return out;
+    }();
+    return text;
+}
 
 // A chat view (kind 0x304, six rows) with its translate buttons, the guild window's notice
 // panel, the social window's text panel, the text panel window and the edit panel window.
@@ -122,7 +133,7 @@ TEST_F(TranslateControllerTest, ChatEntryIsSentAnsweredAndInsertedUnderItself) {
         Line(0, 11, false, "there"),
         Line(1, 13, false, "a system line"),
         Line(1, 12, true, "Bob>already done"),
-        Line(3, 90, false, kTranslationMarkerText + "fait"),
+        Line(3, 90, false, TranslationMarkerText() + "fait"),
         Line(4, 90, false, "  encore"),
     });
     ASSERT_NE(view, nullptr);
@@ -137,8 +148,8 @@ TEST_F(TranslateControllerTest, ChatEntryIsSentAnsweredAndInsertedUnderItself) {
 
     Answer(sent[0].task, "T:/c#00ff00ereht olleh");
     EXPECT_EQ(Texts(*view), (std::vector<std::string>{"1 /c$5>>>(Aster):hello ", "0 there",
-                                                      "3 " + kTranslationMarkerText + "/c$5T:ereht olleh", "1 a system line",
-                                                      "1 Bob>already done", "3 " + kTranslationMarkerText + "fait", "4   encore"}));
+                                                      "3 " + TranslationMarkerText() + "/c$5T:ereht olleh", "1 a system line",
+                                                      "1 Bob>already done", "3 " + TranslationMarkerText() + "fait", "4   encore"}));
     EXPECT_TRUE(ButtonEnabled(view->buttons[0]));
     EXPECT_EQ(view->chatLines[0].pending, 0);
     EXPECT_EQ(controller().cache().Get("hello there"), "T:ereht olleh");
@@ -188,7 +199,7 @@ TEST_F(TranslateControllerTest, ClickedButtonTranslatesTheEntryBesideIt) {
     f_.ui().Frame();
     EXPECT_TRUE(button->enabled);
     ASSERT_EQ(view->chatLines.size(), 3u);
-    EXPECT_EQ(view->chatLines[1].text, kTranslationMarkerText + "T:?pup ym nees enoyna saH :nerW");
+    EXPECT_EQ(view->chatLines[1].text, TranslationMarkerText() + "T:?pup ym nees enoyna saH :nerW");
     EXPECT_EQ(view->chatLines[2].text, "[System] The festival starts.");
 }
 
@@ -213,7 +224,7 @@ TEST_F(TranslateControllerTest, CachedChatEntryIsAnsweredAtOnceWithoutARequest) 
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Press(view, 0));
     EXPECT_TRUE(f_.Requests().empty());
-    EXPECT_EQ(Texts(*view), (std::vector<std::string>{"1 Wren>good /c$3morning", "3 " + kTranslationMarkerText + "/c$3buenos dias", "1 x"}));
+    EXPECT_EQ(Texts(*view), (std::vector<std::string>{"1 Wren>good /c$3morning", "3 " + TranslationMarkerText() + "/c$3buenos dias", "1 x"}));
     EXPECT_TRUE(ButtonEnabled(view->buttons[0]));
     // The common entry answers a cached text before it returns.
     std::vector<std::string> calls;

@@ -19,7 +19,13 @@
 
 namespace {
 
-const std::string kMarker = "\xE2\x88\x9F";
+// The marker that opens a translation (U+221F) in a character set, as Python's codec writes it.
+std::string TranslationMarkerIn(const char* codec) {
+    std::string out;
+    testing_support::RunTool(
+        {"python3", "-c", std::string("import sys; sys.stdout.buffer.write('\\u221f'.encode('") + codec + "'))"}, &out);
+    return out;
+}
 
 const char kTranslateWindows[] = R"(<root>
   <window id="50" class="0x304" style="1" range="0,0,200,96" fcolor="1" lines="8" words="40" HANDLERS>
@@ -66,6 +72,10 @@ TEST(ChatLineIds, TickInTheHighHalfCounterInTheLow) {
 }
 
 TEST(TranslationWrap, MarkerColourPrefixesNewlinesAndWidths) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    // The chat's character set is Big5: the marker is written in it (two bytes).
+    const std::string kMarker = TranslationMarkerIn("cp950");
+    ASSERT_EQ(kMarker.size(), 2u);
     // One line under a source with a nine-character colour code.
     EXPECT_EQ(WrapTranslation("Hello there", "abc/c#FF8000 text /c$1", 40),
               std::vector<std::string>{kMarker + "/c#FF8000Hello there"});
@@ -85,7 +95,7 @@ TEST(TranslationWrap, MarkerColourPrefixesNewlinesAndWidths) {
     EXPECT_EQ(WrapTranslation("/c#00FF00ab", "", 5), std::vector<std::string>{kMarker + "/c#00FF00ab"});
     const std::vector<std::string> cut = WrapTranslation("abcdefghij", "", 8);
     ASSERT_GE(cut.size(), 2u);
-    EXPECT_EQ(cut[0], kMarker + "abcde");
+    EXPECT_EQ(cut[0], kMarker + "abcdef");
     // A prefix as wide as the line still makes progress.
     const std::vector<std::string> narrow = WrapTranslation("abc", "/c#FFFFFF", 4);
     EXPECT_EQ(narrow.back().substr(narrow.back().size() - 1), "c");
@@ -111,10 +121,10 @@ TEST(TranslationWrap, DoubleByteCharactersNeverSplitAndCountTwo) {
                   0);
         ASSERT_EQ(bytes.size(), 18u * 2 + 9 + 4);
         const std::vector<std::string> lines = WrapTranslation(bytes.c_str(), "", 11);
-        // Prefixes of 3 and 2 bytes: 4 characters on the first line (3 + 8 = 11), then 4.
+        // Prefixes of 2 bytes (the marker in these sets, and two spaces): 4 characters a line.
         std::string joined;
         for (size_t i = 0; i < lines.size(); ++i) {
-            const std::string prefix = i == 0 ? kMarker : "  ";
+            const std::string prefix = i == 0 ? TranslationMarkerIn(e.codec) : "  ";
             ASSERT_EQ(lines[i].compare(0, prefix.size(), prefix), 0);
             std::string body = lines[i].substr(prefix.size());
             joined += body;
@@ -127,7 +137,7 @@ TEST(TranslationWrap, DoubleByteCharactersNeverSplitAndCountTwo) {
             for (size_t k = 0; k < body.size(); k += 2) EXPECT_GE(static_cast<unsigned char>(body[k]), 0x81u);
         }
         EXPECT_EQ(joined, bytes) << "nothing lost or split";
-        EXPECT_EQ(lines[0].size(), 3u + 8u);
+        EXPECT_EQ(lines[0].size(), 2u + 8u);
         EXPECT_EQ(lines[1].size(), 2u + 8u);
     }
 }
@@ -166,6 +176,9 @@ TEST_F(ChatTranslateTest, FullHistoryDropsTheOldestWholeParagraphForAContinuatio
 }
 
 TEST_F(ChatTranslateTest, InsertTranslationUnderTheParagraphAndAtStalePositions) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    const std::string kMarker = TranslationMarkerIn("cp950");
+    ASSERT_EQ(kMarker.size(), 2u);
     CWndChatStaticTranslate* s = Make();
     ASSERT_NE(s, nullptr);
     s->lineCapacity = 20;
