@@ -61,13 +61,13 @@ TEST_F(SlimeFightXvfb, AClickOnTheSlimeAttacksIt) {
     // The town stands still but for the fight: the other player neither walks nor leaves.
     if (!Enter({"--self-move", "--walk-interval", "3600", "--rejoin-interval", "3600"})) return;
     // The pointer rests on the slime's body (a screenshot shows the program has seen it there),
-    // then the button goes down until a screenshot shows it was seen, and up.
+    // then the button goes down until the program writes that the own character sets out toward
+    // it, and up at once: a button held on (as long as a screenshot takes on a loaded machine)
+    // walks the character after the pointer instead, which ends the attack.
     const std::string at = std::to_string(kSlimeX) + "," + std::to_string(kSlimeFootY - 12);
     Press({"~" + at});
     Shoot();
-    Press({"+@" + at});
-    Shoot();
-    Press({"-@"});
+    Press({"+@" + at, "?" + client_.errPath + "|stage walk to ", "-@"});
     ASSERT_TRUE(ts::WaitUntil([&] { return StruckTheSlime(server_); })) << server_.Log() << Err();
     // The strike's damage on the slime, then (0.4 s later) the slime's counter-strike's on the own
     // character: nothing else sends damage in this town.

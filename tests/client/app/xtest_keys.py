@@ -9,7 +9,10 @@ keeps it down, "-name" releases it, a bare name does both; "@X,Y" moves the poin
 the window and clicks the left button (held for a tenth of a second, longer than a tick); "+@X,Y" moves
 the pointer there and keeps the left button down, "-@" lets it go (a test that must be sure that a
 loaded program has seen the button down waits for that in between); "~X,Y" only moves
-the pointer there (a program that highlights what the pointer is over sees it before a click). Waits until the server has handled
+the pointer there (a program that highlights what the pointer is over sees it before a click);
+"?PATH|TEXT" waits (up to a minute) until the file PATH holds TEXT past the length it had when
+this script started, then goes on at once (a held button let go as soon as the program has
+written that it saw it, before a held button counts as held long). Waits until the server has handled
 them. A program that reads the keyboard's state once a tick sees a key held across ticks only.
 The server's key autorepeat is switched off (meant for a test's own server): Xvfb's autorepeat
 arrives as release and press pairs, which would make a held key many presses. Exit status 0, or 1 with a reason on stderr. Only libX11 and libXtst,
@@ -88,6 +91,29 @@ def find_window(x11, display, title):
     return found
 
 
+def file_length(path):
+    try:
+        with open(path, "rb") as f:
+            return len(f.read())
+    except OSError:
+        return 0
+
+
+def wait_for_text(path, start, text, deadline):
+    """Whether `text` shows in the file at `path` past byte `start` before `deadline`."""
+    while True:
+        try:
+            with open(path, "rb") as f:
+                f.seek(start)
+                if text in f.read():
+                    return True
+        except OSError:
+            pass
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.005)
+
+
 def main(argv):
     if len(argv) < 4:
         print(__doc__, file=sys.stderr)
@@ -114,7 +140,18 @@ def main(argv):
     if focus.value != window:
         x11.XSetInputFocus(display, window, REVERT_TO_PARENT, 0)
     x11.XSync(display, 0)
+    start_lengths = {}
     for key in argv[3:]:
+        if key.startswith("?"):
+            path, text = key[1:].split("|", 1)
+            start_lengths.setdefault(path, file_length(path))
+    for key in argv[3:]:
+        if key.startswith("?"):
+            path, text = key[1:].split("|", 1)
+            if not wait_for_text(path, start_lengths[path], text.encode(), deadline=time.monotonic() + 60):
+                print("no " + repr(text) + " in " + path, file=sys.stderr)
+                return 1
+            continue
         if key.startswith("~"):
             x, y = (int(v) for v in key[1:].split(","))
             x11.XWarpPointer(display, 0, window, 0, 0, 0, 0, x, y)
