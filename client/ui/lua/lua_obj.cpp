@@ -262,7 +262,12 @@ void RunDeferredLuaActions() {
 
 // ---- CLua ----
 
-void CLua::PushFunction(const char* name) { LuaRawGetGlobal(state_, name); }
+void CLua::PushFunction(const char* name) {
+    LuaRawGetGlobal(state_, name);
+    // Pushing runs inside the protected call, so a missing global can raise the error that names
+    // it, in Lua's own words for that call from a script.
+    if (lua_isnil(state_, -1)) luaL_error(state_, "attempt to call global '%s' (a nil value)", name);
+}
 
 void CLua::ReportAndPop() {
     TraceRecord("LuaCall:error");

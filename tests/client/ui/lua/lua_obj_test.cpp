@@ -205,7 +205,7 @@ TEST_F(WindowLuaTest, FailedCallsAreReportedOnlyWithTheDebugSettingAndGiveZero) 
     EXPECT_EQ(lua().CallIntResult("Missing"), 0);
     lua().CallFunction("Fail");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "error calling function (attempt to call a nil value)\n"
+              "error calling function (attempt to call global 'Missing' (a nil value))\n"
               "error calling function (boom %s %n)\n");
     EXPECT_EQ(lua_gettop(lua().state()), 0);
 }
@@ -227,7 +227,8 @@ TEST_F(WindowLuaTest, ReportFlagFollowsTheHostsDebugSetting) {
     EXPECT_TRUE(lua().reportErrors);
     testing::internal::CaptureStderr();
     lua().CallFunction("Missing");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error calling function (attempt to call a nil value)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error calling function (attempt to call global 'Missing' (a nil value))\n");
     SetUiHost(nullptr);
     ASSERT_TRUE(InitWindowLua(nullptr));
     EXPECT_FALSE(lua().reportErrors) << "nothing registered: off";
