@@ -5,6 +5,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/game_controls/item_button.h"
 #include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_object.h"
@@ -13,20 +14,10 @@
 namespace {
 
 constexpr int kSlotMagic = 1, kSlotItemById = 2, kSlotItemBySerial = 4;
-// The colour level of a greyed icon (as the button draws its greyed lock state) and the 16.16
-// scale of an item's icon in a slot.
-constexpr int32_t kGreyLevel = 8;
-constexpr int32_t kSlotItemScale = 54613;
 constexpr uint32_t kHighlightAttrib = 0x10;
 
 void ClearText(CWndBase& wnd) {
     if (auto* text = dynamic_cast<CWndStatic*>(&wnd)) text->SetText("");
-}
-
-void Grey(CWndBase& wnd, bool grey) {
-    if (!wnd.mainIcon || !grey) return;
-    wnd.mainIcon->attrib = (wnd.mainIcon->attrib & ~kIconAttribDouble) | kIconAttribLevel;
-    wnd.mainIcon->level = kGreyLevel;
 }
 
 // The item slots the own character's bag searches: the carried items, the bag pages and the
@@ -62,7 +53,7 @@ bool CStageProc::SetSlotIcon(WndHandle control, int kind, int id, uint32_t seria
         const MagicDefine* magic = datas::GetMagicData(id);
         wnd->SetIcon(magic ? int(magic->icon) : 0, nullptr);
         if (magic) {
-            Grey(*wnd, !own->CanUseMagic(id, 0, 0));
+            GreySlotIcon(*wnd, !own->CanUseMagic(id, 0, 0));
             BindMagicTooltip(wnd->definitionId);
         }
         result = true;
@@ -74,7 +65,7 @@ bool CStageProc::SetSlotIcon(WndHandle control, int kind, int id, uint32_t seria
         const ItemDefine* item = datas::GetItemData(id);
         if (item) {
             wnd->SetIcon(int(item->icon), item);
-            Grey(*wnd, count == 0 || !own->CanUseItemMagic(id, own->handle));
+            GreySlotIcon(*wnd, count == 0 || !own->CanUseItemMagic(id, own->handle));
             BindItemTooltip(wnd->definitionId);
         }
         result = true;
@@ -95,7 +86,7 @@ bool CStageProc::SetSlotIcon(WndHandle control, int kind, int id, uint32_t seria
         if (pendingItemSlot >= 0 && item->header.slot == pendingItemSlot) {
             if (wnd->mainIcon) wnd->mainIcon->attrib |= kHighlightAttrib;
         } else {
-            Grey(*wnd, item->header.count < 1 || !own->CanUseItemMagic(item->header.itemId, own->handle));
+            GreySlotIcon(*wnd, item->header.count < 1 || !own->CanUseItemMagic(item->header.itemId, own->handle));
         }
         BindItemTooltip(wnd->definitionId);
         break;

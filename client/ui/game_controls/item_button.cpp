@@ -19,6 +19,20 @@ void CWndItemButton::SetIconItemRule(int iconId, const void* item) {
         SetItemIcon(static_cast<const ItemDefine*>(item)->quality_color);
 }
 
+void GreySlotIcon(CWndBase& wnd, bool grey) {
+    constexpr int32_t kGreyLevel = 8;
+    if (!wnd.mainIcon || !grey) return;
+    wnd.mainIcon->attrib = (wnd.mainIcon->attrib & ~kIconAttribDouble) | kIconAttribLevel;
+    wnd.mainIcon->level = kGreyLevel;
+}
+
+void UngreySlotIcon(CWndBase& wnd) {
+    constexpr int32_t kPlainLevel = 16;
+    if (!wnd.mainIcon || !(wnd.mainIcon->attrib & kIconAttribLevel)) return;
+    wnd.mainIcon->attrib &= ~kIconAttribLevel;
+    wnd.mainIcon->level = kPlainLevel;
+}
+
 void CWndShortcutButton::Draw() {
     CWndButton::Draw();
     if (overlay) overlay->Draw(left, top, plane, 0, 0);

@@ -21,6 +21,13 @@ protected:
     void SetIconItemRule(int iconId, const void* item) override;
 };
 
+// The slot icons' looks. The cannot-use mark: the main icon drawn at colour level 8 (as a button
+// draws its greyed lock state); false leaves the icon as it is. Unmark takes the level attribute
+// away again. The 16.16 scale of an item's icon in a quick-command slot.
+void GreySlotIcon(CWndBase& wnd, bool grey);
+void UngreySlotIcon(CWndBase& wnd);
+constexpr int32_t kSlotItemScale = 54613;
+
 class CWndShortcutButton : public CWndButton {
 public:
     void Draw() override;

@@ -9,16 +9,25 @@
 // token to a bind operation, and revokes it (RevokeObject(&record)) before the variable goes
 // away. A revoked binding, or one of another type than the bind operation's mode, counts as no
 // binding: a bar keeps its last value, a static shows nothing.
+// A number of the Computed type is looked up by its owner each time a control reads it (an item's
+// count found again by container, slot and serial): read answers false when there is nothing to
+// show (the item is gone), and the static then shows nothing. Statics read it as unsigned.
 struct WndBoundNumber {
-    enum class Type : uint8_t { Signed, Unsigned, Wide };
+    enum class Type : uint8_t { Signed, Unsigned, Wide, Computed };
+    using ReadFn = bool (*)(const void* context, uint32_t* out);
     Type type = Type::Signed;
     const int32_t* signedValue = nullptr;
     const uint32_t* unsignedValue = nullptr;
     const uint64_t* wideValue = nullptr;
+    ReadFn read = nullptr;
+    const void* context = nullptr;
 
     static WndBoundNumber Of(const int32_t* v) { return {Type::Signed, v, nullptr, nullptr}; }
     static WndBoundNumber Of(const uint32_t* v) { return {Type::Unsigned, nullptr, v, nullptr}; }
     static WndBoundNumber Of(const uint64_t* v) { return {Type::Wide, nullptr, nullptr, v}; }
+    static WndBoundNumber Computed(ReadFn read, const void* context) {
+        return {Type::Computed, nullptr, nullptr, nullptr, read, context};
+    }
 };
 
 // A live text a static shows. The owner keeps this record beside its text, issues a script

@@ -170,6 +170,8 @@ bool ReadBoundNumber(uint32_t token, WndBoundNumber::Type type, uint64_t* out) {
             if (!bound->wideValue) return false;
             *out = *bound->wideValue;
             return true;
+        case WndBoundNumber::Type::Computed:  // no mode of a bar reads a computed number
+            return false;
     }
     return false;
 }

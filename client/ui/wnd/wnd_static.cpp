@@ -94,6 +94,7 @@ bool CWndStatic::BoundNumber(uint32_t* out) const {
         *out = *bound->unsignedValue;
         return true;
     }
+    if (bound->type == WndBoundNumber::Type::Computed && bound->read) return bound->read(bound->context, out);
     return false;
 }
 

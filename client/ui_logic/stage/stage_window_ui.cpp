@@ -12,7 +12,6 @@
 #include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/friends/friend_windows.h"
-#include "client/ui_logic/items/bag_paging.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/world/chars/char_object.h"
@@ -90,6 +89,7 @@ void StageWindowUi::ReleaseStageWindows() {
     mallPage = 0;
     autoSortStartMs = 0;
     itemUseConfirms_.clear();
+    itemCounts_.RevokeAll();
 }
 
 bool StageWindowUi::ChangeCollectionPage(int kind, int value) {
@@ -363,17 +363,6 @@ bool StageWindowUi::CreateWndWithHandler(int defId) {
     CWndManagerEx* manager = GetLuaWindowManager();
     if (!manager || !manager->Definitions().count(defId)) return false;
     return manager->CreateWnd(defId, 0, 0, &wndHandler_) != nullptr;
-}
-
-void StageWindowUi::UpdateItemUI() {
-    constexpr int kFirstPageButton = 3143;
-    if (!CurrentStageProc || !CurrentStageProc->OwnCharacter()) return;
-    if (CWndBase* package = WindowOfGlobal("WND_PACKAGE")) {
-        const int last = LastUsableBagPage(CurrentStageProc->ownItems);
-        for (int page = 0; page < ItemSlot::kBagPages; ++page)
-            if (CWndBase* button = ChildOf(package, kFirstPageButton + page)) button->Enable(page <= last);
-        bagPage = std::min(bagPage, last);
-    }
 }
 
 void StageWindowUi::SetPackagePage(LuaInt page) {

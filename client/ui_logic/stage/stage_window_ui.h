@@ -12,9 +12,11 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/chat/chat_output.h"
+#include "client/ui_logic/items/item_count_bindings.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 
 class CSprite;
+struct ItemDefine;
 
 class StageWindowUi : public NullStageUi, public UiWindowLogicServices {
 public:
@@ -105,11 +107,51 @@ public:
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 
-    // The item windows' refresh (after anything in the own containers changed), without an own
-    // character nothing. So far the package window's paging: its page buttons 3143 to 3146 are
-    // enabled up to the last usable page (items/bag_paging.h) and a current page beyond it is
-    // lowered to it.
+    // ---- the item windows (items/item_windows.cpp) ----
+    // The refresh of every open item window after anything in the own containers changed;
+    // nothing without an own character or while the refresh is suspended (from a map change
+    // until the new map is entered). The carried items (3151-3200, the rented part's overlay
+    // 16616 while the rented bag is not active, the money in 3034, 3036 enabled while the bank is
+    // open); the package window's paging (its page buttons 3143 to 3146 enabled up to the last
+    // usable page, items/bag_paging.h, a current page beyond it lowered) and its 25 slots with
+    // overlay 3402 beyond the capacity, else 3401; the equipment, costumes, pet equipment,
+    // equipment pets (with their names), doll-card bag, house deed and the house pet and egg slots.
     void UpdateItemUI() override;
+    // One slot control from an own container index: picture, live count, the record's id as
+    // user value, marks (cannot use, the weapon and costume pairs, the pet that is out, dead
+    // pets, locked house slots) and the durability and placed-furniture backgrounds. An empty
+    // index clears the control; an item without a record leaves it; a null control does nothing.
+    void SetItemSlot(CWndBase* control, int index);
+    // A control's picture from an item record (null: no picture).
+    static void SetIconFromItemDef(CWndBase* control, const ItemDefine* record);
+    // The equipment pets' names (controls 18251-18290 of WND_EQUIP_PET_NEW, "" for an empty
+    // index) and the ten house pet and house egg slots.
+    void UpdateEquipPetNewNames();
+    void UpdateHousePetWnd();
+    void UpdateHouseMobGenWnd();
+    // Another player's equipment (WND_EQUIP_VIEW open): slot 0 shows in control 2481, slot n in
+    // 2470 + n, from the view container; slots outside 0 to 11, an empty slot or an item without
+    // a record change nothing.
+    void SetEquipViewSlot(int slot) override;
+    // The map change: every item slot's count text taken again from its binding (a slot without
+    // one shows nothing) and the item refresh suspended until the new map is entered.
+    void ClearItemSlotTexts() override;
+    // game.inititemwnd: the drop filters of the window's slot controls by kind (0 carried items,
+    // 1 a package page, 2 equipment, 3 costumes, 4 the doll-card bag, 5 the house deed, 6 and 7
+    // the house pet and egg slots, 8 the furniture recycle slots, 9 the equipment pets, 10 the
+    // pet equipment), then the item windows' refresh; kind 0 on WND_ITEM also refreshes the sort
+    // button (24409: icon 16153 and disabled while a sort runs, else 16152 and enabled) and
+    // calls Lua UpdateAutoSortItemButton.
+    void InitItemWnd(LuaInt window, LuaInt kind);
+    // game.autosortitem: refused with text 4275 while the bank, a trade, a sale, the stall's
+    // sale trade, making or the NPC shop is open, the cursor mode is not 0, or a drag is held;
+    // else, once the sort wait allows it, the sort request (net command 81) and the wait starts.
+    bool AutoSortItem();
+    // game.isautosortitemready: the sort wait is over and no sort is requested or running.
+    bool IsAutoSortItemReady();
+    // The house's pet and egg slots the house data unlocks (0 until the house data sets them).
+    int housePetSlots = 0;
+    int houseEggSlots = 0;
 
     // The bag pages: the current bag page (0 to 3) and the shop's bag page (0 to 1), which the
     // paged slot controls read. SetPackagePage stores a page 0 to 3 and refreshes the item
@@ -173,6 +215,18 @@ private:
     CTestWndHandler testWndHandler_;
     ChatOutput chat_;
     std::map<unsigned, ItemUseConfirmRecord> itemUseConfirms_;
+    // The live numbers of the item slots (counts by container, slot and serial; the money),
+    // revoked with the proc.
+    ItemCountBindings itemCounts_;
+    // The calls by name to the windows of later work that the item refresh makes.
+    void UpdateNPCSaleSellWnd() {}
+    void UpdateRepairList() {}
+    void UpdateMakeMaterials() {}
+    void UpdateFurnitureList() {}
+    void UpdateAutoAssistWnd() {}
+    void UpdateAutoPetWnd() {}
+    void UpdateAutoSupplyWnd() {}
+    void UpdateFuseSlots() {}
 };
 
 // The one window side of the program.

@@ -1,0 +1,393 @@
+// The item windows of the window side: the slot filler, the refresh of every window that shows
+// the own character's items, their preparation (drop filters), the map change's pause and the
+// bag sort's row.
+#include <algorithm>
+#include <cstdint>
+
+#include "client/data/tables/item_tables.h"
+#include "client/data/tables/world_tables.h"
+#include "client/stage/net/request_index.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/game_controls/item_button.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/ui_logic/items/bag_paging.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/items/item.h"
+#include "client/world/items/items.h"
+#include "client/world/map/stage.h"
+#include "client/world/maps/map_marks.h"
+#include "engine/util/client_utils.h"
+
+namespace {
+
+constexpr int kOwnContainer = 1;
+constexpr int kPetItemType = 23, kWeaponTypeA = 24, kWeaponTypeB = 25, kFurnitureType = 58, kHouseEggType = 59;
+// The index whose weapon family the two hand slots and the last costume depend on.
+constexpr int kWeaponFamilyIndex = 10;
+constexpr int kHouseStage = 500;
+
+// A range of container indexes shown in consecutive controls of a window.
+struct ItemSlotRange {
+    const char* window;
+    int firstIndex;
+    int firstControl;
+    int count;
+};
+
+// The windows of the refresh's fifth step, in order (the equipment pets' names follow their range).
+constexpr ItemSlotRange kEquipmentRanges[] = {
+    {"WND_EQUIP", ItemSlot::kEquipFirst, 3901, 12},
+    {"WND_EQUIP", ItemSlot::kBadge, 3913, 1},
+    {"WND_EQUIP", ItemSlot::kPetFitting, 16026, 1},
+    {"WND_PET_EQUIP_WINDOW", ItemSlot::kPetEquipFirst, 16110, 9},
+    {"WND_EQUIP", ItemSlot::kCostumeFirst, 2016, 8},
+    {"WND_EQUIP", ItemSlot::kBubble, 19016, 1},
+    {"WND_EQUIP_PET_NEW", ItemSlot::kPetFittingFirst, 18001, 40},
+};
+constexpr ItemSlotRange kBagRanges[] = {
+    {"WND_DOLLCARD_BAG", ItemSlot::kDollBagFirst, 14800, 200},
+    {"WND_DOLLCARD_BAG", ItemSlot::kFurnitureFirst, 27100, 100},
+    {"WND_DOLLCARD_BAG", ItemSlot::kBubbleBagFirst, 19111, 50},
+    {"WND_HOUSEINFO", ItemSlot::kHouse, 27016, 1},
+};
+constexpr ItemSlotRange kHousePetRange = {"WND_HOUSEPET_SLOT", ItemSlot::kPetEggFirst, 27210, 10};
+constexpr ItemSlotRange kHouseEggRange = {"WND_HOUSEMOBGEN_SLOT", ItemSlot::kMonsterEggFirst, 27240, 10};
+constexpr int kCarriedFirstControl = 3151, kRentedFirstControl = 3191, kRentedOverlay = 16616;
+constexpr int kPackageFirstControl = 3801, kPackagePageButton = 3143;
+constexpr int kPackageOpenOverlay = 3401, kPackageLockedOverlay = 3402;
+constexpr int kMoneyControl = 3034, kBankButton = 3036;
+constexpr int kEquipPetNameFirst = 18251;
+
+// The count texts the map change clears: controls first..last of a window.
+struct ItemTextRange {
+    const char* window;
+    int first, last;
+};
+constexpr ItemTextRange kItemTextRanges[] = {
+    {"WND_ITEM", 3151, 3200},         {"WND_PACKAGE", 3801, 3825},          {"WND_EQUIP", 3901, 3913},
+    {"WND_PET_EQUIP_WINDOW", 16110, 16118}, {"WND_MALL", 12502, 12526},   {"WND_DOLLCARD_BAG", 14800, 14999},
+    {"WND_DOLLCARD_BAG", 27100, 27199}, {"WND_DOLLCARD_BAG", 19111, 19160}, {"WND_HOUSEINFO", 27016, 27016},
+    {"WND_HOUSEPET_SLOT", 27210, 27219}, {"WND_HOUSEMOBGEN_SLOT", 27240, 27249},
+};
+
+// The drop filters game.inititemwnd gives a window's slot controls, by kind.
+constexpr uint32_t kAnyItem = 0x80000000u, kEquipmentItem = 0x000081FFu;
+struct DropFilterRange {
+    int kind;
+    int first, last;
+    uint32_t mask;
+    bool sameSlot;  // also lets a control take a drag that started at its own definition
+};
+constexpr DropFilterRange kDropFilters[] = {
+    {0, 3151, 3200, kAnyItem, false},       {0, 3037, 3037, kAnyItem, false},
+    {1, 3801, 3825, kAnyItem, true},        {2, 3901, 3913, kEquipmentItem, false},
+    {2, 16026, 16026, kAnyItem, false},     {3, 2016, 2023, kEquipmentItem, false},
+    {3, 19016, 19016, kAnyItem, false},     {4, 14800, 14899, kEquipmentItem, false},
+    {4, 14900, 14999, kAnyItem, false},     {4, 27100, 27199, kAnyItem, false},
+    {4, 19111, 19160, kAnyItem, false},     {5, 27016, 27016, kAnyItem, false},
+    {6, 27210, 27219, kAnyItem, false},     {7, 27240, 27249, kAnyItem, false},
+    {8, 27303, 27307, kAnyItem, false},     {9, 18001, 18040, kAnyItem, false},
+    {10, 16110, 16118, kAnyItem, false},
+};
+constexpr int kItemSlotDragKind = 1;
+constexpr int kCarriedShownControl = 3049;
+constexpr int kSortButton = 24409, kSortIconIdle = 16152, kSortIconBusy = 16153;
+// game.autosortitem: the windows during which the bag is not sorted, its refusal and request.
+constexpr const char* kSortBlockingWindows[] = {"WND_BANK", "WND_TRADE", "WND_SALE", "WND_SALE_TRADE", "WND_MAKE",
+                                                "WND_NPCSALE"};
+constexpr int kSortRefusedText = 4275, kSortCommand = 81;
+// Another player's equipment.
+constexpr int kEquipViewFirstControl = 2470, kEquipViewLastSlot = 11;
+
+CWndManager* ItemWindowManager() { return CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr; }
+
+// A slot control of an item window; a missing one leaves the caller's name in the trace ring.
+CWndBase* ItemControl(CWndBase* window, int defId, const char* caller) {
+    CWndBase* control = maps::ChildOf(ItemWindowManager(), window, defId);
+    if (!control && window) TraceRecord(caller, nullptr, defId);
+    return control;
+}
+
+int TypeOf(const CItem* item) { return item ? item->ItemType() : -1; }
+
+const DollDefine* DollOf(const CItem* item) {
+    return item && item->define ? datas::GetDollData(int(item->define->outlook)) : nullptr;
+}
+
+void MarkControl(CWndBase* window, int defId) {
+    if (CWndBase* control = ItemControl(window, defId, "UpdateItemUI")) GreySlotIcon(*control, true);
+}
+
+void SetMark(CWndBase& control, bool mark) {
+    if (mark)
+        GreySlotIcon(control, true);
+    else
+        UngreySlotIcon(control);
+}
+
+// Equipment at durability 0 turns red, below a tenth of its maximum yellow (the item's count is
+// its durability, the record's dur its maximum).
+void ShowDurabilityWarning(CWndBase& control, const CItem& item) {
+    const int32_t maximum = item.define ? item.define->dur : 0;
+    if (maximum == 0) return;
+    const int64_t current = item.header.count;
+    if (current == 0)
+        control.SetBgColorRGB(255, 0, 0, 100);
+    else if (current * 100 / maximum < 10)
+        control.SetBgColorRGB(225, 225, 0, 100);
+}
+
+void ClearSlot(CWndBase& control) {
+    control.SetBgColor(0);
+    if (auto* text = dynamic_cast<CWndStatic*>(&control)) text->SetText("");
+    control.SetIcon(0, nullptr);
+    control.appdata = 0;
+}
+
+void SetOverlay(CWndBase* control, int iconId) {
+    if (auto* button = dynamic_cast<CWndItemButton*>(control)) button->SetIconSlot(button->slotBackground, iconId);
+}
+
+}  // namespace
+
+void StageWindowUi::SetIconFromItemDef(CWndBase* control, const ItemDefine* record) {
+    if (control) control->SetIcon(record ? int(record->icon) : 0, record);
+}
+
+void StageWindowUi::SetItemSlot(CWndBase* control, int index) {
+    if (!control || !CurrentStageProc) return;
+    CStageProc& proc = *CurrentStageProc;
+    const CItems& items = proc.ownItems;
+    const CItem* item = items.GetAt(index);
+    const CItem* family = items.GetAt(kWeaponFamilyIndex);
+    // Step 2: an empty index.
+    if (!item) {
+        ClearSlot(*control);
+        return;
+    }
+    // Step 3.
+    if (!item->define) return;
+    if (auto* text = dynamic_cast<CWndStatic*>(control))
+        text->BindNumber(itemCounts_.CountToken(kOwnContainer, index, item->header.serial), kWndTextUnsigned);
+    SetIconFromItemDef(control, item->define);
+    control->appdata = uint32_t(item->header.itemId);
+    control->SetBgColor(0);
+    if (!control->mainIcon) return;
+    // Step 4.
+    auto* own = dynamic_cast<CCharObject*>(proc.OwnCharacter());
+    bool mark = own && !own->CanUseItemMagic(item->header.itemId, own->handle);
+    if ((index == ItemSlot::kWeapon || index == ItemSlot::kOffHand) && TypeOf(family) == kWeaponTypeA) mark = true;
+    // Step 5.
+    CWndBase* equip = maps::WindowOfGlobal(proc.wndManager_, "WND_EQUIP");
+    if (index == ItemSlot::kCostumeMount) {
+        const DollDefine* doll = DollOf(item);
+        const uint32_t flags = doll ? uint32_t(doll->flag) : 0;
+        if (!family || ((flags & DollDefine::kRide) && TypeOf(family) != kWeaponTypeB) ||
+            ((flags & DollDefine::kRobot) && TypeOf(family) != kWeaponTypeA))
+            mark = true;
+    } else if (index == kWeaponFamilyIndex) {
+        if (const CItem* costume = items.GetAt(ItemSlot::kCostumeMount)) {
+            const bool oneB = (TypeOf(item) == kWeaponTypeB) != (TypeOf(costume) == kWeaponTypeB);
+            const bool oneA = (TypeOf(item) == kWeaponTypeA) != (TypeOf(costume) == kWeaponTypeA);
+            if (oneA || oneB) MarkControl(equip, 2016 + (ItemSlot::kCostumeMount - ItemSlot::kCostumeFirst));
+        }
+    } else if (index == ItemSlot::kCostumeBody) {
+        if (const DollDefine* doll = DollOf(item)) {
+            const uint32_t flags = uint32_t(doll->flag);
+            struct FlagMark {
+                uint32_t flag;
+                int control;
+            };
+            static constexpr FlagMark kBodyMarks[] = {{0x1, 2016}, {0x10, 2020}, {0x20, 2021}, {0x40, 2022}};
+            for (const FlagMark& m : kBodyMarks)
+                if (flags & m.flag) MarkControl(equip, m.control);
+            if (flags & DollDefine::kFullCostume)
+                for (int i = ItemSlot::kCostumeFirst; i <= ItemSlot::kCostumeLast; ++i)
+                    if (i != ItemSlot::kCostumeBody && i != ItemSlot::kCostumeMount && items.GetAt(i))
+                        MarkControl(equip, 1774 + i);
+        }
+    } else if (index == 245) {
+        const DollDefine* doll = DollOf(items.GetAt(ItemSlot::kCostumeWeapon));
+        constexpr uint32_t kBothHands = DollDefine::kMainHand | DollDefine::kOffHand;
+        if (doll && (uint32_t(doll->flag) & kBothHands) == kBothHands) MarkControl(equip, 2019);
+    }
+    if ((index >= ItemSlot::kEquipFirst && index <= ItemSlot::kEquipLast) ||
+        (index >= ItemSlot::kPetEquipFirst && index <= ItemSlot::kPetEquipLast))
+        ShowDurabilityWarning(*control, *item);
+    SetMark(*control, mark);
+    // Step 6: the item of the pet that is out is drawn translucent; a dead pet is marked.
+    const int type = TypeOf(item);
+    if (item == proc.GetActivePetItem())
+        control->mainIcon->attrib |= kIconAttribTranslucent;
+    else if (type == kPetItemType && item->header.count < 1)
+        SetMark(*control, true);
+    // Step 7: the house's pet and egg slots beyond those the house unlocks.
+    if (type == kPetItemType && index >= ItemSlot::kPetEggFirst && index <= ItemSlot::kPetEggLast)
+        SetMark(*control, index > ItemSlot::kPetEggFirst - 1 + housePetSlots);
+    if (type == kHouseEggType && index >= ItemSlot::kMonsterEggFirst && index <= ItemSlot::kMonsterEggLast)
+        SetMark(*control, index > ItemSlot::kMonsterEggFirst - 1 + houseEggSlots);
+    // Step 8: furniture placed in the house.
+    if (type == kFurnitureType && proc.stage && proc.stage->StageId() == kHouseStage &&
+        proc.social().FindFurnitureKeyBySerial(item->header.serial) != 0)
+        control->SetBgColorRGB(255, 0, 0, 100);
+    // Step 9: the equipment pets.
+    if (type == kPetItemType && index >= ItemSlot::kPetFittingFirst && index <= ItemSlot::kPetFittingLast)
+        SetMark(*control, item->header.count < 1);
+}
+
+namespace {
+
+// Fills the controls of a range when its window is open.
+void FillItemRange(StageWindowUi& ui, const ItemSlotRange& range, const char* caller) {
+    CWndBase* window = maps::WindowOfGlobal(ItemWindowManager(), range.window);
+    if (!window) return;
+    for (int k = 0; k < range.count; ++k)
+        if (CWndBase* control = ItemControl(window, range.firstControl + k, caller))
+            ui.SetItemSlot(control, range.firstIndex + k);
+}
+
+}  // namespace
+
+void StageWindowUi::UpdateItemUI() {
+    if (!CurrentStageProc || !CurrentStageProc->OwnCharacter() || CurrentStageProc->itemWindowHold) return;
+    CStageProc& proc = *CurrentStageProc;
+    CWndManager* windows = proc.wndManager_;
+    UpdateNPCSaleSellWnd();
+    UpdateRepairList();
+    // The carried items, the money and the bank's button.
+    if (CWndBase* carried = maps::WindowOfGlobal(windows, "WND_ITEM")) {
+        const bool rented = proc.IsBagRented();
+        for (int k = 0; k <= ItemSlot::kCarryLast - ItemSlot::kCarryFirst; ++k) {
+            const int id = kCarriedFirstControl + k;
+            CWndBase* control = ItemControl(carried, id, "UpdateItemUI");
+            SetItemSlot(control, ItemSlot::kCarryFirst + k);
+            if (id >= kRentedFirstControl) SetOverlay(control, rented ? 0 : kRentedOverlay);
+        }
+        if (auto* money = dynamic_cast<CWndStatic*>(ItemControl(carried, kMoneyControl, "UpdateItemUI")))
+            money->BindNumber(itemCounts_.MoneyToken(), kWndTextUnsigned);
+        if (CWndBase* bank = ItemControl(carried, kBankButton, "UpdateItemUI"))
+            bank->Enable(maps::WindowOfGlobal(windows, "WND_BANK") != nullptr);
+    }
+    // The package window: its pages, then the current page's slots.
+    if (CWndBase* package = maps::WindowOfGlobal(windows, "WND_PACKAGE")) {
+        const int last = LastUsableBagPage(proc.ownItems);
+        for (int page = 0; page < ItemSlot::kBagPages; ++page)
+            if (CWndBase* button = ItemControl(package, kPackagePageButton + page, "UpdateItemUI"))
+                button->Enable(page <= last);
+        bagPage = std::min(bagPage, last);
+        const int capacity = proc.GetBagCapacity();
+        for (int k = 0; k < ItemSlot::kBagPageSlots; ++k) {
+            const int position = ItemSlot::kBagPageSlots * bagPage + k;
+            CWndBase* control = ItemControl(package, kPackageFirstControl + k, "UpdateItemUI");
+            SetItemSlot(control, ItemSlot::kBagFirst + position);
+            SetOverlay(control, position >= capacity ? kPackageLockedOverlay : kPackageOpenOverlay);
+        }
+    }
+    for (const ItemSlotRange& range : kEquipmentRanges) FillItemRange(*this, range, "UpdateItemUI");
+    UpdateEquipPetNewNames();
+    UpdateMakeMaterials();
+    for (const ItemSlotRange& range : kBagRanges) FillItemRange(*this, range, "UpdateItemUI");
+    UpdateFurnitureList();
+    UpdateHousePetWnd();
+    UpdateHouseMobGenWnd();
+    UpdateAutoAssistWnd();
+    UpdateAutoFightWnd();
+    UpdateAutoOtherWnd();
+    UpdateAutoPetWnd();
+    UpdateAutoSupplyWnd();
+    UpdateFuseSlots();
+}
+
+void StageWindowUi::UpdateEquipPetNewNames() {
+    if (!CurrentStageProc) return;
+    CWndBase* window = maps::WindowOfGlobal(ItemWindowManager(), "WND_EQUIP_PET_NEW");
+    if (!window) return;
+    for (int index = ItemSlot::kPetFittingFirst; index <= ItemSlot::kPetFittingLast; ++index) {
+        auto* name = dynamic_cast<CWndStatic*>(
+            ItemControl(window, kEquipPetNameFirst + index - ItemSlot::kPetFittingFirst, "UpdateEquipPetNewNames"));
+        if (!name) continue;
+        const CItem* item = CurrentStageProc->ownItems.GetAt(index);
+        name->SetText(item && item->define ? item->define->name : "");
+    }
+}
+
+void StageWindowUi::UpdateHousePetWnd() { FillItemRange(*this, kHousePetRange, "UpdateHousePetWnd"); }
+
+void StageWindowUi::UpdateHouseMobGenWnd() { FillItemRange(*this, kHouseEggRange, "UpdateHouseMobGenWnd"); }
+
+void StageWindowUi::SetEquipViewSlot(int slot) {
+    if (!CurrentStageProc || slot < 0 || slot > kEquipViewLastSlot) return;
+    CWndBase* view = maps::WindowOfGlobal(ItemWindowManager(), "WND_EQUIP_VIEW");
+    if (!view) return;
+    const CItem* item = CurrentStageProc->Character().EquipView().GetAt(slot);
+    if (!item || !item->define) return;
+    CWndBase* control =
+        ItemControl(view, kEquipViewFirstControl + (slot == 0 ? kEquipViewLastSlot : slot), "SetEquipViewSlot");
+    if (!control) return;
+    SetIconFromItemDef(control, item->define);
+    if (auto* text = dynamic_cast<CWndStatic*>(control)) text->SetNumber(uint32_t(item->header.count), kWndTextUnsigned);
+    control->appdata = uint32_t(slot);
+    control->SetBgColor(0);
+    if (slot >= 1) ShowDurabilityWarning(*control, *item);
+}
+
+void StageWindowUi::ClearItemSlotTexts() {
+    if (!CurrentStageProc) return;
+    for (const ItemTextRange& range : kItemTextRanges) {
+        CWndBase* window = maps::WindowOfGlobal(ItemWindowManager(), range.window);
+        if (!window) continue;
+        for (int id = range.first; id <= range.last; ++id) {
+            // A bound count shows what its item holds now; any other text goes.
+            auto* text = dynamic_cast<CWndStatic*>(maps::ChildOf(ItemWindowManager(), window, id));
+            if (text && !(text->textMode & kWndTextByRef)) text->SetText("");
+        }
+    }
+    CurrentStageProc->itemWindowHold = true;
+}
+
+void StageWindowUi::InitItemWnd(LuaInt window, LuaInt kind) {
+    CWndManager* windows = ItemWindowManager();
+    CWndBase* wnd = windows ? windows->GetWnd(WndHandle(window)) : nullptr;
+    if (!wnd) return;
+    for (const DropFilterRange& range : kDropFilters) {
+        if (range.kind != kind) continue;
+        for (int id = range.first; id <= range.last; ++id) {
+            CWndBase* control = maps::ChildOf(windows, wnd, id);
+            if (!control) continue;
+            control->dropType = kItemSlotDragKind;
+            control->dropSet = range.mask;
+            if (range.sameSlot) control->acceptOwnDrops = 1;
+        }
+    }
+    if (kind == 0)
+        if (CWndBase* shown = maps::ChildOf(windows, wnd, kCarriedShownControl)) shown->Show(true);
+    UpdateItemUI();
+    if (kind != 0 || wnd != maps::WindowOfGlobal(windows, "WND_ITEM")) return;
+    const bool busy = !IsAutoSortReady();
+    if (CWndBase* button = maps::ChildOf(windows, wnd, kSortButton)) {
+        button->SetIcon(busy ? kSortIconBusy : kSortIconIdle, nullptr);
+        button->Enable(!busy);
+    }
+    CallWndFunction("UpdateAutoSortItemButton");
+}
+
+bool StageWindowUi::AutoSortItem() {
+    if (!CurrentStageProc) return false;
+    CWndManager* windows = ItemWindowManager();
+    bool blocked = CurrentStageProc->cursorMode != 0 || (windows && windows->drag.data != nullptr);
+    for (const char* name : kSortBlockingWindows) blocked = blocked || maps::WindowOfGlobal(windows, name) != nullptr;
+    if (blocked) {
+        ShowSystemTextById(kSortRefusedText);
+        return false;
+    }
+    if (!IsAutoSortReady()) return false;
+    SendNetCommand(kSortCommand, 0);
+    StartAutoSort();
+    return true;
+}
+
+bool StageWindowUi::IsAutoSortItemReady() {
+    return CurrentStageProc && IsAutoSortReady() && !CurrentStageProc->autoSortRequested;
+}
