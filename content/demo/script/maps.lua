@@ -38,9 +38,9 @@ local function StageMapExists()
   return WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP)
 end
 
--- The features that the command keys (Alt+M: feature 125, Alt+N: 124) and the feature buttons
--- open, by id.
-FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage" }
+-- The features that the command keys (Alt+M: feature 125, Alt+N: 124, Alt+B: 117) and the
+-- feature buttons open, by id.
+FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage", [117] = "OnCommandBag" }
 
 function OnTryOpenWnd(kind, id)
   local name = FEATURE_FUNCTIONS[id]
@@ -113,17 +113,14 @@ function ShowHideCommand(show)
 end
 
 -- The functions that the world's command keys call for windows the demo has not made yet: the
--- quick-command bar's pages (PageUp, PageDown), the whisper line (Alt+U), the equipment window
--- (Alt+E), the weapon sets (Alt+`), the character information window, whose two switches
+-- quick-command bar's pages (PageUp, PageDown), the whisper line (Alt+U), the weapon sets
+-- (Alt+`), the character information window, whose two switches
 -- (Alt+A, Alt+X) ask it to redraw, and the auto-play robot's switch (Alt+21). Each does nothing
 -- until its window lands.
 function ChangeQuickPage(step)
 end
 
 function SetTell(name)
-end
-
-function CreateEquipWnd()
 end
 
 function SwitchWeaponSet()

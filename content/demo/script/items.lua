@@ -1,0 +1,45 @@
+-- The demo's item windows: the carried items (Alt+B, feature 117) and the equipment (Alt+E). Each
+-- key opens its window, or closes it when open. The game side fills the slots with the own
+-- items (pictures and counts, kept current while the windows are open) once the window is
+-- prepared with game.inititemwnd and the window's kind.
+ITEM_WINDOWS = {
+  WND_ITEM = { id = 3150, kind = 0, title = 3140, text = 5201 },
+  WND_EQUIP = { id = 3900, kind = 2, title = 3890, text = 5202 },
+}
+
+local function IsOpen(handle)
+  return handle and handle ~= 0 and window.isexist(handle)
+end
+
+local function CloseItemWindow(global)
+  if IsOpen(_G[global]) then window.destroy(_G[global]) end
+  _G[global] = 0
+end
+
+local function ToggleItemWindow(global)
+  if IsOpen(_G[global]) then
+    CloseItemWindow(global)
+    return
+  end
+  local w = ITEM_WINDOWS[global]
+  local handle = window.create(w.id, 0, 0, 0)
+  _G[global] = handle or 0
+  if not handle or handle == 0 then return end
+  window.settitle(window.find(handle, w.title), game.getstring(w.text) or "")
+  game.inititemwnd(handle, w.kind)
+end
+
+function OnCommandBag() ToggleItemWindow("WND_ITEM") end
+function CreateEquipWnd() ToggleItemWindow("WND_EQUIP") end
+function OnCommandItemClose(h, id, p1, p2) CloseItemWindow("WND_ITEM") return 1 end
+function OnCommandEquipClose(h, id, p1, p2) CloseItemWindow("WND_EQUIP") return 1 end
+
+-- The sort button asks the server to arrange the bag; while the wait runs the game side shows
+-- the button busy.
+function OnCommandItemSort(h, id, p1, p2)
+  game.autosortitem()
+  return 1
+end
+
+function UpdateAutoSortItemButton()
+end
