@@ -31,11 +31,13 @@
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/world_requests.h"
+#include "client/stage/mall/mall_area.h"
 #include "client/stage/map/map_area.h"
 #include "client/stage/name_template.h"
 #include "client/stage/notices/notices_area.h"
 #include "client/stage/objects/objects_area.h"
 #include "client/stage/small_windows/small_windows_area.h"
+#include "client/stage/store/store_area.h"
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
@@ -413,9 +415,10 @@ public:
             stuckSteps = 0;
         }
     } walking;
-    // Members of the later in-game features: the mall data request, the quiz's question number
-    // and end step, and the final tower's board.
-    void RequestMallRefresh() {}
+    // The mall's balance and data asked anew (the 180-second refresh, the timed mall entries).
+    void RequestMallRefresh() { mall_.RequestMallRefresh(); }
+    // Members of the later in-game features: the quiz's question number and end step, and the
+    // final tower's board.
     void SetQuestionNumber(int number) { (void)number; }
     void EndQuizQuestion() {}
     void ShowFinalTowerBoard(int minutes, int seconds) { (void)minutes, (void)seconds; }
@@ -634,6 +637,8 @@ public:
     TradeArea& Trade() { return trade_; }
     NoticesArea& Notices() { return notices_; }
     ConversationArea& Conversation() { return conversation_; }
+    MallArea& Mall() { return mall_; }
+    StoreArea& Store() { return store_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -882,6 +887,11 @@ private:
         // The bag and the item senders (character/bag_links.cpp).
         bool IsBagRented() override { return proc_.IsBagRented(); }
         int32_t BagCapacity() override { return proc_.GetBagCapacity(); }
+        // The item mall (the mall area).
+        int32_t GetMallPointBalance() override { return proc_.mall_.GetMallPointBalance(); }
+        bool GetMallBagEntry(int index, StageMallBagEntry* out) override;
+        void TakeMallBagItem(int index, int slot) override { proc_.mall_.TakeMallBagItem(index, slot); }
+        void UpdateAutoMallWnd(const char* line) override { GetStageUi().AddAutoMallLine(line); }
         void SendItemCommand(int slot, int32_t itemId) override;
         void SendBankTransfer(int slot, int32_t a, int32_t b) override;
         void SendUseItem(int slot, uint32_t target) override;
@@ -910,7 +920,9 @@ private:
                       public CombatArea::Context,
                       public StagePicking::Context,
                       public TradeArea::Context,
-                      public NoticesArea::Context {
+                      public NoticesArea::Context,
+                      public MallArea::Context,
+                      public StoreArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -1004,6 +1016,9 @@ private:
         void RemovePlacedFurniture(const CItem* item) override { proc_.RemovePlacedFurniture(item); }
         bool IsBagRented() override { return proc_.IsBagRented(); }
         void StartBagRentTimer() override { proc_.StartBagRentTimer(); }
+        // The mall area.
+        int32_t BagCapacity() override { return proc_.GetBagCapacity(); }
+        void MallPageShown() override;
         void UpdatePetInfoIcons() override { proc_.objects_.UpdatePetInfoIcons(); }
         void ReloadStallList() override;
         EventsArea& EventLists() override { return proc_.events_; }
@@ -1079,6 +1094,8 @@ private:
     CombatArea combat_{areaLinks_};
     TradeArea trade_{areaLinks_};
     NoticesArea notices_{areaLinks_};
+    MallArea mall_{areaLinks_};
+    StoreArea store_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -241,6 +241,20 @@ MODULES = {
     394: ('OnlineRewardModule', [(0, 'u32', 'minutes')], _REWARD_KEYS),
 }
 
+# The item mall: a mall record of message 95 (66 bytes) and an entry of the mall bag (message 97).
+MALL_RECORD = [(0, 'u32', 'mall_id'), (4, 'u32', 'item_id'), (8, 'u32', 'flags'), (12, 'u32', 'sort'),
+               (16, 'u32', 'page_kind'), (20, 'u32', 'bundle'), (24, 'u32', 'price'), (28, 'u32', 'sale_price'),
+               (32, 'u32', 'third_key'), (36, 't11', 'date'), (47, 'u32', 'update_value'), (51, 'u32', 'extra'),
+               (55, 'u16', 'extra2'), (57, 'u32', 'bought'), (61, 'i32', 'limit'), (65, 'z1', 'reserved')]
+MALL_RECORD_SIZE = 66
+MALL_BAG_ENTRY = [(0, 'u32', 'key'), (4, 'u32', 'item_id'), (8, 'u16', 'count'), (10, 'u32', 'value'), (14, 't33', 'name'),
+                  (47, 'u32', 'value2'), (51, 'u32', 'value3')]
+MALL_BAG_ENTRY_SIZE = 55
+# A product of the store's product list (message 427): id, price in hundredths, points, ten texts.
+IAP_PRODUCT = [(0, 'u32', 'product_id'), (4, 'u32', 'price'), (8, 'u32', 'point')] + \
+    [(12 + 64 * k, 't64', 'lang%d' % k) for k in range(10)]
+IAP_PRODUCT_SIZE = 652
+
 SERVER = {
     0: ('TextIdIgnored', [(2, 'u16', 'text_id')], 4, None),
     1: ('PlayerAppear', CHAR_HEAD[:4] + [
@@ -453,6 +467,21 @@ SERVER = {
     82: ('ActionResult', [(2, 'z4', 'reserved'), (6, 'u16', 'code')], 8, None),
     94: ('Captcha', [(2, 'u32', 'a'), (6, 'u32', 'b'), (10, 'u32', 'size')], 14, ('counted', 'size', 'picture', 'hex', None)),
     99: ('SafeVerifyResult', [(2, 'u16', 'result'), (4, 'i32', 'lockout')], 8, None),
+    # The item mall: its records (with a flags byte other than 0: a count and the records), one
+    # record's update value, the mall bag, the point balance, the mall record list's text.
+    95: ('AutoMallData', [(2, 'u8', 'flags')], 3, ('flagged_records', 'flags', 'count', MALL_RECORD, MALL_RECORD_SIZE)),
+    96: ('MallItemUpdate', [(2, 'u32', 'mall_id'), (6, 'i32', 'value')], 10, None),
+    97: ('MallBagList', [(2, 'u8', 'count')], 3, ('records', 'count', MALL_BAG_ENTRY, MALL_BAG_ENTRY_SIZE)),
+    98: ('MallPoints', [(2, 'u32', 'balance')], 6, None),
+    435: ('MallRecordList', [(2, 'u32', 'first'), (6, 'u32', 'second')], 10, ('text', 'text')),
+    # The store: a transaction's answer, a chunk of the product list, the store token's answer,
+    # the bag rent's result, the top-up guide.
+    420: ('SteamTxnAck', [(2, 'i32', 'result'), (6, 'i32', 'a'), (10, 'i32', 'b')], 14, None),
+    427: ('IapProductList', [(2, 'i32', 'offset'), (6, 'i32', 'total'), (10, 'i32', 'count'), (14, 'u8', 'purchase_enabled')],
+          15, ('records', 'count', IAP_PRODUCT, IAP_PRODUCT_SIZE)),
+    428: ('PlatformTokenReply', [(2, 'i32', 'result')], 6, ('text', 'url')),
+    429: ('BagRent', [(2, 'u16', 'text_id')], 4, None),
+    434: ('TopupGuide', [], 2, None),
     100: ('SafeVerifyPictures', [(2, 'u32*10', 'sizes')], 42, ('frames', 'frames')),
     103: ('NoticeBox', [], 2, ('text', 'text')),
     104: ('NoticeWatchSet', [(2, 'z4', 'reserved'), (6, 'u32', 'value')], 10, None),
@@ -583,6 +612,8 @@ def layout_length(mid, obj):
         return n + len(_b(obj.get(tail[1], ''))) + 1
     if tail[0] == 'records':
         return n + tail[3] * len(obj.get('records', []))
+    if tail[0] == 'flagged_records':
+        return n + (4 + tail[4] * len(obj.get('records', [])) if int(obj.get(tail[1], 0)) else 0)
     if tail[0] == 'names':
         return n + sum(len(_b(name)) + 1 for name in obj.get('names', []))
     if tail[0] == 'members':
@@ -726,6 +757,13 @@ def encode_server(mid, obj):
                 r = bytearray(tail[3])
                 pack_layout(r, 0, tail[2], rec)
                 data += bytes(r)
+        elif tail[0] == 'flagged_records' and int(obj.get(tail[1], 0)):
+            records = obj.get('records', [])
+            data += struct.pack('<I', int(obj.get(tail[2], len(records))) & 0xFFFFFFFF)
+            for rec in records:
+                r = bytearray(tail[4])
+                pack_layout(r, 0, tail[3], rec)
+                data += bytes(r)
         elif tail[0] == 'names':
             data += b''.join(_b(name) + b'\0' for name in obj.get('names', []))
         elif tail[0] == 'members':
@@ -792,6 +830,20 @@ def decode_server(data):
                 recs.append(unpack_layout(data, at, tail[2]))
                 at += tail[3]
             out['records'] = recs
+        elif tail[0] == 'flagged_records':
+            if out[tail[1]]:
+                if at + 4 > len(data):
+                    raise ValueError('message %d: no record count' % mid)
+                (count,) = struct.unpack_from('<I', data, at)
+                at += 4
+                out[tail[2]] = count
+                recs = []
+                for _ in range(count):
+                    if at + tail[4] > len(data):
+                        raise ValueError('message %d: record past the end' % mid)
+                    recs.append(unpack_layout(data, at, tail[3]))
+                    at += tail[4]
+                out['records'] = recs
         elif tail[0] == 'names':
             names = []
             for _ in range(out[tail[1]]):
@@ -1176,6 +1228,24 @@ SAMPLES = {
     82: [{'code': 0}, {'code': 3}],
     94: [{'a': 7, 'b': 9, 'picture': '89504e470d0a1a0a'}],
     99: [{'result': 0, 'lockout': 0}, {'result': 1, 'lockout': 30}, {'result': 1, 'lockout': 0}],
+    95: [{'flags': 3, 'records': [
+            {'mall_id': 12, 'item_id': 3101, 'flags': 0x1, 'sort': 2, 'page_kind': 13, 'bundle': 1, 'price': 30,
+             'date': '2612312359', 'update_value': 0, 'extra': 5, 'extra2': 6},
+            {'mall_id': 13, 'item_id': 3102, 'flags': 0x400, 'sort': 1, 'page_kind': 13, 'bundle': 5, 'price': 90,
+             'sale_price': 70, 'bought': 3, 'limit': 10}]},
+         {'flags': 0}, {'flags': 1, 'records': []}],
+    96: [{'mall_id': 12, 'value': 4}, {'mall_id': 12, 'value': -1}],
+    97: [{'records': [{'key': 7, 'item_id': 3101, 'count': 2, 'value': 1, 'name': 'Aster', 'value2': 2, 'value3': 3},
+                      {'key': 0}]}],
+    98: [{'balance': 1200}],
+    435: [{'first': 3, 'second': 40, 'text': '3101,2;3102,1'}],
+    420: [{'result': 841, 'a': 100, 'b': 1100}, {'result': 0}, {'result': 1}],
+    427: [{'offset': 0, 'total': 2, 'purchase_enabled': 1,
+           'records': [{'product_id': 1, 'price': 499, 'point': 500, 'lang3': 'Small pouch'},
+                       {'product_id': 2, 'price': 999, 'point': 1100, 'lang3': 'Large pouch'}]}],
+    428: [{'result': 0, 'url': 'https://store.invalid/topup?token=abc'}, {'result': 5, 'url': 'https://store.invalid/'}],
+    429: [{'text_id': 0}, {'text_id': 4301}],
+    434: [{}],
     100: [{'frames': ['00', '0102', '', '03', '04', '05', '06', '07', '08', '09']}],
     103: [{'text': 'The gate opens at dusk.'}],
     104: [{'value': 3}],
@@ -1484,6 +1554,11 @@ REQUESTS = {
     310: ('FurnishHouse', [(2, 'u32', 'deed_item')], ('fixed', 6)),
     311: ('HousePassword', [(2, 'u32', 'deed_item'), (6, 't33', 'digest')], ('fixed', 39)),
     312: ('LeaveHouse', [], ('fixed', 2)),
+    # The item mall: buy (the count), give (the receiver's name), open; the store's finalised order.
+    299: ('MallBuy', [(2, 'u32', 'mall_id'), (6, 'u8', 'zero', 0), (7, 'u32', 'count')], ('fixed', 11)),
+    300: ('MallGive', [(2, 'u32', 'mall_id'), (6, 't33', 'receiver')], ('fixed', 39)),
+    301: ('MallOpen', [], ('fixed', 2)),
+    363: ('FinalizeTxn', [(2, 'u64', 'order_id')], ('fixed', 10)),
     313: ('CloseHouse', [], ('fixed', 2)),
     318: ('Command318', [(2, 'u32', 'value')], ('fixed', 6)),
     323: ('Reconnect', [], ('fixed', 2)),

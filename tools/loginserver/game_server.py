@@ -118,6 +118,36 @@ def bag_record(item):
             'slot': int(item['slot']), 'count': int(item.get('count', 1))}
 
 
+# The item mall of the demo world: goods of the demo's items on the page kinds 13 to 16 in the
+# server's order (sort values with many equal ones), every fifth limited to ten sales with a date
+# (every thirty-fifth sold out), and the points a session starts with.
+MALL_GOODS_ITEMS = (2001, 3001)
+MALL_POINTS = 5000
+MALL_BAG_SIZE = 10
+
+
+def demo_mall_goods(count=240):
+    goods = {}
+    for k in range(count):
+        limited = k % 5 == 0
+        goods[100 + k] = {'mall_id': 100 + k, 'item_id': MALL_GOODS_ITEMS[k % 2], 'page_kind': 13 + k % 4,
+                          'sort': (k * 7) % 11, 'bundle': 5 if k % 6 == 3 else 1, 'price': 10 + k % 90,
+                          'sale_price': 8 + k % 90 if k % 9 == 4 else 0, 'flags': 0x400 if limited else 0,
+                          'date': '2612312359' if limited else '', 'limit': 10 if limited else 0,
+                          'bought': 10 if k % 35 == 0 else 0}
+    return goods
+
+
+class MallState:
+    """A session's mall: its goods, points and the mall bag of bought goods not yet taken."""
+
+    def __init__(self):
+        self.goods = demo_mall_goods()
+        self.points = MALL_POINTS
+        self.bag = []  # entries of message 97
+        self.next_key = 1
+
+
 class GameSession:
     def __init__(self, server, conn, number, port_name):
         self.server, self.conn, self.number, self.port_name = server, conn, number, port_name
@@ -143,6 +173,7 @@ class GameSession:
         self.roulette_free = 0  # the free spins of the open roulette (out-id 356 with the flag takes one)
         self.conversations = {}  # private conversation id -> the friend's serial
         self.roulette_turns = 0  # spins answered: the next prize is the seat after
+        self.mall = MallState()
         self.stop = threading.Event()
         self.timer = None
         # The fight: the monsters' hit points by server id (dead ones at 0), the own character's,
@@ -444,6 +475,9 @@ class GameSession:
             self.trade_request(oid, f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
+        elif oid in (299, 300, 301, 363) or (oid == 22 and f['command'] in (20, 21)) or \
+                (oid == 47 and f['command'] == 22):
+            self.mall_request(oid, f)
         elif oid == 311:
             # The house password must be keys.ini's HouseRegisterPassword, as the client sends it.
             password = getattr(self.server, 'keys', {}).get('HouseRegisterPassword', '')
@@ -455,6 +489,69 @@ class GameSession:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
             if self.opts.close_after_leave:
                 raise EOFError
+
+    def mall_messages(self, records=True):
+        """The mall as the client keeps it: its records (95, the table replaced), the bag (97) and
+        the points (98)."""
+        m = self.mall
+        out = [(95, {'flags': 3, 'records': list(m.goods.values())})] if records else []
+        return out + [(97, {'records': list(m.bag)}), (98, {'balance': m.points})]
+
+    def mall_request(self, oid, f):
+        """The mall opens (301, the goods, bag and points), the balance (22 with command 20) and the
+        goods (22 with 21) asked again, a purchase (299: the points spent, the goods into the mall
+        bag, a limited good's count), a gift (300: the points spent), goods taken into the bag (47
+        with command 22: message 27 stores them in the first free slot) and a store order
+        finalised (363: message 420 with 841)."""
+        m, c = self.mall, self.char
+        if oid == 301:
+            self.send(self.mall_messages())
+        elif oid == 22:
+            self.send([(98, {'balance': m.points})] if f['command'] == 20 else [(95, {'flags': 2, 'records': list(m.goods.values())})])
+        elif oid in (299, 300):
+            good = m.goods.get(f['mall_id'])
+            count = f.get('count', 1)
+            if not good or not 1 <= count <= 100:
+                self.violation(oid, 'no mall goods %d' % f['mall_id'] if not good else 'count %d outside 1 to 100' % count)
+                return
+            price = (good['sale_price'] or good['price']) * count
+            sold_out = good['limit'] > 0 and good['bought'] >= good['limit']
+            if sold_out or price > m.points or (oid == 299 and len(m.bag) >= MALL_BAG_SIZE):
+                self.log('mall', request=oid, mall_id=good['mall_id'], refused=True)
+                return
+            m.points -= price
+            out = []
+            if good['limit'] > 0:
+                good['bought'] += 1
+                out.append((95, {'flags': 2, 'records': [good]}))
+            if oid == 299:
+                m.bag.append({'key': m.next_key, 'item_id': good['item_id'], 'count': good['bundle'] * count,
+                              'name': c.name})
+                m.next_key += 1
+            self.log('mall', request=oid, mall_id=good['mall_id'], count=count, points=m.points,
+                     receiver=f.get('receiver'))
+            self.send(out + self.mall_messages(records=False))
+        elif oid == 47:
+            entry = next((e for e in m.bag if e['key'] == f['first']), None)
+            taken = {int(i['slot']) for i in c.bag}
+            slot = next((s for s in range(20, 60) if s not in taken), None)
+            if not entry or slot is None:
+                self.violation(47, 'no mall bag entry %d' % f['first'] if not entry else 'no free bag slot')
+                return
+            m.bag.remove(entry)
+            serial = 0x600000000 + entry['key']
+            c.bag.append({'item': entry['item_id'], 'slot': slot, 'count': entry['count'], 'serial': serial})
+            got = {'serial': serial, 'item_id': entry['item_id'], 'container': 1, 'slot': slot, 'count': entry['count']}
+            self.log('mall', request=47, key=entry['key'], slot=slot)
+            self.send([(27, {'changes': [{'kind': 1, 'item': got}]}), (97, {'records': list(m.bag)})])
+        elif oid == 363:
+            self.log('store', order=f['order_id'])
+            self.send([(420, {'result': 841, 'a': 100, 'b': m.points})])
+
+    def store_token(self):
+        """`mall token`: the store's token answer with the page of --store-url."""
+        url = getattr(self.opts, 'store_url', None) or 'https://store.invalid/topup?token=demo'
+        self.send([(428, {'result': 0, 'url': url})])
 
     def use_item(self, oid, slot, serial):
         """A bag item used (out-ids 46 and 306): one of it is spent; message 27 stores the item with
@@ -492,12 +589,17 @@ class GameSession:
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
-                                                 'quest', 'npcline'):
+                                                 'quest', 'npcline', 'mall'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
                 return False
             self.send_notices() if words[0].lower() == 'notice' else self.send_talk()
+            return True
+        if words[0].lower() == 'mall':
+            if len(words) > 2 or (len(words) == 2 and words[1].lower() != 'token'):
+                return False
+            self.store_token() if len(words) == 2 else self.send(self.mall_messages())
             return True
         if words[0].lower() == 'quest':
             if len(words) > 1 and words[1].lower() != 'drop':

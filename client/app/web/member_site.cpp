@@ -73,6 +73,7 @@ MemberSiteSettings ReadMemberSiteSettings() {
         if (SameName(key, "ProductionHost")) settings.productionHost = value;
         else if (SameName(key, "TestHost")) settings.testHost = value;
         else if (SameName(key, "Browser") && !value.empty()) settings.browser = value;
+        else if (SameName(key, "StorePage")) settings.storePage = value;
         else if (SameName(key, "TestPort")) {
             char* end = nullptr;
             const long port = std::strtol(value.c_str(), &end, 10);

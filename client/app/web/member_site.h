@@ -10,6 +10,7 @@ struct MemberSiteSettings {
     std::string testHost;
     int testPort = 9443;
     std::string browser = "xdg-open";
+    std::string storePage;  // the store's fixed home page (StorePage)
 };
 MemberSiteSettings ReadMemberSiteSettings();
 // Tests read another file ("" returns to the one beside the program).

@@ -124,6 +124,16 @@ bool LoadMallTable(const char* systemFile) {
 
 void FreeMallTable() { g_malls.Release(); }
 
+void ResetServerMall() { g_malls.Allocate(static_cast<size_t>(kMallTable.max)); }
+
+MallDefine* PlaceServerMallRecord(int id) {
+    if (id < 1 || id > kMallHighestId) return nullptr;
+    if (g_malls.Entries() == 0) ResetServerMall();
+    auto* record = static_cast<MallDefine*>(g_malls.NewRecord());
+    g_malls.Place(id, record);
+    return record;
+}
+
 namespace datas {
 const ShopDefine* GetShopData(int id) { return GetRecordAs<ShopDefine>(kShopTable, id); }
 const OnlineGiftDefine* GetOnlineGiftData(int id) { return GetRecordAs<OnlineGiftDefine>(kOnlineGiftTable, id); }

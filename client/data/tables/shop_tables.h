@@ -78,12 +78,22 @@ struct RouletteDefine {
 struct PrestigeDefine {
     VR_PRESTIGE_FIELDS(VR_FIELD_MEMBER, PrestigeDefine)
 };
-// The Mall table: the master loader never runs its loader, so in the game its getter answers
-// null; the tools and tests load it on their own (LoadMallTable, released by FreeMallTable).
+// The Mall table: the master loader never runs its loader; in the game the server's mall records
+// (message 95) fill it through ResetServerMall and PlaceServerMallRecord, and the tools and tests
+// load it on their own (LoadMallTable, released by FreeMallTable).
 struct MallDefine {
     VR_MALL_FIELDS(VR_FIELD_MEMBER, MallDefine)
     uint64_t setmask;  // bit n - 1 for each number n in 1..63 of the "setflag" text
+    // What only the server's records carry: the value that message 96 changes, the sale's date
+    // (ten digits and a zero byte, empty unless the server sent exactly ten characters) and two
+    // further values.
+    uint32_t updateValue;
+    char dateText[11];
+    uint32_t extraValue;
+    uint32_t extraValue2;
 };
+// Mall ids run from 1 to this.
+constexpr int kMallHighestId = 40000;
 
 extern const TableSpec kShopTable;
 extern const TableSpec kOnlineGiftTable;
@@ -99,6 +109,11 @@ bool LoadPrestigeTable(const char* systemFile);
 // Allocates the Mall store when needed and reads the files of the "mall" element.
 bool LoadMallTable(const char* systemFile);
 void FreeMallTable();
+// The server's mall: an empty table of every mall id (what was there is freed).
+void ResetServerMall();
+// A fresh zeroed record at the mall id (1 to 40000), replacing one that was there; the table is
+// made when missing. Null (nothing changed) for another id.
+MallDefine* PlaceServerMallRecord(int id);
 bool ReadShopRecord(pugi::xml_node node, CTableFile& file);
 bool ReadOnlineGiftRecord(pugi::xml_node node, CTableFile& file);
 bool ReadRouletteRecord(pugi::xml_node node, CTableFile& file);

@@ -13,12 +13,14 @@
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
 #include "client/stage/net/item_messages.h"
+#include "client/stage/net/mall_messages.h"
 #include "client/stage/net/map_mark_messages.h"
 #include "client/stage/net/notice_messages.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
 #include "client/stage/net/quest_counter_messages.h"
 #include "client/stage/net/roulette_messages.h"
+#include "client/stage/net/store_messages.h"
 #include "client/stage/net/trade_messages.h"
 
 // One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
@@ -38,7 +40,10 @@
     X(72, TradeCloseRecord) X(73, TradeNameRecord)                                                       \
     X(13, SystemMessageRecord) X(18, NpcTalkRecord) X(82, ActionResultRecord) X(94, CaptchaRecord) X(99, SafeVerifyResultRecord) \
     X(100, SafeVerifyPicturesRecord) X(103, NoticeBoxRecord) X(104, NoticeWatchSetRecord) X(105, NoticeBox2Record) X(106, NoticeWatchOnRecord) \
-    X(380, ServerTextRecord) X(381, ServerOptionRecord)
+    X(380, ServerTextRecord) X(381, ServerOptionRecord)                                               \
+    X(95, AutoMallDataRecord) X(96, MallItemUpdateRecord) X(97, MallBagListRecord) X(98, MallPointsRecord) \
+    X(435, MallRecordListRecord) X(420, SteamTxnAckRecord) X(427, IapProductListRecord)                 \
+    X(428, PlatformTokenRecord) X(429, BagRentRecord)
 
 namespace {
 

@@ -75,6 +75,9 @@ constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
 // The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
 // hex MD5, 32 digits and a zero byte).
 constexpr RequestField kHouseDeedFields[] = {{2, 4, "deed item id"}};
+constexpr RequestField kMallBuyFields[] = {{2, 4, "mall id"}, {6, 1, "0"}, {7, 4, "count"}};
+constexpr RequestField kMallGiveFields[] = {{2, 4, "mall id"}, {6, 33, "receiver name[32]"}};
+constexpr RequestField kFinalizeTxnFields[] = {{2, 8, "order id"}};
 constexpr RequestField kHousePasswordFields[] = {{2, 4, "deed item id"}, {6, 33, "password digest[32]"}};
 // The second password: digit counts and digits (one u32 each, room for 33), and the digest of
 // the account password when a second password is first set.
@@ -170,6 +173,10 @@ const RequestLayout kDeleteTreasureMapLayout = {298, 6, kTreasureMapFields};
 const RequestLayout kFurnishHouseLayout = {310, 6, kHouseDeedFields};
 const RequestLayout kHousePasswordLayout = {311, 39, kHousePasswordFields};
 const RequestLayout kLeaveHouseLayout = {312, 2, {}};
+const RequestLayout kMallBuyLayout = {299, 11, kMallBuyFields};
+const RequestLayout kMallGiveLayout = {300, 39, kMallGiveFields};
+const RequestLayout kMallOpenLayout = {301, 2, {}};
+const RequestLayout kFinalizeTxnLayout = {363, 10, kFinalizeTxnFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -269,9 +276,9 @@ const RequestIndexRow kRequestIndex[] = {
     {296, "shout", 0, "SendShout", "chat", true, nullptr},
     {297, "hand a room to another member", 15, "CStageProc::SendChatRoomMaster", "chat", true, &kChatRoomMasterLayout},
     {298, "delete a treasure map", 6, "CStageProc::SendDeleteTreasureMap", "small stage operations", true, &kDeleteTreasureMapLayout},
-    {299, "buy in the item mall", 0, "CStageProc::SendMallBuy", "item mall", false, nullptr},
-    {300, "give a mall item to another player", 0, "CStageProc::SendMallGive", "item mall", false, nullptr},
-    {301, "the item mall opens", 0, "CStageProc::SendMallOpen", "item mall", false, nullptr},
+    {299, "buy in the item mall", 11, "CStageProc::SendMallBuy", "item mall", true, &kMallBuyLayout},
+    {300, "give a mall item to another player", 39, "CStageProc::SendMallGive", "item mall", true, &kMallGiveLayout},
+    {301, "the item mall opens", 2, "CStageProc::SendMallOpen", "item mall", true, &kMallOpenLayout},
     {302, "pick up the own tower", 6, "CStageProc::SendPickupTower", "world actions", true, &kPickupTowerLayout},
     {303, "invest in a totem", 0, "CStageProc::SendTotemInvestConfirm", "shops and stalls", false, nullptr},
     {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", true, &kUseItemLargeLayout},
@@ -323,7 +330,7 @@ const RequestIndexRow kRequestIndex[] = {
     {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", true, nullptr},
     {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},
     {361, "redeem a gift code", 66, "CStageProc::SendGiftCode", "mail", true, &kGiftCodeLayout},
-    {363, "store purchase authorised", 0, "CStageProc::OnMicroTxnAuthorization", "store purchases", false, nullptr},
+    {363, "store purchase authorised", 10, "CStageProc::OnMicroTxnAuthorization", "store purchases", true, &kFinalizeTxnLayout},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", false, nullptr},
 };
 }  // namespace

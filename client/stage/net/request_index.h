@@ -40,6 +40,11 @@ extern const RequestLayout kCloseHouseLayout;   // out-id 313, no payload
 extern const RequestLayout kFurnishHouseLayout;  // out-id 310 {deed item id}
 extern const RequestLayout kHousePasswordLayout; // out-id 311 {deed item id, password digest[33]}
 extern const RequestLayout kLeaveHouseLayout;    // out-id 312, no payload
+// The item mall and the store.
+extern const RequestLayout kMallBuyLayout;       // out-id 299 {mall id, 0, count}
+extern const RequestLayout kMallGiveLayout;      // out-id 300 {mall id, receiver name[33]}
+extern const RequestLayout kMallOpenLayout;      // out-id 301, no payload
+extern const RequestLayout kFinalizeTxnLayout;   // out-id 363 {order id (64 bits)}
 extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
 extern const RequestLayout kQuickKeyLayout;     // out-id 68 {page, index, kind, value, value}

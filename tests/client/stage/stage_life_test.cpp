@@ -464,6 +464,14 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::RefreshSaleWnd();
     CStageProc::GameMenu();
     CStageProc::UpdateMallItemUI();
+    CStageProc::MallWndExists();
+    CStageProc::FillMallList(12404, {});
+    CStageProc::SelectedMallId(12602);
+    CStageProc::UpdateMallPointUI();
+    CStageProc::UpdatePendingCoin();
+    CStageProc::ShowMallTabs(3, true);
+    CStageProc::OpenMallMessageWnd(12575, 12443);
+    CStageProc::AddAutoMallLine("bought");
     CStageProc::UpdatePetResurrectList();
     CStageProc::UpdateWordPrizeList();
     CStageProc::UpdateExchangeWnd(0);
@@ -599,6 +607,14 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"RefreshSaleWnd", {}},
         {"GameMenu", {}},
         {"UpdateMallItemUI", {}},
+        {"MallWndExists", {}},
+        {"FillMallList", {"12404", "value"}},
+        {"SelectedMallId", {"12602"}},
+        {"UpdateMallPointUI", {}},
+        {"UpdatePendingCoin", {}},
+        {"ShowMallTabs", {"3", "true"}},
+        {"OpenMallMessageWnd", {"12575", "12443"}},
+        {"AddAutoMallLine", {"bought"}},
         {"UpdatePetResurrectList", {}},
         {"UpdateWordPrizeList", {}},
         {"UpdateExchangeWnd", {"0"}},
@@ -683,6 +699,12 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GetMovingFurniture(&itemId, &rotation, &mirrored);
         s->TestFurnitureWallSide(40, -2);
         s->TimedMallEntriesDue(1700000000);
+        s->MallLayoutMainPage(2);
+        s->MallLayoutPageKind(4, 1);
+        s->ReceiveMallRecordList(3, 40, "3101,2");
+        const uint8_t products[652] = {};
+        s->ReceiveIapProductChunk(0, 3, 1, 1, products);
+        s->ShowIapTxnResult(841, 100, -2);
         p->SetQuickEmote(3, -1);
         p->CrownSetOwned(1023, false);
         p->CrownSetEquipped(5);
@@ -801,6 +823,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
         {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
         {"TestFurnitureWallSide", {"40", "-2"}}, {"TimedMallEntriesDue", {"1700000000"}},
+        {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
+        {"ReceiveMallRecordList", {"3", "40", "value"}},
+        {"ReceiveIapProductChunk", {"0", "3", "1", "1", "value"}}, {"ShowIapTxnResult", {"841", "100", "-2"}},
         {"SetQuickEmote", {"3", "-1"}},   {"CrownSetOwned", {"1023", "false"}},
         {"CrownSetEquipped", {"5"}},      {"CrownSetPrestigeLevel", {"2"}},
         {"CollectionAddCode", {"4", "1074934870"}}, {"CollectionSetSlotMask", {"12"}},

@@ -426,6 +426,45 @@ class Options(unittest.TestCase):
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'roulette_spin']), 2)
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
+    def test_item_mall_goods_purchase_taking_and_store_answers(self):
+        # The mall opens with its goods (95: the table replaced, in the server's order of sort
+        # values), the empty mall bag (97) and the points (98); a purchase spends the points and
+        # puts the goods into the mall bag; taking them stores them in the first free bag slot
+        # (27) and empties the entry; a sold-out good is refused; the chat command "mall token"
+        # answers with the store page, a finalised order with 841.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600', '--store-url', 'http://127.0.0.1:9/store?token=t'], 'key')
+        g.until(26)
+        g.send(gc.req(301))
+        got = g.until(98, skip=skip)
+        goods, bag, points = (gm.decode_server(m) for m in got[-3:])
+        self.assertEqual(ids(got)[-3:], [95, 97, 98])
+        self.assertEqual((goods['flags'], goods['count'], bag['count'], points['balance']), (3, 240, 0, 5000))
+        by_id = {r['mall_id']: r for r in goods['records']}
+        self.assertEqual(by_id[100]['bought'], by_id[100]['limit'])  # sold out
+        self.assertEqual(by_id[105]['date'], '2612312359')
+        self.assertGreaterEqual(len({r['sort'] for r in goods['records'] if r['page_kind'] == 13}), 5)
+        good = by_id[103]  # a bundle of five
+        g.send(gc.req(299, struct.pack('<IBI', 103, 0, 2)))
+        bag, points = (gm.decode_server(m) for m in g.until(98, skip=skip)[-2:])
+        self.assertEqual([(e['key'], e['item_id'], e['count']) for e in bag['records']], [(1, good['item_id'], 10)])
+        self.assertEqual(points['balance'], 5000 - 2 * (good['sale_price'] or good['price']))
+        g.send(gc.req(299, struct.pack('<IBI', 100, 0, 1)))
+        g.send(gc.req(47, struct.pack('<BII', 22, 1, 0xFFFFFFFF)))
+        got = g.until(97, skip=skip)
+        self.assertEqual(ids(got)[-2:], [27, 97])
+        stored = gm.decode_server(got[-2])['changes'][0]['item']
+        self.assertEqual((stored['item_id'], stored['count'], stored['slot']), (good['item_id'], 10, 22))
+        self.assertEqual(gm.decode_server(got[-1])['count'], 0)
+        g.send(gc.chat('mall token'))
+        token = gm.decode_server(g.until(428, skip=skip)[-1])
+        self.assertEqual((token['result'], token['url']), (0, 'http://127.0.0.1:9/store?token=t'))
+        g.send(gc.req(363, struct.pack('<Q', 1 << 40)))
+        ack = gm.decode_server(g.until(420, skip=skip)[-1])
+        self.assertEqual((ack['result'], ack['b']), (841, points['balance']))
+        self.assertEqual([e.get('refused') for e in s.events() if e.get('event') == 'mall'], [None, True, None])
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
+
     def test_mail_switch_command_and_requests(self):
         # The two mails arrive after entering (65, then both header lists); the bodies, a sent
         # mail, a taken attachment and the deletions are answered from the session's mailbox.
