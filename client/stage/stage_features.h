@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/stage/house/house_records.h"
 #include "engine/core/seam_list.h"
 
 class CStageProc;

@@ -26,6 +26,7 @@
 #include "client/stage/events/events_area.h"
 #include "client/stage/exit_labels.h"
 #include "client/stage/features/features_area.h"
+#include "client/stage/house/house_area.h"
 #include "client/stage/party/party_area.h"
 #include "client/stage/picking/stage_picking.h"
 #include "client/stage/net/message_table.h"
@@ -639,6 +640,7 @@ public:
     ConversationArea& Conversation() { return conversation_; }
     MallArea& Mall() { return mall_; }
     StoreArea& Store() { return store_; }
+    HouseArea& House() { return house_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -1096,6 +1098,7 @@ private:
     NoticesArea notices_{areaLinks_};
     MallArea mall_{areaLinks_};
     StoreArea store_{areaLinks_};
+    HouseArea house_{*this};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/stage/house/house_records.h"
 #include "client/stage/mall/mall_rows.h"
 #include "client/ui/wnd/game_services.h"
 #include "engine/core/seam_list.h"

@@ -153,6 +153,12 @@ PLACEABLE = [
     (2, 'u32', 'server_id'), (6, 'u32', 'state_flags'), (10, 'u32', 'x'), (14, 'u32', 'y'), (18, 'u8', 'facing'),
     (19, 'u32', 'object'), (23, 'u16', 'value_a'), (25, 'u16', 'value_b'), (27, 'u8', 'layer'),
 ]
+# A furniture record of the house messages (24 bytes; x and y in map pixels) and a vote note
+# (304 bytes: the sender's name in 36 bytes, the text in 256, four bytes nobody reads).
+FURNITURE_RECORD = [(0, 'u32', 'item_id'), (4, 'u32', 'serial_low'), (8, 'u32', 'serial_high'), (12, 'u8', 'mirrored'),
+                    (13, 'u16', 'x'), (15, 'u16', 'y'), (17, 'u8', 'look'), (18, 'u16', 'count'), (20, 'u32', 'expiry')]
+VOTE_NOTE = [(0, 'u32', 'sender_id'), (4, 't36', 'sender_name'), (40, 'u32', 'time'), (44, 't256', 'text'),
+             (300, 'z4', 'unread')]
 # The server item record (85 bytes, then extra_length bytes of extra data).
 ITEM_RECORD = [
     (0, 'u64', 'serial'), (8, 'i32', 'item_id'), (12, 'u32*5', 'attributes'), (32, 'u8', 'container'),
@@ -341,6 +347,28 @@ SERVER = {
     314: ('StageCounters', [(2, 'i32', 'stage_value'), (6, 'i32', 'ax'), (10, 'i32', 'ay'), (14, 'i32', 'bx'),
                             (18, 'i32', 'by')], 22, None),
     323: ('FurnitureAppear', PLACEABLE + [(28, 'u32', 'kept')], 32, None),
+    # The house messages: furniture editing (mode 1 brings the records), the house's furniture, a
+    # house in view (its object id is the house kind; the second caption is the owner's name), the
+    # house state, the pet and monster-generator slots, the vote notes, the listed house's password
+    # value, the house values, the owner and a piece taken back.
+    318: ('FurnitureInfo', [(2, 'u8', 'mode'), (3, 'u32', 'count'), (7, 't33', 'title')], 40,
+          ('records', 'count', FURNITURE_RECORD, 24)),
+    319: ('HouseRefresh', [(2, 'u32', 'count')], 6, ('records', 'count', FURNITURE_RECORD, 24)),
+    320: ('HouseAppear', PLACEABLE + [(28, 'u8', 'value1'), (29, 't33', 'caption'), (62, 't33', 'owner'),
+                                     (95, 'u8', 'value2'), (96, 'u8', 'idle')], 97, None),
+    321: ('HouseNoop', [], 2, None),
+    322: ('HouseState', [(2, 'u8', 'state')], 3, None),
+    324: ('HousePetSlot', [(2, 'u8', 'create'), (3, 'u8', 'count'), (4, 'u32', 'value')], 8, None),
+    325: ('HouseMobGenSlot', [(2, 'u8', 'create'), (3, 'u8', 'count')], 4, None),
+    326: ('HouseCastVote', [(2, 't32', 'name')], 34, None),
+    327: ('HouseViewVote', [(2, 'u16', 'page'), (4, 'u32', 'total'), (8, 'u8', 'count')], 9,
+          ('records', 'count', VOTE_NOTE, 304)),
+    328: ('HousePasswordList', [(2, 'u32', 'value')], 6, None),
+    329: ('HouseInfo', [(2, 'u32', 'grade'), (6, 'u32', 'score'), (10, 'u32', 'score_high'), (14, 'u32', 'score_low'),
+                       (18, 'u16', 'bonus'), (20, 'u16', 'level'), (22, 'u32', 'value_a'), (26, 'u32', 'value_b'),
+                       (30, 'u32', 'value_c'), (34, 'u8', 'value_d'), (35, 'u16', 'rank'), (37, 'u8', 'state')], 38, None),
+    330: ('HouseOwner', [], 2, ('text', 'name')),
+    333: ('FurnitureTaken', [(2, 'u32', 'serial_low'), (6, 'u32', 'serial_high')], 10, None),
     349: ('FarmObjectAppear', PLACEABLE + [(28, 'u8', 'state'), (29, 'u32', 'kept'), (33, 'u32', 'crops_id')], 37, None),
     389: ('ObjectValues', [(2, 'u32', 'server_id'), (6, 'u32', 'a'), (10, 'u32', 'b')], 14, None),
     298: ('QuestCounter', [(2, 'u32', 'panel_kind'), (6, 'u32', 'map_id'), (10, 'u16', 'stage_id'), (12, 'z2', 'unread'),
@@ -1145,6 +1173,29 @@ SAMPLES = {
     25: [{'server_id': 30001, 'emotion': 3}, {'server_id': 30001, 'emotion': 66}],
     323: [{'server_id': 40201, 'state_flags': 0, 'x': 640, 'y': 560, 'facing': 0, 'object': 6402, 'layer': 1,
            'kept': 7}],
+    318: [{'mode': 1, 'title': 'Rose cottage', 'records': [
+              {'item_id': 9954}, {'item_id': 14660},
+              {'item_id': 5801, 'serial_low': 70001, 'mirrored': 1, 'x': 480, 'y': 400, 'look': 64, 'count': 1}]},
+          {'mode': 0, 'records': [{'item_id': 5801, 'serial_low': 70001}]}],
+    319: [{'records': [{'item_id': 5801, 'serial_low': 70001, 'x': 480, 'y': 400, 'count': 1},
+                       {'item_id': 5802, 'serial_low': 70002, 'serial_high': 1, 'x': 560, 'y': 420, 'look': 128}]},
+          {'records': [{'item_id': 9954}]}],
+    320: [{'server_id': 40401, 'x': 360, 'y': 300, 'object': 62001, 'layer': 1, 'value1': 1,
+           'caption': 'Rose cottage', 'owner': 'Aster', 'value2': 2, 'idle': 3}],
+    321: [{}],
+    322: [{'state': 1}, {'state': 0}],
+    324: [{'create': 1, 'count': 3, 'value': 5}, {'create': 0, 'count': 11}],
+    325: [{'create': 1, 'count': 2}, {'count': 10}],
+    326: [{'name': 'Birch'}],
+    327: [{'page': 1, 'total': 31, 'records': [
+              {'sender_id': 1002, 'sender_name': 'Birch', 'time': 1700000000, 'text': 'A lovely garden.'},
+              {'sender_id': 1001, 'sender_name': 'Aster', 'time': 1700000600, 'text': 'Thank you!'}]},
+          {'page': 0, 'total': 31, 'records': [{'sender_id': 1003, 'sender_name': 'Cedar', 'text': 'Hello'}]}],
+    328: [{'value': 40401}, {'value': 0}],
+    329: [{'grade': 2, 'score': 350, 'score_high': 500, 'score_low': 200, 'bonus': 15, 'level': 1, 'value_a': 3,
+           'value_b': 4, 'value_c': 5, 'value_d': 6, 'rank': 12, 'state': 10}],
+    330: [{'name': 'Aster'}],
+    333: [{'serial_low': 70001}, {'serial_low': 70002, 'serial_high': 1}],
     349: [{'server_id': 40301, 'state_flags': 0, 'x': 704, 'y': 640, 'facing': 0, 'object': 6403, 'layer': 1,
            'state': 0, 'kept': 3, 'crops_id': 1},
           {'server_id': 40301, 'x': 704, 'y': 640, 'object': 6403, 'layer': 1, 'state': 1, 'crops_id': 1}],

@@ -46,16 +46,28 @@ void SocialRecords::BindSalonPreview(uint32_t window, int controlId) {
 
 void SocialRecords::CreateGvGManager(CWndManagerEx* wnd) { gvg = std::make_unique<CGvGManager>(wnd, &proc_); }
 
-std::vector<uint32_t> SocialRecords::GetFurnitureObjectKeys() {
-    std::vector<uint32_t> keys;
-    for (const auto& [key, serial] : placedFurniture) keys.push_back(key);
-    return keys;
+bool SocialRecords::FindFurnitureRecord(uint32_t key, HouseFurnitureRecord* out) {
+    const HouseFurnitureRecord* record = houseFurniture.Find(key);
+    if (record && out) *out = *record;
+    return record != nullptr;
 }
 
-uint32_t SocialRecords::FindFurnitureKeyBySerial(uint64_t serial) {
-    for (const auto& [key, placed] : placedFurniture)
-        if (serial != 0 && placed == serial) return key;
-    return 0;
+void SocialRecords::ResetPendingFurniture() {
+    houseFurniture.ClearPending();
+    houseFurniture.AddPendingDefaultRoom();
+    houseFurniture.AddPendingDefaultType9();
+}
+
+bool SocialRecords::FindPendingFurniture(uint64_t serial, HouseFurnitureRecord* out) {
+    const HouseFurnitureRecord* record = houseFurniture.FindPending(serial);
+    if (record && out) *out = *record;
+    return record != nullptr;
+}
+
+bool SocialRecords::GetHouseVoteNote(int index, HouseVoteNote* out) {
+    const HouseVoteNote* note = houseFurniture.GetNote(index);
+    if (note && out) *out = *note;
+    return note != nullptr;
 }
 
 bool SocialUiServices::FindFriend(uint32_t serial, UiFriend* out) {

@@ -73,10 +73,29 @@ public:
     // The fitting room, then the salon.
     void DeletePreviews() override;
     void BindSalonPreview(uint32_t window, int controlId) override;
-    std::vector<uint32_t> GetFurnitureObjectKeys() override;
-    uint32_t FindFurnitureKeyBySerial(uint64_t serial) override;
-    void RemoveFurnitureRecord(uint32_t key) override { placedFurniture.erase(key); }
-    bool IsFurnitureEditing() override { return furnitureEditing; }
+    std::vector<uint32_t> GetFurnitureObjectKeys() override { return houseFurniture.GetObjectKeys(); }
+    // Serial 0 (the default base pieces) names no piece.
+    uint32_t FindFurnitureKeyBySerial(uint64_t serial) override {
+        return serial ? houseFurniture.FindKeyBySerial(serial) : 0;
+    }
+    void RemoveFurnitureRecord(uint32_t key) override { houseFurniture.Remove(key); }
+    bool IsFurnitureEditing() override { return houseFurniture.editing; }
+    void InsertFurnitureRecord(uint32_t key, const HouseFurnitureRecord& record) override {
+        houseFurniture.Insert(key, record);
+    }
+    void UpdateFurnitureRecord(uint32_t key, const HouseFurnitureRecord& record) override {
+        houseFurniture.Update(key, record);
+    }
+    bool FindFurnitureRecord(uint32_t key, HouseFurnitureRecord* out) override;
+    // Emptied, then the two default base pieces.
+    void ResetPendingFurniture() override;
+    bool RemovePendingFurniture(uint64_t serial, int kind) override { return houseFurniture.RemovePending(serial, kind); }
+    bool FindPendingFurniture(uint64_t serial, HouseFurnitureRecord* out) override;
+    void SetFurnitureEditing(bool editing) override { houseFurniture.editing = editing; }
+    bool SetHousePetSlots(int count, uint32_t value) override { return houseFurniture.SetPetSlots(count, value); }
+    bool SetHouseMobGenSlots(int count) override { return houseFurniture.SetMobGenSlots(count); }
+    void SetHouseVoteNotes(std::span<const HouseVoteNote> notes) override { houseFurniture.SetVoteNotes(notes); }
+    bool GetHouseVoteNote(int index, HouseVoteNote* out) override;
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
     bool ChatTableHasRoom(uint32_t id) override { return chatRooms.HasRoom(id); }
     void ChatTableAddRoom(uint32_t id) override { chatRooms.AddRoom(id); }
@@ -116,9 +135,6 @@ public:
     // Made by the mall and salon windows' game functions when they first ask.
     std::unique_ptr<CFittingRoom> fittingRoom;
     std::unique_ptr<CSalonFitting> salon;
-    // The house editor's placed furniture: the piece's object handle and the serial of its item.
-    std::map<uint32_t, uint64_t> placedFurniture;
-    bool furnitureEditing = false;
 
 private:
     CStageProc& proc_;

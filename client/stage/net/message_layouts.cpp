@@ -12,6 +12,7 @@
 #include "client/stage/net/conversation_messages.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
+#include "client/stage/net/house_messages.h"
 #include "client/stage/net/item_messages.h"
 #include "client/stage/net/mall_messages.h"
 #include "client/stage/net/map_mark_messages.h"
@@ -43,7 +44,11 @@
     X(380, ServerTextRecord) X(381, ServerOptionRecord)                                               \
     X(95, AutoMallDataRecord) X(96, MallItemUpdateRecord) X(97, MallBagListRecord) X(98, MallPointsRecord) \
     X(435, MallRecordListRecord) X(420, SteamTxnAckRecord) X(427, IapProductListRecord)                 \
-    X(428, PlatformTokenRecord) X(429, BagRentRecord)
+    X(428, PlatformTokenRecord) X(429, BagRentRecord) \
+    X(318, FurnitureInfoRecord) X(319, HouseRefreshRecord) X(320, HouseAppearRecord) X(322, HouseStateRecord) \
+    X(324, HousePetSlotRecord) X(325, HouseMobGenSlotRecord) X(326, HouseCastVoteRecord)                  \
+    X(327, HouseViewVoteRecord) X(328, HousePasswordListRecord) X(329, HouseInfoRecord) X(330, HouseOwnerRecord) \
+    X(333, FurnitureTakenRecord)
 
 namespace {
 

@@ -476,6 +476,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateWordPrizeList();
     CStageProc::UpdateExchangeWnd(0);
     CStageProc::UpdateFurnitureInfoWnd(1);
+    CStageProc::UpdateHouseInfo(HouseInfo{});
+    CStageProc::UpdateFurnitureList();
+    CStageProc::UpdateHousePetWnd();
     CStageProc::SetEquipViewSlot(4);
     CStageProc::IsDraggingFrom(2, 120);
     CStageProc::ClearFuseSlots();
@@ -619,6 +622,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateWordPrizeList", {}},
         {"UpdateExchangeWnd", {"0"}},
         {"UpdateFurnitureInfoWnd", {"1"}},
+        {"UpdateHouseInfo", {"value"}},
+        {"UpdateFurnitureList", {}},
+        {"UpdateHousePetWnd", {}},
         {"SetEquipViewSlot", {"4"}},
         {"IsDraggingFrom", {"2", "120"}},
         {"ClearFuseSlots", {}},
@@ -698,6 +704,24 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->StepHouseEditor();
         s->GetMovingFurniture(&itemId, &rotation, &mirrored);
         s->TestFurnitureWallSide(40, -2);
+        const HouseFurnitureRecord piece{};
+        HouseFurnitureRecord found{};
+        const HouseVoteNote notes[2] = {};
+        HouseVoteNote note{};
+        int snapX = 1, snapY = 2, facing = 0;
+        s->InsertFurnitureRecord(65537, piece);
+        s->UpdateFurnitureRecord(65538, piece);
+        s->FindFurnitureRecord(65539, &found);
+        s->ResetPendingFurniture();
+        s->RemovePendingFurniture(0x100000002ull, 9);
+        s->FindPendingFurniture(5, &found);
+        s->SetFurnitureEditing(true);
+        s->SetHousePetSlots(3, 7);
+        s->SetHouseMobGenSlots(11);
+        s->SetHouseVoteNotes(notes);
+        s->GetHouseVoteNote(29, &note);
+        s->SnapFurniture(4, &snapX, &snapY, &facing);
+        s->HouseFurnitureLimit();
         s->TimedMallEntriesDue(1700000000);
         s->MallLayoutMainPage(2);
         s->MallLayoutPageKind(4, 1);
@@ -822,7 +846,14 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
         {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
-        {"TestFurnitureWallSide", {"40", "-2"}}, {"TimedMallEntriesDue", {"1700000000"}},
+        {"TestFurnitureWallSide", {"40", "-2"}},
+        {"InsertFurnitureRecord", {"65537", "value"}}, {"UpdateFurnitureRecord", {"65538", "value"}},
+        {"FindFurnitureRecord", {"65539", "ptr"}}, {"ResetPendingFurniture", {}},
+        {"RemovePendingFurniture", {"4294967298", "9"}}, {"FindPendingFurniture", {"5", "ptr"}},
+        {"SetFurnitureEditing", {"true"}}, {"SetHousePetSlots", {"3", "7"}}, {"SetHouseMobGenSlots", {"11"}},
+        {"SetHouseVoteNotes", {"value"}}, {"GetHouseVoteNote", {"29", "ptr"}},
+        {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}}, {"HouseFurnitureLimit", {}},
+        {"TimedMallEntriesDue", {"1700000000"}},
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
         {"ReceiveMallRecordList", {"3", "40", "value"}},
         {"ReceiveIapProductChunk", {"0", "3", "1", "1", "value"}}, {"ShowIapTxnResult", {"841", "100", "-2"}},

@@ -57,7 +57,8 @@ def subset(want, got, path=''):
 FIXED_LENGTHS = {
     0: 4, 1: 185, 2: 2464, 4: 6, 5: 24, 7: 7, 8: 95, 12: 29, 13: 7, 14: 28, 15: 31, 16: 22, 19: 7, 20: 13, 21: 3,
     22: 7, 23: 41, 26: 6, 29: 7, 36: 12, 37: 11, 38: 100, 66: 107, 80: 134, 81: 39, 91: 434, 92: 68, 294: 44,
-    295: 76, 296: 48, 314: 22, 323: 32, 349: 37, 389: 14, 367: 6, 377: 6, 378: 6, 383: 6, 394: 6,
+    295: 76, 296: 48, 314: 22, 318: 40, 319: 6, 320: 97, 321: 2, 322: 3, 324: 8, 325: 4, 326: 34, 327: 9,
+    328: 6, 329: 38, 330: 2, 333: 10, 323: 32, 349: 37, 389: 14, 367: 6, 377: 6, 378: 6, 383: 6, 394: 6,
     59: 43, 60: 14, 61: 124, 62: 12, 63: 10, 65: 2, 386: 4, 387: 128, 388: 6, 414: 6, 415: 4, 416: 10, 417: 8,
     418: 8, 419: 4, 28: 1010, 101: 214, 102: 2, 341: 7206,
     27: 6, 78: 6, 89: 6, 110: 39,
@@ -103,6 +104,24 @@ class ServerMessages(unittest.TestCase):
         self.assertEqual(struct.unpack_from('<IH', m, 2), (2, 7000))
         self.assertEqual(m[8:18], b'127.0.0.1\0')
         self.assertEqual((struct.unpack_from('<I', m, 24)[0], m[28]), (5, 1))
+
+    def test_house_fields_at_their_offsets(self):
+        m = gm.encode_server(320, {'object': 62001, 'caption': 'Rose', 'owner': 'Aster', 'value1': 1, 'value2': 2,
+                                   'idle': 3})
+        self.assertEqual(struct.unpack_from('<I', m, 19)[0], 62001)
+        self.assertEqual((m[28], m[29:34], m[62:68], m[95], m[96]), (1, b'Rose\0', b'Aster\0', 2, 3))
+        m = gm.encode_server(318, {'mode': 1, 'title': 'Rose', 'records': [
+            {'item_id': 5801, 'serial_low': 7, 'serial_high': 8, 'mirrored': 1, 'x': 480, 'y': 400, 'look': 64,
+             'count': 2, 'expiry': 9}]})
+        self.assertEqual(len(m), 40 + 24)
+        self.assertEqual(struct.unpack_from('<BI', m, 2), (1, 1))
+        self.assertEqual(struct.unpack_from('<IIIBHHBHI', m, 40), (5801, 7, 8, 1, 480, 400, 64, 2, 9))
+        m = gm.encode_server(327, {'page': 3, 'total': 70, 'records': [
+            {'sender_id': 1002, 'sender_name': 'Birch', 'time': 1700000000, 'text': 'Nice'}]})
+        self.assertEqual(len(m), 9 + 304)
+        self.assertEqual(struct.unpack_from('<HIB', m, 2), (3, 70, 1))
+        self.assertEqual(struct.unpack_from('<I', m, 9)[0], 1002)
+        self.assertEqual((m[13:19], struct.unpack_from('<I', m, 49)[0], m[53:58]), (b'Birch\0', 1700000000, b'Nice\0'))
 
     def test_battle_pass_fields_at_their_offsets(self):
         m = gm.encode_server(397, {'season_id': 4, 'level': 6, 'exp': 77, 'claimed_free': 5, 'claimed_paid': -1,

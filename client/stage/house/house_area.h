@@ -1,0 +1,66 @@
+// The house area of the game world: the house and furniture messages (318 to 330, 333), the
+// placement of one piece of furniture and the rebuild of the house's furniture from the server's
+// records, the house-info values and flags. The furniture itself is kept by the furniture store
+// of the social records (reached through the proc's social rows).
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "client/stage/house/house_records.h"
+#include "client/stage/net/msg_reader.h"
+
+class CStageProc;
+
+class HouseArea {
+public:
+    // Texts: the furniture limit of the house level.
+    static constexpr int kFurnitureLimitText = 2445;
+    // Items of this type are furniture; the house kinds without idle animations.
+    static constexpr int kFurnitureItemType = 58;
+    static constexpr uint32_t kStillHouseKinds[] = {7805, 7806, 7807};
+    static constexpr int kHousePanelWnd = 12965, kFurnitureTitleControl = 27084;
+
+    explicit HouseArea(CStageProc& proc) : proc_(proc) {}
+
+    // The message handlers (stage_messages.def, area House).
+    void OnFurnitureInfo(StageMessage message);
+    void OnHouseRefresh(StageMessage message);
+    void OnHouseAppear(StageMessage message);
+    void OnNoop321(StageMessage message);
+    void OnHouseState(StageMessage message);
+    void OnHousePetSlot(StageMessage message);
+    void OnHouseMobGenSlot(StageMessage message);
+    void OnHouseCastVote(StageMessage message);
+    void OnHouseViewVote(StageMessage message);
+    void OnHousePasswordList(StageMessage message);
+    void OnHouseInfo(StageMessage message);
+    void OnHouseOwner(StageMessage message);
+    void OnFurnitureList(StageMessage message);
+
+    // Places or moves one piece (the placement's serial, mirror flag as the facing, position in
+    // map pixels, item id, look byte, count and expiry). A piece whose position lies outside the
+    // map, whose item is no furniture or whose object cannot be made is not placed (its pending
+    // record stays). True when a piece was placed or moved.
+    bool PlaceFurniture(const HouseFurnitureRecord& placement);
+    // Every placed piece taken away, the pending pieces reset to the two default base pieces, then
+    // the records placed in order and the default room and kind-9 piece placed when none came.
+    void RebuildFurniture(std::span<const HouseFurnitureRecord> records);
+
+    const HouseInfo& Info() const { return info_; }
+    bool HouseFlag() const { return houseFlag_; }
+    // The vote-note page shown (1 to 1000 once a page came), the total notes and the page's count.
+    int VotePage() const { return votePage_; }
+    uint32_t VoteTotal() const { return voteTotal_; }
+    int VoteCount() const { return voteCount_; }
+
+private:
+    // The furniture kind (decorate) of an item, 0 when it has no furniture record.
+    static int FurnitureKindOf(uint32_t itemId);
+
+    CStageProc& proc_;
+    HouseInfo info_;
+    bool houseFlag_ = false;
+    int votePage_ = 0;
+    uint32_t voteTotal_ = 0;
+    int voteCount_ = 0;
+};
