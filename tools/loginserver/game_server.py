@@ -209,7 +209,9 @@ class GameSession:
     def msg_stage_info(self):
         m = self.map() or {}
         weather = m.get('weather', [0, 0])
-        return (20, {'map_value': self.char.map_id, 'hour': m.get('hour', 12), 'effect_kind': weather[0],
+        # The map value: 0 (no map's number) on the demo's maps, where a fallen character is
+        # offered its choices (on a map whose value is its own number it is not).
+        return (20, {'map_value': m.get('map_value', 0), 'hour': m.get('hour', 12), 'effect_kind': weather[0],
                      'effect_value': weather[1], 'region': -1})
 
     def msg_self(self):

@@ -18,6 +18,7 @@
 #include "client/world/items/item.h"
 #include "client/world/objects/sprite.h"
 #include "engine/core/clock.h"
+#include "engine/timing/engine_math.h"
 #include "engine/util/client_utils.h"
 #include "engine/util/format_checked.h"
 
@@ -336,7 +337,10 @@ void StageWindowUi::CallWndFunction(const char* function) {
     if (function && *function) GetLua().CallFunction(function);
 }
 
-void StageWindowUi::ShowDeadOptionWindow(bool flag) { GetLua().CallWithInt("ShowDeadOptionWindow", flag ? 1 : 0); }
+void StageWindowUi::ShowDeadOptionWindow(bool flag) {
+    DebugPrint("stage dead options %d\n", flag ? 1 : 0);
+    GetLua().CallWithInt("ShowDeadOptionWindow", flag ? 1 : 0);
+}
 
 void StageWindowUi::HideGatherWnd() {
     constexpr int kGatherStoppedText = 346;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ constexpr int kOwnX = 336, kOwnFootY = 960 - 464 - 135 - 1;
 // The program's debug line for a floating number over the own character, and the strikes of one
 // fight on it (tools/loginserver/game_server.py, fight: eight, two of them misses).
 const std::string kOwnNumber = "stage number over 20001 ";
+// The demo's box for the fallen: 280 x 48 at the middle of the 1280-pixel screen, 140 from the top.
+constexpr int kDeadBoxWidth = 280, kDeadBoxHeight = 48, kDeadBoxX = (1280 - kDeadBoxWidth) / 2, kDeadBoxY = 140;
 constexpr size_t kStrikesAFight = 8;
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -85,14 +88,17 @@ TEST_F(SlimeFightXvfb, TheSlimesStrikesMakeNumbersFlyFromTheOwnCharacter) {
         towns.push_back(Shoot());
         ASSERT_FALSE(towns.back().empty()) << Err();
     }
-    auto unlikeTownAroundOwn = [&](const std::string& shot) {
+    auto unlikeTownIn = [&](const std::string& shot, std::initializer_list<int> box) {
         std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_diff.py", shot};
         args.insert(args.end(), towns.begin(), towns.end());
         args.push_back("--box");
-        for (int v : {kOwnX - 48, kOwnFootY - 110, 96, 120}) args.push_back(std::to_string(v));
+        for (int v : box) args.push_back(std::to_string(v));
         std::string out;
         if (ts::RunTool(args, &out) != 0) return -1;
         return std::atoi(out.c_str());
+    };
+    auto unlikeTownAroundOwn = [&](const std::string& shot) {
+        return unlikeTownIn(shot, {kOwnX - 48, kOwnFootY - 110, 96, 120});
     };
     // Each round waits for the program's next number over the own character and shoots at once;
     // a number lives for about 1.7 s, and on a loaded machine a shot may come after it. A new
@@ -110,6 +116,24 @@ TEST_F(SlimeFightXvfb, TheSlimesStrikesMakeNumbersFlyFromTheOwnCharacter) {
         },
         std::chrono::seconds(240)))
         << unlike << "\n" << Err();
+    // The fight ends with the own character's fall: the demo's box for the fallen (its script
+    // dead.lua) opens in the upper middle of the screen until the character gets up 3 s later.
+    // Each round waits for the program's next call of it and shoots at once.
+    const std::string kDeadOptions = "stage dead options ";
+    int boxUnlike = -1;
+    std::string fallen;
+    EXPECT_TRUE(ts::WaitUntil(
+        [&] {
+            const size_t seen = Occurrences(Err(), kDeadOptions);
+            if (Occurrences(Err(), kOwnNumber) % kStrikesAFight == 0) std::ofstream(commands, std::ios::app) << "fight\n";
+            if (!WaitForLine(kDeadOptions, seen + 1)) return false;
+            fallen = Shoot();
+            boxUnlike = fallen.empty() ? -1 : unlikeTownIn(fallen, {kDeadBoxX, kDeadBoxY, kDeadBoxWidth, kDeadBoxHeight});
+            return boxUnlike > 1000;
+        },
+        std::chrono::seconds(240)))
+        << boxUnlike << "\n" << Err();
     EXPECT_EQ(StopClient(), 0) << Err();
     if (!during.empty()) Keep(during, "slime-fight-screenshot.png");
+    if (!fallen.empty()) Keep(fallen, "slime-fight-fallen.png");
 }

@@ -191,7 +191,7 @@ class Options(unittest.TestCase):
             got = g.until(26)
             stage = gm.decode_server([m for m in got if mid(m) == 20][0])
             own = gm.decode_server([m for m in got if mid(m) == 2][0])
-            self.assertEqual(stage['map_value'], map_id)
+            self.assertEqual(stage['map_value'], 0)
             self.assertEqual((own['name'], own['x'], own['y']), ('Nova', cell[0], cell[1]))
             self.assertFalse([e for e in s.events() if e.get('event') == 'violation'])
 
