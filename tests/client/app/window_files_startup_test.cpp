@@ -31,13 +31,18 @@ protected:
 TEST_F(WindowFilesStartupTest, TheDemoWindowListAndResourceFileAreRead) {
     InProcessClient client(game_.path());
     ASSERT_TRUE(client.Start()) << GetDxErrorText();
-    EXPECT_EQ(client.wnd->windowFiles_,
-              (std::vector<std::string>{"setting\\window_demo.xml", "setting\\window_login.xml", "setting\\window_char.xml",
-                                        "setting\\window_creation.xml", "setting\\window_msgbox.xml",
-                                        "setting\\window_maps.xml", "setting\\window_starcard.xml",
-                                        "setting\\window_mail.xml", "setting\\window_friend.xml", "setting\\window_trade.xml",
-                                        "setting\\window_talk.xml", "setting\\window_battlepass.xml", "setting\\window_chat.xml",
-                                        "setting\\window_roulette.xml", "setting\\window_achievement.xml"}));
+    // The list as Python's XML reader finds it in the demo's source file, one name a line.
+    std::string listed;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c",
+                                        "import sys, xml.etree.ElementTree as T\n"
+                                        "for e in T.parse(sys.argv[1]).getroot().findall('window/load'): print(e.text)",
+                                        testing_support::SourceDir() + "/content/demo/setting/system_global.xml"},
+                                       &listed),
+              0);
+    std::string read;
+    for (const std::string& name : client.wnd->windowFiles_) read += name + "\n";
+    EXPECT_EQ(read, listed);
+    EXPECT_NE(listed.find("setting\\window_demo.xml\n"), std::string::npos) << listed;
     ASSERT_NE(client.wnd->wndManager_, nullptr);
     const auto& defs = client.wnd->wndManager_->Definitions();
     ASSERT_EQ(defs.count(9200), 1u);
