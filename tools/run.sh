@@ -62,7 +62,9 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # say the next one at once), and every thirty seconds one of the town's NPCs in turn says a line
 # in a bubble above his head (the chat command "npcline"). The chat command "quest" takes the
 # Elder's letter quest, does its step and finishes it, one turn a line ("quest drop" gives it
-# up); the demo has no quest window to show it yet.
+# up); the demo has no quest window to show it yet. The chat command "mall" sends the item
+# mall's goods, the mall bag and the points, as opening the mall does ("mall token" the store's
+# page); the demo has no mall window to show them yet.
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \
