@@ -1552,6 +1552,7 @@ def write_bundle(path, entries):
 #   ('logo', )                           out-id 63: L = 137 + the u16 size at 135, the file
 #                                        from 137 (logged as hex)
 #   ('slots', )                          out-id 74: L = 3 + 2 x the count at 2, u16 bag slots
+#   ('records', offset, layout, size)    L = offset + size x the count field, the records from offset
 # The normal mail's requests: a zero byte at 6 and the mail id (or the pending value) at 39.
 MAIL_VALUE_REQUEST = [(2, 'z4', 'reserved'), (6, 'u8', 'zero', 0), (7, 'z32', 'reserved2'), (39, 'u32', 'mail_id')]
 REQUESTS = {
@@ -1611,6 +1612,16 @@ REQUESTS = {
     301: ('MallOpen', [], ('fixed', 2)),
     363: ('FinalizeTxn', [(2, 'u64', 'order_id')], ('fixed', 10)),
     313: ('CloseHouse', [], ('fixed', 2)),
+    # The furnished house saved (n furniture records after the name), the furniture recycle's five
+    # slot values, a vote note (up to 256 bytes and zero bytes to the end), a page of vote notes, a
+    # visit to a note sender's house (the note index, the sender, and 33 zero bytes or a password
+    # digest) and to a house of the house ranking.
+    315: ('SaveFurniture', [(2, 'u32', 'count'), (6, 't33', 'house_name')], ('records', 39, FURNITURE_RECORD, 24)),
+    317: ('FurnitureRecycle', [(2, 'u32*5', 'slots')], ('fixed', 22)),
+    319: ('CastVote', [(2, 't257', 'text')], ('fixed', 259)),
+    320: ('VoteNotePage', [(2, 'u16', 'page')], ('fixed', 4)),
+    321: ('GoToSenderHouse', [(2, 'u8', 'note_index'), (3, 'u32', 'sender_id'), (7, 'b33', 'digest')], ('fixed', 40)),
+    322: ('GoToRankedHouse', [(2, 'u8', 'kind'), (3, 'u16', 'row'), (5, 'u32', 'house_key')], ('fixed', 9)),
     318: ('Command318', [(2, 'u32', 'value')], ('fixed', 6)),
     323: ('Reconnect', [], ('fixed', 2)),
     348: ('ChangeSlotSetting', [(2, 'u8', 'kind'), (3, 'u32', 'first'), (7, 'u32', 'second'), (11, 'u32', 'third')],
@@ -1700,6 +1711,8 @@ def rule_text(out_id):
         return 'n + 16'
     if rule[0] == 'mail':
         return '159 + body with its zero byte + copy names with theirs'
+    if rule[0] == 'records':
+        return '%d + %d x count' % (rule[1], rule[3])
     return 'any'
 
 
@@ -1730,6 +1743,9 @@ def decode_request(body):
     elif kind == 'logo':
         if L < need:
             return oid, name, {}, ['length %d, shorter than its fields (%d)' % (L, need)], notes
+    elif kind == 'records':
+        if L < rule[1]:
+            return oid, name, {}, ['length %d, shorter than its rule (%s)' % (L, rule_text(oid))], notes
     elif kind in ('text', 'shout', 'points', 'slots'):
         base = rule[1] if kind == 'text' else 15 if kind == 'shout' else 9 if kind == 'points' else 3
         if L < max(need, base + (1 if kind in ('text', 'shout') else 0)):
@@ -1765,6 +1781,12 @@ def decode_request(body):
             problems.append('length %d, its rule 3 + 2 x %d gives %d' % (L, n, 3 + 2 * n))
         n = min(n, (L - 3) // 2)
         fields['slots'] = list(struct.unpack_from('<%dH' % n, body, 3))
+    elif kind == 'records':
+        n, at, size = fields['count'], rule[1], rule[3]
+        if L != at + size * n:
+            problems.append('length %d, its rule %d + %d x %d gives %d' % (L, at, size, n, at + size * n))
+        n = min(n, (L - at) // size)
+        fields['records'] = [unpack_layout(body, at + size * i, rule[2], problems) for i in range(n)]
     elif kind == 'mail':
         _decode_sent_mail(body, fields, problems)
     elif kind == 'opaque':

@@ -1,6 +1,8 @@
 // The stage proc's social record set.
 #include "client/social/stage/social_records.h"
 
+#include "client/social/words/word_filter.h"
+
 #include "client/data/strings/language.h"
 #include "client/social/chatroom/conversation_actions.h"
 #include "client/social/friends/friend_actions.h"
@@ -9,6 +11,7 @@
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_window.h"
 #include "client/social/translate/translate_rows.h"
+#include "client/social/words/word_filter.h"
 #include "client/stage/stage_proc.h"
 
 // The translation cache works in the client's language.
@@ -51,6 +54,8 @@ bool SocialRecords::FindFurnitureRecord(uint32_t key, HouseFurnitureRecord* out)
     if (record && out) *out = *record;
     return record != nullptr;
 }
+
+bool SocialRecords::MaskBannedWords(char* text) { return text && FilterBannedWords(text, true, false); }
 
 void SocialRecords::ResetPendingFurniture() {
     houseFurniture.ClearPending();

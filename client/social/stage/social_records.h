@@ -96,6 +96,7 @@ public:
     bool SetHouseMobGenSlots(int count) override { return houseFurniture.SetMobGenSlots(count); }
     void SetHouseVoteNotes(std::span<const HouseVoteNote> notes) override { houseFurniture.SetVoteNotes(notes); }
     bool GetHouseVoteNote(int index, HouseVoteNote* out) override;
+    bool MaskBannedWords(char* text) override;
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
     bool ChatTableHasRoom(uint32_t id) override { return chatRooms.HasRoom(id); }
     void ChatTableAddRoom(uint32_t id) override { chatRooms.AddRoom(id); }

@@ -71,15 +71,16 @@ LookChoice ChooseFurnitureLook(uint8_t look) {
     }
 }
 
-CWndBase* HouseWndOfGlobal(CWndManagerEx* windows, const char* name) {
+}  // namespace
+
+CWndBase* HouseArea::GlobalWnd(const char* name) const {
+    CWndManagerEx* windows = proc_.wndManager_;
     if (!windows) return nullptr;
     CLua& lua = GetLua();
     if (!lua.IsGlobalOfType(name, LUA_TNUMBER)) return nullptr;
     const WndHandle handle = WndHandle(lua.GetGlobalNumber(name));
     return handle ? windows->GetWnd(handle) : nullptr;
 }
-
-}  // namespace
 
 int HouseArea::FurnitureKindOf(uint32_t itemId) {
     const ItemDefine* item = datas::GetItemData(int32_t(itemId));
@@ -210,7 +211,7 @@ void HouseArea::OnFurnitureInfo(StageMessage message) {
         proc_.social().SetFurnitureEditing(true);
         RebuildFurniture(m.records);
         GetLua().CallFunction("CreateFurnitureWindow");
-        if (CWndBase* info = HouseWndOfGlobal(proc_.wndManager_, "WND_FURNITUREINFO")) {
+        if (CWndBase* info = GlobalWnd("WND_FURNITUREINFO")) {
             ResolveHouseText(m.title, info_.ownerName);
             if (auto* title = dynamic_cast<CWndStatic*>(proc_.wndManager_->FindChild(info->handle, kFurnitureTitleControl)))
                 title->SetText(info_.ownerName);

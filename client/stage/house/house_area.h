@@ -5,11 +5,14 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "client/stage/house/house_records.h"
 #include "client/stage/net/msg_reader.h"
+#include "client/ui/wnd/wnd_handle.h"
 
 class CStageProc;
+class CWndBase;
 
 class HouseArea {
 public:
@@ -46,6 +49,29 @@ public:
     // the records placed in order and the default room and kind-9 piece placed when none came.
     void RebuildFurniture(std::span<const HouseFurnitureRecord> records);
 
+    // The requests (the windows' controls named in house_requests.cpp). Saving sends the house
+    // name filtered and one record for every placed piece whose object exists; recycling the
+    // data words of the window's five recycle slots; a vote note its filtered text (256 bytes at
+    // most); a page change by -1 or +1 (or to a page) only to a page from 1 to total / 30 + 1;
+    // a visit to the selected note's sender when the visit button holds that sender's id; a visit
+    // to the selected house of the house ranking.
+    void SendSaveFurniture();
+    void SendFurnitureRecycle(WndHandle window);
+    void SendTryCastVote(const char* text);
+    void SendVoteNoteChangePage(int value, bool absolute);
+    void SendTryGoToSenderHouse(WndHandle window);
+    void SendGoToBillboardHouse();
+    // The vote-note window: the page's notes listed (running number, sender, time in local time),
+    // the first selected and shown, the pager laid out; the selected note's sender and text and
+    // the visit button (disabled for the own notes); the page buttons around the current page.
+    void UpdateVoteNoteList(WndHandle window);
+    void SelectVoteNoteList(WndHandle window);
+    void UpdateVoteNotePager(WndHandle window, int page, int pages);
+
+    // The yard of a house map for its level: decorations, posts and the house object from the
+    // origin in map pixels; the handles of the objects made, in making order.
+    std::vector<uint32_t> BuildHouseYard(int x0, int y0, int level);
+
     const HouseInfo& Info() const { return info_; }
     bool HouseFlag() const { return houseFlag_; }
     // The vote-note page shown (1 to 1000 once a page came), the total notes and the page's count.
@@ -54,6 +80,8 @@ public:
     int VoteCount() const { return voteCount_; }
 
 private:
+    // The window named by a Lua global, else null.
+    CWndBase* GlobalWnd(const char* name) const;
     // The furniture kind (decorate) of an item, 0 when it has no furniture record.
     static int FurnitureKindOf(uint32_t itemId);
 

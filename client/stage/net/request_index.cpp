@@ -79,6 +79,11 @@ constexpr RequestField kMallBuyFields[] = {{2, 4, "mall id"}, {6, 1, "0"}, {7, 4
 constexpr RequestField kMallGiveFields[] = {{2, 4, "mall id"}, {6, 33, "receiver name[32]"}};
 constexpr RequestField kFinalizeTxnFields[] = {{2, 8, "order id"}};
 constexpr RequestField kHousePasswordFields[] = {{2, 4, "deed item id"}, {6, 33, "password digest[32]"}};
+constexpr RequestField kFurnitureRecycleFields[] = {
+    {2, 4, "slot value 1"}, {6, 4, "slot value 2"}, {10, 4, "slot value 3"}, {14, 4, "slot value 4"}, {18, 4, "slot value 5"}};
+constexpr RequestField kVoteNotePageFields[] = {{2, 2, "page"}};
+constexpr RequestField kGoToSenderHouseFields[] = {{2, 1, "note index"}, {3, 4, "sender id"}, {7, 33, "password digest[32]"}};
+constexpr RequestField kGoToBillboardHouseFields[] = {{2, 1, "ranking kind"}, {3, 2, "row"}, {5, 4, "house key"}};
 // The second password: digit counts and digits (one u32 each, room for 33), and the digest of
 // the account password when a second password is first set.
 constexpr RequestField kSafeVerifyDigitFields[] = {{2, 4, "digit count"}, {6, 132, "digits (u32 each)"}};
@@ -173,6 +178,10 @@ const RequestLayout kDeleteTreasureMapLayout = {298, 6, kTreasureMapFields};
 const RequestLayout kFurnishHouseLayout = {310, 6, kHouseDeedFields};
 const RequestLayout kHousePasswordLayout = {311, 39, kHousePasswordFields};
 const RequestLayout kLeaveHouseLayout = {312, 2, {}};
+const RequestLayout kFurnitureRecycleLayout = {317, 22, kFurnitureRecycleFields};
+const RequestLayout kVoteNotePageLayout = {320, 4, kVoteNotePageFields};
+const RequestLayout kGoToSenderHouseLayout = {321, 40, kGoToSenderHouseFields};
+const RequestLayout kGoToBillboardHouseLayout = {322, 9, kGoToBillboardHouseFields};
 const RequestLayout kMallBuyLayout = {299, 11, kMallBuyFields};
 const RequestLayout kMallGiveLayout = {300, 39, kMallGiveFields};
 const RequestLayout kMallOpenLayout = {301, 2, {}};
@@ -289,14 +298,14 @@ const RequestIndexRow kRequestIndex[] = {
     {312, "leave the house", 2, "CStageProc::SendLeaveHouse", "house", true, &kLeaveHouseLayout},
     {313, "close the house", 2, "CStageProc::SendCloseHouse", "house", true, &kCloseHouseLayout},
     {314, "try to enter a house", 0, "game.tryentryhouse, game.trypwenterhouse", "house windows", false, nullptr},
-    {315, "save the furniture", 0, "CStageProc::SendSaveFurniture", "house", false, nullptr},
+    {315, "save the furniture", 0, "HouseArea::SendSaveFurniture", "house", true, nullptr},
     {316, "item use notice", 6, "CStageProc::SendCommand316", "items", true, &kCommand316Layout},
-    {317, "recycle furniture", 0, "CStageProc::SendFurnitureRecycle", "house", false, nullptr},
+    {317, "recycle furniture", 22, "HouseArea::SendFurnitureRecycle", "house", true, &kFurnitureRecycleLayout},
     {318, "purchase-module request", 6, "CStageProc::SendCommand318", "world actions", true, &kCommand318Layout},
-    {319, "cast a vote", 0, "CStageProc::SendTryCastVote", "house", false, nullptr},
-    {320, "page of vote notes", 0, "CStageProc::SendVoteNoteChangePage", "house", false, nullptr},
-    {321, "visit the sender's house", 0, "CStageProc::SendTryGoToSenderHouse; game.listtrypwenterhouse (CStageProc::SendListedHouseEntryPassword)", "house", false, nullptr},
-    {322, "visit a house of the house ranking", 0, "CStageProc::SendGoToBillboardHouse", "house", false, nullptr},
+    {319, "cast a vote", 259, "HouseArea::SendTryCastVote", "house", true, nullptr},
+    {320, "page of vote notes", 4, "HouseArea::SendVoteNoteChangePage", "house", true, &kVoteNotePageLayout},
+    {321, "visit the sender's house", 40, "HouseArea::SendTryGoToSenderHouse; game.listtrypwenterhouse (CStageProc::SendListedHouseEntryPassword)", "house", true, &kGoToSenderHouseLayout},
+    {322, "visit a house of the house ranking", 9, "HouseArea::SendGoToBillboardHouse", "house", true, &kGoToBillboardHouseLayout},
     {323, "reconnect after a map change", 2, "CStageProc::OnMapChange", "world entry", true, &kReconnectLayout},
     {327, "fuse the items of the fuse window", 0, "game.fuseok", "item windows", false, nullptr},
     {328, "exchange confirmation", 0, "CStageProc::SendExchangeConfirm", "shops and stalls", false, nullptr},

@@ -40,6 +40,10 @@ extern const RequestLayout kCloseHouseLayout;   // out-id 313, no payload
 extern const RequestLayout kFurnishHouseLayout;  // out-id 310 {deed item id}
 extern const RequestLayout kHousePasswordLayout; // out-id 311 {deed item id, password digest[33]}
 extern const RequestLayout kLeaveHouseLayout;    // out-id 312, no payload
+extern const RequestLayout kFurnitureRecycleLayout;    // out-id 317 {five slot values}
+extern const RequestLayout kVoteNotePageLayout;        // out-id 320 {page}
+extern const RequestLayout kGoToSenderHouseLayout;     // out-id 321 {note index, sender id, password digest[33]}
+extern const RequestLayout kGoToBillboardHouseLayout;  // out-id 322 {ranking kind, row, house key}
 // The item mall and the store.
 extern const RequestLayout kMallBuyLayout;       // out-id 299 {mall id, 0, count}
 extern const RequestLayout kMallGiveLayout;      // out-id 300 {mall id, receiver name[33]}

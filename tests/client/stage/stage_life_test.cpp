@@ -722,6 +722,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GetHouseVoteNote(29, &note);
         s->SnapFurniture(4, &snapX, &snapY, &facing);
         s->HouseFurnitureLimit();
+        char masked[] = "text";
+        s->MaskBannedWords(masked);
         s->TimedMallEntriesDue(1700000000);
         s->MallLayoutMainPage(2);
         s->MallLayoutPageKind(4, 1);
@@ -852,7 +854,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RemovePendingFurniture", {"4294967298", "9"}}, {"FindPendingFurniture", {"5", "ptr"}},
         {"SetFurnitureEditing", {"true"}}, {"SetHousePetSlots", {"3", "7"}}, {"SetHouseMobGenSlots", {"11"}},
         {"SetHouseVoteNotes", {"value"}}, {"GetHouseVoteNote", {"29", "ptr"}},
-        {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}}, {"HouseFurnitureLimit", {}},
+        {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
         {"TimedMallEntriesDue", {"1700000000"}},
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
         {"ReceiveMallRecordList", {"3", "40", "value"}},
