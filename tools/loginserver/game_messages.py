@@ -1623,6 +1623,9 @@ REQUESTS = {
     321: ('GoToSenderHouse', [(2, 'u8', 'note_index'), (3, 'u32', 'sender_id'), (7, 'b33', 'digest')], ('fixed', 40)),
     322: ('GoToRankedHouse', [(2, 'u8', 'kind'), (3, 'u16', 'row'), (5, 'u32', 'house_key')], ('fixed', 9)),
     318: ('Command318', [(2, 'u32', 'value')], ('fixed', 6)),
+    # The item fuse: the mode and the bag slots of the fuse slots in the order 0, 3, 1, 2.
+    327: ('Fuse', [(2, 'u8', 'mode'), (3, 'u16', 'slot0'), (5, 'u16', 'slot3'), (7, 'u16', 'slot1'), (9, 'u16', 'slot2')],
+          ('fixed', 11)),
     323: ('Reconnect', [], ('fixed', 2)),
     348: ('ChangeSlotSetting', [(2, 'u8', 'kind'), (3, 'u32', 'first'), (7, 'u32', 'second'), (11, 'u32', 'third')],
           ('fixed', 15)),

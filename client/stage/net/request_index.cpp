@@ -29,6 +29,12 @@ constexpr RequestField kObjectIdFields[] = {{2, 4, "object id"}};
 constexpr RequestField kCharacterIdFields[] = {{2, 4, "character id"}};
 constexpr RequestField kTowerIdFields[] = {{2, 4, "tower id"}};
 constexpr RequestField kCommand318Fields[] = {{2, 4, "value"}};
+// The item fuse: the mode, then the bag slots of the fuse slots 0, 3, 1 and 2.
+constexpr RequestField kFuseFields[] = {{2, 1, "mode"},
+                                        {3, 2, "bag slot of fuse slot 0"},
+                                        {5, 2, "bag slot of fuse slot 3"},
+                                        {7, 2, "bag slot of fuse slot 1"},
+                                        {9, 2, "bag slot of fuse slot 2"}};
 // The roulette's spin and its free-spin information.
 constexpr RequestField kRouletteSpinFields[] = {{2, 4, "roulette id"}, {6, 1, "free spin (1 free, 0 paid)"}};
 constexpr RequestField kRouletteIdFields[] = {{2, 4, "roulette id"}};
@@ -133,6 +139,7 @@ const RequestLayout kObjectInfoLayout = {79, 6, kObjectIdFields};
 const RequestLayout kViewEquipLayout = {80, 6, kCharacterIdFields};
 const RequestLayout kPickupTowerLayout = {302, 6, kTowerIdFields};
 const RequestLayout kCommand318Layout = {318, 6, kCommand318Fields};
+const RequestLayout kFuseLayout = {327, 11, kFuseFields};
 const RequestLayout kTimeLimitBuyCountLayout = {356, 7, kRouletteSpinFields};
 const RequestLayout kTimeLimitBuyLayout = {357, 6, kRouletteIdFields};
 const RequestLayout kChangeSlotSettingLayout = {348, 15, kSlotSettingFields};
@@ -307,7 +314,7 @@ const RequestIndexRow kRequestIndex[] = {
     {321, "visit the sender's house", 40, "HouseArea::SendTryGoToSenderHouse; game.listtrypwenterhouse (CStageProc::SendListedHouseEntryPassword)", "house", true, &kGoToSenderHouseLayout},
     {322, "visit a house of the house ranking", 9, "HouseArea::SendGoToBillboardHouse", "house", true, &kGoToBillboardHouseLayout},
     {323, "reconnect after a map change", 2, "CStageProc::OnMapChange", "world entry", true, &kReconnectLayout},
-    {327, "fuse the items of the fuse window", 0, "game.fuseok", "item windows", false, nullptr},
+    {327, "fuse the items of the fuse window", 11, "game.fuseok (CItemFuse::SendFuse)", "item windows", true, &kFuseLayout},
     {328, "exchange confirmation", 0, "CStageProc::SendExchangeConfirm", "shops and stalls", false, nullptr},
     {330, "travel to the daily-event map", 0, "game.gotodailyeventmap", "quest and event windows", false, nullptr},
     {331, "daily-event data", 0, "game.getdailyeventdata", "quest and event windows", false, nullptr},

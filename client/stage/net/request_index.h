@@ -73,6 +73,7 @@ extern const RequestLayout kObjectInfoLayout;         // out-id 79 {object id}
 extern const RequestLayout kViewEquipLayout;          // out-id 80 {character id}
 extern const RequestLayout kPickupTowerLayout;        // out-id 302 {tower id}
 extern const RequestLayout kCommand318Layout;         // out-id 318 {value}
+extern const RequestLayout kFuseLayout;               // out-id 327 {mode, bag slots of fuse slots 0, 3, 1, 2}
 extern const RequestLayout kTimeLimitBuyCountLayout;  // out-id 356 {roulette id, free spin}
 extern const RequestLayout kTimeLimitBuyLayout;       // out-id 357 {roulette id}
 extern const RequestLayout kChangeSlotSettingLayout;  // out-id 348 {kind, three values}

@@ -139,8 +139,18 @@ void ShowDurabilityWarning(CWndBase& control, const CItem& item) {
         control.SetBgColorRGB(225, 225, 0, 100);
 }
 
+// Colour id 0, the default set: the background the control's definition gives it.
+void SetDefaultBackground(CWndBase& control) {
+    int colour = 0;
+    if (CWndManager* windows = ItemWindowManager()) {
+        const auto& definitions = windows->Definitions();
+        if (auto it = definitions.find(control.definitionId); it != definitions.end()) colour = it->second.bcolor;
+    }
+    control.SetBgColor(colour);
+}
+
 void ClearSlot(CWndBase& control) {
-    control.SetBgColor(0);
+    SetDefaultBackground(control);
     if (auto* text = dynamic_cast<CWndStatic*>(&control)) text->SetText("");
     control.SetIcon(0, nullptr);
     control.appdata = 0;
@@ -173,7 +183,7 @@ void StageWindowUi::SetItemSlot(CWndBase* control, int index) {
         text->BindNumber(itemCounts_.CountToken(kOwnContainer, index, item->header.serial), kWndTextUnsigned);
     SetIconFromItemDef(control, item->define);
     control->appdata = uint32_t(item->header.itemId);
-    control->SetBgColor(0);
+    SetDefaultBackground(*control);
     if (!control->mainIcon) return;
     // Step 4.
     auto* own = dynamic_cast<CCharObject*>(proc.OwnCharacter());
@@ -329,7 +339,7 @@ void StageWindowUi::SetEquipViewSlot(int slot) {
     SetIconFromItemDef(control, item->define);
     if (auto* text = dynamic_cast<CWndStatic*>(control)) text->SetNumber(uint32_t(item->header.count), kWndTextUnsigned);
     control->appdata = uint32_t(slot);
-    control->SetBgColor(0);
+    SetDefaultBackground(*control);
     if (slot >= 1) ShowDurabilityWarning(*control, *item);
 }
 
@@ -371,6 +381,37 @@ void StageWindowUi::InitItemWnd(LuaInt window, LuaInt kind) {
         button->Enable(!busy);
     }
     CallWndFunction("UpdateAutoSortItemButton");
+}
+
+void StageWindowUi::FuseOk(LuaInt mode) {
+    itemFuse.ClearResult();
+    itemFuse.SendFuse(int(mode));
+}
+
+void StageWindowUi::UpdateFuseSlots() {
+    struct FuseControl {
+        int slot, control;
+    };
+    static constexpr FuseControl kFuseControls[] = {{0, 15004}, {3, 15007}, {1, 15005}, {2, 15006}};
+    if (!CurrentStageProc) return;
+    CWndBase* fuse = maps::WindowOfGlobal(ItemWindowManager(), "WND_FUSE");
+    if (!fuse) return;
+    for (const FuseControl& f : kFuseControls) {
+        CWndBase* control = ItemControl(fuse, f.control, "UpdateFuseSlots");
+        if (!control) continue;
+        const uint64_t serial = itemFuse.GetSlotSerial(f.slot);
+        const CItem* item =
+            serial ? CurrentStageProc->ownItems.FindBySerial(ItemSlot::kCarryFirst, ItemSlot::kBagLast, serial) : nullptr;
+        auto* text = dynamic_cast<CWndStatic*>(control);
+        if (!item || !item->define) {
+            if (text) text->SetText("");
+            control->SetIcon(0, nullptr);
+            itemFuse.ClearSlot(f.slot);
+            continue;
+        }
+        SetIconFromItemDef(control, item->define);
+        if (text) text->SetNumber(uint32_t(item->header.count), kWndTextSigned);
+    }
 }
 
 bool StageWindowUi::AutoSortItem() {

@@ -91,6 +91,7 @@ void StageWindowUi::ReleaseStageWindows() {
     autoSortStartMs = 0;
     itemUseConfirms_.clear();
     itemCounts_.RevokeAll();
+    itemFuse.Reset();
 }
 
 bool StageWindowUi::ChangeCollectionPage(int kind, int value) {

@@ -13,6 +13,7 @@
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/items/item_count_bindings.h"
+#include "client/ui_logic/items/item_fuse.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 
 class CSprite;
@@ -149,6 +150,16 @@ public:
     bool AutoSortItem();
     // game.isautosortitemready: the sort wait is over and no sort is requested or running.
     bool IsAutoSortItemReady();
+    // The item fuse's four slots (items/item_fuse.h): emptied by the item use when the fuse window
+    // is closed, asked whether an item lies in them; game.fuseok clears the result and sends the
+    // fuse request with its mode. UpdateFuseSlots shows fuse slots 0, 3, 1, 2 in controls 15004 to
+    // 15007 of WND_FUSE: the own item of the slot's serial among the carried items and the bag
+    // (picture, count); a slot whose item is gone shows nothing and is cleared.
+    void ClearFuseSlots() override { itemFuse.ClearSlots(); }
+    bool FuseContains(uint64_t serial) override { return itemFuse.ContainsSerial(serial); }
+    void FuseOk(LuaInt mode);
+    void UpdateFuseSlots();
+    CItemFuse itemFuse;
     // The house's pet and egg slots the house data unlocks (0 until the house data sets them).
     int housePetSlots = 0;
     int houseEggSlots = 0;
@@ -226,7 +237,6 @@ private:
     void UpdateAutoAssistWnd() {}
     void UpdateAutoPetWnd() {}
     void UpdateAutoSupplyWnd() {}
-    void UpdateFuseSlots() {}
 };
 
 // The one window side of the program.

@@ -4,23 +4,35 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/data/tables/item_tables.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/game_controls/item_button.h"
 #include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
+#include "tests/support/test_support.h"
 
 namespace item_windows_test {
 
+namespace ts = testing_support;
 using window_logic_test::WindowLogicHarness;
+
+// What a slot control shows now (a bound count read as it is drawn).
+std::string ShownCount(CWndBase* control) {
+    auto* text = dynamic_cast<CWndStatic*>(control);
+    return text ? text->ShownText() : "<no text control>";
+}
 
 // The item windows with their slot controls (item buttons that take drops), generated.
 const char* const kItemWindows = R"(icon id=501 dir=wnd normal=a
@@ -81,11 +93,7 @@ protected:
         EXPECT_NE(control, nullptr) << "control " << id;
         return control;
     }
-    // What the control shows now (a bound count read as it is drawn).
-    static std::string SlotText(CWndBase* control) {
-        auto* text = dynamic_cast<CWndStatic*>(control);
-        return text ? text->ShownText() : "<no text control>";
-    }
+    static std::string SlotText(CWndBase* control) { return ShownCount(control); }
     static bool Marked(CWndBase* control) {
         return control && control->mainIcon && (control->mainIcon->attrib & kIconAttribLevel);
     }
@@ -369,6 +377,142 @@ TEST_F(ItemWindowsTest, TheSortButtonWaitsAndTheSortIsRefusedWhileWindowsAreOpen
     EXPECT_FALSE(WindowLogicHarness::Enabled(button));
     h.ui().Clock().Advance(60000);
     EXPECT_TRUE(h.True("game.isautosortitemready()"));
+}
+
+// The fuse window: slots 15004 to 15007 show fuse slots 0, 3, 1 and 2.
+const char* const kFuseWindow = R"(icon id=501 dir=wnd normal=a
+icon id=502 dir=wnd normal=a
+window 15000 size=200,60
+  controls 15004-15007 class=0x105 at=0,0 size=20,20 step=22,22
+)";
+
+TEST_F(ItemWindowsTest, TheFuseKeepsFourSlotsAndSendsThemInItsOrder) {
+    CItem* herb = h.PutItem(own(), 30, 0x1111, 1001, 4);
+    CItem* potion = h.PutItem(own(), 95, 0x2222, 1002, 9);
+    CItem* sword = h.PutItem(own(), 40, 0x3333, 1003, 100);
+    CItem* pet = h.PutItem(own(), 41, 0x4444, 1004, 1);
+    ASSERT_TRUE(herb && potion && sword && pet);
+    CItemFuse& fuse = h.side().itemFuse;
+    fuse.SetSlot(0, herb);
+    fuse.SetSlot(1, potion);
+    fuse.SetSlot(2, sword);
+    fuse.SetSlot(3, pet);
+    fuse.SetSlot(7, potion);  // no such slot
+    fuse.SetSlot(-1, potion);
+    const uint64_t serials[] = {0x1111, 0x2222, 0x3333, 0x4444, 0, 0};
+    for (int index = 0; index < 6; ++index) EXPECT_EQ(fuse.GetSlotSerial(index), serials[index]) << index;
+    EXPECT_TRUE(fuse.Contains(sword));
+    EXPECT_TRUE(CStageProc::FuseContains(0x3333)) << "the stage's question";
+    fuse.ClearSlot(2);
+    EXPECT_FALSE(fuse.Contains(sword));
+    EXPECT_FALSE(fuse.Contains(nullptr));
+    EXPECT_FALSE(fuse.ContainsSerial(0)) << "an empty slot holds no item";
+
+    // game.fuseok: the result goes, the request lists the bag slots of fuse slots 0, 3, 1, 2.
+    fuse.SetSlot(2, sword);
+    fuse.SetResultB(77);
+    stage_test::RequestCapture capture;
+    ASSERT_TRUE(h.Run("game.fuseok(2)"));
+    EXPECT_EQ(fuse.ResultState(), 0);
+    ASSERT_EQ(capture.frames().size(), 1u);
+    const std::vector<uint8_t>& frame = capture.frames()[0];
+    const uint64_t fields[][3] = {{2, 2, 327}, {4, 1, 2}, {5, 2, 30}, {7, 2, 41}, {9, 2, 95}, {11, 2, 40}};
+    for (const auto& f : fields) EXPECT_EQ(window_logic_test::FrameField(frame, f[0], f[1]), f[2]) << f[0];
+    std::string decoded;
+    EXPECT_TRUE(window_logic_test::DecodeWithLocalServer(capture.frames(), &decoded));
+    EXPECT_NE(decoded.find("327"), std::string::npos) << decoded;
+}
+
+TEST_F(ItemWindowsTest, FuseSlotsShowTheirItemsAndLetGoOfGoneOnes) {
+    ASSERT_TRUE(h.GenerateWindows(kFuseWindow));
+    CWndBase* window = h.Open(15000, "WND_FUSE");
+    ASSERT_NE(window, nullptr);
+    CItem* herb = h.PutItem(own(), 30, 0x1111, 1001, 4);
+    CItem* potion = h.PutItem(own(), 95, 0x2222, 1002, 9);
+    ASSERT_TRUE(herb && potion);
+    CItemFuse& fuse = h.side().itemFuse;
+    fuse.SetSlot(0, herb);
+    fuse.SetSlot(3, potion);
+    fuse.SetSlot(1, potion);
+    own().DeleteSlot(95);  // the potion is gone
+    h.side().UpdateItemUI();
+    EXPECT_EQ(h.ControlIcon(Slot(window, 15004)), 501);
+    EXPECT_EQ(SlotText(Slot(window, 15004)), "4");
+    for (int id : {15005, 15006, 15007}) {
+        EXPECT_EQ(h.ControlIcon(Slot(window, id)), -1) << id;
+        EXPECT_EQ(SlotText(Slot(window, id)), "") << id;
+    }
+    EXPECT_EQ(fuse.GetSlotSerial(1), 0u);
+    EXPECT_EQ(fuse.GetSlotSerial(3), 0u);
+    EXPECT_EQ(fuse.GetSlotSerial(0), 0x1111u);
+}
+
+// The demo's item windows, with their own window file and script: the server's items (message 26
+// as the local server encodes it) show in the carried items and the equipment that Alt+B and Alt+E
+// open; after a map change the server deletes them (message 27) while the refresh waits: frames
+// drawn meanwhile read nothing of the deleted items (under AddressSanitizer, no finding), and the
+// counts show nothing.
+TEST(DemoItemWindows, TheServersItemsShowAndItemsDeletedDuringAMapChangeAreNeverRead) {
+    WindowLogicHarness h;
+    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_items.xml");
+    const size_t open = xml.find("<root>"), close = xml.rfind("</root>");
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    ASSERT_TRUE(h.LoadWindows("<icon id='2001' dir='wnd' normal='a'/><icon id='3001' dir='wnd' normal='a'/>"
+                              "<icon id='2002' dir='wnd' normal='a'/>" +
+                              xml.substr(open + 6, close - open - 6)));
+    ASSERT_TRUE(h.Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/items.lua")));
+    h.UseTexts({5201, 5202});
+    h.AddItemRecord(2001, 1, 2001).dur = 100;
+    h.AddItemRecord(2002, 3, 2002).dur = 100;
+    h.AddItemRecord(3001, 10, 3001);
+    ASSERT_NE(h.EnterOwnCharacter(20001, "Aster"), nullptr);
+    const auto send = [&](int id, const std::string& values) {
+        const std::vector<uint8_t> bytes = stage_test::EncodeServerMessage(id, values);
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+        h.stage().OnReceive(1, exact.get(), int(bytes.size()));
+    };
+    send(26, R"({"items": [
+        {"serial": 4294967297, "item_id": 2001, "container": 1, "slot": 20, "count": 1},
+        {"serial": 4294967298, "item_id": 3001, "container": 1, "slot": 21, "count": 5},
+        {"serial": 4294967300, "item_id": 2002, "container": 1, "slot": 1, "count": 100}]})");
+    ASSERT_TRUE(h.Run("OnCommandBag() CreateEquipWnd()"));
+    CWndBase* carried = h.ui().Wnd().GetWnd(GetLua().GetGlobalNumber("WND_ITEM"));
+    CWndBase* equip = h.ui().Wnd().GetWnd(GetLua().GetGlobalNumber("WND_EQUIP"));
+    ASSERT_TRUE(carried && equip);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(carried, 3140)), "T5201");
+    struct Shown {
+        CWndBase* window;
+        int control;
+        int icon;
+        const char* count;
+    };
+    const Shown before[] = {{carried, 3151, 2001, "1"}, {carried, 3152, 3001, "5"}, {carried, 3153, -1, ""},
+                            {equip, 3901, 2002, "100"}};
+    for (const Shown& s : before) {
+        SCOPED_TRACE(s.control);
+        EXPECT_EQ(h.ControlIcon(h.Child(s.window, s.control)), s.icon);
+        EXPECT_EQ(ShownCount(h.Child(s.window, s.control)), s.count);
+    }
+
+    CStageProc::ClearItemSlotTexts();
+    send(27, R"({"changes": [{"kind": 2, "container": 1, "slot": 20}, {"kind": 2, "container": 1, "slot": 21},
+                             {"kind": 2, "container": 1, "slot": 1}]})");
+    ASSERT_EQ(h.stage().ownItems.GetAt(21), nullptr);
+    for (int frame = 0; frame < 10; ++frame) h.ui().Frame();
+    for (const Shown& s : before) {
+        SCOPED_TRACE(s.control);
+        EXPECT_EQ(h.ControlIcon(h.Child(s.window, s.control)), s.icon) << "the windows wait for the new map";
+        EXPECT_EQ(ShownCount(h.Child(s.window, s.control)), "");
+    }
+    // The new map entered: the slots are empty.
+    h.stage().itemWindowHold = false;
+    CStageProc::UpdateItemUI();
+    for (const Shown& s : before) EXPECT_EQ(h.ControlIcon(h.Child(s.window, s.control)), -1) << s.control;
+    // Alt+B again closes the carried items.
+    const WndHandle carriedHandle = carried->handle;
+    ASSERT_TRUE(h.Run("OnCommandBag()"));
+    EXPECT_EQ(h.ui().Wnd().GetWnd(carriedHandle), nullptr);
 }
 
 }  // namespace item_windows_test
