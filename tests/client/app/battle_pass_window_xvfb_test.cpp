@@ -1,8 +1,9 @@
-// Two windows of the demo that keys open, on a private Xvfb. The crown page: Alt+N (feature 124 of
+// Windows of the demo that keys open, on a private Xvfb. The crown page: Alt+N (feature 124 of
 // the demo's window script) opens the achievement window's crown page, whose list shows the demo
 // character's two crowns (the local server's message 2 owns and wears crown 1, and event code 56
 // wins crown 2 just after entering): the worn crown's row in its orange, the new crown's row in
-// the first rank's green behind the red new mark; Alt+N closes it again. The battle pass: in the
+// the first rank's green behind the red new mark; Alt+N closes it again. The carried items:
+// Alt+B shows the own sword and herbs in their slots and closes again. The battle pass: in the
 // town no battle-pass window shows; once the local server has reported the demo's season (its
 // "battlepass" command: messages 397 and 398), Alt+L (the battle pass's action 1) has the window
 // script open the window and the battle pass fill it, and a Print Screen shows the window with
@@ -19,7 +20,7 @@ namespace ts = testing_support;
 
 class BattlePassWindowXvfb : public app_test::XvfbProgram {};
 
-TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAndTheServersSeasonAndAltLOpenTheBattlePass) {
+TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeasonAndAltLOpenTheBattlePass) {
     ts::TempDir control;
     const std::string commands = control / "commands.txt";
     if (!Enter({"--commands", commands, "--rejoin-interval", "600"})) return;
@@ -67,6 +68,40 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAndTheServersSeasonAndAltLOpenThe
         std::chrono::seconds(90));
     Press({"-n", "-Alt_L"});
     ASSERT_TRUE(crownsClosed) << "Alt+N closes the crown page";
+    // Alt+B opens the carried items at (460, 150): the demo character's sword (own slot 20) and
+    // five herbs (slot 21) show their pictures in the first two slots at (470, 178) and (507,
+    // 178), seen on a piece of the sword's blade and of a herb's leaf; Alt+B closes it again.
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> bagGroups = {
+        {{488, 190, 2, 2}, {220, 225, 235, 24}},
+        {{515, 187, 4, 4}, {110, 200, 90, 24}},
+    };
+    std::vector<double> bagShares;
+    std::string bagShot;
+    const auto readBag = [&](const std::string& path) { return app_test::ReadTintShares(path, bagGroups, &bagShares); };
+    const auto bagOpen = [&] { return bagShares.size() == bagGroups.size() && bagShares[0] > 0.9 && bagShares[1] > 0.9; };
+    Press({"+Alt_L", "+b"});
+    const bool bagShown = ts::WaitUntil(
+        [&] {
+            bagShot = Shoot(readBag);
+            return !bagShot.empty() && bagOpen();
+        },
+        std::chrono::seconds(90));
+    Press({"-b", "-Alt_L"});
+    if (!bagShot.empty()) Keep(bagShot, "stage-bag-screenshot.png");
+    ASSERT_TRUE(bagShown) << (bagShares.size() == bagGroups.size()
+                                  ? std::to_string(bagShares[0]) + " " + std::to_string(bagShares[1])
+                                  : std::string("-"))
+                          << Err();
+    Shoot();
+    Press({"+Alt_L", "+b"});
+    const bool bagClosed = ts::WaitUntil(
+        [&] {
+            bagShot = Shoot(readBag);
+            return !bagShot.empty() && bagShares.size() == bagGroups.size() && bagShares[1] < 0.5;
+        },
+        std::chrono::seconds(90));
+    Press({"-b", "-Alt_L"});
+    ASSERT_TRUE(bagClosed) << "Alt+B closes the carried items";
     // The window lies at (470, 90) on its dark background; its prize list at (546, 160) shows one
     // column a level, each a blue plate 56 pixels wide: the first and the fifth column's plates
     // below their prizes' pictures, and the window's background below the tabs.
