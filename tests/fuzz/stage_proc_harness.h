@@ -34,6 +34,8 @@ struct StageProcHarness {
     explicit StageProcHarness(std::function<void(CStageProc&)> prepare = {}) : prepare_(std::move(prepare)) {
         manager.wndManager_ = &wnd;
         manager.spriteManager_ = &sprites;
+        // A store address from an input (message 428) never starts a browser.
+        StoreArea::SetPageOpenerForFuzzing([](const std::string&, const std::string&) { return true; });
         Rebuild();
     }
     void Rebuild() {

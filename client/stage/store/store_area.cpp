@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kHashLine = "#################################################\n";
 constexpr const char* kEqualsLine = "=================================================\n";
 
+StoreArea::PageOpener storePageOpener = nullptr;
+
 void StoreLog(const char* line) {
     std::fputs(line, stdout);
     std::fflush(stdout);
@@ -47,8 +49,11 @@ bool StoreArea::OpenStorePage(std::string_view address) {
         FlushStoreLog();
         return false;
     }
-    return OpenPageInBrowser(ReadMemberSiteSettings().browser, std::string(address));
+    const std::string program = ReadMemberSiteSettings().browser;
+    return storePageOpener ? storePageOpener(program, std::string(address)) : OpenPageInBrowser(program, std::string(address));
 }
+
+void StoreArea::SetPageOpenerForFuzzing(PageOpener opener) { storePageOpener = opener; }
 
 void StoreArea::OnMicroTxnAuthorization(const MicroTxnAuthorizationResponse* response) {
     StoreLog("\n");

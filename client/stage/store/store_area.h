@@ -55,6 +55,10 @@ public:
     // Opens a store address in the browser of "web.ini"; false (nothing started, a line without
     // the address written) for an address IsOpenableStoreAddress refuses.
     static bool OpenStorePage(std::string_view address);
+    // Fuzz targets: checked addresses go to this opener (program, address) instead of a browser
+    // (null: the page opener again).
+    using PageOpener = bool (*)(const std::string& program, const std::string& address);
+    static void SetPageOpenerForFuzzing(PageOpener opener);
 
 private:
     Context& context_;
