@@ -54,6 +54,7 @@ constexpr uint32_t kRockId = 40001, kHouseId = 40002;
 
 const char* kTexts = R"(<root>
   <string id="991" text="slain by %s"/><string id="336" text="you died"/>
+  <string id="992" text="pet slain by %s"/><string id="604" text="pet died"/>
 </root>)";
 
 // Every script the handlers may start waits, so that a test sees which run, and with which owner.
@@ -595,6 +596,32 @@ TEST(Combat, DeathsOfTheOwnCharacterAndOfTheTarget) {
     std::vector<std::string> lines;
     for (const auto& c : stage_test::SeamCallsOf("AddSystemMessage")) lines.push_back(c.args.at(0));
     EXPECT_EQ(lines, (std::vector<std::string>{"slain by "}));
+}
+
+// The chat's death line by who fell and who struck: the own character or the own summoned pet,
+// with a killer in view (its name), with none (server id 0) and with one out of view (as none);
+// another player's or a monster's death writes nothing.
+TEST(Combat, DeathLinesNameTheKillerOfTheOwnCharacterAndPet) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    struct Case {
+        uint32_t fallen, killer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kOwnId, kOtherId, "slain by Wren"}, {kOwnId, 0, "you died"},       {kOwnId, kAbsentId, "you died"},
+        {kSlimeId, kOtherId, "pet slain by Wren"}, {kSlimeId, 0, "pet died"}, {kSlimeId, kAbsentId, "pet died"},
+        {kOtherId, kSlimeId, nullptr},
+    };
+    for (const Case& c : cases) {
+        CombatWorld w;
+        ASSERT_TRUE(w.Ready());
+        // The slime stands for the own summoned pet.
+        w.h.stage().Objects().OwnPet().id = kSlimeId;
+        w.Send(10, Json({{"server_id", c.fallen}, {"other_id", c.killer}, {"kind", 7}}));
+        std::vector<std::string> lines;
+        for (const auto& call : stage_test::SeamCallsOf("AddSystemMessage")) lines.push_back(call.args.at(0));
+        EXPECT_EQ(lines, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{}) << c.fallen << " " << c.killer;
+    }
 }
 
 // The out-id 22 commands among the captured requests, as the local server decodes them.
