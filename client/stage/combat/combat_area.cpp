@@ -265,7 +265,9 @@ bool CombatArea::SkillEffectAllows(const CSprite* caster) {
 }
 
 void CombatArea::PlayHitSound(const char* name, bool forced) {
-    if (forced || ThrottleEffect(kThrottleSound, 0)) SoundPlayEffect(name, kSoundVolume, 0);
+    if (!forced && !ThrottleEffect(kThrottleSound, 0)) return;
+    DebugPrint("stage sound %s\n", name);
+    SoundPlayEffect(name, kSoundVolume, 0);
 }
 
 void CombatArea::OnObjectAction(StageMessage message) {

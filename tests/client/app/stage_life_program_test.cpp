@@ -2,7 +2,7 @@
 // to the local login server, whose message 4 names its game port; the stage proc is created,
 // connects and sends nothing before the server's first frame, shows the lost-connection box when
 // the server goes, and leaves on SIGTERM writing no quest-track file. With "-teststage" it never
-// connects.
+// connects. The server's fight shows in the debug output as numbers, sounds and the fallen's box.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -44,13 +44,14 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(app_test::DemoGameFolder() + "/data1.pak")) << "build the demo target";
         std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
-        // Requests before the game port's first frame are violations in its log.
-        ASSERT_TRUE(server_.Start({"--game-first-delay", "1"}));
+        ASSERT_TRUE(server_.Start(ServerArgs()));
         ASSERT_TRUE(app_test::PointServerListAt(game_.path(), listDir_.path(), server_.login()));
     }
     void TearDown() override {
         if (client_.pid > 0) StopStageRoadClient(client_);
     }
+    // Requests before the game port's first frame are violations in its log.
+    virtual std::vector<std::string> ServerArgs() const { return {"--game-first-delay", "1"}; }
     std::string Err() const { return sts::ReadFile(client_.errPath); }
     bool GameConnected() const { return server_.Log().find("\"server\": \"game\"") != std::string::npos; }
     bool NoQuestTrackFile() const {
@@ -65,6 +66,25 @@ protected:
     app_test::DemoCopy game_;
     login_test::LoginServerProcess server_;
     StageRoadClient client_;
+};
+
+// The server's fight: a second after entering, the slime strikes the own character eight times
+// (two misses), the other player once, and the character falls; the town stands still.
+class StageFightProgram : public StageLifeProgram {
+protected:
+    std::vector<std::string> ServerArgs() const override {
+        return {"--fight-after", "1", "--walk-interval", "3600", "--rejoin-interval", "3600"};
+    }
+    // The program's debug lines that begin with `prefix`, the rest of each.
+    std::vector<std::string> Lines(const std::string& prefix) const {
+        std::vector<std::string> out;
+        const std::string err = Err();
+        for (size_t at = err.find(prefix); at != std::string::npos; at = err.find(prefix, at + 1)) {
+            if (at > 0 && err[at - 1] != '\n') continue;
+            out.push_back(err.substr(at + prefix.size(), err.find('\n', at) - at - prefix.size()));
+        }
+        return out;
+    }
 };
 
 }  // namespace
@@ -106,4 +126,21 @@ TEST_F(StageLifeProgram, TestStageNeverConnects) {
     EXPECT_NE(end.find("stage destroyed\n"), std::string::npos) << end;
     EXPECT_EQ(end.find("stage connect"), std::string::npos) << end;
     EXPECT_FALSE(GameConnected()) << server_.Log();
+}
+
+// Without a display the fight is followed through the program's debug output: a number over the
+// struck character for each strike in the server's order (a miss shows 0), a sound for each
+// (a miss its own), the other player's number, and the box for the fallen once it falls.
+TEST_F(StageFightProgram, TheFightsNumbersAndSoundsAndTheFallenBox) {
+    client_ = StartStageRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "0"});
+    ASSERT_TRUE(sts::WaitUntil([&] { return !Lines("stage dead options ").empty(); }, std::chrono::seconds(120)))
+        << Err() << server_.Log();
+    EXPECT_EQ(Lines("stage number over "), (std::vector<std::string>{"20001 30", "20001 0", "20001 45", "20001 30",
+                                                                     "20001 25", "20001 0", "20001 52", "20001 28",
+                                                                     "30001 12"}));
+    EXPECT_EQ(Lines("stage sound "),
+              (std::vector<std::string>{"hit.wav", "miss.wav", "hit.wav", "hit.wav", "hit.wav", "miss.wav", "hit.wav",
+                                        "hit.wav", "hit.wav"}));
+    EXPECT_EQ(Lines("stage dead options "), std::vector<std::string>{"0"});
+    EXPECT_EQ(StopStageRoadClient(client_), 0) << Err();
 }
