@@ -48,9 +48,6 @@ constexpr int32_t kOffMapFixed = -1000 * 65536;
 constexpr int kOwnItemSlots = 743, kBankSlots = 414, kThirdSlots = 81, kFourthSlots = 11;
 constexpr int kFullOpacity = 32;
 
-int GameAreaWidth() { return g_render.screenWidth; }
-int GameAreaHeight() { return g_render.screenHeight; }
-
 int ChosenSlot() {
     const int slot = GetLoginState().enteredSlot;
     return slot >= 0 && slot < 3 ? slot : 0;

@@ -38,12 +38,12 @@
 
 CStageProc* CurrentStageProc = nullptr;
 
+int GameAreaWidth() { return g_render.screenWidth; }
+int GameAreaHeight() { return g_render.screenHeight; }
+
 namespace {
 constexpr int kConnectionClosedText = 165;
 constexpr int kConnectionErrorText = 166;
-
-int GameAreaWidth() { return g_render.screenWidth; }
-int GameAreaHeight() { return g_render.screenHeight; }
 
 // The proc's timer members; a timer's callback is its index here plus one (0 is no callback).
 using TimerMember = int (CStageProc::*)(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue);

@@ -1104,6 +1104,9 @@ private:
     bool pdCompPublished_ = false;
 };
 
+// The game area's size in pixels (the screen's).
+int GameAreaWidth();
+int GameAreaHeight();
 // Registers kind 1 with the proc manager and the stage's entries of the shell's table.
 void RegisterStageLinks();
 // The collection book's category of an item kind (0 to 7, -1 for none).
