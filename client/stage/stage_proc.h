@@ -37,6 +37,7 @@
 #include "client/stage/name_template.h"
 #include "client/stage/notices/notices_area.h"
 #include "client/stage/objects/objects_area.h"
+#include "client/stage/quiz/quiz_area.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/store/store_area.h"
 #include "client/stage/stage_places.h"
@@ -418,10 +419,15 @@ public:
     } walking;
     // The mall's balance and data asked anew (the 180-second refresh, the timed mall entries).
     void RequestMallRefresh() { mall_.RequestMallRefresh(); }
-    // Members of the later in-game features: the quiz's question number and end step, and the
-    // final tower's board.
-    void SetQuestionNumber(int number) { (void)number; }
-    void EndQuizQuestion() {}
+    // The quiz (quiz/quiz_area.h): the question's countdown digits, its end step and the answer.
+    void SetQuestionNumber(int number) { quiz_.SetQuestionNumber(number); }
+    void EndQuizQuestion() { quiz_.EndQuizQuestion(); }
+    void SendQuizAnswer(uint32_t answer) { quiz_.SendQuizAnswer(answer); }
+    void FormatQuizAnswerText(int value) { quiz_.FormatQuizAnswerText(value); }
+    void AnswerQuizRandomly(int value) { quiz_.AnswerQuizRandomly(value); }
+    int QuizButtonValue(int value) const { return quiz_.QuizButtonValue(value); }
+    void ResetQuizState() { quiz_.ResetQuizState(); }
+    // Members of the later in-game features: the final tower's board.
     void ShowFinalTowerBoard(int minutes, int seconds) { (void)minutes, (void)seconds; }
     // Queues a pair for the NPC quest marks (a text and the NPC's name, each cut to 40 bytes),
     // served one pair every 10 updates; false (nothing queued) for an empty name, a pair already
@@ -641,6 +647,7 @@ public:
     MallArea& Mall() { return mall_; }
     StoreArea& Store() { return store_; }
     HouseArea& House() { return house_; }
+    QuizArea& Quiz() { return quiz_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -742,14 +749,7 @@ public:
         std::array<uint8_t, 36> flags{};
     };
     std::array<FarmPlot, kFarmPlots> farmPlots{};
-    struct QuizState {
-        int question = 0;
-        // The question's countdown in seconds (-1: no question; at 0 the end step runs once).
-        int countdown = -1, answerCountdown = 0;
-        // The join window's countdown in seconds.
-        int64_t joinCountdown = 0;
-        std::string answerText, key;
-    } quiz;
+    QuizState quiz;
     // The final tower's remaining seconds and pause.
     struct FinalTowerState {
         int64_t remaining = 0;
@@ -924,7 +924,8 @@ private:
                       public TradeArea::Context,
                       public NoticesArea::Context,
                       public MallArea::Context,
-                      public StoreArea::Context {
+                      public StoreArea::Context,
+                      public QuizArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -1053,6 +1054,8 @@ private:
         void SaleTradeSell() override { proc_.SaleTradeSell(); }
         void OpenWordBuyConfirm() override { proc_.OpenWordBuyConfirm(); }
         void ResumeGuildWarAction() override { proc_.ResumeGuildWarAction(); }
+        // The quiz area.
+        QuizState& Quiz() override { return proc_.quiz; }
 
     private:
         CStageProc& proc_;
@@ -1099,6 +1102,7 @@ private:
     MallArea mall_{areaLinks_};
     StoreArea store_{areaLinks_};
     HouseArea house_{*this};
+    QuizArea quiz_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

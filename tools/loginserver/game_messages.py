@@ -521,7 +521,25 @@ SERVER = {
     380: ('ServerText', [(2, 'i32', 'text_id'), (6, 'u16', 'selector')], 8, ('text', 'text')),
     381: ('ServerOption', [(2, 'u16', 'value')], 4, None),
     382: ('ToggleOption', [], 2, None),
+    # The quiz: the join window (open 0 closes it), the quiz window with its key (b32: the key's
+    # bytes in hex), a question whose text is six parts enciphered with the key and joined by
+    # QUIZ_SEPARATOR (question, three answers, category, a closing part), right and wrong answers,
+    # a ranking entry, the score sheet (ten values), an answer's result and the counter text.
+    353: ('QuizNoop', [], 2, None),
+    354: ('QuizJoin', [(2, 'u32', 'seconds'), (6, 'z3', 'reserved'), (9, 'u8', 'open')], 10, None),
+    355: ('QuizQuestion', [(2, 'u32', 'question_id'), (6, 'u32', 'key_answer'), (10, 'u32', 'first_counter'),
+                           (14, 'u32', 'second_counter'), (18, 'u32', 'question_index')], 22, ('text', 'text')),
+    356: ('QuizStart', [(2, 'u8', 'open')], 3, ('variant', 'open', {
+        0: [], 1: [(0, 'u32', 'first_counter'), (4, 'u32', 'second_counter'), (8, 'u32', 'first_text'),
+                   (12, 'u32', 'second_text'), (16, 'b32', 'key')]})),
+    357: ('QuizAnswerRight', [(2, 'z1', 'reserved'), (3, 'u32', 'value')], 7, None),
+    358: ('QuizAnswerWrong', [(2, 'z1', 'reserved'), (3, 'u32', 'value')], 7, None),
+    359: ('QuizRank', [(2, 'u32', 'total'), (6, 'u32', 'key'), (10, 't33', 'name'), (43, 'u32', 'score')], 47, None),
+    360: ('QuizScores', [(2, 'u32*10', 'values')], 42, None),
+    361: ('QuizInfo', [(2, 'u32', 'result'), (6, 'u32', 'first_text'), (10, 'u32', 'second_text')], 14, None),
+    365: ('QuizMessage', [(2, 'u32', 'value')], 6, None),
 }
+QUIZ_SEPARATOR = 'lIadQOdr'
 TALK_REWARDS = 6
 for _mid, (_name, _header, _keys) in MODULES.items():
     SERVER[_mid] = (_name, MODULE_ENVELOPE, 6, ('module', _header, _keys))
@@ -1049,6 +1067,7 @@ def _item(serial, item_id, slot, count):
     return {'serial': serial, 'item_id': item_id, 'container': 1, 'slot': slot, 'count': count}
 
 
+QUIZ_SAMPLE_KEY = 'QZ7f2Lk9Pw3xR8mB'
 SAMPLES = {
     0: [{'text_id': 101}],
     390: [{'roulette_id': 1, 'free_count': 1, 'countdown': 0}, {'roulette_id': 1, 'free_count': 0, 'countdown': 90}],
@@ -1308,6 +1327,22 @@ SAMPLES = {
     380: [{'text_id': 0, 'selector': 1, 'text': 'Market day tomorrow'}, {'text_id': 101, 'selector': 0, 'text': 'unused'}],
     381: [{'value': 12}, {'value': 41}],
     382: [{}],
+    353: [{}],
+    354: [{'seconds': 5, 'open': 1}, {'seconds': 0xFFFFFFFF, 'open': 1}, {'open': 0}],
+    356: [{'open': 1, 'first_counter': 3, 'second_counter': 3, 'first_text': 0, 'second_text': 0,
+           'key': QUIZ_SAMPLE_KEY.encode('latin-1').ljust(32, b'\0').hex()}, {'open': 0}],
+    # Enciphered with QUIZ_SAMPLE_KEY: "Which herb heals?", "Sage", "Nettle", "Thistle", "Herbs", "".
+    355: [{'question_id': 7, 'key_answer': 1, 'first_counter': 3, 'second_counter': 3, 'question_index': 0,
+           'text': 'ZCLgnVFUtQfJYwBZRxDXchR9LaETwfpwlIadQOdr4GDuqatTOJU=lIadQOdraTDBVJnGEJU=lIadQOdrPNG/cDwSRdQ='
+                   'lIadQOdr6qyk6nHwncI=lIadQOdr'},
+          {'question_id': 8, 'key_answer': 2, 'text': 'onelIadQOdrtwo'}],
+    357: [{'value': 2}],
+    358: [{'value': 1}],
+    359: [{'total': 2, 'key': 11, 'name': 'Aster', 'score': 30}, {'total': 2, 'key': 11, 'name': 'Aster', 'score': 30},
+          {'total': 2, 'key': 12, 'name': 'Wren', 'score': 20}],
+    360: [{'values': [5, 29, 3, 2, 100, 7, 1, 2, 3, 4]}],
+    361: [{'result': 1, 'first_text': 2, 'second_text': 1}, {'result': 0, 'first_text': 2, 'second_text': 0}],
+    365: [{'value': 9}],
 }
 # The module messages: every key of each module (and an absent entry and a key without a
 # payload), then an empty list without a header.
@@ -1588,6 +1623,11 @@ REQUESTS = {
     56: ('BankTransfer', [(2, 'u16', 'first'), (4, 'u16', 'second'), (6, 'u32', 'third')], ('fixed', 10)),
     57: ('Command57', [(2, 'u16', 'first'), (4, 'u16', 'second'), (6, 'u32', 'third')], ('fixed', 10)),
     316: ('Command316', [(2, 'u32', 'value')], ('fixed', 6)),
+    # The quiz answer: the answer field is a decoy (0 to 2); the chosen answer is the answer text,
+    # its decimal value enciphered with the quiz key (text_cipher.py).
+    339: ('QuizAnswer', [(2, 'u32', 'question_id'), (6, 'u32', 'answer'), (10, 'u8', 'first_counter'),
+                         (11, 'u8', 'second_counter'), (12, 'u32', 'countdown'), (16, 't33', 'answer_text')],
+          ('fixed', 49)),
     298: ('DeleteTreasureMap', [(2, 'u32', 'map_id')], ('fixed', 6)),
     358: ('UseItem2ItemConfirm', [(2, 'u32', 'value')], ('fixed', 6)),
     47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),

@@ -17,6 +17,7 @@ import threading
 import time
 
 import game_messages as gm
+import text_cipher
 
 
 class World:
@@ -37,6 +38,19 @@ class World:
 # mount), and the serials of worn items (above those of the world file's bags).
 LOOK_SLOTS = [1, 2, 3, 4, 5, 6, 7, 10]
 WORN_SERIAL = 1 << 40
+
+
+# The quiz of the `quiz` command: its key, the id of its first question, three questions (the key
+# names the right answer by its number, 1 to 3) and the rival in its ranking.
+QUIZ_KEY = 'QZ7f2Lk9Pw3xR8mB'
+QUIZ_FIRST_ID = 901
+QUIZ_QUESTIONS = [
+    {'question': 'Which herb heals wounds?', 'answers': ['Sage', 'Nettle', 'Thistle'], 'category': 'Herbs', 'key': 1},
+    {'question': 'What does the Elder keep by the well?', 'answers': ['A lantern', 'A bucket', 'A map'],
+     'category': 'Town', 'key': 2},
+    {'question': 'How many herbs make a tonic?', 'answers': ['Two', 'Five', 'Three'], 'category': 'Crafts', 'key': 3},
+]
+QUIZ_RIVAL, QUIZ_RIVAL_SCORE = 'Wren', 20
 
 
 # The demo's first quick slot (page 0, entry 0) holds the herb by its item id.
@@ -460,6 +474,8 @@ class GameSession:
                 self.send([(295, {'status': 1, 'sender': c.name, 'receiver': f['name'], 'text': f['text']})])
         elif oid == 296:
             self.send([(296, {'sender_id': c.server_id, 'kind': f['kind'], 'name': c.name, 'text': f['text']})])
+        elif oid == 339:
+            self.quiz_answer(f)
         elif oid == 359:
             self.send([(408, {'success': 1, 'task_id': f['task_id'], 'text': made_up_translation(f['text'])})])
         elif oid in MAIL_REQUESTS:
@@ -591,7 +607,7 @@ class GameSession:
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
-                                                 'quest', 'npcline', 'mall'):
+                                                 'quest', 'npcline', 'mall', 'quiz'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -623,6 +639,10 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.npc_line()
+        elif words[0].lower() == 'quiz':
+            if len(words) > 1:
+                return False
+            self.start_quiz()
         elif words[0].lower() == 'progress':
             if len(words) > 1:
                 return False
@@ -929,6 +949,56 @@ class GameSession:
         return (p, int(p.get('character_id', p['server_id']))) if p else (None, 0)
 
     # ----- the server's words and the second password
+
+    def quiz_question(self):
+        """The quiz's next question (message 355): its six parts enciphered with the quiz key."""
+        q = QUIZ_QUESTIONS[self.quiz['at']]
+        parts = [q['question']] + q['answers'] + [q['category'], '']
+        text = gm.QUIZ_SEPARATOR.join(text_cipher.encrypt_text(part, QUIZ_KEY).decode('ascii') for part in parts)
+        self.quiz['question_id'] = QUIZ_FIRST_ID + self.quiz['at']
+        self.log('quiz question', question_id=self.quiz['question_id'], key_answer=q['key'])
+        return (355, {'question_id': self.quiz['question_id'], 'key_answer': q['key'],
+                      'first_counter': self.quiz['right'], 'second_counter': self.quiz['wrong'],
+                      'question_index': self.quiz['at'], 'text': text})
+
+    def start_quiz(self):
+        """`quiz`: the join window counts down, the quiz window opens with the quiz key and the
+        first of QUIZ_QUESTIONS arrives; each answer (out-id 339) is judged by its deciphered
+        answer text and answered with message 357 or 358 and 361, then the next question; after
+        the last the score sheet (360) and the ranking (359, two entries) follow."""
+        self.quiz = {'at': 0, 'right': 0, 'wrong': 0, 'question_id': 0}
+        self.log('quiz')
+        self.send([(354, {'seconds': 1, 'open': 1}),
+                   (356, {'open': 1, 'first_counter': 0, 'second_counter': 0, 'first_text': 0, 'second_text': 0,
+                          'key': QUIZ_KEY.encode('latin-1').hex()}),
+                   self.quiz_question()])
+
+    def quiz_answer(self, f):
+        quiz = getattr(self, 'quiz', None)
+        if not quiz or quiz['at'] >= len(QUIZ_QUESTIONS):
+            self.violation(339, 'no quiz question is asked')
+            return
+        if f['question_id'] != quiz['question_id']:
+            self.violation(339, 'question id %d, the question asked is %d' % (f['question_id'], quiz['question_id']))
+            return
+        plain = text_cipher.decrypt_text(f['answer_text'], QUIZ_KEY)
+        chosen = int(plain) if plain and plain.isdigit() else None
+        key = QUIZ_QUESTIONS[quiz['at']]['key']
+        right = chosen == key
+        quiz['right' if right else 'wrong'] += 1
+        self.log('quiz answer', question_id=f['question_id'], chosen=chosen, right=right)
+        out = [(357, {'value': quiz['right']}) if right else (358, {'value': quiz['wrong']}),
+               (361, {'result': 1 if right else 0, 'first_text': quiz['right'], 'second_text': quiz['wrong']})]
+        quiz['at'] += 1
+        if quiz['at'] < len(QUIZ_QUESTIONS):
+            out.append(self.quiz_question())
+        else:
+            score = 10 * quiz['right']
+            out.append((360, {'values': [score, quiz['at'] - 1, quiz['right'], quiz['at'], score, 1, 0, 0, 0, 0]}))
+            ranking = sorted([(score, self.char.name), (QUIZ_RIVAL_SCORE, QUIZ_RIVAL)], reverse=True)
+            out += [(359, {'total': len(ranking), 'key': n + 1, 'name': name, 'score': points})
+                    for n, (points, name) in enumerate(ranking)]
+        self.send(out)
 
     def send_notices(self):
         """`notice`: a system text (13), a notice box above the own character (103), the banner

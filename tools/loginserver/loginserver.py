@@ -33,10 +33,10 @@ import struct
 import sys
 import tempfile
 import threading
-import warnings
 
 import game_messages
 import game_server
+from text_cipher import blowfish_decrypt, blowfish_encrypt
 
 # ---------------------------------------------------------------------------------------------
 # Keys: the same names and built-in values as the client's keys.ini defaults.
@@ -84,36 +84,6 @@ def key_number(keys, name):
 
 KEYS = dict(DEFAULT_KEYS)
 
-# ---------------------------------------------------------------------------------------------
-# Blowfish with the protocol's byte order: each 8-byte block is two little-endian words, left
-# first, so the published (big-endian) cipher runs over the word-swapped bytes.
-
-
-def _swap_words(data):
-    out = bytearray(len(data))
-    for i in range(0, len(data) - len(data) % 4, 4):
-        out[i:i + 4] = data[i:i + 4][::-1]
-    out[len(data) - len(data) % 4:] = data[len(data) - len(data) % 4:]
-    return bytes(out)
-
-
-def _blowfish(key, data, decrypt):
-    with warnings.catch_warnings():
-        warnings.simplefilter('ignore')
-        from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-        cipher = Cipher(algorithms.Blowfish(key), modes.ECB())
-    whole = len(data) - len(data) % 8
-    ctx = cipher.decryptor() if decrypt else cipher.encryptor()
-    body = _swap_words(ctx.update(_swap_words(data[:whole])) + ctx.finalize())
-    return body + data[whole:]
-
-
-def blowfish_decrypt(key, data):
-    return _blowfish(key.encode('latin-1'), data, True)
-
-
-def blowfish_encrypt(key, data):
-    return _blowfish(key.encode('latin-1'), data, False)
 
 
 # ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
 #include "client/stage/net/quest_counter_messages.h"
+#include "client/stage/net/quiz_messages.h"
 #include "client/stage/net/roulette_messages.h"
 #include "client/stage/net/store_messages.h"
 #include "client/stage/net/trade_messages.h"
@@ -48,7 +49,10 @@
     X(318, FurnitureInfoRecord) X(319, HouseRefreshRecord) X(320, HouseAppearRecord) X(322, HouseStateRecord) \
     X(324, HousePetSlotRecord) X(325, HouseMobGenSlotRecord) X(326, HouseCastVoteRecord)                  \
     X(327, HouseViewVoteRecord) X(328, HousePasswordListRecord) X(329, HouseInfoRecord) X(330, HouseOwnerRecord) \
-    X(333, FurnitureTakenRecord)
+    X(333, FurnitureTakenRecord) \
+    X(354, QuizJoinRecord) X(355, QuizQuestionRecord) X(356, QuizStartRecord) X(357, QuizCounterRecord)   \
+    X(358, QuizCounterRecord) X(359, QuizRankRecord) X(360, QuizScoresRecord) X(361, QuizInfoRecord)      \
+    X(365, QuizMessageRecord)
 
 namespace {
 

@@ -90,6 +90,9 @@ constexpr RequestField kFurnitureRecycleFields[] = {
 constexpr RequestField kVoteNotePageFields[] = {{2, 2, "page"}};
 constexpr RequestField kGoToSenderHouseFields[] = {{2, 1, "note index"}, {3, 4, "sender id"}, {7, 33, "password digest[32]"}};
 constexpr RequestField kGoToBillboardHouseFields[] = {{2, 1, "ranking kind"}, {3, 2, "row"}, {5, 4, "house key"}};
+constexpr RequestField kQuizAnswerFields[] = {{2, 4, "question id"},     {6, 4, "answer"},
+                                              {10, 1, "first counter"},  {11, 1, "second counter"},
+                                              {12, 4, "question countdown"}, {16, 33, "answer text[32]"}};
 // The second password: digit counts and digits (one u32 each, room for 33), and the digest of
 // the account password when a second password is first set.
 constexpr RequestField kSafeVerifyDigitFields[] = {{2, 4, "digit count"}, {6, 132, "digits (u32 each)"}};
@@ -184,6 +187,7 @@ const RequestLayout kUseItem2ItemConfirmLayout = {358, 6, kItemValueFields};
 const RequestLayout kDeleteTreasureMapLayout = {298, 6, kTreasureMapFields};
 const RequestLayout kFurnishHouseLayout = {310, 6, kHouseDeedFields};
 const RequestLayout kHousePasswordLayout = {311, 39, kHousePasswordFields};
+const RequestLayout kQuizAnswerLayout = {339, 49, kQuizAnswerFields};
 const RequestLayout kLeaveHouseLayout = {312, 2, {}};
 const RequestLayout kFurnitureRecycleLayout = {317, 22, kFurnitureRecycleFields};
 const RequestLayout kVoteNotePageLayout = {320, 4, kVoteNotePageFields};
@@ -325,7 +329,7 @@ const RequestIndexRow kRequestIndex[] = {
     {336, "travel to the quiz map", 0, "game.gotoqtmap", "quest and event windows", false, nullptr},
     {337, "travel to a jump map", 0, "game.gotojumpmap", "quest and event windows", false, nullptr},
     {338, "join the quiz", 0, "game.QTJoin", "quest and event windows", false, nullptr},
-    {339, "quiz answer", 0, "CStageProc::SendQuizAnswer", "stage proc", false, nullptr},
+    {339, "quiz answer", 49, "CStageProc::SendQuizAnswer", "stage proc", true, &kQuizAnswerLayout},
     {340, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
     {341, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
     {343, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},

@@ -134,6 +134,7 @@ extern const RequestLayout kSafeVerifySetLayout;     // out-id 70 {digest[33], c
 extern const RequestLayout kSafeVerifyChangeLayout;  // out-id 71 {count, digits, count, digits}
 extern const RequestLayout kSafeVerifyDeleteLayout;  // out-id 72 {count, digits}
 extern const RequestLayout kSafeVerifyLayout;        // out-id 73 {count, digits}
+extern const RequestLayout kQuizAnswerLayout;  // out-id 339 {question id, answer, two counters u8, countdown, text[33]}
 extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).

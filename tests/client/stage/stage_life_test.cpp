@@ -487,6 +487,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::StageWndNotify();
     CStageProc::ChangeCollectionPage(24, 3);
     CStageProc::AttachItemUseConfirm(70001, 13, 33, 4000000000u, true);
+    CStageProc::UpdateQuestionChances();
+    CStageProc::SetQuestionResult(1);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -633,6 +635,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"StageWndNotify", {}},
         {"ChangeCollectionPage", {"24", "3"}},
         {"AttachItemUseConfirm", {"70001", "13", "33", "4000000000", "true"}},
+        {"UpdateQuestionChances", {}},
+        {"SetQuestionResult", {"1"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;

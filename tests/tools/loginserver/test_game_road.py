@@ -14,6 +14,8 @@ import unittest
 
 import game_client as gc
 import game_messages as gm
+import game_server as gs
+import text_cipher
 
 
 def mid(m):
@@ -366,6 +368,45 @@ class Options(unittest.TestCase):
         self.assertEqual(said, [(10001, 'NPC#$_ID$1', gm.param_text('Stay a while, traveller.').decode('latin-1'), 10001, 1, 'Keeper of the Town'),
                                 (10002, 'NPC#$_ID$2', gm.param_text('Fresh herbs from the meadow!').decode('latin-1'), 10002, 1, 'Herb Trader'),
                                 (10003, 'NPC#$_ID$3', gm.param_text('The gate closes at dusk.').decode('latin-1'), 10003, 1, 'Watch of the Gate')])
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
+
+    def test_quiz_command_asks_three_questions_and_judges_the_enciphered_answers(self):
+        # The chat command opens the join and quiz windows with the key, then asks three
+        # questions whose six parts decipher with that key; each answer is judged by its
+        # enciphered text (the decoy answer field aside): right (357), wrong (358), right, each
+        # with its result (361), and the last is followed by the score sheet and the ranking.
+        skip = (1, 4, 5, 7, 13, 19, 22, 23, 36, 67, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.until(26, skip=skip)
+        g.send(gc.chat('quiz'))
+        got = g.until(355, skip=skip)
+        self.assertEqual(ids(got)[-3:], [354, 356, 355])
+        key = bytes.fromhex(gm.decode_server(got[-2])['key']).rstrip(b'\0')
+        question = gm.decode_server(got[-1])
+        asked = []
+        for n, chosen_of in enumerate([lambda k: k, lambda k: k % 3 + 1, lambda k: k]):
+            parts = question['text'].split(gm.QUIZ_SEPARATOR)
+            self.assertEqual(len(parts), 6)
+            plain = [text_cipher.decrypt_text(p, key).decode('latin-1') for p in parts[:5]]
+            asked.append(plain)
+            chosen = chosen_of(question['key_answer'])
+            answer_text = gc.name_field(text_cipher.encrypt_text(str(chosen), key).decode('ascii'))
+            g.send(gc.req(339, struct.pack('<IIBBI', question['question_id'], 2, n, 0, 9) + answer_text))
+            got = g.until(361, skip=skip)
+            self.assertEqual(ids(got)[-2:], [357 if n != 1 else 358, 361])
+            self.assertEqual(gm.decode_server(got[-1])['result'], 1 if n != 1 else 0)
+            if n < 2:
+                question = gm.decode_server(g.until(355, skip=skip)[-1])
+        self.assertEqual([a[0] for a in asked], [q['question'] for q in gs.QUIZ_QUESTIONS])
+        self.assertEqual([a[1:4] for a in asked], [q['answers'] for q in gs.QUIZ_QUESTIONS])
+        got = g.until(359, skip=skip)
+        self.assertEqual(gm.decode_server(got[-2])['values'][:5], [20, 2, 2, 3, 20])
+        first = gm.decode_server(got[-1])
+        second = gm.decode_server(g.until(359, skip=skip)[-1])
+        self.assertEqual([(r['total'], r['key'], r['name'], r['score']) for r in (first, second)],
+                         [(2, 1, 'Wren', 20), (2, 2, 'Aster', 20)])
+        answers = [(e['chosen'], e['right']) for e in s.events() if e.get('event') == 'quiz answer']
+        self.assertEqual(answers, [(1, True), (3, False), (3, True)])
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
     def test_quest_switch_and_command(self):
