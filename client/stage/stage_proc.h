@@ -925,7 +925,8 @@ private:
                       public NoticesArea::Context,
                       public MallArea::Context,
                       public StoreArea::Context,
-                      public QuizArea::Context {
+                      public QuizArea::Context,
+                      public SmallWindowsArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -1056,6 +1057,7 @@ private:
         void ResumeGuildWarAction() override { proc_.ResumeGuildWarAction(); }
         // The quiz area.
         QuizState& Quiz() override { return proc_.quiz; }
+        bool HasOwnCharacter() override { return proc_.OwnCharacter() != nullptr; }
 
     private:
         CStageProc& proc_;
@@ -1089,7 +1091,7 @@ private:
     FeaturesArea features_{areaLinks_};
     MapArea map_{areaLinks_};
     StagePicking picking_{areaLinks_};
-    SmallWindowsArea smallWindows_;
+    SmallWindowsArea smallWindows_{areaLinks_};
     ObjectsArea objects_{areaLinks_};
     CharacterArea character_{areaLinks_};
     AttributesArea attributes_{areaLinks_};

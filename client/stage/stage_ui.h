@@ -3,6 +3,8 @@
 // registers its implementation at start-up; while none is registered the proc uses NullStageUi.
 // client/stage never includes client/ui_logic.
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 

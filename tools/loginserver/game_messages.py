@@ -538,6 +538,16 @@ SERVER = {
     360: ('QuizScores', [(2, 'u32*10', 'values')], 42, None),
     361: ('QuizInfo', [(2, 'u32', 'result'), (6, 'u32', 'first_text'), (10, 'u32', 'second_text')], 14, None),
     365: ('QuizMessage', [(2, 'u32', 'value')], 6, None),
+    # The server's clock (seconds since 1970), message 350 (nothing), a member record (index 1 to
+    # 70), the farm statistics (close 1 carries no values), the word-prize window and the
+    # vote-draw list (five {item id, count} pairs and a number a record).
+    93: ('ServerTime', [(2, 'u32', 'server_time')], 6, None),
+    350: ('Noop350', [], 2, None),
+    351: ('RecordSlot', [(2, 'u32', 'index'), (6, 'u32', 'member_id'), (10, 'u32*6', 'values'), (34, 'u8*3', 'bytes')],
+          37, None),
+    352: ('FarmStats', [(2, 'u8', 'close')], 3, ('variant', 'close', {0: [(0, 'u32*6', 'values')], 1: []})),
+    316: ('WordPrize', [], 2, None),
+    437: ('VoteDrawList', [(2, 'u16', 'count')], 4, ('records', 'count', [(0, 'u32*10', 'pairs'), (40, 'u16', 'number')], 42)),
 }
 QUIZ_SEPARATOR = 'lIadQOdr'
 TALK_REWARDS = 6
@@ -1343,6 +1353,13 @@ SAMPLES = {
     360: [{'values': [5, 29, 3, 2, 100, 7, 1, 2, 3, 4]}],
     361: [{'result': 1, 'first_text': 2, 'second_text': 1}, {'result': 0, 'first_text': 2, 'second_text': 0}],
     365: [{'value': 9}],
+    93: [{'server_time': 1700000100}],
+    350: [{}],
+    351: [{'index': 1, 'member_id': 77, 'values': [1, 2, 3, 4, 5, 6], 'bytes': [7, 8, 9]}, {'index': 71, 'member_id': 1}],
+    352: [{'close': 0, 'values': [1, 2, 3, 4, 5, 6]}, {'close': 1}],
+    316: [{}],
+    437: [{'records': [{'pairs': [3001, 2, 3002, 1, 0, 0, 0, 0, 0, 0], 'number': 1},
+                       {'pairs': [2001, 1, 0, 0, 0, 0, 0, 0, 0, 0], 'number': 2}]}],
 }
 # The module messages: every key of each module (and an absent entry and a key without a
 # payload), then an empty list without a header.

@@ -23,6 +23,7 @@
 #include "client/stage/net/quiz_messages.h"
 #include "client/stage/net/roulette_messages.h"
 #include "client/stage/net/store_messages.h"
+#include "client/stage/net/small_window_messages.h"
 #include "client/stage/net/trade_messages.h"
 
 // One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
@@ -52,7 +53,8 @@
     X(333, FurnitureTakenRecord) \
     X(354, QuizJoinRecord) X(355, QuizQuestionRecord) X(356, QuizStartRecord) X(357, QuizCounterRecord)   \
     X(358, QuizCounterRecord) X(359, QuizRankRecord) X(360, QuizScoresRecord) X(361, QuizInfoRecord)      \
-    X(365, QuizMessageRecord)
+    X(365, QuizMessageRecord) X(93, ServerTimeRecord) X(351, RecordSlotRecord) X(352, FarmStatsRecord)    \
+    X(437, VoteDrawListRecord)
 
 namespace {
 

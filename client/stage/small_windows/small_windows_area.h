@@ -1,14 +1,50 @@
 // The small-windows area of the game world: the flag-point stage and its two points that message
-// 314 gives and the mini map and the large map mark.
+// 314 gives and the mini map and the large map mark; the server's clock offset (93), the member
+// record table (351), the farm statistics window (352), the word-prize window (316) and the
+// vote-draw list (437).
 #pragma once
 #include <array>
+#include <cstdint>
 
 #include "client/stage/net/msg_reader.h"
 
+class CWndManagerEx;
+
+// The server clock offset: server time minus local time in seconds (message 93 sets it).
+int64_t ServerClockOffset();
+void SetServerClockOffset(int64_t offset);
+// The seconds from now until the server time t (0 when it has passed).
+int64_t GetSecondsUntil(int64_t serverTime);
+
 class SmallWindowsArea {
 public:
+    // What the area reads and does outside itself.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        virtual CWndManagerEx* Windows() = 0;
+        virtual bool HasOwnCharacter() = 0;
+    };
+    explicit SmallWindowsArea(Context& context) : context_(context) {}
+
     // The message handlers (stage_messages.def, area SmallWindows).
     void OnStageCounters(StageMessage message);
+    void OnServerTime(StageMessage message);
+    void OnNoop350(StageMessage message);
+    void OnRecordSlotUpdate(StageMessage message);
+    void OnFarmStats(StageMessage message);
+    void OnWordPrize(StageMessage message);
+    void OnVoteDrawList(StageMessage message);
+
+    // The member record table, index 1 to 70: a name, six values and three bytes.
+    static constexpr int kMemberRecords = 70;
+    struct MemberRecord {
+        char name[33] = {};
+        std::array<uint32_t, 6> values{};
+        std::array<uint8_t, 3> bytes{};
+    };
+    // The record of index 1 to 70, null for any other.
+    const MemberRecord* GetMemberRecord(int index) const;
 
     // The flag-point stage (0: none) and point 0 or 1 (x, y in map pixels, -1: no point); false
     // for another index or a null output.
@@ -18,6 +54,8 @@ public:
     void ForgetFlagPoints();
 
 private:
+    Context& context_;
+    std::array<MemberRecord, kMemberRecords> memberRecords_{};
     int stageValue_ = 0;
     std::array<int, 2> markerA_{-1, -1}, markerB_{-1, -1};
 };

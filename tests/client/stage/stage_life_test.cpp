@@ -489,6 +489,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::AttachItemUseConfirm(70001, 13, 33, 4000000000u, true);
     CStageProc::UpdateQuestionChances();
     CStageProc::SetQuestionResult(1);
+    CStageProc::OpenVoteDrawDlg();
+    const uint8_t voteDraw[] = {181, 1, 0, 0};
+    CStageProc::UpdateVoteDrawList(voteDraw);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -637,6 +640,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"AttachItemUseConfirm", {"70001", "13", "33", "4000000000", "true"}},
         {"UpdateQuestionChances", {}},
         {"SetQuestionResult", {"1"}},
+        {"OpenVoteDrawDlg", {}},
+        {"UpdateVoteDrawList", {"value"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
