@@ -22,6 +22,7 @@
 #include "client/stage/chat_conversation/conversation_area.h"
 #include "client/stage/chat_input.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
+#include "client/stage/daily_event/daily_event_area.h"
 #include "client/stage/combat/combat_area.h"
 #include "client/stage/events/events_area.h"
 #include "client/stage/exit_labels.h"
@@ -427,8 +428,6 @@ public:
     void AnswerQuizRandomly(int value) { quiz_.AnswerQuizRandomly(value); }
     int QuizButtonValue(int value) const { return quiz_.QuizButtonValue(value); }
     void ResetQuizState() { quiz_.ResetQuizState(); }
-    // Members of the later in-game features: the final tower's board.
-    void ShowFinalTowerBoard(int minutes, int seconds) { (void)minutes, (void)seconds; }
     // Queues a pair for the NPC quest marks (a text and the NPC's name, each cut to 40 bytes),
     // served one pair every 10 updates; false (nothing queued) for an empty name, a pair already
     // queued or a full queue.
@@ -648,6 +647,7 @@ public:
     StoreArea& Store() { return store_; }
     HouseArea& House() { return house_; }
     QuizArea& Quiz() { return quiz_; }
+    DailyEventArea& DailyEvent() { return dailyEvent_; }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -751,10 +751,7 @@ public:
     std::array<FarmPlot, kFarmPlots> farmPlots{};
     QuizState quiz;
     // The final tower's remaining seconds and pause.
-    struct FinalTowerState {
-        int64_t remaining = 0;
-        bool paused = false;
-    } finalTower;
+    FinalTowerState finalTower;
     // A countdown's wall clock at its previous call (none before the first).
     struct CountdownClock {
         bool started = false;
@@ -926,7 +923,8 @@ private:
                       public MallArea::Context,
                       public StoreArea::Context,
                       public QuizArea::Context,
-                      public SmallWindowsArea::Context {
+                      public SmallWindowsArea::Context,
+                      public DailyEventArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -1058,6 +1056,11 @@ private:
         // The quiz area.
         QuizState& Quiz() override { return proc_.quiz; }
         bool HasOwnCharacter() override { return proc_.OwnCharacter() != nullptr; }
+        // The daily-event area.
+        std::map<uint32_t, std::vector<uint8_t>>& OwnerRecords() override { return proc_.ownerRecords; }
+        int32_t& CurrentOwnerValue() override { return proc_.battleSide; }
+        uint32_t CurrentRegionKey() override;
+        FinalTowerState& FinalTower() override { return proc_.finalTower; }
 
     private:
         CStageProc& proc_;
@@ -1105,6 +1108,7 @@ private:
     StoreArea store_{areaLinks_};
     HouseArea house_{*this};
     QuizArea quiz_{areaLinks_};
+    DailyEventArea dailyEvent_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

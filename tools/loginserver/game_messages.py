@@ -548,6 +548,27 @@ SERVER = {
     352: ('FarmStats', [(2, 'u8', 'close')], 3, ('variant', 'close', {0: [(0, 'u32*6', 'values')], 1: []})),
     316: ('WordPrize', [], 2, None),
     437: ('VoteDrawList', [(2, 'u16', 'count')], 4, ('records', 'count', [(0, 'u32*10', 'pairs'), (40, 'u16', 'number')], 42)),
+    # Guild territory: the totem window (level 0 to 7, up to five skills, refresh_only 1 only
+    # refreshes an open window), the owners of regions by region key, the final tower's countdown
+    # (signed seconds), its second phase and its end; the daily event: an update whose value at
+    # 62 names the entry shown, the data for its control, the windows with a help text, and the
+    # statistics by kind (5: two values, 6: four).
+    303: ('TotemInfo', [(2, 'u32', 'server_id'), (6, 'u32', 'relation'), (10, 't33', 'name'), (43, 'i32', 'a'),
+                        (47, 'i32', 'b'), (51, 'i32', 'level'), (55, 'i32', 'c'), (59, 'u8', 'refresh_only'),
+                        (60, 'u32*5', 'skills'), (80, 'u32', 'skill_count')], 84, None),
+    305: ('OwnerRecords', [(2, 'u16', 'count')], 4,
+          ('records', 'count', [(0, 'u32', 'key'), (4, 'u32', 'a'), (8, 'u32', 'b'), (12, 't33', 'name')], 45)),
+    362: ('FinalTowerTimer', [(2, 'i32', 'seconds')], 6, None),
+    363: ('FinalTowerClose', [], 2, None),
+    364: ('FinalTowerTimer2', [(2, 'i32', 'seconds')], 6, None),
+    343: ('DailyEventUpdate', [(2, 'b60', 'entry'), (62, 'u32', 'value')], 66, None),
+    344: ('DailyEventData', [], 2, ('text', 'data')),
+    345: ('DailyEventOpen', [(2, 'u32', 'help_text')], 6, None),
+    346: ('DailyEventStats', [(2, 'u32', 'kind')], 6, ('variant', 'kind', {5: [(0, 'u32*2', 'values')],
+                                                                       6: [(0, 'u32*4', 'values')], 0: []})),
+    347: ('DailyEventStatsOpen', [], 2, None),
+    348: ('DailyEventStatsUpdate', [(2, 'u32', 'kind')], 6, ('variant', 'kind', {5: [(0, 'u32*2', 'values')],
+                                                                              6: [(0, 'u32*4', 'values')], 0: []})),
 }
 QUIZ_SEPARATOR = 'lIadQOdr'
 TALK_REWARDS = 6
@@ -1358,6 +1379,19 @@ SAMPLES = {
     351: [{'index': 1, 'member_id': 77, 'values': [1, 2, 3, 4, 5, 6], 'bytes': [7, 8, 9]}, {'index': 71, 'member_id': 1}],
     352: [{'close': 0, 'values': [1, 2, 3, 4, 5, 6]}, {'close': 1}],
     316: [{}],
+    303: [{'server_id': 40001, 'relation': 0x80000001, 'name': 'Oak Totem', 'a': 3, 'b': 10, 'level': 7, 'c': 0,
+           'skills': [101, 102, 0, 0, 0], 'skill_count': 2},
+          {'server_id': 40001, 'relation': 2, 'name': 'Ash Totem', 'a': 1, 'b': 2, 'level': 0, 'c': 5, 'refresh_only': 1}],
+    305: [{'records': [{'key': 1, 'a': 7, 'b': 3, 'name': 'Dawn'}, {'key': 2, 'a': 9, 'b': 0, 'name': 'Dusk'}]}],
+    362: [{'seconds': 125}, {'seconds': -5}],
+    363: [{}],
+    364: [{'seconds': 61}],
+    343: [{'entry': '01' * 60, 'value': 3}],
+    344: [{'data': 'three entries'}],
+    345: [{'help_text': 3031}, {'help_text': 0}],
+    346: [{'kind': 5, 'values': [4, 9]}, {'kind': 6, 'values': [1, 2, 3, 4]}, {'kind': 0}],
+    347: [{}],
+    348: [{'kind': 6, 'values': [5, 6, 7, 8]}],
     437: [{'records': [{'pairs': [3001, 2, 3002, 1, 0, 0, 0, 0, 0, 0], 'number': 1},
                        {'pairs': [2001, 1, 0, 0, 0, 0, 0, 0, 0, 0], 'number': 2}]}],
 }

@@ -10,6 +10,7 @@
 #include "client/stage/net/collection_messages.h"
 #include "client/stage/net/combat_messages.h"
 #include "client/stage/net/conversation_messages.h"
+#include "client/stage/net/daily_event_messages.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
 #include "client/stage/net/house_messages.h"
@@ -54,7 +55,9 @@
     X(354, QuizJoinRecord) X(355, QuizQuestionRecord) X(356, QuizStartRecord) X(357, QuizCounterRecord)   \
     X(358, QuizCounterRecord) X(359, QuizRankRecord) X(360, QuizScoresRecord) X(361, QuizInfoRecord)      \
     X(365, QuizMessageRecord) X(93, ServerTimeRecord) X(351, RecordSlotRecord) X(352, FarmStatsRecord)    \
-    X(437, VoteDrawListRecord)
+    X(437, VoteDrawListRecord) X(303, TotemInfoRecord) X(305, OwnerRecordsRecord) X(343, DailyEventUpdateRecord) \
+    X(345, DailyEventOpenRecord) X(346, DailyEventStatsRecord) X(348, DailyEventStatsRecord)               \
+    X(362, FinalTowerRecord) X(364, FinalTowerRecord)
 
 namespace {
 

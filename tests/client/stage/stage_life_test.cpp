@@ -492,6 +492,13 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::OpenVoteDrawDlg();
     const uint8_t voteDraw[] = {181, 1, 0, 0};
     CStageProc::UpdateVoteDrawList(voteDraw);
+    CStageProc::UpdateGuildWnd();
+    CStageProc::LoadDailyEvent(voteDraw);
+    CStageProc::UpdateDailyEvent(voteDraw);
+    CStageProc::RefreshDailyEvent();
+    CStageProc::GetDailyEventValue();
+    CStageProc::ShowFinalTowerBoard(12, 34);
+    CStageProc::DestroyFinalTowerBoard();
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -642,6 +649,13 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"SetQuestionResult", {"1"}},
         {"OpenVoteDrawDlg", {}},
         {"UpdateVoteDrawList", {"value"}},
+        {"UpdateGuildWnd", {}},
+        {"LoadDailyEvent", {"value"}},
+        {"UpdateDailyEvent", {"value"}},
+        {"RefreshDailyEvent", {}},
+        {"GetDailyEventValue", {}},
+        {"ShowFinalTowerBoard", {"12", "34"}},
+        {"DestroyFinalTowerBoard", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;

@@ -1,0 +1,77 @@
+// Guild territory play and the daily event: the totem window, the owners of regions (which
+// choose the area music), the final tower's countdown board and the daily event's windows and
+// statistics (messages 303, 305, 343 to 348 and 362 to 364).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "client/stage/net/msg_reader.h"
+
+class CSprite;
+class CWndBase;
+class CWndManagerEx;
+
+// The windows and controls of the totem and the daily event.
+namespace daily_event_ui {
+constexpr int kTotemShown = 12701, kTotemLevel = 12704, kTotemName = 12706, kTotemValues = 12708, kTotemValueC = 12710;
+constexpr int kFirstSkillButton = 12713, kSkillButtons = 4;
+constexpr int kDailyEventControl = 28310, kHelpText = 28312, kStatLines = 28317;
+}  // namespace daily_event_ui
+
+// The final tower's remaining seconds, the pause of its countdown and the two phase flags.
+struct FinalTowerState {
+    int64_t remaining = 0;
+    bool paused = false;
+    bool firstPhase = false, secondPhase = false;
+};
+
+// A region owner's record as kept by region key: 32-bit value b, 32-bit owner value a, the name
+// (32 bytes, whole characters, zero-filled).
+constexpr size_t kOwnerRecordBytes = 44;
+
+class DailyEventArea {
+public:
+    // What the area reads and does outside itself.
+    class Context {
+    public:
+        virtual ~Context() = default;
+        virtual CWndManagerEx* Windows() = 0;
+        virtual CSprite* OwnCharacter() = 0;
+        virtual CSprite* GetOrCreateObject(uint32_t serverId, int objectId) = 0;
+        virtual std::map<uint32_t, std::vector<uint8_t>>& OwnerRecords() = 0;
+        // The current region's owner value (the area music compares the own side with it).
+        virtual int32_t& CurrentOwnerValue() = 0;
+        // The region key of the current server-list entry.
+        virtual uint32_t CurrentRegionKey() = 0;
+        virtual void PlayAreaMusic() = 0;
+        virtual FinalTowerState& FinalTower() = 0;
+    };
+    explicit DailyEventArea(Context& context) : context_(context) {}
+
+    // The message handlers (stage_messages.def, area DailyEvent).
+    void OnTotemInfo(StageMessage message);
+    void OnOwnerRecords(StageMessage message);
+    void OnDailyEventUpdate(StageMessage message);
+    void OnDailyEventData(StageMessage message);
+    void OnDailyEventOpen(StageMessage message);
+    void OnDailyEventStats(StageMessage message);
+    void OnDailyEventStatsOpen(StageMessage message);
+    void OnDailyEventStatsUpdate(StageMessage message);
+    void OnFinalTowerTimer(StageMessage message);
+    void OnFinalTowerClose(StageMessage message);
+    void OnFinalTowerTimer2(StageMessage message);
+
+private:
+    void ShowStats(StageMessage message, bool reopen);
+
+    Context& context_;
+};
+
+// The lines of the daily statistics window by kind, each a text id and the offset of the 32-bit
+// value it is formatted with (0: none); empty for a kind without lines.
+struct DailyStatLine {
+    int textId;
+    uint32_t valueAt;
+};
+std::vector<DailyStatLine> DailyStatLines(uint32_t kind);

@@ -1,0 +1,246 @@
+// Guild territory and the daily event through the offline stage proc, with messages made by the
+// local server's encoders: the totem window's relation check and plate texts, the final tower's
+// board, the region owners' records and the current region's owner value, and the daily
+// statistics lines by kind (a message without its kind's values is dropped).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/data/strings/string_tables.h"
+#include "client/stage/daily_event/daily_event_area.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_multi_static.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "engine/core/clock.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/server_messages.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/support/test_support.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace daily_event_test {
+
+namespace ts = testing_support;
+
+constexpr uint32_t kOwnId = 20001, kTotemId = 40001;
+
+const char* kDailyTexts = R"(<root>
+  <string id="3031" text="Attackers"/><string id="3032" text="Defenders"/><string id="3033" text="North"/>
+  <string id="3034" text="East"/><string id="3035" text="South"/><string id="3036" text="West"/>
+  <string id="3037" text="  %d points"/>
+</root>)";
+
+const char* kDailyWindows = R"(<root>
+  <window id="12700" class="1" style="0x1" range="0,0,200,200"><child>12701</child><child>12704</child>
+    <child>12706</child><child>12708</child><child>12710</child><child>12713</child><child>12714</child>
+    <child>12715</child><child>12716</child></window>
+  <window id="12701" class="1" style="0x0" range="0,0,20,20"/>
+  <window id="12704" class="2" style="0x1" range="0,20,60,16"/>
+  <window id="12706" class="2" style="0x1" range="0,40,100,16"/>
+  <window id="12708" class="2" style="0x1" range="0,60,60,16"/>
+  <window id="12710" class="2" style="0x1" range="0,80,60,16"/>
+  <window id="12713" class="5" style="0x1" range="0,100,20,20"/>
+  <window id="12714" class="5" style="0x1" range="20,100,20,20"/>
+  <window id="12715" class="5" style="0x1" range="40,100,20,20"/>
+  <window id="12716" class="5" style="0x1" range="60,100,20,20"/>
+  <window id="28316" class="1" style="0x1" range="0,0,200,200"><child>28317</child></window>
+  <window id="28317" class="4" style="0x1" range="4,4,190,16"/>
+</root>)";
+
+const char* kDailyRecorder =
+    "CALLS = '' "
+    "local function rec(name) return function() CALLS = CALLS .. name .. ' ' end end "
+    "CreateTotemWnd = rec('CreateTotemWnd') CreateDailyStatWnd = rec('CreateDailyStatWnd')";
+
+class DailyWorld {
+public:
+    DailyWorld() {
+        SetClockSource(&clock);
+        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
+        EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
+        ts::WriteFile(dir_ / "msg.xml", kDailyTexts);
+        CreateStringArena();
+        EXPECT_TRUE(LoadStringFile((dir_ / "msg.xml").c_str(), 2));
+        EXPECT_TRUE(InitWindowLua(&h.wnd));
+        EXPECT_TRUE(GetLuaObj()->RunBuffer(kDailyRecorder, std::strlen(kDailyRecorder), "recorder"));
+        h.wnd.SetXmlFileLoader([](const char*, std::string& out) {
+            out = kDailyWindows;
+            return true;
+        });
+        EXPECT_TRUE(h.wnd.LoadWindowResource("setting\\daily.xml", false));
+        h.stage().spriteManager_ = &sprites;
+        if (CSprite* own = h.stage().GetOrCreatePlayerObject(kOwnId, true)) sprites.mainPlayer = own->handle;
+        EXPECT_NE(h.stage().GetOrCreateObject(kTotemId, 1000), nullptr);
+        Clear();
+    }
+    ~DailyWorld() {
+        h.stage().spriteManager_ = nullptr;
+        sprites.DeleteAll();
+        DestroyWindowLua();
+        FreeStringTables();
+        FreeAllThings();
+        SetClockSource(nullptr);
+    }
+    CWndBase* Open(int defId, const char* global) {
+        CWndBase* w = h.wnd.CreateWnd(defId, 0, 0, nullptr);
+        EXPECT_NE(w, nullptr);
+        if (w) GetLua().SetGlobalInt(global, int(w->handle));
+        return w;
+    }
+    void Clear() {
+        stage_test::SeamCalls().clear();
+        lua_State* L = GetLua().state();
+        lua_pushstring(L, "");
+        lua_setfield(L, LUA_GLOBALSINDEX, "CALLS");
+    }
+    std::string Lua() {
+        lua_State* L = GetLua().state();
+        lua_getfield(L, LUA_GLOBALSINDEX, "CALLS");
+        const char* called = lua_tostring(L, -1);
+        std::string text = called ? called : "";
+        lua_pop(L, 1);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    std::string Seams() {
+        std::string out;
+        for (const stage_test::SeamCall& c : stage_test::SeamCalls())
+            out += (out.empty() ? "" : " ") + c.name + "(" + stage_test::Join(c.args) + ")";
+        return out;
+    }
+    void Send(int id, const std::string& values = "{}") { h.Receive(stage_test::EncodeServerMessage(id, values)); }
+    CCharObject* Own() { return dynamic_cast<CCharObject*>(h.stage().OwnCharacter()); }
+
+    ManualClock clock;
+    ts::TempDir dir_;
+    stage_test::RecordingSeams seams;
+    CSpriteManager sprites;
+    stage_test::StageHarness h;
+};
+
+std::string StaticText(CWndManagerEx& wnd, CWndBase* window, int control) {
+    auto* s = dynamic_cast<CWndStatic*>(wnd.FindChild(window->handle, control));
+    return s && s->GetText() ? s->GetText() : "<none>";
+}
+
+// The totem window opens only for a totem of the own side (the relation's top bit aside); its
+// level shows as " 8/08" for level 7, its values right-aligned and a value c of 0 as "-".
+TEST(DailyEventTotem, WindowForTheOwnSideWithItsPlateTexts) {
+    DailyWorld w;
+    ASSERT_NE(w.Own(), nullptr);
+    w.Own()->side = 1;
+    CWndBase* totem = w.Open(12700, "WND_TOTEM");
+    ASSERT_NE(totem, nullptr);
+    struct Case {
+        const char* what;
+        std::string values, lua, level, name, ab, c;
+    };
+    const Case cases[] = {
+        {"another side", R"({"server_id": 40001, "relation": 2, "name": "Ash", "level": 1, "a": 1, "b": 2, "c": 3})", "",
+         "", "", "", ""},
+        {"the own side with the top bit set, level 7, c 0",
+         R"({"server_id": 40001, "relation": 2147483649, "name": "Oak Totem", "level": 7, "a": 3, "b": 10, "c": 0})",
+         "CreateTotemWnd", " 8/08", "Oak Totem", " 3/10", "-"},
+        {"the own side, level 0, c 12", R"({"server_id": 40001, "relation": 1, "name": "Elm", "level": 0, "a": 12, "b": 7, "c": 12})",
+         "CreateTotemWnd", " 1/08", "Elm", "12/ 7", "12"},
+        {"refresh only keeps the window", R"({"server_id": 40001, "relation": 1, "name": "Elm", "level": 2, "a": 1, "b": 1, "c": -4, "refresh_only": 1})",
+         "", " 3/08", "Elm", " 1/ 1", "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.Clear();
+        w.Send(303, c.values);
+        EXPECT_EQ(w.Lua(), c.lua);
+        EXPECT_EQ(StaticText(w.h.wnd, totem, 12704), c.level);
+        EXPECT_EQ(StaticText(w.h.wnd, totem, 12706), c.name);
+        EXPECT_EQ(StaticText(w.h.wnd, totem, 12708), c.ab);
+        EXPECT_EQ(StaticText(w.h.wnd, totem, 12710), c.c);
+    }
+    EXPECT_TRUE(w.h.wnd.FindChild(totem->handle, 12701)->visible);
+}
+
+// The final tower's board: a negative countdown shows 0 minutes and 0 seconds; the second phase
+// and the end set and clear the phase flags.
+TEST(DailyEventFinalTower, BoardMinutesSecondsAndPhases) {
+    DailyWorld w;
+    FinalTowerState& tower = w.h.stage().finalTower;
+    w.Send(362, R"({"seconds": 125})");
+    EXPECT_EQ(tower.remaining, 125);
+    EXPECT_TRUE(tower.firstPhase);
+    EXPECT_FALSE(tower.secondPhase);
+    w.Send(362, R"({"seconds": -5})");
+    EXPECT_EQ(tower.remaining, 0);
+    w.Send(364, R"({"seconds": 61})");
+    EXPECT_TRUE(tower.secondPhase);
+    w.Send(364, R"({"seconds": -61})");
+    w.Send(363);
+    EXPECT_FALSE(tower.firstPhase);
+    EXPECT_FALSE(tower.secondPhase);
+    EXPECT_EQ(w.Seams(), "ShowFinalTowerBoard(2 5) ShowFinalTowerBoard(0 0) ShowFinalTowerBoard(1 1) "
+                         "ShowFinalTowerBoard(0 0) DestroyFinalTowerBoard()");
+}
+
+// Message 305 keeps each region's 44-byte record (b, a, the name zero-filled) by key; the
+// record of the current server's region changes the owner value; a count that claims more records
+// than the message holds changes nothing.
+TEST(DailyEventOwners, RecordsByRegionKeyAndTheCurrentOwner) {
+    DailyWorld w;
+    GetLoginState().serverId = 2;
+    w.h.stage().battleSide = 0;
+    const std::vector<uint8_t> owners = stage_test::EncodeServerMessage(
+        305, R"({"records": [{"key": 1, "a": 7, "b": 3, "name": "Dawn"}, {"key": 2, "a": 9, "b": 4, "name": "Dusk"}]})");
+    const std::vector<uint8_t> cut(owners.begin(), owners.end() - 1);
+    w.h.Receive(cut);
+    EXPECT_TRUE(w.h.stage().ownerRecords.empty());
+    EXPECT_EQ(w.h.stage().battleSide, 0);
+    EXPECT_TRUE(w.Seams().empty());
+    w.h.Receive(owners);
+    const auto& kept = w.h.stage().ownerRecords;
+    ASSERT_EQ(kept.size(), 2u);
+    std::vector<uint8_t> dawn(44, 0);
+    dawn[0] = 3, dawn[4] = 7;
+    std::memcpy(dawn.data() + 8, "Dawn", 4);
+    EXPECT_EQ(kept.at(1), dawn);
+    EXPECT_EQ(kept.at(2)[0], 4);
+    EXPECT_EQ(w.h.stage().battleSide, 9);
+    EXPECT_EQ(w.Seams(), "UpdateGuildWnd()");
+    GetLoginState().serverId = 0;
+}
+
+// The statistics lines by kind; a message without the values of its kind is dropped whole.
+TEST(DailyEventStats, LinesByKindAndShortMessagesDropped) {
+    DailyWorld w;
+    CWndBase* stats = w.Open(28316, "DAILYEVENT_STAT_WND");
+    ASSERT_NE(stats, nullptr);
+    auto lines = [&] {
+        std::vector<std::string> out;
+        if (auto* m = dynamic_cast<CWndMultiStatic*>(w.h.wnd.FindChild(stats->handle, 28317)))
+            for (const MultiStaticLine& line : m->lines) out.push_back(line.text);
+        return out;
+    };
+    w.Send(346, R"({"kind": 5, "values": [4, 9]})");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Attackers", "  4 points", "Defenders", "  9 points"}));
+    EXPECT_EQ(w.Lua(), "CreateDailyStatWnd CreateDailyStatWnd") << "an open window is made again";
+    w.Clear();
+    w.Send(348, R"({"kind": 6, "values": [1, 2, 3, 4]})");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"North", "  1 points", "East", "  2 points", "South", "  3 points",
+                                                 "West", "  4 points"}));
+    EXPECT_EQ(w.Lua(), "") << "348 makes the window only when none is set";
+    std::vector<uint8_t> kindSixWithTwoValues = stage_test::EncodeServerMessage(346, R"({"kind": 5, "values": [4, 9]})");
+    kindSixWithTwoValues[2] = 6;
+    w.h.Receive(kindSixWithTwoValues);
+    EXPECT_EQ(w.Lua(), "");
+    EXPECT_EQ(lines().size(), 8u) << "unchanged";
+    w.Send(346, R"({"kind": 0})");
+    EXPECT_TRUE(lines().empty()) << "another kind empties the lines";
+}
+
+}  // namespace daily_event_test
