@@ -34,7 +34,7 @@ struct FinalTowerRecord {
 };
 VR_MESSAGE_FIELDS(FinalTowerRecord, VR_FINAL_TOWER_FIELDS)
 
-#define VR_DAILY_EVENT_UPDATE_FIELDS(F, R) F(U32, value, 62, 1)
+#define VR_DAILY_EVENT_UPDATE_FIELDS(F, R) F(Bytes, entry, 2, 60) F(U32, value, 62, 1)
 struct DailyEventUpdateRecord {
     VR_DAILY_EVENT_UPDATE_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
 };
