@@ -6,8 +6,6 @@
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
 
-ItemCountBindings::~ItemCountBindings() { RevokeAll(); }
-
 uint32_t ItemCountBindings::CountToken(int container, int slot, uint64_t serial) {
     CountRecord& record = counts_[{container, slot}];
     record.bound = WndBoundNumber::Computed(&ReadCount, &record);

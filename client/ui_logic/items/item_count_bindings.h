@@ -11,8 +11,10 @@
 
 class ItemCountBindings {
 public:
+    // The owner revokes the records (RevokeAll) before they go; the destructor does not, since the
+    // window side's bindings live until the program's exit, after the reference table has gone.
     ItemCountBindings() = default;
-    ~ItemCountBindings();
+    ~ItemCountBindings() = default;
     ItemCountBindings(const ItemCountBindings&) = delete;
     ItemCountBindings& operator=(const ItemCountBindings&) = delete;
 
