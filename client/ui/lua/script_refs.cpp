@@ -87,8 +87,10 @@ void ScriptRefs::Clear() {
 }
 
 ScriptRefs& GetScriptRefs() {
-    static ScriptRefs refs;
-    return refs;
+    // Never destroyed: owners that are themselves static (the stage windows' live numbers) revoke
+    // their tokens as the program ends, in whatever order the statics go.
+    static ScriptRefs* const refs = new ScriptRefs;
+    return *refs;
 }
 
 void EndScriptTick() {
