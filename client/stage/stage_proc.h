@@ -376,7 +376,7 @@ public:
     void SendTradeInvite(uint32_t characterId) { trade_.SendTradeInvite(characterId); }
     // The furniture placed at a map point: 1 placed, 0 the house grid refuses it, -1 nothing to
     // place.
-    int PlaceFurniture(int x, int y) { return (void)x, (void)y, -1; }
+    int PlaceFurniture(int x, int y);
     // The object under a map point with its pick kind and hover cursor (client/stage/picking).
     CSprite* PickAt(int* kind, int* cursor, int x, int y) { return picking_.PickAt(kind, cursor, x, y); }
     StagePicking& picking() { return picking_; }

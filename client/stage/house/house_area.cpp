@@ -17,6 +17,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/world/items/item.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/class_codes.h"
 #include "client/world/objects/net_object.h"
@@ -175,6 +176,26 @@ bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement) {
     proc_.RefreshStageObjects();
     CStageProc::UpdateFurnitureInfoWnd(0);
     return true;
+}
+
+// The click of cursor mode 29: the pending bag item placed at a map point. A point off the map
+// is refused before anything is looked up; a piece being moved belongs to the house editor.
+int CStageProc::PlaceFurniture(int x, int y) {
+    int itemId = 0, rotation = 0;
+    bool mirrored = false;
+    if (social().GetMovingFurniture(&itemId, &rotation, &mirrored)) return -1;
+    const CItem* item = ownItems.GetAt(pendingItemSlot);
+    if (!item) return -1;
+    if (!stage || x < 0 || y < 0 || x >= stage->MapWidth() || y >= stage->MapHeight()) return 0;
+    HouseFurnitureRecord placement{};
+    placement.itemId = uint32_t(item->header.itemId);
+    placement.serialLow = uint32_t(item->header.serial);
+    placement.serialHigh = uint32_t(item->header.serial >> 32);
+    placement.x = uint16_t(x);
+    placement.y = uint16_t(y);
+    placement.count = uint16_t(std::clamp(item->header.count, 0, 0xFFFF));
+    placement.expiry = uint32_t(item->header.timeLimit);
+    return house_.PlaceFurniture(placement) ? 1 : 0;
 }
 
 void HouseArea::RebuildFurniture(std::span<const HouseFurnitureRecord> records) {

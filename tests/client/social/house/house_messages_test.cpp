@@ -276,3 +276,31 @@ TEST_F(HouseMessages, HouseValuesOwnerAndStateReachTheHouseInfo) {
     EXPECT_EQ(f_.RecordedCalls(), (std::vector<std::string>{"CreateFurnitureWindow()", "CreateListHousePWWnd(40401)",
                                                             "CreateHouseCastVoteNoteWindow(Birch)"}));
 }
+
+TEST_F(HouseMessages, AClickPlacesThePendingBagItemOnlyOnTheMap) {
+    proc().ownItems.Reset(743);
+    ASSERT_TRUE(proc().ownItems.SetItemId(452, 5802));
+    // Without a pending item nothing happens.
+    EXPECT_EQ(proc().PlaceFurniture(100, 100), -1);
+    proc().SetTargetingItemSlot(452);
+    struct Case {
+        int x, y;
+        int result;
+    };
+    const Case cases[] = {{-1, 10, 0}, {10, -1, 0}, {2048, 10, 0}, {10, 1024, 0}, {65535, 65535, 0}, {2047, 1023, 1}};
+    for (const Case& c : cases) {
+        store().Remove(store().FindKeyBySerial(0));
+        EXPECT_EQ(proc().PlaceFurniture(c.x, c.y), c.result) << c.x << "," << c.y;
+        const std::vector<Placed> placed = PlacedPieces();
+        if (c.result == 1) {
+            ASSERT_EQ(placed.size(), 1u);
+            EXPECT_EQ(placed[0], (Placed{5802, 6604, false, 5, c.x, c.y}));
+        } else {
+            EXPECT_TRUE(placed.empty()) << c.x << "," << c.y;
+        }
+    }
+    // An item of another type is refused.
+    ASSERT_TRUE(proc().ownItems.SetItemId(453, 5807));
+    proc().SetTargetingItemSlot(453);
+    EXPECT_EQ(proc().PlaceFurniture(400, 300), 0);
+}
