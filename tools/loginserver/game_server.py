@@ -732,36 +732,38 @@ class GameSession:
     def conversation_request(self, oid, f):
         """A private conversation with the demo friend: out-id 288 of kind 8 for an on-line friend
         opens one (both members, then the join result), for another friend is refused; out-id
-        293 for the own character closes it."""
+        293 for the own character closes it. Members are named by their character ids (the own
+        one is the id the client entered with)."""
         c = self.char
         if oid == 288:
             if f['kind'] != CONVERSATION_KIND:
                 return
             friend = next((x for x in DEMO_FRIENDS if x['serial'] == f['friend_id']), None)
             if not friend or f['friend_id'] not in self.friends_online or f['friend_id'] in self.conversations.values():
-                self.send([(288, {'character_id': c.server_id, 'status': 1, 'kind': CONVERSATION_KIND, 'room_id': 0,
+                self.send([(288, {'character_id': c.char_id, 'status': 1, 'kind': CONVERSATION_KIND, 'room_id': 0,
                                   'title': 'refused'})])
                 return
             conv = FIRST_CONVERSATION + len(self.conversations)
             self.conversations[conv] = friend['serial']
             self.log('conversation', id=conv, friend=friend['name'])
-            self.send([(292, self.conversation_member(conv, c.server_id, 0, c.server_id, c.name)),
+            self.send([(292, self.conversation_member(conv, c.char_id, 0, c.char_id, c.name)),
                        (292, self.conversation_member(conv, friend['serial'], 0, friend['serial'], friend['name'])),
-                       (288, {'character_id': c.server_id, 'status': 0, 'kind': CONVERSATION_KIND, 'room_id': conv,
+                       (288, {'character_id': c.char_id, 'status': 0, 'kind': CONVERSATION_KIND, 'room_id': conv,
                               'title': 'open'})])
-        elif f['conversation_id'] in self.conversations and f['character_id'] == c.server_id:
+        elif f['conversation_id'] in self.conversations and f['character_id'] == c.char_id:
             conv = f['conversation_id']
             del self.conversations[conv]
             self.log('conversation closed', id=conv)
-            self.send([(293, self.conversation_member(conv, c.server_id, 0, c.server_id, c.name))])
+            self.send([(293, self.conversation_member(conv, c.char_id, 0, c.char_id, c.name))])
 
     def conversation_line(self, conv, text):
         """A line said in a private conversation: said back, and answered by the friend."""
         c = self.char
         friend = next(x for x in DEMO_FRIENDS if x['serial'] == self.conversations[conv])
-        self.send([(294, {'sender_id': c.server_id, 'kind': CONVERSATION_KIND, 'name': c.name, 'text': text}),
-                   (294, {'sender_id': friend['serial'], 'kind': CONVERSATION_KIND, 'name': friend['name'],
-                          'text': 'I read you, %s.' % c.name})])
+        self.send([(294, {'sender_id': c.char_id, 'kind': CONVERSATION_KIND, 'room_id': conv, 'name': c.name,
+                          'text': text}),
+                   (294, {'sender_id': friend['serial'], 'kind': CONVERSATION_KIND, 'room_id': conv,
+                          'name': friend['name'], 'text': 'I read you, %s.' % c.name})])
 
     def chatter(self):
         """`chatter`: the map's other player says his next line (message 23, under the name he

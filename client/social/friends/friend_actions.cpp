@@ -231,13 +231,22 @@ void FriendActions::BlacklistRemove() {
         SendBlacklistRemove(name.c_str());
     }
     const bool wasFull = names.IsFull(CBlackList::kPartners);
-    if (!names.Add(CBlackList::kPartners, name.c_str())) return;
+    if (names.Add(CBlackList::kPartners, name.c_str())) ShowAddedPartner(name.c_str(), wasFull);
+}
+
+bool FriendActions::AddWhisperPartner(const char* name) {
+    if (!social_.blackList.Add(CBlackList::kPartners, name)) return false;
+    ShowAddedPartner(name, social_.blackList.IsFull(CBlackList::kPartners));
+    return true;
+}
+
+void FriendActions::ShowAddedPartner(const char* name, bool refill) {
     auto* partners = FriendControl<CWndList>(proc_, kPartnerNames);
     if (!partners) return;
-    if (wasFull) {
-        RefillNameList(partners, names, CBlackList::kPartners);
+    if (refill) {
+        RefillNameList(partners, social_.blackList, CBlackList::kPartners);
     } else if (partners->GetItemCount() < CBlackList::kPageNames) {
-        partners->AppendItem(kListItemText, name.c_str(), 0);
+        partners->AppendItem(kListItemText, name, 0);
         if (partners->GetItemCount() == 1) partners->SetSel(0, true, true);
     }
 }

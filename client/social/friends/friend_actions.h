@@ -37,8 +37,16 @@ public:
     // The selected name of list 2336 onto the black list; the selected name of list 2337 off it.
     void BlacklistAdd();
     void BlacklistRemove();
+    // A whisper's sender added to the recent partners (false: not added, already there); the
+    // open friend window's list 2336 shows it: the set's current page again when the set is full
+    // now, else the name appended while the page has room.
+    bool AddWhisperPartner(const char* name);
 
 private:
+    // A name just added to the recent partners, into list 2336 of the open friend window: the
+    // set's page again when `refill`, else appended while the list holds fewer than a page (row 0
+    // selected when it is the only row).
+    void ShowAddedPartner(const char* name, bool refill);
     CStageProc& proc_;
     SocialRecords& social_;
 };

@@ -4,6 +4,7 @@
 #include "client/social/words/word_filter.h"
 
 #include "client/data/strings/language.h"
+#include "client/social/chatroom/chat_room_side.h"
 #include "client/social/chatroom/conversation_actions.h"
 #include "client/social/friends/friend_actions.h"
 #include "client/social/friends/friend_messages.h"
@@ -35,6 +36,15 @@ bool SocialRecords::SendPendingFriendRefresh() {
     if (!friends.statusPending) return false;
     friends.statusPending = false;
     return SendFriendRefreshRequest(FriendOwnerId());
+}
+
+bool SocialRecords::AddToNameList(int set, const char* name) {
+    if (set == CBlackList::kPartners && name) return FriendActions(proc_, *this).AddWhisperPartner(name);
+    return blackList.Add(set, name);
+}
+
+void SocialRecords::ChatRoomSideMessage(std::span<const uint8_t> message) {
+    ::ChatRoomSideMessage(proc_, chatRooms, message);
 }
 
 void SocialRecords::DeletePreviews() {

@@ -58,7 +58,8 @@ public:
     }
     std::vector<std::string> GetNameListPage(int set) override { return blackList.GetPage(set); }
     bool NameListContains(int set, const char* name) override { return blackList.Contains(set, name); }
-    bool AddToNameList(int set, const char* name) override { return blackList.Add(set, name); }
+    // A name added to set 0 (a whisper's sender) shows in the open friend window's list 2336.
+    bool AddToNameList(int set, const char* name) override;
     void ResetNameListPages() override { blackList.ResetPages(); }
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
@@ -98,6 +99,8 @@ public:
     bool GetHouseVoteNote(int index, HouseVoteNote* out) override;
     bool MaskBannedWords(char* text) override;
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
+    // A conversation's line into its window (chat_room_side.h).
+    void ChatRoomSideMessage(std::span<const uint8_t> message) override;
     bool ChatTableHasRoom(uint32_t id) override { return chatRooms.HasRoom(id); }
     void ChatTableAddRoom(uint32_t id) override { chatRooms.AddRoom(id); }
     bool ChatTableAddMember(uint32_t id, uint32_t characterId, uint8_t flag, const char* name, uint32_t value) override {

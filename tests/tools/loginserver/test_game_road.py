@@ -588,7 +588,8 @@ class Options(unittest.TestCase):
         self.assertEqual((joined['status'], friend['name'], friend['member_id'], mine['room_id']), (0, 'Wren', 1002, conv))
         g.send(gc.channel_chat_in(8, conv, 'hello Wren'))
         lines = [gm.decode_server(g.until(294, skip=skip)[-1]) for _ in range(2)]
-        self.assertEqual([(m['kind'], m['text']) for m in lines], [(8, 'hello Wren'), (8, 'I read you, %s.' % mine['name'])])
+        self.assertEqual([(m['kind'], m['room_id'], m['text']) for m in lines],
+                         [(8, conv, 'hello Wren'), (8, conv, 'I read you, %s.' % mine['name'])])
         g.send(gc.req(293, struct.pack('<II', mine['member_id'], conv)))
         closed = gm.decode_server(g.until(293, skip=skip)[-1])
         self.assertEqual((closed['character_id'], closed['room_id']), (mine['member_id'], conv))

@@ -249,4 +249,46 @@ TEST_F(FriendActionsTest, BlackListMovesKeepThePagesOfBothLists) {
     EXPECT_TRUE(Requests().empty());
 }
 
+// A whisper's sender (message 295 to the own name, from the local server's encoder) becomes a
+// recent partner shown in list 2336: appended while the page has room, row 0 selected when it is
+// the only row; not appended past a full page; the page drawn again once the set holds 100.
+TEST_F(FriendActionsTest, WhisperPartnersAppearInTheRecentList) {
+    auto whisper = [&](const std::string& sender) {
+        f_.Receive(stage_test::EncodeServerMessage(
+            295, R"({"sender": ")" + sender + R"(", "receiver": "Hero", "text": "psst"})"));
+    };
+    whisper("Wren");
+    EXPECT_EQ(ListRows(2336), "Wren");
+    EXPECT_EQ(Control<CWndList>(2336)->GetSelIndex(), 0);
+    whisper("Wren");
+    EXPECT_EQ(ListRows(2336), "Wren") << "a partner already known is not added again";
+
+    CBlackList& names = f_.social().blackList;
+    std::string page = "Wren";
+    for (int n = 10; n < 31; ++n) {
+        whisper("p" + std::to_string(n));
+        page += " p" + std::to_string(n);
+    }
+    EXPECT_EQ(ListRows(2336), page) << "22 rows, one page";
+    whisper("a0");
+    EXPECT_TRUE(names.Contains(CBlackList::kPartners, "a0"));
+    EXPECT_EQ(ListRows(2336), page) << "a full page takes no row";
+
+    for (int n = 31; names.GetAll(CBlackList::kPartners).size() < 99; ++n) names.Add(CBlackList::kPartners, ("p" + std::to_string(n)).c_str());
+    Control<CWndList>(2336)->SetSel(5, true, true);
+    whisper("zed");
+    std::string refilled;
+    for (const std::string& name : names.GetPage(CBlackList::kPartners)) refilled += (refilled.empty() ? "" : " ") + name;
+    EXPECT_EQ(names.GetAll(CBlackList::kPartners).size(), 100u);
+    EXPECT_EQ(ListRows(2336), refilled) << "the hundredth partner draws the page again";
+    EXPECT_EQ(Control<CWndList>(2336)->GetSelIndex(), 0);
+
+    // A whisper to someone else, and one black-listed without the passing flag, add nobody.
+    f_.Receive(stage_test::EncodeServerMessage(295, R"({"sender": "Hero", "receiver": "Moss", "text": "psst"})"));
+    names.Add(CBlackList::kBlocked, "Grim");
+    whisper("Grim");
+    EXPECT_FALSE(names.Contains(CBlackList::kPartners, "Moss"));
+    EXPECT_FALSE(names.Contains(CBlackList::kPartners, "Grim"));
+}
+
 }  // namespace
