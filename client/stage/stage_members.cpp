@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/stage/stage_proc.h"
+#include "client/stage/stall_licence.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/items/item.h"
@@ -16,7 +17,8 @@ namespace {
 
 // The bag slot of the stall licence.
 constexpr int kLicenceSlot = 241;
-// The licences with a level of their own; any other item counts from item 2725 in threes.
+// The licences with a level of their own, which never expire; any other item counts from item
+// 2725 in threes.
 constexpr std::pair<int32_t, int> kLicenceLevels[] = {{511, 1}, {512, 2}, {513, 3}, {15718, 4}, {15719, 5}, {15720, 6}};
 constexpr uint32_t kLicenceBase = 2725;
 // The sale tax in per cent by licence level 1 to 6.
@@ -110,6 +112,14 @@ int CStageProc::GetStallLicenceLevel() {
         if (id == item) return level;
     // Unsigned, as the licences count: an id below the base wraps around.
     return int((uint32_t(id) - kLicenceBase) / 3 + 1);
+}
+
+bool HasPermanentStallLicence(CStageProc& proc) {
+    const CItem* licence = proc.ownItems.GetAt(kLicenceSlot);
+    if (!licence) return false;
+    for (const auto& [item, level] : kLicenceLevels)
+        if (licence->header.itemId == item) return true;
+    return false;
 }
 
 int CStageProc::GetSaleTaxPercent() {

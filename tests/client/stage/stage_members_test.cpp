@@ -13,27 +13,31 @@
 #include <string>
 #include <vector>
 
+#include "client/stage/stall_licence.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/class_codes.h"
 #include "client/world/objects/sprite_manager.h"
 
-TEST(StageMembers, TheStallLicenceGivesItsLevelAndTheSaleTax) {
+TEST(StageMembers, TheStallLicenceGivesItsLevelItsLifeAndTheSaleTax) {
     ItemTableFixture table;
     stage_test::StageHarness h;
     CStageProc& proc = h.stage();
     proc.ownItems.Reset(743);
     EXPECT_EQ(proc.GetStallLicenceLevel(), 0) << "no licence";
     EXPECT_EQ(proc.GetSaleTaxPercent(), 0);
+    EXPECT_FALSE(HasPermanentStallLicence(proc)) << "no licence";
     struct Case {
         int32_t item;
         int level, tax;
+        bool permanent;
     };
     const Case cases[] = {
-        {511, 1, 5},     {512, 2, 15},    {513, 3, 25},   {15718, 4, 30}, {15719, 5, 35}, {15720, 6, 45},
-        {2725, 1, 5},    {2727, 1, 5},    {2728, 2, 15},  {2740, 6, 45},  {2743, 7, 0},
+        {511, 1, 5, true},     {512, 2, 15, true},    {513, 3, 25, true},   {15718, 4, 30, true},
+        {15719, 5, 35, true},  {15720, 6, 45, true},  {2725, 1, 5, false},  {2727, 1, 5, false},
+        {2728, 2, 15, false},  {2740, 6, 45, false},  {2743, 7, 0, false},  {514, int((uint32_t(514) - 2725u) / 3 + 1), 0, false},
         // Below the base the unsigned difference wraps: a level far beyond the table, no tax.
-        {2724, int((uint32_t(2724) - 2725u) / 3 + 1), 0},
+        {2724, int((uint32_t(2724) - 2725u) / 3 + 1), 0, false},
     };
     for (const Case& c : cases) table.AddItem(c.item, 1);
     for (const Case& c : cases) {
@@ -42,6 +46,7 @@ TEST(StageMembers, TheStallLicenceGivesItsLevelAndTheSaleTax) {
         ASSERT_TRUE(proc.ownItems.SetFromRecord(ServerRecord().Header(0x7001, c.item, 241, 1).Put8(32, 1).bytes));
         EXPECT_EQ(proc.GetStallLicenceLevel(), c.level);
         EXPECT_EQ(proc.GetSaleTaxPercent(), c.tax);
+        EXPECT_EQ(HasPermanentStallLicence(proc), c.permanent);
     }
 }
 
