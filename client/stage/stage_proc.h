@@ -44,6 +44,7 @@
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
+#include "client/stage/shop/shop_area.h"
 #include "client/stage/trade/trade_area.h"
 #include "client/ui/lua/pd_comp.h"
 #include "client/ui/wnd/game_services.h"
@@ -641,6 +642,7 @@ public:
     // The translation answers reach the chat lines area, which hands them to the records.
     ChatLinesArea& Translate() { return chatLines_; }
     TradeArea& Trade() { return trade_; }
+    ShopArea& ShopMake() { return shopMake_; }
     NoticesArea& Notices() { return notices_; }
     ConversationArea& Conversation() { return conversation_; }
     MallArea& Mall() { return mall_; }
@@ -919,6 +921,7 @@ private:
                       public CombatArea::Context,
                       public StagePicking::Context,
                       public TradeArea::Context,
+                      public ShopArea::Context,
                       public NoticesArea::Context,
                       public MallArea::Context,
                       public StoreArea::Context,
@@ -1103,6 +1106,7 @@ private:
     ConversationArea conversation_{areaLinks_};
     CombatArea combat_{areaLinks_};
     TradeArea trade_{areaLinks_};
+    ShopArea shopMake_{areaLinks_};
     NoticesArea notices_{areaLinks_};
     MallArea mall_{areaLinks_};
     StoreArea store_{areaLinks_};

@@ -484,6 +484,16 @@ SERVER = {
     71: ('TradeMoney', [(2, 'u32', 'amount')], 6, None),
     72: ('TradeClose', [(2, 'u8', 'reason')], 3, None),
     73: ('TradeResult', [], 2, ('text', 'name')),
+    # The NPC shop, making and repair: the shop opened (its shop id), a good refreshed (its item
+    # id), the making window (kind), one making step (success, recipe), the making's end, the
+    # repair window (kind, voice flag) and its closing.
+    52: ('NpcShopOpen', [(2, 'u32', 'shop_id')], 6, None),
+    53: ('NpcShopRefresh', [(2, 'u32', 'item_id')], 6, None),
+    75: ('MakeOpen', [(2, 'u8', 'kind')], 3, None),
+    76: ('MakeResult', [(2, 'u8', 'success'), (3, 'u32', 'recipe_id')], 7, None),
+    77: ('MakeDone', [], 2, None),
+    79: ('RepairOpen', [(2, 'u8', 'kind'), (3, 'u8', 'voice')], 4, None),
+    109: ('RepairClose', [], 2, None),
     # The collection book: the slot mask (bit type x 4 + page: a fifth slot), eight counts, then
     # the codes of types 0 to 7 in turn; "codes" holds one list a type, "counts" defaults to
     # their lengths. A code: page in bits 30-31, key 20-29, slot 17-19, value 0-16.
@@ -1322,6 +1332,13 @@ SAMPLES = {
     71: [{'amount': 999999}, {'amount': 1000000}, {'amount': 0xFFFFFFFF}],
     72: [{'reason': 0}, {'reason': 1}],
     73: [{'name': 'Wren'}],
+    52: [{'shop_id': 1}, {'shop_id': 0xFFFFFFFF}],
+    53: [{'item_id': 3001}, {'item_id': 0x80000000}],
+    75: [{'kind': 0}, {'kind': 4}],
+    76: [{'success': 1, 'recipe_id': 1}, {'success': 0, 'recipe_id': 4096}],
+    77: [{}],
+    79: [{'kind': 1, 'voice': 1}],
+    109: [{}],
     18: [{'talk_id': 5001, 'face': 12, 'options': [7, 8], 'texts': [['1', 'Herb'], ['3', 'the old well']],
           'rewards': [[2001, 1], [3001, 5]]},
          {'talk_id': 5002, 'face': 3, 'options': [1, 2, 3, 4, 5, 6, 7, 8], 'texts': [['12', 'ignored']],
@@ -1781,6 +1798,10 @@ REQUESTS = {
                               (142, 'u32*33', 'digits')], ('fixed', 274)),
     72: ('SafeVerifyDelete', [(2, 'u32', 'count'), (6, 'u32*33', 'digits')], ('fixed', 138)),
     73: ('SafeVerify', [(2, 'u32', 'count'), (6, 'u32*33', 'digits')], ('fixed', 138)),
+    # The NPC shop: goods bought {item id, count} and own items sold {serial, count}, the count of
+    # records first; only records with a positive count.
+    39: ('NpcSaleBuy', [(2, 'u32', 'count')], ('records', 6, [(0, 'u32', 'item_id'), (4, 'u32', 'count')], 8)),
+    40: ('NpcSaleSell', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
 }
 SAFE_VERIFY_DIGITS = 33
 TRADE_SLOTS = 8
@@ -1884,6 +1905,8 @@ def decode_request(body):
         fields['records'] = [unpack_layout(body, at + size * i, rule[2], problems) for i in range(n)]
     elif kind == 'mail':
         _decode_sent_mail(body, fields, problems)
+    elif kind == 'records':
+        _decode_records(body, rule, fields, problems)
     elif kind == 'opaque':
         fields['hex'] = body[2:].hex()
     elif kind == 'logo':
@@ -1907,6 +1930,21 @@ def decode_request(body):
         fields['identity_digest_length'] = 16
         del fields['identity_digest']
     return oid, name, fields, problems, notes
+
+
+def _decode_records(body, rule, fields, problems):
+    """The counted records of a list request: exactly `count` records to the end of the request,
+    each with a positive count."""
+    _, at, layout, size = rule
+    n = fields['count']
+    if len(body) != at + size * n:
+        problems.append('length %d, its rule %d + %d x %d gives %d' % (len(body), at, size, n, at + size * n))
+    n = min(n, (len(body) - at) // size)
+    records = [unpack_layout(body, at + size * k, layout, problems) for k in range(n)]
+    for k, r in enumerate(records):
+        if r['count'] == 0 or r['count'] > 0x7FFFFFFF:
+            problems.append('record %d has count %d (1 to 2147483647)' % (k, r['count']))
+    fields['records'] = records
 
 
 def _check_digits(count, digits, what, problems):

@@ -105,6 +105,16 @@ def default_slot(world):
 
 
 TRADE_REQUESTS = (43, 44, 48, 49, 50, 51, 52, 53)
+SHOP_REQUESTS = (39, 40)
+# The demo town's NPC shop (the client's shop record 1): its goods with the prices of the
+# client's item table ("cost"), the purse the merchant hands a character without money when the
+# shop first opens, and the serials of bought goods (above those of the world file's bags).
+DEMO_SHOP_ID = 1
+DEMO_SHOP_PRICES = {3001: 5, 2001: 50}
+DEMO_SHOP_PURSE = 5000
+MONEY_ITEM = 1
+MONEY_SERIAL = 0x700000000
+SHOP_SERIAL = 0x700000001
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
 # The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
 # names, and two rewards of which the player picks one.
@@ -491,6 +501,8 @@ class GameSession:
             self.friend_asked = False
         elif oid in TRADE_REQUESTS:
             self.trade_request(oid, f)
+        elif oid in SHOP_REQUESTS:
+            self.shop_request(oid, f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
         elif oid in (299, 300, 301, 363) or (oid == 22 and f['command'] in (20, 21)) or \
@@ -607,7 +619,7 @@ class GameSession:
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
-                                                 'quest', 'npcline', 'mall', 'quiz'):
+                                                 'quest', 'npcline', 'mall', 'quiz', 'shop'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -623,6 +635,11 @@ class GameSession:
             if len(words) > 1 and words[1].lower() != 'drop':
                 return False
             self.quest_turn(drop=len(words) > 1)
+            return True
+        if words[0].lower() == 'shop':
+            if len(words) > 1:
+                return False
+            self.open_shop()
             return True
         if words[0].lower() == 'trade':
             if len(words) > 1 and words[1].lower() != 'off':
@@ -1153,6 +1170,89 @@ class GameSession:
         self.trade = None
         self.log('trade', step='concluded', given=sorted(gone), taken=[got['serial']], money=t.own_money)
         self.send([(68, {}), (27, {'changes': changes}), (73, {'name': t.partner['name']})])
+
+    # ----- the NPC shop of the demo town
+
+    def money(self):
+        """The own character's money: the bag entry of slot 0 (0 without one)."""
+        m = next((i for i in self.char.bag if int(i['slot']) == 0), None)
+        return int(m.get('count', 0)) if m else 0
+
+    def money_change(self, amount):
+        """The bag entry of the money set to `amount`; message 27's change storing it."""
+        c = self.char
+        m = next((i for i in c.bag if int(i['slot']) == 0), None)
+        if m is None:
+            m = {'item': MONEY_ITEM, 'slot': 0, 'count': 0, 'serial': MONEY_SERIAL}
+            c.bag.append(m)
+        m['count'] = amount
+        return {'kind': 1, 'item': bag_record(m)}
+
+    def open_shop(self):
+        """`shop`: the demo town's merchant opens his shop (message 52); a character without money
+        first gets the merchant's purse (27)."""
+        self.shop_open = True
+        out = []
+        if self.money() == 0:
+            out.append((27, {'changes': [self.money_change(DEMO_SHOP_PURSE)]}))
+        self.log('shop', step='open', shop=DEMO_SHOP_ID, money=self.money())
+        self.send(out + [(52, {'shop_id': DEMO_SHOP_ID})])
+
+    def shop_request(self, oid, f):
+        """Buying (39) and selling (40) at the open shop, checked like a real server: goods of the
+        shop, own items with enough of them, the money. The bag changes and the money come in one
+        message 27."""
+        c = self.char
+        if not getattr(self, 'shop_open', False):
+            self.violation(oid, 'shop request without an open shop')
+            return
+        if not f['records'] or any(not 0 < r['count'] <= 0x7FFFFFFF for r in f['records']):
+            return  # logged as a bad request already
+        if oid == 39:
+            unknown = [r['item_id'] for r in f['records'] if r['item_id'] not in DEMO_SHOP_PRICES]
+            if unknown:
+                self.violation(39, 'item %d is not sold here' % unknown[0])
+                return
+            total = sum(DEMO_SHOP_PRICES[r['item_id']] * r['count'] for r in f['records'])
+            if total > self.money():
+                self.log('shop', step='refused', total=total, money=self.money())
+                return
+            taken = {int(i['slot']) for i in c.bag}
+            free = [s for s in range(20, 170) if s not in taken]
+            if len(free) < len(f['records']):
+                self.log('shop', step='refused', reason='bag full')
+                return
+            changes = [self.money_change(self.money() - total)]
+            bought = []
+            for r, slot in zip(f['records'], free):
+                self.shop_serial = getattr(self, 'shop_serial', SHOP_SERIAL)
+                item = {'item': r['item_id'], 'slot': slot, 'count': r['count'], 'serial': self.shop_serial}
+                self.shop_serial += 1
+                c.bag.append(item)
+                changes.append({'kind': 1, 'item': bag_record(item)})
+                bought.append([r['item_id'], r['count']])
+            self.log('shop', step='bought', goods=bought, total=total, money=self.money())
+            self.send([(27, {'changes': changes})])
+            return
+        changes, sold, total = [], [], 0
+        for r in f['records']:
+            item = next((i for i in c.bag if int(i.get('serial', 0)) == r['serial'] and int(i['slot']) >= 20), None)
+            if item is None or int(item.get('count', 1)) < r['count']:
+                self.violation(40, 'serial %d is not in the bag with %d of it' % (r['serial'], r['count']))
+                return
+        for r in f['records']:
+            item = next(i for i in c.bag if int(i.get('serial', 0)) == r['serial'])
+            total += DEMO_SHOP_PRICES.get(int(item['item']), 1) * r['count']
+            item['count'] = int(item.get('count', 1)) - r['count']
+            if item['count'] == 0:
+                c.bag.remove(item)
+                changes.append({'kind': 2, 'container': 1, 'slot': int(item['slot'])})
+            else:
+                changes.append({'kind': 1, 'item': bag_record(item)})
+            sold.append([r['serial'], r['count']])
+        changes.append(self.money_change(self.money() + total))
+        self.log('shop', step='sold', items=sold, total=total, money=self.money())
+        self.send([(27, {'changes': changes})])
 
     def send_events(self):
         """`events`: every event code of message 29 once to the own character, one message a code,

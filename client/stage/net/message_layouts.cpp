@@ -23,6 +23,7 @@
 #include "client/stage/net/quest_counter_messages.h"
 #include "client/stage/net/quiz_messages.h"
 #include "client/stage/net/roulette_messages.h"
+#include "client/stage/net/shop_messages.h"
 #include "client/stage/net/store_messages.h"
 #include "client/stage/net/small_window_messages.h"
 #include "client/stage/net/trade_messages.h"
@@ -57,7 +58,8 @@
     X(365, QuizMessageRecord) X(93, ServerTimeRecord) X(351, RecordSlotRecord) X(352, FarmStatsRecord)    \
     X(437, VoteDrawListRecord) X(303, TotemInfoRecord) X(305, OwnerRecordsRecord) X(343, DailyEventUpdateRecord) \
     X(345, DailyEventOpenRecord) X(346, DailyEventStatsRecord) X(348, DailyEventStatsRecord)               \
-    X(362, FinalTowerRecord) X(364, FinalTowerRecord)
+    X(362, FinalTowerRecord) X(364, FinalTowerRecord) \
+    X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord)
 
 namespace {
 

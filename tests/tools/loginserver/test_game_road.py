@@ -663,6 +663,42 @@ class Options(unittest.TestCase):
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 52))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'bad' and e.get('id') == 50))
 
+    def test_shop_sells_and_buys_against_the_money(self):
+        # Before the shop opens a shop request is a violation. The chat command opens shop 1 (52)
+        # after the merchant's purse (27: 5,000 in slot 0). Buying three herbs and a sword takes
+        # 65 and puts both into the first free bag slots; selling two of the own five herbs gives
+        # 10; a purchase above the money is refused and changes nothing; goods the shop does not
+        # sell and items the bag does not hold are violations; a record with count 0 is a bad request.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.send(gc.req(39, struct.pack('<III', 1, 3001, 1)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 39))
+        g.send(gc.chat('shop'))
+        got = g.until(52, skip=skip)
+        self.assertEqual(ids(got)[-2:], [27, 52])
+        purse = gm.decode_server(got[-2])['changes'][0]['item']
+        self.assertEqual((purse['item_id'], purse['slot'], purse['count']), (1, 0, 5000))
+        self.assertEqual(gm.decode_server(got[-1])['shop_id'], 1)
+        g.send(gc.req(39, struct.pack('<IIIII', 2, 3001, 3, 2001, 1)))
+        bought = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
+        self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count']) for c in bought],
+                         [(1, 0, 4935), (3001, 22, 3), (2001, 23, 1)])
+        g.send(gc.req(40, struct.pack('<IQI', 1, 4294967298, 2)))
+        sold = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
+        self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count']) for c in sold],
+                         [(3001, 21, 3), (1, 0, 4945)])
+        g.send(gc.req(39, struct.pack('<III', 1, 2001, 100)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'shop' and e.get('step') == 'refused'))
+        g.send(gc.req(39, struct.pack('<III', 1, 4001, 1)))
+        g.send(gc.req(40, struct.pack('<IQI', 1, 4294967298, 9)))
+        g.send(gc.req(39, struct.pack('<III', 1, 3001, 0)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'bad' and e.get('id') == 39))
+        violations = [e['reason'] for e in s.events() if e.get('event') == 'violation']
+        self.assertEqual(violations, ['shop request without an open shop', 'item 4001 is not sold here',
+                                      'serial 4294967298 is not in the bag with 9 of it'])
+        steps = [(e['step'], e.get('money')) for e in s.events() if e.get('event') == 'shop']
+        self.assertEqual(steps, [('open', 5000), ('bought', 4935), ('sold', 4945), ('refused', 4945)])
+
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
         self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)

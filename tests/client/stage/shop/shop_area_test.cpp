@@ -1,0 +1,266 @@
+// The NPC shop through the offline stage proc, with messages made by the local server's encoders
+// and the recording window side: the shop opened (an open making window goes first), a good
+// refreshed only while the shop window is open and for a known item, the repair window closed,
+// and the two confirmations with their money limits, whose requests the local server decodes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/data/strings/string_tables.h"
+#include "client/stage/shop/shop_area.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_scroll.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/items/item.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/appear_messages.h"
+#include "tests/client/stage/support/server_messages.h"
+#include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/world/items/item_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace shop_area_test {
+
+namespace ts = testing_support;
+using stage_test::Join;
+
+constexpr uint32_t kOwnId = 20001;
+constexpr int kMoneyItem = 1, kHerb = 3001, kSword = 2001;
+
+const char* kShopTexts = R"(<root>
+  <string id="338" text="T338"/><string id="343" text="T343"/><string id="766" text="T766"/>
+</root>)";
+
+// The shop window with its count field and scroll bar, the making and repair windows.
+const char* kShopWindows = R"(<root>
+  <window id="13400" class="1" style="0x1" range="0,0,300,200"><child>13418</child><child>13419</child></window>
+  <window id="13418" class="2" style="0x1" range="4,4,60,16" title="7"/>
+  <window id="13419" class="6" style="0x1" range="4,24,120,12"/>
+  <window id="2800" class="1" style="0x1" range="0,0,200,100"/>
+  <window id="2900" class="1" style="0x1" range="0,0,200,100"/>
+</root>)";
+
+class ShopWorld {
+public:
+    ShopWorld() {
+        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
+        EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
+        ts::WriteFile(dir_ / "msg.xml", kShopTexts);
+        CreateStringArena();
+        EXPECT_TRUE(LoadStringFile((dir_ / "msg.xml").c_str(), 2));
+        EXPECT_TRUE(InitWindowLua(&h.wnd));
+        h.wnd.SetXmlFileLoader([](const char*, std::string& out) {
+            out = kShopWindows;
+            return true;
+        });
+        EXPECT_TRUE(h.wnd.LoadWindowResource("setting\\shop.xml", false));
+        items.AddItem(kMoneyItem, 0);
+        items.AddItem(kHerb, 26);
+        items.AddItem(kSword, 1);
+        h.stage().spriteManager_ = &sprites;
+        if (CSprite* own = h.stage().GetOrCreatePlayerObject(kOwnId, true)) sprites.mainPlayer = own->handle;
+        Clear();
+    }
+    ~ShopWorld() {
+        h.stage().spriteManager_ = nullptr;
+        sprites.DeleteAll();
+        DestroyWindowLua();
+        FreeStringTables();
+        FreeAllThings();
+    }
+    void Clear() {
+        stage_test::SeamCalls().clear();
+        capture.clear();
+    }
+    std::string Calls() {
+        std::string out;
+        for (const stage_test::SeamCall& c : stage_test::SeamCalls())
+            out += (out.empty() ? "" : " ") + c.name + "(" + Join(c.args) + ")";
+        return out;
+    }
+    void Send(int id, const std::string& values = "{}") { h.Receive(stage_test::EncodeServerMessage(id, values)); }
+    // A window of a definition whose handle the Lua global holds.
+    CWndBase* Open(int defId, const char* global) {
+        CWndBase* w = h.wnd.CreateWnd(defId, 0, 0, nullptr);
+        if (w) GetLua().SetGlobalInt(global, int(w->handle));
+        return w;
+    }
+    bool Alive(CWndBase* w, uint32_t handle) { return w && h.wnd.GetWnd(handle) == w; }
+    void SetMoney(int32_t money) {
+        auto* own = AsCharObjectOf(h.stage().OwnCharacter());
+        ASSERT_NE(own, nullptr);
+        if (own->items.Size() == 0) own->items.Reset(743);
+        ASSERT_TRUE(own->items.SetItemId(ItemSlot::kMoney, kMoneyItem));
+        own->items.GetAt(ItemSlot::kMoney)->header.count = money;
+    }
+    ShopArea& shop() { return h.stage().ShopMake(); }
+
+    ts::TempDir dir_;
+    ItemTableFixture items;
+    stage_test::RecordingSeams seams;
+    stage_test::RequestCapture capture;
+    CSpriteManager sprites;
+    stage_test::StageHarness h;
+};
+
+// Message 52 opens the shop of its id through the window side after destroying an open making
+// window (its global becomes 0); without the own character nothing happens.
+TEST(ShopMessages, ShopOpensAfterTheMakingWindowGoes) {
+    ShopWorld w;
+    CWndBase* make = w.Open(2800, "WND_MAKE");
+    ASSERT_NE(make, nullptr);
+    const uint32_t makeHandle = make->handle;
+    w.Send(52, R"({"shop_id": 1})");
+    EXPECT_EQ(w.Calls(), "OpenNpcSaleWnd(1)");
+    EXPECT_FALSE(w.Alive(make, makeHandle));
+    EXPECT_EQ(GetLua().GetGlobalNumber("WND_MAKE"), 0);
+
+    w.Clear();
+    w.Send(52, R"({"shop_id": 7})");
+    EXPECT_EQ(w.Calls(), "OpenNpcSaleWnd(7)") << "no making window: the shop opens alone";
+
+    w.Clear();
+    w.h.stage().ownCharacter = nullptr;
+    w.sprites.mainPlayer = 0;
+    w.Send(52, R"({"shop_id": 1})");
+    EXPECT_EQ(w.Calls(), "");
+}
+
+// Message 53 refreshes the shop window for a known item while the window is open: the window
+// side refreshes its lines, the count field shows 1 and its scroll bar stands at 1.
+TEST(ShopMessages, RefreshNeedsTheOpenShopAndAKnownItem) {
+    ShopWorld w;
+    struct Case {
+        const char* what;
+        bool shopOpen;
+        std::string values;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"a known good in the open shop", true, R"({"item_id": 3001})", true},
+        {"the shop window closed", false, R"({"item_id": 3001})", false},
+        {"an item missing from the item table", true, R"({"item_id": 3999})", false},
+        {"an item id beyond the table's range", true, R"({"item_id": 2147483648})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.Clear();
+        GetLua().SetGlobalInt("WND_NPCSALE", 0);
+        CWndBase* shop = c.shopOpen ? w.Open(13400, "WND_NPCSALE") : nullptr;
+        auto* count = shop ? dynamic_cast<CWndStatic*>(w.h.wnd.FindChild(shop->handle, 13418)) : nullptr;
+        auto* scroll = shop ? dynamic_cast<CWndScroll*>(w.h.wnd.FindChild(shop->handle, 13419)) : nullptr;
+        if (c.shopOpen) {
+            ASSERT_NE(count, nullptr);
+            ASSERT_NE(scroll, nullptr);
+            scroll->SetRange(0, 10);
+            scroll->SetPos(5, true);
+        }
+        w.Send(53, c.values);
+        EXPECT_EQ(w.Calls(), c.refreshed ? "RefreshNpcSaleWnd(3001)" : "");
+        if (c.shopOpen) {
+            EXPECT_EQ(std::string(count->GetText()), c.refreshed ? "1" : "7");
+            EXPECT_EQ(scroll->GetPos(), c.refreshed ? 1 : 5);
+            w.h.wnd.DestroyWnd(shop->handle);
+        }
+    }
+}
+
+// Message 109 destroys the repair window and sets its global to 0.
+TEST(ShopMessages, RepairCloseDestroysTheWindow) {
+    ShopWorld w;
+    CWndBase* repair = w.Open(2900, "WND_REPAIR");
+    ASSERT_NE(repair, nullptr);
+    const uint32_t handle = repair->handle;
+    w.Send(109);
+    EXPECT_FALSE(w.Alive(repair, handle));
+    EXPECT_EQ(GetLua().GetGlobalNumber("WND_REPAIR"), 0);
+}
+
+TradeRow Good(uint32_t itemId, int32_t count, int32_t price) { return {itemId, 0, itemId, count, 1, price}; }
+TradeRow Own(uint64_t serial, uint32_t itemId, int32_t count, int32_t price) {
+    return {uint32_t(serial), uint32_t(serial >> 32), itemId, count, count, price};
+}
+
+// The purchase's confirmation: the money total against the money and the limit of
+// 2,000,000,000; a refusal is a system line and nothing is sent; the shop window closes in every
+// case. The request carries only rows with a positive count, as the local server decodes it.
+TEST(ShopConfirmations, PurchaseChecksMoneyAndLimitThenSendsRequest39) {
+    ShopWorld w;
+    struct Case {
+        const char* what;
+        int32_t money;
+        std::vector<TradeRow> rows;
+        const char* line;     // the refusal's system line, or null
+        const char* fields;   // the decoded request's fields when sent
+    };
+    const Case cases[] = {
+        {"a total of exactly 2,000,000,000 passes", 2147483647, {Good(kSword, 2, 1000000000)}, nullptr,
+         R"({"count": 1, "records": [{"count": 2, "item_id": 2001}]})"},
+        {"2,000,000,001 is over the limit", 2147483647, {Good(kSword, 1, 1000000000), Good(kHerb, 1, 1000000001)},
+         "T343", nullptr},
+        {"money below the total", 999, {Good(kHerb, 10, 100)}, "T338", nullptr},
+        {"a total beyond 32 bits counts as more than the money", 2147483647, {Good(kSword, 3, 2000000000)}, "T338",
+         nullptr},
+        {"rows without a count stay out of the request", 5000,
+         {Good(kHerb, 5, 100), Good(kSword, 0, 900), Good(kSword, 1, 900)}, nullptr,
+         R"({"count": 2, "records": [{"count": 5, "item_id": 3001}, {"count": 1, "item_id": 2001}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.Clear();
+        w.SetMoney(c.money);
+        EXPECT_EQ(w.shop().SendNpcSaleBuyConfirm(c.rows), c.fields != nullptr);
+        const std::string line = c.line ? std::string("AddSystemMessage(") + c.line + " 7 0 null) " : "";
+        EXPECT_EQ(w.Calls(), line + "DestroyWndByName(WND_NPCSALE)");
+        if (!c.fields) {
+            EXPECT_TRUE(w.capture.frames().empty());
+            continue;
+        }
+        ASSERT_EQ(w.capture.frames().size(), 1u);
+        const std::string decoded = stage_test::DecodeRequestFrames(w.capture.frames());
+        EXPECT_NE(decoded.find(std::string("\"fields\": ") + c.fields), std::string::npos) << decoded;
+        EXPECT_NE(decoded.find("\"violations\": []"), std::string::npos) << decoded;
+    }
+}
+
+// The sale's confirmation: refused with 766 when the money and the total would pass
+// 2,000,000,000; otherwise request 40 with each item's serial and count.
+TEST(ShopConfirmations, SaleRefusesMoneyAboveTheLimitThenSendsRequest40) {
+    ShopWorld w;
+    struct Case {
+        const char* what;
+        int32_t money;
+        std::vector<TradeRow> rows;
+        const char* fields;
+    };
+    const Case cases[] = {
+        {"money and total reach the limit exactly", 1999999000, {Own(0x500000001, kHerb, 2, 500)},
+         R"({"count": 1, "records": [{"count": 2, "serial": 21474836481}]})"},
+        {"one more would pass it", 1999999001, {Own(0x500000001, kHerb, 2, 500)}, nullptr},
+        {"two items, one without a count", 10,
+         {Own(0x100000002, kSword, 1, 50), Own(0x100000003, kHerb, 0, 5), Own(0xFFFFFFFF00000007, kHerb, 4, 5)},
+         R"({"count": 2, "records": [{"count": 1, "serial": 4294967298}, {"count": 4, "serial": 18446744069414584327}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.Clear();
+        w.SetMoney(c.money);
+        EXPECT_EQ(w.shop().SendNpcSaleSellConfirm(c.rows), c.fields != nullptr);
+        EXPECT_EQ(w.Calls(), std::string(c.fields ? "" : "AddSystemMessage(T766 7 0 null) ") +
+                                 "DestroyWndByName(WND_NPCSALE)");
+        if (!c.fields) {
+            EXPECT_TRUE(w.capture.frames().empty());
+            continue;
+        }
+        const std::string decoded = stage_test::DecodeRequestFrames(w.capture.frames());
+        EXPECT_NE(decoded.find(std::string("\"fields\": ") + c.fields), std::string::npos) << decoded;
+        EXPECT_NE(decoded.find("\"violations\": []"), std::string::npos) << decoded;
+    }
+}
+
+}  // namespace shop_area_test
