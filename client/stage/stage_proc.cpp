@@ -510,7 +510,7 @@ void TraceNotBuiltAction(const char* name, bool& traced) {
 }
 }  // namespace
 
-void CStageProc::NpcSaleBuy(WndHandle) { static bool t = false; TraceNotBuiltAction("NpcSaleBuy", t); }
+void CStageProc::NpcSaleBuy(WndHandle window) { shopMake_.NpcSaleBuy(window); }
 void CStageProc::NpcSaleSell(WndHandle) { static bool t = false; TraceNotBuiltAction("NpcSaleSell", t); }
 void CStageProc::SaleTradeBuy() { static bool t = false; TraceNotBuiltAction("SaleTradeBuy", t); }
 void CStageProc::SaleTradeSell() { static bool t = false; TraceNotBuiltAction("SaleTradeSell", t); }

@@ -268,6 +268,8 @@ public:
     void ClearGuildNameOfPlayers(const char* guildName);
     // The making flag: set while a making run goes on; the script natives ask it.
     bool making = false;
+    // The level that lowers the NPC shop's prices (ApplyPriceDiscount).
+    int shopDiscountLevel = 0;
     bool IsAutoMakeRunning() const { return making; }
     // The item-use confirmations: a buff item (use kind 0 on the own character, 4 on the
     // summoned pet) asks in box 12960 when its magic would replace a state of the target (true:

@@ -2,14 +2,18 @@
 // counting rules (shop_rules.h); a refusal is a system line of the string table.
 #include "client/stage/shop/shop_area.h"
 
+#include <cinttypes>
+#include <memory>
 #include <vector>
 
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/net/shop_messages.h"
 #include "client/stage/stage_ui.h"
+#include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -17,6 +21,7 @@
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/maps/map_marks.h"
+#include "engine/util/format_checked.h"
 
 extern "C" {
 #include <lua.h>
@@ -31,6 +36,33 @@ void ShopSystemLine(int textId) { UiWindowLogic().AddSystemMessage(GetMsgString(
 // The money total of the rows with a positive count (64 bits, saturating).
 uint64_t ShopMoneyTotal(std::span<const TradeRow> rows) {
     return ComputeTradeTotals(rows, [](uint32_t) { return int32_t{0}; }).money;
+}
+
+// The second-password gate's kind of a purchase from the NPC shop.
+constexpr int kVerifyNpcBuy = 6;
+constexpr int kGateLetThrough = 1;
+
+// A shop list's rows as the counting rules take them: a good is keyed by its item id.
+std::vector<TradeRow> ShopListRows(const CWndSaleRowList* list) {
+    std::vector<TradeRow> rows;
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+        if (const SaleRow* r = list->RowAt(i))
+            rows.push_back({uint32_t(r->itemId), 0, uint32_t(r->itemId), r->quantity, r->count, r->price});
+    return rows;
+}
+
+int32_t ShopItemWeight(uint32_t itemId) {
+    const ItemDefine* item = itemId <= uint32_t(INT32_MAX) ? datas::GetItemData(int(itemId)) : nullptr;
+    return item ? item->weight : 0;
+}
+
+bool ShopItemStackable(uint32_t itemId) {
+    const ItemDefine* item = itemId <= uint32_t(INT32_MAX) ? datas::GetItemData(int(itemId)) : nullptr;
+    return IsStackableType26Or27(item);
+}
+
+void ShopControlText(CWndBase* control, const std::string& text) {
+    if (auto* s = dynamic_cast<CWndStatic*>(control)) s->SetText(text.c_str());
 }
 
 // How a row list request writes one row.
@@ -127,28 +159,69 @@ void ShopArea::OnRepairClose(StageMessage) { CloseWindowOfGlobal("WND_REPAIR"); 
 
 // ---- confirmations ----
 
-bool ShopArea::SendNpcSaleBuyConfirm(std::span<const TradeRow> rows) {
+void ShopArea::NpcSaleBuy(WndHandle shopWindow) {
+    if (!HasOwnCharacter()) return;
+    context_.SetSafeVerifyWnd(shopWindow);
+    if (context_.CheckSafeVerify(kVerifyNpcBuy) != kGateLetThrough) return;
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* shop = WindowOfGlobal("WND_NPCSALE");
+    auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, shop, kShopBuyList));
+    if (!list || list->GetItemCount() == 0) return;
+    const std::vector<TradeRow> rows = ShopListRows(list);
+    const TradeTotals totals = ComputeTradeTotals(rows, ShopItemWeight, ShopItemStackable);
+    // While nothing answers the carried weight and its limit, the load cannot refuse a purchase.
+    int maximum = 0, current = 0;
+    UiBagServices* bag = GetUiService<UiBagServices>();
+    const bool weighed = bag && bag->Weights(&maximum, &current);
+    if (const int refusal = CheckPurchase(totals, OwnMoney(), weighed ? current : 0, weighed ? maximum : INT64_MAX)) {
+        ShopSystemLine(refusal);
+        return;
+    }
+    CWndBase* confirm = windows->CreateWnd(kBuyConfirmWnd, shop->handle, 0, GetStageUi().StageWndNotify());
+    if (!confirm) return;
+    ShopControlText(maps::ChildOf(windows, confirm, kBuyConfirmMoney), FormatCheckedString("%" PRIu64, totals.money));
+    ShopControlText(maps::ChildOf(windows, confirm, kBuyConfirmWeight),
+                    FormatCheckedString("%d", int(std::min<int64_t>(totals.weight, INT32_MAX))));
+    auto* chosen = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kBuyConfirmList));
+    if (!chosen) return;
+    chosen->Clear();
+    chosen->SetMustOneCheck(true);
+    for (const TradeRow& row : rows) {
+        if (row.count < 1) continue;
+        const ItemDefine* item = datas::GetItemData(int(row.itemId));
+        const int32_t limit = ShopItemStackable(row.itemId) && item ? GetItemTypeStackLimit(int(item->type)) : 1;
+        auto data = std::make_unique<SaleRow>(SaleRow{int32_t(row.itemId), row.count, limit, row.unitPrice});
+        if (!chosen->AppendItem(kListItemText, "", item ? int(item->icon) : 0)) return;
+        if (chosen->SetItemData(chosen->GetItemCount() - 1, data.get())) data.release();
+    }
+}
+
+bool ShopArea::NpcSaleBuyConfirm(WndHandle confirmWindow) {
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* confirm = windows ? windows->GetWnd(confirmWindow) : nullptr;
+    const auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kBuyConfirmList));
+    const std::vector<TradeRow> rows = ShopListRows(list);
+    return SendNpcSaleBuyConfirm(rows);
+}
+
+bool ShopArea::ConfirmNpcSale(std::span<const TradeRow> rows, int (*check)(uint64_t total, uint32_t money),
+                              bool (*send)(std::span<const TradeRow> rows)) {
     if (!HasOwnCharacter()) return false;
     bool sent = false;
     if (!rows.empty()) {
-        if (const int refusal = CheckPurchaseConfirm(ShopMoneyTotal(rows), OwnMoney()))
+        if (const int refusal = check(ShopMoneyTotal(rows), OwnMoney()))
             ShopSystemLine(refusal);
         else
-            sent = SendNpcSaleBuyRequest(rows);
+            sent = send(rows);
     }
     UiWindowLogic().DestroyWndByName("WND_NPCSALE");
     return sent;
 }
 
+bool ShopArea::SendNpcSaleBuyConfirm(std::span<const TradeRow> rows) {
+    return ConfirmNpcSale(rows, CheckPurchaseConfirm, SendNpcSaleBuyRequest);
+}
+
 bool ShopArea::SendNpcSaleSellConfirm(std::span<const TradeRow> rows) {
-    if (!HasOwnCharacter()) return false;
-    bool sent = false;
-    if (!rows.empty()) {
-        if (const int refusal = CheckSaleConfirm(ShopMoneyTotal(rows), OwnMoney()))
-            ShopSystemLine(refusal);
-        else
-            sent = SendNpcSaleSellRequest(rows);
-    }
-    UiWindowLogic().DestroyWndByName("WND_NPCSALE");
-    return sent;
+    return ConfirmNpcSale(rows, CheckSaleConfirm, SendNpcSaleSellRequest);
 }

@@ -9,6 +9,7 @@
 
 #include "client/stage/net/msg_reader.h"
 #include "client/stage/shop/shop_rules.h"
+#include "client/ui/wnd/wnd_handle.h"
 
 class CSprite;
 class CWndBase;
@@ -16,8 +17,11 @@ class CWndManagerEx;
 
 // The windows and controls of the shop, making and repair.
 namespace shop_ui {
-// The shop window's count field and its scroll bar (a refreshed good starts at one).
-constexpr int kShopCountField = 13418, kShopCountScroll = 13419;
+// The shop window's goods list, its count field and its scroll bar (a refreshed good starts at
+// one).
+constexpr int kShopBuyList = 13411, kShopCountField = 13418, kShopCountScroll = 13419;
+// The purchase's confirmation window: its money total, weight and list of the chosen goods.
+constexpr int kBuyConfirmWnd = 13451, kBuyConfirmList = 13452, kBuyConfirmMoney = 13454, kBuyConfirmWeight = 13455;
 }  // namespace shop_ui
 
 class ShopArea {
@@ -28,6 +32,10 @@ public:
         virtual ~Context() = default;
         virtual CWndManagerEx* Windows() = 0;
         virtual CSprite* OwnCharacter() = 0;
+        // The second-password gate: 1 lets the action go on; the window it opens again once the
+        // password is accepted.
+        virtual int CheckSafeVerify(int actionKind) = 0;
+        virtual void SetSafeVerifyWnd(WndHandle window) = 0;
     };
 
     explicit ShopArea(Context& context) : context_(context) {}
@@ -36,6 +44,14 @@ public:
     void OnMakeClose(StageMessage message);       // 52: the NPC shop opens
     void OnNpcSaleRefresh(StageMessage message);  // 53
     void OnRepairClose(StageMessage message);     // 109
+
+    // The purchase's first step from the shop window (gate kind 6): the chosen goods of its list
+    // 13411 checked (421, 343, 338, 377 refused), then the confirmation window 13451 under the
+    // shop window with the money total, the weight and one row per chosen good, whose limit is
+    // its stack limit for stackable goods and 1 otherwise.
+    void NpcSaleBuy(WndHandle shopWindow);
+    // The purchase's second step from the confirmation window: its list's rows confirmed.
+    bool NpcSaleBuyConfirm(WndHandle confirmWindow);
 
     // The confirmations of the NPC shop: the purchase (338, 343 refused) and the sale (766
     // refused), each sending its request for the rows with a positive count; the shop window
@@ -46,6 +62,10 @@ public:
 private:
     bool HasOwnCharacter() { return context_.OwnCharacter() != nullptr; }
     uint32_t OwnMoney();
+    // A confirmation of the NPC shop: the check of the money total, the request when it passes,
+    // the shop window closed in every case.
+    bool ConfirmNpcSale(std::span<const TradeRow> rows, int (*check)(uint64_t total, uint32_t money),
+                        bool (*send)(std::span<const TradeRow> rows));
     // The window a Lua global names (null when it names none) and its child of a definition.
     CWndBase* WindowOfGlobal(const char* global);
     // Destroys the window a Lua global names; the global becomes 0 (also when it named none).

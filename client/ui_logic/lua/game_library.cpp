@@ -19,6 +19,7 @@
 #include "client/ui_logic/lua/game_rows.h"
 #include "client/ui_logic/quest/treasure_rows.h"
 #include "client/ui_logic/text/text_rows.h"
+#include "client/ui_logic/shop/shop_rows.h"
 #include "client/ui_logic/trade/trade_rows.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "engine/util/client_utils.h"

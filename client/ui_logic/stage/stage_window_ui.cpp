@@ -14,6 +14,7 @@
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
+#include "client/ui_logic/shop/shop_rows.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
 #include "client/world/objects/sprite.h"
@@ -353,6 +354,12 @@ void StageWindowUi::HideGatherWnd() {
 }
 
 void StageWindowUi::CloseSaleTradeWnd() { DestroyWndByName("WND_SALE_TRADE"); }
+
+void StageWindowUi::OpenNpcSaleWnd(int shopId) { OpenNpcShopWindow(shopId); }
+
+void StageWindowUi::RefreshNpcSaleWnd(int) {
+    if (CWndBase* shop = WindowOfGlobal("WND_NPCSALE")) UpdateNpcShopTotals(shop->handle, false);
+}
 
 void StageWindowUi::HideMakeWnd() {
     auto* own = dynamic_cast<CCharObject*>(GetMainPlayer());

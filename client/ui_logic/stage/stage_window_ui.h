@@ -83,6 +83,9 @@ public:
     // window: Lua "HideMakeWnd" and the head text fades. Nothing without the own character.
     void HideGatherWnd() override;
     void HideMakeWnd() override;
+    // The NPC shop's window (client/ui_logic/shop) and the refresh of its goods' totals.
+    void OpenNpcSaleWnd(int shopId) override;
+    void RefreshNpcSaleWnd(int itemId) override;
     // The stall's sale-trade window: WND_SALE_TRADE destroyed and its global emptied.
     void CloseSaleTradeWnd() override;
     // The pet-equipment check windows made by their window scripts; what they show comes with

@@ -397,6 +397,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateSkillList(1);
     CStageProc::MakeWndItemKind();
     CStageProc::UpdateMakeItemList(7);
+    CStageProc::OpenNpcSaleWnd(3);
+    CStageProc::RefreshNpcSaleWnd(3001);
     CStageProc::OpenSkillChangeWnd(8193);
     CStageProc::FillChangeSkillsWnd(8194);
     CStageProc::OpenClassSkillsWnd(8195);
@@ -555,6 +557,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateSkillList", {"1"}},
         {"MakeWndItemKind", {}},
         {"UpdateMakeItemList", {"7"}},
+        {"OpenNpcSaleWnd", {"3"}},
+        {"RefreshNpcSaleWnd", {"3001"}},
         {"OpenSkillChangeWnd", {"8193"}},
         {"FillChangeSkillsWnd", {"8194"}},
         {"OpenClassSkillsWnd", {"8195"}},

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_rules.h"
 #include "client/stage/shop/shop_area.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
 #include "client/world/objects/sprite_manager.h"
@@ -34,6 +37,7 @@ constexpr int kMoneyItem = 1, kHerb = 3001, kSword = 2001;
 
 const char* kShopTexts = R"(<root>
   <string id="338" text="T338"/><string id="343" text="T343"/><string id="766" text="T766"/>
+  <string id="421" text="T421"/><string id="377" text="T377"/>
 </root>)";
 
 // The shop window with its count field and scroll bar, the making and repair windows.
@@ -41,6 +45,13 @@ const char* kShopWindows = R"(<root>
   <window id="13400" class="1" style="0x1" range="0,0,300,200"><child>13418</child><child>13419</child></window>
   <window id="13418" class="2" style="0x1" range="4,4,60,16" title="7"/>
   <window id="13419" class="6" style="0x1" range="4,24,120,12"/>
+  <window id="13401" class="1" style="0x1" range="0,0,420,236"><child>13411</child></window>
+  <window id="13411" class="0x109" style="0x5000001" range="8,26,404,140" cols="1" rows="3"/>
+  <window id="13451" class="1" style="0x1" range="40,20,340,190">
+    <child>13452</child><child>13454</child><child>13455</child></window>
+  <window id="13452" class="0x909" style="0x5000001" range="8,26,324,100" cols="1" rows="3"/>
+  <window id="13454" class="2" style="0x1" range="8,134,150,16" title=""/>
+  <window id="13455" class="2" style="0x1" range="170,134,150,16" title=""/>
   <window id="2800" class="1" style="0x1" range="0,0,200,100"/>
   <window id="2900" class="1" style="0x1" range="0,0,200,100"/>
 </root>)";
@@ -261,6 +272,111 @@ TEST(ShopConfirmations, SaleRefusesMoneyAboveTheLimitThenSendsRequest40) {
         EXPECT_NE(decoded.find(std::string("\"fields\": ") + c.fields), std::string::npos) << decoded;
         EXPECT_NE(decoded.find("\"violations\": []"), std::string::npos) << decoded;
     }
+}
+
+// The carried weight and its limit as the bag answers them.
+class ShopBagWeights : public UiBagServices {
+public:
+    bool Weights(int* maximum, int* current) override {
+        *maximum = maximumLoad;
+        *current = currentLoad;
+        return true;
+    }
+    int maximumLoad = 0, currentLoad = 0;
+};
+
+// A shop window whose goods list holds the rows (item id, chosen count, limit, price).
+CWndBase* ShopWithGoods(ShopWorld& w, const std::vector<SaleRow>& goods) {
+    CWndBase* shop = w.Open(13401, "WND_NPCSALE");
+    auto* list = shop ? dynamic_cast<CWndSaleRowList*>(w.h.wnd.FindChild(shop->handle, 13411)) : nullptr;
+    if (!list) return nullptr;
+    for (const SaleRow& row : goods) {
+        if (!list->AppendItem(kListItemText, "", 0)) return nullptr;
+        list->SetItemData(list->GetItemCount() - 1, new SaleRow(row));
+    }
+    return shop;
+}
+
+std::string ShopText(ShopWorld& w, CWndBase* window, int defId) {
+    auto* s = window ? dynamic_cast<CWndStatic*>(w.h.wnd.FindChild(window->handle, defId)) : nullptr;
+    return s ? s->GetText() : "(none)";
+}
+
+// The purchase's first step: refusals in their order (nothing chosen, money, load); a purchase
+// that passes opens the confirmation under the shop with the totals and a row per chosen good
+// (stackable goods with their stack limit, others 1), and confirming it sends request 39 for
+// exactly those goods.
+TEST(ShopConfirmations, PurchaseFirstStepChecksThenConfirmationSendsTheChosenGoods) {
+    ShopWorld w;
+    constexpr int kScroll = 3002;
+    ItemDefine& scroll = w.items.AddItem(kScroll, 26);
+    scroll.flag = 0x10000000u;
+    scroll.weight = 2;
+    const_cast<ItemDefine*>(datas::GetItemData(kSword))->weight = 30;
+    const_cast<ItemDefine*>(datas::GetItemData(kHerb))->weight = 1;
+    ShopBagWeights bag;
+    UiServiceRegistration<UiBagServices> registration{&bag};
+    struct Case {
+        const char* what;
+        int32_t money;
+        int maximumLoad;
+        std::vector<SaleRow> goods;
+        const char* line;  // the refusal, or null when the confirmation opens
+    };
+    const Case cases[] = {
+        {"nothing chosen", 1000, 1000, {{kHerb, 0, 1, 5}, {kSword, -1, 1, 50}}, "T421"},
+        {"more than the money", 64, 1000, {{kHerb, 3, 1, 5}, {kSword, 1, 1, 50}}, "T338"},
+        {"heavier than the load allows", 1000, 32, {{kHerb, 3, 1, 5}, {kSword, 1, 1, 50}}, "T377"},
+        {"passes", 65, 33, {{kHerb, 3, 1, 5}, {kSword, 0, 1, 50}, {kSword, 1, 1, 50}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.Clear();
+        w.SetMoney(c.money);
+        bag.maximumLoad = c.maximumLoad;
+        CWndBase* shop = ShopWithGoods(w, c.goods);
+        ASSERT_NE(shop, nullptr);
+        w.shop().NpcSaleBuy(shop->handle);
+        CWndBase* confirm = w.h.wnd.FindChild(shop->handle, 13451);
+        if (c.line) {
+            EXPECT_EQ(w.Calls(), std::string("AddSystemMessage(") + c.line + " 7 0 null)");
+            EXPECT_EQ(confirm, nullptr);
+            w.h.wnd.DestroyWnd(shop->handle);
+            continue;
+        }
+        EXPECT_EQ(w.Calls(), "StageWndNotify()") << "the confirmation reports to the stage's window events";
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(ShopText(w, confirm, 13454), "65");
+        EXPECT_EQ(ShopText(w, confirm, 13455), "33");
+        auto* chosen = dynamic_cast<CWndSaleRowList*>(w.h.wnd.FindChild(confirm->handle, 13452));
+        ASSERT_NE(chosen, nullptr);
+        ASSERT_EQ(chosen->GetItemCount(), 2);
+        EXPECT_EQ((std::vector<int32_t>{chosen->RowAt(0)->itemId, chosen->RowAt(0)->quantity, chosen->RowAt(0)->count,
+                                        chosen->RowAt(1)->itemId, chosen->RowAt(1)->quantity, chosen->RowAt(1)->count}),
+                  (std::vector<int32_t>{kHerb, 3, 1, kSword, 1, 1}));
+        EXPECT_TRUE(w.shop().NpcSaleBuyConfirm(confirm->handle));
+        const std::string decoded = stage_test::DecodeRequestFrames(w.capture.frames());
+        EXPECT_NE(decoded.find(R"("fields": {"count": 2, "records": [{"count": 3, "item_id": 3001}, {"count": 1, "item_id": 2001}]})"),
+                  std::string::npos)
+            << decoded;
+        EXPECT_NE(decoded.find("\"violations\": []"), std::string::npos) << decoded;
+    }
+    // A stackable good weighs by its stack limit and keeps it as the confirmation row's limit.
+    w.Clear();
+    w.SetMoney(1000);
+    bag.maximumLoad = 1000000;
+    const int32_t stack = GetItemTypeStackLimit(26);
+    CWndBase* shop = ShopWithGoods(w, {{kScroll, 2, stack, 7}});
+    ASSERT_NE(shop, nullptr);
+    w.shop().NpcSaleBuy(shop->handle);
+    CWndBase* confirm = w.h.wnd.FindChild(shop->handle, 13451);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(ShopText(w, confirm, 13454), "14");
+    EXPECT_EQ(ShopText(w, confirm, 13455), std::to_string(2 * stack));
+    auto* chosen = dynamic_cast<CWndSaleRowList*>(w.h.wnd.FindChild(confirm->handle, 13452));
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_EQ(chosen->GetItemCount(), 1);
+    EXPECT_EQ(chosen->RowAt(0)->count, stack);
 }
 
 }  // namespace shop_area_test
