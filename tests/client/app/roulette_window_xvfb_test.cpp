@@ -3,7 +3,10 @@
 // script shows the wheel with its prize log beside it; a click on the start button spins, the
 // local server answers the spin with the first seat's prize, and once the wheel has stopped the
 // prize log lists it (the date of its row, light grey, where the empty list shows nothing); the
-// pointer resting on the prize label and on the log's row shows their tooltips.
+// pointer resting on the prize label and on the log's row shows their tooltips. The merchant's
+// shop (the server's "shop" command: his purse, then message 52) opens over it with the first
+// good chosen; Buy opens the confirmation and Confirm sends the purchase, which the server takes
+// from the purse.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,7 +19,7 @@ namespace ts = testing_support;
 
 class RouletteWindowXvfb : public app_test::XvfbProgram {};
 
-TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrize) {
+TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisShopSellsAHerb) {
     ts::TempDir control;
     const std::string commands = control / "commands.txt";
     if (!Enter({"--commands", commands, "--rejoin-interval", "600"})) return;
@@ -75,5 +78,70 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrize) {
         EXPECT_TRUE(shown) << i << ": " << (shares.size() == 1 ? std::to_string(shares[0]) : "-");
         if (!shot.empty()) Keep(shot, "stage-roulette-tooltip" + std::to_string(i) + "-screenshot.png");
     }
+
+    // The shop window (window_shop.xml) at (120, 100): its dark green background left of its
+    // buttons; the confirmation (40, 20 inside it) on its dark red background left of Confirm.
+    const app_test::Rect shopAt = app_test::DemoWindowRange("window_shop.xml", 13401);
+    const app_test::Rect confirmAt = app_test::DemoWindowRange("window_shop.xml", 13451);
+    const app_test::Rect buyAt = app_test::DemoWindowRange("window_shop.xml", 13405);
+    const app_test::Rect confirmButtonAt = app_test::DemoWindowRange("window_shop.xml", 13456);
+    ASSERT_GT(shopAt.w * confirmAt.w * buyAt.w * confirmButtonAt.w, 0);
+    const int confirmX = shopAt.x + confirmAt.x, confirmY = shopAt.y + confirmAt.y;
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> shopGroups = {
+        {{shopAt.x + 10, shopAt.y + buyAt.y + 2, 100, 14}, {26, 30, 24, 14}},
+        {{confirmX + 10, confirmY + confirmButtonAt.y + 2, 100, 14}, {60, 34, 28, 14}},
+    };
+    auto bought = [&] {
+        for (const Json::Value& e : server_.Events())
+            if (e["event"].asString() == "shop" && e["step"].asString() == "bought") return e["goods"].toStyledString();
+        return std::string();
+    };
+    std::ofstream(commands, std::ios::app) << "shop\n";
+    const bool shopOpen = ts::WaitUntil(
+        [&] {
+            shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, shopGroups, &shares); });
+            return !shot.empty() && shares.size() == shopGroups.size() && shares[0] > 0.9;
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(shopOpen) << server_.Log();
+    const std::string buy = std::to_string(shopAt.x + buyAt.x + buyAt.w / 2) + "," + std::to_string(shopAt.y + buyAt.y + buyAt.h / 2);
+    const std::string confirm = std::to_string(confirmX + confirmButtonAt.x + confirmButtonAt.w / 2) + "," +
+                                std::to_string(confirmY + confirmButtonAt.y + confirmButtonAt.h / 2);
+    // A button takes a click once the pointer is over it; a missed click is made again.
+    const bool confirmShown = ts::WaitUntil(
+        [&] {
+            Press({"~" + buy});
+            Press({"@" + buy});
+            shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, shopGroups, &shares); });
+            return !shot.empty() && shares.size() == shopGroups.size() && shares[1] > 0.9;
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(confirmShown) << Err();
+    if (!shot.empty()) Keep(shot, "stage-shop-confirm-screenshot.png");
+    const bool sent = ts::WaitUntil(
+        [&] {
+            Press({"~" + confirm});
+            Press({"@" + confirm});
+            return ts::WaitUntil([&] { return !bought().empty(); }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(sent) << server_.Log();
+    Json::Value goods;
+    for (const Json::Value& e : server_.Events())
+        if (e["event"].asString() == "shop" && e["step"].asString() == "bought") goods = e;
+    EXPECT_EQ(goods["goods"][0][0].asInt(), 3001) << bought();
+    EXPECT_EQ(goods["goods"][0][1].asInt(), 1) << bought();
+    EXPECT_EQ(goods["goods"].size(), 1u) << bought();
+    EXPECT_EQ(goods["money"].asInt(), 4995) << "the herb's price taken from the purse";
+    for (const Json::Value& e : server_.Events())
+        EXPECT_FALSE(e["event"].asString() == "violation" || e["event"].asString() == "bad") << e.toStyledString();
+    // The shop closes with the purchase.
+    const bool closed = ts::WaitUntil(
+        [&] {
+            shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, shopGroups, &shares); });
+            return !shot.empty() && shares.size() == shopGroups.size() && shares[0] < 0.5 && shares[1] < 0.5;
+        },
+        std::chrono::seconds(90));
+    EXPECT_TRUE(closed);
     EXPECT_EQ(StopClient(), 0) << Err();
 }
