@@ -1800,6 +1800,9 @@ REQUESTS = {
     73: ('SafeVerify', [(2, 'u32', 'count'), (6, 'u32*33', 'digits')], ('fixed', 138)),
     # The NPC shop: goods bought {item id, count} and own items sold {serial, count}, the count of
     # records first; only records with a positive count.
+    # The repair window: the selected row's two first words, or everything.
+    59: ('RepairOne', [(2, 'u32', 'first'), (6, 'u32', 'second')], ('fixed', 10)),
+    60: ('RepairAll', [], ('fixed', 2)),
     39: ('NpcSaleBuy', [(2, 'u32', 'count')], ('records', 6, [(0, 'u32', 'item_id'), (4, 'u32', 'count')], 8)),
     40: ('NpcSaleSell', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
 }

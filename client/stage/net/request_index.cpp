@@ -77,6 +77,8 @@ constexpr RequestField kItemValueFields[] = {{2, 4, "value"}};
 constexpr RequestField kInviterIdFields[] = {{2, 4, "character id of the inviting player"}};
 constexpr RequestField kTradeDropFields[] = {{2, 4, "trade slot 0 to 7"}, {6, 8, "item serial"}};
 constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
+// The repair window's selected row: its first two words.
+constexpr RequestField kRepairRowFields[] = {{2, 4, "first word of the repair row"}, {6, 4, "second word of the repair row"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
 // The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
 // hex MD5, 32 digits and a zero byte).
@@ -104,6 +106,8 @@ constexpr RequestField kSafeVerifyChangeFields[] = {{2, 4, "old digit count"},
                                                     {142, 132, "new digits (u32 each)"}};
 }  // namespace
 
+const RequestLayout kRepairOneLayout = {59, 10, kRepairRowFields};
+const RequestLayout kRepairAllLayout = {60, 2, {}};
 const RequestLayout kTradeInviteLayout = {43, 6, kCharacterIdFields};
 const RequestLayout kTradeInviteOkLayout = {44, 6, kInviterIdFields};
 const RequestLayout kTradeCloseLayout = {48, 2, {}};
@@ -253,8 +257,8 @@ const RequestIndexRow kRequestIndex[] = {
     {56, "bank transfer", 10, "SendBankTransfer", "items", true, &kBankTransferLayout},
     {57, "drop or split a carried item", 10, "SendCommand57", "items", true, &kCommand57Layout},
     {58, "nine-byte selection", 11, "SendCommand58", "world actions", true, &kCommand58Layout},
-    {59, "repair one item", 0, "CStageProc::SendRepairOne", "shops and stalls", false, nullptr},
-    {60, "repair all items", 0, "CStageProc::SendRepairAll", "shops and stalls", false, nullptr},
+    {59, "repair one item {first, second word of the selected repair row}", 10, "CStageProc::SendRepairOne", "shops and stalls", true, &kRepairOneLayout},
+    {60, "repair all items", 2, "CStageProc::SendRepairAll", "shops and stalls", true, &kRepairAllLayout},
     {61, "rename the summoned pet", 27, "CStageProc::SendPetRename", "world actions", true, &kPetRenameLayout},
     {62, "pet command", 3, "CStageProc::SendPetCommand", "world actions", true, &kPetCommandLayout},
     {63, "guild logo", 0, "SendDefaultGuildLogo; CStageProc::UploadGuildLogo", "party and guild", true, nullptr},

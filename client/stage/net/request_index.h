@@ -129,6 +129,9 @@ extern const RequestLayout kTradeDropLayout;      // out-id 50 {trade slot, item
 extern const RequestLayout kTradeMoneyLayout;     // out-id 51 {amount}
 extern const RequestLayout kTradeTradeLayout;     // out-id 52, no payload
 extern const RequestLayout kTradeRejectLayout;    // out-id 53 {inviting character id}
+// The repair window.
+extern const RequestLayout kRepairOneLayout;  // out-id 59 {first word, second word of the selected row}
+extern const RequestLayout kRepairAllLayout;  // out-id 60, no payload
 // The second password (digits sent one u32 each).
 extern const RequestLayout kSafeVerifySetLayout;     // out-id 70 {digest[33], count, digits}
 extern const RequestLayout kSafeVerifyChangeLayout;  // out-id 71 {count, digits, count, digits}

@@ -10,16 +10,18 @@
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/stage/net/message_table.h"
+#include "client/stage/net/request_index.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/net/shop_messages.h"
 #include "client/stage/stage_ui.h"
+#include "client/ui/game_controls/make_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
-#include "client/world/chars/char_object.h"
+#include "client/world/items/items.h"
 #include "client/world/maps/map_marks.h"
 #include "engine/util/format_checked.h"
 
@@ -114,10 +116,7 @@ bool SendNpcSaleSellRequest(std::span<const TradeRow> rows) {
     return SendRequest(w);
 }
 
-uint32_t ShopArea::OwnMoney() {
-    const CCharObject* own = AsCharObjectOf(context_.OwnCharacter());
-    return own ? uint32_t(own->GetMoney()) : 0;
-}
+uint32_t ShopArea::OwnMoney() { return uint32_t(context_.OwnItems().GetMoney()); }
 
 CWndBase* ShopArea::WindowOfGlobal(const char* global) {
     if (!GetLua().IsGlobalOfType(global, LUA_TNUMBER)) return nullptr;
@@ -156,6 +155,26 @@ void ShopArea::OnNpcSaleRefresh(StageMessage message) {
 }
 
 void ShopArea::OnRepairClose(StageMessage) { CloseWindowOfGlobal("WND_REPAIR"); }
+
+// ---- repair ----
+
+CWndList* ShopArea::RepairList() {
+    return dynamic_cast<CWndList*>(maps::ChildOf(context_.Windows(), WindowOfGlobal("WND_REPAIR"), kRepairList));
+}
+
+bool ShopArea::SendRepairOne() {
+    CWndList* list = RepairList();
+    const int selected = list ? list->GetSelIndex() : -1;
+    const auto* row = selected >= 0 ? static_cast<const RepairRow*>(list->GetItemData(selected)) : nullptr;
+    if (!row) return false;
+    return SendFixedRequest(kRepairOneLayout, {uint32_t(row->itemId), uint32_t(row->slot)});
+}
+
+bool ShopArea::SendRepairAll() {
+    CWndList* list = RepairList();
+    if (!list || list->GetItemCount() == 0) return false;
+    return SendFixedRequest(kRepairAllLayout, {});
+}
 
 // ---- confirmations ----
 

@@ -11,8 +11,10 @@
 #include "client/stage/shop/shop_rules.h"
 #include "client/ui/wnd/wnd_handle.h"
 
+class CItems;
 class CSprite;
 class CWndBase;
+class CWndList;
 class CWndManagerEx;
 
 // The windows and controls of the shop, making and repair.
@@ -21,6 +23,8 @@ namespace shop_ui {
 // one).
 constexpr int kShopBuyList = 13411, kShopCountField = 13418, kShopCountScroll = 13419;
 // The purchase's confirmation window: its money total, weight and list of the chosen goods.
+// The repair window's list.
+constexpr int kRepairList = 2901;
 constexpr int kBuyConfirmWnd = 13451, kBuyConfirmList = 13452, kBuyConfirmMoney = 13454, kBuyConfirmWeight = 13455;
 }  // namespace shop_ui
 
@@ -32,6 +36,8 @@ public:
         virtual ~Context() = default;
         virtual CWndManagerEx* Windows() = 0;
         virtual CSprite* OwnCharacter() = 0;
+        // The own bag (its slot 0 holds the money).
+        virtual CItems& OwnItems() = 0;
         // The second-password gate: 1 lets the action go on; the window it opens again once the
         // password is accepted.
         virtual int CheckSafeVerify(int actionKind) = 0;
@@ -53,6 +59,11 @@ public:
     // The purchase's second step from the confirmation window: its list's rows confirmed.
     bool NpcSaleBuyConfirm(WndHandle confirmWindow);
 
+    // The repair requests: the selected row of the repair window's list (nothing without one), or
+    // every item (only while the list has rows). False when nothing was sent.
+    bool SendRepairOne();
+    bool SendRepairAll();
+
     // The confirmations of the NPC shop: the purchase (338, 343 refused) and the sale (766
     // refused), each sending its request for the rows with a positive count; the shop window
     // closes afterwards whatever the outcome. False when nothing was sent.
@@ -70,6 +81,8 @@ private:
     CWndBase* WindowOfGlobal(const char* global);
     // Destroys the window a Lua global names; the global becomes 0 (also when it named none).
     void CloseWindowOfGlobal(const char* global);
+    // The repair window's list (null while WND_REPAIR is closed).
+    CWndList* RepairList();
 
     Context& context_;
 };

@@ -105,3 +105,11 @@ void GameNpcSaleBuy(LuaNum shopWindow) {
 void GameNpcSaleBuyConfirm(LuaNum confirmWindow) {
     if (CurrentStageProc) CurrentStageProc->ShopMake().NpcSaleBuyConfirm(confirmWindow.value);
 }
+
+void GameRepairOne() {
+    if (CurrentStageProc) CurrentStageProc->ShopMake().SendRepairOne();
+}
+
+void GameRepairAll() {
+    if (CurrentStageProc) CurrentStageProc->ShopMake().SendRepairAll();
+}

@@ -21,3 +21,6 @@ void GameSetBuyValue(LuaNum shopWindow, bool rowClicked);
 // game.npcsalebuy(shop window) and game.npcsalebuyconfirm(confirmation window).
 void GameNpcSaleBuy(LuaNum shopWindow);
 void GameNpcSaleBuyConfirm(LuaNum confirmWindow);
+// game.repairone and game.repairall.
+void GameRepairOne();
+void GameRepairAll();

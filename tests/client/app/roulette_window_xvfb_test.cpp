@@ -79,7 +79,7 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
         if (!shot.empty()) Keep(shot, "stage-roulette-tooltip" + std::to_string(i) + "-screenshot.png");
     }
 
-    // The shop window (window_shop.xml) at (120, 100): its dark green background left of its
+    // The shop window (window_shop.xml) at (120, 100): its dark blue background left of its
     // buttons; the confirmation (40, 20 inside it) on its dark red background left of Confirm.
     const app_test::Rect shopAt = app_test::DemoWindowRange("window_shop.xml", 13401);
     const app_test::Rect confirmAt = app_test::DemoWindowRange("window_shop.xml", 13451);
@@ -88,7 +88,7 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
     ASSERT_GT(shopAt.w * confirmAt.w * buyAt.w * confirmButtonAt.w, 0);
     const int confirmX = shopAt.x + confirmAt.x, confirmY = shopAt.y + confirmAt.y;
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> shopGroups = {
-        {{shopAt.x + 10, shopAt.y + buyAt.y + 2, 100, 14}, {26, 30, 24, 14}},
+        {{shopAt.x + 10, shopAt.y + buyAt.y + 2, 100, 14}, {16, 40, 56, 14}},
         {{confirmX + 10, confirmY + confirmButtonAt.y + 2, 100, 14}, {60, 34, 28, 14}},
     };
     auto bought = [&] {
@@ -103,7 +103,8 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
             return !shot.empty() && shares.size() == shopGroups.size() && shares[0] > 0.9;
         },
         std::chrono::seconds(90));
-    ASSERT_TRUE(shopOpen) << server_.Log();
+    if (!shot.empty()) Keep(shot, "stage-shop-open-screenshot.png");
+    ASSERT_TRUE(shopOpen) << (shares.size() == 2 ? std::to_string(shares[0]) : "-") << server_.Log();
     const std::string buy = std::to_string(shopAt.x + buyAt.x + buyAt.w / 2) + "," + std::to_string(shopAt.y + buyAt.y + buyAt.h / 2);
     const std::string confirm = std::to_string(confirmX + confirmButtonAt.x + confirmButtonAt.w / 2) + "," +
                                 std::to_string(confirmY + confirmButtonAt.y + confirmButtonAt.h / 2);
@@ -116,8 +117,8 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
             return !shot.empty() && shares.size() == shopGroups.size() && shares[1] > 0.9;
         },
         std::chrono::seconds(90));
-    ASSERT_TRUE(confirmShown) << Err();
     if (!shot.empty()) Keep(shot, "stage-shop-confirm-screenshot.png");
+    ASSERT_TRUE(confirmShown) << (shares.size() == 2 ? std::to_string(shares[1]) : "-") << Err();
     const bool sent = ts::WaitUntil(
         [&] {
             Press({"~" + confirm});

@@ -12,12 +12,13 @@
 #include "client/data/tables/item_rules.h"
 #include "client/stage/shop/shop_area.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/game_controls/make_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui/wnd/game_services.h"
-#include "client/world/chars/char_object.h"
+#include "client/world/items/items.h"
 #include "client/world/items/item.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
@@ -53,7 +54,8 @@ const char* kShopWindows = R"(<root>
   <window id="13454" class="2" style="0x1" range="8,134,150,16" title=""/>
   <window id="13455" class="2" style="0x1" range="170,134,150,16" title=""/>
   <window id="2800" class="1" style="0x1" range="0,0,200,100"/>
-  <window id="2900" class="1" style="0x1" range="0,0,200,100"/>
+  <window id="2900" class="1" style="0x1" range="0,0,200,100"><child>2901</child></window>
+  <window id="2901" class="0x609" style="0x5000001" range="0,0,200,100" cols="1" rows="3"/>
 </root>)";
 
 class ShopWorld {
@@ -103,11 +105,10 @@ public:
     }
     bool Alive(CWndBase* w, uint32_t handle) { return w && h.wnd.GetWnd(handle) == w; }
     void SetMoney(int32_t money) {
-        auto* own = AsCharObjectOf(h.stage().OwnCharacter());
-        ASSERT_NE(own, nullptr);
-        if (own->items.Size() == 0) own->items.Reset(743);
-        ASSERT_TRUE(own->items.SetItemId(ItemSlot::kMoney, kMoneyItem));
-        own->items.GetAt(ItemSlot::kMoney)->header.count = money;
+        CItems& bag = h.stage().ownItems;
+        if (bag.Size() == 0) bag.Reset(743);
+        ASSERT_TRUE(bag.SetItemId(ItemSlot::kMoney, kMoneyItem));
+        bag.GetAt(ItemSlot::kMoney)->header.count = money;
     }
     ShopArea& shop() { return h.stage().ShopMake(); }
 
@@ -190,6 +191,34 @@ TEST(ShopMessages, RepairCloseDestroysTheWindow) {
     w.Send(109);
     EXPECT_FALSE(w.Alive(repair, handle));
     EXPECT_EQ(GetLua().GetGlobalNumber("WND_REPAIR"), 0);
+}
+
+// Repairing one item needs a selected row of the repair list and sends its first two words;
+// repairing everything needs a row in the list.
+TEST(ShopRepair, OneNeedsASelectedRowAndAllNeedsRows) {
+    ShopWorld w;
+    EXPECT_FALSE(w.shop().SendRepairOne()) << "no repair window";
+    EXPECT_FALSE(w.shop().SendRepairAll());
+    CWndBase* repair = w.Open(2900, "WND_REPAIR");
+    ASSERT_NE(repair, nullptr);
+    auto* list = dynamic_cast<CWndRepairList*>(w.h.wnd.FindChild(repair->handle, 2901));
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(w.shop().SendRepairAll()) << "an empty list";
+    for (const RepairRow& row : {RepairRow{2001, 20, 15}, RepairRow{2002, 31, 40}}) {
+        ASSERT_TRUE(list->AppendItem(kListItemText, "", 0));
+        list->SetItemData(list->GetItemCount() - 1, new RepairRow(row));
+    }
+    EXPECT_FALSE(w.shop().SendRepairOne()) << "no row selected";
+    EXPECT_TRUE(w.capture.frames().empty());
+    list->SetSel(1, true, false);
+    EXPECT_TRUE(w.shop().SendRepairOne());
+    EXPECT_TRUE(w.shop().SendRepairAll());
+    const std::string decoded = stage_test::DecodeRequestFrames(w.capture.frames());
+    EXPECT_NE(decoded.find(R"("fields": {"first": 2002, "second": 31}, "id": 59, "name": "RepairOne", "violations": [])"),
+              std::string::npos)
+        << decoded;
+    EXPECT_NE(decoded.find(R"("fields": {}, "id": 60, "name": "RepairAll", "violations": [])"), std::string::npos)
+        << decoded;
 }
 
 TradeRow Good(uint32_t itemId, int32_t count, int32_t price) { return {itemId, 0, itemId, count, 1, price}; }
