@@ -1798,11 +1798,11 @@ REQUESTS = {
                               (142, 'u32*33', 'digits')], ('fixed', 274)),
     72: ('SafeVerifyDelete', [(2, 'u32', 'count'), (6, 'u32*33', 'digits')], ('fixed', 138)),
     73: ('SafeVerify', [(2, 'u32', 'count'), (6, 'u32*33', 'digits')], ('fixed', 138)),
-    # The NPC shop: goods bought {item id, count} and own items sold {serial, count}, the count of
-    # records first; only records with a positive count.
     # The repair window: the selected row's two first words, or everything.
     59: ('RepairOne', [(2, 'u32', 'first'), (6, 'u32', 'second')], ('fixed', 10)),
     60: ('RepairAll', [], ('fixed', 2)),
+    # The NPC shop: goods bought {item id, count} and own items sold {serial, count}, the count of
+    # records first; only records with a positive count.
     39: ('NpcSaleBuy', [(2, 'u32', 'count')], ('records', 6, [(0, 'u32', 'item_id'), (4, 'u32', 'count')], 8)),
     40: ('NpcSaleSell', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
 }
@@ -1908,8 +1908,6 @@ def decode_request(body):
         fields['records'] = [unpack_layout(body, at + size * i, rule[2], problems) for i in range(n)]
     elif kind == 'mail':
         _decode_sent_mail(body, fields, problems)
-    elif kind == 'records':
-        _decode_records(body, rule, fields, problems)
     elif kind == 'opaque':
         fields['hex'] = body[2:].hex()
     elif kind == 'logo':
@@ -1925,6 +1923,10 @@ def decode_request(body):
             problems.append('trade slot %d is not 0 to %d' % (fields['slot'], TRADE_SLOTS - 1))
         if fields['serial'] == 0:
             problems.append('item serial 0')
+    if oid in (39, 40):
+        for k, r in enumerate(fields.get('records', [])):
+            if not 0 < r['count'] <= 0x7FFFFFFF:
+                problems.append('record %d has count %d (1 to 2147483647)' % (k, r['count']))
     if oid in (70, 71, 72, 73):
         _check_safe_verify(oid, fields, problems)
     if oid == 306 and fields['slot'] <= 255:
@@ -1933,21 +1935,6 @@ def decode_request(body):
         fields['identity_digest_length'] = 16
         del fields['identity_digest']
     return oid, name, fields, problems, notes
-
-
-def _decode_records(body, rule, fields, problems):
-    """The counted records of a list request: exactly `count` records to the end of the request,
-    each with a positive count."""
-    _, at, layout, size = rule
-    n = fields['count']
-    if len(body) != at + size * n:
-        problems.append('length %d, its rule %d + %d x %d gives %d' % (len(body), at, size, n, at + size * n))
-    n = min(n, (len(body) - at) // size)
-    records = [unpack_layout(body, at + size * k, layout, problems) for k in range(n)]
-    for k, r in enumerate(records):
-        if r['count'] == 0 or r['count'] > 0x7FFFFFFF:
-            problems.append('record %d has count %d (1 to 2147483647)' % (k, r['count']))
-    fields['records'] = records
 
 
 def _check_digits(count, digits, what, problems):
