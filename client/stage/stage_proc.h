@@ -1125,9 +1125,6 @@ int GameAreaWidth();
 int GameAreaHeight();
 // Registers kind 1 with the proc manager and the stage's entries of the shell's table.
 void RegisterStageLinks();
-// The game area's size in pixels (the renderer's screen).
-int GameAreaWidth();
-int GameAreaHeight();
 // The collection book's category of an item kind (0 to 7, -1 for none).
 int GetCollectionCategory(int kind);
 // An item with an expiry text whose time (seconds of the wall clock) has come.
