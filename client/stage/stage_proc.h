@@ -861,6 +861,11 @@ private:
         int IndexOfMember(uint32_t serverId) override { return proc_.party_.IndexOfMember(serverId); }
         std::span<const StagePartyMember> PartyMembers() override { return proc_.party_.PartyMembers(); }
         int32_t PartyLeaderId() override { return proc_.party_.PartyLeaderId(); }
+        // The last invitation's inviter and the party requests (client/stage/party).
+        const char* LastInviterName() override { return proc_.party_.LastInviterName(); }
+        int32_t LastInviterId() override { return proc_.party_.LastInviterId(); }
+        void SendGroupInvite(const char* name, int value) override;
+        void SendGroupCommand(int command, int32_t value) override;
         // What the script natives ask (stage_script_links.cpp): copies of characters, the target
         // queue (the attacker list) and its live pop, the safety check.
         uint32_t CloneCharacter(uint32_t handle) override;

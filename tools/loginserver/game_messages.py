@@ -320,6 +320,7 @@ SERVER = {
     110: ('EquipView', [(2, 't33', 'name'), (35, 'u32', 'count')], 39, ('items', 'count', None, False)),
     29: ('ObjectAttributes2', [(2, 'u32', 'server_id'), (6, 'u8', 'count')], 7,
          ('records', 'count', [(0, 'u8', 'code'), (1, 'u32', 'a'), (5, 'u32', 'b')], 9)),
+    35: ('GroupInvite', [(2, 'u32', 'inviter_id'), (6, 't33', 'name'), (39, 'u8', 'kind')], 40, None),
     36: ('GroupInfo', [(2, 'u32', 'party_id'), (6, 'u8', 'loot_rule'), (7, 'u32', 'leader_id'), (11, 'u8', 'count')], 12,
          ('records', 'count', PARTY_MEMBER, 98)),
     37: ('GroupMemberUpdate', [(2, 'u8', 'kind'), (7, 'u32', 'character_id')], 11, ('text', 'name')),
@@ -1181,6 +1182,7 @@ SAMPLES = {
     89: [{'code': 3001, 'items': [dict(_item(0x100000006, 3001, 5, 1), container=2)]}],
     110: [{'name': 'Wren', 'items': [_item(0x100000007, 2001, 250, 1), _item(0x100000008, 2002, 3, 1)]}],
     29: [{'server_id': 20001, 'records': [{'code': 14, 'a': 1, 'b': 0}, {'code': 24, 'a': 1, 'b': (10 << 16) | 14}]}],
+    35: [{'inviter_id': 1002, 'name': 'Wren', 'kind': 0}, {'inviter_id': 1003, 'name': 'Rook', 'kind': 1}],
     36: [{'party_id': 7, 'loot_rule': 1, 'leader_id': 1001,
           'records': [{'character_id': 1001, 'server_id': 20001, 'name': 'Aster', 'map_id': 1, 'cell_x': 10, 'cell_y': 14},
                       {'character_id': 1002, 'server_id': 30001, 'name': 'Wren', 'map_id': 1, 'cell_x': 12,
@@ -1782,6 +1784,18 @@ REQUESTS = {
     293: ('ChatRoomRemove', [(2, 'u32', 'character_id'), (6, 'u32', 'conversation_id')], ('fixed', 10)),
     297: ('ChatRoomMaster', [(2, 'u32', 'zero', 0), (6, 'u8', 'zero2', 0), (7, 'u32', 'room_id'),
                              (11, 'u32', 'character_id')], ('fixed', 15)),
+    # The party, guild and marriage requests; the mini-game commands (out-id 16, the sub-command
+    # at 2, GAME_COMMANDS).
+    16: ('GameCommand', [(2, 'u16', 'sub_command')], ('game',)),
+    23: ('GroupInvite', [(2, 't33', 'name'), (35, 'u8', 'loot_rule')], ('fixed', 36)),
+    24: ('GroupCommand', [(2, 'u8', 'command'), (3, 'u32', 'value')], ('fixed', 7)),
+    65: ('CreateGuild', [(2, 't33', 'name'), (35, 'u32', 'kind')], ('fixed', 39)),
+    66: ('GuildInvite', [(2, 't33', 'name')], ('fixed', 35)),
+    67: ('GuildCommand', [(2, 'z4', 'reserved'), (6, 'u8', 'command'), (7, 'z4', 'reserved2'), (11, 'u32', 'first'),
+                          (15, 'u32', 'second'), (19, 'z4', 'reserved3')], ('guild',)),
+    75: ('GuildContrib', [(2, 'u8', 'count'), (3, 'u8', 'kind')], ('contrib',)),
+    76: ('MarryAnswer', [(2, 'u8', 'answer'), (3, 'u32', 'question_id')], ('fixed', 7)),
+    346: ('GvGInfuseMaterial', [(2, 'u32', 'first'), (6, 'u8', 'second'), (7, 'u16', 'third')], ('fixed', 9)),
     # The player trade: invite, accept, cancel, lock, an item into a slot, money, conclude, refuse.
     43: ('TradeInvite', [(2, 'u32', 'character_id')], ('fixed', 6)),
     44: ('TradeInviteOk', [(2, 'u32', 'inviter_id')], ('fixed', 6)),
@@ -1806,6 +1820,17 @@ REQUESTS = {
     39: ('NpcSaleBuy', [(2, 'u32', 'count')], ('records', 6, [(0, 'u32', 'item_id'), (4, 'u32', 'count')], 8)),
     40: ('NpcSaleSell', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
 }
+# The mini-game commands of out-id 16 by sub-command: (name, layout, length); other
+# sub-commands belong to the games themselves.
+GAME_COMMANDS = {
+    0: ('invite', [(4, 'u16', 'kind'), (6, 't33', 'name')], 39),
+    1: ('join', [(4, 'u32', 'offer_id'), (8, 'u8', 'answer')], 9),
+    2: ('leave', [], 4),
+    3: ('start', [(4, 'u32', 'value')], 8),
+}
+GUILD_TEXT_AT = 23
+GUILD_TEXT_LIMIT = 1024
+GUILD_CONTRIB_ROWS = 100
 SAFE_VERIFY_DIGITS = 33
 TRADE_SLOTS = 8
 SENT_MAIL_BODY_AT = 159
@@ -1832,6 +1857,12 @@ def rule_text(out_id):
         return '159 + body with its zero byte + copy names with theirs'
     if rule[0] == 'records':
         return '%d + %d x count' % (rule[1], rule[3])
+    if rule[0] == 'game':
+        return 'by sub-command'
+    if rule[0] == 'guild':
+        return '23, or 23 + text length + 1'
+    if rule[0] == 'contrib':
+        return '4 + 6 x count'
     return 'any'
 
 
@@ -1859,7 +1890,7 @@ def decode_request(body):
     elif kind == 'mail':
         if L < SENT_MAIL_BODY_AT + 1:
             return oid, name, {}, ['length %d, shorter than its rule (%s)' % (L, rule_text(oid))], notes
-    elif kind == 'logo':
+    elif kind in ('logo', 'game', 'guild', 'contrib'):
         if L < need:
             return oid, name, {}, ['length %d, shorter than its fields (%d)' % (L, need)], notes
     elif kind == 'records':
@@ -1914,6 +1945,31 @@ def decode_request(body):
         if L != 137 + fields['size']:
             problems.append('length %d, its rule 137 + %d gives %d' % (L, fields['size'], 137 + fields['size']))
         fields['file_hex'] = body[137:].hex()
+    elif kind == 'game':
+        _decode_game_command(body, fields, problems, notes)
+    elif kind == 'guild':
+        if L > GUILD_TEXT_AT:
+            raw = body[GUILD_TEXT_AT:]
+            z = raw.find(b'\0')
+            if z != len(raw) - 1:
+                problems.append('the guild text at %d does not end with its only zero byte' % GUILD_TEXT_AT)
+            text = raw[:z] if z >= 0 else raw
+            if len(text) > GUILD_TEXT_LIMIT:
+                problems.append('guild text of %d bytes, over %d' % (len(text), GUILD_TEXT_LIMIT))
+            fields['text'] = _s(text)
+    elif kind == 'contrib':
+        n = fields['count']
+        if L != 4 + 6 * n:
+            problems.append('length %d, its rule 4 + 6 x %d gives %d' % (L, n, 4 + 6 * n))
+        if n > GUILD_CONTRIB_ROWS:
+            problems.append('%d contribution rows, over %d' % (n, GUILD_CONTRIB_ROWS))
+        n = min(n, (L - 4) // 6)
+        fields['rows'] = [list(struct.unpack_from('<HI', body, 4 + 6 * i)) for i in range(n)]
+        for item_id, count in fields['rows']:
+            if count == 0 or count >= 0x80000000:
+                problems.append('contribution row of item %d with count %d' % (item_id, count))
+    if oid == 76 and fields['answer'] > 1:
+        problems.append('marriage answer %d is not 0 or 1' % fields['answer'])
     if oid == 26 and fields['own_status'] > 10:
         problems.append('own status %d is not 0 to 10' % fields['own_status'])
     if oid == 12 and fields['direction'] > 7:
@@ -1935,6 +1991,24 @@ def decode_request(body):
         fields['identity_digest_length'] = 16
         del fields['identity_digest']
     return oid, name, fields, problems, notes
+
+
+def _decode_game_command(body, fields, problems, notes):
+    """A mini-game command: its sub-command's fields and length; a game's own sub-command is kept
+    as hex."""
+    sub = fields['sub_command']
+    if sub not in GAME_COMMANDS:
+        notes.append('game sub-command %d belongs to a game' % sub)
+        fields['hex'] = body[4:].hex()
+        return
+    what, layout, length = GAME_COMMANDS[sub]
+    fields['command'] = what
+    if len(body) != length:
+        problems.append('game command %d of length %d, its rule is %d' % (sub, len(body), length))
+        return
+    fields.update(unpack_layout(body, 0, layout, problems))
+    if sub == 1 and fields['answer'] > 1:
+        problems.append('answer %d is not 0 or 1' % fields['answer'])
 
 
 def _check_digits(count, digits, what, problems):

@@ -191,6 +191,7 @@ class GameSession:
         self.friends_online = set()  # serials this session reported on-line (request 26 names one)
         self.friend_asked = False  # a friend request waits for its answer
         self.trade = None  # the running trade with the map's other player (TradeDeal)
+        self.party_inviter = None  # the map's other player while his party invitation waits
         self.crown_won = False  # the demo's second crown, won on the first entry
         self.wrong_passwords = 0  # second-password refusals in a row
         self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
@@ -503,6 +504,10 @@ class GameSession:
             self.trade_request(oid, f)
         elif oid in SHOP_REQUESTS:
             self.shop_request(oid, f)
+        elif oid in (23, 24):
+            self.party_request(oid, f)
+        elif oid in (16, 65, 66, 67, 75, 76, 346):
+            self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
         elif oid in (299, 300, 301, 363) or (oid == 22 and f['command'] in (20, 21)) or \
@@ -702,9 +707,12 @@ class GameSession:
         elif words[0].lower() == 'kick':
             self.kick()
         elif words[0].lower() == 'party':
-            if len(words) > 1 and words[1].lower() != 'off':
+            if len(words) > 1 and words[1].lower() not in ('off', 'invite'):
                 return False
-            self.send_party(len(words) == 1)
+            if len(words) > 1 and words[1].lower() == 'invite':
+                self.invite_to_party()
+            else:
+                self.send_party(len(words) == 1)
         elif words[0].lower() == 'crowd':
             if len(words) < 2 or not words[1].isdigit() or int(words[1]) > CROWD_MAX:
                 return False
@@ -1366,6 +1374,45 @@ class GameSession:
                             'share': 100})
         self.log('party', members=len(records))
         self.send([(36, {'party_id': 1, 'loot_rule': 0, 'leader_id': c.char_id, 'records': records})])
+
+    def invite_to_party(self):
+        """`party invite`: the map's other player invites the own character to his party (message
+        35 with his character id and name); the answer is out-id 24."""
+        p = (self.map() or {}).get('player')
+        if not p:
+            return
+        self.party_inviter = p
+        self.log('party', step='invited', inviter=p['name'])
+        self.send([(35, {'inviter_id': p.get('character_id', p['server_id']), 'name': p['name'], 'kind': 0})])
+
+    def party_request(self, oid, f):
+        """A party invitation from the own side (out-id 23) is logged; a party command (24) joins
+        the waiting invitation (command 1 with the inviter's id: the party follows as message 36)
+        or refuses it (command 7 with 0); the other commands are logged."""
+        if oid == 23:
+            self.log('party', step='invite', name=f['name'], loot_rule=f['loot_rule'])
+            return
+        command, value, p = f['command'], f['value'], self.party_inviter
+        if command == 1:
+            if not p:
+                self.violation(24, 'party command 1 without an invitation')
+                return
+            if value != p.get('character_id', p['server_id']):
+                self.violation(24, 'party command 1 names %d, the inviter is %d'
+                               % (value, p.get('character_id', p['server_id'])))
+                return
+            self.party_inviter = None
+            self.log('party', step='joined', inviter=p['name'])
+            self.send_party(True)
+        elif command == 7:
+            if value != 0:
+                self.violation(24, 'party command 7 with value %d' % value)
+            self.party_inviter = None
+            self.log('party', step='refused')
+        elif command in (2, 3, 4, 5):
+            self.log('party', step='command', command=command, value=value)
+        else:
+            self.violation(24, 'party command %d' % command)
 
     def warp(self, map_id, far):
         c = self.char

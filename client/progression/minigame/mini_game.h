@@ -5,6 +5,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 
 #include "client/ui/wnd/wnd_base.h"
 
@@ -25,8 +27,8 @@ public:
 
     // Makes the game's window; answers its handle.
     virtual WndHandle CreateWnd() = 0;
-    // A message 31 for the running game.
-    virtual void OnPacket(const uint8_t* message, int length) = 0;
+    // A message 31 for the running game (its bytes from the id on).
+    virtual void OnPacket(std::span<const uint8_t> message) = 0;
 
     CWndManagerEx* wndManager() const { return wnd_; }
     CStageProc* stageProc() const { return proc_; }
@@ -40,3 +42,16 @@ private:
     CWndManagerEx* wnd_;
     CStageProc* proc_;
 };
+
+// The game kinds as data: kind 1 to 4, each made by the factory its game registers (the games
+// themselves come with their features); a kind without one makes no game.
+using MiniGameFactory = std::unique_ptr<CMiniGame> (*)(CWndManagerEx* wnd, CStageProc* proc);
+inline constexpr int kMiniGameKinds = 4;
+// Registers (or with null removes) the factory of a kind 1 to 4; false for any other kind.
+bool RegisterMiniGameKind(int kind, MiniGameFactory factory);
+// The game of a kind, null when the kind has no factory.
+std::unique_ptr<CMiniGame> MakeMiniGame(int kind, CWndManagerEx* wnd, CStageProc* proc);
+// The 37-byte player record of the state message: the id, then the name in 33 bytes (kept up
+// to its zero byte, at most 32 bytes).
+inline constexpr size_t kMiniGamePlayerRecord = 37;
+MiniGamePlayer DecodeMiniGamePlayer(std::span<const uint8_t, kMiniGamePlayerRecord> record);

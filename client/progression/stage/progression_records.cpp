@@ -19,6 +19,24 @@ ProgressionRecords::~ProgressionRecords() {
     modules.reset();
 }
 
+bool ProgressionRecords::StartMiniGame(int kind, uint32_t ownId, std::span<const uint8_t> players) {
+    if (!miniGame) {
+        CWndManagerEx* windows = proc_.procManager_ ? proc_.procManager_->wndManager_ : proc_.wndManager_;
+        miniGame = MakeMiniGame(kind, windows, &proc_);
+        if (!miniGame) return false;
+        miniGame->windowHandle = miniGame->CreateWnd();
+    }
+    miniGame->ownId = ownId;
+    for (size_t i = 0; i < miniGame->players.size() && (i + 1) * kMiniGamePlayerRecord <= players.size(); ++i)
+        miniGame->players[i] = DecodeMiniGamePlayer(
+            players.subspan(i * kMiniGamePlayerRecord).first<kMiniGamePlayerRecord>());
+    return true;
+}
+
+void ProgressionRecords::MiniGamePacket(std::span<const uint8_t> message) {
+    if (miniGame) miniGame->OnPacket(message);
+}
+
 void ProgressionRecords::DeleteTreasureMaps() {
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view.reset();
 }

@@ -96,6 +96,10 @@ public:
     uint64_t CapsuleTakeNext() override { return twistEggs.TakeNext(); }
     void CapsuleEnd() override { twistEggs.End(); }
     void DeleteMiniGame() override { miniGame.reset(); }
+    bool HasMiniGame() override { return miniGame != nullptr; }
+    bool StartMiniGame(int kind, uint32_t ownId, std::span<const uint8_t> players) override;
+    uint32_t MiniGameWindow() override { return miniGame ? miniGame->windowHandle : 0u; }
+    void MiniGamePacket(std::span<const uint8_t> message) override;
     void DeleteTreasureMaps() override;
     std::vector<int32_t> PetInlayUsableItems(int kind) override;
     void FillTreasureMapPanel(int panelKind, uint32_t mapId, int stageId, uint32_t pieces, uint32_t spawnIndex,

@@ -1,6 +1,8 @@
 // Decoders of the party messages.
 #include "client/stage/net/party_messages.h"
 
+void DecodeGroupInvite(MsgReader& r, GroupInviteRecord& o) { DecodeMessageFields(r, o); }
+
 void DecodeGroupInfo(MsgReader& r, GroupInfoRecord& o) {
     DecodeMessageFields(r, o);
     o.block = r.span(kGroupBlockAt, CGroupData::kBlockHeader + size_t(o.count) * CGroupData::kRecordSize, "records");

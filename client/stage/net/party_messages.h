@@ -1,4 +1,4 @@
-// The party messages, each described by its field list (message_fields.h): the whole list (36),
+// The party messages, each described by its field list (message_fields.h): the invitation (35), the whole list (36),
 // one member's change (37) and one member's fresh record (38). The party list decodes the
 // 98-byte member records themselves (CGroupData::Decode).
 #pragma once
@@ -7,6 +7,14 @@
 
 #include "client/stage/party/group_data.h"
 #include "client/stage/net/message_fields.h"
+
+// Message 35: the inviter's character id, name (a 33-byte field) and the invitation kind (0 or 1).
+#define VR_GROUP_INVITE_FIELDS(F, R) F(U32, inviterId, 2, 1) F(Name, name, 6, 33) F(U8, kind, 39, 1)
+struct GroupInviteRecord {
+    VR_GROUP_INVITE_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+};
+VR_MESSAGE_FIELDS(GroupInviteRecord, VR_GROUP_INVITE_FIELDS)
+void DecodeGroupInvite(MsgReader& reader, GroupInviteRecord& out);
 
 // Message 36: the party id, loot rule, leader id and record count, then the member records (the
 // block from the party id on, as the party list takes it).

@@ -104,6 +104,12 @@ constexpr RequestField kSafeVerifyChangeFields[] = {{2, 4, "old digit count"},
                                                     {6, 132, "old digits (u32 each)"},
                                                     {138, 4, "new digit count"},
                                                     {142, 132, "new digits (u32 each)"}};
+// The party, guild and marriage requests: names in 33-byte fields.
+constexpr RequestField kGroupInviteFields[] = {{2, 33, "name[32]"}, {35, 1, "loot rule"}};
+constexpr RequestField kCreateGuildFields[] = {{2, 33, "guild name[32]"}, {35, 4, "guild kind"}};
+constexpr RequestField kGuildInviteFields[] = {{2, 33, "name[32]"}};
+constexpr RequestField kMarryAnswerFields[] = {{2, 1, "answer (1 yes, 0 no)"}, {3, 4, "question id"}};
+constexpr RequestField kGvGMaterialFields[] = {{2, 4, "first value"}, {6, 1, "second value"}, {7, 2, "third value"}};
 }  // namespace
 
 const RequestLayout kRepairOneLayout = {59, 10, kRepairRowFields};
@@ -120,6 +126,13 @@ const RequestLayout kSafeVerifySetLayout = {70, 171, kSafeVerifySetFields};
 const RequestLayout kSafeVerifyChangeLayout = {71, 274, kSafeVerifyChangeFields};
 const RequestLayout kSafeVerifyDeleteLayout = {72, 138, kSafeVerifyDigitFields};
 const RequestLayout kSafeVerifyLayout = {73, 138, kSafeVerifyDigitFields};
+
+const RequestLayout kGroupInviteLayout = {23, 36, kGroupInviteFields};
+const RequestLayout kGroupCommandLayout = {24, 7, kNetCommandFields};
+const RequestLayout kCreateGuildLayout = {65, 39, kCreateGuildFields};
+const RequestLayout kGuildInviteLayout = {66, 35, kGuildInviteFields};
+const RequestLayout kMarryAnswerLayout = {76, 7, kMarryAnswerFields};
+const RequestLayout kGvGMaterialLayout = {346, 9, kGvGMaterialFields};
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
 const RequestLayout kCloseHouseLayout = {313, 2, {}};
@@ -214,17 +227,17 @@ const RequestIndexRow kRequestIndex[] = {
     {13, "object action", 11, "SendCommand13", "world actions", true, &kCommand13Layout},
     {14, "speech line", 0, "CStageProc::SendSay", "chat", true, nullptr},
     {15, "timing report (a protection check this client does not send)", 0, "", "frame", false, nullptr},
-    {16, "game command, sub-command 0: invite a player to a mini game", 0, "CStageProc::SendGameInvite", "party and guild", false, nullptr},
-    {16, "game command, sub-command 1: join a mini game", 0, "CStageProc::SendJoinMiniGame", "party and guild", false, nullptr},
-    {16, "game command, sub-command 2: leave the mini game", 0, "CStageProc::SendLeaveGame", "party and guild", false, nullptr},
-    {16, "game command, sub-command 3: start the mini game", 0, "CStageProc::SendDoStart", "party and guild", false, nullptr},
+    {16, "game command, sub-command 0: invite a player to a mini game", 0, "CStageProc::SendGameInvite", "party and guild", true, nullptr},
+    {16, "game command, sub-command 1: join a mini game", 0, "CStageProc::SendJoinMiniGame", "party and guild", true, nullptr},
+    {16, "game command, sub-command 2: leave the mini game", 0, "CStageProc::SendLeaveGame", "party and guild", true, nullptr},
+    {16, "game command, sub-command 3: start the mini game", 0, "CStageProc::SendDoStart", "party and guild", true, nullptr},
     {16, "game command, sub-commands 21 and 34: give up, surrender", 0, "game.giveup01, game.game04surrender", "mini-game windows", false, nullptr},
     {17, "leave the game world", 2, "CStageProc::LeaveGame", "stage proc", true, &kLeaveGameLayout},
     {18, "item slot command (8 bytes: the u32 at 4 ends at 8)", 8, "SendItemSlotCommand", "items", true, &kItemSlotCommandLayout},
     {19, "item command", 8, "SendItemCommand", "items", true, &kItemCommandLayout},
     {22, "generic command {command, value}", 7, "SendNetCommand", "items", true, &kNetCommandLayout},
-    {23, "invite a player to the party", 0, "SendGroupInvite", "party and guild", false, nullptr},
-    {24, "party command", 0, "SendGroupCommand", "party and guild", false, nullptr},
+    {23, "invite a player to the party", 36, "SendGroupInvite", "party and guild", true, &kGroupInviteLayout},
+    {24, "party command", 7, "SendGroupCommand", "party and guild", true, &kGroupCommandLayout},
     {25, "invite a friend by name", 39, "CStageProc::SendFriendInviteByName", "friends", true, &kFriendInviteLayout},
     {26, "answer a friend's on-line message with the own status", 10, "CStageProc::OnFriendUpdate", "friends", true, &kFriendStatusAnswerLayout},
     {27, "accept a friend invitation", 6, "CStageProc::SendFriendAccept", "friends", true, &kFriendAcceptLayout},
@@ -263,9 +276,9 @@ const RequestIndexRow kRequestIndex[] = {
     {62, "pet command", 3, "CStageProc::SendPetCommand", "world actions", true, &kPetCommandLayout},
     {63, "guild logo", 0, "SendDefaultGuildLogo; CStageProc::UploadGuildLogo", "party and guild", true, nullptr},
     {64, "second name text", 35, "SendSecondNameChange", "world actions", true, &kSecondNameLayout},
-    {65, "create a guild", 0, "SendCreateGuild", "party and guild", false, nullptr},
-    {66, "invite a player to the guild", 0, "CStageProc::SendGuildInvite", "party and guild", false, nullptr},
-    {67, "guild command", 0, "SendGuildCommand; CStageProc::OnGuildCheck", "party and guild", false, nullptr},
+    {65, "create a guild", 39, "SendCreateGuild", "party and guild", true, &kCreateGuildLayout},
+    {66, "invite a player to the guild", 35, "CStageProc::SendGuildInvite", "party and guild", true, &kGuildInviteLayout},
+    {67, "guild command (23 bytes, or 23 + the text with its zero byte)", 0, "SendGuildCommand; CStageProc::OnGuildCheck", "party and guild", true, nullptr},
     {68, "quick-key change", 13, "CStageProc::SendQuickKey", "skill windows", true, &kQuickKeyLayout},
     {69, "captcha answer", 19, "CStageProc::SendAnswerCaptcha", "world actions", true, &kCaptchaAnswerLayout},
     {70, "set the second password", 171, "CStageProc::SendSafeVerifyChange", "second password windows", true, &kSafeVerifySetLayout},
@@ -273,8 +286,8 @@ const RequestIndexRow kRequestIndex[] = {
     {72, "delete the second password", 138, "SendSafeVerifyDelete", "second password windows", true, &kSafeVerifyDeleteLayout},
     {73, "enter the second password", 138, "SendSafeVerify", "second password windows", true, &kSafeVerifyLayout},
     {74, "resurrect pets", 0, "CStageProc::SendPetResurrect", "world actions", true, nullptr},
-    {75, "guild contribution", 0, "CStageProc::SendGuildContrib", "party and guild", false, nullptr},
-    {76, "marriage answer", 0, "CStageProc::SendMarryAskCancel", "party and guild", false, nullptr},
+    {75, "guild contribution", 0, "CStageProc::SendGuildContrib", "party and guild", true, nullptr},
+    {76, "marriage answer", 7, "CStageProc::SendMarryAskCancel", "party and guild", true, &kMarryAnswerLayout},
     {77, "named one-byte command", 36, "SendCommand77", "world actions", true, &kCommand77Layout},
     {78, "auto-fight check", 2, "SendAutoFightCheck", "world actions", true, &kAutoFightCheckLayout},
     {79, "ask about an object not in view", 6, "RequestObjectInfo", "world actions", true, &kObjectInfoLayout},
@@ -339,7 +352,7 @@ const RequestIndexRow kRequestIndex[] = {
     {343, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
     {344, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
     {345, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
-    {346, "guild-versus-guild material", 0, "CStageProc::SendGvGInfuseMaterial", "party and guild", false, nullptr},
+    {346, "guild-versus-guild material", 9, "CStageProc::SendGvGInfuseMaterial", "party and guild", true, &kGvGMaterialLayout},
     {348, "slot setting change", 15, "CStageProc::SendChangeSlotSetting", "small stage operations", true, &kChangeSlotSettingLayout},
     {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", false, nullptr},
     {350, "pet equipment suit", 3, "CStageProc::SendPetSuitStyle, game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", true, &kPetSuitStyleLayout},

@@ -138,6 +138,13 @@ extern const RequestLayout kSafeVerifyChangeLayout;  // out-id 71 {count, digits
 extern const RequestLayout kSafeVerifyDeleteLayout;  // out-id 72 {count, digits}
 extern const RequestLayout kSafeVerifyLayout;        // out-id 73 {count, digits}
 extern const RequestLayout kQuizAnswerLayout;  // out-id 339 {question id, answer, two counters u8, countdown, text[33]}
+// The party, guild and marriage requests (client/stage/party/party_requests.h).
+extern const RequestLayout kGroupInviteLayout;   // out-id 23 {name[32], loot rule}
+extern const RequestLayout kGroupCommandLayout;  // out-id 24 {party command, value}
+extern const RequestLayout kCreateGuildLayout;   // out-id 65 {guild name[32], guild kind}
+extern const RequestLayout kGuildInviteLayout;   // out-id 66 {name[32]}
+extern const RequestLayout kMarryAnswerLayout;   // out-id 76 {answer, question id}
+extern const RequestLayout kGvGMaterialLayout;   // out-id 346 {u32, u8, u16}
 extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).

@@ -8,13 +8,18 @@
 #include <cstring>
 #include <string>
 
+#include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
+#include "client/stage/attached_wnds.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/party_messages.h"
+#include "client/stage/party/party_requests.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/script/script.h"
 #include "engine/util/format_checked.h"
 
 extern "C" {
@@ -30,6 +35,15 @@ constexpr int kPartnerFrameControl = 278, kPartnerHeadControl = 285;
 // A member within this many cells on both axes is near.
 constexpr int kNearCells = 32;
 
+// The invitation: its chat line (text 315 for kind 0, 316 otherwise), the bubble (window 304,
+// its text 305 showing text 188 for kind 0 or 312 otherwise) that closes itself after 1800
+// ticks, and the refusal (party command 7) while "NoGroup" is set.
+constexpr int kInviteBubbleWnd = 304, kInviteBubbleText = 305;
+constexpr int kTextInviteLine = 315, kTextInviteLineOther = 316, kTextInviteBubble = 188, kTextInviteBubbleOther = 312;
+constexpr int32_t kInviteBubbleLifetime = 1800;
+constexpr int kGroupRefuse = 7;
+constexpr size_t kInviteLineBuffer = 1000;
+
 constexpr int kTextJoined = 189, kTextNewLeader = 190, kTextRemoved = 191, kTextLeft = 192, kTextDissolved = 193,
               kTextNotice = 313;
 
@@ -42,6 +56,39 @@ void PartyLine(int textId, const char* name) {
 }
 
 }  // namespace
+
+void PartyArea::OnGroupInvite(StageMessage message) {
+    DecodeThenApply<GroupInviteRecord>(message, DecodeGroupInvite, [this](const GroupInviteRecord& m) {
+        if (GetLua().GetGlobalBool("NoGroup")) {
+            SendGroupCommand(kGroupRefuse, 0);
+            return;
+        }
+        std::string line = MsgStringF(m.kind == 0 ? kTextInviteLine : kTextInviteLineOther, m.name, int(m.kind));
+        if (line.size() > kInviteLineBuffer - 1) line.resize(kInviteLineBuffer - 1);
+        UiWindowLogic().AddSystemMessage(line.c_str(), kSystemLineKind);
+        // The newest invitation replaces a bubble still shown, so the inviter answered is the
+        // one named last.
+        CSprite* own = context_.OwnCharacter();
+        CWndManagerEx* windows = context_.Windows();
+        if (own && windows)
+            if (CWndBase* bubble = windows->CreateWnd(kInviteBubbleWnd, 0, 0, nullptr)) {
+                if (auto* text = dynamic_cast<CWndStatic*>(windows->FindChild(bubble->handle, kInviteBubbleText)))
+                    text->SetText(
+                        MsgStringF(m.kind == 0 ? kTextInviteBubble : kTextInviteBubbleOther, m.name).c_str());
+                context_.AttachWndToObject(kSlotInvitation, own->handle, bubble->handle, kAttachCentre,
+                                           kAttachCentre, kInviteBubbleLifetime, 0, true);
+            }
+        std::memcpy(lastInviterName_, m.name, sizeof lastInviterName_);
+        lastInviterName_[sizeof lastInviterName_ - 1] = 0;
+        lastInviterId_ = int32_t(m.inviterId);
+        // The auto-play script accepts or ignores the invitation.
+        if (own) ScriptStart(reinterpret_cast<void*>(uintptr_t(own->handle)), "AutoAccept", {int32_t(m.kind)});
+    });
+}
+
+bool PartyArea::IsPartyLeader() const {
+    return context_.OwnCharacter() && groupData_.leaderId == int32_t(context_.OwnId());
+}
 
 void PartyArea::ShowPartnerWndAndButton(bool window, bool button) {
     CLua& lua = GetLua();

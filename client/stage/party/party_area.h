@@ -1,4 +1,5 @@
-// The party area of the game world: the party list that messages 36 to 38 keep current, the
+// The party area of the game world: the invitation (message 35) with its bubble above the own
+// character and its last inviter, the party list that messages 36 to 38 keep current, the
 // party window and the party HP bars they refresh, and what the world reads of the list (the
 // maps' party markers, the natives' records).
 #pragma once
@@ -34,11 +35,16 @@ public:
         // A member's head picture in a window of the party window.
         virtual void SetPartnerHead(WndHandle window, uint32_t characterId, const char* name, int headKind,
                                     int slot, int classId) = 0;
+        // The own character (null before it appears) and the windows attached to map objects.
+        virtual CSprite* OwnCharacter() = 0;
+        virtual int32_t AttachWndToObject(int slot, ObjectHandle object, WndHandle window, int32_t offsetX,
+                                          int32_t offsetY, int32_t lifetime, int32_t extra, bool replace) = 0;
     };
 
     explicit PartyArea(Context& context) : context_(context) {}
 
     // The message handlers (stage_messages.def, area Party).
+    void OnGroupInvite(StageMessage message);
     void OnGroupInfo(StageMessage message);
     void OnGroupMemberUpdate(StageMessage message);
     void OnGroupMemberRecord(StageMessage message);
@@ -56,6 +62,11 @@ public:
     int IndexOfMember(uint32_t serverId) const { return groupData_.IndexOfMember(serverId); }
     std::span<const StagePartyMember> PartyMembers() const;
     int32_t PartyLeaderId() const { return groupData_.leaderId; }
+    // The last invitation's inviter (message 35), whom an answer to the invitation names.
+    const char* LastInviterName() const { return lastInviterName_; }
+    int32_t LastInviterId() const { return lastInviterId_; }
+    // The own character leads the party (it exists and its id is the leader id).
+    bool IsPartyLeader() const;
 
 private:
     // The party's windows: ShowPartnerWnd(count) and UpdateGroupButton() by Lua; the party
@@ -72,6 +83,7 @@ private:
     // at the last record.
     std::array<bool, CGroupData::kSlots> refresh_{}, near_{};
     bool hpBarsOption_ = false;
-    // The name of the last inviter (message 35).
+    // The name and character id of the last inviter (message 35).
     char lastInviterName_[33] = {};
+    int32_t lastInviterId_ = 0;
 };

@@ -86,7 +86,7 @@ public:
     WndHandle OnMouse(WndHandle handle, int, int, int, uint32_t) override { return handle; }
     void Draw(int, int) override {}
     WndHandle CreateWnd() override { return 0; }
-    void OnPacket(const uint8_t*, int) override {}
+    void OnPacket(std::span<const uint8_t>) override {}
 
 private:
     bool* deleted_;

@@ -257,11 +257,12 @@ TEST(RequestIndexTable, RowsAreConsistent) {
 
 // The built column against the code: an out-id is marked built exactly when a request of the
 // client is written with it, by a RequestWriter given a number or a named constant of its file,
-// or by a sender over a fixed layout. Ids that only a caller knows (a script's) are not counted.
+// or by a sender over a fixed layout; a game command (RequestWriter::GameCommand) is out-id 16. Ids that only a caller knows (a script's) are not counted.
 TEST(RequestIndexTable, BuiltRowsAreTheOutIdsThatSendersWrite) {
     namespace fs = std::filesystem;
     const std::regex writer(R"(RequestWriter\s+\w+\s*[({]\s*(\w+)\s*,)");
     const std::regex fixed(R"(SendFixedRequest\s*\(\s*(k\w+Layout)\b)");
+    const std::regex gameCommand(R"(RequestWriter::GameCommand\s*\([^;]*,\s*true\s*\))");
     const std::regex layoutDefinition(R"(const\s+RequestLayout\s+(k\w+Layout)\s*=\s*\{\s*(\d+)\s*,)");
     const std::regex constant(R"(\b(k\w+)\s*=\s*(\d+)\s*;)");
     std::map<std::string, int> layouts;
@@ -289,6 +290,7 @@ TEST(RequestIndexTable, BuiltRowsAreTheOutIdsThatSendersWrite) {
         }
         for (std::sregex_iterator m(text.begin(), text.end(), fixed), end; m != end; ++m)
             if (layouts.count((*m)[1])) written.insert(layouts[(*m)[1]]);
+        if (std::regex_search(text, gameCommand)) written.insert(16);
     }
     std::set<int> built, indexed;
     for (const RequestIndexRow& row : RequestIndex()) {
