@@ -47,7 +47,9 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # time) Wren asks the own character to trade: his request shows over the own character and in
 # the chat; Accept opens the trade window with his three herbs, his 1,500 and his lock, Lock and
 # Trade conclude it (the herbs come into the bag), Close cancels it (the chat command "trade"
-# asks again, "trade off" makes Wren cancel); the own character's move path (request 4) is
+# asks again, "trade off" makes Wren cancel); seventy-five seconds after entering (the trade's
+# request gone) he invites the own character to his party: the invitation shows over the own
+# character and in the chat (the chat command "party invite" does it again); the own character's move path (request 4) is
 # answered with its move (message 5). Twenty seconds after entering the slime attacks the own
 # character (numbers fly up, hits sound, a miss shows) and hits the other player once; the own
 # character falls and gets up three seconds later (the chat command "fight" does it again).
@@ -68,7 +70,7 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \
-  --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --fight-after 20 \
+  --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --party-invite-after 75 --fight-after 20 \
   --notice-after 8 --talk-after 12 --chatter-every 20 --npc-every 30 --self-move >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT

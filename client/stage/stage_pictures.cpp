@@ -4,6 +4,8 @@
 // (out-id 63).
 #include "client/stage/stage_pictures.h"
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -106,18 +108,39 @@ bool CStageProc::ChooseGuildLogo(const char* chooserSettings) {
     return sent;
 }
 
+bool CStageProc::GuildLogoFileName(std::string* file) const {
+    // The own guild's name from the server becomes one file name under "save/pic".
+    std::string guild;
+    const bool safe = UserFileComponent(ownGuildName.c_str(), &guild);
+    *file = FormatCheckedString("%02d_%s_logo.png", GetLoginState().serverId, guild.c_str());
+    if (!safe || !IsSafePathName(*file, PathNameKind::SingleComponent)) {
+        TraceRecord("GuildLogo:unsafe name", nullptr, int32_t(ownGuildName.size()));
+        return false;
+    }
+    return true;
+}
+
+bool CStageProc::SendDefaultGuildLogo(const char* baseFolder) {
+    std::string file;
+    if (!GuildLogoFileName(&file)) return false;
+    RequestWriter request(kGuildLogoOutId, int64_t(kLogoBytesAt));
+    request.textz(kLogoNameAt, file.c_str(), kLogoNameField - 1);
+    request.u32(kLogoWindowAt, GetLua().GetGlobalNumber("WND_GUILD"));
+    request.u16(kLogoSizeAt, 0);
+    const bool sent = SendRequest(request);
+    // The cached picture goes, so the default one is fetched again.
+    const std::string base = baseFolder && *baseFolder ? std::string(baseFolder) + "/" : std::string();
+    std::error_code ignored;
+    std::filesystem::remove(base + "save/pic/" + file, ignored);
+    return sent;
+}
+
 bool CStageProc::UploadGuildLogo(const char* path, const char* baseFolder) {
     if (!path) return false;
     CImageFile image;
     if (!LoadImageByExtension(image, path) || !image.ConvertTo16(16) || !image.Resize(kLogoSide, kLogoSide)) return false;
-    // The own guild's name from the server becomes one file name under "save/pic".
-    std::string guild;
-    const bool safe = UserFileComponent(ownGuildName.c_str(), &guild);
-    const std::string file = FormatCheckedString("%02d_%s_logo.png", GetLoginState().serverId, guild.c_str());
-    if (!safe || !IsSafePathName(file, PathNameKind::SingleComponent)) {
-        TraceRecord("GuildLogo:unsafe name", nullptr, int32_t(ownGuildName.size()));
-        return false;
-    }
+    std::string file;
+    if (!GuildLogoFileName(&file)) return false;
     const std::string base = baseFolder && *baseFolder ? std::string(baseFolder) + "/" : std::string();
     MakeFacePictureFolder();
     const std::string target = base + "save/pic/" + file;

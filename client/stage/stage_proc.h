@@ -28,6 +28,7 @@
 #include "client/stage/exit_labels.h"
 #include "client/stage/features/features_area.h"
 #include "client/stage/house/house_area.h"
+#include "client/stage/minigame/minigame_area.h"
 #include "client/stage/party/party_area.h"
 #include "client/stage/picking/stage_picking.h"
 #include "client/stage/net/message_table.h"
@@ -548,6 +549,12 @@ public:
     // for another extension, a failed load, an unsafe or empty guild name, a failed write or a
     // file too large for one request.
     bool UploadGuildLogo(const char* path, const char* baseFolder);
+    // Asks for the guild's default logo (out-id 63 without picture bytes) and deletes the cached
+    // "<base>/save/pic/%02d_<guild>_logo.png"; an unsafe or empty guild name sends and deletes
+    // nothing (false).
+    bool SendDefaultGuildLogo(const char* baseFolder);
+    // The own guild's logo file name (server number, guild name); false (traced) when unsafe.
+    bool GuildLogoFileName(std::string* file) const;
     // The own guild's name (the guild messages set it).
     std::string ownGuildName;
     // A character died (the combat area).
@@ -632,6 +639,7 @@ public:
     // codes of messages 19 and 29 reach the Attributes and Events areas the same way. The frame
     // is the proc's own.
     PartyArea& Party() { return party_; }
+    MiniGameArea& MiniGame() { return miniGame_; }
     FeaturesArea& Features() { return features_; }
     ObjectsArea& Objects() { return objects_; }
     CharacterArea& Character() { return character_; }
@@ -866,6 +874,9 @@ private:
         int32_t LastInviterId() override { return proc_.party_.LastInviterId(); }
         void SendGroupInvite(const char* name, int value) override;
         void SendGroupCommand(int command, int32_t value) override;
+        // The windows attached to map objects (the invitation's, which the natives answer).
+        uint32_t GetObjectAttachedWnd(int slot, uint32_t handle) override;
+        void DetachObjectWnd(int slot, uint32_t handle) override;
         // What the script natives ask (stage_script_links.cpp): copies of characters, the target
         // queue (the attacker list) and its live pop, the safety check.
         uint32_t CloneCharacter(uint32_t handle) override;
@@ -929,6 +940,7 @@ private:
                       public StagePicking::Context,
                       public TradeArea::Context,
                       public ShopArea::Context,
+                      public MiniGameArea::Context,
                       public NoticesArea::Context,
                       public MallArea::Context,
                       public StoreArea::Context,
@@ -1046,6 +1058,7 @@ private:
         // The notices area.
         uint8_t& SafeVerifySetFlag() override { return proc_.character_.Own().secondPasswordSet; }
         void SetTalkText(int key, const char* text) override { proc_.SetTalkText(key, text); }
+        void SetTalkId(uint32_t id) override { proc_.notices_.SetTalkId(id); }
         void SetNoticeValue(uint32_t value) override { proc_.noticeValue = value; }
         void SetServerOption(int value) override { proc_.SetServerOption(value); }
         void StopAutoFightCheck() override;
@@ -1114,6 +1127,7 @@ private:
     CombatArea combat_{areaLinks_};
     TradeArea trade_{areaLinks_};
     ShopArea shopMake_{areaLinks_};
+    MiniGameArea miniGame_{areaLinks_};
     NoticesArea notices_{areaLinks_};
     MallArea mall_{areaLinks_};
     StoreArea store_{areaLinks_};

@@ -193,6 +193,7 @@ MEMBER_ENTRY_AT_13 = [(13 + at, kind, 'member_id' if name == 'character_id' else
 #   ('extra', record field)           the extra data of the item record in the fixed part (as many
 #                                     bytes as its extra_length; given as "extra" of the record)
 #   ('variant', field, {value: layout})       the layout after the field chosen by its value
+#   ('custom', encode, decode)                the tail's bytes by encode(obj); decode(data, at, out) -> end
 #   ('counted', length field, name, form, text)  as many bytes as the length field says (form 'hex':
 #                                     hex in JSON; 'text': a text), then, when text names one, a
 #                                     zero-terminated text to the end
@@ -261,6 +262,99 @@ IAP_PRODUCT = [(0, 'u32', 'product_id'), (4, 'u32', 'price'), (8, 'u32', 'point'
     [(12 + 64 * k, 't64', 'lang%d' % k) for k in range(10)]
 IAP_PRODUCT_SIZE = 652
 
+
+# Message 31 by its step: the offer (0), the game state with its 37-byte player records (3), the
+# end (4, nothing more); any other step carries its game's bytes ("payload" in hex).
+MINI_GAME_OFFER = [(0, 'u32', 'offer_id'), (4, 't33', 'name'), (37, 'u16', 'kind'), (39, 'u32', 'answer_time')]
+MINI_GAME_STATE = [(0, 'z4', 'reserved'), (4, 'u32', 'own_id'), (8, 'i32', 'count'), (12, 'u16', 'kind')]
+MINI_GAME_PLAYER = [(0, 'u32', 'id'), (4, 't33', 'name')]
+MINI_GAME_PLAYER_SIZE = 37
+
+
+def _pack(layout, obj):
+    buf = bytearray(layout_size(layout))
+    pack_layout(buf, 0, layout, obj)
+    return bytes(buf)
+
+
+def _mini_game_tail(obj):
+    step = int(obj.get('step', 0))
+    if step == 0:
+        return _pack(MINI_GAME_OFFER, obj)
+    if step == 3:
+        players = obj.get('players', [])
+        values = dict(obj, count=obj.get('count', len(players)))
+        return _pack(MINI_GAME_STATE, values) + b''.join(_pack(MINI_GAME_PLAYER, p) for p in players)
+    if step == 4:
+        return b''
+    return bytes.fromhex(obj.get('payload', ''))
+
+
+def _mini_game_read(data, at, out):
+    step = out['step']
+    if step in (0, 3):
+        layout = MINI_GAME_OFFER if step == 0 else MINI_GAME_STATE
+        if at + layout_size(layout) > len(data):
+            raise ValueError('message 31: step %d short' % step)
+        out.update(unpack_layout(data, at, layout))
+        at += layout_size(layout)
+        if step == 3:
+            n = max(out['count'], 0)
+            if at + MINI_GAME_PLAYER_SIZE * n > len(data):
+                raise ValueError('message 31: player records past the end')
+            out['players'] = [unpack_layout(data, at + MINI_GAME_PLAYER_SIZE * k, MINI_GAME_PLAYER) for k in range(n)]
+            at += MINI_GAME_PLAYER_SIZE * n
+        return at
+    if step != 4:
+        out['payload'] = data[at:].hex()
+        return len(data)
+    return at
+
+
+# Message 339 with a message id other than 0: the round, the option block (8 x o bytes: the o
+# option values, then o zero words) and the string pairs (a decimal key, a text).
+DICE_ROUND = [(0, 'u16', 'face'), (2, 'u8', 'string_count'), (3, 'u8', 'option_count'), (4, 'u8', 'result'),
+              (5, 'u32', 'dice_picture'), (9, 'u16', 'player_dice1'), (11, 'u16', 'npc_dice1'),
+              (13, 'u16', 'player_dice2'), (15, 'u16', 'npc_dice2'), (17, 'u32', 'win_item'), (21, 'u32', 'win_count'),
+              (25, 'u32', 'lose_item'), (29, 'u32', 'lose_count')]
+
+
+def _dice_tail(obj):
+    if not int(obj.get('message_id', 0)):
+        return b''
+    options = [int(v) for v in obj.get('options', [])]
+    texts = obj.get('texts', [])
+    values = dict(obj, option_count=obj.get('option_count', len(options)),
+                  string_count=obj.get('string_count', 2 * len(texts)))
+    out = _pack(DICE_ROUND, values) + b''.join(struct.pack('<I', v) for v in options) + bytes(4 * len(options))
+    for key, text in texts:
+        out += _b(str(key)) + b'\0' + _b(text) + b'\0'
+    return out
+
+
+def _dice_read(data, at, out):
+    if not out['message_id']:
+        return at
+    if at + layout_size(DICE_ROUND) > len(data):
+        raise ValueError('message 339: round short')
+    out.update(unpack_layout(data, at, DICE_ROUND))
+    at += layout_size(DICE_ROUND)
+    n = out['option_count']
+    if at + 8 * n > len(data):
+        raise ValueError('message 339: options past the end')
+    out['options'] = list(struct.unpack_from('<%dI' % n, data, at))
+    at += 8 * n
+    strings = []
+    for _ in range(out['string_count']):
+        z = data.find(b'\0', at)
+        if z < 0:
+            raise ValueError('message 339: string past the end')
+        strings.append(_s(data[at:z]))
+        at = z + 1
+    out['texts'] = [[strings[k], strings[k + 1]] for k in range(0, len(strings) - 1, 2)]
+    return at
+
+
 SERVER = {
     0: ('TextIdIgnored', [(2, 'u16', 'text_id')], 4, None),
     1: ('PlayerAppear', CHAR_HEAD[:4] + [
@@ -320,6 +414,10 @@ SERVER = {
     110: ('EquipView', [(2, 't33', 'name'), (35, 'u32', 'count')], 39, ('items', 'count', None, False)),
     29: ('ObjectAttributes2', [(2, 'u32', 'server_id'), (6, 'u8', 'count')], 7,
          ('records', 'count', [(0, 'u8', 'code'), (1, 'u32', 'a'), (5, 'u32', 'b')], 9)),
+    # The mini games: the steps of a game (31), the NPC-kill counter (308), the dice round (339).
+    31: ('MiniGame', [(2, 'u16', 'step')], 4, ('custom', _mini_game_tail, _mini_game_read)),
+    308: ('NpcKillGame', [(2, 'u8', 'show'), (3, 'u32', 'target'), (7, 'u32', 'count')], 11, None),
+    339: ('DiceGame', [(2, 'u32', 'message_id')], 6, ('custom', _dice_tail, _dice_read)),
     35: ('GroupInvite', [(2, 'u32', 'inviter_id'), (6, 't33', 'name'), (39, 'u8', 'kind')], 40, None),
     36: ('GroupInfo', [(2, 'u32', 'party_id'), (6, 'u8', 'loot_rule'), (7, 'u32', 'leader_id'), (11, 'u8', 'count')], 12,
          ('records', 'count', PARTY_MEMBER, 98)),
@@ -723,6 +821,8 @@ def layout_length(mid, obj):
         return n + len(_talk_tail(obj))
     if tail[0] == 'frames':
         return n + sum(len(f) for f in _frames_bytes(obj))
+    if tail[0] == 'custom':
+        return n + len(tail[1](obj))
     sub = tail[2].get(int(obj.get(tail[1], 0)))
     return n + (layout_size(sub) if sub is not None else 0)
 
@@ -873,6 +973,8 @@ def encode_server(mid, obj):
             data += _talk_tail(obj)
         elif tail[0] == 'frames':
             data += b''.join(_frames_bytes(obj))
+        elif tail[0] == 'custom':
+            data += tail[1](obj)
         elif tail[0] == 'variant':
             sub = tail[2].get(int(obj.get(tail[1], 0)))
             if sub is None:
@@ -1080,6 +1182,8 @@ def decode_server(data):
                 frames.append(data[at:at + size].hex())
                 at += size
             out['frames'] = frames
+        elif tail[0] == 'custom':
+            at = tail[2](data, at, out)
         elif tail[0] == 'variant':
             sub = tail[2].get(out[tail[1]])
             if sub is not None:
@@ -1182,6 +1286,14 @@ SAMPLES = {
     89: [{'code': 3001, 'items': [dict(_item(0x100000006, 3001, 5, 1), container=2)]}],
     110: [{'name': 'Wren', 'items': [_item(0x100000007, 2001, 250, 1), _item(0x100000008, 2002, 3, 1)]}],
     29: [{'server_id': 20001, 'records': [{'code': 14, 'a': 1, 'b': 0}, {'code': 24, 'a': 1, 'b': (10 << 16) | 14}]}],
+    31: [{'step': 0, 'offer_id': 77, 'name': 'Wren', 'kind': 1, 'answer_time': 30000},
+         {'step': 3, 'own_id': 1001, 'kind': 1, 'players': [{'id': 1001, 'name': 'Aster'}, {'id': 1002, 'name': 'Wren'}]},
+         {'step': 4}, {'step': 7, 'payload': '0100000002000000'}],
+    308: [{'show': 1, 'target': 20, 'count': 7}, {'show': 0, 'target': 20, 'count': 20}],
+    339: [{'message_id': 0},
+          {'message_id': 501, 'face': 3, 'result': 0, 'dice_picture': 12, 'player_dice1': 6, 'npc_dice1': 2,
+           'player_dice2': 5, 'npc_dice2': 1, 'win_item': 3001, 'win_count': 2, 'lose_item': 0, 'lose_count': 0,
+           'options': [1, 2], 'texts': [['1', 'You win'], ['2', 'Again?']]}],
     35: [{'inviter_id': 1002, 'name': 'Wren', 'kind': 0}, {'inviter_id': 1003, 'name': 'Rook', 'kind': 1}],
     36: [{'party_id': 7, 'loot_rule': 1, 'leader_id': 1001,
           'records': [{'character_id': 1001, 'server_id': 20001, 'name': 'Aster', 'map_id': 1, 'cell_x': 10, 'cell_y': 14},

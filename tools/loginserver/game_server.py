@@ -57,6 +57,11 @@ QUIZ_RIVAL, QUIZ_RIVAL_SCORE = 'Wren', 20
 DEMO_QUICK_ITEM = {'kind': 2, 'value': 3001}
 
 
+# The other player's mini-game offer and the dice round's message id.
+GAME_OFFER_ID = 4242
+DICE_MESSAGE_ID = 501
+
+
 def pixel(cell_xy, size):
     return [cell_xy[0] * size + size // 2, cell_xy[1] * size + size // 2]
 
@@ -192,6 +197,8 @@ class GameSession:
         self.friend_asked = False  # a friend request waits for its answer
         self.trade = None  # the running trade with the map's other player (TradeDeal)
         self.party_inviter = None  # the map's other player while his party invitation waits
+        self.game_offer = None  # (offer id, kind) of the other player's mini-game offer, then of the game
+        self.game_running = False
         self.crown_won = False  # the demo's second crown, won on the first entry
         self.wrong_passwords = 0  # second-password refusals in a row
         self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
@@ -506,7 +513,9 @@ class GameSession:
             self.shop_request(oid, f)
         elif oid in (23, 24):
             self.party_request(oid, f)
-        elif oid in (16, 65, 66, 67, 75, 76, 346):
+        elif oid == 16:
+            self.game_command(f)
+        elif oid in (65, 66, 67, 75, 76, 346):
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
@@ -624,7 +633,8 @@ class GameSession:
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
-                                                 'quest', 'npcline', 'mall', 'quiz', 'shop'):
+                                                 'quest', 'npcline', 'mall', 'quiz', 'shop', 'game',
+                                                 'dice', 'npckill'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -706,6 +716,11 @@ class GameSession:
             self.send_costume(len(words) == 1)
         elif words[0].lower() == 'kick':
             self.kick()
+        elif words[0].lower() in ('game', 'dice', 'npckill'):
+            if len(words) > 1 and words[1].lower() != 'off':
+                return False
+            on = len(words) == 1
+            {'game': self.offer_game, 'dice': self.dice_round, 'npckill': self.npc_kill_counter}[words[0].lower()](on)
         elif words[0].lower() == 'party':
             if len(words) > 1 and words[1].lower() not in ('off', 'invite'):
                 return False
@@ -1356,9 +1371,10 @@ class GameSession:
         self.send([(29, {'server_id': p['server_id'],
                          'records': [{'code': 1, 'a': gm.COSTUME_SLOT, 'b': gm.COSTUME_ITEM if on else 0}]})])
 
-    def send_party(self, on):
+    def send_party(self, on, leader=None):
         """Message 36 with the own character and the map's other player as the party (the player's
-        character id is its server id), or message 37 of kind 5 (the party dissolved)."""
+        character id is its server id; the leader the own character unless named), or message 37
+        of kind 5 (the party dissolved)."""
         c = self.char
         if not on:
             self.log('party', members=0)
@@ -1373,7 +1389,8 @@ class GameSession:
                             'name': p['name'], 'map_id': c.map_id, 'cell_x': cell[0], 'cell_y': cell[1],
                             'share': 100})
         self.log('party', members=len(records))
-        self.send([(36, {'party_id': 1, 'loot_rule': 0, 'leader_id': c.char_id, 'records': records})])
+        self.send([(36, {'party_id': 1, 'loot_rule': 0, 'leader_id': c.char_id if leader is None else leader,
+                         'records': records})])
 
     def invite_to_party(self):
         """`party invite`: the map's other player invites the own character to his party (message
@@ -1403,7 +1420,7 @@ class GameSession:
                 return
             self.party_inviter = None
             self.log('party', step='joined', inviter=p['name'])
-            self.send_party(True)
+            self.send_party(True, leader=value)
         elif command == 7:
             if value != 0:
                 self.violation(24, 'party command 7 with value %d' % value)
@@ -1413,6 +1430,66 @@ class GameSession:
             self.log('party', step='command', command=command, value=value)
         else:
             self.violation(24, 'party command %d' % command)
+
+    def offer_game(self, on):
+        """`game`: the map's other player offers a game of kind 1 (message 31, step 0); `game off`
+        ends a running game (step 4)."""
+        p = (self.map() or {}).get('player')
+        if not on:
+            if self.game_running:
+                self.end_game('server')
+            return
+        if not p:
+            return
+        self.game_offer = (GAME_OFFER_ID, 1)
+        self.log('mini game', step='offered', inviter=p['name'])
+        self.send([(31, {'step': 0, 'offer_id': GAME_OFFER_ID, 'name': p['name'], 'kind': 1, 'answer_time': 30000})])
+
+    def end_game(self, by):
+        self.game_running = False
+        self.game_offer = None
+        self.log('mini game', step='ended', by=by)
+        self.send([(31, {'step': 4})])
+
+    def game_command(self, f):
+        """The mini-game commands: the answer to the offer (1: with 1 the game starts, step 3 with
+        both players), leaving (2: the game ends, step 4), start (3) and invitations (0) logged."""
+        sub, c = f['sub_command'], self.char
+        if sub == 1:
+            if not self.game_offer or f['offer_id'] != self.game_offer[0]:
+                self.violation(16, 'an answer to offer %d, none waits' % f['offer_id'])
+                return
+            if not f['answer']:
+                self.game_offer = None
+                self.log('mini game', step='declined')
+                return
+            p = (self.map() or {}).get('player') or {}
+            self.game_running = True
+            self.log('mini game', step='started')
+            self.send([(31, {'step': 3, 'own_id': c.char_id, 'kind': self.game_offer[1],
+                             'players': [{'id': c.char_id, 'name': c.name},
+                                         {'id': p.get('character_id', p.get('server_id', 0)), 'name': p.get('name', '')}]})])
+        elif sub == 2:
+            if not self.game_running:
+                self.violation(16, 'leaving without a game')
+                return
+            self.end_game('client')
+        else:
+            self.log('mini game', step='command', **f)
+
+    def dice_round(self, on):
+        """`dice`: one dice round in the message window (message 339); `dice off` closes it."""
+        if not on:
+            self.send([(339, {'message_id': 0})])
+            return
+        self.log('dice', step='round')
+        self.send([(339, {'message_id': DICE_MESSAGE_ID, 'face': 3, 'result': 0, 'dice_picture': 12,
+                          'player_dice1': 6, 'npc_dice1': 2, 'player_dice2': 5, 'npc_dice2': 1, 'win_item': 3001,
+                          'win_count': 2, 'options': [1, 2], 'texts': [['1', 'You win two herbs.'], ['2', 'Again?']]})])
+
+    def npc_kill_counter(self, on):
+        """`npckill`: the NPC-kill counter at 7 of 20 (message 308); `npckill off` hides it."""
+        self.send([(308, {'show': 1 if on else 0, 'target': 20, 'count': 7})])
 
     def warp(self, map_id, far):
         c = self.char
@@ -1504,6 +1581,7 @@ class GameSession:
         kick_at = start + o.kick_after if o.kick_after else None
         flags = getattr(o, 'flags_after', None)
         party = getattr(o, 'party_after', None)
+        party_invite = getattr(o, 'party_invite_after', None)
         events = getattr(o, 'events_after', None)
         costume = getattr(o, 'costume_after', None)
         modules = getattr(o, 'modules_after', None)
@@ -1542,6 +1620,9 @@ class GameSession:
                 if party is not None and now >= start + party and self.state == 'ingame':
                     self.send_party(True)
                     party = None
+                if party_invite is not None and now >= start + party_invite and self.state == 'ingame':
+                    self.invite_to_party()
+                    party_invite = None
                 if events is not None and now >= start + events and self.state == 'ingame':
                     self.send_events()
                     events = None

@@ -1071,6 +1071,9 @@ def main(argv=None):
     w.add_argument('--party-after', type=float, default=None, metavar='SECONDS',
                    help="send message 36 (a party of the own character and the map's other player) this long "
                         'after entering')
+    w.add_argument('--party-invite-after', type=float, default=None, metavar='SECONDS',
+                   help="the map's other player invites the own character to his party (message 35) this long "
+                        'after entering (as the chat command "party invite")')
     w.add_argument('--events-after', type=float, default=None, metavar='SECONDS',
                    help='send every event code of message 29 once to the own character and dress the '
                         "map's other player in his costume this long after entering (as the chat command \"events\")")

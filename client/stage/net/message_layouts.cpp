@@ -17,6 +17,7 @@
 #include "client/stage/net/item_messages.h"
 #include "client/stage/net/mall_messages.h"
 #include "client/stage/net/map_mark_messages.h"
+#include "client/stage/net/minigame_messages.h"
 #include "client/stage/net/notice_messages.h"
 #include "client/stage/net/object_messages.h"
 #include "client/stage/net/party_messages.h"
@@ -33,7 +34,7 @@
     X(1, PlayerAppearRecord) X(2, SelfAppearRecord) X(4, ObjectStopRecord) X(5, ObjectMoveRecord)        \
     X(7, ObjectLeaveRecord) X(8, NpcAppearRecord) X(10, ObjectActionRecord) X(11, DamageRecord) X(12, MapChangeRecord) X(14, PlaceableRecord)          \
     X(15, MaterialPointRecord) X(16, ObjectAppearRecord) X(17, SkillCastRecord) X(25, EmotionRecord) X(32, EffectRecord) X(19, ObjectAttributesRecord) X(20, StageInfoRecord)                          \
-    X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(23, ChatMessageRecord) X(24, ObjectBubbleClearRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(35, GroupInviteRecord) X(36, GroupInfoRecord)  \
+    X(21, EnvironmentChangeRecord) X(22, ObjectTurnRecord) X(23, ChatMessageRecord) X(24, ObjectBubbleClearRecord) X(26, ItemsAddRecord) X(27, ItemsChangeRecord) X(28, SelfDataRecord) X(29, ObjectEventsRecord) X(31, MiniGameStepRecord) X(35, GroupInviteRecord) X(36, GroupInfoRecord)  \
     X(37, GroupMemberUpdate) X(66, SelfStatsRecord) X(67, ObjectHeadTextRecord) X(38, GroupMemberRecordMessage) X(78, StorageOpenRecord) X(80, PetAppearRecord) X(89, StorageOpenRecord) X(91, QuickCommandTableRecord) X(92, EmotionListRecord) X(101, PetDataRecord) X(110, EquipViewRecord)                      \
     X(81, ObjectRenameRecord) X(288, ConversationHeaderRecord) X(289, ConversationHeaderRecord) X(290, FriendSystemRecord) X(291, ConversationMembersHeader) X(292, ConversationInfoHeader) X(293, ConversationHeaderRecord) X(294, ChannelChatRecord) X(295, WhisperRecord) X(296, ShoutRecord) X(297, RoomMasterRecord) X(301, RoomsClosedRecord) X(313, RoomNoticeRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
     X(341, SelfDataBlocksRecord) X(342, CollectionDataRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
@@ -59,7 +60,7 @@
     X(437, VoteDrawListRecord) X(303, TotemInfoRecord) X(305, OwnerRecordsRecord) X(343, DailyEventUpdateRecord) \
     X(345, DailyEventOpenRecord) X(346, DailyEventStatsRecord) X(348, DailyEventStatsRecord)               \
     X(362, FinalTowerRecord) X(364, FinalTowerRecord) \
-    X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord)
+    X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord) X(308, NpcKillGameRecord) X(339, DiceGameRecord)
 
 namespace {
 

@@ -128,6 +128,8 @@ public:
     bool Code355Flag() const { return code355_; }
     void ClearCode355Flag() { code355_ = false; }
     uint32_t TalkId() const { return talkId_; }
+    // The message window's current message id (the dice round of the mini-game area sets it).
+    void SetTalkId(uint32_t id) { talkId_ = id; }
     bool AutoFightCheckStopped() const { return autoFightCheckStopped_; }
     uint8_t ToggledOption() const { return toggledOption_; }
     // A map change to another server forgets the proc's verified flag.

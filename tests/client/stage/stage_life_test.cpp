@@ -700,6 +700,11 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->RobotDelete();
         p->StopRobotScripts();
         p->DeleteMiniGame();
+        p->HasMiniGame();
+        const uint8_t players[37] = {};
+        p->StartMiniGame(1, 1001, players);
+        p->MiniGameWindow();
+        p->MiniGamePacket(moduleMessage);
         p->DeleteTreasureMaps();
         p->FillTreasureMapPanel(3, 9, 2, 4, 1, 200);
         p->TickRoulette();
@@ -859,6 +864,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RobotLoad", {}},                {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
+        {"HasMiniGame", {}},              {"StartMiniGame", {"1", "1001", "value"}},
+        {"MiniGameWindow", {}},           {"MiniGamePacket", {"value"}},
         {"DeleteTreasureMaps", {}},
         {"FillTreasureMapPanel", {"3", "9", "2", "4", "1", "200"}},
         {"TickRoulette", {}},             {"TickActivityBoard", {}},

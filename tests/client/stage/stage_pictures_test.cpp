@@ -196,6 +196,36 @@ TEST_F(StagePictures, UnsafeGuildNamesAndUnlistedExtensionsSendNothing) {
     EXPECT_TRUE(capture.frames().empty());
 }
 
+// The default logo: request 63 without picture bytes and the cached logo deleted; a guild name
+// that is no single file name sends and deletes nothing (a file where a joined path would lead
+// stays).
+TEST_F(StagePictures, DefaultGuildLogoDropsTheCachedLogoOnlyUnderThePictureFolder) {
+    GetLua().SetGlobalInt("WND_GUILD", 4242);
+    std::filesystem::create_directories("save/pic");
+    ts::WriteFile("save/pic/03_Lions_logo.png", "cached");
+    ts::WriteFile("x_logo.png", "outside");
+    stage_test::RequestCapture capture;
+    for (const char* name : {"../../x", "..", "a/b", ""}) {
+        h.stage().ownGuildName = name;
+        EXPECT_FALSE(h.stage().SendDefaultGuildLogo("")) << name;
+    }
+    EXPECT_TRUE(capture.frames().empty());
+    EXPECT_EQ(ts::ReadFile("x_logo.png"), "outside");
+    EXPECT_EQ(ts::ReadFile("save/pic/03_Lions_logo.png"), "cached");
+    h.stage().ownGuildName = "Lions";
+    ASSERT_TRUE(h.stage().SendDefaultGuildLogo(""));
+    EXPECT_FALSE(std::filesystem::exists("save/pic/03_Lions_logo.png"));
+    ASSERT_EQ(capture.frames().size(), 1u);
+    const std::vector<uint8_t>& f = capture.frames()[0];
+    EXPECT_EQ(ts::Hex(std::string(f.begin(), f.end())),
+              "89003f00" + ts::Hex(std::string("03_Lions_logo.png")) + std::string(2 * (129 - 17), '0') + "92100000" "0000");
+    std::string decoded;
+    const std::string server = ts::SourceDir() + "/tools/loginserver/loginserver.py";
+    ASSERT_EQ(ts::RunTool({"python3", server, "--decode-requests"}, &decoded, "63 " + ts::Hex(std::string(f.begin(), f.end())) + "\n"), 0);
+    EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find(R"("size": 0)"), std::string::npos) << decoded;
+}
+
 TEST_F(StagePictures, ChooserStartsInThePictureFolderAndTheLogoIsUploaded) {
     const std::string chooser = dir.path() + "/chooser";
     ts::WriteFile(chooser, "#!/usr/bin/python3\nimport os, sys\n"
