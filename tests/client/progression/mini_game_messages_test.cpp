@@ -21,8 +21,11 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/stage/net/request_writer.h"
+#include "tests/client/stage/support/game_server_process.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/stage/support/world_entry_fixture.h"
 #include "tests/support/test_support.h"
 
 extern "C" {
@@ -286,6 +289,70 @@ TEST_F(MiniGames, TheDiceRoundInTheMessageWindow) {
         EXPECT_EQ(GetLua().GetGlobalInt(name), value) << name;
     EXPECT_STREQ(h().stage().talkTexts.Get(0), "You lose.");
     EXPECT_STREQ(h().stage().talkTexts.Get(2), "Again?");
+}
+
+}  // namespace mini_game_test
+
+// ---- end to end with the local game server ----
+
+namespace mini_game_test {
+
+const char* kGameKinds = "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n";
+
+class MiniGameWithTheTownsPlayer : public stage_test::WorldEntryTest {
+protected:
+    MiniGameWithTheTownsPlayer() : WorldEntryTest(kGameKinds, true) {}
+    void SetUp() override {
+        Notes() = {};
+        WorldEntryTest::SetUp();
+        if (IsSkipped()) return;
+        RegisterProgressionStageRecords();
+        ASSERT_TRUE(RegisterMiniGameKind(1, MakeRecordingGame));
+        ASSERT_TRUE(InitWindowLua(&wnd));
+        wnd.SetXmlFileLoader([](const char*, std::string& out) {
+            out = kGameWindows;
+            return true;
+        });
+        ASSERT_TRUE(wnd.LoadWindowResource("setting\\minigame.xml", false));
+    }
+    void TearDown() override {
+        WorldEntryTest::TearDown();
+        RegisterMiniGameKind(1, nullptr);
+        RegisterProgressionRecords(nullptr);
+        DestroyWindowLua();
+    }
+    bool Say(const char* text) {
+        RequestWriter chat(1, int64_t(2 + std::strlen(text) + 1));
+        chat.bytes(2, text, std::strlen(text) + 1);
+        return ::SendRequest(chat);
+    }
+};
+
+// The town's other player offers a game; the answer 1 starts it (step 3 makes the recording
+// game with both players), leaving ends it (step 4 deletes it); the server's log holds each step
+// and no violation.
+TEST_F(MiniGameWithTheTownsPlayer, AnOfferAcceptedStartsTheGameAndLeavingEndsIt) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->IsEntered() && proc->OwnCharacter(); }));
+    ASSERT_TRUE(Say("game"));
+    ASSERT_TRUE(TickUntil([&] { return proc->MiniGame().OfferId() != 0; }));
+    EXPECT_EQ(proc->MiniGame().Kind(), 1);
+    proc->MiniGame().SendJoinMiniGame(1);
+    ASSERT_TRUE(TickUntil([&] { return Notes().alive; }));
+    EXPECT_EQ(Notes().steps, std::vector<int>{3});
+    EXPECT_EQ(Notes().game->ownId, proc->Character().Own().id);
+    EXPECT_STREQ(Notes().game->players[0].name, proc->Character().Own().name);
+    EXPECT_NE(Notes().game->players[1].id, 0u);
+    proc->MiniGame().SendLeaveGame();
+    ASSERT_TRUE(TickUntil([&] { return !Notes().alive; }));
+    const std::string steps = server.Lines("mini game");
+    for (const char* step : {"\"offered\"", "\"started\"", "\"ended\""})
+        EXPECT_NE(steps.find(step), std::string::npos) << step << " in\n" << steps;
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
 }
 
 }  // namespace mini_game_test
