@@ -18,6 +18,7 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "engine/core/clock.h"
+#include "tests/client/stage/support/appear_messages.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
