@@ -19,7 +19,7 @@ end
 
 function MailOpen()
   if not exists(WND_MAIL) then
-    WND_MAIL = window.create(3200, 0, 0, 0)
+    WND_MAIL = window.create(3290, 0, 0, 0)
     game.mailcommand(WND_MAIL, 1, 0, 0)
   end
   game.mailcommand(WND_MAIL, 2321, 0, 0)
