@@ -18,6 +18,7 @@
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
 #include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/recorded_calls.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
@@ -101,21 +102,8 @@ public:
         lua_pushstring(L, "");
         lua_setfield(L, LUA_GLOBALSINDEX, "CALLS");
     }
-    std::string Lua() {
-        lua_State* L = GetLua().state();
-        lua_getfield(L, LUA_GLOBALSINDEX, "CALLS");
-        const char* called = lua_tostring(L, -1);
-        std::string text = called ? called : "";
-        lua_pop(L, 1);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
-    std::string Seams() {
-        std::string out;
-        for (const stage_test::SeamCall& c : stage_test::SeamCalls())
-            out += (out.empty() ? "" : " ") + c.name + "(" + stage_test::Join(c.args) + ")";
-        return out;
-    }
+    std::string Lua() { return stage_test::RecordedLuaCalls(); }
+    std::string Seams() { return stage_test::SeamCallsText(); }
     void Send(int id, const std::string& values = "{}") { h.Receive(stage_test::EncodeServerMessage(id, values)); }
     CCharObject* Own() { return dynamic_cast<CCharObject*>(h.stage().OwnCharacter()); }
 

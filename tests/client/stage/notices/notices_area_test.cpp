@@ -22,6 +22,7 @@
 #include "engine/util/client_utils.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/appear_messages.h"
+#include "tests/client/stage/support/recorded_calls.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
@@ -127,15 +128,7 @@ public:
             out += (out.empty() ? "" : " ") + c.name + "(" + Join(c.args) + ")";
         return out;
     }
-    std::string Lua() {
-        lua_State* L = GetLua().state();
-        lua_getfield(L, LUA_GLOBALSINDEX, "CALLS");
-        const char* called = lua_tostring(L, -1);
-        std::string text = called ? called : "";
-        lua_pop(L, 1);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
+    std::string Lua() { return stage_test::RecordedLuaCalls(); }
     void Send(int id, const std::string& values = "{}") { h.Receive(stage_test::EncodeServerMessage(id, values)); }
     NoticesArea& notices() { return h.stage().Notices(); }
     uint8_t& setFlag() { return h.stage().Character().Own().secondPasswordSet; }
