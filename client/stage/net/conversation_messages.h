@@ -5,9 +5,11 @@
 
 #include "client/stage/net/message_fields.h"
 
-// Message 294: a channel line: the sender, the channel kind, the sender's name and the text (a
+// Message 294: a channel line: the sender, the channel kind, the conversation (room) id for a
+// conversation line, the sender's name and the text (a
 // parameter message or plain).
-#define VR_CHANNEL_CHAT_FIELDS(F, R) F(U32, senderId, 2, 1) F(U8, kind, 6, 1) F(Name, name, 11, 33) F(Text, text, 44, 0)
+#define VR_CHANNEL_CHAT_FIELDS(F, R) \
+    F(U32, senderId, 2, 1) F(U8, kind, 6, 1) F(U32, roomId, 7, 1) F(Name, name, 11, 33) F(Text, text, 44, 0)
 struct ChannelChatRecord {
     VR_CHANNEL_CHAT_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
 };
