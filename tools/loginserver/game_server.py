@@ -120,6 +120,8 @@ DEMO_SHOP_PURSE = 5000
 MONEY_ITEM = 1
 MONEY_SERIAL = 0x700000000
 SHOP_SERIAL = 0x700000001
+# The serials of the stacks that splits make.
+SPLIT_SERIAL = 0x800000000
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
 # The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
 # names, and two rewards of which the player picks one.
@@ -500,6 +502,10 @@ class GameSession:
             self.mail_request(oid, f)
         elif oid in (46, 306):
             self.use_item(oid, f['slot'], f['serial'])
+        elif oid == 18:
+            self.move_item(oid, f['first'], f['second'], 0)
+        elif oid == 47 and f['command'] == 11:
+            self.move_item(oid, f['first'] >> 16, f['first'] & 0xFFFF, f['second'])
         elif oid == 26:
             if f['serial'] not in self.friends_online:
                 self.violation(26, 'friend %d was not reported on-line' % f['serial'])
@@ -614,6 +620,44 @@ class GameSession:
             c.bag.remove(item)
             change = {'kind': 2, 'container': 1, 'slot': slot}
         self.send([(27, {'changes': [change]})])
+
+    def move_item(self, oid, source, target, split):
+        """An own item moved between two slots (out-id 18), or `split` of its stack (out-id 47 with
+        command 11): onto an empty slot it moves (the split part gets a new serial), onto an item
+        of the same id the two stacks join, onto another item the two swap. Message 27 deletes
+        the emptied slot and stores every changed item."""
+        c = self.char
+        item = next((i for i in c.bag if int(i['slot']) == source), None)
+        there = next((i for i in c.bag if int(i['slot']) == target), None)
+        count = int(item.get('count', 1)) if item else 0
+        if item is None or source == target or source == 0 or target == 0 or not 0 <= split < count:
+            self.violation(oid, 'no item of slot %d to move to slot %d (split %d)' % (source, target, split))
+            return
+        changes = []
+        if split:
+            if there is not None and int(there['item']) != int(item['item']):
+                self.violation(oid, 'split onto slot %d of another item' % target)
+                return
+            item['count'] = count - split
+            if there is None:
+                self.split_serial = getattr(self, 'split_serial', SPLIT_SERIAL) + 1
+                there = {'item': int(item['item']), 'slot': target, 'count': 0, 'serial': self.split_serial}
+                c.bag.append(there)
+            there['count'] = int(there.get('count', 1)) + split
+            changes = [{'kind': 1, 'item': bag_record(item)}, {'kind': 1, 'item': bag_record(there)}]
+        elif there is None:
+            item['slot'] = target
+            changes = [{'kind': 2, 'container': 1, 'slot': source}, {'kind': 1, 'item': bag_record(item)}]
+        elif int(there['item']) == int(item['item']):
+            there['count'] = int(there.get('count', 1)) + count
+            c.bag.remove(item)
+            changes = [{'kind': 2, 'container': 1, 'slot': source}, {'kind': 1, 'item': bag_record(there)}]
+        else:
+            item['slot'], there['slot'] = target, source
+            changes = [{'kind': 1, 'item': bag_record(item)}, {'kind': 1, 'item': bag_record(there)}]
+        self.log('move_item', source=source, target=target, split=split,
+                 bag=sorted([int(i['slot']), int(i['item']), int(i.get('count', 1))] for i in c.bag if int(i['slot'])))
+        self.send([(27, {'changes': changes})])
 
     def say(self, text):
         c = self.char

@@ -163,6 +163,11 @@ public:
     void FuseOk(LuaInt mode);
     void UpdateFuseSlots();
     CItemFuse itemFuse;
+    // The rate bonus the server grants to item-on-item uses (0 to 40; 0 until a message sets it).
+    int serverRateBonus = 0;
+    // Whether the furniture recycler took a used bag item; the recycler is not here yet, and
+    // while its window is closed it takes nothing.
+    bool UseItemOnFurnitureRecycle(int /*slot*/) { return false; }
     // The house's pet and egg slots the house data unlocks (0 until the house data sets them).
     int housePetSlots = 0;
     int houseEggSlots = 0;

@@ -699,6 +699,37 @@ class Options(unittest.TestCase):
         steps = [(e['step'], e.get('money')) for e in s.events() if e.get('event') == 'shop']
         self.assertEqual(steps, [('open', 5000), ('bought', 4935), ('sold', 4945), ('refused', 4945)])
 
+    def test_items_move_split_join_and_swap(self):
+        # The bag holds the sword (2001) in slot 20 and five herbs (3001) in slot 21. A move onto an
+        # empty slot deletes the old slot and stores the item; a split of 2 leaves 3 and makes a new
+        # stack; moving that stack back joins the two; a move onto another item swaps them. Moving
+        # from an empty slot and splitting a whole stack are violations.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+
+        def changes(oid, payload):
+            g.send(gc.req(oid, payload))
+            out = []
+            for c in gm.decode_server(g.until(27, skip=skip)[-1])['changes']:
+                item = c.get('item')
+                out.append(('store', item['slot'], item['item_id'], item['count']) if c['kind'] == 1
+                           else ('delete', c['slot']))
+            return out
+
+        self.assertEqual(changes(18, struct.pack('<HI', 20, 25)), [('delete', 20), ('store', 25, 2001, 1)])
+        self.assertEqual(changes(47, struct.pack('<BII', 11, 26 | 21 << 16, 2)),
+                         [('store', 21, 3001, 3), ('store', 26, 3001, 2)])
+        self.assertEqual(changes(18, struct.pack('<HI', 26, 21)), [('delete', 26), ('store', 21, 3001, 5)])
+        self.assertEqual(changes(18, struct.pack('<HI', 25, 21)), [('store', 21, 2001, 1), ('store', 25, 3001, 5)])
+        g.send(gc.req(18, struct.pack('<HI', 40, 41)))
+        g.send(gc.req(47, struct.pack('<BII', 11, 30 | 25 << 16, 5)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 47))
+        violations = [e['reason'] for e in s.events() if e.get('event') == 'violation']
+        self.assertEqual(violations, ['no item of slot 40 to move to slot 41 (split 0)',
+                                      'no item of slot 25 to move to slot 30 (split 5)'])
+        moves = [e['bag'] for e in s.events() if e.get('event') == 'move_item']
+        self.assertEqual(moves[-1], [[21, 2001, 1], [25, 3001, 5]])
+
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
         self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)
