@@ -48,11 +48,13 @@ constexpr int kConnectionErrorText = 166;
 // The proc's timer members; a timer's callback is its index here plus one (0 is no callback).
 using TimerMember = int (CStageProc::*)(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue);
 constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer, &CStageProc::OnAutoFightCheckTimer,
-                                         &CStageProc::OnBagRentTimer, &CStageProc::OnRoomRefreshTimer};
+                                         &CStageProc::OnBagRentTimer, &CStageProc::OnRoomRefreshTimer,
+                                         &CStageProc::OnMakeTimer};
 constexpr GameTimerValue kSocialTimerCallback = 1;
 constexpr GameTimerValue kAutoFightCheckCallback = 2;
 constexpr GameTimerValue kBagRentCallback = 3;
 constexpr GameTimerValue kRoomRefreshCallback = 4;
+constexpr GameTimerValue kMakeCallback = 5;
 constexpr int kRoomRefreshButton = 1209;
 constexpr int kBagRentTicks = 60;
 
@@ -267,6 +269,14 @@ int CStageProc::OnRoomRefreshTimer(GameTimerValue, GameTimerValue, GameTimerValu
     if (CWndBase* button = wndManager_ && friendWnd ? wndManager_->FindChild(friendWnd, kRoomRefreshButton) : nullptr)
         button->Enable(true);
     return 0;
+}
+
+void CStageProc::StartMakeTimer() { makeTimer = AddTimer(shop_ui::kMakeTimerTicks, kMakeCallback); }
+
+int CStageProc::OnMakeTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
+    const int counting = shopMake_.TickMakeCountdown(shop_ui::kMakeTimeText);
+    if (!counting) makeTimer = 0;
+    return counting;
 }
 
 // ---- message boxes, leaving ----

@@ -166,6 +166,11 @@ public:
     void StartRoomRefreshTimer();
     int OnRoomRefreshTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
     GameTimerId roomRefreshTimer = 0;
+    // The making timer: one second of ticks, repeating while the making window's countdown
+    // (its time text) runs (0: none started).
+    void StartMakeTimer();
+    int OnMakeTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
+    GameTimerId makeTimer = 0;
 
     // Logout, relogin and server-subset change: leaves the item-lock mode, sends the close-house
     // request and out-id 17, resets and saves the auto-play data and asks for the login proc.
@@ -916,6 +921,7 @@ private:
         void SendUseItem(int slot, uint32_t target) override;
         void UseCharItem(int slot) override { proc_.UseCharItem(slot); }
         bool IsMaking() override { return proc_.IsAutoMakeRunning(); }
+        bool IsMakeLearned(int makeId) override { return makeId >= 0 && proc_.events_.RecipeKnown(uint32_t(makeId)); }
         // The robot's item use: the item waiting for a target (its bag slot, -1 none), and the
         // capsule queue that the opening script empties.
         int GetPendingItem() override;
@@ -1065,6 +1071,15 @@ private:
         void DetachAllObjectWnds() override { proc_.DetachAllObjectWnds(); }
         WndHandle SafeVerifyWnd() override { return proc_.safeVerifyWnd; }
         void SetSafeVerifyWnd(WndHandle window) override { proc_.SetSafeVerifyWnd(window); }
+        // Making (the shop area).
+        bool RecipeKnown(uint32_t recipe) override { return proc_.events_.RecipeKnown(recipe); }
+        bool& MakingFlag() override { return proc_.making; }
+        bool MakeTimerRunning() override { return proc_.IsTimerActive(proc_.makeTimer); }
+        void StartMakeTimer() override { proc_.StartMakeTimer(); }
+        void StopMakeTimer() override {
+            proc_.RemoveTimer(proc_.makeTimer);
+            proc_.makeTimer = 0;
+        }
         void SetPasswordHiddenWnd(WndHandle window) override { proc_.passwordHiddenWnd = window; }
         void ResumeTradeInvite() override { proc_.trade_.SendTradeInvite(proc_.trade_.PendingTarget()); }
         void SendTradeClose() override { proc_.trade_.SendTradeClose(); }

@@ -1927,6 +1927,9 @@ REQUESTS = {
     # The repair window: the selected row's two first words, or everything.
     59: ('RepairOne', [(2, 'u32', 'first'), (6, 'u32', 'second')], ('fixed', 10)),
     60: ('RepairAll', [], ('fixed', 2)),
+    # Making: the first queued order's recipe started, the run stopped.
+    54: ('MakeStart', [(2, 'u32', 'recipe_id')], ('fixed', 6)),
+    55: ('MakeStop', [], ('fixed', 2)),
     # The NPC shop: goods bought {item id, count} and own items sold {serial, count}, the count of
     # records first; only records with a positive count.
     39: ('NpcSaleBuy', [(2, 'u32', 'count')], ('records', 6, [(0, 'u32', 'item_id'), (4, 'u32', 'count')], 8)),

@@ -122,6 +122,11 @@ MONEY_SERIAL = 0x700000000
 SHOP_SERIAL = 0x700000001
 # The serials of the stacks that splits make.
 SPLIT_SERIAL = 0x800000000
+# Making at the demo town's smith (chat command `make`): the recipes the client's make records
+# hold (1 and 2); each start of a recipe (54) is one finished step (76), a stop (55) ends the run
+# (77).
+MAKE_REQUESTS = (54, 55)
+DEMO_MAKE_RECIPES = (1, 2)
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
 # The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
 # names, and two rewards of which the player picks one.
@@ -517,6 +522,8 @@ class GameSession:
             self.trade_request(oid, f)
         elif oid in SHOP_REQUESTS:
             self.shop_request(oid, f)
+        elif oid in MAKE_REQUESTS:
+            self.make_request(oid, f)
         elif oid in (23, 24):
             self.party_request(oid, f)
         elif oid == 16:
@@ -677,7 +684,7 @@ class GameSession:
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
-                                                 'quest', 'npcline', 'mall', 'quiz', 'shop', 'game',
+                                                 'quest', 'npcline', 'mall', 'quiz', 'shop', 'make', 'game',
                                                  'dice', 'npckill'):
             return False
         if words[0].lower() in ('notice', 'talk'):
@@ -699,6 +706,11 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.open_shop()
+            return True
+        if words[0].lower() == 'make':
+            if len(words) > 1:
+                return False
+            self.open_making()
             return True
         if words[0].lower() == 'trade':
             if len(words) > 1 and words[1].lower() != 'off':
@@ -1320,6 +1332,30 @@ class GameSession:
         changes.append(self.money_change(self.money() + total))
         self.log('shop', step='sold', items=sold, total=total, money=self.money())
         self.send([(27, {'changes': changes})])
+
+    # ----- making at the demo town's smith
+
+    def open_making(self):
+        """`make`: the smith opens his making window for any recipe (message 75, kind 0)."""
+        self.making_open = True
+        self.log('make', step='open')
+        self.send([(75, {'kind': 0})])
+
+    def make_request(self, oid, f):
+        """A start (54) makes one piece of a known recipe at once (76, success); a stop (55) ends
+        the run (77). Both need the open making window."""
+        if not getattr(self, 'making_open', False):
+            self.violation(oid, 'making request without an open making window')
+            return
+        if oid == 55:
+            self.log('make', step='stopped')
+            self.send([(77, {})])
+            return
+        if f['recipe_id'] not in DEMO_MAKE_RECIPES:
+            self.violation(54, 'recipe %d is not made here' % f['recipe_id'])
+            return
+        self.log('make', step='made', recipe=f['recipe_id'])
+        self.send([(76, {'success': 1, 'recipe_id': f['recipe_id']})])
 
     def send_events(self):
         """`events`: every event code of message 29 once to the own character, one message a code,

@@ -79,6 +79,7 @@ constexpr RequestField kTradeDropFields[] = {{2, 4, "trade slot 0 to 7"}, {6, 8,
 constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
 // The repair window's selected row: its first two words.
 constexpr RequestField kRepairRowFields[] = {{2, 4, "first word of the repair row"}, {6, 4, "second word of the repair row"}};
+constexpr RequestField kMakeStartFields[] = {{2, 4, "recipe id"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
 // The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
 // hex MD5, 32 digits and a zero byte).
@@ -114,6 +115,8 @@ constexpr RequestField kGvGMaterialFields[] = {{2, 4, "first value"}, {6, 1, "se
 
 const RequestLayout kRepairOneLayout = {59, 10, kRepairRowFields};
 const RequestLayout kRepairAllLayout = {60, 2, {}};
+const RequestLayout kMakeStartLayout = {54, 6, kMakeStartFields};
+const RequestLayout kMakeStopLayout = {55, 2, {}};
 const RequestLayout kTradeInviteLayout = {43, 6, kCharacterIdFields};
 const RequestLayout kTradeInviteOkLayout = {44, 6, kInviterIdFields};
 const RequestLayout kTradeCloseLayout = {48, 2, {}};
@@ -265,8 +268,8 @@ const RequestIndexRow kRequestIndex[] = {
     {51, "put money into the trade", 6, "CStageProc::SendTradeMoney", "trade", true, &kTradeMoneyLayout},
     {52, "conclude the trade", 2, "CStageProc::SendTradeTrade", "trade", true, &kTradeTradeLayout},
     {53, "refuse a trade invitation", 6, "CStageProc::SendTradeReject, CStageProc::OnTradeRequest", "trade", true, &kTradeRejectLayout},
-    {54, "start making", 0, "CStageProc::SendMakeStart", "shops and stalls", false, nullptr},
-    {55, "stop making", 0, "CStageProc::SendMakeStop", "shops and stalls", false, nullptr},
+    {54, "start making {recipe id of the first queued order}", 6, "CStageProc::SendMakeStart", "shops and stalls", true, &kMakeStartLayout},
+    {55, "stop making", 2, "CStageProc::SendMakeStop", "shops and stalls", true, &kMakeStopLayout},
     {56, "bank transfer", 10, "SendBankTransfer", "items", true, &kBankTransferLayout},
     {57, "drop or split a carried item", 10, "SendCommand57", "items", true, &kCommand57Layout},
     {58, "nine-byte selection", 11, "SendCommand58", "world actions", true, &kCommand58Layout},

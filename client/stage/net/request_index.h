@@ -132,6 +132,9 @@ extern const RequestLayout kTradeRejectLayout;    // out-id 53 {inviting charact
 // The repair window.
 extern const RequestLayout kRepairOneLayout;  // out-id 59 {first word, second word of the selected row}
 extern const RequestLayout kRepairAllLayout;  // out-id 60, no payload
+// Making.
+extern const RequestLayout kMakeStartLayout;  // out-id 54 {recipe id}
+extern const RequestLayout kMakeStopLayout;   // out-id 55, no payload
 // The second password (digits sent one u32 each).
 extern const RequestLayout kSafeVerifySetLayout;     // out-id 70 {digest[33], count, digits}
 extern const RequestLayout kSafeVerifyChangeLayout;  // out-id 71 {count, digits, count, digits}

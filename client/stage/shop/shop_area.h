@@ -1,8 +1,9 @@
 // The NPC shop, making and repair area of the game world: the messages that open the shop (52),
-// refresh one of its goods (53) and close the repair window (109), and the requests of buying
-// from and selling to the NPC shop (out-ids 39 and 40) after their confirmation checks. The shop
-// and confirmation windows' rows reach the senders as TradeRow lists: the window side owns the
-// lists, this area the checks and the requests.
+// refresh one of its goods (53), open the making window (75), report a making step (76) and the
+// end of making (77), and close the repair window (109); the requests of buying from and selling
+// to the NPC shop (out-ids 39 and 40) after their confirmation checks, and of making (54, 55).
+// The shop and confirmation windows' rows reach the senders as TradeRow lists: the window side
+// owns the lists, this area the checks and the requests.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -26,6 +27,14 @@ constexpr int kShopBuyList = 13411, kShopCountField = 13418, kShopCountScroll = 
 // The repair window's list.
 constexpr int kRepairList = 2901;
 constexpr int kBuyConfirmWnd = 13451, kBuyConfirmList = 13452, kBuyConfirmMoney = 13454, kBuyConfirmWeight = 13455;
+// The making window: the control shown in its normal view, the start and all buttons a finished
+// run disables, the count field (0 to 65000) with its scroll bar, the queue of orders (each row's
+// number: recipe id << 16 | remaining count) and the time text (its user value the seconds left).
+constexpr int kMakeWnd = 2800, kMakeShownControl = 2801, kMakeStartButton = 2807, kMakeAllButton = 2809;
+constexpr int kMakeCountField = 2819, kMakeCountScroll = 2820, kMakeQueueList = 2831, kMakeTimeText = 2835;
+constexpr int kMakeMaxCount = 65000;
+// The making timer's period (one second of logic ticks).
+constexpr int kMakeTimerTicks = 60;
 }  // namespace shop_ui
 
 class ShopArea {
@@ -42,6 +51,15 @@ public:
         // password is accepted.
         virtual int CheckSafeVerify(int actionKind) = 0;
         virtual void SetSafeVerifyWnd(WndHandle window) = 0;
+        // The known-recipe set (bits 0 to 4095).
+        virtual bool RecipeKnown(uint32_t recipe) = 0;
+        // The making flag (set while a making run goes on; the script natives ask it).
+        virtual bool& MakingFlag() = 0;
+        // The making timer on the proc's game timer: whether it runs, started (60 ticks,
+        // repeating while its callback answers 1), removed.
+        virtual bool MakeTimerRunning() = 0;
+        virtual void StartMakeTimer() = 0;
+        virtual void StopMakeTimer() = 0;
     };
 
     explicit ShopArea(Context& context) : context_(context) {}
@@ -50,6 +68,21 @@ public:
     void OnMakeClose(StageMessage message);       // 52: the NPC shop opens
     void OnNpcSaleRefresh(StageMessage message);  // 53
     void OnRepairClose(StageMessage message);     // 109
+    void OnMakeOpen(StageMessage message);        // 75
+    void OnMakeResult(StageMessage message);      // 76
+    void OnMakeDone(StageMessage message);        // 77
+
+    // Making: the first queued order's recipe sent (out-id 54), the making timer started unless
+    // it runs, the duration shown; false (nothing sent) with an empty queue or no window. The
+    // stop (out-id 55) removes the timer.
+    bool SendMakeStart();
+    bool SendMakeStop();
+    // Whether the bag (slots 20 to 169) holds enough of an item for `extra` more and for what
+    // the queued orders need of it (true when the need minus the bag is below 1).
+    bool CountMakeMaterial(int itemId, int64_t extra);
+    // The making timer's callback: the countdown of a control of the making window (its user
+    // value the seconds) one second on; 1 while counting, 0 when done or without the control.
+    int TickMakeCountdown(int controlId);
 
     // The purchase's first step from the shop window (gate kind 6): the chosen goods of its list
     // 13411 checked (421, 343, 338, 377 refused), then the confirmation window 13451 under the
@@ -83,6 +116,8 @@ private:
     void CloseWindowOfGlobal(const char* global);
     // The repair window's list (null while WND_REPAIR is closed).
     CWndList* RepairList();
+    // The making window's queue (null while WND_MAKE is closed).
+    CWndList* MakeQueue();
 
     Context& context_;
 };

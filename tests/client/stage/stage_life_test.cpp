@@ -397,6 +397,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateSkillList(1);
     CStageProc::MakeWndItemKind();
     CStageProc::UpdateMakeItemList(7);
+    CStageProc::UpdateMakeButtons();
+    CStageProc::UpdateMakeMaterials(55, true);
+    CStageProc::UpdateMakeTimes();
+    CStageProc::ShowMakeDuration();
     CStageProc::OpenNpcSaleWnd(3);
     CStageProc::RefreshNpcSaleWnd(3001);
     CStageProc::OpenSkillChangeWnd(8193);
@@ -557,6 +561,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateSkillList", {"1"}},
         {"MakeWndItemKind", {}},
         {"UpdateMakeItemList", {"7"}},
+        {"UpdateMakeButtons", {}},
+        {"UpdateMakeMaterials", {"55", "true"}},
+        {"UpdateMakeTimes", {}},
+        {"ShowMakeDuration", {}},
         {"OpenNpcSaleWnd", {"3"}},
         {"RefreshNpcSaleWnd", {"3001"}},
         {"OpenSkillChangeWnd", {"8193"}},

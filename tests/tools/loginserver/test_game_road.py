@@ -730,6 +730,31 @@ class Options(unittest.TestCase):
         moves = [e['bag'] for e in s.events() if e.get('event') == 'move_item']
         self.assertEqual(moves[-1], [[21, 2001, 1], [25, 3001, 5]])
 
+    def test_making_answers_each_start_and_the_stop(self):
+        # Before the making window opens a making request is a violation. The chat command opens
+        # it for any recipe (75, kind 0); each start of a recipe the smith makes is one finished
+        # step (76, success) of that recipe, an unknown recipe is a violation, a stop ends the run
+        # (77); a start with a short body is a bad request.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.send(gc.req(54, struct.pack('<I', 1)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 54))
+        g.send(gc.chat('make'))
+        self.assertEqual(gm.decode_server(g.until(75, skip=skip)[-1])['kind'], 0)
+        for recipe in (1, 1, 2):
+            g.send(gc.req(54, struct.pack('<I', recipe)))
+            step = gm.decode_server(g.until(76, skip=skip)[-1])
+            self.assertEqual((step['success'], step['recipe_id']), (1, recipe))
+        g.send(gc.req(54, struct.pack('<I', 3)))
+        g.send(gc.req(55))
+        g.until(77, skip=skip)
+        g.send(gc.req(54, struct.pack('<H', 1)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'bad' and e.get('id') == 54))
+        violations = [e['reason'] for e in s.events() if e.get('event') == 'violation']
+        self.assertEqual(violations, ['making request without an open making window', 'recipe 3 is not made here'])
+        steps = [(e['step'], e.get('recipe')) for e in s.events() if e.get('event') == 'make']
+        self.assertEqual(steps, [('open', None), ('made', 1), ('made', 1), ('made', 2), ('stopped', None)])
+
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
         self.assertEqual(struct.unpack_from('<I', g.until(12)[-1], 2)[0], 2)

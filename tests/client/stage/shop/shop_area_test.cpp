@@ -25,15 +25,14 @@
 #include "tests/client/stage/support/appear_messages.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/stage/shop/shop_world.h"
 #include "tests/client/world/items/item_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace shop_area_test {
 
-namespace ts = testing_support;
 using stage_test::Join;
 
-constexpr uint32_t kOwnId = 20001;
 constexpr int kMoneyItem = 1, kHerb = 3001, kSword = 2001;
 
 const char* kShopTexts = R"(<root>
@@ -58,66 +57,19 @@ const char* kShopWindows = R"(<root>
   <window id="2901" class="0x609" style="0x5000001" range="0,0,200,100" cols="1" rows="3"/>
 </root>)";
 
-class ShopWorld {
+class ShopWorld : public shop_test::ShopStageWorld {
 public:
-    ShopWorld() {
-        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
-        EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
-        ts::WriteFile(dir_ / "msg.xml", kShopTexts);
-        CreateStringArena();
-        EXPECT_TRUE(LoadStringFile((dir_ / "msg.xml").c_str(), 2));
-        EXPECT_TRUE(InitWindowLua(&h.wnd));
-        h.wnd.SetXmlFileLoader([](const char*, std::string& out) {
-            out = kShopWindows;
-            return true;
-        });
-        EXPECT_TRUE(h.wnd.LoadWindowResource("setting\\shop.xml", false));
+    ShopWorld() : ShopStageWorld(kShopTexts, kShopWindows) {
         items.AddItem(kMoneyItem, 0);
         items.AddItem(kHerb, 26);
         items.AddItem(kSword, 1);
-        h.stage().spriteManager_ = &sprites;
-        if (CSprite* own = h.stage().GetOrCreatePlayerObject(kOwnId, true)) sprites.mainPlayer = own->handle;
-        Clear();
     }
-    ~ShopWorld() {
-        h.stage().spriteManager_ = nullptr;
-        sprites.DeleteAll();
-        DestroyWindowLua();
-        FreeStringTables();
-        FreeAllThings();
-    }
-    void Clear() {
-        stage_test::SeamCalls().clear();
-        capture.clear();
-    }
-    std::string Calls() {
-        std::string out;
-        for (const stage_test::SeamCall& c : stage_test::SeamCalls())
-            out += (out.empty() ? "" : " ") + c.name + "(" + Join(c.args) + ")";
-        return out;
-    }
-    void Send(int id, const std::string& values = "{}") { h.Receive(stage_test::EncodeServerMessage(id, values)); }
-    // A window of a definition whose handle the Lua global holds.
-    CWndBase* Open(int defId, const char* global) {
-        CWndBase* w = h.wnd.CreateWnd(defId, 0, 0, nullptr);
-        if (w) GetLua().SetGlobalInt(global, int(w->handle));
-        return w;
-    }
-    bool Alive(CWndBase* w, uint32_t handle) { return w && h.wnd.GetWnd(handle) == w; }
     void SetMoney(int32_t money) {
         CItems& bag = h.stage().ownItems;
         if (bag.Size() == 0) bag.Reset(743);
         ASSERT_TRUE(bag.SetItemId(ItemSlot::kMoney, kMoneyItem));
         bag.GetAt(ItemSlot::kMoney)->header.count = money;
     }
-    ShopArea& shop() { return h.stage().ShopMake(); }
-
-    ts::TempDir dir_;
-    ItemTableFixture items;
-    stage_test::RecordingSeams seams;
-    stage_test::RequestCapture capture;
-    CSpriteManager sprites;
-    stage_test::StageHarness h;
 };
 
 // Message 52 opens the shop of its id through the window side after destroying an open making
