@@ -42,6 +42,8 @@
 namespace {
 
 constexpr int kOwnCharacterObject = 1000;
+// The map entry that marks a house map's entrance (the yard's origin).
+constexpr uint8_t kHouseEntranceEntryKind = 101;
 constexpr int kOtherPlayerObject = 999;
 constexpr int32_t kOffMapFixed = -1000 * 65536;
 // The own containers' sizes: items, bank, the third and the fourth container.
@@ -321,9 +323,16 @@ void CStageProc::SpawnStageObjects() {
     places.Clear();
     if (!stage || !spriteManager_) return;
     const int cell = stage->CellSize() > 0 ? stage->CellSize() : 32;
+    const bool houseMap = stage->StageId() == kHouseStageId;
+    houseEntranceX = houseEntranceY = 0;
     // Step 2: the placed entries and the jump points together.
     for (const std::vector<MapEntry>* list : {&stage->Entries(), &stage->ExtraEntries()}) {
         for (const MapEntry& e : *list) {
+            if (houseMap && e.kind == kHouseEntranceEntryKind) {
+                houseEntranceX = e.x + 16;
+                houseEntranceY = e.y - 16;
+                BuildHouseYard();
+            }
             PlacedEntry placed = PlaceMapEntry(*spriteManager_, e);
             const StageCell at{e.x / cell, e.y / cell};
             switch (placed.kind) {

@@ -564,7 +564,10 @@ public:
     std::string ownGuildName;
     // A character died (the combat area).
     void OnCharacterDead(CSprite* character, bool stopped, CSprite* killer) { combat_.OnCharacterDead(character, stopped, killer); }
-    void BuildHouseYard() {}
+    // The yard of the house map (its level from the map entry) from the house entrance kept by
+    // the stage objects' spawn; its objects join the placed objects, so the next spawn removes
+    // them with the map's own.
+    void BuildHouseYard();
 
     // The Steam purchase callback: nothing is registered on this platform.
     void RegisterSteamCallback() {}
@@ -710,6 +713,9 @@ public:
     // The map entered (full id) and the map of the entry in progress.
     uint32_t currentMapId = 0;
     int houseYardLevel = 0;
+    // The house entrance of a house map (its kind-101 entry moved by (16, -16)), the yard's origin
+    // in map pixels; (0, 0) elsewhere.
+    int houseEntranceX = 0, houseEntranceY = 0;
     // Why the last map entry could not load its map (no stage record, a map file that does not
     // load); empty when it was entered.
     std::string mapEntryError;

@@ -162,7 +162,7 @@ bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement) {
         CSprite* o = objectId > 0 ? sprites->CreateObject(objectId, 0, x << 16, y << 16, 0, 0) : nullptr;
         if (!o) return false;
         o->classCode = class_code::kFurniture;
-        if (const int layer = FurnitureLayerOfKind(kind); layer >= 0) o->SetLayer(layer);
+        if (const int layer = FurnitureLayerOfKind(kind); layer >= 0) o->drawLayer = layer;
         if (mirrored) o->ModifyFlags(kSpriteMirrored, 0);
         HouseFurnitureRecord record = placement;
         record.x = uint16_t(x);

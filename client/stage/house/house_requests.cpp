@@ -279,6 +279,11 @@ void HouseArea::UpdateVoteNotePager(WndHandle window, int page, int pages) {
 
 // ---- the house yard ----
 
+void CStageProc::BuildHouseYard() {
+    const std::vector<uint32_t> made = house_.BuildHouseYard(houseEntranceX, houseEntranceY, houseYardLevel);
+    placedObjects.insert(placedObjects.end(), made.begin(), made.end());
+}
+
 std::vector<uint32_t> HouseArea::BuildHouseYard(int x0, int y0, int level) {
     std::vector<uint32_t> made;
     CSpriteManager* sprites = proc_.spriteManager_;
@@ -286,7 +291,7 @@ std::vector<uint32_t> HouseArea::BuildHouseYard(int x0, int y0, int level) {
     auto place = [&](int objectId, int x, int y, int layer, bool mirrored, bool blocks) {
         CSprite* o = sprites->CreateObject(objectId, 0, x << 16, y << 16, 0, 0);
         if (!o) return;
-        o->SetLayer(layer);
+        o->drawLayer = layer;
         if (mirrored) o->ModifyFlags(kSpriteMirrored, 0);
         if (blocks) o->MarkObjectBlocks(1);
         made.push_back(o->handle);

@@ -257,3 +257,59 @@ TEST(ChatInput, HouseCommandsSendTheDeedRequestsWithThePasswordOfKeysIni) {
     EXPECT_NE(first, std::string::npos) << decoded;
     EXPECT_NE(decoded.find(clean, first + 1), std::string::npos) << decoded;
 }
+
+// The house password request (out-id 311) for a table of passwords: 32 hex digits of the MD5 of
+// the first digest's 32 hex digits and a zero byte, as Python's hashlib computes it over the bytes
+// as typed (Big5 among them, a trail byte 0x5C included); an empty password carries 33 zero
+// bytes, not the digest of an empty text. The local server reads every frame without a breach.
+TEST(ChatInput, HousePasswordDigestsAgreeWithHashlib) {
+    World w;
+    ASSERT_NE(w.Own(), nullptr);
+    TableFixture<ItemDefine> items(kItemTable);
+    items.Add(7001).type = 57;
+    CItems& bag = w.h.stage().ownItems;
+    bag.Reset(743);
+    ASSERT_TRUE(bag.SetItemId(451, 7001));
+    const std::vector<std::string> passwords = {
+        "", "1", "123", "97086", "Ab3dE9fG1k", "\xA7\xDA\xAA\xBA\xAE\x61", "\xB3\x5C\xA5\x69", std::string(200, 'z'),
+    };
+    std::string hexList;
+    for (const std::string& p : passwords) {
+        hexList += &p == &passwords.front() ? "" : ",";
+        for (unsigned char c : p) hexList += "0123456789abcdef"[c >> 4], hexList += "0123456789abcdef"[c & 15];
+    }
+    std::string expected;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c",
+                                        "import hashlib, sys\n"
+                                        "for h in sys.argv[1].split(','):\n"
+                                        "    p = bytes.fromhex(h)\n"
+                                        "    d = hashlib.md5(hashlib.md5(p).hexdigest().encode()).hexdigest() if p else ''\n"
+                                        "    print(d)",
+                                        hexList},
+                                       &expected),
+              0);
+    std::vector<std::vector<uint8_t>> sent;
+    {
+        stage_test::RequestCapture capture;
+        for (const std::string& p : passwords) w.h.stage().SendHousePassword(p.c_str());
+        sent = capture.frames();
+    }
+    ASSERT_EQ(sent.size(), passwords.size());
+    std::string got;
+    for (size_t k = 0; k < sent.size(); ++k) {
+        const std::vector<uint8_t>& f = sent[k];
+        ASSERT_EQ(f.size(), 2u + 39u) << k;
+        EXPECT_EQ(std::string(f.begin() + 2, f.begin() + 8), std::string("\x37\x01\x59\x1b\x00\x00", 6)) << k;
+        const std::string field(f.begin() + 8, f.end());
+        EXPECT_EQ(field.size(), 33u);
+        const size_t end = field.find('\0');
+        EXPECT_EQ(field.find_first_not_of('\0', end), std::string::npos) << "zero to the end, password " << k;
+        got += field.substr(0, end) + "\n";
+    }
+    EXPECT_EQ(got, expected);
+    const std::string decoded = stage_test::DecodeRequestFrames(sent);
+    size_t clean = 0;
+    for (size_t at = decoded.find("\"violations\": []"); at != std::string::npos; at = decoded.find("\"violations\": []", at + 1))
+        ++clean;
+    EXPECT_EQ(clean, passwords.size()) << decoded;
+}

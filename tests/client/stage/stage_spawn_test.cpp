@@ -1,10 +1,12 @@
 // The stage objects of a map entry on worldkit maps: NPC entries fill the NPC position table with
 // their cells, mat entries the point lists with the 15-cell rule, placed objects take the layers
-// of their entries, the exposed depth strips are redrawn, and a map change leaves none of the
-// old map's objects.
+// of their entries, the exposed depth strips are redrawn, a map change leaves none of the old
+// map's objects, and the house map's yard stands at its entrance.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "client/data/loader/master_loader.h"
@@ -35,15 +37,19 @@ constexpr int kNpcPoint = 7101, kMatPoint = 7102, kScenery = 7103;
 
 const char* kDefinitions = "[OBJECT]\nSequence = 7101\nProcess = 0x80000202\n"
                            "[OBJECT]\nSequence = 7102\nProcess = 0x80000104\n"
-                           "[OBJECT]\nSequence = 7103\nProcess = 2\n";
+                           "[OBJECT]\nSequence = 7103\nProcess = 2\n"
+                           // The yard's decoration and post and the house object of level 1.
+                           "[OBJECT]\nSequence = 62009\nProcess = 2\n"
+                           "[OBJECT]\nSequence = 62240\nProcess = 2\n"
+                           "[OBJECT]\nSequence = 62002\nProcess = 2\n";
 
 // Two maps of 48 x 32 cells: the first with NPC points, mat points and scenery, the second with
 // one scenery object and one NPC point of its own.
-std::string MapDesc(int stage, const std::string& entries) {
+std::string MapDesc(int stage, const std::string& entries, const std::string& mapName = "") {
     std::string desc = "[map]\nversion = 0x10006\ncell = 32\n\n[legend]\n. 1 0 0\n\n[grid]\n";
     for (int r = 0; r < 32; ++r) desc += std::string(48, '.') + "\n";
     desc += "\n[entries]\n" + entries;
-    const std::string name = "spawn" + std::to_string(stage);
+    const std::string name = mapName.empty() ? "spawn" + std::to_string(stage) : mapName;
     desc += "\n[stage " + std::to_string(stage) + "]\nname.eng = " + name + "\nmap = map\\" + name +
             ".mpc\nbrush = tiles\\t64.icn\n";
     return desc;
@@ -70,7 +76,10 @@ const char* kFirstEntries =
     "object=7103 x=320 y=500 layermode=2 space=3\n"
     "object=7103 x=380 y=500 layermode=7 space=2\n";
 
-const char* kSecondEntries = "object=7103 x=500 y=500\nobject=7101 x=640 y=320 record=13\n";
+// The NPC point also carries the house entrance's kind, which means nothing outside a house map.
+const char* kSecondEntries = "object=7103 x=500 y=500\nobject=7101 x=640 y=320 record=13 kind=101\n";
+// The house map (stage 500, its default room file): one scenery object and the entrance.
+const char* kHouseEntries = "object=7103 x=900 y=300\nobject=7777 x=200 y=800 kind=101\n";
 
 class SpawnStageObjects : public testing::Test {
 protected:
@@ -81,16 +90,18 @@ protected:
         ts::WriteFile(dir_ / "spawn32.desc", MapDesc(32, kSecondEntries));
         // Stage 51 (a record without a built map) is one of the two stages without map overlays.
         ts::WriteFile(dir_ / "spawn51.desc", MapDesc(51, kSecondEntries));
-        for (int stage : {31, 32}) {
+        ts::WriteFile(dir_ / "spawn500.desc", MapDesc(500, kHouseEntries, "default"));
+        for (int stage : {31, 32, 500}) {
             const std::string name = "spawn" + std::to_string(stage);
-            ASSERT_EQ(ts::RunTool({"python3", worldkit, "map", dir_ / (name + ".desc"), "-o", dir_ / ("map/" + name + ".mpc")}),
+            const std::string file = stage == 500 ? "default" : name;
+            ASSERT_EQ(ts::RunTool({"python3", worldkit, "map", dir_ / (name + ".desc"), "-o", dir_ / ("map/" + file + ".mpc")}),
                       0);
         }
         ASSERT_EQ(ts::RunTool({"python3", worldkit, "tiles",
                                ts::SourceDir() + "/tests/client/world/terrain/terrain64_tiles.desc", "-o", dir_ / "tiles"}),
                   0);
         ASSERT_EQ(ts::RunTool({"python3", worldkit, "stage", dir_ / "spawn31.desc", dir_ / "spawn32.desc", dir_ / "spawn51.desc",
-                               "-o", dir_.path()}),
+                               dir_ / "spawn500.desc", "-o", dir_.path()}),
                   0);
         ts::WriteFile(dir_ / "sys.xml", R"(<root><stage load="stage.xml"/></root>)");
         ts::WriteFile(dir_ / "objects.def", kDefinitions);
@@ -130,17 +141,18 @@ protected:
     }
     // The map cell of an entry as worldkit's manifest gives it (map y, counted from the bottom).
     StageCell ManifestCell(int stage, int index) {
+        const StageCell at = ManifestPixel("spawn" + std::to_string(stage), index);
+        return {at.x / 32, at.y / 32};
+    }
+    // The map pixel of an entry as worldkit's manifest gives it (map y, counted from the bottom).
+    StageCell ManifestPixel(const std::string& map, int index) {
         std::string out;
         const std::string script =
-            "import json,sys; e=json.load(open(sys.argv[1]))['entries'][int(sys.argv[2])]; "
-            "print(e['x']//32, e['y']//32)";
-        EXPECT_EQ(ts::RunTool({"python3", "-c", script, dir_ / ("map/spawn" + std::to_string(stage) + ".mpc.json"),
-                               std::to_string(index)},
-                              &out),
-                  0);
-        StageCell cell;
-        std::sscanf(out.c_str(), "%d %d", &cell.x, &cell.y);
-        return cell;
+            "import json,sys; e=json.load(open(sys.argv[1]))['entries'][int(sys.argv[2])]; print(e['x'], e['y'])";
+        EXPECT_EQ(ts::RunTool({"python3", "-c", script, dir_ / ("map/" + map + ".mpc.json"), std::to_string(index)}, &out), 0);
+        StageCell at;
+        std::sscanf(out.c_str(), "%d %d", &at.x, &at.y);
+        return at;
     }
     int LiveObjects() {
         int n = 0;
@@ -269,4 +281,40 @@ TEST_F(SpawnStageObjects, PlayersFoundAgainAreShownWhole) {
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again->handle, ownHandle);
     EXPECT_EQ(sprites_.GetObject(ownHandle), nullptr);
+}
+
+// The house map's entrance (its kind-101 entry) is the yard's origin, moved by (16, -16); the yard
+// of the entry's level stands with the map's own objects and goes with them: entering the house
+// again builds it once, another map (even with a kind-101 entry) has none.
+TEST_F(SpawnStageObjects, TheHouseYardStandsAtTheEntranceAndGoesWithTheMap) {
+    CStageProc& proc = h_.stage();
+    using Made = std::tuple<int, int, int, int, bool>;  // object, x, y, draw layer, mirrored
+    auto yard = [&] {
+        std::vector<Made> made;
+        for (uint32_t handle : proc.placedObjects)
+            if (CSprite* o = sprites_.GetObject(handle); o && o->objectId != kScenery)
+                made.emplace_back(o->objectId, o->x >> 16, o->y >> 16, o->drawLayer, (o->spriteFlags & kSpriteMirrored) != 0);
+        return made;
+    };
+    const StageCell entrance = ManifestPixel("default", 1);
+    const int x0 = entrance.x + 16, y0 = entrance.y - 16;
+    // Level 1: the decorations and posts of every level and of levels 1 to 6, its mirrored post,
+    // and its house object last at the origin.
+    const std::vector<Made> level1 = {
+        {62009, x0 + 360, y0, 3, false},       {62240, x0 + 180, y0 + 281, 6, false}, {62009, x0 + 747, y0 + 196, 3, false},
+        {62240, x0 + 569, y0 + 480, 6, false}, {62240, x0 + 934, y0 + 480, 6, true},  {62002, x0, y0, 7, false},
+    };
+    for (int visit = 0; visit < 2; ++visit) {
+        proc.EnterStage(500, 0, 1);
+        ASSERT_TRUE(proc.stage && proc.stage->Loaded());
+        EXPECT_EQ(proc.houseYardLevel, 1);
+        EXPECT_EQ(yard(), level1) << "visit " << visit;
+        EXPECT_EQ(LiveObjects(), 1 + int(level1.size())) << "visit " << visit;
+    }
+    const std::vector<uint32_t> house = proc.placedObjects;
+    proc.EnterStage(32, 0, 1);
+    for (uint32_t handle : house) EXPECT_EQ(sprites_.GetObject(handle), nullptr);
+    EXPECT_EQ(proc.houseYardLevel, 0);
+    EXPECT_TRUE(yard().empty());
+    EXPECT_EQ(LiveObjects(), 1);
 }

@@ -88,7 +88,9 @@ protected:
                 continue;
             }
             EXPECT_EQ(r->mirrored != 0, (o->spriteFlags & kSpriteMirrored) != 0) << r->itemId;
-            out.push_back({r->itemId, o->objectId, (o->spriteFlags & kSpriteMirrored) != 0, o->layerValue, o->x >> 16,
+            // The kind's layer is a draw band; the piece is seen from every room of the map.
+            EXPECT_EQ(o->layerValue, -1) << r->itemId;
+            out.push_back({r->itemId, o->objectId, (o->spriteFlags & kSpriteMirrored) != 0, o->drawLayer, o->x >> 16,
                            o->y >> 16});
         }
         return out;

@@ -268,7 +268,8 @@ TEST_F(HouseRequests, TheYardOfEveryLevel) {
         for (uint32_t handle : house().BuildHouseYard(x0, y0, level)) {
             CSprite* o = sprites_.GetObject(handle);
             ASSERT_NE(o, nullptr);
-            got.emplace_back(o->objectId, o->x >> 16, o->y >> 16, o->layerValue, (o->spriteFlags & kSpriteMirrored) != 0);
+            EXPECT_EQ(o->layerValue, -1) << "seen from every room";
+            got.emplace_back(o->objectId, o->x >> 16, o->y >> 16, o->drawLayer, (o->spriteFlags & kSpriteMirrored) != 0);
             sprites_.DeleteObject(handle);
         }
         EXPECT_EQ(got, want) << "level " << level;
