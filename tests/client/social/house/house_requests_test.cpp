@@ -1,7 +1,8 @@
 // The house requests against the local server's decoder: the saved furniture (one record for
 // every placed piece whose object exists, the house name filtered), the furniture recycle, a vote
 // note, the vote pages (no page before the first or after the last), visits to a note's sender
-// and to a ranked house; the vote-note window's visit button; the house yard of every level.
+// and to a ranked house; the vote-note window's visit button; the house yard of every level; the
+// house rows of the "game" library and the states that refuse them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include "client/data/tables/world_tables.h"
 #include "client/social/stage/social_records.h"
 #include "client/social/words/word_filter.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_button.h"
+#include "client/world/items/items.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/map/stage.h"
@@ -48,11 +52,14 @@ std::string HouseWindows() {
     xml += control(27420, 5);
     for (int id = 27421; id <= 27429; ++id) xml += control(id, 5);
     xml += panel(12990, {27622});
+    // The password window's check box (class 5, a button).
+    xml += control(12995, 5);
     xml += R"(<window id="27622" class="9" style="0x5000001" range="0,0,240,160" cols="3" rows="8"/>)";
     return xml;
 }
 
-const char* kItems = R"(<item id="5801" type="58" param1="3" outlook="6603"/>)";
+// 5801 a floor piece, 7001 a house deed.
+const char* kItems = R"(<item id="5801" type="58" param1="3" outlook="6603"/><item id="7001" type="57"/>)";
 const char* kFurniture = R"(<furniture id="3" decorate="4" type="1"/>)";
 
 class HouseRequests : public ::testing::Test {
@@ -274,4 +281,84 @@ TEST_F(HouseRequests, TheYardOfEveryLevel) {
         }
         EXPECT_EQ(got, want) << "level " << level;
     }
+}
+
+// The house rows as the scripts call them: each request once its state allows it, the refusals'
+// texts (2356 furnishing or inside a house, 2373 more pieces than free storage slots, 2546 a
+// recycle slot empty), the check box's password handed to the script, the recycle window closed.
+TEST_F(HouseRequests, TheHouseRowsRunTheRequestsTheStateAllows) {
+    ASSERT_TRUE(f_.LoadStrings({{2356, "busy"}, {2373, "storage full"}, {2546, "five needed"}}));
+    f_.Record({"UseHousePassword"});
+    proc().ownCharacter = sprites_.GetObject(sprites_.mainPlayer);
+    CItems& bag = proc().ownItems;
+    bag.Reset(743);
+    ASSERT_TRUE(bag.SetItemId(451, 7001));
+    Receive(319, R"({"records": [{"item_id": 5801, "serial_low": 70001, "x": 480, "y": 400}]})");
+    for (int slot = 452; slot <= 551; ++slot) ASSERT_TRUE(bag.SetItemId(slot, 5801));
+    CWndBase* check = f_.Open(12995, "WND_HOUSE_PW_CHECK");
+    ASSERT_NE(check, nullptr);
+    for (int k = 0; k < 4; ++k) Control<CWndBase>(info_, 27303 + k)->appdata = uint32_t(k + 1);
+    ASSERT_TRUE(f_.Run("WND_FURNITURE_RECYCLE = WND_FURNITUREINFO"));
+    f_.ForgetRequests();
+    ClearSystemMessages();
+    struct Step {
+        const char* what;
+        std::string lua;
+        std::vector<std::string> requests;  // the decoded requests' names
+        std::vector<std::string> lines;     // system lines
+    };
+    const Step steps[] = {
+        {"outside a house", "game.furnishhouse() game.closehouse() game.leavefurnish() game.leavehouse()",
+         {"FurnishHouse", "LeaveHouse"}, {}},
+        {"password", "game.registryhouse(0, 'rose')", {"HousePassword"}, {}},
+        {"check box", "WND_CHECKED = true", {}, {}},
+        {"storage full", "game.savefurniture()", {}, {"storage full"}},
+        {"four slots", "game.furniturerecycle(WND_FURNITURE_RECYCLE)", {}, {"five needed"}},
+        {"votes", "game.trycastvote('hello') game.votenotechangepage(1, true) game.gotobillboardhouse()",
+         {"CastVote", "VoteNotePage"}, {}},
+        {"inside", "", {}, {}},
+        {"inside a house", "game.registryhouse(0, 'rose') game.closehouse() game.furnishhouse()",
+         {"CloseHouse", "FurnishHouse"}, {"busy"}},
+        {"furnishing", "", {}, {}},
+        {"while furnishing", "game.registryhouse(0, 'rose') game.closehouse() game.furnishhouse() game.leavefurnish()",
+         {"LeaveHouse"}, {"busy"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (std::string(step.what) == "check box") {
+            dynamic_cast<CWndButton*>(check)->checked = 1;
+            ASSERT_TRUE(f_.Run("game.registryhouse(WND_HOUSE_PW_CHECK, 'tulip')"));
+            EXPECT_EQ(f_.RecordedCalls(), std::vector<std::string>{"UseHousePassword(tulip)"});
+        } else if (std::string(step.what) == "inside") {
+            Receive(322, R"({"state": 1})");
+        } else if (std::string(step.what) == "furnishing") {
+            Receive(318, R"({"mode": 1, "title": "Rose"})");
+            f_.ForgetRecordedCalls();
+        } else {
+            ASSERT_TRUE(f_.Run(step.lua));
+        }
+        std::vector<std::string> names;
+        for (const std::string& line : f_.DecodedRequests()) {
+            const size_t at = line.rfind("\"name\": \"");
+            names.push_back(at == std::string::npos ? line : line.substr(at + 9, line.find('"', at + 9) - at - 9));
+        }
+        EXPECT_EQ(names, step.requests);
+        std::vector<std::string> lines;
+        for (const SystemMessage& m : GetSystemMessages()) lines.push_back(m.text);
+        ClearSystemMessages();
+        EXPECT_EQ(lines, step.lines);
+    }
+    // One storage slot free: the piece fits and is saved. The fifth recycle slot filled: the
+    // request, the window closed and its global 0.
+    bag.DeleteSlot(551);
+    Control<CWndBase>(info_, 27307)->appdata = 5;
+    const WndHandle recycle = info_->handle;
+    ASSERT_TRUE(f_.Run("game.savefurniture() game.furniturerecycle(WND_FURNITURE_RECYCLE)"));
+    const std::vector<std::string> sent = f_.DecodedRequests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].find(R"("id": 315)"), std::string::npos) << sent[0];
+    EXPECT_EQ(sent[1], R"({"fields": {"slots": [1, 2, 3, 4, 5]}, "id": 317, "name": "FurnitureRecycle", "violations": []})");
+    EXPECT_EQ(proc().wndManager_->GetWnd(recycle), nullptr);
+    EXPECT_EQ(f_.Number("WND_FURNITURE_RECYCLE"), 0);
+    info_ = nullptr;
 }
