@@ -43,3 +43,34 @@ end
 
 function UpdateAutoSortItemButton()
 end
+
+-- Dragging an item from a slot and dropping it on another: the game side decides what the drag
+-- carries and which request moves the item (or why it may not).
+function OnItemSlotDrag(h, id, p1, p2) game.dragcharitem(h, id, p1, p2) end
+function OnItemSlotDrop(h, id, p1, p2) return game.dropcharitem(h, id, p1, p2) end
+
+-- A stack dragged with the split key asks how many to take (half the stack to start with);
+-- OK drags that many.
+WND_SPLIT_ITEM = 0
+function CreateSplitItemWnd(h, count)
+  if IsOpen(WND_SPLIT_ITEM) then window.destroy(WND_SPLIT_ITEM) end
+  WND_SPLIT_ITEM = window.create(24420, 0, 0, 0) or 0
+  if WND_SPLIT_ITEM == 0 then return end
+  window.settitle(window.find(WND_SPLIT_ITEM, 24421), game.getstring(5203) or "")
+  local edit = window.find(WND_SPLIT_ITEM, 24422)
+  window.setmaxnumber(edit, count)
+  window.settitleint(edit, math.max(1, math.floor(count / 2)))
+  window.setfocus(edit)
+end
+function OnCommandSplitOk(h, id, p1, p2)
+  local count = window.gettitleint(window.find(WND_SPLIT_ITEM, 24422))
+  window.destroy(WND_SPLIT_ITEM)
+  WND_SPLIT_ITEM = 0
+  if count and count > 0 then game.setsplititemnum(count) end
+  return 1
+end
+function OnCommandSplitClose(h, id, p1, p2)
+  if IsOpen(WND_SPLIT_ITEM) then window.destroy(WND_SPLIT_ITEM) end
+  WND_SPLIT_ITEM = 0
+  return 1
+end

@@ -3,7 +3,8 @@
 // character's two crowns (the local server's message 2 owns and wears crown 1, and event code 56
 // wins crown 2 just after entering): the worn crown's row in its orange, the new crown's row in
 // the first rank's green behind the red new mark; Alt+N closes it again. The carried items:
-// Alt+B shows the own sword and herbs in their slots and closes again. The battle pass: in the
+// Alt+B shows the own sword and herbs in their slots, the sword dragged onto another slot moves
+// there, and Alt+B closes again. The battle pass: in the
 // town no battle-pass window shows; once the local server has reported the demo's season (its
 // "battlepass" command: messages 397 and 398), Alt+L (the battle pass's action 1) has the window
 // script open the window and the battle pass fill it, and a Print Screen shows the window with
@@ -29,7 +30,7 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
     // place (the red new mark 30 x 14), their names' place (orange: worn; green: owned), and row
     // 2 (no third crown: the list's own dark).
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> crownGroups = {
-        {{402, 300, 6, 40}, {22, 26, 44, 14}},  {{416, 198, 26, 12}, {220, 40, 48, 40}},
+        {{402, 300, 6, 40}, {22, 26, 44, 14}},   {{416, 198, 26, 12}, {220, 40, 48, 40}},
         {{416, 228, 26, 12}, {220, 40, 48, 40}}, {{455, 195, 210, 20}, {255, 146, 41, 40}},
         {{455, 225, 210, 20}, {0, 255, 0, 40}},  {{416, 252, 440, 26}, {12, 14, 26, 14}},
     };
@@ -78,7 +79,9 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
     std::vector<double> bagShares;
     std::string bagShot;
     const auto readBag = [&](const std::string& path) { return app_test::ReadTintShares(path, bagGroups, &bagShares); };
-    const auto bagOpen = [&] { return bagShares.size() == bagGroups.size() && bagShares[0] > 0.9 && bagShares[1] > 0.9; };
+    const auto bagOpen = [&] {
+        return bagShares.size() == bagGroups.size() && bagShares[0] > 0.9 && bagShares[1] > 0.9;
+    };
     Press({"+Alt_L", "+b"});
     const bool bagShown = ts::WaitUntil(
         [&] {
@@ -92,6 +95,33 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
                                   ? std::to_string(bagShares[0]) + " " + std::to_string(bagShares[1])
                                   : std::string("-"))
                           << Err();
+    // Dragging the sword from slot 20 onto the fourth slot (23, at (581, 178)) moves it: a press
+    // picks it up and a press on the slot puts it down (each button held until a picture shows
+    // that the program has run with it down); the local server answers the move, and the blade
+    // shows in the fourth slot while the first is empty.
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> movedGroups = {
+        {{488, 190, 2, 2}, {220, 225, 235, 24}},
+        {{599, 190, 2, 2}, {220, 225, 235, 24}},
+    };
+    std::vector<double> movedShares;
+    for (const char* slot : {"+@486,194", "+@597,194"}) {
+        Press({slot});
+        Shoot();
+        Press({"-@"});
+    }
+    const bool moved = ts::WaitUntil(
+        [&] {
+            bagShot = Shoot(
+                [&](const std::string& path) { return app_test::ReadTintShares(path, movedGroups, &movedShares); });
+            return !bagShot.empty() && movedShares.size() == movedGroups.size() && movedShares[0] < 0.5 &&
+                   movedShares[1] > 0.9;
+        },
+        std::chrono::seconds(90));
+    if (!bagShot.empty()) Keep(bagShot, "stage-bag-moved-screenshot.png");
+    ASSERT_TRUE(moved) << (movedShares.size() == movedGroups.size()
+                               ? std::to_string(movedShares[0]) + " " + std::to_string(movedShares[1])
+                               : std::string("-"))
+                       << Err() << server_.Log();
     Shoot();
     Press({"+Alt_L", "+b"});
     const bool bagClosed = ts::WaitUntil(
@@ -111,7 +141,8 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
         {{476, 440, 50, 60}, {18, 22, 44, 14}},
     };
     std::vector<double> shares;
-    const std::string town = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, groups, &shares); });
+    const std::string town =
+        Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, groups, &shares); });
     ASSERT_FALSE(town.empty()) << Err();
     ASSERT_EQ(shares.size(), groups.size());
     EXPECT_LT(shares[0] + shares[1] + shares[2], 1.0) << "no battle-pass window before the season";
