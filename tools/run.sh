@@ -66,7 +66,11 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # Elder's letter quest, does its step and finishes it, one turn a line ("quest drop" gives it
 # up); the demo has no quest window to show it yet. The chat command "mall" sends the item
 # mall's goods, the mall bag and the points, as opening the mall does ("mall token" the store's
-# page); the demo has no mall window to show them yet.
+# page); the demo has no mall window to show them yet. The chat command "house" takes the own
+# character to its house map: the yard of level 1 stands at the entrance (hedges, fence posts and
+# the house), an oak table and a flower pot on the wooden floor; "/jack1" there starts furnishing
+# (the server sends the furniture for editing) and "house votes" sends the first page of the house's
+# vote notes.
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \

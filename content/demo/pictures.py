@@ -431,6 +431,28 @@ def flowers():
     return [c], (-16, -13)
 
 
+def yard_post():
+    """A fence post of the house yard, 14 x 48, standing on the object's position; a mirrored
+    post shows its lit side on the other hand."""
+    c = Canvas(14, 48)
+    c.fill(3, 6, 10, 47, (150, 104, 62))                          # post
+    c.fill(3, 6, 5, 47, (186, 140, 90))                           # lit side
+    c.fill(1, 2, 12, 6, (120, 80, 46))                            # cap
+    c.fill(0, 44, 13, 47, (96, 66, 40))                           # foot
+    return [c], (-7, -47)
+
+
+def yard_hedge():
+    """A trimmed hedge of the house yard with roses, 72 x 30, standing on the object's position."""
+    c = Canvas(72, 30)
+    leaves, shade, rose = (58, 120, 56), (44, 92, 44), (226, 70, 84)
+    for rect, rgb in (((2, 6, 69, 29), leaves), ((0, 10, 71, 27), leaves), ((2, 26, 69, 29), shade)):
+        c.fill(*rect, rgb)
+    for k in range(8):
+        c.disc(6 + 9 * k, 9 + (k % 2) * 3, 0, 2.4, rose)
+    return [c], (-36, -29)
+
+
 def bubble():
     """The speech bubble behind a chat line, 168 x 56, its tail pointing down at the position."""
     c = Canvas(168, 56)
@@ -483,6 +505,7 @@ def scenery_pictures():
     them)."""
     out = {
         6201: ("TREE", *tree()), 6202: ("ROCK", *rock()), 6203: ("HOUSE", *house()),
+        62240: ("POST", *yard_post()), 62009: ("HEDGE", *yard_hedge()),
         6204: ("LAMP", *lamp()), 6205: ("FLOWER", *flowers()), 6301: ("BUBBLE", *bubble()),
         60: ("MISS", *miss()), 61: ("PLATES", *number_backdrop(40)), 62: ("PLATEL", *number_backdrop(120)),
     }

@@ -128,6 +128,24 @@ SPLIT_SERIAL = 0x800000000
 MAKE_REQUESTS = (54, 55)
 DEMO_MAKE_RECIPES = (1, 2)
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
+# The own house (chat command "house"): the house map (stage 500 with the default room, layout 0)
+# entered with yard level 1; the furniture placed in it (an oak table and a flower pot, map
+# pixels); its values; 35 vote notes (two pages of 30). Requests 315 to 322 of the house are
+# answered or logged while the character is there.
+HOUSE_MAP, HOUSE_LAYOUT, HOUSE_YARD_LEVEL = 500, 0, 1
+HOUSE_REQUESTS = (315, 317, 319, 320, 321, 322)
+DEMO_HOUSE_FURNITURE = [
+    {'item_id': 9801, 'serial_low': 80001, 'serial_high': 0, 'mirrored': 0, 'x': 800, 'y': 420, 'look': 0,
+     'count': 1, 'expiry': 0},
+    {'item_id': 9802, 'serial_low': 80002, 'serial_high': 0, 'mirrored': 0, 'x': 960, 'y': 500, 'look': 0,
+     'count': 1, 'expiry': 0},
+]
+DEMO_HOUSE_INFO = {'grade': 2, 'score': 350, 'score_high': 500, 'score_low': 200, 'bonus': 15, 'level': 1,
+                   'value_a': 4, 'value_b': 5, 'value_c': 6, 'value_d': 7, 'rank': 12, 'state': 1}
+DEMO_HOUSE_NOTES = [{'sender_id': 30001 + k % 3, 'sender_name': ('Wren', 'Moss', 'Fern')[k % 3],
+                     'time': 1700000000 + 3600 * k, 'text': 'Note %d: what a lovely garden.' % (k + 1)}
+                    for k in range(35)]
+VOTE_NOTES_PER_PAGE = 30
 # The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
 # names, and two rewards of which the player picks one.
 TALK_NPC = 'Elder'
@@ -213,6 +231,9 @@ class GameSession:
         self.conversations = {}  # private conversation id -> the friend's serial
         self.roulette_turns = 0  # spins answered: the next prize is the seat after
         self.mall = MallState()
+        # The own house's furniture as the server keeps it (request 315 replaces it) and its notes.
+        self.house_furniture = [dict(r) for r in DEMO_HOUSE_FURNITURE]
+        self.house_notes = [dict(n) for n in DEMO_HOUSE_NOTES]
         self.stop = threading.Event()
         self.timer = None
         # The fight: the monsters' hit points by server id (dead ones at 0), the own character's,
@@ -360,7 +381,7 @@ class GameSession:
                 rest += own
         rest += [(66, {'stats': self.stats(), 'attr7': 100}),
                  (91, {'commands': [DEMO_QUICK_ITEM]}), (92, {'emotes': gm.DEMO_EMOTES}),
-                 (342, gm.DEMO_COLLECTION)] + self.msgs_world()
+                 (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house()
         if not self.crown_won:
             self.crown_won = True
             rest.append((29, {'server_id': self.char.server_id, 'records': gm.DEMO_CROWN_WON}))
@@ -370,6 +391,53 @@ class GameSession:
         if self.first_entry:
             self.first_entry = False
             self.start_timers()
+
+    def at_home(self):
+        return self.char is not None and self.char.map_id & 0xFFFF == HOUSE_MAP
+
+    def msgs_house(self):
+        """On the house map: the house flag (322), its owner (330), its values (329) and its
+        furniture (319)."""
+        if not self.at_home():
+            return []
+        return [(322, {'state': 1}), (330, {'name': self.char.name}), (329, DEMO_HOUSE_INFO),
+                (319, {'records': self.house_furniture})]
+
+    def vote_page(self, page):
+        """Message 327 with the notes of a page (1 to the last page)."""
+        notes = self.house_notes[(page - 1) * VOTE_NOTES_PER_PAGE:page * VOTE_NOTES_PER_PAGE]
+        return (327, {'page': page, 'total': len(self.house_notes), 'records': notes})
+
+    def house_request(self, oid, f):
+        """The house's requests while at home: furnishing (310) opens the furniture editing with
+        the kept furniture (318); saving (315) keeps the records sent and answers with the
+        furniture (319); a vote note (319) joins the notes; a page (320) is answered with its
+        notes (327) or refused past the last page; the recycle and the visits are logged."""
+        if oid == 310:
+            self.log('house', request=oid)
+            if self.at_home():
+                self.send([(318, {'mode': 1, 'title': self.char.name, 'records': self.house_furniture})])
+            return
+        if not self.at_home():
+            self.violation(oid, 'house request away from the house map')
+            return
+        if oid == 315:
+            self.house_furniture = [dict(r) for r in f['records']]
+            self.log('house saved', name=f['house_name'],
+                     records=[[r['item_id'], r['serial_low'], r['x'], r['y']] for r in f['records']])
+            self.send([(318, {'mode': 0, 'title': '', 'records': []}), (319, {'records': self.house_furniture})])
+        elif oid == 319:
+            self.house_notes.append({'sender_id': self.char.server_id, 'sender_name': self.char.name,
+                                     'time': int(time.time()), 'text': f['text']})
+            self.log('house vote', text=f['text'])
+        elif oid == 320:
+            pages = len(self.house_notes) // VOTE_NOTES_PER_PAGE + 1
+            if not 1 <= f['page'] <= pages:
+                self.violation(320, 'vote page %d outside 1 to %d' % (f['page'], pages))
+                return
+            self.send([self.vote_page(f['page'])])
+        else:
+            self.log('house', request=oid, **f)
 
     def send_own(self, own):
         o = self.opts
@@ -539,8 +607,10 @@ class GameSession:
             # The house password must be keys.ini's HouseRegisterPassword, as the client sends it.
             password = getattr(self.server, 'keys', {}).get('HouseRegisterPassword', '')
             self.log('house password', deed=f['deed_item'], accepted=f['digest'] == house_password_digest(password))
-        elif oid in (310, 312):
+        elif oid == 312:
             self.log('house', request=oid)
+        elif oid == 310 or oid in HOUSE_REQUESTS:
+            self.house_request(oid, f)
         elif oid == 17:
             if previous != 313:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
@@ -685,7 +755,7 @@ class GameSession:
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'make', 'game',
-                                                 'dice', 'npckill'):
+                                                 'dice', 'npckill', 'house'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -706,6 +776,17 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.open_shop()
+            return True
+        if words[0].lower() == 'house':
+            # "house": the own house's map; "house votes": its first page of vote notes.
+            if len(words) > 2 or (len(words) == 2 and words[1].lower() != 'votes'):
+                return False
+            if len(words) == 1:
+                self.warp(HOUSE_MAP, False)
+            elif self.at_home():
+                self.send([self.vote_page(1)])
+            else:
+                return False
             return True
         if words[0].lower() == 'make':
             if len(words) > 1:
@@ -1581,7 +1662,10 @@ class GameSession:
             self.state = 'wait323'
         else:
             c.move_to_map(map_id)
-            self.send([(12, {'map_id': map_id, 'port': 0, 'host': ''})])
+            # The house map names its layout and the yard level (message 12's entry values).
+            house = map_id & 0xFFFF == HOUSE_MAP
+            self.send([(12, {'map_id': map_id, 'port': 0, 'host': '', 'entry_value': HOUSE_LAYOUT if house else 0,
+                             'entry_byte': HOUSE_YARD_LEVEL if house else 0})])
             self.state = 'wait9'
 
     def crowd_cells(self):

@@ -353,6 +353,47 @@ class Options(unittest.TestCase):
                          [(7001, True), (7001, False)])
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
+    def test_own_house_furniture_saved_and_vote_pages(self):
+        # "house" takes the character to the house map (layout 0, yard level 1) where the house
+        # flag, owner, values and furniture arrive; furnishing (310) opens the editing with the
+        # furniture, a save (315) keeps the records sent and sends them back; the vote notes come a
+        # page at a time and a page past the last is refused.
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.until(26)
+        quiet = (1, 4, 5, 7, 8, 13, 14, 22, 294, 296)
+        g.send(gc.chat('house'))
+        change = gm.decode_server(g.until(12, skip=quiet)[-1])
+        self.assertEqual((change['map_id'], change['entry_value'], change['entry_byte']), (500, 0, 1))
+        g.send(gc.stage_loaded())
+        got = g.until(319, skip=quiet)
+        house = {mid(m): gm.decode_server(m) for m in got if mid(m) in (322, 329, 330, 319)}
+        self.assertEqual(house[322]['state'], 1)
+        self.assertEqual(house[330]['name'], 'Aster')
+        self.assertEqual(house[329]['level'], 1)
+        self.assertEqual([(r['item_id'], r['x'], r['y']) for r in house[319]['records']], [(9801, 800, 420), (9802, 960, 500)])
+        g.send(gc.req(310, struct.pack('<I', 7001)))
+        editing = gm.decode_server(g.until(318, skip=quiet)[-1])
+        self.assertEqual((editing['mode'], editing['title'], len(editing['records'])), (1, 'Aster', 2))
+        record = struct.pack('<IIIBHHBHI', 9801, 80001, 0, 1, 700, 380, 0, 1, 0)
+        g.send(gc.req(315, struct.pack('<I', 1) + b'Rose'.ljust(33, b'\0') + record))
+        back = g.until(319, skip=quiet)
+        self.assertEqual([gm.decode_server(m)['mode'] for m in back if mid(m) == 318], [0])
+        self.assertEqual([(r['item_id'], r['serial_low'], r['mirrored'], r['x'], r['y'])
+                          for r in gm.decode_server(back[-1])['records']], [(9801, 80001, 1, 700, 380)])
+        saved = [e for e in s.events() if e.get('event') == 'house saved']
+        self.assertEqual([(e['name'], e['records']) for e in saved], [('Rose', [[9801, 80001, 700, 380]])])
+        g.send(gc.chat('house votes'))
+        first = gm.decode_server(g.until(327, skip=quiet)[-1])
+        self.assertEqual((first['page'], first['total'], len(first['records'])), (1, 35, 30))
+        g.send(gc.req(320, struct.pack('<H', 2)))
+        second = gm.decode_server(g.until(327, skip=quiet)[-1])
+        self.assertEqual((second['page'], [r['text'] for r in second['records']]),
+                         (2, ['Note %d: what a lovely garden.' % k for k in range(31, 36)]))
+        g.send(gc.req(320, struct.pack('<H', 3)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and 'vote page 3' in e['reason']))
+        g.send(gc.req(319, b'Lovely roses'.ljust(257, b'\0')))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'house vote' and e['text'] == 'Lovely roses'))
+
     def test_npc_lines_switch_and_command(self):
         # The map's NPCs speak in turn, whether the switch's timer or the chat command asks: each
         # line under the NPC name prefix with the NPC's id, followed by its head text (67, kind 1).
