@@ -46,6 +46,7 @@
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
 #include "client/stage/shop/shop_area.h"
+#include "client/stage/stall/stall_area.h"
 #include "client/stage/trade/trade_area.h"
 #include "client/ui/lua/pd_comp.h"
 #include "client/ui/wnd/game_services.h"
@@ -666,6 +667,7 @@ public:
     MallArea& Mall() { return mall_; }
     StoreArea& Store() { return store_; }
     HouseArea& House() { return house_; }
+    StallArea& Stall() { return stall_; }
     QuizArea& Quiz() { return quiz_; }
     DailyEventArea& DailyEvent() { return dailyEvent_; }
     CStageProc& Frame() { return *this; }
@@ -952,6 +954,7 @@ private:
                       public StagePicking::Context,
                       public TradeArea::Context,
                       public ShopArea::Context,
+                      public StallArea::Context,
                       public MiniGameArea::Context,
                       public NoticesArea::Context,
                       public MallArea::Context,
@@ -1036,6 +1039,7 @@ private:
             return proc_.map_.StartLightChange(holdTicks, colourCode);
         }
         ISocialRecords& Social() override { return proc_.social(); }
+        int StallLicenceLevel() override { return proc_.GetStallLicenceLevel(); }
         const char* SecondName() override;
         bool OwnHasGuild() override { return !proc_.ownGuildName.empty(); }
         void ForgetSummonedPet() override;
@@ -1154,6 +1158,7 @@ private:
     StoreArea store_{areaLinks_};
     HouseArea house_{*this};
     QuizArea quiz_{areaLinks_};
+    StallArea stall_{areaLinks_};
     DailyEventArea dailyEvent_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;

@@ -193,7 +193,8 @@ MEMBER_ENTRY_AT_13 = [(13 + at, kind, 'member_id' if name == 'character_id' else
 #   ('extra', record field)           the extra data of the item record in the fixed part (as many
 #                                     bytes as its extra_length; given as "extra" of the record)
 #   ('variant', field, {value: layout})       the layout after the field chosen by its value
-#   ('custom', encode, decode)                the tail's bytes by encode(obj); decode(data, at, out) -> end
+#   ('custom', encode, decode[, defaults])    the tail's bytes by encode(obj); decode(data, at, out) -> end;
+#                                             defaults(obj) fills the counts the tail implies
 #   ('counted', length field, name, form, text)  as many bytes as the length field says (form 'hex':
 #                                     hex in JSON; 'text': a text), then, when text names one, a
 #                                     zero-terminated text to the end
@@ -330,6 +331,29 @@ def _dice_tail(obj):
     for key, text in texts:
         out += _b(str(key)) + b'\0' + _b(text) + b'\0'
     return out
+
+
+STALL_ENTRY = [(0, 'u64', 'id'), (8, 'u32', 'count'), (12, 'u32', 'price')]
+
+
+def _stall_tail(obj):
+    """Message 48's entries: the sell entries, then the buy entries (16 bytes each); the counts
+    default to the lists' lengths."""
+    return b''.join(_pack(STALL_ENTRY, e) for e in list(obj.get('sell', [])) + list(obj.get('buy', [])))
+
+
+def _stall_counts(obj):
+    obj.setdefault('sells', len(obj.get('sell', [])))
+    obj.setdefault('buys', len(obj.get('buy', [])))
+
+
+def _stall_read(data, at, out):
+    n = out['sells'] + out['buys']
+    if at + 16 * n > len(data):
+        raise ValueError('message 48: entries past the end')
+    entries = [unpack_layout(data, at + 16 * k, STALL_ENTRY) for k in range(n)]
+    out['sell'], out['buy'] = entries[:out['sells']], entries[out['sells']:]
+    return at + 16 * n
 
 
 def _dice_read(data, at, out):
@@ -588,6 +612,12 @@ SERVER = {
     # repair window (kind, voice flag) and its closing.
     52: ('NpcShopOpen', [(2, 'u32', 'shop_id')], 6, None),
     53: ('NpcShopRefresh', [(2, 'u32', 'item_id')], 6, None),
+    # The own stall: its confirmed content (sell entries by serial, buy entries by item id), its
+    # closing, a sale from it (51) and a purchase by it (74).
+    48: ('StallItemList', [(2, 'u32', 'sells'), (6, 'u32', 'buys')], 10, ('custom', _stall_tail, _stall_read, _stall_counts)),
+    49: ('StallClose', [], 2, None),
+    51: ('StallSellUpdate', [(2, 'u64', 'key'), (10, 'u32', 'count')], 14, None),
+    74: ('StallBuyUpdate', [(2, 'u64', 'key'), (10, 'u32', 'count')], 14, None),
     75: ('MakeOpen', [(2, 'u8', 'kind')], 3, None),
     76: ('MakeResult', [(2, 'u8', 'success'), (3, 'u32', 'recipe_id')], 7, None),
     77: ('MakeDone', [], 2, None),
@@ -918,6 +948,8 @@ def encode_server(mid, obj):
         obj.setdefault('size', 4 + layout_size(tail[1]))
     if tail and tail[0] in ('records', 'items', 'changes', 'names', 'members'):
         obj.setdefault(tail[1], len(obj.get(tail[0], [])))
+    if tail and tail[0] == 'custom' and len(tail) > 3:
+        tail[3](obj)
     if tail and tail[0] == 'counted':
         obj.setdefault(tail[1], len(_counted_bytes(tail, obj)))
     if tail and tail[0] == 'groups':
@@ -1446,6 +1478,11 @@ SAMPLES = {
     71: [{'amount': 999999}, {'amount': 1000000}, {'amount': 0xFFFFFFFF}],
     72: [{'reason': 0}, {'reason': 1}],
     73: [{'name': 'Wren'}],
+    48: [{'sell': [{'id': 0x500000001, 'count': 2, 'price': 30}], 'buy': [{'id': 3001, 'count': 5, 'price': 7}]},
+         {}],
+    49: [{}],
+    51: [{'key': 0x500000001, 'count': 1}],
+    74: [{'key': 3001, 'count': 5}],
     52: [{'shop_id': 1}, {'shop_id': 0xFFFFFFFF}],
     53: [{'item_id': 3001}, {'item_id': 0x80000000}],
     75: [{'kind': 0}, {'kind': 4}],
@@ -1927,6 +1964,12 @@ REQUESTS = {
     # The repair window: the selected row's two first words, or everything.
     59: ('RepairOne', [(2, 'u32', 'first'), (6, 'u32', 'second')], ('fixed', 10)),
     60: ('RepairAll', [], ('fixed', 2)),
+    # The own stall opened (s sell and b buy entries of 16 bytes after the own id and the
+    # message), closed; another player's stall asked for.
+    34: ('SaleStart', [(2, 'u32', 'sells'), (6, 'u32', 'buys'), (10, 'u32', 'own_id'), (14, 't97', 'message')],
+         ('stall', 111)),
+    35: ('SaleClose', [], ('fixed', 2)),
+    36: ('SaleTradeWnd', [(2, 'u32', 'owner_id')], ('fixed', 6)),
     # Making: the first queued order's recipe started, the run stopped.
     54: ('MakeStart', [(2, 'u32', 'recipe_id')], ('fixed', 6)),
     55: ('MakeStop', [], ('fixed', 2)),
@@ -1976,6 +2019,8 @@ def rule_text(out_id):
         return 'by sub-command'
     if rule[0] == 'guild':
         return '23, or 23 + text length + 1'
+    if rule[0] == 'stall':
+        return '%d + 16 x (sells + buys)' % rule[1]
     if rule[0] == 'contrib':
         return '4 + 6 x count'
     return 'any'
@@ -2005,7 +2050,7 @@ def decode_request(body):
     elif kind == 'mail':
         if L < SENT_MAIL_BODY_AT + 1:
             return oid, name, {}, ['length %d, shorter than its rule (%s)' % (L, rule_text(oid))], notes
-    elif kind in ('logo', 'game', 'guild', 'contrib'):
+    elif kind in ('logo', 'game', 'guild', 'contrib', 'stall'):
         if L < need:
             return oid, name, {}, ['length %d, shorter than its fields (%d)' % (L, need)], notes
     elif kind == 'records':
@@ -2072,6 +2117,13 @@ def decode_request(body):
             if len(text) > GUILD_TEXT_LIMIT:
                 problems.append('guild text of %d bytes, over %d' % (len(text), GUILD_TEXT_LIMIT))
             fields['text'] = _s(text)
+    elif kind == 'stall':
+        sells, n = fields['sells'], fields['sells'] + fields['buys']
+        if L != rule[1] + 16 * n:
+            problems.append('length %d, its rule %d + 16 x %d gives %d' % (L, rule[1], n, rule[1] + 16 * n))
+        n = min(n, (L - rule[1]) // 16)
+        entries = [unpack_layout(body, rule[1] + 16 * i, STALL_ENTRY, problems) for i in range(n)]
+        fields['sell'], fields['buy'] = entries[:sells], entries[sells:]
     elif kind == 'contrib':
         n = fields['count']
         if L != 4 + 6 * n:

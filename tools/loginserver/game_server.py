@@ -126,6 +126,10 @@ SPLIT_SERIAL = 0x800000000
 # hold (1 and 2); each start of a recipe (54) is one finished step (76), a stop (55) ends the run
 # (77).
 MAKE_REQUESTS = (54, 55)
+# The own stall: opened (34) with the rows the bag holds, the town's walking player buying one
+# piece of the first sell row at once (51 and the bag's change, 27); closed (35); another
+# player's stall asked for (36, logged).
+STALL_REQUESTS = (34, 35, 36)
 DEMO_MAKE_RECIPES = (1, 2)
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
 # The own house (chat command "house"): the house map (stage 500 with the default room, layout 0)
@@ -592,6 +596,8 @@ class GameSession:
             self.shop_request(oid, f)
         elif oid in MAKE_REQUESTS:
             self.make_request(oid, f)
+        elif oid in STALL_REQUESTS:
+            self.stall_request(oid, f)
         elif oid in (23, 24):
             self.party_request(oid, f)
         elif oid == 16:
@@ -1413,6 +1419,50 @@ class GameSession:
         changes.append(self.money_change(self.money() + total))
         self.log('shop', step='sold', items=sold, total=total, money=self.money())
         self.send([(27, {'changes': changes})])
+
+    # ----- the own stall
+
+    def stall_request(self, oid, f):
+        """34 opens the own stall with the sell rows whose serials the bag holds with enough of
+        them, and the buy rows (48); the walking player then buys one piece of the first sell row
+        (51, and 27 with the bag's item and the money). 35 closes an open stall (49)."""
+        c = self.char
+        if oid == 36:
+            self.log('stall', step='view', owner=f['owner_id'])
+            return
+        if oid == 35:
+            if not getattr(self, 'stall_open', False):
+                self.violation(35, 'no own stall is open')
+                return
+            self.stall_open = False
+            self.log('stall', step='closed')
+            self.send([(49, {})])
+            return
+        if f['own_id'] != int(c.slot.get('id', 0)):
+            self.violation(34, 'own id %d is not the character %d' % (f['own_id'], int(c.slot.get('id', 0))))
+            return
+        sell = []
+        for e in f['sell']:
+            item = next((i for i in c.bag if int(i.get('serial', 0)) == e['id'] and int(i['slot']) >= 20), None)
+            if item is None or int(item.get('count', 1)) < e['count'] or e['count'] < 1:
+                self.violation(34, 'serial %d is not in the bag with %d of it' % (e['id'], e['count']))
+                return
+            sell.append(dict(e))
+        self.stall_open = bool(sell or f['buy'])
+        self.log('stall', step='open', sells=len(sell), buys=len(f['buy']), message=f['message'])
+        out = [(48, {'sell': sell, 'buy': f['buy']})]
+        if sell:
+            first = sell[0]
+            item = next(i for i in c.bag if int(i.get('serial', 0)) == first['id'])
+            item['count'] = int(item.get('count', 1)) - 1
+            change = {'kind': 1, 'item': bag_record(item)} if item['count'] else \
+                {'kind': 2, 'container': 1, 'slot': int(item['slot'])}
+            if not item['count']:
+                c.bag.remove(item)
+            out += [(51, {'key': first['id'], 'count': 1}),
+                    (27, {'changes': [change, self.money_change(self.money() + first['price'])]})]
+            self.log('stall', step='sold', serial=first['id'], count=1, money=self.money())
+        self.send(out)
 
     # ----- making at the demo town's smith
 

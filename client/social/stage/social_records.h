@@ -64,6 +64,19 @@ public:
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
     bool OwnStallOpen() override { return stalls.open; }
+    void StallClearRows() override { stalls.Clear(); }
+    bool StallAddSell(uint32_t serialLow, uint32_t serialHigh, int32_t count, int32_t price) override {
+        return stalls.AddSell(serialLow, serialHigh, count, price);
+    }
+    bool StallAddBuy(uint32_t idLow, uint32_t idHigh, int32_t count, int32_t price) override {
+        return stalls.AddBuy(idLow, idHigh, count, price);
+    }
+    int32_t StallLowerCount(bool sell, uint64_t id, uint32_t count) override {
+        return stalls.LowerCount(sell ? stalls.sell : stalls.buy, id, count);
+    }
+    std::vector<uint32_t> StallRowWords(bool sell) override { return stalls.RowWords(sell ? stalls.sell : stalls.buy); }
+    std::string StallMessage() override { return stalls.message; }
+    void SetOwnStallOpen(bool open) override { stalls.open = open; }
     bool LoadStallList(int serverNumber, const char* charName) override { return stalls.Load(serverNumber, charName); }
     bool StallSetupActive() override { return stalls.setupActive; }
     // The buy list's high half is the item id's sign extension.

@@ -3,6 +3,7 @@
 // reading and writing the file come with the stall feature (until then nothing is read or saved).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // One listed item: the sell list keys it by the bag item's serial, the buy list by the item id
@@ -41,8 +42,33 @@ public:
         return false;
     }
 
+    // Lowers the count of the row with the 64-bit id (low word first); the count left, the row
+    // dropped when it reaches 0; -1 (nothing changed) when no row has the id or the count would
+    // fall below 0.
+    static int32_t LowerCount(std::vector<StallEntry>& list, uint64_t id, uint32_t count) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            StallEntry& e = list[i];
+            if (e.idLow != uint32_t(id) || e.idHigh != uint32_t(id >> 32)) continue;
+            if (e.count < 0 || count > uint32_t(e.count)) return -1;
+            e.count -= int32_t(count);
+            const int32_t left = e.count;
+            if (left == 0) list.erase(list.begin() + std::ptrdiff_t(i));
+            return left;
+        }
+        return -1;
+    }
+    // The rows as four words each: id low, id high, count, price.
+    static std::vector<uint32_t> RowWords(const std::vector<StallEntry>& list) {
+        std::vector<uint32_t> words;
+        for (const StallEntry& e : list)
+            words.insert(words.end(), {e.idLow, e.idHigh, uint32_t(e.count), uint32_t(e.price)});
+        return words;
+    }
+
     std::vector<StallEntry> sell;
     std::vector<StallEntry> buy;
+    // The stall message the player typed (the sign shows it; empty: none).
+    std::string message;
     // Set while the own stall sells (the stall messages set and clear it), and while the player
     // sets the stall up (the item use refuses listed items then).
     bool open = false;

@@ -25,6 +25,7 @@
 #include "client/stage/net/quiz_messages.h"
 #include "client/stage/net/roulette_messages.h"
 #include "client/stage/net/shop_messages.h"
+#include "client/stage/net/stall_messages.h"
 #include "client/stage/net/store_messages.h"
 #include "client/stage/net/small_window_messages.h"
 #include "client/stage/net/trade_messages.h"
@@ -61,7 +62,8 @@
     X(345, DailyEventOpenRecord) X(346, DailyEventStatsRecord) X(348, DailyEventStatsRecord)               \
     X(362, FinalTowerRecord) X(364, FinalTowerRecord) \
     X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord) X(308, NpcKillGameRecord) X(339, DiceGameRecord)  \
-    X(75, MakeOpenRecord) X(76, MakeResultRecord)
+    X(75, MakeOpenRecord) X(76, MakeResultRecord) X(48, StallItemListRecord) X(51, StallCountRecord)        \
+    X(74, StallCountRecord)
 
 namespace {
 

@@ -80,6 +80,7 @@ constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
 // The repair window's selected row: its first two words.
 constexpr RequestField kRepairRowFields[] = {{2, 4, "first word of the repair row"}, {6, 4, "second word of the repair row"}};
 constexpr RequestField kMakeStartFields[] = {{2, 4, "recipe id"}};
+constexpr RequestField kStallOwnerFields[] = {{2, 4, "stall owner's character id"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
 // The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
 // hex MD5, 32 digits and a zero byte).
@@ -115,6 +116,8 @@ constexpr RequestField kGvGMaterialFields[] = {{2, 4, "first value"}, {6, 1, "se
 
 const RequestLayout kRepairOneLayout = {59, 10, kRepairRowFields};
 const RequestLayout kRepairAllLayout = {60, 2, {}};
+const RequestLayout kSaleCloseLayout = {35, 2, {}};
+const RequestLayout kSaleTradeWndLayout = {36, 6, kStallOwnerFields};
 const RequestLayout kMakeStartLayout = {54, 6, kMakeStartFields};
 const RequestLayout kMakeStopLayout = {55, 2, {}};
 const RequestLayout kTradeInviteLayout = {43, 6, kCharacterIdFields};
@@ -250,9 +253,9 @@ const RequestIndexRow kRequestIndex[] = {
     {31, "rename a friend group", 68, "CStageProc::SendFriendGroupName", "friends", true, &kFriendGroupRenameLayout},
     {32, "move a friend to a group", 39, "CStageProc::SendFriendGroupChange", "friends", true, &kFriendGroupMoveLayout},
     {33, "remove a friend group", 35, "CStageProc::SendFriendGroupRemove", "friends", true, &kFriendGroupRemoveLayout},
-    {34, "open the own stall", 0, "CStageProc::SendSaleStartOk", "shops and stalls", false, nullptr},
-    {35, "close the own stall", 0, "CStageProc::SendSaleCloseOk", "shops and stalls", false, nullptr},
-    {36, "look at another player's stall", 0, "CStageProc::SendSaleTradeWnd", "shops and stalls", false, nullptr},
+    {34, "open the own stall {s, b, own id, message[96], s + b x {id low, id high, count, price}}", 0, "CStageProc::SendSaleStartOk", "shops and stalls", true, nullptr},
+    {35, "close the own stall", 2, "CStageProc::SendSaleCloseOk", "shops and stalls", true, &kSaleCloseLayout},
+    {36, "look at another player's stall", 6, "CStageProc::SendSaleTradeWnd", "shops and stalls", true, &kSaleTradeWndLayout},
     {37, "buy from a stall", 0, "CStageProc::SendSaleTradeBuyConfirm", "shops and stalls", false, nullptr},
     {38, "sell to a stall", 0, "CStageProc::SendSaleTradeSellConfirm", "shops and stalls", false, nullptr},
     {39, "buy from the NPC shop {n, n x {item id, count}}", 0, "CStageProc::SendNpcSaleBuyConfirm", "shops and stalls", true, nullptr},

@@ -132,6 +132,9 @@ extern const RequestLayout kTradeRejectLayout;    // out-id 53 {inviting charact
 // The repair window.
 extern const RequestLayout kRepairOneLayout;  // out-id 59 {first word, second word of the selected row}
 extern const RequestLayout kRepairAllLayout;  // out-id 60, no payload
+// The own stall and other players' stalls.
+extern const RequestLayout kSaleCloseLayout;     // out-id 35, no payload
+extern const RequestLayout kSaleTradeWndLayout;  // out-id 36 {stall owner's character id}
 // Making.
 extern const RequestLayout kMakeStartLayout;  // out-id 54 {recipe id}
 extern const RequestLayout kMakeStopLayout;   // out-id 55, no payload

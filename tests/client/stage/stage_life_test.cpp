@@ -401,6 +401,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateMakeMaterials(55, true);
     CStageProc::UpdateMakeTimes();
     CStageProc::ShowMakeDuration();
+    CStageProc::UpdateStallSetupWnd();
+    CStageProc::UpdateStallSaleRows(3082, 0x500000001ull, 2);
     CStageProc::OpenNpcSaleWnd(3);
     CStageProc::RefreshNpcSaleWnd(3001);
     CStageProc::OpenSkillChangeWnd(8193);
@@ -565,6 +567,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateMakeMaterials", {"55", "true"}},
         {"UpdateMakeTimes", {}},
         {"ShowMakeDuration", {}},
+        {"UpdateStallSetupWnd", {}},
+        {"UpdateStallSaleRows", {"3082", "21474836481", "2"}},
         {"OpenNpcSaleWnd", {"3"}},
         {"RefreshNpcSaleWnd", {"3001"}},
         {"OpenSkillChangeWnd", {"8193"}},
@@ -830,6 +834,13 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->TradeSlotUsed(3);
         p->TradeClear();
         s->OwnStallOpen();
+        s->StallClearRows();
+        s->StallAddSell(1, 2, 3, 4);
+        s->StallAddBuy(5, 6, 7, 8);
+        s->StallLowerCount(true, 0x500000001ull, 2);
+        s->StallRowWords(false);
+        s->StallMessage();
+        s->SetOwnStallOpen(true);
         s->NameListContains(1, "Bob");
         s->AddToNameList(0, "Ann");
         const uint8_t conversationMessage[] = {0x24, 0x01};
@@ -925,6 +936,13 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"TradeSetOwnSlot", {"2", "value"}}, {"TradeSetPartnerSlot", {"7", "value"}},
         {"TradeSlotUsed", {"3"}}, {"TradeClear", {}},
         {"OwnStallOpen", {}},
+        {"StallClearRows", {}},
+        {"StallAddSell", {"1", "2", "3", "4"}},
+        {"StallAddBuy", {"5", "6", "7", "8"}},
+        {"StallLowerCount", {"true", "21474836481", "2"}},
+        {"StallRowWords", {"false"}},
+        {"StallMessage", {}},
+        {"SetOwnStallOpen", {"true"}},
         {"NameListContains", {"1", "Bob"}}, {"AddToNameList", {"0", "Ann"}},
         {"ChatRoomSideMessage", {"value"}}, {"ChatTableHasRoom", {"42"}}, {"ChatTableAddRoom", {"42"}},
         {"ChatTableAddMember", {"42", "30001", "1", "Wren", "3"}}, {"ChatTableRemoveMember", {"42", "30001"}},

@@ -771,6 +771,33 @@ class Options(unittest.TestCase):
         moves = [e['bag'] for e in s.events() if e.get('event') == 'move_item']
         self.assertEqual(moves[-1], [[21, 2001, 1], [25, 3001, 5]])
 
+    def test_own_stall_opens_sells_one_piece_and_closes(self):
+        # A close without an open stall is a violation. Opening with a sell row of the bag's
+        # five herbs (serial 4294967298, slot 21) and a buy row confirms both (48); the walking
+        # player buys one herb at once (51, then 27: four herbs left, the money up by the price);
+        # a row the bag does not hold is a violation; the close answers 49.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.send(gc.req(35))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 35))
+        message = b'herbs'.ljust(97, b'\0')
+        g.send(gc.req(34, struct.pack('<III', 1, 1, 1001) + message +
+                      struct.pack('<QII', 4294967298, 2, 30) + struct.pack('<QII', 2001, 1, 40)))
+        got = [gm.decode_server(m) for m in g.until(27, skip=skip)[-3:]]
+        self.assertEqual([m['id'] for m in got], [48, 51, 27])
+        self.assertEqual((got[0]['sell'], got[0]['buy']), ([{'id': 4294967298, 'count': 2, 'price': 30}],
+                                                           [{'id': 2001, 'count': 1, 'price': 40}]))
+        self.assertEqual((got[1]['key'], got[1]['count']), (4294967298, 1))
+        self.assertEqual([(c['item']['item_id'], c['item']['count']) for c in got[2]['changes']], [(3001, 4), (1, 30)])
+        g.send(gc.req(34, struct.pack('<III', 1, 0, 1001) + message + struct.pack('<QII', 4294967298, 9, 30)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 34))
+        g.send(gc.req(35))
+        g.until(49, skip=skip)
+        violations = [e['reason'] for e in s.events() if e.get('event') == 'violation']
+        self.assertEqual(violations, ['no own stall is open', 'serial 4294967298 is not in the bag with 9 of it'])
+        steps = [e['step'] for e in s.events() if e.get('event') == 'stall']
+        self.assertEqual(steps, ['open', 'sold', 'closed'])
+
     def test_making_answers_each_start_and_the_stop(self):
         # Before the making window opens a making request is a violation. The chat command opens
         # it for any recipe (75, kind 0); each start of a recipe the smith makes is one finished

@@ -241,7 +241,9 @@ TEST(MakeMessages, ResultsWorkOffTheQueueAndSendTheNextOrder) {
         w.Clear();
         w.Send(76, s.message);
         EXPECT_EQ(w.QueueWords(make), s.queue);
-        if (!s.queue.empty()) EXPECT_EQ(std::string(w.Queue(make)->GetItemText(0)), s.firstText);
+        if (!s.queue.empty()) {
+            EXPECT_EQ(std::string(w.Queue(make)->GetItemText(0)), s.firstText);
+        }
         EXPECT_EQ(w.Calls(), s.calls);
         EXPECT_EQ(w.Requests(), s.requests);
     }
@@ -286,7 +288,9 @@ TEST(MakeMessages, DoneEndsTheRunWithOrWithoutTheWindow) {
         CWndBase* make = c.window ? w.OpenWithOrders({{1, 1}}) : nullptr;
         if (make) w.Child(make, 2801)->Show(c.shown);
         ASSERT_TRUE(w.shop().SendMakeStart() || !c.window);
-        if (c.window) EXPECT_NE(w.h.stage().makeTimer, 0u);
+        if (c.window) {
+            EXPECT_NE(w.h.stage().makeTimer, 0u);
+        }
         w.h.stage().making = true;
         w.Clear();
         w.Send(77);

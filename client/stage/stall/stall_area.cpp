@@ -1,0 +1,221 @@
+// The own stall's messages and requests. Counts from the server are checked against the message
+// in 64 bits before anything is applied; the sign's text goes through the word filter and the
+// checked formatter.
+#include "client/stage/stall/stall_area.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/data/strings/msg_format.h"
+#include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_rules.h"
+#include "client/data/tables/item_tables.h"
+#include "client/stage/net/message_table.h"
+#include "client/stage/net/request_index.h"
+#include "client/stage/net/request_writer.h"
+#include "client/stage/net/stall_messages.h"
+#include "client/stage/stage_features.h"
+#include "client/stage/stage_ui.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/world/items/item.h"
+#include "client/world/items/items.h"
+#include "client/world/map/stage.h"
+#include "client/world/maps/map_marks.h"
+#include "client/world/objects/net_object.h"
+#include "engine/core/byte_reader.h"
+
+using namespace stall_ui;
+
+namespace {
+
+constexpr int kStallSignText = 335;
+
+// The stall message as the sign and the request carry it: the typed message cut to 96 bytes by
+// whole characters, or text 335 with the own name.
+void StallMessageText(ISocialRecords& social, const char* ownName, char (&text)[kStallMessageBytes + 1]) {
+    std::memset(text, 0, sizeof text);
+    const std::string typed = social.StallMessage();
+    if (typed.empty()) {
+        FormatMsgString(text, sizeof text, kStallSignText, ownName);
+        return;
+    }
+    std::memcpy(text, typed.c_str(), RequestTextLength(typed.c_str(), kStallMessageBytes));
+}
+
+constexpr int kStallOpenText = 340, kStallClosedText = 341;
+constexpr int kStallTradingText = 896, kStallCellText = 745, kStallMoneyText = 396;
+constexpr int kStallEntryBytes = 16;
+constexpr size_t kStallEntriesAt = 10;
+// The sign sits 9 pixels left of and above the head, for as long as the stall is open.
+constexpr int32_t kSignOffset = -9, kSignForever = -1;
+
+struct StallSignLevel {
+    int level;
+    int window;
+};
+constexpr std::array<StallSignLevel, 6> kStallSigns{{{1, 3776}, {2, 3779}, {3, 3782}, {4, 27650}, {5, 27653}, {6, 27656}}};
+
+// The request that opens the own stall: counts, own id, the message (96 bytes and a zero), the
+// rows from 111.
+constexpr int kSaleStartOut = 34;
+constexpr size_t kSaleStartRowsAt = 111;
+
+}  // namespace
+
+int stall_ui::SignWindowOfLevel(int level) {
+    for (const StallSignLevel& s : kStallSigns)
+        if (s.level == level) return s.window;
+    return kDefaultSign;
+}
+
+void StallArea::StallLine(int textId) { UiWindowLogic().AddSystemMessage(GetMsgString(textId), kSystemLineKind); }
+
+void StallArea::OnStallItemList(StageMessage message) {
+    DecodeThenApply<StallItemListRecord>(message, DecodeMessageFields<StallItemListRecord>,
+                                         [&](const StallItemListRecord& m) { ApplyStallItemList(message, m); });
+}
+
+void StallArea::ApplyStallItemList(StageMessage message, const StallItemListRecord& m) {
+    CSprite* own = context_.OwnCharacter();
+    if (!own) return;
+    // The sum and the product in 64 bits: counts of 0xFFFFFFFF cannot wrap past the check.
+    const uint64_t sells = m.sells, buys = m.buys;
+    if ((sells + buys) * kStallEntryBytes > message.size() - kStallEntriesAt) return;
+    ByteReader r(message);
+    ISocialRecords& social = context_.Social();
+    social.StallClearRows();
+    for (uint64_t i = 0; i < sells + buys; ++i) {
+        const size_t at = kStallEntriesAt + size_t(i) * kStallEntryBytes;
+        const uint32_t low = r.u32(at), high = r.u32(at + 4);
+        const int32_t count = int32_t(r.u32(at + 8)), price = int32_t(r.u32(at + 12));
+        if (i < sells) {
+            if (context_.OwnItems().FindBySerial(ItemSlot::kCarryFirst, ItemSlot::kBagLast, uint64_t(high) << 32 | low))
+                social.StallAddSell(low, high, count, price);
+        } else if (low <= uint32_t(INT32_MAX) && datas::GetItemData(int(low))) {
+            social.StallAddBuy(low, high, count, price);
+        }
+    }
+    if (!social.StallRowWords(true).empty() || !social.StallRowWords(false).empty()) {
+        social.SetOwnStallOpen(true);
+        CWndManagerEx* windows = context_.Windows();
+        const int signId = SignWindowOfLevel(context_.StallLicenceLevel());
+        CWndBase* sign = windows ? windows->CreateWnd(signId, 0, 0, nullptr) : nullptr;
+        if (sign) {
+            const auto* net = dynamic_cast<const CNetObject*>(own);
+            sign->appdata = net ? uint32_t(net->serverId) : 0;
+            char text[kStallMessageBytes + 1];
+            StallMessageText(social, context_.OwnName(), text);
+            if (!social.StallMessage().empty()) social.MaskBannedWords(text);
+            if (auto* line = dynamic_cast<CWndStatic*>(maps::ChildOf(windows, sign, signId + 1))) line->SetText(text);
+            if (CWndBase* control = maps::ChildOf(windows, sign, signId + 2)) control->Enable(false);
+            context_.AttachWndToObject(kSignSlot, own->handle, sign->handle, kSignOffset, kSignOffset, kSignForever, 0,
+                                       true);
+        }
+        StallLine(kStallOpenText);
+    }
+    GetStageUi().UpdateStallSetupWnd();
+    social.SaveStallList(context_.OwnServerNumber(), context_.OwnName());
+}
+
+void StallArea::OnStallClose(StageMessage) {
+    CSprite* own = context_.OwnCharacter();
+    ISocialRecords& social = context_.Social();
+    if (!own || !social.OwnStallOpen()) return;
+    context_.DetachObjectWnd(kSignSlot, own->handle);
+    social.SetOwnStallOpen(false);
+    StallLine(kStallClosedText);
+    social.SaveStallList(context_.OwnServerNumber(), context_.OwnName());
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* setup = GetLua().IsGlobalOfType("WND_SALE", LUA_TNUMBER) ? maps::WindowOfGlobal(windows, "WND_SALE") : nullptr;
+    if (!setup) return;
+    const bool sells = !social.StallRowWords(true).empty(), buys = !social.StallRowWords(false).empty();
+    CWndBase* buyList = maps::ChildOf(windows, setup, kSetupBuyList);
+    const bool buyShown = buyList && buyList->visible;
+    if (CWndBase* c = maps::ChildOf(windows, setup, kSetupSellButton)) {
+        c->Enable(sells);
+        c->Show(!buyShown);
+    }
+    if (CWndBase* c = maps::ChildOf(windows, setup, kSetupBuyButton)) {
+        c->Enable(buys);
+        c->Show(buyShown);
+    }
+    if (CWndBase* c = maps::ChildOf(windows, setup, kSetupOpenButton)) c->Enable(true);
+    if (CWndBase* c = maps::ChildOf(windows, setup, kSetupStartButton)) c->Enable(sells || buys);
+    if (CWndBase* c = maps::ChildOf(windows, setup, kSetupCloseButton)) c->Enable(false);
+}
+
+void StallArea::LowerStallRow(StageMessage message, bool sell) {
+    DecodeThenApply<StallCountRecord>(message, DecodeMessageFields<StallCountRecord>, [&](const StallCountRecord& m) {
+        if (!context_.OwnCharacter() || context_.Social().StallLowerCount(sell, m.key, m.count) < 0) return;
+        GetStageUi().UpdateStallSaleRows(sell ? kSetupSellList : kSetupBuyList, m.key, m.count);
+    });
+}
+
+void StallArea::OnStallSellUpdate(StageMessage message) { LowerStallRow(message, true); }
+void StallArea::OnStallBuyUpdate(StageMessage message) { LowerStallRow(message, false); }
+
+// ---- requests ----
+
+bool StallArea::SendSaleStartOk() {
+    CSprite* own = context_.OwnCharacter();
+    if (!own || context_.Progression().ItemLockBusy()) return false;
+    if (stallTrade) {
+        StallLine(kStallTradingText);
+        return false;
+    }
+    uint32_t mapId = 0;
+    int column = 0, row = 0;
+    const CStage* stage = context_.CurrentStage();
+    if (stage && context_.OwnCell(&mapId, &column, &row) && (stage->GetCellFlags(column, row) & kNoStallCellFlag)) {
+        StallLine(kStallCellText);
+        return false;
+    }
+    if (GetLua().IsGlobalOfType("WND_SALE_TRADE", LUA_TNUMBER) && maps::WindowOfGlobal(context_.Windows(), "WND_SALE_TRADE"))
+        UiWindowLogic().DestroyWndByName("WND_SALE_TRADE");
+    stallTrade = false;
+    pendingOwner = 0;
+    ISocialRecords& social = context_.Social();
+    const std::vector<uint32_t> sellWords = social.StallRowWords(true), buyWords = social.StallRowWords(false);
+    const size_t sells = sellWords.size() / 4, buys = buyWords.size() / 4;
+    char text[kStallMessageBytes + 1];
+    StallMessageText(social, context_.OwnName(), text);
+    RequestWriter w(kSaleStartOut, int64_t(kSaleStartRowsAt) + kStallEntryBytes * int64_t(sells + buys));
+    w.u32(2, uint32_t(sells));
+    w.u32(6, uint32_t(buys));
+    w.u32(10, context_.OwnId());
+    w.bytes(14, text, std::strlen(text));
+    uint64_t money = 0;
+    for (size_t i = 0; i < sells + buys; ++i) {
+        const uint32_t* e = i < sells ? &sellWords[4 * i] : &buyWords[4 * (i - sells)];
+        const size_t at = kSaleStartRowsAt + kStallEntryBytes * i;
+        for (size_t k = 0; k < 4; ++k) w.u32(at + 4 * k, e[k]);
+        if (i < sells) continue;
+        const ItemDefine* item = e[0] <= uint32_t(INT32_MAX) ? datas::GetItemData(int(e[0])) : nullptr;
+        const uint64_t price = uint64_t(int64_t(int32_t(e[3])) < 0 ? 0 : e[3]);
+        money += IsStackableType26Or27(item) ? price : price * uint64_t(int64_t(int32_t(e[2])) < 0 ? 0 : e[2]);
+    }
+    const uint64_t held = uint64_t(std::max<int32_t>(context_.OwnItems().GetMoney(), 0));
+    if (money > UINT32_MAX || money > held) {
+        StallLine(kStallMoneyText);
+        return false;
+    }
+    return SendRequest(w);
+}
+
+bool StallArea::SendSaleCloseOk() {
+    return context_.Social().OwnStallOpen() && SendFixedRequest(kSaleCloseLayout, {});
+}
+
+bool StallArea::SendSaleTradeWnd(uint32_t ownerId) {
+    pendingOwner = ownerId;
+    viewPending = true;
+    const bool sent = SendFixedRequest(kSaleTradeWndLayout, {ownerId});
+    autoAdd = false;
+    return sent;
+}

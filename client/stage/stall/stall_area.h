@@ -1,0 +1,95 @@
+// The player stall area of the game world: the own stall's content as the server confirms it
+// (48) with the sign above the own character, its closing (49), the sales and purchases of the
+// own stall (51, 74), and the requests that open and close the own stall (out-ids 34, 35) and
+// ask to look at another player's stall (36). The stall's rows are the social records' (the
+// stall list), reached through the feature rows.
+#pragma once
+#include <cstdint>
+
+#include "client/stage/net/msg_reader.h"
+#include "client/ui/wnd/wnd_handle.h"
+
+class CItems;
+class CSprite;
+class CStage;
+class CWndManagerEx;
+class IProgressionRecords;
+class ISocialRecords;
+struct StallItemListRecord;
+
+namespace stall_ui {
+// The sign window by stall licence level 1 to 6 (any other level: kDefaultSign); its control
+// definition + 1 shows the stall message and definition + 2 is disabled.
+constexpr int kDefaultSign = 3648;
+int SignWindowOfLevel(int level);
+// The head slot of the sign above the own character.
+constexpr int kSignSlot = 4;
+// The own stall's setup window's lists (sell, buy) and controls.
+constexpr int kSetupSellList = 3082, kSetupBuyList = 3089;
+constexpr int kSetupSellButton = 3100, kSetupBuyButton = 3775, kSetupOpenButton = 3086, kSetupStartButton = 3087,
+              kSetupCloseButton = 3088;
+// The stall message's length.
+constexpr int kStallMessageBytes = 96;
+// A cell whose flags hold this bit takes no stall.
+constexpr int kNoStallCellFlag = 0x10;
+}  // namespace stall_ui
+
+class StallArea {
+public:
+    class Context {
+    public:
+        virtual ~Context() = default;
+        virtual CWndManagerEx* Windows() = 0;
+        virtual CSprite* OwnCharacter() = 0;
+        virtual CItems& OwnItems() = 0;
+        virtual uint32_t OwnId() = 0;
+        virtual const char* OwnName() = 0;
+        virtual ISocialRecords& Social() = 0;
+        virtual IProgressionRecords& Progression() = 0;
+        virtual int StallLicenceLevel() = 0;
+        virtual int OwnServerNumber() = 0;
+        virtual bool OwnCell(uint32_t* mapId, int* column, int* row) = 0;
+        virtual const CStage* CurrentStage() = 0;
+        virtual int32_t AttachWndToObject(int slot, uint32_t object, WndHandle window, int32_t offsetX,
+                                          int32_t offsetY, int32_t lifetime, int32_t extra, bool replace) = 0;
+        virtual void DetachObjectWnd(int slot, uint32_t object) = 0;
+    };
+
+    explicit StallArea(Context& context) : context_(context) {}
+
+    // The message handlers (stage_messages.def, area Stall).
+    void OnStallItemList(StageMessage message);    // 48
+    void OnStallClose(StageMessage message);       // 49
+    void OnStallSellUpdate(StageMessage message);  // 51
+    void OnStallBuyUpdate(StageMessage message);   // 74
+
+    // Opens the own stall (out-id 34) with the stall list's rows and message; refused with a
+    // system line while dealing at another stall (896), on a cell without stalls (745) or when
+    // the buy rows need more money than the bag holds (396). False when nothing was sent.
+    bool SendSaleStartOk();
+    // Closes the own stall (out-id 35) while it is open.
+    bool SendSaleCloseOk();
+    // Asks to look at another player's stall (out-id 36): the owner is remembered as pending.
+    bool SendSaleTradeWnd(uint32_t ownerId);
+    void ClearPendingSale() {
+        pendingOwner = 0;
+        viewPending = false;
+    }
+    void SetSaleAutoAdd() { autoAdd = true; }
+
+    // Set while the player deals at another player's stall (game.salesettrade).
+    bool stallTrade = false;
+    // The owner asked about with out-id 36 and whether its stall is awaited.
+    uint32_t pendingOwner = 0;
+    bool viewPending = false;
+    bool autoAdd = false;
+
+private:
+    // A sale (sell) or purchase of the own stall: the row of the stall list, then the setup
+    // window's rows.
+    void LowerStallRow(StageMessage message, bool sell);
+    void StallLine(int textId);
+    void ApplyStallItemList(StageMessage message, const StallItemListRecord& m);
+
+    Context& context_;
+};
