@@ -453,6 +453,42 @@ def check_listed_files(staging):
         raise BuildError("\n".join(missing))
 
 
+def check_window_ids(staging):
+    """No id is defined twice among the window files the define file lists: the client reads them
+    all in turn, and a later file's definition would silently replace an earlier one's (windows
+    and templates share one table, colours and icons have their own)."""
+    import xml.etree.ElementTree as ET
+    system = find_path(staging, "setting\\system_global.xml")
+    if not system:
+        return
+    spaces = {"template": "window", "window": "window", "color": "colour", "icon": "icon"}
+    first = {}
+    clashes = []
+    for node in ET.parse(system).getroot().iter("window"):
+        for load in node.findall("load"):
+            name = (load.text or "").strip()
+            path = find_path(staging, name) if name else None
+            if not path:
+                continue
+            try:
+                root = ET.parse(path).getroot()
+            except ET.ParseError as e:
+                raise BuildError("%s: %s" % (name, e))
+            for tag, space in spaces.items():
+                for e in root.iter(tag):
+                    text = (e.get("id") or "").strip()
+                    try:
+                        key = (space, int(text, 0))
+                    except ValueError:
+                        continue
+                    if key in first:
+                        clashes.append("%s id %d of %s is defined in %s already" % (space, key[1], name, first[key]))
+                    else:
+                        first[key] = name
+    if clashes:
+        raise BuildError("\n".join(clashes))
+
+
 def datatool_check(datatool, folder, where, languages=LANGUAGES):
     """`datatool check` in both languages: the load succeeds, both string tables hold texts, and
     every table (Mall excepted: the load never fills it) and store holds at least one record."""
@@ -626,6 +662,7 @@ def build_in(work, runs, source, game, text_ids, paktool, shapetool, datatool, f
 
     # The loose staged settings: the files, the texts, the whole load in both languages.
     check_listed_files(stage["data1"])
+    check_window_ids(stage["data1"])
     check_text_ids_in_files(stage["data1"], text_ids)
     datatool_check(datatool, stage["data1"], "the staging tree")
     check_text_ids(datatool, stage["data1"], text_ids, runs)

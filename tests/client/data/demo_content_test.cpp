@@ -180,14 +180,16 @@ TEST_P(DemoArchives, DemoLoadReportsNoTableCheckFinding) {
 INSTANTIATE_TEST_SUITE_P(Languages, DemoArchives, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) { return "Language" + std::to_string(info.param); });
 
-// A copy of the demo's source tree with one thing taken out: the build fails and names it.
-TEST(DemoBuild, DemoBuildFailsNamingAMissingFileOrTextId) {
+// A copy of the demo's source tree with one thing taken out, or an id defined a second time: the
+// build fails and names it.
+TEST(DemoBuild, DemoBuildFailsNamingAMissingFileOrTextIdOrAnIdDefinedTwice) {
     if (!testing_support::HaveTool("python3")) GTEST_SKIP();
     ASSERT_TRUE(std::filesystem::exists(DemoFolder() + "/data1.pak")) << "build the demo target";
     struct Case {
         const char* file;     // in the copy
         const char* remove;   // a text taken out of it; null: the whole file
         const char* message;  // in the build's error output
+        const char* add = nullptr;  // a definition added at the end of the file
     } cases[] = {
         {"setting/mat.xml", nullptr, "missing file setting\\mat.xml (named by the define file's \"mat\" element)"},
         {"setting/quest/eng/quest.xml", nullptr, "missing file setting\\quest\\eng\\quest.xml"},
@@ -196,6 +198,11 @@ TEST(DemoBuild, DemoBuildFailsNamingAMissingFileOrTextId) {
         {"setting/eng/msg.xml", "<string id=\"778\" ", "text id 778 is empty in language 4"},
         {"setting/big5/msg.xml", "<string id=\"2\" ", "text id 2 is empty in language 1"},
         {"setting/skill.xml", "<skill ", "language 1:\n  table Skill has no record"},
+        // The fallen's box file is read after the talk window's, whose window it would replace.
+        {"setting/window_dead.xml", "", "window id 28010 of setting\\window_dead.xml is defined in setting\\window_talk.xml already",
+         "<template id=\"28010\" class=\"1\"/>"},
+        {"setting/window_items.xml", "", "colour id 9760 of setting\\window_items.xml is defined in setting\\window_talk.xml already",
+         "<color id=\"9760\" normal=\"0,0,0,255\"/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -205,6 +212,11 @@ TEST(DemoBuild, DemoBuildFailsNamingAMissingFileOrTextId) {
         const std::string path = tree + "/" + c.file;
         if (!c.remove) {
             std::filesystem::remove(path);
+        } else if (c.add) {
+            std::string text = testing_support::ReadFile(path);
+            const size_t end = text.rfind("</root>");
+            ASSERT_NE(end, std::string::npos);
+            testing_support::WriteFile(path, text.insert(end, std::string(c.add) + "\n"));
         } else {
             // Every element that starts with the text is dropped.
             std::string text = testing_support::ReadFile(path), kept;
