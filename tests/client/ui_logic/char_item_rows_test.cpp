@@ -12,10 +12,12 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_definition.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
+#include "tests/support/test_support.h"
 
 namespace char_item_rows_test {
 
@@ -574,6 +576,58 @@ TEST_F(CharItemRows, UseRoutesTheItemByCase) {
         const_cast<ItemDefine*>(datas::GetItemData(2001))->level_limit = 0;
         if (CWndBase* bank = TopLevel(2100)) windows().DestroyWnd(bank->handle);
     }
+}
+
+}  // namespace char_item_rows_test
+
+namespace char_item_rows_test {
+
+namespace ts = testing_support;
+
+// The demo's own windows and script: a stack clicked with the split key opens the split window
+// with half the stack; OK drags that many (the split count in the record), and the drop on an
+// empty carried slot sends the split request.
+TEST(DemoSplitWindow, TheSplitKeyAsksHowManyAndOkDragsThem) {
+    WindowLogicHarness h;
+    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_items.xml");
+    const size_t open = xml.find("<root>"), close = xml.rfind("</root>");
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    ASSERT_TRUE(h.LoadWindows(xml.substr(open + 6, close - open - 6)));
+    ASSERT_TRUE(h.Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/items.lua")));
+    h.UseTexts({5201, 5202, 5203});
+    h.AddItemRecord(3001, 10, 0).flag = 0x90000000u;
+    ASSERT_NE(h.EnterOwnCharacter(20001, "Aster"), nullptr);
+    ASSERT_NE(h.PutItem(h.stage().ownItems, 21, 7, 3001, 5), nullptr);
+    ASSERT_TRUE(h.Run("OnCommandBag()"));
+    CWndBase* bag = h.ui().Wnd().GetWnd(WndHandle(h.Number("WND_ITEM")));
+    ASSERT_NE(bag, nullptr);
+    CWndBase* herbs = h.Child(bag, 3152);
+    CWndBase* empty = h.Child(bag, 3155);
+    ASSERT_TRUE(herbs && empty);
+    h.ui().In().SetCommandKey(5, true);
+    h.ui().Mouse(herbs->left + 5, herbs->top + 5);
+    h.ui().Press();
+    h.ui().Tick();
+    h.ui().Release();
+    h.ui().Tick();
+    h.ui().In().SetCommandKey(5, false);
+    CWndBase* split = h.ui().Wnd().GetWnd(WndHandle(h.Number("WND_SPLIT_ITEM")));
+    ASSERT_NE(split, nullptr) << "the split window";
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(split, 24421)), "T5203");
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(split, 24422)), "2");
+    EXPECT_EQ(h.ui().Wnd().drag.data, nullptr);
+    h.Fire(h.Child(split, 24423), kWndEvCommand, 0, 0);
+    EXPECT_FALSE(h.True("window.isexist(WND_SPLIT_ITEM)"));
+    ASSERT_EQ(h.ui().Wnd().drag.data, &h.side().dragRecord);
+    EXPECT_EQ(h.side().dragRecord.value, 21u | 2u << 16);
+    stage_test::RequestCapture capture;
+    h.ui().Mouse(empty->left + 5, empty->top + 5);
+    h.ui().Press();
+    h.ui().Tick();
+    h.ui().Release();
+    h.ui().Tick();
+    EXPECT_EQ(Requests(capture.frames()), "47(11,1376280,2)");
+    EXPECT_TRUE(DecodeWithLocalServer(capture.frames()));
 }
 
 }  // namespace char_item_rows_test
