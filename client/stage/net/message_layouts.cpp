@@ -62,7 +62,7 @@
     X(345, DailyEventOpenRecord) X(346, DailyEventStatsRecord) X(348, DailyEventStatsRecord)               \
     X(362, FinalTowerRecord) X(364, FinalTowerRecord) \
     X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord) X(308, NpcKillGameRecord) X(339, DiceGameRecord)  \
-    X(75, MakeOpenRecord) X(76, MakeResultRecord) X(48, StallItemListRecord) X(51, StallCountRecord)        \
+    X(79, RepairOpenRecord) X(75, MakeOpenRecord) X(76, MakeResultRecord) X(48, StallItemListRecord) X(51, StallCountRecord)        \
     X(74, StallCountRecord)
 
 namespace {

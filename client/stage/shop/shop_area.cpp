@@ -13,7 +13,9 @@
 #include "client/stage/net/request_index.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/net/shop_messages.h"
+#include "client/stage/stage_music.h"
 #include "client/stage/stage_ui.h"
+#include "client/ui/lua/layout_file.h"
 #include "client/ui/game_controls/make_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
@@ -155,6 +157,23 @@ void ShopArea::OnNpcSaleRefresh(StageMessage message) {
 }
 
 void ShopArea::OnRepairClose(StageMessage) { CloseWindowOfGlobal("WND_REPAIR"); }
+
+void ShopArea::OnRepairOpen(StageMessage message) {
+    DecodeThenApply<RepairOpenRecord>(message, DecodeMessageFields<RepairOpenRecord>, [this](const RepairOpenRecord& m) {
+        CWndManagerEx* windows = context_.Windows();
+        if (!HasOwnCharacter() || WindowOfGlobal("WND_REPAIR") || !windows) return;
+        CWndBase* repair = windows->CreateWnd(kRepairWnd, 0, 0, nullptr);
+        if (!repair) return;
+        CLua& lua = GetLua();
+        lua.SetGlobalInt("WND_REPAIR", int(repair->handle));
+        RegisterLayoutWindow(repair->handle, "WND_REPAIR");
+        repair->MoveTo(lua.GetGlobalInt("WND_REPAIR_X"), lua.GetGlobalInt("WND_REPAIR_Y"));
+        repair->appdata = m.kind;
+        GetStageUi().RefreshRepairWnd(repair->handle);
+        if (CWndBase* money = maps::ChildOf(windows, repair, kRepairMoney)) money->appdata = m.voice ? 1 : 0;
+        if (m.voice) PlayNpcVoice(2);
+    });
+}
 
 // ---- repair ----
 

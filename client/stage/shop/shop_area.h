@@ -23,9 +23,9 @@ namespace shop_ui {
 // The shop window's goods list, its count field and its scroll bar (a refreshed good starts at
 // one).
 constexpr int kShopBuyList = 13411, kShopCountField = 13418, kShopCountScroll = 13419;
+// The repair window, its list and its money control (whose user value says whether the NPC spoke).
+constexpr int kRepairWnd = 2900, kRepairList = 2901, kRepairMoney = 2903;
 // The purchase's confirmation window: its money total, weight and list of the chosen goods.
-// The repair window's list.
-constexpr int kRepairList = 2901;
 constexpr int kBuyConfirmWnd = 13451, kBuyConfirmList = 13452, kBuyConfirmMoney = 13454, kBuyConfirmWeight = 13455;
 // The making window: the control shown in its normal view, the start and all buttons a finished
 // run disables, the count field (0 to 65000) with its scroll bar, the queue of orders (each row's
@@ -68,6 +68,7 @@ public:
     void OnMakeClose(StageMessage message);       // 52: the NPC shop opens
     void OnNpcSaleRefresh(StageMessage message);  // 53
     void OnRepairClose(StageMessage message);     // 109
+    void OnRepairOpen(StageMessage message);      // 79
     void OnMakeOpen(StageMessage message);        // 75
     void OnMakeResult(StageMessage message);      // 76
     void OnMakeDone(StageMessage message);        // 77

@@ -405,6 +405,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateStallSaleRows(3082, 0x500000001ull, 2);
     CStageProc::OpenNpcSaleWnd(3);
     CStageProc::RefreshNpcSaleWnd(3001);
+    CStageProc::RefreshRepairWnd(77);
     CStageProc::OpenSkillChangeWnd(8193);
     CStageProc::FillChangeSkillsWnd(8194);
     CStageProc::OpenClassSkillsWnd(8195);
@@ -571,6 +572,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateStallSaleRows", {"3082", "21474836481", "2"}},
         {"OpenNpcSaleWnd", {"3"}},
         {"RefreshNpcSaleWnd", {"3001"}},
+        {"RefreshRepairWnd", {"77"}},
         {"OpenSkillChangeWnd", {"8193"}},
         {"FillChangeSkillsWnd", {"8194"}},
         {"OpenClassSkillsWnd", {"8195"}},

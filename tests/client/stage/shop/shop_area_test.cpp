@@ -53,7 +53,8 @@ const char* kShopWindows = R"(<root>
   <window id="13454" class="2" style="0x1" range="8,134,150,16" title=""/>
   <window id="13455" class="2" style="0x1" range="170,134,150,16" title=""/>
   <window id="2800" class="1" style="0x1" range="0,0,200,100"/>
-  <window id="2900" class="1" style="0x1" range="0,0,200,100"><child>2901</child></window>
+  <window id="2900" class="1" style="0x1" range="0,0,200,100"><child>2901</child><child>2903</child></window>
+  <window id="2903" class="2" style="0x1" range="0,80,100,16" title=""/>
   <window id="2901" class="0x609" style="0x5000001" range="0,0,200,100" cols="1" rows="3"/>
 </root>)";
 
@@ -142,6 +143,35 @@ TEST(ShopMessages, RepairCloseDestroysTheWindow) {
     const uint32_t handle = repair->handle;
     w.Send(109);
     EXPECT_FALSE(w.Alive(repair, handle));
+    EXPECT_EQ(GetLua().GetGlobalNumber("WND_REPAIR"), 0);
+}
+
+// Message 79 opens the repair window once: at the saved position, the kind as its user value,
+// its content refreshed by the window side and the money control's user value set when the NPC
+// speaks; while it is open, or without the own character, nothing happens.
+TEST(ShopMessages, RepairOpensOnceWithItsKindAndVoiceFlag) {
+    ShopWorld w;
+    GetLua().SetGlobalInt("WND_REPAIR_X", 12);
+    GetLua().SetGlobalInt("WND_REPAIR_Y", 34);
+    for (int voice : {0, 1}) {
+        SCOPED_TRACE(voice);
+        w.Clear();
+        w.Send(79, "{\"kind\": 3, \"voice\": " + std::to_string(voice) + "}");
+        CWndBase* repair = w.h.wnd.GetWnd(uint32_t(GetLua().GetGlobalNumber("WND_REPAIR")));
+        ASSERT_NE(repair, nullptr);
+        EXPECT_EQ(w.Calls(), "RefreshRepairWnd(" + std::to_string(repair->handle) + ")");
+        EXPECT_EQ(std::vector<int>({repair->definitionId, repair->left, repair->top, int(repair->appdata)}),
+                  std::vector<int>({2900, 12, 34, 3}));
+        EXPECT_EQ(w.Child(repair, 2903)->appdata, uint32_t(voice));
+        w.Clear();
+        w.Send(79, R"({"kind": 5, "voice": 0})");
+        EXPECT_EQ(w.Calls(), "") << "the open window stays";
+        EXPECT_EQ(repair->appdata, 3u);
+        w.Send(109);
+    }
+    w.h.stage().ownCharacter = nullptr;
+    w.sprites.mainPlayer = 0;
+    w.Send(79, R"({"kind": 1, "voice": 0})");
     EXPECT_EQ(GetLua().GetGlobalNumber("WND_REPAIR"), 0);
 }
 
