@@ -1970,6 +1970,8 @@ REQUESTS = {
          ('stall', 111)),
     35: ('SaleClose', [], ('fixed', 2)),
     36: ('SaleTradeWnd', [(2, 'u32', 'owner_id')], ('fixed', 6)),
+    # The exchange window: one chosen exchange by its key with its count.
+    328: ('ExchangeConfirm', [(2, 'u32', 'key'), (6, 'u32', 'count')], ('fixed', 10)),
     # Making: the first queued order's recipe started, the run stopped.
     54: ('MakeStart', [(2, 'u32', 'recipe_id')], ('fixed', 6)),
     55: ('MakeStop', [], ('fixed', 2)),

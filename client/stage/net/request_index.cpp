@@ -81,6 +81,7 @@ constexpr RequestField kTradeMoneyFields[] = {{2, 4, "amount of money"}};
 constexpr RequestField kRepairRowFields[] = {{2, 4, "first word of the repair row"}, {6, 4, "second word of the repair row"}};
 constexpr RequestField kMakeStartFields[] = {{2, 4, "recipe id"}};
 constexpr RequestField kStallOwnerFields[] = {{2, 4, "stall owner's character id"}};
+constexpr RequestField kExchangeConfirmFields[] = {{2, 4, "exchange key"}, {6, 4, "count"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
 // The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
 // hex MD5, 32 digits and a zero byte).
@@ -118,6 +119,7 @@ const RequestLayout kRepairOneLayout = {59, 10, kRepairRowFields};
 const RequestLayout kRepairAllLayout = {60, 2, {}};
 const RequestLayout kSaleCloseLayout = {35, 2, {}};
 const RequestLayout kSaleTradeWndLayout = {36, 6, kStallOwnerFields};
+const RequestLayout kExchangeConfirmLayout = {328, 10, kExchangeConfirmFields};
 const RequestLayout kMakeStartLayout = {54, 6, kMakeStartFields};
 const RequestLayout kMakeStopLayout = {55, 2, {}};
 const RequestLayout kTradeInviteLayout = {43, 6, kCharacterIdFields};
@@ -342,7 +344,7 @@ const RequestIndexRow kRequestIndex[] = {
     {322, "visit a house of the house ranking", 9, "HouseArea::SendGoToBillboardHouse", "house", true, &kGoToBillboardHouseLayout},
     {323, "reconnect after a map change", 2, "CStageProc::OnMapChange", "world entry", true, &kReconnectLayout},
     {327, "fuse the items of the fuse window", 11, "game.fuseok (CItemFuse::SendFuse)", "item windows", true, &kFuseLayout},
-    {328, "exchange confirmation", 0, "CStageProc::SendExchangeConfirm", "shops and stalls", false, nullptr},
+    {328, "exchange confirmation {key, count} of one chosen exchange", 10, "CStageProc::SendExchangeConfirm", "shops and stalls", true, &kExchangeConfirmLayout},
     {330, "travel to the daily-event map", 0, "game.gotodailyeventmap", "quest and event windows", false, nullptr},
     {331, "daily-event data", 0, "game.getdailyeventdata", "quest and event windows", false, nullptr},
     {332, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},

@@ -135,6 +135,8 @@ extern const RequestLayout kRepairAllLayout;  // out-id 60, no payload
 // The own stall and other players' stalls.
 extern const RequestLayout kSaleCloseLayout;     // out-id 35, no payload
 extern const RequestLayout kSaleTradeWndLayout;  // out-id 36 {stall owner's character id}
+// The exchange window's confirmation: one request a chosen exchange.
+extern const RequestLayout kExchangeConfirmLayout;  // out-id 328 {exchange key, count}
 // Making.
 extern const RequestLayout kMakeStartLayout;  // out-id 54 {recipe id}
 extern const RequestLayout kMakeStopLayout;   // out-id 55, no payload

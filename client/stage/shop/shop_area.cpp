@@ -16,6 +16,7 @@
 #include "client/stage/stage_music.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/layout_file.h"
+#include "client/ui/game_controls/exchange_list.h"
 #include "client/ui/game_controls/make_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
@@ -193,6 +194,20 @@ bool ShopArea::SendRepairAll() {
     CWndList* list = RepairList();
     if (!list || list->GetItemCount() == 0) return false;
     return SendFixedRequest(kRepairAllLayout, {});
+}
+
+// ---- exchange ----
+
+bool ShopArea::SendExchangeConfirm() {
+    if (!HasOwnCharacter()) return false;
+    auto* list = dynamic_cast<CWndExchangeList*>(maps::ChildOf(context_.Windows(), WindowOfGlobal("WND_EXCHANGE"), kExchangeList));
+    if (!list) return false;
+    bool sent = false;
+    for (const auto& [key, count] : list->GetChosen())
+        if (count > 0)
+            sent |= SendFixedRequest(kExchangeConfirmLayout, {uint32_t(key), uint32_t(std::min<int64_t>(count, UINT32_MAX))});
+    list->ClearChosen();
+    return sent;
 }
 
 // ---- confirmations ----

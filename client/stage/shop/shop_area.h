@@ -25,6 +25,8 @@ namespace shop_ui {
 constexpr int kShopBuyList = 13411, kShopCountField = 13418, kShopCountScroll = 13419;
 // The repair window, its list and its money control (whose user value says whether the NPC spoke).
 constexpr int kRepairWnd = 2900, kRepairList = 2901, kRepairMoney = 2903;
+// The exchange window's list of exchanges (it keeps the chosen counts by exchange key).
+constexpr int kExchangeList = 27702;
 // The purchase's confirmation window: its money total, weight and list of the chosen goods.
 constexpr int kBuyConfirmWnd = 13451, kBuyConfirmList = 13452, kBuyConfirmMoney = 13454, kBuyConfirmWeight = 13455;
 // The making window: the control shown in its normal view, the start and all buttons a finished
@@ -97,6 +99,10 @@ public:
     // every item (only while the list has rows). False when nothing was sent.
     bool SendRepairOne();
     bool SendRepairAll();
+
+    // The exchange window's confirmation: one request (out-id 328) for each chosen exchange with
+    // a positive count, in key order, then the choice emptied. False when nothing was sent.
+    bool SendExchangeConfirm();
 
     // The confirmations of the NPC shop: the purchase (338, 343 refused) and the sale (766
     // refused), each sending its request for the rows with a positive count; the shop window

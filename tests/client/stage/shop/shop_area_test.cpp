@@ -12,6 +12,7 @@
 #include "client/data/tables/item_rules.h"
 #include "client/stage/shop/shop_area.h"
 #include "client/stage/stage_proc.h"
+#include "client/ui/game_controls/exchange_list.h"
 #include "client/ui/game_controls/make_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
@@ -55,6 +56,8 @@ const char* kShopWindows = R"(<root>
   <window id="2800" class="1" style="0x1" range="0,0,200,100"/>
   <window id="2900" class="1" style="0x1" range="0,0,200,100"><child>2901</child><child>2903</child></window>
   <window id="2903" class="2" style="0x1" range="0,80,100,16" title=""/>
+  <window id="27700" class="1" style="0x1" range="0,0,300,200"><child>27702</child></window>
+  <window id="27702" class="0x5009" style="0x1000001" range="0,0,280,88" cols="1" rows="2"/>
   <window id="2901" class="0x609" style="0x5000001" range="0,0,200,100" cols="1" rows="3"/>
 </root>)";
 
@@ -173,6 +176,28 @@ TEST(ShopMessages, RepairOpensOnceWithItsKindAndVoiceFlag) {
     w.sprites.mainPlayer = 0;
     w.Send(79, R"({"kind": 1, "voice": 0})");
     EXPECT_EQ(GetLua().GetGlobalNumber("WND_REPAIR"), 0);
+}
+
+// The exchange confirmation sends one request 328 for each chosen exchange with a positive count,
+// in key order, and empties the choice; nothing without the window.
+TEST(ShopRepair, ExchangeConfirmationSendsEachChosenExchangeInKeyOrder) {
+    ShopWorld w;
+    EXPECT_FALSE(w.shop().SendExchangeConfirm()) << "no exchange window";
+    CWndBase* exchange = w.Open(27700, "WND_EXCHANGE");
+    auto* list = dynamic_cast<CWndExchangeList*>(w.Child(exchange, 27702));
+    ASSERT_NE(list, nullptr);
+    list->chosen = {{7, 2}, {3, 0}, {5, 1}, {9, -4}, {2, 5000000000}};
+    EXPECT_TRUE(w.shop().SendExchangeConfirm());
+    EXPECT_TRUE(list->GetChosen().empty());
+    const std::string decoded = stage_test::DecodeRequestFrames(w.capture.frames());
+    std::string fields;
+    for (size_t at = 0; (at = decoded.find("\"fields\": ", at)) != std::string::npos; ++at)
+        fields += decoded.substr(at + 10, decoded.find('}', at) - at - 9) + " ";
+    EXPECT_EQ(fields, R"({"count": 4294967295, "key": 2} {"count": 1, "key": 5} {"count": 2, "key": 7} )") << decoded;
+    EXPECT_EQ(decoded.find("\"violations\": [\""), std::string::npos) << decoded;
+    w.capture.clear();
+    EXPECT_FALSE(w.shop().SendExchangeConfirm()) << "the choice is empty";
+    EXPECT_TRUE(w.capture.frames().empty());
 }
 
 // Repairing one item needs a selected row of the repair list and sends its first two words;
