@@ -136,7 +136,11 @@ const P::InGameStep kInGameSteps[] = {
          if (p.cursorMode == 0) p.hoverCursor = result;
      }},
     {15, "camera", [](P& p) { p.UpdateCamera(); }},
-    {16, "attached windows", [](P& p) { p.UpdateAttachedWnds(); }},
+    {16, "attached windows",
+     [](P& p) {
+         p.UpdateAttachedWnds();
+         P::StepHeadPlates();
+     }},
     // The sprite manager's pick results are replaced by every pick; nothing is kept to clear.
     {17, "hit counter", [](P&) {}},
     {18, "screen effect", [](P& p) { p.Map().StepScreenEffect(); }},

@@ -93,6 +93,7 @@ void StageWindowUi::ReleaseStageWindows() {
     itemUseConfirms_.clear();
     itemCounts_.RevokeAll();
     itemFuse.Reset();
+    plates_.Release();
 }
 
 bool StageWindowUi::ChangeCollectionPage(int kind, int value) {

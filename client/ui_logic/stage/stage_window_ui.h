@@ -14,6 +14,7 @@
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/items/item_count_bindings.h"
 #include "client/ui_logic/items/item_fuse.h"
+#include "client/ui_logic/plates/head_plates.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 
 class CSprite;
@@ -110,6 +111,28 @@ public:
     void ClickCrown(LuaInt row);
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
+
+    // ---- the plates over map objects and the target window (plates/head_plates.h) ----
+    // The stage's plate rows: an NPC that came into view keeps its plate; a player's plate from
+    // the stage is not a hover plate; a crown plate from the stage sits over the name plate only
+    // while that is shown (ShowCharInfo).
+    void UpdateNpcInfoWnd(unsigned target) override { plates_.UpdateNpcInfoWnd(target); }
+    unsigned NpcInfoTarget() override { return plates_.NpcInfoTarget(); }
+    void StepHeadPlates() override { plates_.Step(); }
+    void UpdateHoverPlate(unsigned object) override { plates_.UpdateHoverPlate(object); }
+    void OpenChatOptionForChar(unsigned character, bool moveCursor) override {
+        plates_.OpenChatOptionForChar(character, moveCursor);
+    }
+    void AttachTitleWndToObject(unsigned object, int kind, const char* text) override {
+        plates_.AttachTitleWndToObject(object, kind, text);
+    }
+    void ShowNpcPlate(unsigned object) override { plates_.ShowNpcPlate(object, true); }
+    void ShowPlayerPlate(unsigned object) override { plates_.ShowPlayerPlate(object, false); }
+    void UpdateCharInfoPlate(unsigned object) override { plates_.RefreshPlayerPlate(object); }
+    void AttachCrownPlate(unsigned object) override { plates_.AttachCrownPlate(object, false); }
+    void AttachOwnCrownPlate(unsigned) override { plates_.AttachOwnCrownPlate(); }
+    void ShowPartyHpBars(bool show) override { plates_.ShowPartyHpBars(show); }
+    HeadPlates& plates() { return plates_; }
 
     // ---- the item windows (items/item_windows.cpp) ----
     // The refresh of every open item window after anything in the own containers changed;
@@ -233,6 +256,7 @@ private:
     CWndHandler wndHandler_;
     CTestWndHandler testWndHandler_;
     ChatOutput chat_;
+    HeadPlates plates_;
     std::map<unsigned, ItemUseConfirmRecord> itemUseConfirms_;
     // The live numbers of the item slots (counts by container, slot and serial; the money),
     // revoked with the proc.
