@@ -602,6 +602,8 @@ class GameSession:
             self.party_request(oid, f)
         elif oid == 16:
             self.game_command(f)
+        elif oid == 22 and f['command'] == TARGET_HP_COMMAND:
+            self.target_hp(f['value'])
         elif oid in (65, 66, 67, 75, 76, 346):
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
@@ -1049,6 +1051,18 @@ class GameSession:
         self.later(0.4, [(10, {'server_id': target_id, 'other_id': c.server_id, 'kind': 1, 'duration': ATTACK_MS}),
                          (11, {'server_id': c.server_id, 'kind': 0 if miss else 1, 'amount': 0 if miss else 4,
                                'hurt_time': 0 if miss else HURT_MS})])
+
+    def target_hp(self, target_id):
+        """Command 12 of request 22, the target window's question: a monster in view answers with
+        its HP percent as its HP attribute (message 19, code 0); any other object is logged."""
+        n = self.monster(target_id)
+        if n is None:
+            self.log('target hp', target=target_id, known=False)
+            return
+        hp = self.monster_hp.get(target_id, MONSTER_HP)
+        percent = hp * 100 // MONSTER_HP
+        self.log('target hp', target=target_id, percent=percent)
+        self.send([(19, {'server_id': target_id, 'records': [{'code': 0, 'value': percent}]})])
 
     def msgs_monster(self, n):
         return [(8, {'server_id': n['server_id'], 'state_flags': 0, 'x': n['cell'][0], 'y': n['cell'][1],
@@ -1987,6 +2001,8 @@ MAIL_TAKEN = 1 << 4
 # The fight: hit points, the own character's hits in turn, action and hurt times, and the
 # seconds before a dead monster comes back and a fallen character gets up.
 MONSTER_HP = 60
+# The generic command (request 22) of the target window's HP question.
+TARGET_HP_COMMAND = 12
 # The camps (the third pairing number, attribute 63) of the own character and of the monsters: 1
 # and 2 are partners, so each is the other's enemy and the monsters can be attacked.
 PLAYER_CAMP = 1

@@ -373,6 +373,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateNpcInfoWnd(0);
     CStageProc::UpdateHoverPlate(65543);
     CStageProc::OpenChatOptionForChar(65544, true);
+    CStageProc::StepHeadPlates();
     CStageProc::AttachTitleWndToObject(65537, 1, "Open");
     CStageProc::ShowNpcPlate(65538);
     CStageProc::ShowPlayerPlate(65539);
@@ -540,6 +541,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateNpcInfoWnd", {"0"}},
         {"UpdateHoverPlate", {"65543"}},
         {"OpenChatOptionForChar", {"65544", "true"}},
+        {"StepHeadPlates", {}},
         {"AttachTitleWndToObject", {"65537", "1", "Open"}},
         {"ShowNpcPlate", {"65538"}},
         {"ShowPlayerPlate", {"65539"}},

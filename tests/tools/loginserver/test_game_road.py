@@ -822,6 +822,29 @@ class Options(unittest.TestCase):
         self.assertEqual(violations, ['making request without an open making window', 'recipe 3 is not made here'])
         steps = [(e['step'], e.get('recipe')) for e in s.events() if e.get('event') == 'make']
         self.assertEqual(steps, [('open', None), ('made', 1), ('made', 1), ('made', 2), ('stopped', None)])
+    def test_target_hp_question_answers_the_monsters_percent(self):
+        # Command 12 of request 22 about the slime: its HP attribute (19, code 0) in percent, full
+        # at first and lower after a strike; an object that is no monster gets no answer.
+        skip = (1, 4, 5, 7, 10, 11, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+
+        def percent():
+            while True:
+                m = gm.decode_server(g.until(19, skip=skip)[-1])
+                if m['server_id'] == 11001:
+                    return [(r['code'], r['value']) for r in m['records']]
+
+        g.send(gc.req(22, struct.pack('<BI', 12, 11001)))
+        self.assertEqual(percent(), [(0, 100)])
+        g.send(gc.req(5, struct.pack('<IH', 11001, 0)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'fight' and e.get('hit')))
+        hp = [e['hp'] for e in s.events() if e.get('event') == 'fight' and e.get('hit')][0]
+        g.send(gc.req(22, struct.pack('<BI', 12, 11001)))
+        self.assertEqual(percent(), [(0, hp * 100 // 60)])
+        g.send(gc.req(22, struct.pack('<BI', 12, 50001)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'target hp' and e.get('target') == 50001))
+        answered = [e.get('percent') for e in s.events() if e.get('event') == 'target hp']
+        self.assertEqual(answered, [100, hp * 100 // 60, None])
 
     def test_warp_and_kick_switches(self):
         s, g = self.run_entry(['--warp-after', '0.2:2'], 'key')
