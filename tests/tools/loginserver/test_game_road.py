@@ -822,6 +822,7 @@ class Options(unittest.TestCase):
         self.assertEqual(violations, ['making request without an open making window', 'recipe 3 is not made here'])
         steps = [(e['step'], e.get('recipe')) for e in s.events() if e.get('event') == 'make']
         self.assertEqual(steps, [('open', None), ('made', 1), ('made', 1), ('made', 2), ('stopped', None)])
+
     def test_target_hp_question_answers_the_monsters_percent(self):
         # Command 12 of request 22 about the slime: its HP attribute (19, code 0) in percent, full
         # at first and lower after a strike; an object that is no monster gets no answer.
