@@ -26,6 +26,7 @@
 #include "client/ui_logic/plates/plate_rules.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/map/stage.h"
 #include "client/world/objects/class_codes.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
