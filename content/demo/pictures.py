@@ -640,6 +640,15 @@ def battle_pass_task(done):
     return [c], (0, 0)
 
 
+def plate_bar(dark, light, width, height):
+    """The fill of a plate's HP bar, width x height: a dark colour with a light line along its
+    top half."""
+    c = Canvas(width, height)
+    c.fill(0, 0, width - 1, height - 1, dark)
+    c.fill(0, 0, width - 1, max(0, height // 2 - 1), light)
+    return [c], (0, 0)
+
+
 def crown_new_mark():
     """The mark before a crown won and not yet looked at, 30 x 14: a red plate with a light rim
     and a white star in its middle."""
@@ -850,6 +859,8 @@ def screen_pictures():
         "wnd\\bptask": battle_pass_task(False),
         "wnd\\bptaskdone": battle_pass_task(True),
         "wnd\\crownnew": crown_new_mark(),
+        "wnd\\platehp": plate_bar((200, 48, 48), (255, 120, 110), 186, 10),
+        "wnd\\partyhp": plate_bar((48, 170, 72), (130, 230, 140), 112, 4),
         **{"wnd\\item%d" % kind: item_picture(kind) for kind in (2001, 2002, 3001, 3002, 4001)},
         "wnd\\coinmark": coin_mark(False),
         "wnd\\coinmarkon": coin_mark(True),

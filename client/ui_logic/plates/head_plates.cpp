@@ -30,6 +30,7 @@
 #include "client/world/objects/class_codes.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
+#include "engine/timing/engine_math.h"
 #include "engine/util/format_checked.h"
 #include "engine/util/user_files.h"
 
@@ -199,6 +200,7 @@ void HeadPlates::UpdateNpcInfoWnd(unsigned target) {
     }
     wnd->Show(object->name[0] != 0);
     const uint32_t serverId = uint32_t(object->serverId);
+    DebugPrint("stage target window %d for %u\n", layout.window, serverId);
     if (!monster) {
         polling_ = false;
         pollCount_ = 0;
@@ -313,6 +315,8 @@ void HeadPlates::UpdateHoverPlate(unsigned object) {
         ShowStaticObjectPlate(object);
     }
     proc->hoverPlateWnd = proc->GetObjectAttachedWnd(kNameSlot, object);
+    if (CWndBase* plate = proc->wndManager_->GetWnd(proc->hoverPlateWnd); plate && ch)
+        DebugPrint("stage plate %d over %u\n", plate->definitionId, uint32_t(ch->serverId));
 }
 
 // ---- plates by object class ----
