@@ -198,6 +198,35 @@ int CStageProc::PlaceFurniture(int x, int y) {
     return house_.PlaceFurniture(placement) ? 1 : 0;
 }
 
+bool HouseArea::UseBaseFurniture(int slot, int kind) {
+    const CItem* item = proc_.OwnCharacter() ? proc_.ownItems.GetAt(slot) : nullptr;
+    if (!item || FurnitureKindOf(uint32_t(item->header.itemId)) != kind) return false;
+    const int furnitureId = item->define ? int(item->define->param1) : 0;
+    const FurnitureDefine* furniture = datas::GetFurnitureData(furnitureId);
+    const bool roomMap = furniture && furniture->param1 && *furniture->param1;
+    if (kind == kRoomFurnitureKind && !roomMap) return false;
+    ISocialRecords& social = proc_.social();
+    for (uint32_t key : social.GetFurnitureObjectKeys()) {
+        HouseFurnitureRecord placed{};
+        if (social.FindFurnitureRecord(key, &placed) && FurnitureKindOf(placed.itemId) == kind) proc_.RemoveFurnitureObject(key);
+    }
+    HouseFurnitureRecord placement{};
+    placement.itemId = uint32_t(item->header.itemId);
+    placement.serialLow = uint32_t(item->header.serial);
+    placement.serialHigh = uint32_t(item->header.serial >> 32);
+    placement.count = uint16_t(std::clamp(item->header.count, 0, 0xFFFF));
+    placement.expiry = uint32_t(item->header.timeLimit);
+    PlaceFurniture(placement);
+    if (kind == kRoomFurnitureKind) {
+        proc_.EnterStage(proc_.currentMapId, uint32_t(furnitureId), uint8_t(proc_.houseYardLevel));
+        proc_.RefreshStageObjects();
+        CStageProc::UpdateItemUI();
+    } else {
+        CStageProc::UpdateFurnitureInfoWnd(0);
+    }
+    return true;
+}
+
 void HouseArea::RebuildFurniture(std::span<const HouseFurnitureRecord> records) {
     proc_.ClearPlacedFurniture();
     proc_.social().ResetPendingFurniture();

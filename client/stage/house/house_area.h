@@ -49,6 +49,14 @@ public:
     // the records placed in order and the default room and kind-9 piece placed when none came.
     void RebuildFurniture(std::span<const HouseFurnitureRecord> records);
 
+    // A room (kind 10, with a room map) or base piece (kind 9) of the own bag slot replaces the
+    // placed piece of its kind at (0, 0); a room enters the current map again with its room.
+    // False, and nothing changed, without the own character, an item of that kind or a room map.
+    bool UseRoomFurniture(int slot) { return UseBaseFurniture(slot, kRoomFurnitureKind); }
+    bool UseFloorFurniture(int slot) { return UseBaseFurniture(slot, kBaseFurnitureKind); }
+    // The furniture kind (decorate) of an item, 0 when it has no furniture record.
+    static int FurnitureKindOf(uint32_t itemId);
+
     // The requests (the windows' controls named in house_requests.cpp). Saving sends the house
     // name filtered and one record for every placed piece whose object exists; recycling the
     // data words of the window's five recycle slots; a vote note its filtered text (256 bytes at
@@ -82,8 +90,7 @@ public:
 private:
     // The window named by a Lua global, else null.
     CWndBase* GlobalWnd(const char* name) const;
-    // The furniture kind (decorate) of an item, 0 when it has no furniture record.
-    static int FurnitureKindOf(uint32_t itemId);
+    bool UseBaseFurniture(int slot, int kind);
 
     CStageProc& proc_;
     HouseInfo info_;

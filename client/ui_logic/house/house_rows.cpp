@@ -7,13 +7,17 @@
 #include "client/stage/house/house_records.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/items/item.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 
 namespace {
 
 constexpr int kHouseBusyText = 2356, kStorageFullText = 2373, kRecycleUnfilledText = 2546;
 constexpr int kRecycleFirstSlot = 27303, kRecycleSlots = 5;
+// The cursor mode that places the targeting slot's furniture at the clicked map point.
+constexpr int kFurnitureCursorMode = 29;
 
 bool Furnishing() { return CurrentStageProc && CurrentStageProc->social().IsFurnitureEditing(); }
 
@@ -83,6 +87,25 @@ void GameFurnitureRecycle(LuaNum window) {
     CurrentStageProc->House().SendFurnitureRecycle(handle);
     windows->DestroyWnd(handle);
     GetLua().SetGlobalInt("WND_FURNITURE_RECYCLE", 0);
+}
+
+void GameUseFurniture(LuaNum list, LuaInt row) {
+    if (!CurrentStageProc) return;
+    CStageProc& proc = *CurrentStageProc;
+    auto* rows = proc.wndManager_ ? dynamic_cast<CWndList*>(proc.wndManager_->GetWnd(WndHandle(list.value))) : nullptr;
+    const ListItem* item = rows ? rows->GetItem(row.value) : nullptr;
+    if (!item) return;
+    const int slot = int(item->appValue);
+    const CItem* piece = proc.ownItems.GetAt(slot);
+    const int kind = piece ? HouseArea::FurnitureKindOf(uint32_t(piece->header.itemId)) : 0;
+    if (kind == kRoomFurnitureKind) {
+        proc.House().UseRoomFurniture(slot);
+    } else if (kind == kBaseFurnitureKind) {
+        proc.House().UseFloorFurniture(slot);
+    } else {
+        proc.SetTargetingItemSlot(slot);
+        proc.cursorMode = kFurnitureCursorMode;
+    }
 }
 
 void GameTryCastVote(std::string_view text) {

@@ -23,6 +23,9 @@ void GameSaveFurniture();
 // game.furniturerecycle(window): all five slots filled, else text 2546; the request, then the
 // window closed and WND_FURNITURE_RECYCLE set to 0.
 void GameFurnitureRecycle(LuaNum window);
+// game.usefurniture(list, row): the row's bag slot; a room or base piece is used at once, any
+// other piece waits for a click on the map (cursor mode 29 with the slot as the targeting slot).
+void GameUseFurniture(LuaNum list, LuaInt row);
 // The vote notes and the ranking's visit.
 void GameTryCastVote(std::string_view text);
 void GameUpdateVoteNoteList(LuaNum window);

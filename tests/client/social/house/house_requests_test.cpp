@@ -5,6 +5,7 @@
 // house rows of the "game" library and the states that refuse them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -58,9 +59,13 @@ std::string HouseWindows() {
     return xml;
 }
 
-// 5801 a floor piece, 7001 a house deed.
-const char* kItems = R"(<item id="5801" type="58" param1="3" outlook="6603"/><item id="7001" type="57"/>)";
-const char* kFurniture = R"(<furniture id="3" decorate="4" type="1"/>)";
+// 5801 a floor piece, 7001 a house deed, 5810 and 5812 base pieces (kind 9), 5811 a room
+// (kind 10) without a room map.
+const char* kItems = R"(<item id="5801" type="58" param1="3" outlook="6603"/><item id="7001" type="57"/>)"
+                     R"(<item id="5810" type="58" param1="20" outlook="6603"/><item id="5812" type="58" param1="20" outlook="6603"/>)"
+                     R"(<item id="5811" type="58" param1="21" outlook="6603"/>)";
+const char* kFurniture =
+    R"(<furniture id="3" decorate="4" type="1"/><furniture id="20" decorate="9" type="9"/><furniture id="21" decorate="10" type="10"/>)";
 
 class HouseRequests : public ::testing::Test {
 protected:
@@ -361,4 +366,55 @@ TEST_F(HouseRequests, TheHouseRowsRunTheRequestsTheStateAllows) {
     EXPECT_EQ(proc().wndManager_->GetWnd(recycle), nullptr);
     EXPECT_EQ(f_.Number("WND_FURNITURE_RECYCLE"), 0);
     info_ = nullptr;
+}
+
+// game.usefurniture on the rows of a furniture list (each row's data a bag slot): a base piece
+// replaces the placed one at once, a room without a room map changes nothing, any other piece
+// waits for a click on the map, which places it, and the save then sends it with the others.
+TEST_F(HouseRequests, UsingFurnitureReplacesTheBasePieceOrWaitsForAClick) {
+    proc().ownCharacter = sprites_.GetObject(sprites_.mainPlayer);
+    CItems& bag = proc().ownItems;
+    bag.Reset(743);
+    const int slots[] = {460, 461, 462};
+    const int items[] = {5810, 5811, 5801};
+    auto* list = Control<CWndList>(ranking_, 27622);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(bag.SetItemId(slots[k], items[k]));
+        bag.GetAt(slots[k])->header.serial = 90000 + k;
+        ASSERT_TRUE(list->AppendItem(kListItemText, "piece", 0));
+        list->GetItem(k)->appValue = uint32_t(slots[k]);
+    }
+    Receive(319, R"({"records": [{"item_id": 5801, "serial_low": 70001, "x": 480, "y": 400},
+                                  {"item_id": 5812, "serial_low": 70011, "x": 0, "y": 0}]})");
+    const uint32_t oldBase = f_.social().houseFurniture.FindKeyBySerial(70011);
+    ASSERT_NE(oldBase, 0u);
+    auto placed = [&] {
+        std::vector<std::tuple<uint32_t, uint32_t, int, int>> out;  // item, serial, x, y
+        for (uint32_t key : f_.social().houseFurniture.GetObjectKeys())
+            if (const HouseFurnitureRecord* r = f_.social().houseFurniture.Find(key); r && sprites_.GetObject(key))
+                out.emplace_back(r->itemId, r->serialLow, r->x, r->y);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::string use = "game.usefurniture(" + std::to_string(list->handle) + ", ";
+    ASSERT_TRUE(f_.Run(use + "0)"));
+    EXPECT_EQ(sprites_.GetObject(oldBase), nullptr);
+    using Placed = std::vector<std::tuple<uint32_t, uint32_t, int, int>>;
+    EXPECT_EQ(placed(), (Placed{{5801, 70001, 480, 400}, {5810, 90000, 0, 0}}));
+    ASSERT_TRUE(f_.Run(use + "1)"));
+    EXPECT_EQ(placed(), (Placed{{5801, 70001, 480, 400}, {5810, 90000, 0, 0}}));
+    EXPECT_EQ(proc().cursorMode, 0);
+    ASSERT_TRUE(f_.Run(use + "2)"));
+    EXPECT_EQ(proc().cursorMode, 29);
+    EXPECT_EQ(proc().GetTargetingItemSlot(), 462);
+    EXPECT_EQ(proc().PlaceFurniture(700, 300), 1);
+    EXPECT_EQ(placed(), (Placed{{5801, 70001, 480, 400}, {5801, 90002, 700, 300}, {5810, 90000, 0, 0}}));
+    f_.ForgetRequests();
+    ASSERT_TRUE(f_.Run("game.savefurniture()"));
+    const std::vector<std::string> sent = f_.DecodedRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    for (const char* piece : {R"("serial_low": 70001, "x": 480, "y": 400)", R"("serial_low": 90002, "x": 700, "y": 300)",
+                              R"("serial_low": 90000, "x": 0, "y": 0)"})
+        EXPECT_NE(sent[0].find(piece), std::string::npos) << piece << " in " << sent[0];
+    EXPECT_NE(sent[0].find(R"("count": 3, "house_name")"), std::string::npos) << sent[0];
 }
