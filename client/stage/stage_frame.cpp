@@ -101,7 +101,9 @@ const P::InGameStep kInGameSteps[] = {
     {5, "timers", [](P& p) { p.CGameTimer::Tick(); }},
     {6, "auto sort",
      [](P& p) {
-         if (p.autoSortRequested && !p.autoSortRunning && P::IsAutoSortReady()) P::ResetAutoSort();
+         // A requested sort that never started, or a running sort whose minute's wait is over,
+         // ends: the flags and the start clear and the sort button is refreshed.
+         if ((p.autoSortRequested || p.autoSortRunning) && P::IsAutoSortReady()) P::ResetAutoSort();
      }},
     // With the pad's window control, its commands and the stick's walk (both answer nothing
     // without a pad device).

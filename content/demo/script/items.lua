@@ -42,6 +42,7 @@ function OnCommandItemSort(h, id, p1, p2)
 end
 
 function UpdateAutoSortItemButton()
+  if IsOpen(WND_ITEM) then window.enable(window.find(WND_ITEM, 24409), game.isautosortitemready()) end
 end
 
 -- Dragging an item from a slot and dropping it on another: the game side decides what the drag

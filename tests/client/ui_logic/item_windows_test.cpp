@@ -375,8 +375,23 @@ TEST_F(ItemWindowsTest, TheSortButtonWaitsAndTheSortIsRefusedWhileWindowsAreOpen
     ASSERT_TRUE(h.Run("game.inititemwnd(WND_ITEM, 0)"));
     EXPECT_EQ(h.ControlIcon(button), 16153);
     EXPECT_FALSE(WindowLogicHarness::Enabled(button));
-    h.ui().Clock().Advance(60000);
+    h.ui().Clock().Advance(59999);
+    const CStageProc::InGameStep& sortStep = CStageProc::InGameSteps()[5];
+    ASSERT_STREQ(sortStep.name, "auto sort");
+    h.ForgetRecordedCalls();
+    sortStep.run(h.stage());
+    EXPECT_TRUE(h.stage().autoSortRunning) << "the wait is not over";
+    EXPECT_TRUE(h.RecordedCalls().empty());
+    h.ui().Clock().Advance(1);
     EXPECT_TRUE(h.True("game.isautosortitemready()"));
+    // The frame's sort step ends the wait once: the sort button's script refreshes it.
+    sortStep.run(h.stage());
+    sortStep.run(h.stage());
+    EXPECT_FALSE(h.stage().autoSortRunning);
+    EXPECT_EQ(h.RecordedCalls(), (std::vector<std::string>{"UpdateAutoSortItemButton()"}));
+    ASSERT_TRUE(h.Run("game.inititemwnd(WND_ITEM, 0)"));
+    EXPECT_EQ(h.ControlIcon(button), 16152);
+    EXPECT_TRUE(WindowLogicHarness::Enabled(button));
 }
 
 // The fuse window: slots 15004 to 15007 show fuse slots 0, 3, 1 and 2.
