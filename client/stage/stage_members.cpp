@@ -1,7 +1,7 @@
 // Small members of the stage proc that windows and scripts ask: the stall licence's level and the
 // sale tax it gives, the furniture state values and the shape ids by kind, each one table; the
-// bank keys, the own special state, the fuse slots' texts, the nearest character as the target
-// and the armed magic cast on a party member or the pet.
+// bank keys, the own special state, the fuse slots' texts, the gathering object forgotten, the
+// nearest character as the target and the armed magic cast on a party member or the pet.
 #include <array>
 #include <utility>
 #include <vector>
@@ -40,6 +40,8 @@ constexpr int kCommonBankKey = 79742;
 constexpr int kFirstSpecialState = 2292, kSpecialStates = 5;
 // The fuse window's slot texts.
 constexpr int kFirstFuseSlotText = 15019, kLastFuseSlotText = 15022;
+// The forgotten gathering object's fade: from, to, its ticks and the delay before it starts.
+constexpr int kGatherFadeFrom = 32, kGatherFadeTo = 0, kGatherFadeTicks = 8, kGatherFadeDelay = 15;
 // How far the nearest character may stand, in cells.
 constexpr int kNearestCharacterCells = 16;
 constexpr size_t kNearestCharacterCandidates = 1024;
@@ -71,6 +73,12 @@ void CStageProc::ClearFuseSlotTexts(WndHandle window) {
     if (!wndManager_ || !wndManager_->GetWnd(window)) return;
     for (int id = kFirstFuseSlotText; id <= kLastFuseSlotText; ++id)
         if (auto* text = dynamic_cast<CWndStatic*>(wndManager_->FindChild(window, id))) text->SetText("");
+}
+
+void CStageProc::ClearGatherTarget() {
+    CSprite* target = spriteManager_ && gatherTarget ? spriteManager_->GetObject(gatherTarget) : nullptr;
+    if (target) target->FadeOutAndRemoveDelayed(kGatherFadeFrom, kGatherFadeTo, kGatherFadeTicks, kGatherFadeDelay);
+    gatherTarget = 0;
 }
 
 void CStageProc::SelectNearestCharacter() {

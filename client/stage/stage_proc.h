@@ -141,8 +141,10 @@ public:
     // lost-connection boxes switch to the login proc.
     void OnMsgBox(int result, WndHandle, int32_t userValue) override { OnMBNotify(result, userValue); }
     void OnMBNotify(int answer, int boxId);
-    // IImageNotify: a face picture arrived (the name plates use it once they exist).
-    void OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int fromServer) override {}
+    // IImageNotify: a requested picture arrived (client/stage/picture_arrival.cpp), 50 x 50
+    // pixels of 16 bits tagged with the face owner's character id or the asking window's handle;
+    // shown where that tag is open, only while the own character exists.
+    void OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int fromServer) override;
 
     // CGameTimer: the callback is an index (from 1) into the proc's table of timer members; the
     // member's result re-arms (non-zero) or ends (zero) the timer.
@@ -605,6 +607,10 @@ public:
     int FindOwnSpecialState();
     // Empties the texts of the fuse window's slot controls 15019 to 15022.
     void ClearFuseSlotTexts(WndHandle window);
+    // The remembered gathering object (0: none), and forgetting it: when it still exists it fades
+    // out and is removed.
+    ObjectHandle gatherTarget = 0;
+    void ClearGatherTarget();
     // With an own character and no current target: the nearest friendly character within 16
     // cells becomes the target, shown in the target window.
     void SelectNearestCharacter();

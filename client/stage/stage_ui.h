@@ -13,6 +13,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "engine/core/seam_list.h"
 
+class CItem;
 class IWndNotify;
 
 class IStageUi {

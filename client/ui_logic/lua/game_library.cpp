@@ -8,6 +8,7 @@
 #include "engine/util/format_checked.h"  // before client_utils.h, whose print template uses it
 
 #include "client/data/strings/string_tables.h"
+#include "client/stage/character/fuse_checks.h"
 #include "client/stage/character/salon_pages.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/stage_proc.h"
@@ -102,6 +103,21 @@ void InitSalonWnd(LuaNum window, LuaInt kind) {
 // game.cltndrop(slot window, drag record): the dragged bag item offered to the collection book.
 void CollectionDrop(LuaNum window, DragRecordRef record) {
     if (CurrentStageProc && record) CurrentStageProc->DropItemOnCollection(*record.object, window.value);
+}
+
+// game.fusedrop(slot control, drag record): the dragged bag item offered to the fuse slot.
+void FuseDrop(LuaNum control, DragRecordRef record) {
+    if (CurrentStageProc && record) DropOnFuseSlot(*CurrentStageProc, *record.object, control.value);
+}
+// game.fuseconfirm: 1 when the fuse slots may be fused, else 0 (a refusal shows its text).
+int FuseConfirm() { return CurrentStageProc && ConfirmFuse(*CurrentStageProc) ? 1 : 0; }
+// game.fusecalcprop(window, control): the fuse rate in that control.
+void FuseCalcProp(LuaNum window, LuaInt control) {
+    if (CurrentStageProc) ShowFuseRate(*CurrentStageProc, window.value, control.value);
+}
+// game.fuseclearwnditem: the fuse slots and the slot controls of WND_FUSE emptied.
+void FuseClearWndItem() {
+    if (CurrentStageProc) ClearFuseWnd(*CurrentStageProc, WndHandle(GetLua().GetGlobalNumber("WND_FUSE")));
 }
 
 // One function for game.changeSCExchangeSubPage and game.sendExchangeConfirm.

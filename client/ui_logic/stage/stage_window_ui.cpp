@@ -309,6 +309,16 @@ void StageWindowUi::CloseChatRoomWnd(uint32_t conversation) {
     if (linesHandle) manager->DestroyWnd(linesHandle);
 }
 
+std::vector<unsigned> StageWindowUi::OpenConversationWnds() {
+    CWndManagerEx* manager = GetLuaWindowManager();
+    std::vector<unsigned> windows;
+    if (!manager || !CurrentStageProc) return windows;
+    for (uint32_t conversation : CurrentStageProc->social().ChatTableRoomIds())
+        if (CWndBase* lines = ConversationLinesWnd(*manager, RecordedConversationWnd(*manager, conversation)))
+            windows.push_back(lines->handle);
+    return windows;
+}
+
 CSprite* StageWindowUi::GetMainPlayer() { return CurrentStageProc ? CurrentStageProc->OwnCharacter() : nullptr; }
 
 CWndBase* StageWindowUi::GetExchangeSearchEdit() { return ChildOf(WindowOfGlobal("WND_EXCHANGE"), kExchangeSearchEdit); }
@@ -385,6 +395,8 @@ void StageWindowUi::SetPackagePage(LuaInt page) {
 }
 
 int StageWindowUi::GetItemSlot(LuaInt ctrlId) { return CtrlIdToSlotIndex(ctrlId, SlotPages{bagPage, mallPage}); }
+
+int StageWindowUi::SlotKindOfControl(int controlId) { return GetSlotKindByCtrlId(controlId); }
 
 int StageWindowUi::GetBagSize() { return CurrentStageProc ? CurrentStageProc->GetBagSize() : 0; }
 

@@ -184,7 +184,14 @@ public:
     void ClearFuseSlots() override { itemFuse.ClearSlots(); }
     bool FuseContains(uint64_t serial) override { return itemFuse.ContainsSerial(serial); }
     void FuseOk(LuaInt mode);
-    void UpdateFuseSlots();
+    void UpdateFuseSlots() override;
+    // The stage's fuse checks reach the slots and the result through these.
+    uint64_t FuseSlotSerial(int index) override { return itemFuse.GetSlotSerial(index); }
+    void SetFuseSlot(int index, const CItem* item) override { itemFuse.SetSlot(index, item); }
+    void ClearFuseResult() override { itemFuse.ClearResult(); }
+    int SlotKindOfControl(int controlId) override;
+    // The lines window of every conversation the conversation table holds a window for.
+    std::vector<unsigned> OpenConversationWnds() override;
     CItemFuse itemFuse;
     // The rate bonus the server grants to item-on-item uses (0 to 40; 0 until a message sets it).
     int serverRateBonus = 0;

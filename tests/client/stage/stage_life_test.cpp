@@ -493,6 +493,12 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::IsDraggingFrom(2, 120);
     CStageProc::ClearFuseSlots();
     CStageProc::FuseContains(0x100000002ull);
+    CStageProc::FuseSlotSerial(3);
+    CStageProc::SetFuseSlot(2, nullptr);
+    CStageProc::ClearFuseResult();
+    CStageProc::UpdateFuseSlots();
+    CStageProc::SlotKindOfControl(15004);
+    CStageProc::OpenConversationWnds();
     CStageProc::OpenFurnitureRecycleWnd();
     CStageProc::StageWndNotify();
     CStageProc::ChangeCollectionPage(24, 3);
@@ -661,6 +667,12 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"IsDraggingFrom", {"2", "120"}},
         {"ClearFuseSlots", {}},
         {"FuseContains", {"4294967298"}},
+        {"FuseSlotSerial", {"3"}},
+        {"SetFuseSlot", {"2", "null"}},
+        {"ClearFuseResult", {}},
+        {"UpdateFuseSlots", {}},
+        {"SlotKindOfControl", {"15004"}},
+        {"OpenConversationWnds", {}},
         {"OpenFurnitureRecycleWnd", {}},
         {"StageWndNotify", {}},
         {"ChangeCollectionPage", {"24", "3"}},

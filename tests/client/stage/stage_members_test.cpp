@@ -18,6 +18,8 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/class_codes.h"
 #include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+#include "tests/support/test_support.h"
 
 TEST(StageMembers, TheStallLicenceGivesItsLevelItsLifeAndTheSaleTax) {
     ItemTableFixture table;
@@ -217,4 +219,30 @@ TEST_F(StageMembersWorld, TheArmedMagicGoesToThePetOnlyInItsCursorMode) {
     proc().cursorMode = 17;
     for (int member : {-1, 0, 5}) proc().CastOnPartner(member);
     EXPECT_EQ(proc().cursorMode, 17);
+}
+
+// Forgetting the gathering object: while it exists it fades from 32 to 0 over 8 ticks after 15
+// and is removed at the end; the handle is cleared, also when its object has gone.
+TEST(StageMembers, ForgettingTheGatheringObjectFadesItOut) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile(dir / "kinds.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n");
+    ASSERT_EQ(LoadThingsFile((dir / "kinds.def").c_str()), 0);
+    stage_test::StageHarness h;
+    CSpriteManager sprites;
+    h.stage().spriteManager_ = &sprites;
+    CSprite* target = h.stage().GetOrCreatePlayerObject(30001, false);
+    ASSERT_NE(target, nullptr);
+    h.stage().gatherTarget = target->handle;
+    h.stage().ClearGatherTarget();
+    EXPECT_EQ(h.stage().gatherTarget, 0u);
+    EXPECT_EQ(std::vector<int32_t>({target->fadeFrom, target->fadeTo, target->fadeTicks, target->fadeDelay}),
+              std::vector<int32_t>({32, 0, 8, 15}));
+    EXPECT_TRUE(target->updateFlags & kUpdateRemove);
+    const ObjectHandle gone = target->handle;
+    sprites.DeleteAll();
+    h.stage().gatherTarget = gone;
+    h.stage().ClearGatherTarget();
+    EXPECT_EQ(h.stage().gatherTarget, 0u);
+    h.stage().spriteManager_ = nullptr;
+    FreeAllThings();
 }

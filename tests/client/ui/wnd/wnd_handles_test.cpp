@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/ui/wnd/find_child_or_trace.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "tests/client/ui/harness/ui_harness.h"
 #include "tests/client/ui/wnd/wnd_fixture.h"
@@ -131,6 +132,47 @@ TEST_F(WndHandles, MissingDefinitionTracesAndMissingChildOnlySkipsItself) {
     EXPECT_EQ(m().GetWnd(parent->children[1])->definitionId, 11);
     EXPECT_NE(m().FindChild(parent->handle, 13), nullptr) << "depth first";
     EXPECT_EQ(m().TopLevelOf(m().FindChild(parent->handle, 13)->handle), parent->handle);
+}
+
+// A control looked up for a caller: found (a grandchild too) without a record; a missing child,
+// a destroyed window and window 0 record the caller's name, the window handle and the id.
+TEST_F(WndHandles, FindChildOrTraceRecordsTheCallerOfAMissingControl) {
+    CWndBase* parent = m().CreateWnd(10, 0, 0, nullptr, 0);
+    CWndBase* gone = m().CreateWnd(1, 0, 0, nullptr, 0);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(gone, nullptr);
+    const WndHandle goneHandle = gone->handle;
+    m().DestroyWnd(goneHandle);
+    struct Case {
+        const char* what;
+        WndHandle window;
+        int id;
+        const char* caller;
+        int found;  // the definition id found, 0 none
+    };
+    const Case cases[] = {
+        {"a child", parent->handle, 11, "Caller:child", 11},
+        {"a grandchild", parent->handle, 13, "Caller:grandchild", 13},
+        {"no such child", parent->handle, 21, "Caller:missing", 0},
+        {"a destroyed window", goneHandle, 11, "Caller:destroyed", 0},
+        {"window 0", 0, 10, "Caller:none", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t before = GetTraceRing().Counter();
+        CWndBase* control = FindChildOrTrace(m(), c.window, c.id, c.caller);
+        EXPECT_EQ(control ? control->definitionId : 0, c.found);
+        const uint32_t after = GetTraceRing().Counter();
+        if (c.found) {
+            EXPECT_EQ(after, before) << "nothing recorded";
+            continue;
+        }
+        ASSERT_EQ(after, before + 1);
+        const CTraceRing::Entry& e = GetTraceRing().At(before);
+        EXPECT_STREQ(e.name, c.caller);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(e.data), uintptr_t(c.window));
+        EXPECT_EQ(e.value, c.id);
+    }
 }
 
 TEST_F(WndHandles, ChildrenLieAboveTheirParentAndBelowTooltipsModalsAboveTooltips) {
