@@ -249,6 +249,12 @@ function(veyrun_add_tests)
     add_library(feature_harness STATIC ${feature_harness_sources})
     target_link_libraries(feature_harness PUBLIC stage_harness ui_harness client_progression client_social)
   endif()
+  # The harnesses are test code: compiled as the test files are (see below).
+  foreach(harness_target test_support stage_harness ui_harness feature_harness)
+    if(TARGET ${harness_target})
+      target_compile_options(${harness_target} PRIVATE -O0 $<$<BOOL:${VEYRUN_SANITIZE}>:-fno-sanitize=undefined>)
+    endif()
+  endforeach()
 
   get_property(libs GLOBAL PROPERTY VEYRUN_LIBRARIES)
   foreach(lib ${libs})

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the release build of the programs,
-# tools and demo folder (not the benchmarks), then the AddressSanitizer + UBSan build, where
-# every test runs once and the fuzz corpora are replayed. VEYRUN_TEST_TREES="release asan" also
-# builds the rest of the release tree (its tests and benchmarks) and runs its tests. Prints the
-# wall time of each stage as it ends, and all of them at the end (also when a stage fails).
+# Installs what is missing, builds, and runs every test: the AddressSanitizer + UBSan build,
+# where every test runs once and the fuzz corpora are replayed; its own (sanitized) tools make
+# the demo folder, which also runs them over all of the demo content. VEYRUN_TEST_TREES="release
+# asan" first builds the whole release tree (programs, tools, tests and benchmarks) and runs its
+# tests; the sanitizer tree then copies the release tree's demo folder. Prints the wall time of
+# each stage as it ends, and all of them at the end (also when a stage fails).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${VEYRUN_JOBS:-$(nproc)}"
@@ -35,11 +36,13 @@ run_tests() {
 
 stage setup "$root/tools/setup.sh"
 trees="${VEYRUN_TEST_TREES:-asan}"
+demo_from=""
 case " $trees " in
   *" release "*) stage "release build" "$root/tools/build.sh" release
-                 stage "release tests" run_tests release ;;
-  *) stage "release build" "$root/tools/build.sh" release programs ;;
+                 stage "release tests" run_tests release
+                 demo_from="$root/build/release" ;;
 esac
-# The sanitizer tree copies the release tree's demo folder (its tools make it faster).
-VEYRUN_DEMO_FROM="$root/build/release" stage "sanitizer build" "$root/tools/build.sh" asan
+# Without a release tree the sanitizer tree's tools make the demo folder: about twice the time
+# of the optimised tools, far less than building a second tree for them.
+VEYRUN_DEMO_FROM="$demo_from" stage "sanitizer build" "$root/tools/build.sh" asan
 stage "sanitizer tests" run_tests asan
