@@ -222,6 +222,10 @@ TEST_F(StillTownXvfb, ATypedLineShowsInABubbleOverTheOwnCharacterAndItsTranslati
     EXPECT_GT(said.count, 300) << "a bubble with a line of text";
     EXPECT_LE(said.x1 - said.x0, 260) << "one bubble at most 256 wide";
     EXPECT_LE(said.y1 - said.y0, 120) << "one bubble";
+    // The pointer is put back in the middle once more: under load the program can draw its arrow
+    // where the last click left it (a few hundred pixels unlike the town in every later shot).
+    Press({"~" + std::to_string(screenWidth_ / 2 + 1) + "," + std::to_string(screenHeight_ / 2),
+           "~" + std::to_string(screenWidth_ / 2) + "," + std::to_string(screenHeight_ / 2)});
     const int gone = ShootUntil([](const Unlike& u) { return u.count == 0; }).count;
     EXPECT_EQ(gone, 0) << "the town without the bubble again";
     if (gone != 0) Keep(lastShot_, "stage-bubble-gone-screenshot.png");
