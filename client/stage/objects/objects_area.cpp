@@ -301,7 +301,9 @@ void ObjectsArea::OnNpcAppear(StageMessage message) {
         o->scriptValues[1] = h.valueB;
         if (ch && h.actionState == kDeadState) ch->PlayDead(false);
         const auto* ownChar = dynamic_cast<const CCharObject*>(own);
-        const bool enemy = ch && ownChar ? ch->IsEnemyOf(ownChar) : maps::IsEnemyOf(o, own);
+        // Whether the own character counts the NPC an enemy (the test is false for the own character
+        // as the other side).
+        const bool enemy = ch && ownChar ? ownChar->IsEnemyOf(ch) : maps::IsEnemyOf(o, own);
         if (o->IsKindOf(class_code::kNpc) && !enemy && h.actionState != kDeadState &&
             !(h.stateFlags & kStateBit27) && (h.stateFlags & kStateBit0)) {
             if (!(o->spriteFlags & kHiddenFlags) && npc && npc->name && *npc->name) {

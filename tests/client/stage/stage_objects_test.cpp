@@ -284,6 +284,21 @@ TEST_F(ObjectsInView, NpcPositionsPlatesAndDressing) {
     Find(10001)->ModifyFlags(0x100100, 0);
     Receive(NpcAppear(10001, 5001, 1, 5, 5));
     EXPECT_TRUE(proc().places.Npcs().empty());
+
+    // An NPC the own character is hostile to (its side 1 against side 7 in the default rules)
+    // gets neither a place nor a plate; one of side 5 does.
+    auto* ownChar = dynamic_cast<CCharObject*>(sprites.GetObject(sprites.mainPlayer));
+    ASSERT_NE(ownChar, nullptr);
+    ownChar->side = 1;
+    stage_test::SeamCalls().clear();
+    Receive(std::move(NpcAppear(10005, 5001, 1, 6, 6).u8(23, 7)));
+    ASSERT_NE(Char(10005), nullptr);
+    ASSERT_TRUE(ownChar->IsEnemyOf(Char(10005)));
+    EXPECT_TRUE(proc().places.Npcs().empty());
+    EXPECT_TRUE(SeamCallsOf("ShowNpcPlate").empty());
+    Receive(std::move(NpcAppear(10006, 5001, 1, 6, 6).u8(23, 5)));
+    EXPECT_EQ(SeamCallsOf("ShowNpcPlate").size(), 1u);
+    ownChar->side = 0;
     kNpcTable.store->Release();
 
     // NPC id 6270 is dressed as a player whatever the flag; a dressed one cut short is dropped.
