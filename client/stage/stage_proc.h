@@ -383,7 +383,7 @@ public:
     bool targetWndLocked = false;
     // The members of the invitations and placements that cursor actions reach; each feature's
     // own code carries them out.
-    void InviteSelectedPlayer(const char* name) { (void)name; }
+    void InviteSelectedPlayer(const char* name) { miniGame_.InviteSelectedPlayer(name); }
     void SendFriendInviteByName(const char* name) { (void)name; }
     void SendTradeInvite(uint32_t characterId) { trade_.SendTradeInvite(characterId); }
     // The furniture placed at a map point: 1 placed, 0 the house grid refuses it, -1 nothing to

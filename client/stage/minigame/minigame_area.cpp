@@ -15,6 +15,7 @@
 #include "client/ui/lua/layout_file.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_object.h"
@@ -197,3 +198,15 @@ void MiniGameArea::SendJoinMiniGame(int answer) { SendJoinMiniGameCommand(offerI
 void MiniGameArea::SendLeaveGame() { SendLeaveGameCommand(); }
 
 void MiniGameArea::SendDoStart(uint32_t value) { SendDoStartCommand(value); }
+
+int MiniGameArea::InvitePlayer() {
+    CWndManagerEx* windows = context_.Windows();
+    if (!windows || !GetLua().IsGlobalOfType("WND_FRIEND", LUA_TNUMBER)) return 0;
+    auto* menu = dynamic_cast<CWndList*>(maps::ChildOf(windows, maps::WindowOfGlobal(windows, "WND_FRIEND"), kGameMenuList));
+    const int row = menu ? menu->GetSelIndex() : -1;
+    return row >= 0 && size_t(row) < kGameMenuKinds.size() ? kGameMenuKinds[size_t(row)] : 0;
+}
+
+void MiniGameArea::InviteSelectedPlayer(const char* name) {
+    if (const int kind = InvitePlayer()) SendGameInvite(name, kind);
+}

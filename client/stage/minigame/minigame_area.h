@@ -24,6 +24,12 @@ struct NpcKillPicture {
 };
 std::array<NpcKillPicture, 6> NpcKillCounterPictures(uint32_t target, uint32_t count);
 
+// The game menu of the friend window (list 12233 of WND_FRIEND): its four rows stand for the game
+// kinds 1, 3, 2 and 4 in row order; a row's data is the game parameter (0 to 3) of the items that
+// unlock it.
+inline constexpr int kGameMenuList = 12233;
+inline constexpr std::array<int, 4> kGameMenuKinds = {1, 3, 2, 4};
+
 class MiniGameArea {
 public:
     // What the mini-game area reads and does outside itself.
@@ -53,6 +59,11 @@ public:
     void SendJoinMiniGame(int answer);
     void SendLeaveGame();
     void SendDoStart(uint32_t value);
+    // The game kind of the game menu's selected row; 0 without the friend window, its menu or a
+    // selection.
+    int InvitePlayer();
+    // An invitation of a name to the game kind selected in the game menu; nothing for kind 0.
+    void InviteSelectedPlayer(const char* name);
 
     // The kind of the last offer or game, and the kept offer's id.
     int Kind() const { return kind_; }

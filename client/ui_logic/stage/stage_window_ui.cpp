@@ -14,6 +14,7 @@
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
+#include "client/ui_logic/party/party_rows.h"
 #include "client/ui_logic/shop/shop_rows.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
@@ -468,6 +469,8 @@ void StageWindowUi::BuildFriendGroupTree() {
     if (CWndManagerEx* manager = GetLuaWindowManager(); manager && CurrentStageProc)
         friend_windows::BuildFriendTree(*CurrentStageProc, *manager, true);
 }
+
+void StageWindowUi::GameMenu() { FillGameMenu(); }
 
 void StageWindowUi::RefreshNameLists(unsigned friendWnd) {
     if (CWndManagerEx* manager = GetLuaWindowManager(); manager && CurrentStageProc)

@@ -98,6 +98,8 @@ public:
     void BuildFriendStatusTree() override;
     void BuildFriendGroupTree() override;
     void RefreshNameLists(unsigned friendWnd) override;
+    // The friend window's game menu (party/party_rows.h), refreshed after the own items changed.
+    void GameMenu() override;
     // The achievement window's crown page (achievement/crown_windows.h): the equipped crown's
     // name, the crown and prestige panel and the prestige list, as the stage asks for them;
     // game.updatecrownwnd (the crown list, owned crowns only for a flag other than 0, then the
