@@ -70,6 +70,17 @@ bool CRobotData::GetBool(int id) const {
     return it != bools.end() && it->second;
 }
 
+void CRobotData::SetPairList(int id, std::vector<std::pair<int, int>> pairs) {
+    pairLists[id] = std::move(pairs);
+    dirty = true;
+}
+
+const std::vector<std::pair<int, int>>& CRobotData::GetPairList(int id) const {
+    static const std::vector<std::pair<int, int>> kNone;
+    auto it = pairLists.find(id);
+    return it == pairLists.end() ? kNone : it->second;
+}
+
 void RegisterProgressionLinks() {
     struct Links : ShellProgressionLinks {
         void RobotDataInstance(bool destroy) override { CRobotData::Instance(destroy); }

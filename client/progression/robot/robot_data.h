@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CRobotData {
 public:
@@ -32,6 +34,9 @@ public:
     void SetBool(int id, bool value);
     int GetInt(int id) const;
     bool GetBool(int id) const;
+    // The int-pair lists by id (type 4): replaced whole; a missing list is empty.
+    void SetPairList(int id, std::vector<std::pair<int, int>> pairs);
+    const std::vector<std::pair<int, int>>& GetPairList(int id) const;
     bool IsDirty() const { return dirty; }
     void ClearDirty() { dirty = false; }
 
@@ -41,6 +46,7 @@ public:
     uint32_t charId = 0;
     std::map<int, int> ints;
     std::map<int, bool> bools;
+    std::map<int, std::vector<std::pair<int, int>>> pairLists;
     bool dirty = false;
 };
 

@@ -134,6 +134,19 @@ bool ProgressionRobotStore::RobotSetInt(int id, int value) {
     CRobotData::Instance()->SetInt(id, value);
     return true;
 }
+int ProgressionRobotStore::RobotListCount(int id) { return int(CRobotData::Instance()->GetPairList(id).size()); }
+int ProgressionRobotStore::RobotPairFirst(int id, int i) {
+    const auto& pairs = CRobotData::Instance()->GetPairList(id);
+    return i >= 0 && size_t(i) < pairs.size() ? pairs[size_t(i)].first : 0;
+}
+int ProgressionRobotStore::RobotPairSecond(int id, int i) {
+    const auto& pairs = CRobotData::Instance()->GetPairList(id);
+    return i >= 0 && size_t(i) < pairs.size() ? pairs[size_t(i)].second : 0;
+}
+bool ProgressionRobotStore::RobotSetPairList(int id, std::span<const std::pair<int, int>> pairs) {
+    CRobotData::Instance()->SetPairList(id, {pairs.begin(), pairs.end()});
+    return true;
+}
 void ProgressionRecords::RobotLoad() { CRobotData::Instance()->Load(nullptr); }
 void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->ClearDirty(); }
 bool ProgressionRecords::RobotSave() { return CRobotData::Instance()->Save(nullptr); }

@@ -43,6 +43,12 @@ public:
     // The boolean setter answers the value it stored, the integer setter true.
     bool RobotSetBool(int id, bool value) override;
     bool RobotSetInt(int id, int value) override;
+    // The int-pair lists: their counts, the two values of pair i (0 outside the list) and the
+    // setter that replaces a list whole.
+    int RobotListCount(int id) override;
+    int RobotPairFirst(int id, int i) override;
+    int RobotPairSecond(int id, int i) override;
+    bool RobotSetPairList(int id, std::span<const std::pair<int, int>> pairs) override;
 };
 
 // The progression set's answers to the window toolkit (modules, battle pass, reward conditions,

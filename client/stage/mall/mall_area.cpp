@@ -10,6 +10,7 @@
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/shop_tables.h"
+#include "client/data/text/text_functions.h"
 #include "client/stage/character/bag_rules.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
@@ -17,9 +18,18 @@
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/world/links/world_links.h"
+#include "client/world/maps/map_marks.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
+#include "engine/charset/charset.h"
 #include "engine/util/format_checked.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace {
 
@@ -124,7 +134,10 @@ void MallArea::OnAutoMallData(StageMessage message) {
                 else limited_.erase(int(e.mallId));
             }
         }
-        if (m.flags == 0 || (m.flags & 6)) RefreshMallPage(pageKind_);
+        if (m.flags == 0 || (m.flags & 6)) {
+            RefreshMallPage(pageKind_);
+            LoadAutoMallItems();
+        }
     });
 }
 
@@ -341,4 +354,73 @@ const MallBagEntryRecord& MallArea::GetMallBagEntry(int index) const {
 int32_t MallArea::GetMallPointBalance() const {
     const int64_t left = int64_t(points_) - pendingPoints_;
     return int32_t(std::clamp<int64_t>(left, 0, INT32_MAX));
+}
+
+// ---- The auto-play purchase list ----
+
+namespace {
+
+// The page kinds whose goods the robot may buy, its list control and the row's name width.
+constexpr int kAutoMallPageKinds[] = {13, 14, 16, 19, 23, 26, 28, 29, 30, 31, 35};
+constexpr int kAutoMallList = 10102;
+constexpr int kAutoMallNameColumns = 38;
+
+int AutoMallListVariable() { return GetLua().GetGlobalInt("AM_INT2LIST_MALLITEM"); }
+
+}  // namespace
+
+bool MallArea::MallItemLess(int a, int b) {
+    const MallDefine* x = datas::GetMallData(a);
+    const MallDefine* y = datas::GetMallData(b);
+    if (!x || !y) return !x && y;
+    if (x->type != y->type) return x->type < y->type;
+    return x->sort < y->sort;
+}
+
+int MallArea::FindAutoMallItemIndex(int mallId) {
+    RobotStore* robot = GetRobotStore();
+    if (!robot) return -1;
+    const int variable = AutoMallListVariable();
+    const int count = robot->RobotListCount(variable);
+    for (int i = 0; i < count; ++i)
+        if (robot->RobotPairFirst(variable, i) == mallId) return i;
+    return -1;
+}
+
+void MallArea::LoadAutoMallItems() {
+    CLua& lua = GetLua();
+    CWndManagerEx* windows = GetLuaWindowManager();
+    if (!windows || !lua.IsGlobalOfType("WND_AUTOMALL", LUA_TNUMBER)) return;
+    auto* list = dynamic_cast<CWndList*>(maps::ChildOf(windows, maps::WindowOfGlobal(windows, "WND_AUTOMALL"), kAutoMallList));
+    if (!list) return;
+    const int scroll = list->GetScrollPos();
+    list->Clear();
+    std::vector<int> ids;
+    for (int id = 1; id <= kMallHighestId; ++id)
+        if (const MallDefine* m = datas::GetMallData(id))
+            if (std::find(std::begin(kAutoMallPageKinds), std::end(kAutoMallPageKinds), int(m->type)) !=
+                std::end(kAutoMallPageKinds))
+                ids.push_back(id);
+    // Ids come in ascending order: goods of equal keys keep it.
+    std::stable_sort(ids.begin(), ids.end(), MallItemLess);
+    RobotStore* robot = GetRobotStore();
+    const int variable = AutoMallListVariable();
+    std::vector<std::pair<int, int>> pairs;
+    pairs.reserve(ids.size());
+    for (int id : ids) {
+        const int index = FindAutoMallItemIndex(id);
+        const int kept = robot && index >= 0 ? robot->RobotPairSecond(variable, index) : 0;
+        pairs.emplace_back(id, kept > 0 ? kept : 0);
+    }
+    if (robot) robot->RobotSetPairList(variable, pairs);
+    for (const auto& [id, amount] : pairs) {
+        const MallDefine* m = datas::GetMallData(id);
+        const ItemDefine* item = datas::GetItemData(m->item);
+        char name[kAutoMallNameColumns * 2 + 1] = {};
+        if (item) CopyCharsN(name, FormatCheckedString("%s%s", item->prefix ? item->prefix : "", item->name ? item->name : "").c_str(), int(sizeof name) - 1);
+        PadTextToWidth(name, int(sizeof name) - 1, kAutoMallNameColumns);
+        const int price = m->special_price != 0 ? m->special_price : m->price;
+        list->AppendItem(kListItemText, FormatCheckedString("%sx%-4d%5d%5d", name, m->number, price, amount).c_str(), 0);
+    }
+    list->SetScrollPos(scroll);
 }

@@ -121,6 +121,17 @@ public:
     bool LimitOf(int mallId, uint32_t* bought, int32_t* limit) const;
     bool IsSoldOut(int mallId) const;
 
+    // The auto-play purchase list: the goods of the page kinds the robot may buy (13, 14, 16, 19,
+    // 23, 26, 28, 29, 30, 31 and 35) in MallItemLess order, each with the amount the robot's pair
+    // list (the variable AM_INT2LIST_MALLITEM) held for it when positive, else 0, become the robot's
+    // list, and list 10102 of WND_AUTOMALL shows them (name and prefix padded to 38 columns, bundle
+    // count, price, amount) at its old scroll position. Nothing without the window or the list.
+    void LoadAutoMallItems();
+    // Page kind, then sort value, both smallest first (a missing record sorts first).
+    static bool MallItemLess(int a, int b);
+    // The index of the mall id in the robot's pair list; -1 when absent.
+    static int FindAutoMallItemIndex(int mallId);
+
     // Replaces the buffer's ten date digits by text 1943 with the date; false (buffer unchanged)
     // for a text that is not a valid date.
     static bool FormatMallDate(std::string& buffer);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "engine/core/seam_list.h"

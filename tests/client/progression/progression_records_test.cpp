@@ -77,6 +77,25 @@ TEST_F(ProgressionRecordsTest, LeavingTheWorldDeletesTheStore) {
     EXPECT_EQ(h.manager.pendingKind_, kProcLogin);
 }
 
+// The robot's int-pair lists through the world's store: replaced whole, read pair by pair (0
+// outside the list), marking the store for saving.
+TEST_F(ProgressionRecordsTest, TheRobotsPairListsAreReplacedWhole) {
+    ProgressionRobotStore store;
+    ASSERT_EQ(GetRobotStore(), &store);
+    const std::pair<int, int> three[] = {{13, 0}, {12, 5}, {30, 7}}, one[] = {{31, 2}};
+    EXPECT_TRUE(store.RobotSetPairList(9101, three));
+    EXPECT_TRUE(CRobotData::Instance()->IsDirty());
+    EXPECT_EQ(store.RobotListCount(9101), 3);
+    EXPECT_EQ(store.RobotPairFirst(9101, 1), 12);
+    EXPECT_EQ(store.RobotPairSecond(9101, 1), 5);
+    EXPECT_EQ(store.RobotPairSecond(9101, 3), 0);
+    EXPECT_EQ(store.RobotPairFirst(9101, -1), 0);
+    EXPECT_EQ(store.RobotListCount(9102), 0);
+    EXPECT_TRUE(store.RobotSetPairList(9101, one));
+    EXPECT_EQ(store.RobotListCount(9101), 1);
+    EXPECT_EQ(store.RobotPairFirst(9101, 0), 31);
+}
+
 namespace {
 // A table game that notes its deletion.
 class NotedMiniGame : public CMiniGame {

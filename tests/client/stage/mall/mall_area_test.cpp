@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "client/stage/mall/mall_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_list.h"
 #include "client/world/links/world_links.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
@@ -488,4 +491,71 @@ TEST(MallArea, DateTextIsCheckedAndFormattedThroughText1943) {
         EXPECT_EQ(taken, c.shown != nullptr) << c.digits;
         EXPECT_EQ(buffer, c.shown ? c.shown : c.digits) << c.digits;
     }
+}
+
+namespace mall_test {
+
+// The robot's variables as far as the purchase list uses them: int-pair lists by id.
+class PairListRobot : public RobotStore {
+public:
+    PairListRobot() { SetRobotStore(this); }
+    ~PairListRobot() override { ClearRobotStore(this); }
+    int RobotListCount(int id) override { return int(lists[id].size()); }
+    int RobotPairFirst(int id, int i) override { return lists[id].at(size_t(i)).first; }
+    int RobotPairSecond(int id, int i) override { return lists[id].at(size_t(i)).second; }
+    bool RobotSetPairList(int id, std::span<const std::pair<int, int>> pairs) override {
+        lists[id].assign(pairs.begin(), pairs.end());
+        return true;
+    }
+    std::map<int, std::vector<std::pair<int, int>>> lists;
+};
+
+}  // namespace mall_test
+
+// The auto-play purchase list, refreshed by message 95 while WND_AUTOMALL is open: the goods of
+// the robot's page kinds by page kind and sort value (equal keys in id order), the amounts the
+// robot held kept when positive, goods that are gone dropped from its list; each row the name
+// padded to 38 columns, the bundle count, the sale price (else the price) and the amount.
+// Without the window the robot's list stays as it was.
+TEST(MallArea, TheAutoPlayPurchaseListKeepsTheRobotsAmounts) {
+    MallWorld w;
+    w.items.Add(7001).name = "Herb";
+    w.items.Add(7002).name = "Salve";
+    ItemDefine& log = w.items.Add(7003);
+    log.prefix = "Big ";
+    log.name = "Log";
+    PairListRobot robot;
+    constexpr int kVariable = 9101;
+    GetLua().SetGlobalInt("AM_INT2LIST_MALLITEM", kVariable);
+    const std::vector<std::pair<int, int>> held = {{12, 5}, {30, -2}, {99, 7}};
+    robot.lists[kVariable] = held;
+    const std::string records = MallJson(12, 7001, 13, 2) + ", " + MallJson(13, 7002, 13, 1, ", \"bundle\": 5") + ", " +
+                                MallJson(20, 7001, 15, 0) + ", " + MallJson(30, 7003, 14, 0, ", \"sale_price\": 25") +
+                                ", " + MallJson(31, 7001, 13, 1);
+    w.Receive(95, "{\"flags\": 3, \"records\": [" + records + "]}");
+    EXPECT_EQ(robot.lists[kVariable], held) << "no purchase window: the robot's list stays";
+
+    w.h.wnd.SetXmlFileLoader([](const char*, std::string& out) {
+        out = R"(<root><window id="10100" class="1" style="1" range="0,0,300,200"><child>10102</child></window>
+<window id="10102" class="9" style="0x4000001" range="0,0,300,200" cols="1" rows="8" fcolor="1"/>
+<color id="1" normal="255,255,255,255"/></root>)";
+        return true;
+    });
+    ASSERT_TRUE(w.h.wnd.LoadWindowResource("setting\\automall.xml", false));
+    CWndBase* window = w.h.wnd.CreateWnd(10100, 0, 0, nullptr);
+    ASSERT_NE(window, nullptr);
+    GetLua().SetGlobalInt("WND_AUTOMALL", int(window->handle));
+    w.Receive(95, "{\"flags\": 2, \"records\": [" + records + "]}");
+    EXPECT_EQ(robot.lists[kVariable], (std::vector<std::pair<int, int>>{{13, 0}, {31, 0}, {12, 5}, {30, 0}}));
+    auto* list = dynamic_cast<CWndList*>(w.h.wnd.FindChild(window->handle, 10102));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> rows;
+    for (int row = 0; row < list->GetItemCount(); ++row) rows.push_back(list->GetItemText(row));
+    const auto pad = [](std::string name) { return name + std::string(38 - name.size(), ' '); };
+    EXPECT_EQ(rows, (std::vector<std::string>{pad("Salve") + "x5      30    0", pad("Herb") + "x1      30    0",
+                                              pad("Herb") + "x1      30    5", pad("Big Log") + "x1      25    0"}));
+    EXPECT_EQ(MallArea::FindAutoMallItemIndex(12), 2);
+    EXPECT_EQ(MallArea::FindAutoMallItemIndex(99), -1);
+    GetLua().SetGlobalNil("WND_AUTOMALL");
+    GetLua().SetGlobalNil("AM_INT2LIST_MALLITEM");
 }
