@@ -27,6 +27,8 @@
 #include "client/stage/events/events_area.h"
 #include "client/stage/exit_labels.h"
 #include "client/stage/features/features_area.h"
+#include "client/stage/guild/guild_area.h"
+#include "client/stage/hit_parade/hit_parade_area.h"
 #include "client/stage/house/house_area.h"
 #include "client/stage/minigame/minigame_area.h"
 #include "client/stage/party/party_area.h"
@@ -676,6 +678,10 @@ public:
     StallArea& Stall() { return stall_; }
     QuizArea& Quiz() { return quiz_; }
     DailyEventArea& DailyEvent() { return dailyEvent_; }
+    GuildArea& Guild() { return guild_; }
+    HitParadeArea& HitParade() { return hitParade_; }
+    // Fills the ranking window's list for the selected page (the hit-parade area).
+    void ShowHitParadeData() { hitParade_.ShowHitParadeData(); }
     CStageProc& Frame() { return *this; }
     // The frame's handler.
     void OnTimingReportStart(StageMessage message);
@@ -853,7 +859,8 @@ public:
     // The window hidden while the second password is asked (0: none).
     WndHandle passwordHiddenWnd = 0;
     std::map<uint32_t, std::vector<uint8_t>> ownerRecords;
-    std::vector<uint32_t> hitParadeHouses[2];
+    // The two house rankings (the hit-parade area fills them).
+    std::vector<HouseRankingEntry> hitParadeHouses[2];
     // The store-purchase callback object of the Steam layer (callback id 152, 24 bytes of data):
     // held, never registered on this platform.
     struct SteamMicroTxnCallback {
@@ -967,7 +974,9 @@ private:
                       public StoreArea::Context,
                       public QuizArea::Context,
                       public SmallWindowsArea::Context,
-                      public DailyEventArea::Context {
+                      public DailyEventArea::Context,
+                      public GuildArea::Context,
+                      public HitParadeArea::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -1115,6 +1124,13 @@ private:
         int32_t& CurrentOwnerValue() override { return proc_.battleSide; }
         uint32_t CurrentRegionKey() override;
         FinalTowerState& FinalTower() override { return proc_.finalTower; }
+        // The guild area.
+        const std::vector<uint32_t>& PlayersInView() override { return proc_.objects_.Companions(); }
+        void ClearGuildNameOfPlayers(const char* guildName) override { proc_.ClearGuildNameOfPlayers(guildName); }
+        void SetOwnGuildName(const std::string& name) override { proc_.ownGuildName = name; }
+        void UpdateCrownInfo(CSprite* character, bool show) override { proc_.objects_.UpdateCrownInfo(character, show); }
+        // The hit-parade area.
+        std::vector<HouseRankingEntry>* HouseRankings() override { return proc_.hitParadeHouses; }
 
     private:
         CStageProc& proc_;
@@ -1166,6 +1182,8 @@ private:
     QuizArea quiz_{areaLinks_};
     StallArea stall_{areaLinks_};
     DailyEventArea dailyEvent_{areaLinks_};
+    GuildArea guild_{areaLinks_};
+    HitParadeArea hitParade_{areaLinks_};
     StageServices stageServices_{*this};
     std::unique_ptr<UiServiceRegistration<UiStageServices>> stageServicesRegistration_;
     bool pdCompPublished_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/stage/hit_parade/hit_parade_lists.h"
 #include "client/stage/house/house_records.h"
 #include "client/stage/mall/mall_rows.h"
 #include "client/ui/wnd/game_services.h"

@@ -181,6 +181,25 @@ MEMBER_ENTRY = [(0, 'u8', 'server_number'), (1, 't33', 'name'), (34, 'u32', 'cha
 MEMBER_ENTRY_SIZE = 40
 MEMBER_ENTRY_AT_13 = [(13 + at, kind, 'member_id' if name == 'character_id' else name) for at, kind, name in MEMBER_ENTRY]
 
+# The own guild: the 240-byte guild block (the fields the client names; the guild window reads the
+# rest), a member record of 53 bytes (the test server puts the member's name at 4 and a level at
+# 37), a guild of the application lists (56 bytes) and an application to the own guild (48).
+GUILD_BLOCK = [(4, 'u32', 'value'), (12, 't32', 'name'), (78, 't33', 'rank0'), (111, 't33', 'rank1'),
+               (144, 't33', 'rank2'), (177, 't33', 'rank3'), (210, 'u32*5', 'values'), (230, 'u32', 'mark'),
+               (234, 'u32', 'bank'), (238, 'u8', 'flag_a'), (239, 'u8', 'flag_b')]
+GUILD_MEMBER = [(0, 'u32', 'member_id'), (4, 't33', 'name'), (37, 'u32', 'level'), (42, 'u8', 'rank'),
+                (44, 'u32', 'contribution'), (48, 'z5', 'unread')]
+GUILD_APPLY_ENTRY = [(0, 'u32', 'guild_id'), (4, 't36', 'name'), (40, 'u32', 'level'), (44, 'u32', 'members'),
+                     (48, 'u32', 'camp'), (52, 'u8', 'open'), (53, 'z3', 'unread')]
+GUILD_APPLY_PAGED = [(0, 'u32', 'page'), (4, ('sub', GUILD_APPLY_ENTRY, 56), 'entry')]
+# The hit parade: a ranking entry (key, value, name, A to F), a ranking page's entry (A and B) and a
+# house ranking's entry.
+RANKING_ENTRY = [(0, 'u32', 'key'), (4, 'u32', 'value'), (8, 't33', 'name'), (41, 'u32*6', 'values')]
+RANKING_PAGE_ENTRY = [(0, 'u32', 'key'), (4, 'u32', 'value'), (8, 't33', 'name'), (41, 'u32', 'a'), (45, 'u32', 'b')]
+HOUSE_RANKING_ENTRY = [(0, 'u32', 'key'), (4, 't36', 'name'), (40, 'u32', 'first'), (44, 'u32', 'second')]
+GUILD_APPLICANT = [(0, 'u32', 'applicant_id'), (4, 't36', 'name'), (40, 'u32', 'level'), (44, 'u8', 'class'),
+                   (45, 'z3', 'unread')]
+
 # Each: name, fixed part layout, its length (the whole message when there is no tail; it ends with
 # the layout's last field, so bytes at the end that nothing reads are declared reserved), tail:
 #   ('text', )                        a zero-terminated text after the fixed part
@@ -709,6 +728,33 @@ SERVER = {
     347: ('DailyEventStatsOpen', [], 2, None),
     348: ('DailyEventStatsUpdate', [(2, 'u32', 'kind')], 6, ('variant', 'kind', {5: [(0, 'u32*2', 'values')],
                                                                               6: [(0, 'u32*4', 'values')], 0: []})),
+    # The own guild: an event (the subject is a character id, a rank index or a stage id by event),
+    # the notice, the guild block, the member list, an invitation and the guild check (a non-zero
+    # byte at 135 asks for guild command 17 at once).
+    83: ('GuildEvent', [(2, 'u32', 'subject'), (6, 'z4', 'unread'), (10, 'u8', 'event'), (11, 't33', 'name'),
+                        (44, 'u32', 'a'), (48, 'u32', 'b')], 52, None),
+    84: ('GuildNotice', [(2, 'z4', 'reserved')], 6, ('text', 'notice')),
+    85: ('GuildData', [(2, 'z4', 'reserved'), (6, ('sub', GUILD_BLOCK, 240), 'block')], 246, None),
+    86: ('GuildMemberList', [(2, 'z4', 'reserved'), (6, 'u8', 'count')], 7, ('records', 'count', GUILD_MEMBER, 53)),
+    87: ('GuildInvite', [(2, 'z4', 'reserved'), (6, 't33', 'inviter')], 39, ('text', 'guild')),
+    90: ('GuildCheck', [(2, 'z133', 'unread'), (135, 'u8', 'ask')], 136, None),
+    # The guild applications: every list (paged records), a guild's information, the answer to an
+    # application, one browsing page, a search's result and the applications to the own guild.
+    421: ('GuildApplyList', [(2, 'z4', 'reserved'), (6, 'u32', 'count')], 10, ('records', 'count', GUILD_APPLY_PAGED, 60)),
+    422: ('GuildApplyInfo', [(2, 'z4', 'reserved'), (6, 't33', 'guild')], 39, ('text', 'text')),
+    423: ('GuildApplyAnswer', [(2, 'z4', 'reserved'), (6, 'u8', 'applied'), (7, 'u32', 'result'),
+                              (11, ('sub', GUILD_APPLY_ENTRY, 56), 'entry')], 67, None),
+    424: ('GuildApplyPage', [(2, 'z4', 'reserved'), (6, 'u32', 'page'), (10, 'u32', 'count')], 14,
+          ('records', 'count', GUILD_APPLY_ENTRY, 56)),
+    425: ('GuildApplyFound', [(2, 'z4', 'reserved'), (6, ('sub', GUILD_APPLY_ENTRY, 56), 'entry')], 62, None),
+    # The hit parade: one ranking's entries (type, row, signed column), a ranking page of the house
+    # windows (row 4) and a house ranking (index 0 or 1).
+    307: ('HitParadeEntry', [(2, 'z4', 'unread'), (6, 'u8', 'type'), (7, 'u8', 'row'), (8, 'i32', 'column'),
+                             (12, 'u16', 'count')], 14, ('records', 'count', RANKING_ENTRY, 65)),
+    331: ('HitParadeList', [(2, 'u8', 'type'), (3, 'i32', 'column'), (7, 'u16', 'count')], 9,
+          ('records', 'count', RANKING_PAGE_ENTRY, 49)),
+    332: ('HitParadeHouseList', [(2, 'u8', 'index'), (3, 'u16', 'count')], 5, ('records', 'count', HOUSE_RANKING_ENTRY, 48)),
+    426: ('GuildApplyReview', [(2, 'z4', 'reserved'), (6, 'u32', 'count')], 10, ('records', 'count', GUILD_APPLICANT, 48)),
 }
 QUIZ_SEPARATOR = 'lIadQOdr'
 TALK_REWARDS = 6
@@ -1266,6 +1312,29 @@ SAMPLES = {
     401: [{'level': 4, 'exp': 10}],
     402: [{'flag': 0}, {'flag': 1}],
     403: [{}],
+    83: [{'subject': 1002, 'event': 1, 'name': 'Wren'}, {'subject': 2, 'event': 9, 'name': 'Elders'},
+         {'subject': 1002, 'event': 19, 'name': 'Wren', 'a': 0xFFFFFFF6, 'b': 5000}, {'subject': 0, 'event': 10}],
+    84: [{'notice': 'Meet at the well at dusk.'}],
+    85: [{'block': {'value': 7, 'name': 'Dawn', 'rank0': 'Chief', 'values': [1, 2, 3, 4, 5], 'mark': 3, 'bank': 900}}],
+    86: [{'records': [{'member_id': 20001, 'name': 'Aster', 'level': 12, 'rank': 0, 'contribution': 40},
+                      {'member_id': 1002, 'name': 'Wren', 'level': 18, 'rank': 2, 'contribution': 15}]}],
+    87: [{'inviter': 'Wren', 'guild': 'Dawn'}],
+    90: [{'ask': 1}, {'ask': 0}],
+    421: [{'records': [{'page': 0, 'entry': {'guild_id': 7, 'name': 'Dawn', 'level': 2, 'members': 12, 'camp': 1,
+                                              'open': 1}},
+                       {'page': 1, 'entry': {'guild_id': 7, 'name': 'Dawn', 'level': 2, 'members': 12, 'camp': 1}}]}],
+    422: [{'guild': 'Dawn', 'text': 'We fish.'}],
+    423: [{'applied': 1, 'result': 0, 'entry': {'guild_id': 7, 'name': 'Dawn', 'camp': 1}}, {'applied': 0, 'result': 2369}],
+    424: [{'page': 2, 'records': [{'guild_id': 8, 'name': 'Dusk', 'level': 11, 'members': 3, 'camp': 2}]}],
+    425: [{'entry': {'guild_id': 9, 'name': 'Noon', 'level': 1, 'members': 1, 'camp': 3}}],
+    307: [{'type': 1, 'row': 0, 'column': 0, 'records': [{'key': 1001, 'value': 900, 'name': 'Aster'},
+                                                          {'key': 1002, 'value': 800, 'name': 'Wren'}]},
+          {'type': 20, 'row': 2, 'column': 1, 'records': [{'key': 1001, 'value': 5, 'name': 'Aster', 'values': [0, 0, 0, 1, 0, 0]},
+                                                           {'key': 1002, 'value': 5, 'name': 'Wren', 'values': [0, 0, 0, 33, 0, 0]}]}],
+    331: [{'type': 2, 'column': 1, 'records': [{'key': 7, 'value': 50, 'name': 'Dawn', 'a': 3, 'b': 4}]}],
+    332: [{'index': 0, 'records': [{'key': 9, 'name': 'Stone house', 'first': 12, 'second': 1}]},
+          {'index': 1, 'records': [{'key': 10, 'name': 'Reed hut', 'first': 3, 'second': 0}]}],
+    426: [{'records': [{'applicant_id': 1003, 'name': 'Rook', 'level': 5, 'class': 2}, {'applicant_id': 0}]}],
     404: [{'bought': 1, 'claimed_paid': 2}],
     1: [{'server_id': 30001, 'state_flags': 1, 'x': 24, 'y': 12, 'name': 'Wren', 'second_name': 'the Walker',
          'facing': 2, 'body': 1, 'hair': 4, 'height': 2, 'hair_colour': 6, 'colour': 3, 'relation': 1,

@@ -233,6 +233,7 @@ class GameSession:
         self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
         self.roulette_free = 0  # the free spins of the open roulette (out-id 356 with the flag takes one)
         self.conversations = {}  # private conversation id -> the friend's serial
+        self.guild_checks = 0  # guild checks (message 90 asking) not yet answered by guild command 17
         self.roulette_turns = 0  # spins answered: the next prize is the seat after
         self.mall = MallState()
         # The own house's furniture as the server keeps it (request 315 replaces it) and its notes.
@@ -604,7 +605,7 @@ class GameSession:
             self.game_command(f)
         elif oid == 22 and f['command'] == TARGET_HP_COMMAND:
             self.target_hp(f['value'])
-        elif oid in (65, 66, 67, 75, 76, 346):
+        elif oid in (65, 66, 75, 76, 346):
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
@@ -615,6 +616,15 @@ class GameSession:
             # The house password must be keys.ini's HouseRegisterPassword, as the client sends it.
             password = getattr(self.server, 'keys', {}).get('HouseRegisterPassword', '')
             self.log('house password', deed=f['deed_item'], accepted=f['digest'] == house_password_digest(password))
+        elif oid == 67:
+            self.log('request', out_id=oid, **f)
+            self.log('guild command', command=f['command'], first=f['first'], second=f['second'], text=f.get('text'))
+            if f['command'] == GUILD_CHECK_COMMAND:
+                if self.guild_checks == 0:
+                    self.violation(67, 'guild command 17 without a guild check')
+                else:
+                    self.guild_checks -= 1
+                    self.log('guild check answered')
         elif oid == 312:
             self.log('house', request=oid)
         elif oid == 310 or oid in HOUSE_REQUESTS:
@@ -763,7 +773,7 @@ class GameSession:
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'make', 'game',
-                                                 'dice', 'npckill', 'house'):
+                                                 'dice', 'npckill', 'house', 'guild'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -774,6 +784,11 @@ class GameSession:
             if len(words) > 2 or (len(words) == 2 and words[1].lower() != 'token'):
                 return False
             self.store_token() if len(words) == 2 else self.send(self.mall_messages())
+            return True
+        if words[0].lower() == 'guild':
+            if len(words) > 2 or len(words) == 2 and words[1].lower() not in GUILD_SCENES:
+                return False
+            self.guild_scene(words[1].lower() if len(words) == 2 else 'data')
             return True
         if words[0].lower() == 'quest':
             if len(words) > 1 and words[1].lower() != 'drop':
@@ -1596,6 +1611,32 @@ class GameSession:
         self.send([(29, {'server_id': p['server_id'],
                          'records': [{'code': 1, 'a': gm.COSTUME_SLOT, 'b': gm.COSTUME_ITEM if on else 0}]})])
 
+    def guild_scene(self, scene):
+        """`guild`: the guild block of "Dawn" (the own character its chief), the members (the own
+        character and the map's other player) and the notice. `guild events`: guild events 1 to 25
+        in turn, each for the map's other player. `guild check`: message 90 asking for guild
+        command 17. `guild invite`: the other player invites the own character to "Dusk".
+        `guild leave`: event 2 for the own character (it leaves the guild)."""
+        c = self.char
+        p = (self.map() or {}).get('player') or {'server_id': 0, 'name': 'Wren'}
+        other = p.get('character_id', p['server_id'])
+        self.log('guild', scene=scene)
+        if scene == 'data':
+            self.send([(85, {'block': dict(DEMO_GUILD_BLOCK)}),
+                       (86, {'records': [{'member_id': c.char_id, 'name': c.name, 'rank': 0, 'contribution': 40},
+                                         {'member_id': other, 'name': p['name'], 'rank': 2, 'contribution': 15}]}),
+                       (84, {'notice': DEMO_GUILD_NOTICE})])
+        elif scene == 'events':
+            self.send([(83, {'subject': other, 'event': e, 'name': p['name'], 'a': GUILD_EVENT_VALUES.get(e, (1, 0))[0],
+                             'b': GUILD_EVENT_VALUES.get(e, (1, 0))[1]}) for e in range(1, 26) if e not in (2, 3, 7, 9, 14)])
+        elif scene == 'check':
+            self.guild_checks += 1
+            self.send([(90, {'ask': 1})])
+        elif scene == 'invite':
+            self.send([(87, {'inviter': p['name'], 'guild': 'Dusk'})])
+        elif scene == 'leave':
+            self.send([(83, {'subject': c.char_id, 'event': 2, 'name': c.name})])
+
     def send_party(self, on, leader=None):
         """Message 36 with the own character and the map's other player as the party (the player's
         character id is its server id; the leader the own character unless named), or message 37
@@ -2058,6 +2099,18 @@ DEMO_QUEST = 1
 DEMO_QUEST_STEPS = 1
 CHATTER_LINES = ['Fine weather for a walk.', 'Has anyone seen my pup?', 'The festival starts at noon.']
 CROWD_FIRST_ID = 39001
+
+
+# The guild scenario: its scenes, the block of the own guild, its notice, and the values a and b of
+# the events that read them (rank, contribution change and guild value, bank, mark). Events 2, 3
+# and 7 (a member leaves, the guild dissolves), 9 (a rank renamed by index) and 14 (a stage id)
+# are left out of the event run.
+GUILD_SCENES = ('data', 'events', 'check', 'invite', 'leave')
+GUILD_CHECK_COMMAND = 17
+DEMO_GUILD_BLOCK = {'value': 120, 'name': 'Dawn', 'rank0': 'Chief', 'rank1': '', 'rank2': 'Friend', 'rank3': '',
+                    'values': [1, 0, 0, 0, 0], 'mark': 3, 'bank': 900}
+DEMO_GUILD_NOTICE = 'Meet at the well at dusk.'
+GUILD_EVENT_VALUES = {4: (1, 0), 5: (2, 0), 8: (1, 7), 17: (4, 0), 19: (25, 145), 20: (1200, 0)}
 
 
 def house_password_digest(password):

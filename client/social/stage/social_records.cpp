@@ -128,3 +128,8 @@ void RegisterSocialStageRecords() {
         return std::make_unique<SocialRecords>(proc);
     });
 }
+
+bool SocialRecords::GuildApplyAdd(int page, std::span<const uint8_t> entry) {
+    if (!guildApplyList || entry.size() != GuildApplyEntry::kSize) return false;
+    return guildApplyList->AddEntry(page, GuildApplyEntry::Decode(entry.first<GuildApplyEntry::kSize>()));
+}

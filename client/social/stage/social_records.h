@@ -130,6 +130,28 @@ public:
     }
     void RoomDirectorySetMaster(uint32_t id, const char* master) override { roomDirectory.SetMaster(id, master); }
     void RoomDirectoryClear() override { roomDirectory.Clear(); }
+    void DeleteGuildApplyList() override { guildApplyList.reset(); }
+    void DeleteGuildApplyReviewList() override { guildApplyReviewList.reset(); }
+    bool HasGuildApplyList() override { return guildApplyList != nullptr; }
+    bool HasGuildApplyReviewList() override { return guildApplyReviewList != nullptr; }
+    void GuildApplySetAll(std::span<const uint8_t> records) override {
+        if (guildApplyList) guildApplyList->SetAll(records);
+    }
+    void GuildApplySetPage(int page, std::span<const uint8_t> entries) override {
+        if (guildApplyList) guildApplyList->SetPage(page, entries);
+    }
+    bool GuildApplyAdd(int page, std::span<const uint8_t> entry) override;
+    bool GuildApplyRemove(int page, uint32_t guildId) override {
+        return guildApplyList && guildApplyList->RemoveEntry(page, guildId);
+    }
+    // The application window comes with the guild application feature.
+    void GuildApplyRefresh() override {}
+    void GuildApplyReviewSet(std::span<const uint8_t> records) override {
+        if (guildApplyReviewList) guildApplyReviewList->SetList(records);
+    }
+    void GuildApplyReviewRemove(uint32_t applicantId) override {
+        if (guildApplyReviewList) guildApplyReviewList->Remove(applicantId);
+    }
     void OnTranslateResult(uint64_t taskId, const char* text, bool success) override {
         translate.OnResult(taskId, text, success);
     }

@@ -14,6 +14,8 @@
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
 #include "client/stage/net/house_messages.h"
+#include "client/stage/net/guild_messages.h"
+#include "client/stage/net/hit_parade_messages.h"
 #include "client/stage/net/item_messages.h"
 #include "client/stage/net/mall_messages.h"
 #include "client/stage/net/map_mark_messages.h"
@@ -63,7 +65,12 @@
     X(362, FinalTowerRecord) X(364, FinalTowerRecord) \
     X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord) X(308, NpcKillGameRecord) X(339, DiceGameRecord)  \
     X(79, RepairOpenRecord) X(75, MakeOpenRecord) X(76, MakeResultRecord) X(48, StallItemListRecord) X(51, StallCountRecord)        \
-    X(74, StallCountRecord)
+    X(74, StallCountRecord) \
+    X(83, GuildEventRecord) X(84, GuildNoticeRecord) X(85, GuildDataRecord) X(86, GuildMemberListRecord)  \
+    X(87, GuildInviteRecord) X(90, GuildCheckRecord) X(421, GuildApplyListRecord) X(422, GuildApplyInfoRecord) \
+    X(423, GuildApplyAnswerRecord) X(424, GuildApplyPageRecord) X(425, GuildApplyFoundRecord)            \
+    X(426, GuildApplyReviewRecord) X(307, HitParadeEntryRecord) X(331, HitParadeListRecord)                \
+    X(332, HitParadeHouseRecord)
 
 namespace {
 

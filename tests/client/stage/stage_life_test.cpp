@@ -448,6 +448,11 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::CreateHitParadeWin();
     CStageProc::SetupHitParadeHouseLists();
     CStageProc::UpdateHitParadeHouseList();
+    CStageProc::UpdateHouseScoreList();
+    CStageProc::UpdateHouseBillboardList();
+    CStageProc::FillHitParadeList(7, 12800, {});
+    CStageProc::UpdateGuildWnd();
+    CStageProc::ShowGuildInviteBubble("Wren invites you");
     CStageProc::OpenPartnerNameWnd("partner Wren");
     CStageProc::OnEventFuse(20, -1);
     CStageProc::ShowPetPreviewResult("pet");
@@ -622,6 +627,11 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"CreateHitParadeWin", {}},
         {"SetupHitParadeHouseLists", {}},
         {"UpdateHitParadeHouseList", {}},
+        {"UpdateHouseScoreList", {}},
+        {"UpdateHouseBillboardList", {}},
+        {"FillHitParadeList", {"7", "12800", "value"}},
+        {"UpdateGuildWnd", {}},
+        {"ShowGuildInviteBubble", {"Wren invites you"}},
         {"OpenPartnerNameWnd", {"partner Wren"}},
         {"OnEventFuse", {"20", "-1"}},
         {"ShowPetPreviewResult", {"pet"}},
@@ -873,6 +883,18 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->RoomDirectoryAdd(41, "Tea house", "Wren", 2, 50);
         s->RoomDirectorySetMaster(41, "Juna");
         s->RoomDirectoryClear();
+        const uint8_t guildEntry[56] = {7};
+        s->DeleteGuildApplyList();
+        s->DeleteGuildApplyReviewList();
+        s->HasGuildApplyList();
+        s->HasGuildApplyReviewList();
+        s->GuildApplySetAll({});
+        s->GuildApplySetPage(2, guildEntry);
+        s->GuildApplyAdd(5, guildEntry);
+        s->GuildApplyRemove(0, 7);
+        s->GuildApplyRefresh();
+        s->GuildApplyReviewSet({});
+        s->GuildApplyReviewRemove(1003);
         s->LoadStallList(3, "Wren");
         p->RobotStart();
         p->RobotDropMissingItems();
@@ -966,6 +988,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"ChatTableRoomIds", {}}, {"ChatTableClear", {}},
         {"RoomDirectoryAdd", {"41", "Tea house", "Wren", "2", "50"}}, {"RoomDirectorySetMaster", {"41", "Juna"}},
         {"RoomDirectoryClear", {}},
+        {"DeleteGuildApplyList", {}}, {"DeleteGuildApplyReviewList", {}}, {"HasGuildApplyList", {}},
+        {"HasGuildApplyReviewList", {}}, {"GuildApplySetAll", {"value"}}, {"GuildApplySetPage", {"2", "value"}},
+        {"GuildApplyAdd", {"5", "value"}}, {"GuildApplyRemove", {"0", "7"}}, {"GuildApplyRefresh", {}},
+        {"GuildApplyReviewSet", {"value"}}, {"GuildApplyReviewRemove", {"1003"}},
         {"LoadStallList", {"3", "Wren"}}, {"RobotStart", {}}, {"RobotDropMissingItems", {}},
         {"TimeLimitOffersCheckItems", {}}, {"StallSetupActive", {}}, {"StallListsItem", {"4294967298", "-5"}},
         {"CapsuleEnqueue", {"9"}}, {"CapsuleStart", {"66560"}}, {"CapsuleWaiting", {}},
