@@ -451,7 +451,6 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateHouseScoreList();
     CStageProc::UpdateHouseBillboardList();
     CStageProc::FillHitParadeList(7, 12800, {});
-    CStageProc::UpdateGuildWnd();
     CStageProc::ShowGuildInviteBubble("Wren invites you");
     CStageProc::OpenPartnerNameWnd("partner Wren");
     CStageProc::OnEventFuse(20, -1);
@@ -630,7 +629,6 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateHouseScoreList", {}},
         {"UpdateHouseBillboardList", {}},
         {"FillHitParadeList", {"7", "12800", "value"}},
-        {"UpdateGuildWnd", {}},
         {"ShowGuildInviteBubble", {"Wren invites you"}},
         {"OpenPartnerNameWnd", {"partner Wren"}},
         {"OnEventFuse", {"20", "-1"}},
