@@ -138,33 +138,36 @@ void GuildArea::LeaveGuild() {
     SetLabel(context_.OwnCharacter(), "", 0);
 }
 
-void GuildArea::SetPlayerGuild(const char* playerName, const char* guildName, uint32_t mark) {
-    CSpriteManager* sprites = context_.Sprites();
-    if (!sprites || !playerName) return;
-    const std::vector<uint32_t> players = context_.PlayersInView();
+// Calls visit(sprite, character) for each other player in view until it answers true.
+template <class Visit>
+void VisitOtherGuildPlayers(GuildArea::Context& context, Visit visit) {
+    CSpriteManager* sprites = context.Sprites();
+    if (!sprites) return;
+    const std::vector<uint32_t> players = context.PlayersInView();
     for (uint32_t handle : players) {
         CSprite* o = sprites->GetObject(handle);
         CCharObject* ch = AsCharObjectOf(o);
-        if (!ch || o == context_.OwnCharacter() || !o->IsKindOf(class_code::kOtherPlayer)) continue;
-        if (std::strncmp(ch->name, playerName, sizeof ch->name) != 0) continue;
-        SetLabel(o, guildName, mark);
-        return;
+        if (!ch || o == context.OwnCharacter() || !o->IsKindOf(class_code::kOtherPlayer)) continue;
+        if (visit(o, *ch)) return;
     }
+}
+
+void GuildArea::SetPlayerGuild(const char* playerName, const char* guildName, uint32_t mark) {
+    if (!playerName) return;
+    VisitOtherGuildPlayers(context_, [&](CSprite* o, const CCharObject& ch) {
+        if (std::strncmp(ch.name, playerName, sizeof ch.name) != 0) return false;
+        SetLabel(o, guildName, mark);
+        return true;
+    });
 }
 
 void GuildArea::SetGuildMark(const char* guildName, uint32_t mark) {
     if (!guildName || !*guildName) return;
     if (CSprite* own = context_.OwnCharacter()) SetLabel(own, AsCharObjectOf(own) ? AsCharObjectOf(own)->guildName : "", mark);
-    CSpriteManager* sprites = context_.Sprites();
-    if (!sprites) return;
-    const std::vector<uint32_t> players = context_.PlayersInView();
-    for (uint32_t handle : players) {
-        CSprite* o = sprites->GetObject(handle);
-        CCharObject* ch = AsCharObjectOf(o);
-        if (!ch || o == context_.OwnCharacter() || !o->IsKindOf(class_code::kOtherPlayer)) continue;
-        if (std::strncmp(ch->guildName, guildName, sizeof ch->guildName) != 0) continue;
-        SetLabel(o, ch->guildName, mark);
-    }
+    VisitOtherGuildPlayers(context_, [&](CSprite* o, const CCharObject& ch) {
+        if (std::strncmp(ch.guildName, guildName, sizeof ch.guildName) == 0) SetLabel(o, ch.guildName, mark);
+        return false;
+    });
 }
 
 void GuildArea::ApplyEvent(const GuildEventRecord& m) {

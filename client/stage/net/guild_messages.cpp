@@ -2,30 +2,14 @@
 #include "client/stage/net/guild_messages.h"
 
 void DecodeGuildMemberList(MsgReader& r, GuildMemberListRecord& o) {
-    DecodeMessageFields(r, o);
-    if (!r.ok()) return;
-    const RecordRange range = r.records(MsgFields<GuildMemberListRecord>::kEnd, o.count, kGuildMemberRecordSize, "members");
-    if (r.ok()) o.records = r.span(range.offset, range.count * range.size, "members");
+    o.records = DecodeCountedRecordBytes(r, o, kGuildMemberRecordSize, "members");
 }
-
 void DecodeGuildApplyList(MsgReader& r, GuildApplyListRecord& o) {
-    DecodeMessageFields(r, o);
-    if (!r.ok()) return;
-    const RecordRange range = r.records(MsgFields<GuildApplyListRecord>::kEnd, o.count, kGuildApplyPagedSize, "guilds");
-    if (r.ok()) o.records = r.span(range.offset, range.count * range.size, "guilds");
+    o.records = DecodeCountedRecordBytes(r, o, kGuildApplyPagedSize, "guilds");
 }
-
 void DecodeGuildApplyPage(MsgReader& r, GuildApplyPageRecord& o) {
-    DecodeMessageFields(r, o);
-    if (!r.ok()) return;
-    const RecordRange range = r.records(MsgFields<GuildApplyPageRecord>::kEnd, o.count, kGuildApplyEntrySize, "guilds");
-    if (r.ok()) o.entries = r.span(range.offset, range.count * range.size, "guilds");
+    o.entries = DecodeCountedRecordBytes(r, o, kGuildApplyEntrySize, "guilds");
 }
-
 void DecodeGuildApplyReview(MsgReader& r, GuildApplyReviewRecord& o) {
-    DecodeMessageFields(r, o);
-    if (!r.ok()) return;
-    const RecordRange range =
-        r.records(MsgFields<GuildApplyReviewRecord>::kEnd, o.count, kGuildApplicantSize, "applicants");
-    if (r.ok()) o.records = r.span(range.offset, range.count * range.size, "applicants");
+    o.records = DecodeCountedRecordBytes(r, o, kGuildApplicantSize, "applicants");
 }

@@ -2,16 +2,12 @@
 // (the product in 64 bits) before any is taken.
 #include "client/stage/net/hit_parade_messages.h"
 
-namespace {
-template <class Record>
-void DecodeRankingEntries(MsgReader& r, Record& o, size_t size) {
-    DecodeMessageFields(r, o);
-    if (!r.ok()) return;
-    const RecordRange range = r.records(MsgFields<Record>::kEnd, o.count, size, "entries");
-    if (r.ok()) o.entries = r.span(range.offset, range.count * range.size, "entries");
+void DecodeHitParadeEntry(MsgReader& r, HitParadeEntryRecord& o) {
+    o.entries = DecodeCountedRecordBytes(r, o, kRankingEntrySize, "entries");
 }
-}  // namespace
-
-void DecodeHitParadeEntry(MsgReader& r, HitParadeEntryRecord& o) { DecodeRankingEntries(r, o, kRankingEntrySize); }
-void DecodeHitParadeList(MsgReader& r, HitParadeListRecord& o) { DecodeRankingEntries(r, o, kRankingPageEntrySize); }
-void DecodeHitParadeHouse(MsgReader& r, HitParadeHouseRecord& o) { DecodeRankingEntries(r, o, kHouseRankingEntrySize); }
+void DecodeHitParadeList(MsgReader& r, HitParadeListRecord& o) {
+    o.entries = DecodeCountedRecordBytes(r, o, kRankingPageEntrySize, "entries");
+}
+void DecodeHitParadeHouse(MsgReader& r, HitParadeHouseRecord& o) {
+    o.entries = DecodeCountedRecordBytes(r, o, kHouseRankingEntrySize, "entries");
+}

@@ -209,3 +209,15 @@ template <class Record>
 void DecodeMessageFields(MsgReader& r, Record& out) {
     DecodeFieldsAt(r, 0, out);
 }
+
+// Reads a message's fixed part, then the bytes of its counted part: `o.count` records of `size`
+// bytes right after the fixed part, the product checked in 64 bits against what the message holds
+// before any byte is taken (empty and the reader failed when the message is too short).
+template <class Record>
+StageMessage DecodeCountedRecordBytes(MsgReader& r, Record& o, size_t size, const char* field) {
+    DecodeMessageFields(r, o);
+    if (!r.ok()) return {};
+    const RecordRange range = r.records(MsgFields<Record>::kEnd, o.count, size, field);
+    if (!r.ok()) return {};
+    return r.span(range.offset, range.count * range.size, field);
+}
