@@ -121,6 +121,11 @@ void FuseClearWndItem() {
     if (CurrentStageProc) ClearFuseWnd(*CurrentStageProc, WndHandle(GetLua().GetGlobalNumber("WND_FUSE")));
 }
 
+// game.showhitparadedata: the ranking window's list filled for the page its globals pick.
+void ShowHitParadeDataRow() {
+    if (CurrentStageProc) CurrentStageProc->ShowHitParadeData();
+}
+
 // One function for game.changeSCExchangeSubPage and game.sendExchangeConfirm.
 constexpr lua_CFunction ExchangeConfirmRow = &NotBuiltRowFunction<"sendExchangeConfirm">;
 

@@ -1,7 +1,7 @@
 // The rows of the Lua libraries "game" and "system": the tables against the lists of row names
 // (tests/data/client/ui_logic), their registration (also over a script's global of another
-// kind), the row adapter's parameter and result kinds, the generic commands, the item drag record
-// and every row called with and without a stage proc.
+// kind), the row adapter's parameter and result kinds, the generic commands, the ranking window's
+// list, the item drag record and every row called with and without a stage proc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "client/stage/hit_parade/hit_parade_lists.h"
+#include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
@@ -18,6 +20,7 @@
 #include "client/ui_logic/lua/game_library.h"
 #include "client/ui_logic/lua/game_rows.h"
 #include "client/ui_logic/lua/item_drag.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/ui/wnd/soft_cursor.h"
 #include "engine/util/client_utils.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
@@ -267,6 +270,35 @@ TEST(GameRowCommands, NetCommandAndNetCommand2SendTheirFramesWithAbsentValuesAsZ
     EXPECT_TRUE(DecodeWithLocalServer(capture.frames()));
     EXPECT_TRUE(h.True("not pcall(game.netcommand)")) << "the command is required";
     EXPECT_EQ(capture.frames().size(), 6u);
+}
+
+// ---- the ranking window ----
+
+// game.showhitparadedata lists the ranking of the page that the script's globals pick in the
+// open ranking window (main page 3 always its row 4, in sub-window 12825); with the window's
+// global naming no window nothing is listed.
+TEST(GameRowHitParade, ShowHitParadeDataFillsThePickedPageOfTheOpenRankingWindow) {
+    WindowLogicHarness h;
+    ASSERT_TRUE(h.LoadWindows(R"(<window id="12790" class="1" style="1" range="0,0,100,100"/>)"));
+    CWndBase* window = h.Open(12790, "WND_HITPARADEWIN");
+    ASSERT_NE(window, nullptr);
+    h.stage().HitParade().Lists().List(HitParadeLists::Index(11, 4, 2)).assign(3, RankingEntry());
+    struct RecordingWindowSide {
+        stage_test::RecordingStageUi ui;
+        RecordingWindowSide() { RegisterStageUi(&ui); }
+        ~RecordingWindowSide() { RegisterUiLogicLinks(); }
+    } recording;
+    stage_test::SeamCalls().clear();
+    ASSERT_TRUE(h.Run("HITPARADE_DATA_SELECT_MAIN_PAGE = 3 HITPARADE_DATA_SELECTPAGE4_TYPE = 11 "
+                      "HITPARADE_DATA_SELECTPAGE4_ALIGN = 1 HITPARADE_DATA_SELECTPAGE4_PAGE = 2 "
+                      "game.showhitparadedata()"));
+    const auto fills = stage_test::SeamCallsOf("FillHitParadeList");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].args.at(0), std::to_string(window->handle));
+    EXPECT_EQ(fills[0].args.at(1), "12825");
+    stage_test::SeamCalls().clear();
+    ASSERT_TRUE(h.Run("WND_HITPARADEWIN = 0 game.showhitparadedata()"));
+    EXPECT_TRUE(stage_test::SeamCallsOf("FillHitParadeList").empty());
 }
 
 // ---- the item drag record ----
