@@ -1131,6 +1131,7 @@ private:
         void UpdateCrownInfo(CSprite* character, bool show) override { proc_.objects_.UpdateCrownInfo(character, show); }
         // The hit-parade area.
         std::vector<HouseRankingEntry>* HouseRankings() override { return proc_.hitParadeHouses; }
+        void KeepTotemPlate(uint32_t serverId, int32_t hp) override { proc_.attributes_.totem = {serverId, hp}; }
 
     private:
         CStageProc& proc_;

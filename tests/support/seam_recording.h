@@ -5,6 +5,7 @@
 #pragma once
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -13,8 +14,8 @@
 namespace seam_test {
 
 // One recorded call with its arguments as text: numbers in decimal, texts as they are, "(null)"
-// for a null text, other pointers as "ptr" or "null", booleans "true"/"false", any other value
-// "value".
+// for a null text, other pointers as "ptr" or "null", booleans "true"/"false", a span of 16-bit
+// or wider integers as its values in brackets ("[3,4]"), any other value "value".
 struct SeamCall {
     std::string name;
     std::vector<std::string> args;
@@ -29,6 +30,13 @@ std::map<std::string, int>& SeamAnswers();
 
 inline std::string SeamArgText(const char* text) { return text ? text : "(null)"; }
 inline std::string SeamArgText(bool value) { return value ? "true" : "false"; }
+template <class T>
+    requires(std::is_integral_v<T> && sizeof(T) > 1)
+std::string SeamArgText(std::span<T> values) {
+    std::string out = "[";
+    for (size_t k = 0; k < values.size(); ++k) out += (k ? "," : "") + std::to_string(values[k]);
+    return out + "]";
+}
 template <class T>
 std::string SeamArgText(const T& value) {
     if constexpr (std::is_pointer_v<T>) return value ? "ptr" : "null";

@@ -701,6 +701,15 @@ SERVER = {
     # 70), the farm statistics (close 1 carries no values), the word-prize window and the
     # vote-draw list (five {item id, count} pairs and a number a record).
     93: ('ServerTime', [(2, 'u32', 'server_time')], 6, None),
+    # An object's cell corrected; the battle board (the crystal switch and its two scores, the
+    # resource switch and its five values, the last one 32-bit); the own character's whole quest
+    # list (the records of message 34); the done times of repeatable quests.
+    3: ('ObjectCellSync', [(2, 'u32', 'server_id'), (6, 'u32', 'cell_x'), (10, 'u32', 'cell_y')], 14, None),
+    315: ('StageParams', [(2, 'u8', 'crystal_on'), (3, 'u8*2', 'crystal'), (5, 'u8', 'resource_on'), (6, 'u8*4', 'resource'),
+                          (10, 'i32', 'last_resource')], 14, None),
+    33: ('QuestList', [(2, 'u32', 'count')], 6, ('records', 'count', QUEST_CHANGE, 18)),
+    413: ('QuestCooldowns', [(2, 'u32', 'count'), (6, 'i32', 'repeat_count')], 10,
+          ('records', 'count', [(0, 'u16', 'quest_id'), (2, 'u32', 'time')], 6)),
     350: ('Noop350', [], 2, None),
     351: ('RecordSlot', [(2, 'u32', 'index'), (6, 'u32', 'member_id'), (10, 'u32*6', 'values'), (34, 'u8*3', 'bytes')],
           37, None),
@@ -712,6 +721,13 @@ SERVER = {
     # (signed seconds), its second phase and its end; the daily event: an update whose value at
     # 62 names the entry shown, the data for its control, the windows with a help text, and the
     # statistics by kind (5: two values, 6: four).
+    302: ('TotemUpdate', [(2, 'u32', 'server_id'), (6, 'u32', 'state_flags'), (10, 'u32', 'cell_x'), (14, 'u32', 'cell_y'),
+                          (18, 'u8', 'facing'), (19, 'u32', 'object_id'), (23, 'u8', 'relation'), (24, 'z1', 'unread'),
+                          (25, 'i32', 'level'), (29, 'z1', 'unread2'), (30, 'u16', 'npc_id'), (32, 'z16', 'unread3'),
+                          (48, 't33', 'caption'), (81, 'i32', 'hp'), (85, 'i32', 'max_hp'), (89, 'i32', 'bar_value'),
+                          (93, 'i32', 'bar_range')], 97, None),
+    304: ('TowerBase', [(2, 'u32', 'server_id'), (6, 'u32', 'state')], 10, None),
+    306: ('TotemClose', [(2, 'u32', 'server_id')], 6, None),
     303: ('TotemInfo', [(2, 'u32', 'server_id'), (6, 'u32', 'relation'), (10, 't33', 'name'), (43, 'i32', 'a'),
                         (47, 'i32', 'b'), (51, 'i32', 'level'), (55, 'i32', 'c'), (59, 'u8', 'refresh_only'),
                         (60, 'u32*5', 'skills'), (80, 'u32', 'skill_count')], 84, None),
@@ -1617,6 +1633,18 @@ SAMPLES = {
     351: [{'index': 1, 'member_id': 77, 'values': [1, 2, 3, 4, 5, 6], 'bytes': [7, 8, 9]}, {'index': 71, 'member_id': 1}],
     352: [{'close': 0, 'values': [1, 2, 3, 4, 5, 6]}, {'close': 1}],
     316: [{}],
+    302: [{'server_id': 40001, 'state_flags': 1, 'cell_x': 5, 'cell_y': 6, 'facing': 3, 'object_id': 1000, 'relation': 1,
+           'level': 2, 'npc_id': 77, 'caption': 'Oak Totem', 'hp': 900, 'max_hp': 1000, 'bar_value': 4, 'bar_range': 9},
+          {'server_id': 40002, 'object_id': 1001, 'caption': 'STRING#$_ID$3205', 'cell_x': 0xFFFFFFFF, 'hp': -1}],
+    304: [{'server_id': 40003, 'state': 1}, {'server_id': 40003, 'state': 2}],
+    306: [{'server_id': 40001}, {'server_id': 99}],
+    3: [{'server_id': 20001, 'cell_x': 4, 'cell_y': 5}, {'server_id': 40001, 'cell_x': 0xFFFFFFFF, 'cell_y': 0}],
+    315: [{'crystal_on': 1, 'crystal': [7, 42], 'resource_on': 1, 'resource': [1, 2, 3, 4], 'last_resource': 12345},
+          {'crystal_on': 0, 'resource_on': 0}],
+    33: [{'records': [{'quest_id': 1, 'step': 0}, {'value': 7, 'quest_id': 2, 'step': 1, 'state': '0102030405060708090a'}]},
+         {'records': [{'quest_id': 65535, 'step': 255}]}],
+    413: [{'repeat_count': 3, 'records': [{'quest_id': 1, 'time': 1700000000}, {'quest_id': 2, 'time': 0xFFFFFFFF}]},
+          {'repeat_count': -1, 'records': [{'quest_id': 7, 'time': 0}]}],
     303: [{'server_id': 40001, 'relation': 0x80000001, 'name': 'Oak Totem', 'a': 3, 'b': 10, 'level': 7, 'c': 0,
            'skills': [101, 102, 0, 0, 0], 'skill_count': 2},
           {'server_id': 40001, 'relation': 2, 'name': 'Ash Totem', 'a': 1, 'b': 2, 'level': 0, 'c': 5, 'refresh_only': 1}],

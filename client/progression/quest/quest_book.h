@@ -3,6 +3,7 @@
 // refresh keeps what it was asked with, so the callers' order and values can be seen.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <set>
 
 class CQuestBook {
@@ -23,6 +24,11 @@ public:
     // offered again (repeatable or available, by the record). Nothing for a quest not taken.
     void ReturnToAvailable(int questId);
 
+    // The count of repeatable quests done and each one's last done time (wall-clock seconds, low
+    // 32 bits), as the server reports them.
+    void SetRepeatCount(int32_t count) { repeatCount = count; }
+    void SetDoneTime(int questId, uint32_t time) { doneTimes[questId] = time; }
+
     std::set<int> taken;
     std::set<int> available;
     std::set<int> repeatable;
@@ -30,6 +36,8 @@ public:
     int lastLevel = 0;
     uint32_t lastRelation = 0;
     int refreshes = 0;
+    int32_t repeatCount = 0;
+    std::map<int, uint32_t> doneTimes;
 
 private:
     // The offered set a quest belongs to; null for an id without a record.

@@ -134,6 +134,14 @@ public:
         questBook.RemoveFromAvailable(questId);
     }
     void ReturnQuestToAvailable(int questId) override { questBook.ReturnToAvailable(questId); }
+    void MarkQuestList(std::span<const uint16_t> questIds) override {
+        for (uint16_t id : questIds) questBook.MarkQuest(id);
+    }
+    void SetQuestCooldowns(int32_t repeatCount, std::span<const uint16_t> questIds,
+                           std::span<const uint32_t> doneTimes) override {
+        questBook.SetRepeatCount(repeatCount);
+        for (size_t k = 0; k < questIds.size() && k < doneTimes.size(); ++k) questBook.SetDoneTime(questIds[k], doneTimes[k]);
+    }
     void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
     bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
     bool CrownHas(int id) override { return crowns.Has(id); }

@@ -10,6 +10,7 @@
 #include "client/data/tables/quest_tables.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/stage/net/message_table.h"
+#include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -190,6 +191,40 @@ void ChatLinesArea::OnQuestTrackUpdate(StageMessage message) {
         }
         CStageProc::UpdateQuestWnd();
         CStageProc::UpdateQuestTrack();
+    });
+}
+
+void ChatLinesArea::OnQuestList(StageMessage message) {
+    DecodeThenApply<QuestTrackUpdateRecord>(message, DecodeQuestTrackUpdate, [this](const QuestTrackUpdateRecord& m) {
+        CCharObject* own = context_.OwnChar();
+        CPlayerData* data = own ? own->PlayerData() : nullptr;
+        if (!data) return;
+        const StageDefine* stage = datas::GetStageData(int(context_.CurrentMapId() & 0xFFFF));
+        data->ClearQuests();
+        std::vector<uint16_t> taken;
+        for (const QuestTrackChange& entry : m.changes) {
+            int isNew = 0;
+            const QuestRecord* quest = data->AddQuest(entry.entry, &isNew);
+            if (!quest) continue;
+            taken.push_back(entry.questId);
+            // The NPC of the quest's current step, when it stands on this map.
+            const QuestDefine* record = quest->define;
+            if (record && entry.step < QuestStepsOf(*record) && NamesStage(record->area_texts[entry.step], stage))
+                QueueQuestMark(record->area_texts[entry.step], record->begin_texts[entry.step]);
+        }
+        context_.Progression().MarkQuestList(taken);
+    });
+}
+
+void ChatLinesArea::OnQuestCooldowns(StageMessage message) {
+    DecodeThenApply<QuestCooldownsRecord>(message, DecodeQuestCooldowns, [this](const QuestCooldownsRecord& m) {
+        // A time still ahead in server time is taken as now: GetSecondsUntil lowers it to the
+        // present, so no quest cools down from a moment that has not come yet.
+        std::vector<uint32_t> times;
+        times.reserve(m.doneTimes.size());
+        for (uint32_t t : m.doneTimes) times.push_back(uint32_t(int64_t{t} - GetSecondsUntil(t)));
+        context_.Progression().SetQuestCooldowns(m.repeatCount, m.questIds, times);
+        CStageProc::InitQuestList();
     });
 }
 

@@ -75,6 +75,8 @@ public:
     void OnQuestCounter(StageMessage message);
     void OnQuestDoneList(StageMessage message);
     void OnQuestTrackUpdate(StageMessage message);
+    void OnQuestList(StageMessage message);
+    void OnQuestCooldowns(StageMessage message);
 
     // The kept record of a panel kind; none for a kind without a panel or before its first
     // message.

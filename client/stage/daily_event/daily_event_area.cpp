@@ -13,12 +13,16 @@
 #include "client/stage/net/daily_event_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_proc.h"
+#include "client/stage/stage_places.h"
 #include "client/stage/stage_ui.h"
+#include "client/stage/token_text.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/objects/sprite_manager.h"
 #include "engine/util/format_checked.h"
 
 extern "C" {
@@ -60,6 +64,64 @@ std::vector<DailyStatLine> DailyStatLines(uint32_t kind) {
     case 6: return {{3033, 0}, {3037, 6}, {3034, 0}, {3037, 10}, {3035, 0}, {3037, 14}, {3036, 0}, {3037, 18}};
     default: return {};
     }
+}
+
+void DailyEventArea::OnTotemUpdate(StageMessage message) {
+    if (!context_.OwnCharacter()) return;
+    DecodeThenApply<TotemUpdateRecord>(message, DecodeMessageFields<TotemUpdateRecord>, [this](const TotemUpdateRecord& m) {
+        CSprite* o = context_.GetOrCreateObject(m.serverId, int(m.objectId));
+        if (!o) return;
+        auto* ch = dynamic_cast<CCharObject*>(o);
+        if (auto* net = dynamic_cast<CNetObject*>(o)) {
+            net->status = m.stateFlags;
+            char caption[kTokenTextBytes + 1] = {};
+            ResolveTokenText(m.caption, caption);
+            CopyMessageText(net->name, std::string_view(caption));
+        }
+        if (ch) ch->stateWord1 = m.stateFlags;
+        // The cell is taken as 16-bit.
+        context_.SetObjectCell(o, uint16_t(m.cellX), uint16_t(m.cellY), true);
+        o->SetDirection(FacingAngle(m.facing));
+        if (ch) {
+            ch->side = m.relation;
+            ch->level = m.level;
+            ch->tableId = m.npcId;
+            ch->hp = m.hp;
+            ch->attrCode1 = m.maxHp;
+            ch->plateBar[0] = m.barValue;
+            ch->plateBar[1] = m.barRange;
+        }
+        if (o->objectId != int32_t(m.objectId)) o->ChangeThing(int32_t(m.objectId), false);
+        context_.KeepTotemPlate(m.serverId, m.hp);
+        if (GetStageUi().HasTotemPlate()) GetStageUi().ShowTotemPlate(o->handle);
+    });
+}
+
+void DailyEventArea::OnTowerBase(StageMessage message) {
+    DecodeThenApply<TowerBaseRecord>(message, DecodeMessageFields<TowerBaseRecord>, [this](const TowerBaseRecord& m) {
+        if (!context_.GetOrCreateObject(m.serverId, 0)) return;
+        GetLua().CallFunction("CreateTowerbaseWnd");
+        CWndManagerEx* windows = context_.Windows();
+        if (CWndBase* c = DailyChild(windows, "WND_TOWERBASE", kTowerBaseStateOne)) c->Show(m.state == 1);
+        if (CWndBase* c = DailyChild(windows, "WND_TOWERBASE", kTowerBaseStateOneMark)) c->Show(m.state == 1);
+        if (CWndBase* c = DailyChild(windows, "WND_TOWERBASE", kTowerBaseStateTwo)) c->Show(m.state == 2);
+        towerBase_ = m.serverId;
+    });
+}
+
+void DailyEventArea::OnTotemClose(StageMessage message) {
+    DecodeThenApply<TotemCloseRecord>(message, DecodeMessageFields<TotemCloseRecord>, [this](const TotemCloseRecord& m) {
+        CSpriteManager* sprites = context_.Sprites();
+        const ObjectHandle totem = sprites ? sprites->FindHandleByServerId(m.serverId) : 0;
+        if (totem != 0 && context_.CurrentTarget() == totem) {
+            if (auto* own = dynamic_cast<CCharObject*>(context_.OwnCharacter())) own->ClearActionQueue();
+            context_.SetCurrentTarget(0);
+            GetStageUi().UpdateNpcInfoWnd(0);
+        } else if (context_.HasHoverWnd()) {
+            GetStageUi().UpdateNpcInfoWnd(0);
+        }
+        UiWindowLogic().DestroyWndByName("WND_TOTEM");
+    });
 }
 
 void DailyEventArea::OnTotemInfo(StageMessage message) {

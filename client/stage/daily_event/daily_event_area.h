@@ -1,6 +1,6 @@
-// Guild territory play and the daily event: the totem window, the owners of regions (which
-// choose the area music), the final tower's countdown board and the daily event's windows and
-// statistics (messages 303, 305, 343 to 348 and 362 to 364).
+// Guild territory play and the daily event: totems in view and their window, tower bases, the
+// owners of regions (which choose the area music), the final tower's countdown board and the
+// daily event's windows and statistics (messages 302 to 306, 343 to 348 and 362 to 364).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -9,6 +9,7 @@
 #include "client/stage/net/msg_reader.h"
 
 class CSprite;
+class CSpriteManager;
 class CWndBase;
 class CWndManagerEx;
 
@@ -16,6 +17,7 @@ class CWndManagerEx;
 namespace daily_event_ui {
 constexpr int kTotemShown = 12701, kTotemLevel = 12704, kTotemName = 12706, kTotemValues = 12708, kTotemValueC = 12710;
 constexpr int kFirstSkillButton = 12713, kSkillButtons = 4;
+constexpr int kTowerBaseStateOne = 12731, kTowerBaseStateTwo = 12734, kTowerBaseStateOneMark = 12735;
 constexpr int kDailyEventControl = 28310, kHelpText = 28312, kStatLines = 28317;
 }  // namespace daily_event_ui
 
@@ -38,7 +40,16 @@ public:
         virtual ~Context() = default;
         virtual CWndManagerEx* Windows() = 0;
         virtual CSprite* OwnCharacter() = 0;
+        virtual CSpriteManager* Sprites() = 0;
         virtual CSprite* GetOrCreateObject(uint32_t serverId, int objectId) = 0;
+        virtual void SetObjectCell(CSprite* object, int64_t x, int64_t y, bool inCells) = 0;
+        // The totem whose plate is shown: its server id and its HP (the attribute stream keeps
+        // the HP current).
+        virtual void KeepTotemPlate(uint32_t serverId, int32_t hp) = 0;
+        // The target of the target window, and whether the hover plate still exists.
+        virtual uint32_t CurrentTarget() = 0;
+        virtual void SetCurrentTarget(uint32_t target) = 0;
+        virtual bool HasHoverWnd() = 0;
         virtual std::map<uint32_t, std::vector<uint8_t>>& OwnerRecords() = 0;
         // The current region's owner value (the area music compares the own side with it).
         virtual int32_t& CurrentOwnerValue() = 0;
@@ -50,7 +61,10 @@ public:
     explicit DailyEventArea(Context& context) : context_(context) {}
 
     // The message handlers (stage_messages.def, area DailyEvent).
+    void OnTotemUpdate(StageMessage message);
     void OnTotemInfo(StageMessage message);
+    void OnTowerBase(StageMessage message);
+    void OnTotemClose(StageMessage message);
     void OnOwnerRecords(StageMessage message);
     void OnDailyEventUpdate(StageMessage message);
     void OnDailyEventData(StageMessage message);
@@ -62,10 +76,14 @@ public:
     void OnFinalTowerClose(StageMessage message);
     void OnFinalTowerTimer2(StageMessage message);
 
+    // The server id of the last tower base shown (0: none).
+    uint32_t TowerBaseShown() const { return towerBase_; }
+
 private:
     void ShowStats(StageMessage message, bool reopen);
 
     Context& context_;
+    uint32_t towerBase_ = 0;
 };
 
 // The lines of the daily statistics window by kind, each a text id and the offset of the 32-bit

@@ -14,6 +14,7 @@
 #include "client/stage/net/house_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/stage_proc.h"
+#include "client/stage/token_text.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_static.h"
@@ -26,21 +27,7 @@
 
 namespace {
 
-// A text of the string table written as a token ("kind 4") in place of a caption or a name.
-constexpr int kHouseTextTokenKind = 4;
-constexpr size_t kHouseNameBytes = 32;
-
-// The caption or name as shown: the text of a token's id, else the text itself; whole
-// characters within 32 bytes either way.
-void ResolveHouseText(const char* text, char (&out)[kHouseNameBytes + 1]) {
-    int id = 0;
-    const char* shown = text ? text : "";
-    if (veyrun::message::ParamMessage::ParseTokenId(shown, kHouseTextTokenKind, &id)) {
-        const char* replaced = GetMsgString(id);
-        shown = replaced ? replaced : "";
-    }
-    CopyCharsN(out, shown, int(kHouseNameBytes));
-}
+constexpr size_t kHouseNameBytes = kTokenTextBytes;
 
 // The draw layer of a placed piece by its furniture kind (none for the base kinds).
 int FurnitureLayerOfKind(int kind) {
@@ -262,7 +249,7 @@ void HouseArea::OnFurnitureInfo(StageMessage message) {
         RebuildFurniture(m.records);
         GetLua().CallFunction("CreateFurnitureWindow");
         if (CWndBase* info = GlobalWnd("WND_FURNITUREINFO")) {
-            ResolveHouseText(m.title, info_.ownerName);
+            ResolveTokenText(m.title, info_.ownerName);
             if (auto* title = dynamic_cast<CWndStatic*>(proc_.wndManager_->FindChild(info->handle, kFurnitureTitleControl)))
                 title->SetText(info_.ownerName);
         }
@@ -280,7 +267,7 @@ void HouseArea::OnHouseAppear(StageMessage message) {
         CSprite* o = proc_.Objects().SpawnStaticObject(m.place, true);
         if (!o) return;
         char caption[kHouseNameBytes + 1] = {};
-        ResolveHouseText(m.caption, caption);
+        ResolveTokenText(m.caption, caption);
         ObjectsArea::SetObjectName(o, caption);
         if (auto* house = dynamic_cast<CHouseObject*>(o); house && o->classCode == class_code::kHouse) {
             house->SetOwnerName(m.owner);
@@ -378,7 +365,7 @@ void HouseArea::OnHouseInfo(StageMessage message) {
 void HouseArea::OnHouseOwner(StageMessage message) {
     DecodeThenApply<HouseOwnerRecord>(message, DecodeMessageFields<HouseOwnerRecord>, [this](const HouseOwnerRecord& m) {
         const std::string name(m.name);
-        ResolveHouseText(name.c_str(), info_.ownerName);
+        ResolveTokenText(name.c_str(), info_.ownerName);
         CStageProc::UpdateHouseInfo(info_);
     });
 }

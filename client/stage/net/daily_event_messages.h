@@ -1,5 +1,5 @@
-// The guild-territory and daily-event messages as field lists (message_fields.h): the totem
-// window (303), the region owners (305, their counted records read after the list), the final
+// The guild-territory and daily-event messages as field lists (message_fields.h): a totem in
+// view (302), the totem window (303), a tower base (304), a totem gone (306), the region owners (305, their counted records read after the list), the final
 // tower's countdown (362, 364), the daily-event update (343), help window (345) and statistics
 // (346, 348, whose values by kind are read only when present).
 #pragma once
@@ -14,6 +14,28 @@ struct TotemInfoRecord {
     VR_TOTEM_INFO_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
 };
 VR_MESSAGE_FIELDS(TotemInfoRecord, VR_TOTEM_INFO_FIELDS)
+
+// Message 302: a totem comes into view or changes (its plate's two bars at 81 to 96).
+#define VR_TOTEM_UPDATE_FIELDS(F, R)                                                                         \
+    F(U32, serverId, 2, 1) F(U32, stateFlags, 6, 1) F(U32, cellX, 10, 1) F(U32, cellY, 14, 1) F(U8, facing, 18, 1) \
+    F(U32, objectId, 19, 1) F(U8, relation, 23, 1) F(I32, level, 25, 1) F(U16, npcId, 30, 1) F(Name, caption, 48, 33) \
+    F(I32, hp, 81, 1) F(I32, maxHp, 85, 1) F(I32, barValue, 89, 1) F(I32, barRange, 93, 1)
+struct TotemUpdateRecord {
+    VR_TOTEM_UPDATE_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+};
+VR_MESSAGE_FIELDS(TotemUpdateRecord, VR_TOTEM_UPDATE_FIELDS)
+
+#define VR_TOWER_BASE_FIELDS(F, R) F(U32, serverId, 2, 1) F(U32, state, 6, 1)
+struct TowerBaseRecord {
+    VR_TOWER_BASE_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+};
+VR_MESSAGE_FIELDS(TowerBaseRecord, VR_TOWER_BASE_FIELDS)
+
+#define VR_TOTEM_CLOSE_FIELDS(F, R) F(U32, serverId, 2, 1)
+struct TotemCloseRecord {
+    VR_TOTEM_CLOSE_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+};
+VR_MESSAGE_FIELDS(TotemCloseRecord, VR_TOTEM_CLOSE_FIELDS)
 
 #define VR_OWNER_RECORDS_FIELDS(F, R) F(U16, count, 2, 1)
 struct OwnerRecordsRecord {

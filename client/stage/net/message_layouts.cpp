@@ -62,7 +62,9 @@
     X(365, QuizMessageRecord) X(93, ServerTimeRecord) X(351, RecordSlotRecord) X(352, FarmStatsRecord)    \
     X(437, VoteDrawListRecord) X(303, TotemInfoRecord) X(305, OwnerRecordsRecord) X(343, DailyEventUpdateRecord) \
     X(345, DailyEventOpenRecord) X(346, DailyEventStatsRecord) X(348, DailyEventStatsRecord)               \
-    X(362, FinalTowerRecord) X(364, FinalTowerRecord) \
+    X(362, FinalTowerRecord) X(364, FinalTowerRecord) X(302, TotemUpdateRecord) X(304, TowerBaseRecord) \
+    X(306, TotemCloseRecord) X(3, ObjectCellSyncRecord) X(315, StageParamsRecord) X(33, QuestTrackUpdateRecord) \
+    X(413, QuestCooldownsRecord) \
     X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord) X(308, NpcKillGameRecord) X(339, DiceGameRecord)  \
     X(79, RepairOpenRecord) X(75, MakeOpenRecord) X(76, MakeResultRecord) X(48, StallItemListRecord) X(51, StallCountRecord)        \
     X(74, StallCountRecord) \

@@ -1,9 +1,11 @@
 // Message 298, described by its field list (message_fields.h): the state of one treasure-map
 // panel of the quest window (bytes 12 and 13 are not read); message 412, the finished quests;
-// message 34, the changes of the own character's taken quests.
+// message 34, the changes of the own character's taken quests (message 33, the whole list, has
+// the same form); message 413, the done times of repeatable quests.
 #pragma once
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -71,4 +73,24 @@ inline void DecodeQuestTrackUpdate(MsgReader& r, QuestTrackUpdateRecord& o) {
         c.step = r.u8(at + 6, "quest step");
         c.kind = r.u8(at + 17, "change kind");
     });
+}
+
+// Message 413: a count at 2, the count of repeatable quests done at 6, then that many records of
+// 6 bytes: a 16-bit quest id and the 32-bit time it was last done.
+#define VR_QUEST_COOLDOWNS_FIELDS(F, R) F(U32, count, 2, 1) F(I32, repeatCount, 6, 1)
+struct QuestCooldownsRecord {
+    VR_QUEST_COOLDOWNS_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+    std::vector<uint16_t> questIds;
+    std::vector<uint32_t> doneTimes;
+};
+VR_MESSAGE_FIELDS(QuestCooldownsRecord, VR_QUEST_COOLDOWNS_FIELDS)
+inline void DecodeQuestCooldowns(MsgReader& r, QuestCooldownsRecord& o) {
+    std::vector<std::pair<uint16_t, uint32_t>> entries;
+    DecodeCountedItems(r, o, entries, 6, "quest done times", [&r](size_t at, std::pair<uint16_t, uint32_t>& e) {
+        e = {r.u16(at, "quest id"), r.u32(at + 2, "done time")};
+    });
+    for (const auto& [id, time] : entries) {
+        o.questIds.push_back(id);
+        o.doneTimes.push_back(time);
+    }
 }

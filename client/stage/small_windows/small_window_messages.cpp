@@ -1,4 +1,5 @@
-// The small messages of the feature range: the server's clock, the member record table, the farm
+// The small messages of the feature range: an object's cell corrected, the battle board, the
+// server's clock, the member record table, the farm
 // statistics window, the word-prize window and the vote-draw list. Counts are checked against the
 // message before any record is used; texts with values go through the checked formatter.
 #include <algorithm>
@@ -10,6 +11,10 @@
 #include "client/stage/net/small_window_messages.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_ui.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/class_codes.h"
+#include "client/world/objects/sprite_manager.h"
 #include "client/ui/lua/layout_file.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -47,6 +52,31 @@ int64_t ServerClockOffset() { return g_serverClockOffset; }
 void SetServerClockOffset(int64_t offset) { g_serverClockOffset = offset; }
 int64_t GetSecondsUntil(int64_t serverTime) {
     return std::max<int64_t>(0, serverTime - (ClockWallSeconds() + g_serverClockOffset));
+}
+
+void SmallWindowsArea::OnObjectCellSync(StageMessage message) {
+    DecodeThenApply<ObjectCellSyncRecord>(message, DecodeMessageFields<ObjectCellSyncRecord>, [this](const ObjectCellSyncRecord& m) {
+        CSpriteManager* sprites = context_.Sprites();
+        CSprite* o = sprites ? sprites->GetObject(sprites->FindHandleByServerId(m.serverId)) : nullptr;
+        if (!o) return;
+        if (o->IsKindOf(class_code::kCharacter) || o->IsKindOf(class_code::kCharacterClient)) {
+            if (CCharObject* ch = o->AsCharObject()) ch->StopMove(true);
+        } else if (!o->IsKindOf(class_code::kStatic)) {
+            return;
+        }
+        const CStage* stage = context_.CurrentStage();
+        const int64_t cell = stage && stage->CellSize() > 0 ? stage->CellSize() : 32;
+        // The pixel position is 16.16 fixed point; the cell is the whole pixels over the cell size.
+        const int64_t column = (int64_t{o->x} >> 16) / cell, row = (int64_t{o->y} >> 16) / cell;
+        if (column != int64_t{m.cellX} || row != int64_t{m.cellY}) context_.SetObjectCell(o, m.cellX, m.cellY, true);
+    });
+}
+
+void SmallWindowsArea::OnStageParams(StageMessage message) {
+    DecodeThenApply<StageParamsRecord>(message, DecodeMessageFields<StageParamsRecord>, [](const StageParamsRecord& m) {
+        GetStageUi().ShowStageScores(m.crystalOn != 0, m.crystal[0], m.crystal[1], m.resourceOn != 0, m.resource[0],
+                                     m.resource[1], m.resource[2], m.resource[3], m.lastResource);
+    });
 }
 
 void SmallWindowsArea::OnServerTime(StageMessage message) {

@@ -1,4 +1,5 @@
-// The small-windows area of the game world: the flag-point stage and its two points that message
+// The small-windows area of the game world: an object's cell corrected (3), the battle board
+// (315), the flag-point stage and its two points that message
 // 314 gives and the mini map and the large map mark; the server's clock offset (93), the member
 // record table (351), the farm statistics window (352), the word-prize window (316) and the
 // vote-draw list (437).
@@ -8,6 +9,9 @@
 
 #include "client/stage/net/msg_reader.h"
 
+class CSprite;
+class CSpriteManager;
+class CStage;
 class CWndManagerEx;
 
 // The server clock offset: server time minus local time in seconds (message 93 sets it).
@@ -24,11 +28,16 @@ public:
         virtual ~Context() = default;
         virtual CWndManagerEx* Windows() = 0;
         virtual bool HasOwnCharacter() = 0;
+        virtual CSpriteManager* Sprites() = 0;
+        virtual const CStage* CurrentStage() = 0;
+        virtual void SetObjectCell(CSprite* object, int64_t x, int64_t y, bool inCells) = 0;
     };
     explicit SmallWindowsArea(Context& context) : context_(context) {}
 
     // The message handlers (stage_messages.def, area SmallWindows).
+    void OnObjectCellSync(StageMessage message);
     void OnStageCounters(StageMessage message);
+    void OnStageParams(StageMessage message);
     void OnServerTime(StageMessage message);
     void OnNoop350(StageMessage message);
     void OnRecordSlotUpdate(StageMessage message);

@@ -328,6 +328,8 @@ public:
     int32_t shadowNumber = 0;
     int32_t questMarkState = 0;
     int32_t totemValues[3] = {};
+    // A totem plate's second bar: its value and its range (message 302).
+    int32_t plateBar[2] = {};
     CharDollLayer* activeLayers = nullptr;
     uint8_t walkFlag = 0;
     const BubbleDataDefine* bubbleData[3] = {};

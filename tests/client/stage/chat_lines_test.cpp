@@ -2,7 +2,8 @@
 // who speaks into the chat and how a line shows above its speaker (a player's speech bubble for
 // 300 ticks, an NPC's bubble window on a hidden carrier), the NPC speaker names, the bubble and
 // head texts of messages 24 and 67, the translation answers of message 408, the changes of the
-// taken quests (message 34); and the chat edit's Enter: the flood limit, the speech modes, the
+// taken quests (message 34), the whole quest list (33) and the quests' done times (413); and the
+// chat edit's Enter: the flood limit, the speech modes, the
 // history and the line kept while no character stands in the world.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "client/data/tables/quest_tables.h"
 #include "client/data/tables/stage_tables.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
+#include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_edit.h"
@@ -289,6 +291,33 @@ std::string QuestChange(int questId, int step, int kind) {
            ", \"kind\": " + std::to_string(kind) + "}";
 }
 
+// The quests of the stories below on the map "Morningwind": quest 1 (given by the Elder here, step
+// 0 at the Guard here, step 1 at the Merchant in Green Meadow) and quest 2 (the Merchant's, one
+// step in Green Meadow).
+struct QuestStory {
+    explicit QuestStory(ChatWorld& w) {
+        QuestDefine& letter = quests.Add(1);
+        letter.area = "Morningwind", letter.begin = "Elder", letter.step_count = 2;
+        letter.area_texts[0] = "Morningwind", letter.begin_texts[0] = "Guard";
+        letter.area_texts[1] = "Green Meadow", letter.begin_texts[1] = "Merchant";
+        QuestDefine& herbs = quests.Add(2);
+        herbs.area = "Green Meadow", herbs.begin = "Merchant", herbs.step_count = 1;
+        herbs.area_texts[0] = "Green Meadow", herbs.begin_texts[0] = "Merchant";
+        stages.Add(1).name = "Morningwind";
+        w.h.stage().currentMapId = 0x20001;  // the stage is the id's low 16 bits
+    }
+    TableFixture<QuestDefine> quests{kQuestTable};
+    TableFixture<StageDefine> stages{kStageTable};
+};
+
+// The quests the own character holds (of 1, 2, 3 and 900) as id@step.
+std::string HeldQuests(const CPlayerData& data) {
+    std::string out;
+    for (int id : {1, 2, 3, 900})
+        if (const QuestRecord* q = data.FindActiveQuest(id)) out += (out.empty() ? "" : " ") + std::to_string(id) + "@" + std::to_string(q->entry[6]);
+    return out;
+}
+
 // Message 34 told as a story on the map "Morningwind": quest 1 (given by the Elder here, step 1 at
 // the Guard here, step 2 at the Merchant in Green Meadow) and quest 2 (the Merchant's, one step
 // in Green Meadow) are taken, advanced and given up; each message's calls to the window side,
@@ -296,27 +325,12 @@ std::string QuestChange(int questId, int step, int kind) {
 TEST(ChatLines, QuestChangesReachTheQuestListTheTrackingTheQuestBookAndTheQuestMarks) {
     ChatWorld w;
     ASSERT_TRUE(w.Ready());
-    TableFixture<QuestDefine> quests{kQuestTable};
-    TableFixture<StageDefine> stages{kStageTable};
-    QuestDefine& letter = quests.Add(1);
-    letter.area = "Morningwind", letter.begin = "Elder", letter.step_count = 2;
-    letter.area_texts[0] = "Morningwind", letter.begin_texts[0] = "Guard";
-    letter.area_texts[1] = "Green Meadow", letter.begin_texts[1] = "Merchant";
-    QuestDefine& herbs = quests.Add(2);
-    herbs.area = "Green Meadow", herbs.begin = "Merchant", herbs.step_count = 1;
-    herbs.area_texts[0] = "Green Meadow", herbs.begin_texts[0] = "Merchant";
-    stages.Add(1).name = "Morningwind";
-    w.h.stage().currentMapId = 0x20001;  // the stage is the id's low 16 bits
+    QuestStory story(w);
     lua_State* L = GetLuaObj()->state();
     ASSERT_EQ(luaL_dostring(L, "LUA = '' function ShowHideQuestTrackList(on) LUA = LUA .. 'ShowHideQuestTrackList(' .. tostring(on) .. ')' end"), 0);
     CPlayerData* data = w.Char(kOwnId)->PlayerData();
     ASSERT_NE(data, nullptr);
-    auto held = [&] {
-        std::string out;
-        for (int id : {1, 2, 900})
-            if (const QuestRecord* q = data->FindActiveQuest(id)) out += (out.empty() ? "" : " ") + std::to_string(id) + "@" + std::to_string(q->entry[6]);
-        return out;
-    };
+    auto held = [&] { return HeldQuests(*data); };
     const std::string after = "UpdateQuestWnd() UpdateQuestTrack()";
     const std::string tracked = "ShowHideQuestTrackList(true)";
     struct Case {
@@ -374,6 +388,81 @@ TEST(ChatLines, QuestChangesReachTheQuestListTheTrackingTheQuestBookAndTheQuestM
     w.h.Receive(EncodeServerMessages({{34, "{\"records\": [" + QuestChange(1, 0, 1) + "]}"}}).front());
     EXPECT_EQ(w.Calls(), "");
     EXPECT_EQ(data->FindActiveQuest(1), nullptr);
+}
+
+// Message 33 replaces the own character's quest list: every quest is held with its record, marked
+// taken in the quest book, and the NPC of its current step is marked when that NPC stands on this
+// map; a count beyond the records sent, or no own character, changes nothing.
+TEST(ChatLines, WholeQuestListReplacesTheHeldQuestsAndMarksTheCurrentStepsNpcs) {
+    ChatWorld w;
+    ASSERT_TRUE(w.Ready());
+    QuestStory story(w);
+    CPlayerData* data = w.Char(kOwnId)->PlayerData();
+    ASSERT_NE(data, nullptr);
+    auto held = [&] { return HeldQuests(*data); };
+    w.h.Receive(EncodeServerMessages({{34, "{\"records\": [" + QuestChange(3, 0, 1) + "]}"}}).front());
+    ASSERT_EQ(held(), "3@0");
+    struct Case {
+        std::string what, values, calls, held;
+    };
+    const Case cases[] = {
+        {"the list replaces quest 3; quest 1's step 0 NPC stands here, quest 2's only step does not",
+         R"({"records": [{"quest_id": 1, "step": 0}, {"quest_id": 2, "step": 0}, {"quest_id": 900, "step": 0}]})",
+         "AddQuestMarkRequest(Morningwind Guard) MarkQuestList([1,2,900])", "1@0 2@0 900@0"},
+        {"quest 1's step 1 NPC stands elsewhere", R"({"records": [{"quest_id": 1, "step": 1}]})", "MarkQuestList([1])",
+         "1@1"},
+        {"a step past the record's steps marks no NPC", R"({"records": [{"quest_id": 1, "step": 2}]})",
+         "MarkQuestList([1])", "1@2"},
+        {"a count beyond the records sent changes nothing", R"({"count": 2, "records": [{"quest_id": 2, "step": 0}]})",
+         "", "1@2"},
+        {"an empty list empties the held quests", R"({"records": []})", "MarkQuestList([])", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage_test::SeamCalls().clear();
+        w.h.Receive(EncodeServerMessages({{33, c.values}}).front());
+        EXPECT_EQ(w.Calls(), c.calls);
+        EXPECT_EQ(held(), c.held);
+    }
+    stage_test::SeamCalls().clear();
+    w.sprites.mainPlayer = 0;
+    w.h.Receive(EncodeServerMessages({{33, R"({"records": [{"quest_id": 1, "step": 1}]})"}}).front());
+    EXPECT_EQ(w.Calls(), "");
+    EXPECT_EQ(held(), "");
+}
+
+// Message 413: the done times go to the quest book with the repeat count, a time still ahead in
+// server time (the injected wall clock plus the offset message 93 gave) lowered to the present;
+// then the quest list is built again. A count beyond the records sent changes nothing.
+TEST(ChatLines, QuestDoneTimesAreNeverLaterThanTheServersPresent) {
+    ManualClock clock(0, 1700000000LL * 1000000);
+    SetClockSource(&clock);
+    {
+        ChatWorld w;
+        w.h.Receive(EncodeServerMessages({{93, R"({"server_time": 1700000100})"}}).front());
+        const std::string now = "1700000100";
+        struct Case {
+            std::string what, values, calls;
+        };
+        const Case cases[] = {
+            {"past, present, ahead and the largest time",
+             R"({"repeat_count": 3, "records": [{"quest_id": 1, "time": 1699990000}, {"quest_id": 2, "time": 1700000100},
+                 {"quest_id": 3, "time": 1700000101}, {"quest_id": 65535, "time": 4294967295}]})",
+             "SetQuestCooldowns(3 [1,2,3,65535] [1699990000," + now + "," + now + "," + now + "]) InitQuestList()"},
+            {"no records, a negative count of quests done", R"({"repeat_count": -1, "records": []})",
+             "SetQuestCooldowns(-1 [] []) InitQuestList()"},
+            {"a count beyond the records sent", R"({"count": 3, "repeat_count": 1, "records": [{"quest_id": 1, "time": 5}]})",
+             ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            stage_test::SeamCalls().clear();
+            w.h.Receive(EncodeServerMessages({{413, c.values}}).front());
+            EXPECT_EQ(w.Calls(), c.calls);
+        }
+    }
+    SetServerClockOffset(0);
+    SetClockSource(nullptr);
 }
 
 TEST(ChatLines, EnterSendsByPrefixOrSpeechModeWithinTheFloodLimit) {

@@ -519,6 +519,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::GetDailyEventValue();
     CStageProc::ShowFinalTowerBoard(12, 34);
     CStageProc::DestroyFinalTowerBoard();
+    CStageProc::ShowTotemPlate(65539);
+    CStageProc::HasTotemPlate();
+    CStageProc::ShowStageScores(true, 7, 42, false, 1, 2, 3, 4, 12345);
+    CStageProc::InitQuestList();
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -696,6 +700,10 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"GetDailyEventValue", {}},
         {"ShowFinalTowerBoard", {"12", "34"}},
         {"DestroyFinalTowerBoard", {}},
+        {"ShowTotemPlate", {"65539"}},
+        {"HasTotemPlate", {}},
+        {"ShowStageScores", {"true", "7", "42", "false", "1", "2", "3", "4", "12345"}},
+        {"InitQuestList", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -815,6 +823,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->RefreshAvailableQuests(12, 3);
         p->MarkQuestTaken(513);
         p->ReturnQuestToAvailable(514);
+        const uint16_t questIds[] = {3, 4};
+        const uint32_t doneTimes[] = {1700000000u, 5};
+        p->MarkQuestList(questIds);
+        p->SetQuestCooldowns(-2, questIds, doneTimes);
         const uint8_t crowns[2] = {0x02, 0x00};
         p->CrownSetAll(crowns);
         uint8_t seen[128] = {};
@@ -951,9 +963,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"SetQuickEmote", {"3", "-1"}},   {"CrownSetOwned", {"1023", "false"}},
         {"CrownSetEquipped", {"5"}},      {"CrownSetPrestigeLevel", {"2"}},
         {"CollectionAddCode", {"4", "1074934870"}}, {"CollectionSetSlotMask", {"12"}},
-        {"CloseCollection", {}},          {"CollectionLoad", {"16", "value", "value"}},
+        {"CloseCollection", {}},          {"CollectionLoad", {"16", "[1,0]", "[1074934870]"}},
         {"EmoteMotionId", {"13"}},        {"EmoteVoiceFile", {"13", "true"}},          {"MarkQuestFinished", {"77"}},
         {"RefreshAvailableQuests", {"12", "3"}}, {"MarkQuestTaken", {"513"}}, {"ReturnQuestToAvailable", {"514"}},
+        {"MarkQuestList", {"[3,4]"}}, {"SetQuestCooldowns", {"-2", "[3,4]", "[1700000000,5]"}},
         {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"CrownHas", {"2"}}, {"CrownIsNew", {"3"}},
         {"CrownEquipped", {}}, {"CrownMarkSeen", {"4"}}, {"CrownCountOwned", {}}, {"PrestigePoints", {}},
         {"PrestigeLevel", {}}, {"SetEmoteList", {"value"}},

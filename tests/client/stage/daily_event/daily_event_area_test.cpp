@@ -36,7 +36,7 @@ constexpr uint32_t kOwnId = 20001, kTotemId = 40001;
 const char* kDailyTexts = R"(<root>
   <string id="3031" text="Attackers"/><string id="3032" text="Defenders"/><string id="3033" text="North"/>
   <string id="3034" text="East"/><string id="3035" text="South"/><string id="3036" text="West"/>
-  <string id="3037" text="  %d points"/>
+  <string id="3037" text="  %d points"/><string id="3205" text="Ember Totem"/>
 </root>)";
 
 const char* kDailyWindows = R"(<root>
@@ -52,6 +52,11 @@ const char* kDailyWindows = R"(<root>
   <window id="12714" class="5" style="0x1" range="20,100,20,20"/>
   <window id="12715" class="5" style="0x1" range="40,100,20,20"/>
   <window id="12716" class="5" style="0x1" range="60,100,20,20"/>
+  <window id="12730" class="1" style="0x1" range="0,0,100,100"><child>12731</child><child>12734</child>
+    <child>12735</child></window>
+  <window id="12731" class="1" style="0x1" range="0,0,20,20"/>
+  <window id="12734" class="1" style="0x1" range="20,0,20,20"/>
+  <window id="12735" class="1" style="0x1" range="40,0,20,20"/>
   <window id="28316" class="1" style="0x1" range="0,0,200,200"><child>28317</child></window>
   <window id="28317" class="4" style="0x1" range="4,4,190,16"/>
 </root>)";
@@ -59,13 +64,16 @@ const char* kDailyWindows = R"(<root>
 const char* kDailyRecorder =
     "CALLS = '' "
     "local function rec(name) return function() CALLS = CALLS .. name .. ' ' end end "
-    "CreateTotemWnd = rec('CreateTotemWnd') CreateDailyStatWnd = rec('CreateDailyStatWnd')";
+    "CreateTotemWnd = rec('CreateTotemWnd') CreateDailyStatWnd = rec('CreateDailyStatWnd') "
+    "CreateTowerbaseWnd = rec('CreateTowerbaseWnd')";
 
 class DailyWorld {
 public:
     DailyWorld() {
         SetClockSource(&clock);
-        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
+        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n"
+                                            "[OBJECT]\nSequence = 1001\nProcess = 0x80020202\n"
+                                            "[OBJECT]\nSequence = 1002\nProcess = 0x80020202\n");
         EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
         ts::WriteFile(dir_ / "msg.xml", kDailyTexts);
         CreateStringArena();
@@ -229,6 +237,113 @@ TEST(DailyEventStats, LinesByKindAndShortMessagesDropped) {
     EXPECT_EQ(lines().size(), 8u) << "unchanged";
     w.Send(346, R"({"kind": 0})");
     EXPECT_TRUE(lines().empty()) << "another kind empties the lines";
+}
+
+// Message 302 places a totem at its cell with its definition, facing, caption (a token for a text
+// id shows that text) and values, keeps its id and HP for the plate, and refreshes the plate only
+// while the plate exists; a new definition id changes the totem's definition. Without the own
+// character nothing happens.
+TEST(DailyEventTotem, UpdatePlacesTheTotemWithItsValuesAndRefreshesAnOpenPlate) {
+    DailyWorld w;
+    CSpriteManager& sprites = w.sprites;
+    auto totem = [&]() { return dynamic_cast<CCharObject*>(sprites.GetObject(sprites.FindHandleByServerId(40005))); };
+    const std::string first = R"({"server_id": 40005, "state_flags": 5, "cell_x": 5, "cell_y": 6, "facing": 3,
+        "object_id": 1001, "relation": 1, "level": 2, "npc_id": 77, "caption": "Oak Totem", "hp": 900, "max_hp": 1000,
+        "bar_value": 4, "bar_range": 9})";
+    const ObjectHandle own = sprites.mainPlayer;
+    sprites.mainPlayer = 0;
+    w.Send(302, first);
+    EXPECT_EQ(totem(), nullptr) << "no own character";
+    sprites.mainPlayer = own;
+    w.Send(302, first);
+    CCharObject* t = totem();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->objectId, 1001);
+    EXPECT_EQ(t->x, (5 * 32 + 16) << 16);
+    EXPECT_EQ(t->y, (6 * 32 + 16) << 16);
+    EXPECT_EQ(t->facing, 3 << 21);
+    EXPECT_STREQ(t->name, "Oak Totem");
+    EXPECT_EQ(t->status, 5u);
+    EXPECT_EQ(t->side, 1u);
+    EXPECT_EQ(t->level, 2);
+    EXPECT_EQ(t->tableId, 77);
+    EXPECT_EQ(t->hp, 900);
+    EXPECT_EQ(t->attrCode1, 1000);
+    EXPECT_EQ(t->plateBar[0], 4);
+    EXPECT_EQ(t->plateBar[1], 9);
+    EXPECT_EQ(w.h.stage().Attributes().totem.serverId, 40005u);
+    EXPECT_EQ(w.h.stage().Attributes().totem.hp, 900);
+    EXPECT_EQ(w.Seams(), "HasTotemPlate()") << "no plate: none is made";
+    w.Clear();
+    stage_test::SeamAnswers()["HasTotemPlate"] = 1;
+    w.Send(302, R"({"server_id": 40005, "object_id": 1002, "caption": "STRING#$_ID$3205", "cell_x": 7, "cell_y": 1,
+        "hp": 450, "max_hp": 1000})");
+    ASSERT_EQ(totem(), t) << "the same object";
+    EXPECT_EQ(t->objectId, 1002);
+    EXPECT_STREQ(t->name, "Ember Totem");
+    EXPECT_EQ(t->x, (7 * 32 + 16) << 16);
+    EXPECT_EQ(w.h.stage().Attributes().totem.hp, 450);
+    EXPECT_EQ(w.Seams(), "HasTotemPlate() ShowTotemPlate(" + std::to_string(t->handle) + ")");
+    stage_test::SeamAnswers().clear();
+}
+
+// Message 304: the tower base's window shows 12731 and 12735 for state 1 and 12734 for state 2;
+// nothing without the tower base's object.
+TEST(DailyEventTowerBase, StateChoosesTheShownControls) {
+    DailyWorld w;
+    CWndBase* base = w.Open(12730, "WND_TOWERBASE");
+    ASSERT_NE(base, nullptr);
+    w.Send(304, R"({"server_id": 40007, "state": 1})");
+    EXPECT_EQ(w.Lua(), "") << "a tower base not in view (none can be made without its definition)";
+    ASSERT_NE(w.h.stage().GetOrCreateObject(40007, 1001), nullptr);
+    struct Case {
+        uint32_t state;
+        bool one, two, oneMark;
+    };
+    for (const Case& c : {Case{1, true, false, true}, Case{2, false, true, false}, Case{0, false, false, false}}) {
+        SCOPED_TRACE(c.state);
+        w.Clear();
+        w.Send(304, R"({"server_id": 40007, "state": )" + std::to_string(c.state) + "}");
+        EXPECT_EQ(w.Lua(), "CreateTowerbaseWnd");
+        EXPECT_EQ(w.h.wnd.FindChild(base->handle, 12731)->visible, c.one);
+        EXPECT_EQ(w.h.wnd.FindChild(base->handle, 12734)->visible, c.two);
+        EXPECT_EQ(w.h.wnd.FindChild(base->handle, 12735)->visible, c.oneMark);
+        EXPECT_EQ(w.h.stage().DailyEvent().TowerBaseShown(), 40007u);
+    }
+}
+
+// Message 306: a gone totem that is the target clears the target and closes the target window;
+// another totem closes the target window only while the hover plate exists; the totem window is
+// destroyed either way.
+TEST(DailyEventTotem, GoneTotemLeavesTheTargetAndTheTotemWindow) {
+    DailyWorld w;
+    CStageProc& proc = w.h.stage();
+    const ObjectHandle totem = w.sprites.FindHandleByServerId(kTotemId);
+    ASSERT_NE(totem, 0u);
+    CWndBase* hover = w.Open(12730, "HOVER_TEST");
+    ASSERT_NE(hover, nullptr);
+    struct Case {
+        const char* what;
+        ObjectHandle target;
+        WndHandle hoverWnd;
+        std::string seams;
+        ObjectHandle targetAfter;
+    };
+    const Case cases[] = {
+        {"the target", totem, 0, "UpdateNpcInfoWnd(0) DestroyWndByName(WND_TOTEM)", 0},
+        {"another target, hover plate shown", 77, hover->handle, "UpdateNpcInfoWnd(0) DestroyWndByName(WND_TOTEM)", 77},
+        {"another target, no hover plate", 77, 0, "DestroyWndByName(WND_TOTEM)", 77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        proc.currentTarget = c.target;
+        proc.hoverPlateWnd = c.hoverWnd;
+        w.Clear();
+        w.Send(306, R"({"server_id": 40001})");
+        EXPECT_EQ(w.Seams(), c.seams);
+        EXPECT_EQ(proc.currentTarget, c.targetAfter);
+    }
+    proc.hoverPlateWnd = 0;
 }
 
 }  // namespace daily_event_test

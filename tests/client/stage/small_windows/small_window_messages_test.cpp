@@ -1,7 +1,8 @@
 // The small messages of the feature range through the offline stage proc, with messages made by
 // the local server's encoders: the server's clock and the seconds until a server time on the
 // injected clocks, the member record table's index range, the vote-draw list's console lines and
-// its counted records, the word-prize window's position and the farm statistics lines.
+// its counted records, the word-prize window's position, the farm statistics lines, an object's
+// cell correction and the battle board's values.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,9 +14,11 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_multi_static.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
 #include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/recorded_calls.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/support/test_support.h"
@@ -53,7 +56,10 @@ class SmallWorld {
 public:
     SmallWorld() {
         SetClockSource(&clock);
-        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n");
+        ts::WriteFile(dir_ / "objects.def", "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n"
+                                            "[OBJECT]\nSequence = 1001\nProcess = 0x80000004\n"
+                                            "[OBJECT]\nSequence = 1002\nProcess = 0x80000202\n"
+                                            "[OBJECT]\nSequence = 1003\nProcess = 0x80000001\n");
         EXPECT_EQ(LoadThingsFile((dir_ / "objects.def").c_str()), 0);
         ts::WriteFile(dir_ / "msg.xml", kSmallTexts);
         CreateStringArena();
@@ -214,6 +220,59 @@ TEST(SmallWindowsFarm, StatisticsLinesAndClosing) {
     EXPECT_EQ(GetLua().GetGlobalNumber("FARM_PLAYERSTAT_WND"), 0u) << "closed by the toggling function";
     w.Send(352, R"({"close": 1})");
     EXPECT_EQ(GetLua().GetGlobalNumber("FARM_PLAYERSTAT_WND"), 0u) << "a closed window is not opened again";
+}
+
+// Message 3: a character is stopped even when it stands in the given cell already; a character
+// or a placed object in another cell is put at the cell's centre, one in that cell keeps its
+// place; an object of any other kind is left alone.
+TEST(SmallWindowsCellSync, CharactersStopAndOnlyObjectsInAnotherCellMove) {
+    SmallWorld w;
+    CStageProc& proc = w.h.stage();
+    ASSERT_NE(proc.GetOrCreateObject(30001, 1001), nullptr);
+    ASSERT_NE(proc.GetOrCreateObject(30002, 1002), nullptr);
+    ASSERT_NE(proc.GetOrCreateObject(30003, 1003), nullptr);
+    auto object = [&](uint32_t id) { return w.sprites.GetObject(w.sprites.FindHandleByServerId(id)); };
+    constexpr int32_t kInCellFour = (4 * 32 + 3) << 16;  // cell 4, off its centre
+    constexpr int32_t kCellSixCentre = (6 * 32 + 16) << 16;
+    struct Case {
+        const char* what;
+        uint32_t serverId;
+        uint32_t cellX;
+        int32_t xAfter;
+        bool stoppedAfter;
+    };
+    const Case cases[] = {
+        {"the own character in its cell: stopped, not moved", kOwnId, 4, kInCellFour, true},
+        {"the own character elsewhere: stopped and moved", kOwnId, 6, kCellSixCentre, true},
+        {"an NPC in its cell: stopped, not moved", 30002, 4, kInCellFour, true},
+        {"a placed object in its cell: not moved", 30001, 4, kInCellFour, false},
+        {"a placed object elsewhere: moved", 30001, 6, kCellSixCentre, false},
+        {"another kind elsewhere: left alone", 30003, 6, kInCellFour, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSprite* o = object(c.serverId);
+        ASSERT_NE(o, nullptr);
+        o->SetPosition(kInCellFour, kInCellFour);
+        CCharObject* ch = o->AsCharObject();
+        if (ch) ch->moveSpeed = 5;
+        w.Send(3, R"({"server_id": )" + std::to_string(c.serverId) + R"(, "cell_x": )" + std::to_string(c.cellX) +
+                      R"(, "cell_y": 4})");
+        EXPECT_EQ(o->x, c.xAfter);
+        EXPECT_EQ(o->y, c.xAfter == kInCellFour ? kInCellFour : (4 * 32 + 16) << 16);
+        if (ch) EXPECT_EQ(ch->moveSpeed == 0, c.stoppedAfter);
+    }
+    w.Send(3, R"({"server_id": 99999, "cell_x": 1, "cell_y": 1})");  // not in view: nothing
+}
+
+// Message 315: the two switches and their values reach the battle board as one call.
+TEST(SmallWindowsBattleBoard, SwitchesAndValuesReachTheBoard) {
+    SmallWorld w;
+    w.Send(315, R"({"crystal_on": 1, "crystal": [7, 42], "resource_on": 0, "resource": [1, 2, 3, 250],
+        "last_resource": -12345})");
+    w.Send(315, R"({"crystal_on": 0, "resource_on": 2, "resource": [9, 8, 7, 6], "last_resource": 99999})");
+    EXPECT_EQ(stage_test::SeamCallsText(), "ShowStageScores(true 7 42 false 1 2 3 250 -12345) "
+                                           "ShowStageScores(false 0 0 true 9 8 7 6 99999)");
 }
 
 }  // namespace small_windows_test
