@@ -253,9 +253,9 @@ TEST(PictureArrival, MaskedPicturesCarryTheHeadMaskAndThePlateItsSize) {
 TEST(PictureArrival, ClosedPlacesAndNoOwnCharacterShowNothing) {
     PictureWorld w;
     if (!w.Ready()) GTEST_SKIP() << "python3-pil missing";
-    w.h.wnd.DestroyWnd(w.talkB->handle);
+    const WndHandle talkB = w.talkB->handle;  // read before the window is gone
+    w.h.wnd.DestroyWnd(talkB);
     w.h.wnd.DestroyWnd(w.partner->handle);
-    const WndHandle talkB = w.talkB->handle;
     w.talkB = w.Open(2910, nullptr);  // a new window that is not among the conversations
     w.ui.conversations = {w.talkA->handle, talkB};
     w.partner = w.Open(270, nullptr);  // no longer WND_PARTNER

@@ -240,9 +240,10 @@ TEST_F(PlateWindows, ThePlayerLayoutShowsTheClassIconAndAnObjectWithoutEnmityClo
     EXPECT_EQ(wnd->definitionId, 947);
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(wnd, 948)), "Rival");
     EXPECT_TRUE(capture.frames().empty()) << "a player is not polled";
+    const WndHandle target = wnd->handle;  // the window itself is gone after the next call
     h.side().UpdateNpcInfoWnd(merchant->handle);
     EXPECT_EQ(TargetWnd(h), nullptr) << "no enmity: no target window";
-    EXPECT_EQ(h.ui().Wnd().GetWnd(wnd->handle), nullptr);
+    EXPECT_EQ(h.ui().Wnd().GetWnd(target), nullptr);
 }
 
 // ---- colours ----
