@@ -25,6 +25,7 @@
 #include "client/ui_logic/text/text_rows.h"
 #include "client/ui_logic/shop/shop_rows.h"
 #include "client/ui_logic/trade/trade_rows.h"
+#include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "engine/util/client_utils.h"
 
