@@ -10,6 +10,7 @@
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_base.h"
@@ -17,6 +18,7 @@
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/items/item_window_rules.h"
 #include "client/ui_logic/text/text_formatters.h"
+#include "client/ui_logic/tooltips/magic_tooltip.h"
 #include "client/ui_logic/tooltips/tooltip_sections.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/items/item.h"
@@ -27,7 +29,7 @@ namespace {
 constexpr int kTipWrapColumns = 44;
 constexpr int kTipMarkerText = 563;
 constexpr int kTipUnmetText = 1602;
-constexpr uint32_t kTipFlagFixedAdvancement = 0x20000;
+constexpr uint32_t kTipFlagFixedAdvancement = 0x20000, kTipFlagUsage = 0x40000000;
 constexpr uint32_t kTipStateShown = 0x1, kTipStateLocked = 0x4;
 constexpr int kPetItemType = 23, kRideItemType = 24, kFurnitureType = 58, kDeedType = 57, kRecipeType = 19;
 
@@ -318,6 +320,40 @@ void AddFurnitureLines(CWndBase* window, const CItem& item, const ItemDefine& r)
     AddTipLine(window, extra != 0 ? MsgStringF(2537, base + extra, base, extra) : MsgStringF(2462, base));
 }
 
+// A magic by id, null for none (0 and below are no magic).
+const MagicDefine* TipMagic(int id) { return id > 0 ? datas::GetMagicData(id) : nullptr; }
+
+// The items whose usage section leaves their magic out.
+bool SkipsUsageMagic(int id) {
+    static constexpr struct {
+        int first, last;
+    } kRanges[] = {{5042, 5047}, {5054, 5058}, {5070, 5070}, {7451, 7459}, {9379, 9384}, {9391, 9395}, {9406, 9406}};
+    for (const auto& range : kRanges)
+        if (id >= range.first && id <= range.last) return true;
+    return false;
+}
+
+// A ride's remaining time, by its largest unit (texts 822 days to 819 seconds), or as a duration
+// for a timed magic; nothing once the time has passed.
+void AddRideTimeLine(CWndBase* window, const CItem& item, const MagicDefine& magic) {
+    if (item.header.timeLimit <= 0) return;
+    const int64_t left = GetSecondsUntil(item.header.timeLimit);
+    if (left <= 0) return;
+    const int64_t days = left / 86400, hours = left / 3600 % 24, minutes = left / 60 % 60, seconds = left % 60;
+    std::string line;
+    if (static_cast<uint32_t>(magic.magic_status) & 0x200)
+        line = MsgStringF(633, FormatDuration(left));
+    else if (days > 0)
+        line = MsgStringF(822, days, hours, minutes, seconds);
+    else if (hours > 0)
+        line = MsgStringF(821, hours, minutes, seconds);
+    else if (minutes > 0)
+        line = MsgStringF(820, minutes, seconds);
+    else
+        line = MsgStringF(819, seconds);
+    AddTipLine(window, line);
+}
+
 ItemTooltipSettings g_tooltipSettings;
 
 }  // namespace
@@ -456,14 +492,27 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
 
     TipSeparator(window, r);
     AddTipStatBlock(window, r, computed, bonus, false, false, nullptr);
+    // The magics the item carries, on the side panel when there is one.
+    CWndBase* target = sidePanel ? sidePanel : window;
+    if (sidePanel) sidePanel->AddTooltipSeparator();
+    if (!(r.flag & kTipFlagUsage)) {
+        if (const MagicDefine* magic = TipMagic(r.magic)) AddMagicEffects(target, *magic, 576);
+        if (const MagicDefine* magic = TipMagic(bonus[46])) AddMagicEffects(target, *magic, 592);
+    }
     if (item->IsEquipable()) AddStatLine(window, &FormatStatLine601, 0, bonus[48], 585, false, nullptr);
     TipSeparator(window, r);
 
-    if (r.flag & 0x40000000) {
+    if (r.flag & kTipFlagUsage) {
+        const MagicDefine* magic = TipMagic(r.magic);
         if (r.flag & 0x4000000) {
             const ItemBonusTotals none{};
             AddTipStatBlock(window, r, none, ItemBonusVector{}, true, false, nullptr);
-        } else if (r.magic == 0) {
+        } else if (magic) {
+            if (!SkipsUsageMagic(item->header.itemId)) {
+                const bool made = AddMagicEffects(window, *magic, 516);
+                AddMagicDescription(window, *magic, made ? 0 : 516);
+            }
+        } else {
             if (type == kPetItemType) TipPetItem(window, *item);
             if (type >= 68 && type <= 70) AddPetExpTooltipLine(window, *item);
             if (type == 71) TipRecordedPosition(window, *item);
@@ -474,6 +523,11 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
             AddTipLine(window, MsgStringF(2535, TipItemName(*deed)));
     if (type == kFurnitureType) AddFurnitureLines(window, *item, r);
     TipSeparator(window, r);
+    if (type == kRideItemType)
+        if (const MagicDefine* magic = TipMagic(r.magic)) {
+            AddMagicEffects(window, *magic, 576);
+            AddRideTimeLine(window, *item, *magic);
+        }
     AddSocketLines(window, *item, r);
     if (const std::string description = TipText(r.description); !description.empty()) {
         TipSeparator(window, r);
