@@ -10,8 +10,6 @@ void TipLabelledCount(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMemb
 void TipExp(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipExp"); }
 void TipGaugePair(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipGaugePair"); }
 void TipLabelledPair(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipLabelledPair"); }
-void TipItemSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipItemSlot"); }
-void TipEquipSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipEquipSlot"); }
 void TipKindLevelSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipKindLevelSlot"); }
 void TipModuleText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleText"); }
 void TipModuleSummary(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleSummary"); }

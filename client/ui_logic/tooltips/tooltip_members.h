@@ -18,9 +18,9 @@ void TipExp(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 void TipGaugePair(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnTooltip: labelled pair.
 void TipLabelledPair(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
-// OnTooltip: item slots.
+// OnTooltip: item slots, the tooltip of the slot's item (item_slot_tips.cpp).
 void TipItemSlot(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
-// OnTooltip: equipment slots.
+// OnTooltip: equipment slots, the worn item's tooltip or the empty slot's name (item_slot_tips.cpp).
 void TipEquipSlot(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnTooltip: special slots.
 void TipKindLevelSlot(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);

@@ -11,6 +11,7 @@
 #include "client/data/tables/shop_tables.h"
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
+#include "client/ui_logic/tooltips/tooltip_members.h"
 #include "client/ui_logic/tooltips/tooltip_sections.h"
 #include "client/world/items/item.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
@@ -214,6 +215,44 @@ TEST_F(ItemTooltips, BagWeaponIsComparedWithTheWornOne) {
     BuildItemTooltip(control_, nullptr, worn, false, false, false);
     EXPECT_EQ(Lines().back(), "T1087");
     EXPECT_EQ(Lines(1), std::vector<std::string>{});
+}
+
+TEST_F(ItemTooltips, SlotControlsShowTheirItemOrTheEmptySlotsName) {
+    ASSERT_TRUE(f_.LoadWindows(
+        "<window id=\"9303\" class=\"1\" style=\"1\" range=\"0,0,400,300\"><child>3151</child><child>3902</child>"
+        "<child>3903</child></window>"
+        "<window id=\"3151\" class=\"0x105\" style=\"0x301\" range=\"0,0,32,32\" tooltip=\"9302\"/>"
+        "<window id=\"3902\" class=\"0x105\" style=\"0x301\" range=\"40,0,32,32\" tooltip=\"9302\"/>"
+        "<window id=\"3903\" class=\"0x105\" style=\"0x301\" range=\"80,0,32,32\" tooltip=\"9302\"/>"));
+    f_.UseTexts({541});
+    CWndBase* window = f_.Open(9303);
+    ASSERT_NE(window, nullptr);
+    Sword(6001);
+    Sword(6002);
+    own_->level = 20;
+    ASSERT_TRUE(f_.PutItem(f_.stage().ownItems, 20, 11, 6001));  // the first carried slot, control 3151
+    ASSERT_TRUE(f_.PutItem(f_.stage().ownItems, 3, 12, 6002));   // worn in slot 3, control 3903
+    const struct {
+        int control;
+        std::string first, last;
+    } cases[] = {
+        {3151, "/c#00F7FFSword6001/c*", "T1085"},  // compared with the worn sword
+        {3903, "/c#00F7FFSword6002/c*", "T1087"},
+        {3902, "T541", "T541"},                     // the empty second slot names itself
+    };
+    for (const auto& c : cases) {
+        control_ = f_.Child(window, c.control);
+        ASSERT_NE(control_, nullptr);
+        control_->OpenTooltip();
+        (c.control == 3151 ? TipItemSlot : TipEquipSlot)(f_.stage(), control_, 0, 0);
+        const std::vector<std::string> lines = Lines();
+        ASSERT_FALSE(lines.empty()) << c.control;
+        EXPECT_EQ(lines.front(), c.first) << c.control;
+        EXPECT_EQ(lines.back(), c.last) << c.control;
+    }
+    EXPECT_EQ(Lines(1), std::vector<std::string>{}) << "an empty slot compares nothing";
+    control_ = f_.Child(window, 3151);
+    EXPECT_EQ(Lines(1).size() > 1 ? Lines(1)[1] : "", "/c#00F7FFSword6002/c*");
 }
 
 TEST_F(ItemTooltips, PetItemHasNoSeparators) {
