@@ -11,12 +11,14 @@
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
+#include "client/data/tables/npc_tables.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/items/item_window_rules.h"
+#include "client/ui_logic/text/drop_list_text.h"
 #include "client/ui_logic/text/text_formatters.h"
 #include "client/ui_logic/tooltips/magic_tooltip.h"
 #include "client/ui_logic/tooltips/tooltip_sections.h"
@@ -354,6 +356,95 @@ void AddRideTimeLine(CWndBase* window, const CItem& item, const MagicDefine& mag
     AddTipLine(window, line);
 }
 
+// The set's members by their slot (slots 1 to 7) and its bonus records by the count of worn
+// members (2 to 7).
+std::array<int32_t, 7> SetMembers(const ItemsetDefine& set) {
+    return {set.head, set.body, set.mainhand, set.offhand, set.hands, set.feet, set.back};
+}
+std::array<int32_t, 6> SetBonusRecords(const ItemsetDefine& set) {
+    return {set.two, set.three, set.four, set.five, set.six, set.seven};
+}
+
+// The set section: the worn count, the members (worn ones marked) and, on the target, every
+// bonus step with its stats, grey until that many members are worn.
+void AddSetSection(CWndBase* window, CWndBase* target, const ItemDefine& r, const ItemsetDefine& set) {
+    int worn = 0;
+    std::array<bool, 7> memberWorn{};
+    const std::array<int32_t, 7> members = SetMembers(set);
+    int count = 0;
+    for (int32_t member : members)
+        if (member != 0) ++count;
+    for (int slot = 1; slot <= 7; ++slot) {
+        const CItem* item = CurrentStageProc ? CurrentStageProc->ownItems.GetAt(slot) : nullptr;
+        if (!item || !item->define || item->define->set_id != r.set_id) continue;
+        if (item->define->dur > 0 && item->header.kind43Base == 0) continue;
+        ++worn;
+        for (size_t m = 0; m < members.size(); ++m)
+            if (members[m] == item->header.itemId) memberWorn[m] = true;
+    }
+    AddTipLine(window, MsgStringF(1600, TipText(set.name), worn, count));
+    for (size_t m = 0; m < members.size(); ++m) {
+        const ItemDefine* member = members[m] ? datas::GetItemData(members[m]) : nullptr;
+        if (!member) continue;
+        AddTipLine(window, memberWorn[m] ? MsgStringF(1601, TipItemName(*member)) : TipItemName(*member));
+    }
+    AddTipLine(target, GetMsgString(4301));
+    const std::array<int32_t, 6> bonuses = SetBonusRecords(set);
+    for (int n = 2; n <= 7; ++n) {
+        const ItemDefine* bonus = bonuses[n - 2] ? datas::GetItemData(bonuses[n - 2]) : nullptr;
+        if (!bonus) continue;
+        const bool reached = worn >= n;
+        const char* colour = reached ? nullptr : "/c#777777";
+        AddColouredTooltipLine(target, MsgStringF(4302, n), colour);
+        AddTipStatBlock(target, *bonus, ItemBonusTotals{}, ItemBonusVector{}, false, true, colour);
+        if (const MagicDefine* magic = TipMagic(bonus->magic)) {
+            const std::string text = MagicDescriptionText(*magic);
+            if (!text.empty()) AddColouredTooltipLine(target, text, reached ? nullptr : "/c#007D99");
+        }
+    }
+}
+
+// A monster egg: the monster's name and the egg's value between two blank lines; nothing for an
+// egg whose monster has no record.
+void AddEggLines(CWndBase* window, const ItemDefine& r) {
+    const NpcDefine* monster = r.param1 > 0 ? datas::GetNpcData(r.param1) : nullptr;
+    if (!monster) return;
+    char line[512];
+    window->AddTooltipLine(" ");
+    FormatChecked(line, sizeof line, "/c#FFFFFF%s/c*/c#00FFFF%s/c*", GetMsgString(2476), TipText(monster->name).c_str());
+    window->AddTooltipLine(line);
+    FormatChecked(line, sizeof line, "/c#FFFFFF%s/c*/c#00FFFF%d %s/c*", GetMsgString(2477), r.param2, GetMsgString(2478));
+    window->AddTooltipLine(line);
+    window->AddTooltipLine(" ");
+}
+
+// The description, wrapped at 44 columns. A drop list's text names its items where it holds
+// "%s" (through the checked formatter, the list its one argument), wrapped at the widest name
+// plus 11 (type 35) or 22 columns.
+void AddDescription(CWndBase* window, const ItemDefine& r) {
+    const std::string description = TipText(r.description);
+    const int type = static_cast<int>(r.type);
+    const bool dropText = (type == 33 || type == 35 || type == 42 || type == 49) && r.param1 > 0 &&
+                          description.find("%s") != std::string::npos;
+    if (dropText) {
+        const int widest = MaxDropNameWidth(r.param1);
+        if (widest >= 0) {
+            std::string list = DropListText(r.param1, ' ', widest, false);
+            if (r.param2 > 0) {
+                const std::string second = DropListText(r.param2, ' ', std::max(widest, MaxDropNameWidth(r.param2)), false);
+                if (!second.empty()) list += "\n" + second;
+            }
+            TipSeparator(window, r);
+            TooltipWrapScope wrap(window, std::max(widest + (type == 35 ? 11 : 22), kTipWrapColumns));
+            AddTipLine(window, FormatCheckedString(description.c_str(), list));
+            return;
+        }
+    }
+    if (description.empty()) return;
+    TipSeparator(window, r);
+    AddTipLine(window, description);
+}
+
 ItemTooltipSettings g_tooltipSettings;
 
 }  // namespace
@@ -529,10 +620,14 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
             AddRideTimeLine(window, *item, *magic);
         }
     AddSocketLines(window, *item, r);
-    if (const std::string description = TipText(r.description); !description.empty()) {
-        TipSeparator(window, r);
-        AddTipLine(window, description);
-    }
+    if (item->IsEquipable())
+        if (const ItemsetDefine* set = r.set_id > 0 ? datas::GetItemsetData(r.set_id) : nullptr) {
+            TipSeparator(window, r);
+            AddSetSection(window, target, r, *set);
+        }
+    if (type == 59) AddEggLines(window, r);
+    if (type == 80) AddTipLine(window, GetMsgString(3667));
+    AddDescription(window, r);
 
     if (!compare) {
         const bool shown = AddItemComparison(window, *item);

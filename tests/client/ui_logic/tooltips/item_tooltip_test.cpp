@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/data/tables/drop_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/shop_tables.h"
 #include "client/ui/wnd/wnd_tooltip.h"
@@ -253,6 +254,63 @@ TEST_F(ItemTooltips, SlotControlsShowTheirItemOrTheEmptySlotsName) {
     EXPECT_EQ(Lines(1), std::vector<std::string>{}) << "an empty slot compares nothing";
     control_ = f_.Child(window, 3151);
     EXPECT_EQ(Lines(1).size() > 1 ? Lines(1)[1] : "", "/c#00F7FFSword6002/c*");
+}
+
+TEST_F(ItemTooltips, SetItemCountsItsWornMembersAndGreysBonusesNotReached) {
+    kItemsetTable.store->Allocate(static_cast<size_t>(kItemsetTable.max));
+    auto* set = static_cast<ItemsetDefine*>(kItemsetTable.store->NewRecord());
+    set->name = "Set5";
+    set->head = 7001, set->body = 7002, set->mainhand = 7003, set->hands = 7005, set->feet = 7006;
+    set->two = 7100, set->four = 7101;
+    kItemsetTable.store->Place(5, set);
+    const struct {
+        int id;
+        const char* name;
+    } members[] = {{7001, "Helm"}, {7002, "Mail"}, {7003, "Blade"}, {7005, "Gloves"}, {7006, "Boots"}};
+    for (const auto& m : members) {
+        ItemDefine& r = f_.AddItemRecord(m.id, 2);
+        r.name = m.name;
+        r.set_id = 5;
+    }
+    f_.AddItemRecord(7100, 0).defend = 5;
+    f_.AddItemRecord(7101, 0).hit = 3;
+    f_.UseTexts({4301, 524});
+    f_.UseText(1600, {"%s", "%d", "%d"});
+    f_.UseText(1601, {"%s"});
+    f_.UseText(4302, {"%d"});
+    // Worn: the helm, the mail and the gloves (3 of 5); the blade lies in the bag.
+    for (int slot : {1, 2, 5}) ASSERT_TRUE(f_.PutItem(f_.stage().ownItems, slot, 100 + slot, slot == 5 ? 7005 : 7000 + slot));
+    CItem* blade = f_.PutItem(f_.stage().ownItems, 20, 200, 7003);
+    ASSERT_NE(blade, nullptr);
+    BuildItemTooltip(control_, nullptr, blade, false, false, false);
+    const std::vector<std::string> expected = {
+        "Blade", "---", "---", "---", "---", "T1600[Set5|3|5]", "T1601[Helm]", "T1601[Mail]", "Blade", "T1601[Gloves]",
+        "Boots", "T4301", "T4302[2]", "T602[T521|+|5]", "/c#777777T4302[4]/c*", "/c#777777T602[T524|+|3]/c*", "---",
+        "T1087"};
+    EXPECT_EQ(Lines(), expected);
+    kItemsetTable.store->Release();
+}
+
+TEST_F(ItemTooltips, DropListDescriptionTakesTheListAsItsOneText) {
+    kDropTable.store->Allocate(static_cast<size_t>(kDropTable.max));
+    auto* drop = static_cast<DropDefine*>(kDropTable.store->NewRecord());
+    drop->num = 1;
+    drop->factor = 100;
+    drop->item[0] = 7201, drop->count[0] = 2, drop->prob[0] = 50, drop->item_count = 1;
+    kDropTable.store->Place(9, drop);
+    f_.AddItemRecord(7201, 30).name = "Herb";
+    ItemDefine& box = f_.AddItemRecord(7200, 33);
+    box.name = "Box";
+    box.param1 = 9;
+    box.description = "Holds %s, then %d%n";  // the stray conversions show "??", never read an argument
+    f_.UseText(3765, {"%d"});
+    BuildItemTooltip(control_, nullptr, f_.PutItem(f_.stage().ownItems, 20, 300, 7200), false, false, false);
+    std::string all;
+    for (const std::string& line : Lines()) all += line + "|";
+    EXPECT_NE(all.find("Holds T3765[1]"), std::string::npos) << all;
+    EXPECT_NE(all.find("Herb"), std::string::npos) << all;
+    EXPECT_NE(all.find(", then ????|"), std::string::npos) << all;
+    kDropTable.store->Release();
 }
 
 TEST_F(ItemTooltips, PetItemHasNoSeparators) {
