@@ -1,0 +1,228 @@
+// Fuzz target: item and magic tooltips. Each input fills the own containers with items of random
+// field values (attribute words, refine pairs, sockets, counts, times, flags, bind bytes, refine
+// levels, extra values) over a small set of records of every kind the builder treats apart (whose
+// own values the input also picks: magic, set, drop and monster links, modes, ranges), then builds
+// tooltips of random slots and ids with every combination of the compare and keep flags, with and
+// without a side panel, and magic tooltips of random ids and cooldowns.
+// fuzz-link: client_ui_logic
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "client/app/procs/proc_manager.h"
+#include "client/data/loader/table_description.h"
+#include "client/data/tables/drop_tables.h"
+#include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/ui_logic/tooltips/item_tooltip.h"
+#include "client/ui_logic/tooltips/magic_tooltip.h"
+#include "client/world/chars/player_object.h"
+#include "client/world/items/item.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/render/render_state.h"
+#include "tests/fuzz/fuzz_bytes.h"
+
+namespace {
+
+const char kTooltipFuzzXml[] = R"(<root>
+  <window id="9302" class="10" style="0" range="0,0,10,10" fcolor="1" lines="1" words="0"/>
+  <window id="9300" class="1" style="1" range="0,0,300,200"><child>9301</child></window>
+  <window id="9301" class="1" style="1" range="0,0,20,20" tooltip="9302"/>
+</root>)";
+
+bool TooltipFuzzLoader(const char* name, std::string& out) {
+    if (!name || std::strcmp(name, "tooltips.xml") != 0) return false;
+    out = kTooltipFuzzXml;
+    return true;
+}
+
+// The records' types: weapons, armour, rings, rides, pets, usage items, drop boxes, jewels,
+// deeds, furniture, eggs, pet equipment and recall items.
+constexpr std::array<uint32_t, 20> kTooltipFuzzTypes = {9, 10, 13, 2, 17, 24, 23, 30, 33, 35, 29, 57, 58, 59, 75, 76, 71, 68, 46, 80};
+constexpr int kTooltipFuzzItems = 20, kTooltipFuzzMagics = 8;
+
+// The records' own values, picked by the input.
+void FillFuzzRecord(ItemDefine& r, FuzzBytes& in) {
+    static const char* const kDescriptions[] = {"", "Holds %s", "%s %d %n %s", "%", "plain"};
+    r.flag = 0x80000000u | uint32_t(in.U16()) | uint32_t(in.U16()) << 16;
+    r.quality_color = in.U8() % 8;
+    r.level = int8_t(in.U8());
+    r.level_limit = int8_t(in.U8());
+    r.sex = in.U8() % 4;
+    r.attack = int16_t(in.U16());
+    r.attack_range = int16_t(in.U16());
+    r.attack_speed = int16_t(in.U16());
+    r.HP = int16_t(in.U16());
+    r.hp_def = in.U8() % 5;
+    r.MP = int16_t(in.U16());
+    r.mp_def = in.U8() % 5;
+    r.SP = int32_t(in.U16()) * 100;
+    r.defend = int8_t(in.U8());
+    r.dur = in.U8() % 3 * 50;
+    r.magic = in.U8() % (kTooltipFuzzMagics + 2);
+    r.set_id = in.U8() % 3;
+    r.param1 = int(in.U8() % 4) - 1;
+    r.param2 = int(in.U8() % 4) - 1;
+    r.bind_count = in.U8() % 3;
+    r.description = kDescriptions[in.U8() % 5];
+}
+
+void FillFuzzMagic(MagicDefine& m, FuzzBytes& in) {
+    static const char* const kTexts[] = {"", "%0 %1 %2 %3 %9 %", "%%s %d", "Heals"};
+    m.flag = uint32_t(in.U16()) << 16 | in.U16();
+    m.magic_status = int64_t(in.U16()) << 16 | in.U16();
+    m.effect = in.U8() % 70;
+    m.HP = int8_t(in.U8());
+    m.hp_def = in.U8() % 5;
+    m.MP = int8_t(in.U8());
+    m.mp_def = in.U8() % 5;
+    m.move_speed = int8_t(in.U8());
+    m.defend = int8_t(in.U8());
+    m.damage = int8_t(in.U8());
+    m.damage_range = int8_t(in.U8());
+    m.time = in.U8();
+    m.magic_time = int(in.U16()) - 2;
+    m.cast_time = in.U16();
+    m.replace = in.U8() % (kTooltipFuzzMagics + 2);
+    m.param1 = in.U8() % 3;
+    m.description = kTexts[in.U8() % 4];
+}
+
+// One server item record (85 bytes) into the container.
+void PutTooltipFuzzItem(CItems& items, FuzzBytes& in) {
+    std::array<uint8_t, 85> r{};
+    const uint64_t serial = uint64_t(in.U16()) + 1;
+    std::memcpy(&r[0], &serial, 8);
+    const int32_t id = 1 + in.U8() % kTooltipFuzzItems;
+    std::memcpy(&r[8], &id, 4);
+    for (int i = 12; i < 32; ++i) r[size_t(i)] = in.U8();  // the attribute words
+    const uint16_t slot = uint16_t(in.U8() % 2 ? in.U8() % 13 : in.U16() % uint16_t(items.Size() + 2));
+    std::memcpy(&r[37], &slot, 2);
+    const int32_t count = int32_t(in.U16()) - 2;
+    std::memcpy(&r[39], &count, 4);
+    r[43] = in.U8();
+    r[44] = in.U8();
+    const int32_t time = in.U8() & 1 ? int32_t(in.U16()) * 97 : 0;
+    std::memcpy(&r[46], &time, 4);
+    for (int i = 57; i <= 60; ++i) r[size_t(i)] = in.U8();  // the state flags
+    for (int g = 0; g < 5; ++g) {
+        const int32_t gem = in.U8() & 1 ? 1 + in.U8() % kTooltipFuzzItems : 0;
+        std::memcpy(&r[61 + 4 * size_t(g)], &gem, 4);
+    }
+    r[81] = in.U8();  // the socket count as sent
+    r[82] = in.U8() % 30;
+    items.SetFromRecord(r);
+    // The refine pairs, as equipment's extra data would bring them.
+    if (CItem* item = items.GetAt(slot))
+        for (int i = 0; i < EquipExtra::kBonuses; ++i) {
+            item->equip.bonusKinds[size_t(i)] = in.U8();
+            item->equip.bonusValues[size_t(i)] = int16_t(in.U16());
+        }
+}
+
+struct TooltipFuzzStage {
+    TooltipFuzzStage(CWndManagerEx* wnd, CSpriteManager& sprites) {
+        manager.wndManager_ = wnd;
+        proc = std::make_unique<CStageProc>(&manager);
+        proc->wndManager_ = wnd;
+        proc->spriteManager_ = &sprites;
+        own = dynamic_cast<CPlayerObject*>(sprites.CreateBareObject(0x1102, 0, 0, 0, 0, 0));
+        if (own) {
+            sprites.mainPlayer = own->handle;
+            proc->ownCharacter = own;
+        }
+        proc->ownItems.Reset(743);
+        proc->bankItems.Reset(414);
+    }
+    CProcManager manager;
+    std::unique_ptr<CStageProc> proc;
+    CPlayerObject* own = nullptr;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static CWndManagerEx* wnd = [] {
+        StartRenderer();
+        SetScreenSize(320, 240);
+        auto* m = new CWndManagerEx;  // lives for the whole run
+        m->Init();
+        m->SetXmlFileLoader(TooltipFuzzLoader);
+        m->LoadWindowResource("tooltips.xml", false);
+        m->SetXmlFileLoader(nullptr);
+        InitWindowLua(m);
+        RegisterUiLogicLinks();
+        kItemTable.store->Allocate(static_cast<size_t>(kItemTable.max));
+        for (int i = 0; i < kTooltipFuzzItems; ++i) {
+            auto* record = static_cast<ItemDefine*>(kItemTable.store->NewRecord());
+            record->type = kTooltipFuzzTypes[size_t(i)];
+            record->name = "Item";
+            kItemTable.store->Place(i + 1, record);
+        }
+        kMagicTable.store->Allocate(static_cast<size_t>(kMagicTable.max));
+        for (int i = 1; i <= kTooltipFuzzMagics; ++i) kMagicTable.store->Place(i, kMagicTable.store->NewRecord());
+        kItemsetTable.store->Allocate(static_cast<size_t>(kItemsetTable.max));
+        for (int i = 1; i <= 2; ++i) {
+            auto* set = static_cast<ItemsetDefine*>(kItemsetTable.store->NewRecord());
+            set->head = 1, set->body = 4, set->mainhand = 2 + i, set->offhand = 99, set->two = 5, set->three = 3, set->seven = 6;
+            kItemsetTable.store->Place(i, set);
+        }
+        kDropTable.store->Allocate(static_cast<size_t>(kDropTable.max));
+        for (int i = 1; i <= 2; ++i) {
+            auto* drop = static_cast<DropDefine*>(kDropTable.store->NewRecord());
+            drop->num = i, drop->factor = 100 * uint32_t(i - 1);
+            for (int k = 0; k < 3; ++k) drop->item[k] = 3 * k + i, drop->count[k] = k, drop->prob[k] = uint32_t(k * 10);
+            drop->item_count = 2 + i;
+            kDropTable.store->Place(i, drop);
+        }
+        return m;
+    }();
+    static CSpriteManager sprites;
+    if (size > 4096 || !GetLuaObj()) return 0;
+    FuzzBytes in{data, size};
+    for (int i = 1; i <= kTooltipFuzzItems; ++i)
+        FillFuzzRecord(*const_cast<ItemDefine*>(datas::GetItemData(i)), in);
+    for (int i = 1; i <= kTooltipFuzzMagics; ++i) FillFuzzMagic(*const_cast<MagicDefine*>(datas::GetMagicData(i)), in);
+    auto stage = std::make_unique<TooltipFuzzStage>(wnd, sprites);
+    CStageProc& proc = *stage->proc;
+    if (stage->own) stage->own->level = int8_t(in.U8());
+    for (int n = in.U8() % 24; n > 0; --n) PutTooltipFuzzItem(in.U8() & 1 ? proc.ownItems : proc.bankItems, in);
+    TooltipSettings() = {bool(in.U8() & 1), bool(in.U8() & 1)};
+
+    CWndBase* window = wnd->CreateWnd(9300, 0, 0, nullptr, 0);
+    CWndBase* control = window ? wnd->FindChild(window->handle, 9301) : nullptr;
+    if (control) control->OpenTooltip();
+    for (int step = 0; step < 24 && control && !in.Empty(); ++step) {
+        const uint8_t flags = in.U8();
+        const bool fixed = flags & 1, compare = flags & 2, keep = flags & 4;
+        CWndBase* side = flags & 8 ? TooltipSidePanel(control) : nullptr;
+        switch (in.U8() % 4) {
+            case 0: {
+                CItems& items = flags & 16 ? proc.bankItems : proc.ownItems;
+                BuildItemTooltip(control, side, items.GetAt(in.U16() % uint16_t(items.Size() + 3)), fixed, compare, keep);
+                break;
+            }
+            case 1:
+                SetItemTooltipById(control, side, int(in.U8() % (kTooltipFuzzItems + 3)) - 1, fixed, compare, keep);
+                break;
+            case 2:
+                SetMagicTooltip(control, int(in.U8() % (kTooltipFuzzMagics + 3)) - 1, flags & 32, int(in.U16()) - 2);
+                break;
+            default:
+                HasComparableWorn(CItem{});
+                break;
+        }
+    }
+    stage.reset();
+    sprites.DeleteAll();
+    sprites.mainPlayer = 0;
+    wnd->DestroyAllWindows();
+    return 0;
+}
