@@ -118,6 +118,9 @@ const QuickSlotRow kQuickSlotRows[] = {
 // Binding 4 shows or hides all character information once a press; binding 2 steps the target
 // (with binding 1 held) or repeats the attack on it.
 constexpr int kBindingShowInfo = 4, kBindingTarget = 2;
+// While debugging, binding 6 held shows the object-id plates over a character with state bit 31.
+constexpr int kBindingObjectIds = 6;
+constexpr uint32_t kObjectIdsStateBit = 0x80000000u;
 // Net command 1 sends an emote; the quick command kinds 2 and 4 use a bag item, 3 a net command.
 constexpr int kEmoteCommand = 1;
 constexpr uint8_t kQuickMagic = 1, kQuickItemById = 2, kQuickNetCommand = 3;
@@ -233,6 +236,13 @@ void CStageProc::UpdateCommandKeys(bool clicksAllowed) {
 }
 
 void CStageProc::RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed) {
+    const CCharObject* ownChar = OwnCharacter() ? OwnCharacter()->AsCharObject() : nullptr;
+    if (ownChar && (ownChar->stateWord1 & kObjectIdsStateBit) && UiDebugEnabled()) {
+        // Held: every object that came into view gets its plate too; released: all go.
+        const bool held = keys.Down(kBindingObjectIds);
+        if (held || objectIdPlatesShown) GetStageUi().ShowObjectIdPlates(held);
+        objectIdPlatesShown = held;
+    }
     if (keys.CancelPressed()) OnCancelKey(false);
     CLua& lua = GetLua();
     if (keys.Pressed(kBindingShowInfo)) {

@@ -314,6 +314,8 @@ public:
     // none is remembered) becomes the target; false when none is found.
     bool StepTarget();
     ObjectHandle steppedTarget = 0;
+    // Whether the debug binding's object-id plates are shown (they go when it is released).
+    bool objectIdPlatesShown = false;
     // Game-pad play, once per in-game tick: the first pad binding pressed acts (the table in
     // stage_command_keys.cpp), then the stick walks the own character and binding 3 acts on the
     // current target (input/pad_play.cpp). The Run forms read a given input.
@@ -546,6 +548,9 @@ public:
     bool SetSlotIcon(WndHandle control, int kind, int id, uint32_t serialLow, uint32_t serialHigh);
     // The same from the control's user value: the kind in bits 24 to 31, the id in bits 0 to 23.
     bool SetSlotIconFromData(WndHandle control);
+    // SetSlotIcon on a control whose earlier filling is forgotten first: its picture with its
+    // marks, its text and its held count (the auto-play windows' slots change kind).
+    bool SetSlotIconReset(WndHandle control, int kind, int id, uint32_t serialLow, uint32_t serialHigh);
     // A party member's, friend's or speaker's head in the window: the class logo for classes 0
     // to 11 (a negative class: the own one), else the default head, the stored face picture and
     // a request for a newer one when the picture client says it is due. The slot is not used.

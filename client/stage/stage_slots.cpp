@@ -42,6 +42,15 @@ bool CStageProc::SetSlotIconFromData(WndHandle control) {
     return SetSlotIcon(control, int(wnd->appdata >> 24), int(wnd->appdata & 0xFFFFFF), 0, 0);
 }
 
+bool CStageProc::SetSlotIconReset(WndHandle control, int kind, int id, uint32_t serialLow, uint32_t serialHigh) {
+    if (CWndBase* wnd = wndManager_ ? wndManager_->GetWnd(control) : nullptr) {
+        wnd->SetIcon(0, nullptr);
+        ClearText(*wnd);
+        if (auto* text = dynamic_cast<CWndStatic*>(wnd)) text->value = 0;
+    }
+    return SetSlotIcon(control, kind, id, serialLow, serialHigh);
+}
+
 bool CStageProc::SetSlotIcon(WndHandle control, int kind, int id, uint32_t serialLow, uint32_t serialHigh) {
     auto* own = dynamic_cast<CCharObject*>(OwnCharacter());
     CWndBase* wnd = wndManager_ ? wndManager_->GetWnd(control) : nullptr;

@@ -12,6 +12,7 @@
 #include "client/stage/net/minigame_messages.h"
 #include "client/stage/party/party_requests.h"
 #include "client/stage/stage_features.h"
+#include "client/stage/stage_ui.h"
 #include "client/ui/lua/layout_file.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
@@ -28,9 +29,7 @@ extern "C" {
 namespace {
 
 constexpr int kStepOffer = 0, kStepState = 3, kStepEnd = 4;
-// The offer's bubble: window 273, its text 274 showing text 150 with the inviter and the game.
-constexpr int kOfferBubbleWnd = 273, kOfferBubbleText = 274;
-constexpr int kTextOffer = 150, kTextStarted = 147, kTextEnded = 148, kTextInvited = 149;
+constexpr int kTextStarted = 147, kTextEnded = 148, kTextInvited = 149;
 // The display name of game kind k is text 100 + k.
 constexpr int kGameNameTexts = 100;
 // Where the game window opens when no saved position is known: this far left of the screen's
@@ -85,15 +84,7 @@ void MiniGameArea::OnOffer(StageMessage message) {
         }
         kind_ = m.kind;
         offerId_ = m.offerId;
-        CSprite* own = context_.OwnCharacter();
-        CWndManagerEx* windows = context_.Windows();
-        if (!own || !windows) return;
-        CWndBase* bubble = windows->CreateWnd(kOfferBubbleWnd, 0, 0, nullptr);
-        if (!bubble) return;
-        if (auto* text = dynamic_cast<CWndStatic*>(windows->FindChild(bubble->handle, kOfferBubbleText)))
-            text->SetText(MsgStringF(kTextOffer, m.name, GameName(m.kind).c_str()).c_str());
-        context_.AttachWndToObject(kSlotInvitation, own->handle, bubble->handle, kAttachCentre, kAttachCentre,
-                                   OfferLifetime(m.answerTime), 0, true);
+        if (context_.OwnCharacter()) GetStageUi().ShowMiniGameInviteBubble(m.name, int(m.kind), OfferLifetime(m.answerTime));
     });
 }
 

@@ -35,11 +35,9 @@ constexpr int kPartnerFrameControl = 278, kPartnerHeadControl = 285;
 // A member within this many cells on both axes is near.
 constexpr int kNearCells = 32;
 
-// The invitation: its chat line (text 315 for kind 0, 316 otherwise), the bubble (window 304,
-// its text 305 showing text 188 for kind 0 or 312 otherwise) that closes itself after 1800
-// ticks, and the refusal (party command 7) while "NoGroup" is set.
-constexpr int kInviteBubbleWnd = 304, kInviteBubbleText = 305;
-constexpr int kTextInviteLine = 315, kTextInviteLineOther = 316, kTextInviteBubble = 188, kTextInviteBubbleOther = 312;
+// The invitation: its chat line (text 315 for kind 0, 316 otherwise), the window side's bubble
+// that closes itself after 1800 ticks, and the refusal (party command 7) while "NoGroup" is set.
+constexpr int kTextInviteLine = 315, kTextInviteLineOther = 316;
 constexpr int32_t kInviteBubbleLifetime = 1800;
 constexpr int kGroupRefuse = 7;
 constexpr size_t kInviteLineBuffer = 1000;
@@ -66,21 +64,13 @@ void PartyArea::OnGroupInvite(StageMessage message) {
         std::string line = MsgStringF(m.kind == 0 ? kTextInviteLine : kTextInviteLineOther, m.name, int(m.kind));
         if (line.size() > kInviteLineBuffer - 1) line.resize(kInviteLineBuffer - 1);
         UiWindowLogic().AddSystemMessage(line.c_str(), kSystemLineKind);
-        // The newest invitation replaces a bubble still shown, so the inviter answered is the
-        // one named last.
-        CSprite* own = context_.OwnCharacter();
-        CWndManagerEx* windows = context_.Windows();
-        if (own && windows)
-            if (CWndBase* bubble = windows->CreateWnd(kInviteBubbleWnd, 0, 0, nullptr)) {
-                if (auto* text = dynamic_cast<CWndStatic*>(windows->FindChild(bubble->handle, kInviteBubbleText)))
-                    text->SetText(
-                        MsgStringF(m.kind == 0 ? kTextInviteBubble : kTextInviteBubbleOther, m.name).c_str());
-                context_.AttachWndToObject(kSlotInvitation, own->handle, bubble->handle, kAttachCentre,
-                                           kAttachCentre, kInviteBubbleLifetime, 0, true);
-            }
         std::memcpy(lastInviterName_, m.name, sizeof lastInviterName_);
         lastInviterName_[sizeof lastInviterName_ - 1] = 0;
         lastInviterId_ = int32_t(m.inviterId);
+        // The newest invitation replaces a bubble still shown (one window in the head slot), so
+        // the inviter answered is the one named last.
+        CSprite* own = context_.OwnCharacter();
+        if (own) GetStageUi().ShowPartyInviteBubble(lastInviterName_, int(m.kind), kInviteBubbleLifetime);
         // The auto-play script accepts or ignores the invitation.
         if (own) ScriptStart(reinterpret_cast<void*>(uintptr_t(own->handle)), "AutoAccept", {int32_t(m.kind)});
     });

@@ -602,7 +602,11 @@ void HeadPlates::ShowPartyInviteBubble(const char* name, int kind, int32_t lifet
 }
 
 void HeadPlates::ShowGuildInviteBubble(int a, int b, int32_t lifetime) {
-    ShowInviteBubble(kGuildInviteBubble.window, kGuildInviteBubble.text, MsgStringF(kGuildInviteText, a, b).c_str(), lifetime);
+    ShowGuildInviteBubble(MsgStringF(kGuildInviteText, a, b).c_str(), lifetime);
+}
+
+void HeadPlates::ShowGuildInviteBubble(const char* text, int32_t lifetime) {
+    ShowInviteBubble(kGuildInviteBubble.window, kGuildInviteBubble.text, text, lifetime);
 }
 
 void HeadPlates::ShowMiniGameInviteBubble(const char* name, int gameKind, int32_t lifetime) {

@@ -24,6 +24,8 @@ public:
     static constexpr int kTargetHpCommand = 12;
     // The hover plate opens on the 10th frame the cursor rests on one object.
     static constexpr int kHoverFrames = 10;
+    // A guild invitation's bubble closes after this many ticks.
+    static constexpr int32_t kGuildInviteLifetime = 1800;
 
     HeadPlates() = default;
     ~HeadPlates() = default;
@@ -66,6 +68,7 @@ public:
     // The invitation bubbles over the own character.
     void ShowPartyInviteBubble(const char* name, int kind, int32_t lifetime);
     void ShowGuildInviteBubble(int a, int b, int32_t lifetime);
+    void ShowGuildInviteBubble(const char* text, int32_t lifetime);
     void ShowMiniGameInviteBubble(const char* name, int gameKind, int32_t lifetime);
 
     // The crown plates: another character's (slot 7; withNamePlate: placed over a name plate in

@@ -134,6 +134,16 @@ public:
     void AttachCrownPlate(unsigned object) override { plates_.AttachCrownPlate(object, false); }
     void AttachOwnCrownPlate(unsigned) override { plates_.AttachOwnCrownPlate(); }
     void ShowPartyHpBars(bool show) override { plates_.ShowPartyHpBars(show); }
+    void ShowPartyInviteBubble(const char* name, int kind, int32_t lifetime) override {
+        plates_.ShowPartyInviteBubble(name, kind, lifetime);
+    }
+    void ShowMiniGameInviteBubble(const char* name, int gameKind, int32_t lifetime) override {
+        plates_.ShowMiniGameInviteBubble(name, gameKind, lifetime);
+    }
+    void ShowGuildInviteBubble(const char* text) override {
+        plates_.ShowGuildInviteBubble(text, HeadPlates::kGuildInviteLifetime);
+    }
+    void ShowObjectIdPlates(bool show) override { plates_.ShowObjectIdPlates(show); }
     HeadPlates& plates() { return plates_; }
 
     // ---- the item windows (items/item_windows.cpp) ----

@@ -136,7 +136,6 @@ protected:
         stage_test::SeamCalls().clear();
         return out;
     }
-    WndHandle Bubble() { return h().stage().GetObjectAttachedWnd(kSlotInvitation, sprites_.mainPlayer); }
     std::string Sent(stage_test::RequestCapture& capture) {
         std::string out;
         for (const std::vector<uint8_t>& f : capture.frames()) out += ts::Hex(std::string(f.begin(), f.end())) + " ";
@@ -168,7 +167,7 @@ TEST_F(MiniGames, AnOfferTheStateTheGamesOwnStepsAndTheEnd) {
         const char* lua;
         std::vector<uint8_t> message;
         std::vector<std::string> lines;
-        bool bubble;               // a bubble is attached afterwards
+        const char* bubble;        // the bubble asked of the window side: inviter, game kind, ticks
         const char* sent;          // hex of the requests sent
         bool game;                 // the game lives afterwards
         std::vector<int> steps;    // the steps the game has seen
@@ -176,44 +175,44 @@ TEST_F(MiniGames, AnOfferTheStateTheGamesOwnStepsAndTheEnd) {
     } steps[] = {
         {"an offer while NoGame is set is refused with its own id", "NoGame = true",
          EncodeServerMessage(31, R"({"step": 0, "offer_id": 66, "name": "Wren", "kind": 1, "answer_time": 5000})"), {},
-         false, "09001000" "0100" "42000000" "00 ", false, {}, ""},
+         "", "09001000" "0100" "42000000" "00 ", false, {}, ""},
         {"an offer is shown above the own character", "NoGame = false",
          EncodeServerMessage(31, R"({"step": 0, "offer_id": 77, "name": "Wren", "kind": 1, "answer_time": 5000})"), {},
-         true, "", false, {}, ""},
+         "Wren 1 300", "", false, {}, ""},
         {"a state for kind 5 makes no game", "",
          EncodeServerMessage(31, R"({"step": 3, "own_id": 1001, "kind": 5, "players": [{"id": 1, "name": "A"}]})"), {},
-         true, "", false, {}, ""},
+         "", "", false, {}, ""},
         {"a count beyond the message drops it whole", "",
          EncodeServerMessage(31, R"({"step": 3, "own_id": 1001, "kind": 1, "count": 3, "players": [{"id": 1, "name": "A"}]})"),
-         {}, true, "", false, {}, ""},
+         {}, "", "", false, {}, ""},
         {"a negative count makes the game with no player", "",
-         EncodeServerMessage(31, R"({"step": 3, "own_id": 1001, "kind": 1, "count": -2})"), {"S147[Stones]"}, true, "",
+         EncodeServerMessage(31, R"({"step": 3, "own_id": 1001, "kind": 1, "count": -2})"), {"S147[Stones]"}, "", "",
          true, {3}, "0: 0: 0: 0: "},
         {"six records fill the four slots only", "",
-         EncodeServerMessage(31, R"({"step": 3, "own_id": 1001, "kind": 1, "players": )" + players4 + "}"), {}, true,
+         EncodeServerMessage(31, R"({"step": 3, "own_id": 1001, "kind": 1, "players": )" + players4 + "}"), {}, "",
          "", true, {3, 3}, "1:A 2:B 3:C 4:D "},
-        {"another step goes to the game", "", EncodeServerMessage(31, R"({"step": 9, "payload": "0102"})"), {}, true,
+        {"another step goes to the game", "", EncodeServerMessage(31, R"({"step": 9, "payload": "0102"})"), {}, "",
          "", true, {3, 3, 9}, "1:A 2:B 3:C 4:D "},
         {"the end deletes the game with text 148", "", EncodeServerMessage(31, R"({"step": 4})"), {"E148[Stones]"},
-         true, "", false, {3, 3, 9}, ""},
-        {"a step without a game is ignored", "", EncodeServerMessage(31, R"({"step": 9})"), {}, true, "", false,
+         "", "", false, {3, 3, 9}, ""},
+        {"a step without a game is ignored", "", EncodeServerMessage(31, R"({"step": 9})"), {}, "", "", false,
          {3, 3, 9}, ""},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         if (*s.lua) Lua(s.lua);
         h().Receive(s.message);
+        std::string bubble;
+        for (const stage_test::SeamCall& c : stage_test::SeamCallsOf("ShowMiniGameInviteBubble"))
+            bubble += c.args.at(0) + " " + c.args.at(1) + " " + c.args.at(2);
+        EXPECT_EQ(bubble, s.bubble);
         EXPECT_EQ(Lines(), s.lines);
-        EXPECT_EQ(Bubble() != 0, s.bubble);
         EXPECT_EQ(Sent(capture), s.sent);
         EXPECT_EQ(Notes().alive, s.game);
         EXPECT_EQ(Notes().steps, s.steps);
         EXPECT_EQ(Players(), s.players);
         if (s.game) EXPECT_EQ(Notes().game->ownId, 1001u);
     }
-    auto* text = dynamic_cast<CWndStatic*>(h().stage().wndManager_->FindChild(Bubble(), 274));
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text->GetText(), "O150[Wren|Stones]");
     // The answer names the kept offer.
     h().stage().MiniGame().SendJoinMiniGame(1);
     EXPECT_EQ(Sent(capture), "09001000" "0100" "4d000000" "01 ");

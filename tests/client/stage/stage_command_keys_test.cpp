@@ -332,6 +332,46 @@ TEST_F(CommandKeys, QuickSlotBindingsWithAndWithoutAlt) {
     sprites.DeleteAll();
 }
 
+// While debugging, binding 6 held over a character with state bit 31 asks for the object-id
+// plates every tick (objects that come into view get theirs) and its release removes them once.
+TEST_F(CommandKeys, TheDebugBindingShowsTheObjectIdPlatesWhileHeld) {
+    constexpr int kObjectIdKey = 6;
+    stage_test::RecordingSeams seams;
+    CSpriteManager sprites;
+    h_.stage().spriteManager_ = &sprites;
+    CCharObject* own = sprites.CreateBareObject(0x80000102, 0, 320 << 16, 320 << 16, 0, 0)->AsCharObject();
+    ASSERT_NE(own, nullptr);
+    sprites.mainPlayer = own->handle;
+    DebugHost shell;
+    UiHost* previous = GetUiHost();
+    SetUiHost(&shell);
+    struct Step {
+        const char* what;
+        bool debug, bit31, held;
+        const char* calls;
+    } steps[] = {
+        {"held", true, true, true, "true "},
+        {"still held", true, true, true, "true "},
+        {"released", true, true, false, "false "},
+        {"not held", true, true, false, ""},
+        {"without state bit 31", true, false, true, ""},
+        {"without the debug setting", false, true, true, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        shell.debug = s.debug;
+        own->stateWord1 = s.bit31 ? 0x80000000u : 0;
+        stage_test::SeamCalls().clear();
+        Tick(s.held ? std::set<int>{kObjectIdKey} : std::set<int>{}, {});
+        std::string calls;
+        for (const stage_test::SeamCall& c : stage_test::SeamCallsOf("ShowObjectIdPlates")) calls += c.args.at(0) + " ";
+        EXPECT_EQ(calls, s.calls);
+    }
+    SetUiHost(previous);
+    h_.stage().spriteManager_ = nullptr;
+    sprites.DeleteAll();
+}
+
 TEST_F(CommandKeys, HoldingTheInfoKeyTogglesTheCharacterInformationOnce) {
     EXPECT_FALSE(GetLua().GetGlobalBool("ShowCharInfo"));
     Tick({kRightAlt}, {kRightAlt});

@@ -173,3 +173,40 @@ TEST_F(SlotIcons, NothingWithoutAnOwnCharacter) {
     EXPECT_FALSE(Set(2, kPotion));
     EXPECT_EQ(slot->mainIcon, nullptr);
 }
+
+// The reset filling forgets what the slot showed before (the auto-play windows' slots change
+// kind): the held count, the text, the scale and the marks of the earlier picture.
+TEST_F(SlotIcons, TheResetFillingForgetsTheEarlierFilling) {
+    Carry(0x300000001ull, kPotion, 75, 5);
+    if (auto* net = dynamic_cast<CNetObject*>(own)) net->status |= 0x80000000u;
+    struct Case {
+        const char* what;
+        int beforeKind, beforeId;
+        uint64_t beforeSerial;
+        int kind, id;
+        bool icon;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"a counted item, then a magic", 2, kPotion, 0, 1, kUsableMagic, true, 0},
+        {"a scaled, highlighted item by serial, then a magic", 4, 0, 0x300000001ull, 1, kUsableMagic, true, 0},
+        {"a counted item, then cleared", 2, kPotion, 0, -1, 0, false, 0},
+        {"a greyed item by id, then the potion by id", 2, kHeavySword, 0, 2, kPotion, true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.stage().pendingItemSlot = 75;
+        Set(c.beforeKind, c.beforeId, c.beforeSerial);
+        h.stage().pendingItemSlot = -1;
+        static_cast<CWndStatic*>(slot)->SetText("old");
+        h.stage().SetSlotIconReset(slot->handle, c.kind, c.id, 0, 0);
+        EXPECT_EQ(static_cast<CWndStatic*>(slot)->value, c.value);
+        EXPECT_STREQ(static_cast<CWndStatic*>(slot)->GetText(), "");
+        ASSERT_EQ(slot->mainIcon != nullptr, c.icon);
+        if (!c.icon) continue;
+        EXPECT_FALSE(Greyed());
+        EXPECT_FALSE(slot->mainIcon->attrib & 0x10) << "no highlight";
+        EXPECT_EQ(slot->mainIcon->xScale, 0x10000);
+    }
+    EXPECT_FALSE(h.stage().SetSlotIconReset(0, 1, kUsableMagic, 0, 0)) << "no control";
+}

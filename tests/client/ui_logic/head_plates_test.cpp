@@ -43,6 +43,7 @@ const char kPlateWindows[] = R"(
 <window id="522" class="2" style="1" range="0,14,12,12"/>
 <window id="28019" class="7" style="1" range="14,20,60,6"/>
 <window id="13004" class="1" style="1" range="0,0,90,20"><child>13007</child></window>
+<window id="13005" class="1" style="1" range="0,0,90,33"><child>13007</child><child>13008</child></window>
 <window id="13006" class="1" style="1" range="0,0,90,46"><child>13007</child><child>13008</child><child>13009</child></window>
 <window id="13007" class="2" style="1" range="30,2,60,12"/>
 <window id="13008" class="2" style="1" range="30,16,60,12"/>
@@ -303,40 +304,110 @@ TEST_F(PlateWindows, EachClassTheHoverPlatesGetsItsPlateSlotOffsetsAndTimeOut) {
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(Attached(kSlotNamePlate, wellNet), 685)), "Well");
 }
 
+// The whole grid of ShowCharWords 0 to 2 with and without ShowCharImage: the plate's definition,
+// its texts, the picture window, the offsets; the time-out without and with ShowCharInfo.
 TEST_F(PlateWindows, APlayerPlateFollowsShowCharWordsAndShowCharImage) {
     CCharObject* other = Spawn(class_code::kOtherPlayer, kOtherId, "Rival", 12);
     std::snprintf(other->guildName, sizeof other->guildName, "Bell");
     h.side().SetObjectTitle(other->handle, "the Brave");
     struct Case {
         int words, image;
+        bool info;
         int definition;
         std::vector<std::string> texts;  // name, title, guild ("-": no control)
-        int32_t offsetX, offsetY;
+        int32_t offsetX, offsetY, lifetime;
     };
-    // No frame: head offset 0; plate width 90; the picture 24 wide.
+    // No frame: head offset 0; plate width 90; the picture 24 wide. Without a picture the plate
+    // rises 13 a line of words over 36, with one 62.
     const Case cases[] = {
-        {0, 0, 13004, {"Rival", "-", "-"}, -45, -36},
-        {2, 0, 13006, {"Rival", "the Brave", "Bell"}, -45, -(2 * 13 + 36)},
-        {0, 1, 13004, {"Rival", "-", "-"}, 12 - 45, -62},
+        {0, 0, false, 13004, {"Rival", "-", "-"}, -45, -36, 300},
+        {1, 0, false, 13005, {"Rival", "the Brave", "-"}, -45, -(13 + 36), 300},
+        {2, 0, false, 13006, {"Rival", "the Brave", "Bell"}, -45, -(2 * 13 + 36), 300},
+        {0, 1, false, 13004, {"Rival", "-", "-"}, 12 - 45, -62, 300},
+        {1, 1, false, 13005, {"Rival", "the Brave", "-"}, 12 - 45, -62, 300},
+        {2, 1, false, 13006, {"Rival", "the Brave", "Bell"}, 12 - 45, -62, 300},
+        {1, 0, true, 13005, {"Rival", "the Brave", "-"}, -45, -(13 + 36), -1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "words " << c.words << " image " << c.image << " info " << c.info);
         ASSERT_TRUE(h.Run("ShowCharWords = " + std::to_string(c.words) + " ShowCharImage = " + std::to_string(c.image) +
-                          " ShowCharInfo = false"));
+                          " ShowCharInfo = " + (c.info ? "true" : "false")));
         h.side().UpdateHoverPlate(0);
         for (int frame = 0; frame < 10; ++frame) h.side().UpdateHoverPlate(other->handle);
         CWndBase* plate = Attached(kSlotNamePlate, other);
-        ASSERT_NE(plate, nullptr) << c.words;
+        ASSERT_NE(plate, nullptr);
         EXPECT_EQ(plate->definitionId, c.definition);
         const int controls[] = {13007, 13008, 13009};
         for (int i = 0; i < 3; ++i) {
             CWndBase* control = h.Child(plate, controls[i]);
-            EXPECT_EQ(control ? WindowLogicHarness::ControlText(control) : "-", c.texts[size_t(i)]) << c.words << " " << i;
+            EXPECT_EQ(control ? WindowLogicHarness::ControlText(control) : "-", c.texts[size_t(i)]) << i;
+            if (control) EXPECT_EQ(WindowLogicHarness::UserValue(control), other->handle) << i;
         }
-        EXPECT_EQ(h.Child(plate, 13010) != nullptr, c.image > 0);
+        CWndBase* picture = h.Child(plate, 13010);
+        EXPECT_EQ(picture != nullptr, c.image > 0);
+        if (picture) EXPECT_EQ(picture->appdata, other->handle);
         const AttachedWnd* r = Record(kSlotNamePlate, other);
-        EXPECT_EQ(r->offsetX, c.offsetX) << c.words << "/" << c.image;
-        EXPECT_EQ(r->offsetY, c.offsetY) << c.words << "/" << c.image;
-        EXPECT_EQ(r->lifetime, 300);
+        EXPECT_EQ(r->offsetX, c.offsetX);
+        EXPECT_EQ(r->offsetY, c.offsetY);
+        EXPECT_EQ(r->lifetime, c.lifetime);
+    }
+}
+
+// Crown plates: another character's (slot 7, definition 13015) comes with its name plate unless
+// NoEqCrown or NoEqCrownTemp is true; one shown while NoEqCrown is true closes after 300 ticks;
+// it stands 66 over the head, and over the name plate too while ShowCharInfo shows that. The
+// own one (slot 8, 13252) always counts the name plate's height.
+TEST_F(PlateWindows, CrownPlatesFollowNoEqCrown) {
+    kCrownTable.store->Allocate(size_t(kCrownTable.max));
+    struct CrownRecords {
+        ~CrownRecords() { kCrownTable.store->Release(); }
+    } release;
+    auto* record = static_cast<CrownDefine*>(kCrownTable.store->NewRecord());
+    record->name = "Slime Tamer";
+    record->value = 77;
+    kCrownTable.store->Place(4, record);
+    CCharObject* other = Spawn(class_code::kOtherPlayer, kOtherId, "Rival", 12);
+    other->crownId = 4;
+    own->crownId = 4;
+    enum class Show { kPlayerPlate, kStageCrownRow, kOwnCrown };
+    struct Case {
+        const char* what;
+        const char* lua;
+        Show show;
+        int slot;
+        int definition;  // 0: no crown plate afterwards
+        int32_t lifetime, offsetY;
+    };
+    const Case cases[] = {
+        {"NoEqCrown false: the player plate brings the crown",
+         "NoEqCrown = false NoEqCrownTemp = false ShowCharInfo = false ShowCharWords = 0 ShowCharImage = 0",
+         Show::kPlayerPlate, 7, 13015, -1, -66},
+        {"NoEqCrown true: the player plate takes it away", "NoEqCrown = true", Show::kPlayerPlate, 7, 0, 0, 0},
+        {"NoEqCrown false again", "NoEqCrown = false", Show::kPlayerPlate, 7, 13015, -1, -66},
+        {"NoEqCrownTemp true takes it away too", "NoEqCrownTemp = true", Show::kPlayerPlate, 7, 0, 0, 0},
+        {"shown while NoEqCrown is true: 300 ticks", "NoEqCrown = true NoEqCrownTemp = false", Show::kStageCrownRow, 7,
+         13015, 300, -66},
+        {"over the name plate that ShowCharInfo shows", "NoEqCrown = false ShowCharInfo = true ShowCharWords = 1",
+         Show::kPlayerPlate, 7, 13015, -1, -(13 + 36 + 66)},
+        {"the own crown", "ShowCharInfo = false ShowCharWords = 0", Show::kOwnCrown, 8, 13252, -1, -(36 + 66)},
+        {"the own crown while NoEqCrown is true", "NoEqCrown = true ShowCharImage = 1", Show::kOwnCrown, 8, 13252, 300,
+         -(62 + 66)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(h.Run(c.lua));
+        CCharObject* wearer = c.show == Show::kOwnCrown ? static_cast<CCharObject*>(own) : other;
+        if (c.show == Show::kPlayerPlate) h.side().plates().ShowPlayerPlate(other->handle, false);
+        if (c.show == Show::kStageCrownRow) h.side().AttachCrownPlate(other->handle);
+        if (c.show == Show::kOwnCrown) h.side().plates().AttachOwnCrownPlate();
+        CWndBase* crown = Attached(c.slot, wearer);
+        ASSERT_EQ(crown ? crown->definitionId : 0, c.definition);
+        if (!crown) continue;
+        EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(crown, 13016)), "Slime Tamer");
+        const AttachedWnd* r = Record(c.slot, wearer);
+        EXPECT_EQ(r->offsetX, -30);
+        EXPECT_EQ(r->offsetY, c.offsetY);
+        EXPECT_EQ(r->lifetime, c.lifetime);
     }
 }
 
@@ -372,13 +443,16 @@ TEST_F(PlateWindows, InvitationBubblesStandOverTheOwnCharacter) {
         int definition, text;
         std::string expected;
     };
+    // The stage's rows (the party, guild and mini-game areas call them) and the members.
     HeadPlates& plates = h.side().plates();
+    StageWindowUi& rows = h.side();
     const Case cases[] = {
-        {[&] { plates.ShowPartyInviteBubble("Bob", 0, 1800); }, 304, 305, "T188[Bob]"},
-        {[&] { plates.ShowPartyInviteBubble("Bob", 1, 1800); }, 304, 305, "T312[Bob]"},
-        {[&] { plates.ShowPartyInviteBubble("Bob", 2, 1800); }, 304, 305, ""},
+        {[&] { rows.ShowPartyInviteBubble("Bob", 0, 1800); }, 304, 305, "T188[Bob]"},
+        {[&] { rows.ShowPartyInviteBubble("Bob", 1, 1800); }, 304, 305, "T312[Bob]"},
+        {[&] { rows.ShowPartyInviteBubble("Bob", 2, 1800); }, 304, 305, ""},
         {[&] { plates.ShowGuildInviteBubble(4, 9, 1800); }, 650, 651, "T643[4|9]"},
-        {[&] { plates.ShowMiniGameInviteBubble("Bob", 1, 1800); }, 273, 274, "T150[Bob|T101]"},
+        {[&] { rows.ShowGuildInviteBubble("Join Bell"); }, 650, 651, "Join Bell"},
+        {[&] { rows.ShowMiniGameInviteBubble("Bob", 1, 1800); }, 273, 274, "T150[Bob|T101]"},
     };
     for (const Case& c : cases) {
         c.show();

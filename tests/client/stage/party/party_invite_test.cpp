@@ -1,6 +1,6 @@
 // The party invitation (message 35, made by the local server's encoder): refused at once while
-// "NoGroup" is set, otherwise its chat line, its bubble above the own character (a newer
-// invitation replaces it) and the last inviter, which the world link answers and whom the
+// "NoGroup" is set, otherwise its chat line, the window side's bubble above the own character
+// (inviter, kind, 1800 ticks) and the last inviter, which the world link answers and whom the
 // answers of the auto-play natives and the world link's party senders name.
 #include <gtest/gtest.h>
 
@@ -74,10 +74,12 @@ protected:
             if (c.name == "AddSystemMessage") out.push_back(c.args.at(0) + "/" + c.args.at(1));
         return out;
     }
-    WndHandle Bubble() { return h.stage().GetObjectAttachedWnd(kSlotInvitation, h.stage().OwnCharacter()->handle); }
-    std::string BubbleText() {
-        auto* text = dynamic_cast<CWndStatic*>(h.wnd.FindChild(Bubble(), 305));
-        return text ? text->GetText() : "<none>";
+    // The bubbles asked of the window side: inviter, kind and ticks of each.
+    std::string Bubbles() {
+        std::string out;
+        for (const stage_test::SeamCall& c : stage_test::SeamCallsOf("ShowPartyInviteBubble"))
+            out += c.args.at(0) + " " + c.args.at(1) + " " + c.args.at(2) + ";";
+        return out;
     }
 
     ts::TempDir dir_;
@@ -94,32 +96,26 @@ TEST_F(PartyInvite, TheNewestInvitationIsShownAndRemembered) {
         bool noGroup;
         const char* values;
         std::vector<std::string> lines;
-        const char* bubble;  // the bubble's text afterwards
+        const char* bubble;  // the bubble asked for
         const char* inviter;
         int32_t inviterId;
         std::string request;  // hex of the request sent, "" for none
     } steps[] = {
         {"an invitation of kind 0", false, R"({"inviter_id": 1002, "name": "Wren", "kind": 0})",
-         {"L315[Wren|0]/7"}, "B188[Wren]", "Wren", 1002, ""},
+         {"L315[Wren|0]/7"}, "Wren 0 1800;", "Wren", 1002, ""},
         {"refused while NoGroup is set", true, R"({"inviter_id": 1003, "name": "Rook", "kind": 0})", {},
-         "B188[Wren]", "Wren", 1002, "07001800" "07" "00000000"},
+         "", "Wren", 1002, "07001800" "07" "00000000"},
         {"a newer invitation of kind 1 replaces the bubble", false,
-         R"({"inviter_id": 1004, "name": "Moss", "kind": 1})", {"L316[Moss|1]/7"}, "B312[Moss]", "Moss", 1004, ""},
+         R"({"inviter_id": 1004, "name": "Moss", "kind": 1})", {"L316[Moss|1]/7"}, "Moss 1 1800;", "Moss", 1004, ""},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         GetLua().SetGlobalBool("NoGroup", s.noGroup);
         stage_test::SeamCalls().clear();
         stage_test::RequestCapture capture;
-        const WndHandle before = Bubble();
         h.Receive(stage_test::EncodeServerMessage(35, s.values));
         EXPECT_EQ(ChatLines(), s.lines);
-        EXPECT_EQ(BubbleText(), s.bubble);
-        if (s.noGroup) EXPECT_EQ(Bubble(), before) << "nothing shown";
-        else {
-            EXPECT_NE(Bubble(), before);
-            EXPECT_EQ(h.wnd.GetWnd(before), nullptr) << "the older bubble is gone";
-        }
+        EXPECT_EQ(Bubbles(), s.bubble);
         EXPECT_STREQ(GetStageLink()->LastInviterName(), s.inviter);
         EXPECT_EQ(GetStageLink()->LastInviterId(), s.inviterId);
         std::string sent;
@@ -144,13 +140,14 @@ TEST_F(PartyInvite, ShortMessagesChangeNothingAndLongNamesAreBounded) {
     ASSERT_EQ(message.size(), 40u);
     message.pop_back();
     h.Receive(message);
-    EXPECT_EQ(Bubble(), 0u);
+    EXPECT_EQ(Bubbles(), "");
     EXPECT_STREQ(GetStageLink()->LastInviterName(), "");
     EXPECT_TRUE(ChatLines().empty());
     std::vector<uint8_t> full = stage_test::EncodeServerMessage(35, R"({"inviter_id": 8, "kind": 0})");
     std::memset(full.data() + 6, 'x', 33);
     h.Receive(full);
     EXPECT_EQ(std::string(GetStageLink()->LastInviterName()), std::string(32, 'x'));
+    EXPECT_EQ(Bubbles(), std::string(32, 'x') + " 0 1800;") << "the bubble names the bounded name";
     EXPECT_EQ(GetStageLink()->LastInviterId(), 8);
 }
 
