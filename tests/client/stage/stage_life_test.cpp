@@ -393,6 +393,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ResetQuickCommandSlots(3);
     CStageProc::CreateWndWithHandler(24150);
     CStageProc::ShowPartyHpBars(true);
+    CStageProc::ShowPartyInviteBubble("Wren", 1, 1800);
+    CStageProc::ShowMiniGameInviteBubble("Juna", 2, 300);
+    CStageProc::ShowObjectIdPlates(false);
     CStageProc::CloseTopWindow(true);
     CStageProc::UpdateSkillWnds();
     CStageProc::UpdateSkillList(1);
@@ -575,6 +578,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ResetQuickCommandSlots", {"3"}},
         {"CreateWndWithHandler", {"24150"}},
         {"ShowPartyHpBars", {"true"}},
+        {"ShowPartyInviteBubble", {"Wren", "1", "1800"}},
+        {"ShowMiniGameInviteBubble", {"Juna", "2", "300"}},
+        {"ShowObjectIdPlates", {"false"}},
         {"CloseTopWindow", {"true"}},
         {"UpdateSkillWnds", {}},
         {"UpdateSkillList", {"1"}},
