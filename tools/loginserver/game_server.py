@@ -605,6 +605,8 @@ class GameSession:
             self.game_command(f)
         elif oid == 22 and f['command'] == TARGET_HP_COMMAND:
             self.target_hp(f['value'])
+        elif oid == 22 and f['command'] == SORT_COMMAND:
+            self.sort_bag()
         elif oid in (65, 66, 75, 76, 346):
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
@@ -752,6 +754,25 @@ class GameSession:
             changes = [{'kind': 1, 'item': bag_record(item)}, {'kind': 1, 'item': bag_record(there)}]
         self.log('move_item', source=source, target=target, split=split,
                  bag=sorted([int(i['slot']), int(i['item']), int(i.get('count', 1))] for i in c.bag if int(i['slot'])))
+        self.send([(27, {'changes': changes})])
+
+    def sort_bag(self):
+        """The carried items sorted (out-id 22 with command 81): the items of slots 20 to 59 packed
+        from slot 20 on by item id (equal ids keep their order of slots). Message 27 deletes the
+        slots left empty and stores every item that changed its slot (no change: an empty list)."""
+        c = self.char
+        carried = sorted((i for i in c.bag if SORT_FIRST <= int(i['slot']) <= SORT_LAST),
+                         key=lambda i: (int(i['item']), int(i['slot'])))
+        before = {int(i['slot']) for i in carried}
+        moved = []
+        for slot, item in enumerate(carried, SORT_FIRST):
+            if int(item['slot']) != slot:
+                item['slot'] = slot
+                moved.append(item)
+        after = {int(i['slot']) for i in carried}
+        changes = [{'kind': 2, 'container': 1, 'slot': s} for s in sorted(before - after)]
+        changes += [{'kind': 1, 'item': bag_record(i)} for i in moved]
+        self.log('sort_bag', bag=sorted([int(i['slot']), int(i['item']), int(i.get('count', 1))] for i in carried))
         self.send([(27, {'changes': changes})])
 
     def say(self, text):
@@ -2044,6 +2065,9 @@ MAIL_TAKEN = 1 << 4
 MONSTER_HP = 60
 # The generic command (request 22) of the target window's HP question.
 TARGET_HP_COMMAND = 12
+# The bag sort (net command 81) packs the carried slots.
+SORT_COMMAND = 81
+SORT_FIRST, SORT_LAST = 20, 59
 # The camps (the third pairing number, attribute 63) of the own character and of the monsters: 1
 # and 2 are partners, so each is the other's enemy and the monsters can be attacked.
 PLAYER_CAMP = 1

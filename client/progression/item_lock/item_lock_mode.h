@@ -22,6 +22,10 @@ public:
     }
     // True while a lock request waits for the server.
     bool CheckBusy() const { return false; }
+    // The lock button: entering the mode comes with the mode's windows.
+    void Toggle() {}
+    // Whether the mode lets its window close: only while it is off and nothing waits.
+    bool AskExit(bool closePackage) const { return !active && !pending; }
     // The toolkit's event filter: true swallows the event. Neither active nor pending, every
     // event passes.
     bool FilterEvent(CWndBase* wnd, int event) const { return false; }

@@ -82,6 +82,8 @@ public:
     bool ItemLockConfirmAnswer(int answer, int boxId) override { return itemLock.OnConfirmAnswer(answer, boxId); }
     void ItemLockReset() override { itemLock.Reset(); }
     bool ItemLockBusy() override { return itemLock.CheckBusy(); }
+    void ItemLockToggle() override { itemLock.Toggle(); }
+    bool ItemLockAskExit(bool closePackage) override { return itemLock.AskExit(closePackage); }
     void CreateModuleManager(CWndManagerEx* wnd) override;
     void CreateModule(int kind) override;
     void DispatchModuleMessage(int kind, std::span<const uint8_t> message) override;

@@ -18,6 +18,7 @@
 #include "client/ui/lua/row_registry.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/lua/game_rows.h"
+#include "client/ui_logic/items/char_item_misc_rows.h"
 #include "client/ui_logic/items/char_item_rows.h"
 #include "client/ui_logic/house/house_rows.h"
 #include "client/ui_logic/party/party_rows.h"

@@ -61,11 +61,11 @@ TEST(FeatureRows, ARegisteredNameThatMarksNoRowIsRefusedWithATraceAndNeverRuns) 
 TEST(FeatureRows, AMarkedRowNobodySuppliedDoesNothingAndIsTracedOnce) {
     FeatureFixture f;
     const uint32_t from = GetTraceRing().Counter();
-    ASSERT_TRUE(f.Run("a, b = game.toggleitemlockmode(1, 2) game.toggleitemlockmode()"));
+    ASSERT_TRUE(f.Run("a, b = game.gvgupdatewindow(1, 2) game.gvgupdatewindow()"));
     EXPECT_TRUE(f.True("a == nil and b == nil"));
     int traces = 0;
     for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
-        traces += e.name == "NotBuiltRow" && e.data && std::string(reinterpret_cast<const char*>(e.data)) == "toggleitemlockmode";
+        traces += e.name == "NotBuiltRow" && e.data && std::string(reinterpret_cast<const char*>(e.data)) == "gvgupdatewindow";
     EXPECT_EQ(traces, 1);
 }
 
@@ -80,7 +80,6 @@ TEST(FeatureRowMarks, TheRowsOfTheFeatureLibrariesAreMarkedAndTheWindowLogicsAre
         {"roulettestart", true},      // roulette, mini games, collections, activity board, offers
         {"initgame04", true},
         {"TimeLimitBuyDoBuy", true},
-        {"requestcloseitemlock", true},
         {"TopUp", true},              // store purchases, translation, world bosses, guild applications
         {"OnTranslate", true},
         {"WorldBossOpen", true},
@@ -90,6 +89,7 @@ TEST(FeatureRowMarks, TheRowsOfTheFeatureLibrariesAreMarkedAndTheWindowLogicsAre
         {"netcommand", false},        // built in the window logic
         {"logout", false},
         {"putdragdata", false},
+        {"requestcloseitemlock", false},  // the item lock mode through the records' seam
         {"friendwnd", false},         // window logic over the social answers
         {"isfullscreen", false},      // "system"
         {"", false},

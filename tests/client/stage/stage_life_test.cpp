@@ -736,6 +736,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->ItemLockConfirmAnswer(1, 80010);
         p->ItemLockReset();
         p->ItemLockBusy();
+        p->ItemLockToggle();
+        p->ItemLockAskExit(true);
         p->CreateModuleManager(&wnd);
         p->CreateModule(6);
         const uint8_t moduleMessage[] = {0x6f, 0x01};
@@ -930,6 +932,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
         {"ItemLockReset", {}},            {"ItemLockBusy", {}},
+        {"ItemLockToggle", {}},           {"ItemLockAskExit", {"true"}},
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
         {"SetPetSuitStyle", {"3"}},       {"PetSlotSettingRequest", {"ptr"}},

@@ -744,7 +744,7 @@ class Options(unittest.TestCase):
         # The bag holds the sword (2001) in slot 20 and five herbs (3001) in slot 21. A move onto an
         # empty slot deletes the old slot and stores the item; a split of 2 leaves 3 and makes a new
         # stack; moving that stack back joins the two; a move onto another item swaps them. Moving
-        # from an empty slot and splitting a whole stack are violations.
+        # from an empty slot and splitting a whole stack are violations. The sort packs the bag.
         skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
         s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
 
@@ -770,6 +770,12 @@ class Options(unittest.TestCase):
                                       'no item of slot 25 to move to slot 30 (split 5)'])
         moves = [e['bag'] for e in s.events() if e.get('event') == 'move_item']
         self.assertEqual(moves[-1], [[21, 2001, 1], [25, 3001, 5]])
+        # The sort (out-id 22, command 81) packs the carried items from slot 20 by item id: the
+        # herbs' slot is emptied, the sword and the herbs stored in their new slots; a second sort
+        # changes nothing.
+        self.assertEqual(changes(22, struct.pack('<BI', 81, 0)),
+                         [('delete', 25), ('store', 20, 2001, 1), ('store', 21, 3001, 5)])
+        self.assertEqual(changes(22, struct.pack('<BI', 81, 0)), [])
 
     def test_own_stall_opens_sells_one_piece_and_closes(self):
         # A close without an open stall is a violation. Opening with a sell row of the bag's
