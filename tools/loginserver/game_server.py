@@ -15,6 +15,7 @@ import socket
 import struct
 import threading
 import time
+import xml.etree.ElementTree as ElementTree
 
 import game_messages as gm
 import text_cipher
@@ -60,6 +61,26 @@ DEMO_QUICK_ITEM = {'kind': 2, 'value': 3001}
 # The other player's mini-game offer and the dice round's message id.
 GAME_OFFER_ID = 4242
 DICE_MESSAGE_ID = 501
+
+
+# The own character's weight limit (attribute 7) and the demo items' weights, read from the
+# demo's item table (content/demo/setting/item.xml): the carried weight (attribute 6) is the sum
+# of weight x count over the worn and carried items.
+WEIGHT_LIMIT = 100
+ITEM_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content', 'demo', 'setting',
+                          'item.xml')
+_item_weights = None
+
+
+def item_weight(item_id):
+    global _item_weights
+    if _item_weights is None:
+        try:
+            _item_weights = {int(e.get('id')): int(e.get('weight', 0))
+                             for e in ElementTree.parse(ITEM_TABLE).getroot().iter('item')}
+        except (OSError, ElementTree.ParseError, ValueError):
+            _item_weights = {}
+    return _item_weights.get(int(item_id), 0)
 
 
 def pixel(cell_xy, size):
@@ -288,10 +309,16 @@ class GameSession:
                     'facing': 4, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
                     'hair_colour': c.look[3], 'colour': c.look[4], 'relation': 1, 'action_state': 8,
                     'level': c.level, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
-                    'stats': self.stats(), 'resist': {}, 'attr7': 100, 'attr6': 0, 'character_id': c.char_id,
+                    'stats': self.stats(), 'resist': {}, 'attr7': WEIGHT_LIMIT, 'attr6': self.carried_weight(),
+                    'character_id': c.char_id,
                     'skills': skills, 'return_stage': c.map_id & 0xFFFF, 'recorded_stage': c.map_id & 0xFFFF,
                     'recorded_x': c.cell[0], 'recorded_y': c.cell[1], 'attr63': PLAYER_CAMP,
                     'crown_data': bytes(gm.demo_crown_set(self.crown_won)).hex(), 'crown_id': gm.DEMO_CROWN_WORN})
+
+    def carried_weight(self):
+        c = self.char
+        return (sum(item_weight(i) for i in c.worn if i) +
+                sum(item_weight(i['item']) * int(i.get('count', 1)) for i in c.bag))
 
     def stats(self):
         s = self.char.slot
@@ -384,7 +411,7 @@ class GameSession:
                 self.send_own(own)
             else:
                 rest += own
-        rest += [(66, {'stats': self.stats(), 'attr7': 100}),
+        rest += [(66, {'stats': self.stats(), 'attr7': WEIGHT_LIMIT, 'attr6': self.carried_weight()}),
                  (91, {'commands': [DEMO_QUICK_ITEM]}), (92, {'emotes': gm.DEMO_EMOTES}),
                  (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house()
         if not self.crown_won:

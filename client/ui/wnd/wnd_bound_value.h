@@ -11,7 +11,8 @@
 // binding: a bar keeps its last value, a static shows nothing.
 // A number of the Computed type is looked up by its owner each time a control reads it (an item's
 // count found again by container, slot and serial): read answers false when there is nothing to
-// show (the item is gone), and the static then shows nothing. Statics read it as unsigned.
+// show (the item is gone), and the static then shows nothing. Statics read it as unsigned; bars in
+// their signed and unsigned modes follow it (a bar keeps its last value while it reads false).
 struct WndBoundNumber {
     enum class Type : uint8_t { Signed, Unsigned, Wide, Computed };
     using ReadFn = bool (*)(const void* context, uint32_t* out);

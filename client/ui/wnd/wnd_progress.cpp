@@ -156,7 +156,16 @@ namespace {
 bool ReadBoundNumber(uint32_t token, WndBoundNumber::Type type, uint64_t* out) {
     if (token == 0) return false;
     const auto* bound = GetScriptRefs().Resolve<const WndBoundNumber>(token, ScriptRefKind::BoundNumber);
-    if (!bound || bound->type != type) return false;
+    if (!bound) return false;
+    // A computed number is a 32-bit number its owner looks up: the 32-bit modes follow it as
+    // their own type (signed or unsigned); it reads false while there is nothing to show.
+    if (bound->type == WndBoundNumber::Type::Computed && type != WndBoundNumber::Type::Wide) {
+        uint32_t v;
+        if (!bound->read || !bound->read(bound->context, &v)) return false;
+        *out = v;
+        return true;
+    }
+    if (bound->type != type) return false;
     switch (type) {
         case WndBoundNumber::Type::Signed:
             if (!bound->signedValue) return false;
@@ -170,7 +179,7 @@ bool ReadBoundNumber(uint32_t token, WndBoundNumber::Type type, uint64_t* out) {
             if (!bound->wideValue) return false;
             *out = *bound->wideValue;
             return true;
-        case WndBoundNumber::Type::Computed:  // no mode of a bar reads a computed number
+        case WndBoundNumber::Type::Computed:  // the wide mode reads no computed number
             return false;
     }
     return false;

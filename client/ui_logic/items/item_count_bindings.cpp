@@ -19,11 +19,18 @@ uint32_t ItemCountBindings::MoneyToken() {
     return GetScriptRefs().Issue(&money_, ScriptRefKind::BoundNumber, ScriptRefLife::Owned);
 }
 
+ItemCountBindings::WeightTokens ItemCountBindings::WeightTokensOf() {
+    ScriptRefs& refs = GetScriptRefs();
+    return {refs.Issue(&zero_, ScriptRefKind::BoundNumber, ScriptRefLife::Owned),
+            refs.Issue(&weightMaximum_, ScriptRefKind::BoundNumber, ScriptRefLife::Owned),
+            refs.Issue(&weight_, ScriptRefKind::BoundNumber, ScriptRefLife::Owned)};
+}
+
 void ItemCountBindings::RevokeAll() {
     ScriptRefs& refs = GetScriptRefs();
     for (auto& [key, record] : counts_) refs.RevokeObject(&record);
     counts_.clear();
-    refs.RevokeObject(&money_);
+    for (WndBoundNumber* own : {&money_, &zero_, &weight_, &weightMaximum_}) refs.RevokeObject(own);
 }
 
 bool ItemCountBindings::ReadCount(const void* context, uint32_t* out) {
@@ -38,5 +45,24 @@ bool ItemCountBindings::ReadCount(const void* context, uint32_t* out) {
 bool ItemCountBindings::ReadMoney(const void*, uint32_t* out) {
     if (!CurrentStageProc) return false;
     *out = static_cast<uint32_t>(CurrentStageProc->moneyMirror);
+    return true;
+}
+
+bool ItemCountBindings::ReadZero(const void*, uint32_t* out) {
+    *out = 0;
+    return true;
+}
+
+bool ItemCountBindings::ReadWeight(const void*, uint32_t* out) {
+    if (!CurrentStageProc) return false;
+    *out = static_cast<uint32_t>(CurrentStageProc->Attributes().ownMirror.attribute6);
+    return true;
+}
+
+bool ItemCountBindings::ReadWeightMaximum(const void*, uint32_t* out) {
+    constexpr int32_t kNoLimitRange = 99999;
+    if (!CurrentStageProc) return false;
+    const int32_t maximum = CurrentStageProc->Attributes().ownMirror.attribute7;
+    *out = static_cast<uint32_t>(maximum < 1 ? kNoLimitRange : maximum);
     return true;
 }

@@ -1,6 +1,6 @@
-// The live numbers the item slots show: an item's count, looked up again by container, slot and
+// The live numbers the item windows show: an item's count, looked up again by container, slot and
 // serial each time a control reads it (an item that was deleted or replaced reads as nothing, so
-// no control holds a pointer into an item), and the own money. The records live here and are
+// no control holds a pointer into an item), the own money and the carried weight. The records live here and are
 // named by BoundNumber script references.
 #pragma once
 #include <cstdint>
@@ -24,6 +24,12 @@ public:
     uint32_t CountToken(int container, int slot, uint64_t serial);
     // The token of the own money (the proc's money mirror).
     uint32_t MoneyToken();
+    // The carried weight and its bar's range, read from the proc's own-character mirror
+    // (attributes 6 and 7): 0, the weight limit (99999 while the limit is below 1), the weight.
+    struct WeightTokens {
+        uint32_t zero = 0, maximum = 0, weight = 0;
+    };
+    WeightTokens WeightTokensOf();
     // Every record's reference revoked and the records dropped (the proc goes).
     void RevokeAll();
 
@@ -36,7 +42,13 @@ private:
     };
     static bool ReadCount(const void* record, uint32_t* out);
     static bool ReadMoney(const void* unused, uint32_t* out);
+    static bool ReadZero(const void* unused, uint32_t* out);
+    static bool ReadWeight(const void* unused, uint32_t* out);
+    static bool ReadWeightMaximum(const void* unused, uint32_t* out);
 
     std::map<std::pair<int, int>, CountRecord> counts_;
     WndBoundNumber money_ = WndBoundNumber::Computed(&ReadMoney, nullptr);
+    WndBoundNumber zero_ = WndBoundNumber::Computed(&ReadZero, nullptr);
+    WndBoundNumber weight_ = WndBoundNumber::Computed(&ReadWeight, nullptr);
+    WndBoundNumber weightMaximum_ = WndBoundNumber::Computed(&ReadWeightMaximum, nullptr);
 };

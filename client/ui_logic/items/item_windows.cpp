@@ -3,6 +3,7 @@
 // bag sort's row.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/world_tables.h"
@@ -10,6 +11,7 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/item_button.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/items/bag_paging.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
@@ -19,6 +21,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/maps/map_marks.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/format_checked.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ constexpr ItemSlotRange kHouseEggRange = {"WND_HOUSEMOBGEN_SLOT", ItemSlot::kMon
 constexpr int kCarriedFirstControl = 3151, kRentedFirstControl = 3191, kRentedOverlay = 16616;
 constexpr int kPackageFirstControl = 3801, kPackagePageButton = 3143;
 constexpr int kPackageOpenOverlay = 3401, kPackageLockedOverlay = 3402;
-constexpr int kMoneyControl = 3034, kBankButton = 3036;
+constexpr int kMoneyControl = 3034, kWeightBar = 3035, kBankButton = 3036;
 constexpr int kEquipPetNameFirst = 18251;
 
 // The count texts the map change clears: controls first..last of a window.
@@ -264,6 +267,7 @@ void StageWindowUi::UpdateItemUI() {
     if (!CurrentStageProc || !CurrentStageProc->OwnCharacter() || CurrentStageProc->itemWindowHold) return;
     CStageProc& proc = *CurrentStageProc;
     CWndManager* windows = proc.wndManager_;
+    npcSaleAmountMarker = -1;
     UpdateNPCSaleSellWnd();
     UpdateRepairList();
     // The carried items, the money and the bank's button.
@@ -274,6 +278,11 @@ void StageWindowUi::UpdateItemUI() {
             CWndBase* control = ItemControl(carried, id, "UpdateItemUI");
             SetItemSlot(control, ItemSlot::kCarryFirst + k);
             if (id >= kRentedFirstControl) SetOverlay(control, rented ? 0 : kRentedOverlay);
+        }
+        if (auto* weight = dynamic_cast<CWndProgress*>(ItemControl(carried, kWeightBar, "UpdateItemUI"))) {
+            const ItemCountBindings::WeightTokens tokens = itemCounts_.WeightTokensOf();
+            weight->BindRange(tokens.zero, tokens.maximum);
+            weight->BindPos(tokens.weight);
         }
         if (auto* money = dynamic_cast<CWndStatic*>(ItemControl(carried, kMoneyControl, "UpdateItemUI")))
             money->BindNumber(itemCounts_.MoneyToken(), kWndTextUnsigned);
@@ -308,6 +317,45 @@ void StageWindowUi::UpdateItemUI() {
     UpdateAutoPetWnd();
     UpdateAutoSupplyWnd();
     UpdateFuseSlots();
+}
+
+namespace {
+
+// The control of the window whose definition id a Lua global holds (null when either is missing).
+CWndBase* ControlOfGlobal(CWndBase* window, const char* global) {
+    CWndManager* windows = ItemWindowManager();
+    if (!windows || !window || !global) return nullptr;
+    return maps::ChildOf(windows, window, GetLua().GetGlobalInt(global));
+}
+
+void SetTextOfGlobal(CWndBase* window, const char* global, const std::string& text) {
+    if (auto* shown = dynamic_cast<CWndStatic*>(ControlOfGlobal(window, global))) shown->SetText(text.c_str());
+}
+
+}  // namespace
+
+void StageWindowUi::SetCtrlTextU64(CWndBase* window, const char* global, uint64_t value) {
+    SetTextOfGlobal(window, global, FormatCheckedString("%I64u", value));
+}
+
+void StageWindowUi::SetCtrlTextInt(CWndBase* window, const char* global, int32_t value) {
+    SetTextOfGlobal(window, global, FormatCheckedString("%d", value));
+}
+
+void StageWindowUi::SetCtrlText(CWndBase* window, const char* global, const char* text) {
+    SetTextOfGlobal(window, global, text ? text : "");
+}
+
+void StageWindowUi::EnableCtrl(CWndBase* window, const char* global, bool enable) {
+    if (CWndBase* control = ControlOfGlobal(window, global)) control->Enable(enable);
+}
+
+void StageWindowUi::SetCtrlIcon(CWndBase* window, const char* global, int iconId) {
+    if (CWndBase* control = ControlOfGlobal(window, global)) control->SetIcon(iconId, nullptr);
+}
+
+void StageWindowUi::ShowCtrl(CWndBase* window, const char* global, bool show) {
+    if (CWndBase* control = ControlOfGlobal(window, global)) control->Show(show);
 }
 
 void StageWindowUi::UpdateEquipPetNewNames() {
@@ -411,6 +459,42 @@ void StageWindowUi::UpdateFuseSlots() {
         }
         SetIconFromItemDef(control, item->define);
         if (text) text->SetNumber(uint32_t(item->header.count), kWndTextSigned);
+    }
+}
+
+namespace {
+
+// A fuse control showing an item record's picture and a count held by value (no record: empty).
+void ShowFuseControl(CWndBase* fuse, int defId, const ItemDefine* record, int32_t count) {
+    CWndBase* control = ItemControl(fuse, defId, "OnEventFuse");
+    if (!control) return;
+    auto* text = dynamic_cast<CWndStatic*>(control);
+    if (!record) {
+        control->SetIcon(0, nullptr);
+        if (text) text->SetText("");
+        return;
+    }
+    StageWindowUi::SetIconFromItemDef(control, record);
+    if (text) text->SetNumber(uint32_t(count), kWndTextSigned);
+}
+
+}  // namespace
+
+void StageWindowUi::OnEventFuse(int id, int value) {
+    constexpr int kPlacedControl = 15004, kResultControl = 15008;
+    if (!CurrentStageProc) return;
+    CWndBase* fuse = maps::WindowOfGlobal(ItemWindowManager(), "WND_FUSE");
+    if (value == -1) {
+        const CItem* item = CurrentStageProc->ownItems.GetAt(id);
+        itemFuse.SetSlot(0, item);
+        if (fuse) ShowFuseControl(fuse, kPlacedControl, item ? item->define : nullptr, 1);
+    } else if (value == 0) {
+        const CItem* item = CurrentStageProc->ownItems.GetAt(id);
+        itemFuse.SetResultB(id);
+        if (fuse) ShowFuseControl(fuse, kResultControl, item ? item->define : nullptr, item ? item->header.count : 0);
+    } else {
+        itemFuse.SetResultA(id);
+        if (fuse) ShowFuseControl(fuse, kResultControl, datas::GetItemData(id), value);
     }
 }
 

@@ -197,6 +197,12 @@ public:
     bool FuseContains(uint64_t serial) override { return itemFuse.ContainsSerial(serial); }
     void FuseOk(LuaInt mode);
     void UpdateFuseSlots() override;
+    // The server's fuse event: value -1 puts the own item of container index `id` into fuse slot
+    // 0 (an empty index empties it) and shows it in control 15004 of WND_FUSE with the count 1;
+    // value 0 shows the own item of index `id` in the result control 15008 and makes the index
+    // the result (B); another value shows item id `id` with that count there and makes the item
+    // id the result (A). The fuse state changes whether the window is open or not.
+    void OnEventFuse(int id, int value) override;
     // The stage's fuse checks reach the slots and the result through these.
     uint64_t FuseSlotSerial(int index) override { return itemFuse.GetSlotSerial(index); }
     void SetFuseSlot(int index, const CItem* item) override { itemFuse.SetSlot(index, item); }
@@ -213,6 +219,19 @@ public:
     // The house's pet and egg slots the house data unlocks (0 until the house data sets them).
     int housePetSlots = 0;
     int houseEggSlots = 0;
+    // The NPC shop's amount marker: -1 after every item refresh (the sell list is refilled), 0
+    // once the amount editor has shown the row.
+    int npcSaleAmountMarker = -1;
+
+    // Operations on the control of a window whose definition id is the value of a Lua global:
+    // its text as "%I64u", as "%d" or as given (text controls), enabled, its picture, shown. A
+    // missing window or control, or a control of another kind, changes nothing.
+    void SetCtrlTextU64(CWndBase* window, const char* global, uint64_t value);
+    void SetCtrlTextInt(CWndBase* window, const char* global, int32_t value);
+    void SetCtrlText(CWndBase* window, const char* global, const char* text);
+    void EnableCtrl(CWndBase* window, const char* global, bool enable);
+    void SetCtrlIcon(CWndBase* window, const char* global, int iconId);
+    void ShowCtrl(CWndBase* window, const char* global, bool show);
 
     // The bag pages: the current bag page (0 to 3) and the shop's bag page (0 to 1), which the
     // paged slot controls read. SetPackagePage stores a page 0 to 3 and refreshes the item

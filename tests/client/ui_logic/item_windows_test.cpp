@@ -16,6 +16,7 @@
 #include "client/ui/game_controls/item_button.h"
 #include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "tests/client/stage/support/server_messages.h"
@@ -46,6 +47,7 @@ icon id=16153 dir=wnd normal=a
 window 3150 size=600,200
   controls 3151-3200 class=0x105 style=0x201 at=0,0 size=20,20 grid=25x2 step=22,22 OnDrop=OnSlotDrop
   controls 3034 class=2 at=0,60 size=80,16
+  controls 3035 class=7 at=0,80 size=80,8
   controls 3036 class=5 at=100,60 size=40,16
   controls 3037 class=0x105 style=0x201 at=150,60 size=20,20 OnDrop=OnSlotDrop
   controls 3049 class=1 style=0 at=180,60 size=20,20
@@ -161,6 +163,78 @@ TEST_F(ItemWindowsTest, CarriedSlotsShowTheItemsWithLiveCountsAndTheRentedPartLo
     h.EndProc();
     EXPECT_EQ(GetScriptRefs().ResolveAny(countToken, ScriptRefKind::BoundNumber), nullptr);
     EXPECT_EQ(GetScriptRefs().ResolveAny(moneyToken, ScriptRefKind::BoundNumber), nullptr);
+}
+
+// A server message through the stage's receive path, encoded by the local server.
+void ReceiveFromLocalServer(WindowLogicHarness& h, int id, const std::string& values) {
+    const std::vector<uint8_t> bytes = stage_test::EncodeServerMessage(id, values);
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+    std::memcpy(exact.get(), bytes.data(), bytes.size());
+    h.stage().OnReceive(1, exact.get(), int(bytes.size()));
+}
+
+// The weight bar follows the carried weight (attribute 6) against the weight limit (attribute 7)
+// as the server's attribute messages change them, with no refresh of the window between.
+TEST_F(ItemWindowsTest, TheWeightBarFollowsTheCarriedWeightAndItsLimitLive) {
+    CWndBase* carried = h.Open(3150, "WND_ITEM");
+    ASSERT_NE(carried, nullptr);
+    auto* bar = dynamic_cast<CWndProgress*>(Slot(carried, 3035));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(h.Run("game.inititemwnd(WND_ITEM, 0)"));
+    struct Step {
+        const char* records;  // message 19's records for the own character
+        uint64_t maximum, value;
+    };
+    const Step steps[] = {
+        {"[]", 99999, 0},                                                   // no limit yet
+        {R"([{"code": 7, "value": 250}, {"code": 6, "value": 40}])", 250, 40},
+        {R"([{"code": 6, "value": 75}])", 250, 75},
+        {R"([{"code": 7, "value": 0}])", 99999, 75},                        // a limit below 1
+        {R"([{"code": 7, "value": 4294967295}, {"code": 6, "value": 3}])", 99999, 3},  // -1
+        {R"([{"code": 7, "value": 1}, {"code": 6, "value": 0}])", 1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.records);
+        ReceiveFromLocalServer(h, 19, std::string(R"({"server_id": 1001, "records": )") + step.records + "}");
+        h.ui().Tick();
+        EXPECT_EQ(bar->minimum, 0u);
+        EXPECT_EQ(bar->maximum, step.maximum);
+        EXPECT_EQ(bar->value, step.value);
+        EXPECT_EQ(bar->mode, kProgressModeSigned);
+    }
+    // The proc goes: the bar keeps what it showed last and reads nothing of the gone proc.
+    h.EndProc();
+    h.ui().Tick();
+    EXPECT_EQ(bar->maximum, 1u);
+    EXPECT_EQ(bar->value, 0u);
+}
+
+// The operations on a control named by a Lua global: the global's value is the control's id; a
+// global naming no control, or a control of another kind, changes nothing.
+TEST_F(ItemWindowsTest, ControlOperationsFindTheControlByALuaGlobal) {
+    CWndBase* carried = h.Open(3150, "WND_ITEM");
+    ASSERT_NE(carried, nullptr);
+    ASSERT_TRUE(h.Run("MONEY_CTRL = 3034 SORT_CTRL = 24409 BAR_CTRL = 3035 NO_CTRL = 4999"));
+    StageWindowUi& ui = h.side();
+    CWndBase* money = Slot(carried, 3034);
+    ui.SetCtrlTextU64(carried, "MONEY_CTRL", UINT64_C(18446744073709551615));
+    EXPECT_EQ(WindowLogicHarness::ControlText(money), "18446744073709551615");
+    ui.SetCtrlTextInt(carried, "MONEY_CTRL", -42);
+    EXPECT_EQ(WindowLogicHarness::ControlText(money), "-42");
+    ui.SetCtrlText(carried, "MONEY_CTRL", "%s%d");
+    EXPECT_EQ(WindowLogicHarness::ControlText(money), "%s%d") << "a text, never a format";
+    ui.SetCtrlTextInt(carried, "BAR_CTRL", 7);    // no text control
+    ui.SetCtrlTextInt(carried, "NO_CTRL", 7);     // no such control
+    ui.SetCtrlTextInt(carried, "UNSET_CTRL", 7);  // no such global (0)
+    ui.SetCtrlTextInt(nullptr, "MONEY_CTRL", 7);
+    EXPECT_EQ(WindowLogicHarness::ControlText(money), "%s%d");
+    CWndBase* sort = Slot(carried, 24409);
+    ui.EnableCtrl(carried, "SORT_CTRL", false);
+    EXPECT_FALSE(WindowLogicHarness::Enabled(sort));
+    ui.ShowCtrl(carried, "SORT_CTRL", false);
+    EXPECT_FALSE(WindowLogicHarness::Shown(sort));
+    ui.SetCtrlIcon(carried, "SORT_CTRL", 16153);
+    EXPECT_EQ(h.ControlIcon(sort), 16153);
 }
 
 TEST_F(ItemWindowsTest, AMapChangeFreezesTheWindowsUntilTheNewMapIsEntered) {
@@ -398,7 +472,7 @@ TEST_F(ItemWindowsTest, TheSortButtonWaitsAndTheSortIsRefusedWhileWindowsAreOpen
 const char* const kFuseWindow = R"(icon id=501 dir=wnd normal=a
 icon id=502 dir=wnd normal=a
 window 15000 size=200,60
-  controls 15004-15007 class=0x105 at=0,0 size=20,20 step=22,22
+  controls 15004-15008 class=0x105 at=0,0 size=20,20 step=22,22
 )";
 
 TEST_F(ItemWindowsTest, TheFuseKeepsFourSlotsAndSendsThemInItsOrder) {
@@ -462,6 +536,55 @@ TEST_F(ItemWindowsTest, FuseSlotsShowTheirItemsAndLetGoOfGoneOnes) {
     EXPECT_EQ(fuse.GetSlotSerial(0), 0x1111u);
 }
 
+// The server's fuse events (message 29's code 50 as the local server encodes it): an item placed
+// into fuse slot 0, the result as an own item's index or as an item id with a count; the state
+// follows them with the window closed too.
+TEST_F(ItemWindowsTest, FuseEventsPlaceTheItemAndShowTheResult) {
+    ASSERT_TRUE(h.GenerateWindows(kFuseWindow));
+    CWndBase* window = h.Open(15000, "WND_FUSE");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(h.PutItem(own(), 30, 0x1111, 1001, 4), nullptr);
+    ASSERT_NE(h.PutItem(own(), 31, 0x2222, 1002, 9), nullptr);
+    CItemFuse& fuse = h.side().itemFuse;
+    struct Shown {
+        int icon;
+        const char* text;
+    };
+    struct Event {
+        uint32_t a, b;
+        uint64_t slot0;
+        int state, result;  // the result value of that state
+        Shown placed, result_shown;
+    };
+    const Event events[] = {
+        {30, 0xFFFFFFFF, 0x1111, 0, 0, {501, "1"}, {-1, ""}},
+        {31, 0, 0x1111, 2, 31, {501, "1"}, {502, "9"}},
+        {1001, 7, 0x1111, 1, 1001, {501, "1"}, {501, "7"}},
+        {60, 0xFFFFFFFF, 0, 1, 1001, {-1, ""}, {501, "7"}},      // an empty index empties the slot
+        {99999, 3, 0, 1, 99999, {-1, ""}, {-1, ""}},             // an item id without a record
+        {0xFFFFFFFF, 0, 0, 2, INT32_MAX, {-1, ""}, {-1, ""}},    // no such index
+    };
+    for (const Event& e : events) {
+        SCOPED_TRACE(::testing::Message() << e.a << " " << int32_t(e.b));
+        ReceiveFromLocalServer(h, 29, R"({"server_id": 1001, "records": [{"code": 50, "a": )" + std::to_string(e.a) +
+                                          R"(, "b": )" + std::to_string(e.b) + "}]}");
+        EXPECT_EQ(fuse.GetSlotSerial(0), e.slot0);
+        EXPECT_EQ(fuse.ResultState(), e.state);
+        if (e.state != 0) EXPECT_EQ(e.state == 1 ? fuse.ResultA() : fuse.ResultB(), e.result);
+        EXPECT_EQ(h.ControlIcon(Slot(window, 15004)), e.placed.icon);
+        EXPECT_EQ(SlotText(Slot(window, 15004)), e.placed.text);
+        EXPECT_EQ(h.ControlIcon(Slot(window, 15008)), e.result_shown.icon);
+        EXPECT_EQ(SlotText(Slot(window, 15008)), e.result_shown.text);
+    }
+    // The window closed: the fuse state still follows the events.
+    h.ui().Wnd().DestroyWnd(window->handle);
+    ReceiveFromLocalServer(h, 29, R"({"server_id": 1001, "records": [{"code": 50, "a": 31, "b": 4294967295},
+                                      {"code": 50, "a": 1002, "b": 2}]})");
+    EXPECT_EQ(fuse.GetSlotSerial(0), 0x2222u);
+    EXPECT_EQ(fuse.ResultState(), 1);
+    EXPECT_EQ(fuse.ResultA(), 1002);
+}
+
 // The demo's item windows, with their own window file and script: the server's items (message 26
 // as the local server encodes it) show in the carried items and the equipment that Alt+B and Alt+E
 // open; after a map change the server deletes them (message 27) while the refresh waits: frames
@@ -496,6 +619,12 @@ TEST(DemoItemWindows, TheServersItemsShowAndItemsDeletedDuringAMapChangeAreNever
     CWndBase* equip = h.ui().Wnd().GetWnd(GetLua().GetGlobalNumber("WND_EQUIP"));
     ASSERT_TRUE(carried && equip);
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(carried, 3140)), "T5201");
+    // The weight bar shows the carried weight against the limit the server sends.
+    send(19, R"({"server_id": 20001, "records": [{"code": 7, "value": 100}, {"code": 6, "value": 65}]})");
+    h.ui().Tick();
+    auto* weight = dynamic_cast<CWndProgress*>(h.Child(carried, 3035));
+    ASSERT_NE(weight, nullptr);
+    EXPECT_EQ(weight->BarText(), "65 / 100");
     struct Shown {
         CWndBase* window;
         int control;

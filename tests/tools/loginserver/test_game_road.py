@@ -49,6 +49,9 @@ class Road(unittest.TestCase):
         g, got = self.enter(hand['port'], values, hand)
         self.assertEqual(ids(got)[:3], [20, 2, 26])
         self.assertEqual(struct.unpack_from('<I', got[1], 244)[0], 1001)
+        # The weight limit and the carried weight (the worn sword 30, the carried sword 30 and five
+        # herbs of 1, as the demo's item table weighs them).
+        self.assertEqual(struct.unpack_from('<II', got[1], 236), (100, 65))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'entered' and e.get('map') == 1))
         # The NPCs, the other player, a static object and the greeting follow.
         rest = g.until(13, skip=(4, 5, 7, 22))
