@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/world_tables.h"
@@ -113,6 +115,43 @@ CWndBase* ItemControl(CWndBase* window, int defId, const char* caller) {
     return control;
 }
 
+// The controls of one item window by definition id, found in one walk of its subtree: each id
+// names the control FindChild would find (a child before its own children, then the next child),
+// so a refresh of hundreds of slots does not search the window once for each.
+class ItemWindowControls {
+public:
+    explicit ItemWindowControls(CWndBase* window) : window_(window) {
+        if (!window || !ItemWindowManager()) return;
+        byId_.reserve(window->children.size());
+        Walk(*window, 0);
+        // Stable: of equal ids the first in the walk's order stays first.
+        std::stable_sort(byId_.begin(), byId_.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    }
+    // A missing control leaves the caller's name in the trace ring.
+    CWndBase* Find(int defId, const char* caller) const {
+        auto it = std::lower_bound(byId_.begin(), byId_.end(), defId,
+                                   [](const Entry& e, int id) { return e.first < id; });
+        if (it != byId_.end() && it->first == defId) return it->second;
+        if (window_) TraceRecord(caller, nullptr, defId);
+        return nullptr;
+    }
+
+private:
+    using Entry = std::pair<int, CWndBase*>;
+    void Walk(CWndBase& parent, int depth) {
+        if (depth > CWndManager::kMaxCreateDepth * 4) return;
+        for (WndHandle h : parent.children) {
+            CWndBase* child = ItemWindowManager()->GetWnd(h);
+            if (!child) continue;
+            byId_.emplace_back(child->definitionId, child);
+            Walk(*child, depth + 1);
+        }
+    }
+    CWndBase* window_;
+    std::vector<Entry> byId_;
+};
+
 int TypeOf(const CItem* item) { return item ? item->ItemType() : -1; }
 
 const DollDefine* DollOf(const CItem* item) {
@@ -192,8 +231,8 @@ void StageWindowUi::SetItemSlot(CWndBase* control, int index) {
     auto* own = dynamic_cast<CCharObject*>(proc.OwnCharacter());
     bool mark = own && !own->CanUseItemMagic(item->header.itemId, own->handle);
     if ((index == ItemSlot::kWeapon || index == ItemSlot::kOffHand) && TypeOf(family) == kWeaponTypeA) mark = true;
-    // Step 5.
-    CWndBase* equip = maps::WindowOfGlobal(proc.wndManager_, "WND_EQUIP");
+    // Step 5 (the equipment window is looked up only by the indexes that mark its controls).
+    const auto equip = [&proc] { return maps::WindowOfGlobal(proc.wndManager_, "WND_EQUIP"); };
     if (index == ItemSlot::kCostumeMount) {
         const DollDefine* doll = DollOf(item);
         const uint32_t flags = doll ? uint32_t(doll->flag) : 0;
@@ -204,7 +243,7 @@ void StageWindowUi::SetItemSlot(CWndBase* control, int index) {
         if (const CItem* costume = items.GetAt(ItemSlot::kCostumeMount)) {
             const bool oneB = (TypeOf(item) == kWeaponTypeB) != (TypeOf(costume) == kWeaponTypeB);
             const bool oneA = (TypeOf(item) == kWeaponTypeA) != (TypeOf(costume) == kWeaponTypeA);
-            if (oneA || oneB) MarkControl(equip, 2016 + (ItemSlot::kCostumeMount - ItemSlot::kCostumeFirst));
+            if (oneA || oneB) MarkControl(equip(), 2016 + (ItemSlot::kCostumeMount - ItemSlot::kCostumeFirst));
         }
     } else if (index == ItemSlot::kCostumeBody) {
         if (const DollDefine* doll = DollOf(item)) {
@@ -215,16 +254,16 @@ void StageWindowUi::SetItemSlot(CWndBase* control, int index) {
             };
             static constexpr FlagMark kBodyMarks[] = {{0x1, 2016}, {0x10, 2020}, {0x20, 2021}, {0x40, 2022}};
             for (const FlagMark& m : kBodyMarks)
-                if (flags & m.flag) MarkControl(equip, m.control);
+                if (flags & m.flag) MarkControl(equip(), m.control);
             if (flags & DollDefine::kFullCostume)
                 for (int i = ItemSlot::kCostumeFirst; i <= ItemSlot::kCostumeLast; ++i)
                     if (i != ItemSlot::kCostumeBody && i != ItemSlot::kCostumeMount && items.GetAt(i))
-                        MarkControl(equip, 1774 + i);
+                        MarkControl(equip(), 1774 + i);
         }
     } else if (index == 245) {
         const DollDefine* doll = DollOf(items.GetAt(ItemSlot::kCostumeWeapon));
         constexpr uint32_t kBothHands = DollDefine::kMainHand | DollDefine::kOffHand;
-        if (doll && (uint32_t(doll->flag) & kBothHands) == kBothHands) MarkControl(equip, 2019);
+        if (doll && (uint32_t(doll->flag) & kBothHands) == kBothHands) MarkControl(equip(), 2019);
     }
     if ((index >= ItemSlot::kEquipFirst && index <= ItemSlot::kEquipLast) ||
         (index >= ItemSlot::kPetEquipFirst && index <= ItemSlot::kPetEquipLast))
@@ -256,8 +295,9 @@ namespace {
 void FillItemRange(StageWindowUi& ui, const ItemSlotRange& range, const char* caller) {
     CWndBase* window = maps::WindowOfGlobal(ItemWindowManager(), range.window);
     if (!window) return;
+    const ItemWindowControls controls(window);
     for (int k = 0; k < range.count; ++k)
-        if (CWndBase* control = ItemControl(window, range.firstControl + k, caller))
+        if (CWndBase* control = controls.Find(range.firstControl + k, caller))
             ui.SetItemSlot(control, range.firstIndex + k);
 }
 
@@ -273,33 +313,35 @@ void StageWindowUi::UpdateItemUI() {
     // The carried items, the money and the bank's button.
     if (CWndBase* carried = maps::WindowOfGlobal(windows, "WND_ITEM")) {
         const bool rented = proc.IsBagRented();
+        const ItemWindowControls controls(carried);
         for (int k = 0; k <= ItemSlot::kCarryLast - ItemSlot::kCarryFirst; ++k) {
             const int id = kCarriedFirstControl + k;
-            CWndBase* control = ItemControl(carried, id, "UpdateItemUI");
+            CWndBase* control = controls.Find(id, "UpdateItemUI");
             SetItemSlot(control, ItemSlot::kCarryFirst + k);
             if (id >= kRentedFirstControl) SetOverlay(control, rented ? 0 : kRentedOverlay);
         }
-        if (auto* weight = dynamic_cast<CWndProgress*>(ItemControl(carried, kWeightBar, "UpdateItemUI"))) {
+        if (auto* weight = dynamic_cast<CWndProgress*>(controls.Find(kWeightBar, "UpdateItemUI"))) {
             const ItemCountBindings::WeightTokens tokens = itemCounts_.WeightTokensOf();
             weight->BindRange(tokens.zero, tokens.maximum);
             weight->BindPos(tokens.weight);
         }
-        if (auto* money = dynamic_cast<CWndStatic*>(ItemControl(carried, kMoneyControl, "UpdateItemUI")))
+        if (auto* money = dynamic_cast<CWndStatic*>(controls.Find(kMoneyControl, "UpdateItemUI")))
             money->BindNumber(itemCounts_.MoneyToken(), kWndTextUnsigned);
-        if (CWndBase* bank = ItemControl(carried, kBankButton, "UpdateItemUI"))
+        if (CWndBase* bank = controls.Find(kBankButton, "UpdateItemUI"))
             bank->Enable(maps::WindowOfGlobal(windows, "WND_BANK") != nullptr);
     }
     // The package window: its pages, then the current page's slots.
     if (CWndBase* package = maps::WindowOfGlobal(windows, "WND_PACKAGE")) {
         const int last = LastUsableBagPage(proc.ownItems);
+        const ItemWindowControls controls(package);
         for (int page = 0; page < ItemSlot::kBagPages; ++page)
-            if (CWndBase* button = ItemControl(package, kPackagePageButton + page, "UpdateItemUI"))
+            if (CWndBase* button = controls.Find(kPackagePageButton + page, "UpdateItemUI"))
                 button->Enable(page <= last);
         bagPage = std::min(bagPage, last);
         const int capacity = proc.GetBagCapacity();
         for (int k = 0; k < ItemSlot::kBagPageSlots; ++k) {
             const int position = ItemSlot::kBagPageSlots * bagPage + k;
-            CWndBase* control = ItemControl(package, kPackageFirstControl + k, "UpdateItemUI");
+            CWndBase* control = controls.Find(kPackageFirstControl + k, "UpdateItemUI");
             SetItemSlot(control, ItemSlot::kBagFirst + position);
             SetOverlay(control, position >= capacity ? kPackageLockedOverlay : kPackageOpenOverlay);
         }
