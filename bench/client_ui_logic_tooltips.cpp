@@ -103,7 +103,7 @@ struct BenchStage {
             r->flag = i < 2 ? 0x4 : 0;
             r->quality_color = 4;
             r->level = 20;
-            r->attack = 40, r->attack_range = 6, r->attack_speed = 130, r->magic_attack = 12, r->hit = 9;
+            r->attack = 34, r->attack_range = 46, r->attack_speed = 130, r->magic_attack = 12, r->hit = 9;
             r->set_id = i == 0 || i == 2 ? 1 : 0;
             r->description = i == 0 ? "A blade that hums before a storm, forged for the guard of the northern pass." : "";
             if (i == 4) r->defend = 20;

@@ -12,6 +12,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
+#include "client/data/tables/skill_tables.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_base.h"
@@ -33,6 +34,7 @@ constexpr int kTipMarkerText = 563;
 constexpr int kTipUnmetText = 1602;
 constexpr uint32_t kTipFlagFixedAdvancement = 0x20000, kTipFlagUsage = 0x40000000;
 constexpr uint32_t kTipStateShown = 0x1, kTipStateLocked = 0x4;
+constexpr int kDiceFirstControl = 28010, kMagicBookType = 18;
 constexpr int kPetItemType = 23, kRideItemType = 24, kFurnitureType = 58, kDeedType = 57, kRecipeType = 19;
 
 // One stat-line formatter's three texts: both values, base only, bonus only.
@@ -86,7 +88,7 @@ struct TipStatRow {
 
 // The record's stat words (ItemStatWord positions).
 constexpr int kWordHp = 22, kWordHpMode = 23, kWordMp = 24, kWordMpMode = 25, kWordSp = 26, kWordAttack = 27,
-              kWordAttackRange = 28, kWordDefend = 29, kWordMagicAttack = 30, kWordMagicDefend = 31, kWordHit = 32,
+              kWordAttackMax = 28, kWordDefend = 29, kWordMagicAttack = 30, kWordMagicDefend = 31, kWordHit = 32,
               kWordDodge = 33, kWordLightningAttack = 34, kWordLightningResist = 35, kWordFireAttack = 37,
               kWordFireResist = 38, kWordIceAttack = 40, kWordIceResist = 41, kWordAcidAttack = 43,
               kWordAcidResist = 44, kWordConResist = 46, kWordSprResist = 47, kWordCritical = 48, kWordMoveSpeed = 49,
@@ -159,8 +161,8 @@ void AddTipStatBlock(CWndBase* window, const ItemDefine& r, const ItemBonusTotal
                 FormatChecked(line, sizeof line, "%s\t%d", label.c_str(), int((value - 100) / 10 + 5));
             AddColouredTooltipLine(window, line, colour);
         }
-        const int64_t low = int64_t{word(kWordAttack)} - word(kWordAttackRange);
-        const int64_t high = int64_t{word(kWordAttack)} + word(kWordAttackRange);
+        // The loaded record keeps the attack as its minimum and maximum.
+        const int64_t low = word(kWordAttack), high = word(kWordAttackMax);
         if (high > 0) {
             const int64_t x = int64_t{computed[kWordAttack]} + bonus[kTipAttackEntry];
             const std::string name = GetMsgString(kTipAttackLabel);
@@ -320,6 +322,18 @@ void AddFurnitureLines(CWndBase* window, const CItem& item, const ItemDefine& r)
     if (const int kindText = FurnitureKindTextId(r.param1)) AddTipLine(window, MsgStringF(2461, GetMsgString(kindText)));
     const int64_t base = r.param2, extra = static_cast<int32_t>(item.value85);
     AddTipLine(window, extra != 0 ? MsgStringF(2537, base + extra, base, extra) : MsgStringF(2462, base));
+}
+
+// The skill an item grants (text 530 with its level and name) and the skill of bonus entry 44
+// (bits 4 to 9 the skill, bits 0 to 3 its level; text 591).
+void AddSkillLines(CWndBase* window, const ItemDefine& r, const ItemBonusVector& bonus) {
+    if (r.add_skill > 0)
+        if (const SkillDefine* skill = datas::GetSkillData(r.add_skill))
+            AddTipLine(window, MsgStringF(530, r.add_skill_level, TipText(skill->name)));
+    const int entry = bonus[44];
+    if (entry > 0)
+        if (const SkillDefine* skill = datas::GetSkillData((entry >> 4) & 0x3F))
+            AddTipLine(window, MsgStringF(591, TipText(skill->name), entry & 0xF));
 }
 
 // A magic by id, null for none (0 and below are no magic).
@@ -570,7 +584,12 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
     std::optional<TooltipWrapScope> wrapSide;
     if (sidePanel) wrapSide.emplace(sidePanel, kTipWrapColumns);
 
+    // Known: a magic book whose magic (or a higher level of it) the own character has learned.
+    if (type == kMagicBookType && r.magic > 0 && (own->IsMagicLearned(r.magic) || own->HasLearnedHigherLevel(r.magic)))
+        AddTipLine(window, GetMsgString(731));
     const ItemBonusVector bonus = BuildItemBonusVector(*item, fixedAdvancement);
+    if (window->definitionId == kDiceFirstControl || window->definitionId == kDiceFirstControl + 1)
+        AddTipLine(window, GetMsgString(2688 + (window->definitionId - kDiceFirstControl)));
     if (!keep) window->SetTooltipIcon(static_cast<int>(r.icon), item->header.itemId, r.quality_color,
                                       (item->header.flags & kTipStateLocked) ? 1 : 0);
     AddHeaderLines(window, *item, r, *own);
@@ -583,6 +602,7 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
 
     TipSeparator(window, r);
     AddTipStatBlock(window, r, computed, bonus, false, false, nullptr);
+    if (item->IsEquipable()) AddSkillLines(window, r, bonus);
     // The magics the item carries, on the side panel when there is one.
     CWndBase* target = sidePanel ? sidePanel : window;
     if (sidePanel) sidePanel->AddTooltipSeparator();

@@ -1,7 +1,9 @@
 -- The demo's item windows: the carried items (Alt+B, feature 117) and the equipment (Alt+E). Each
 -- key opens its window, or closes it when open. The game side fills the slots with the own
 -- items (pictures and counts, kept current while the windows are open) once the window is
--- prepared with game.inititemwnd and the window's kind.
+-- prepared with game.inititemwnd and the window's kind. The windows are made with the main
+-- windows' handler, so that a slot's tooltip (the pointer resting on it) is the game's item
+-- tooltip, with the worn item beside it.
 ITEM_WINDOWS = {
   WND_ITEM = { id = 3150, kind = 0, title = 3140, text = 5201 },
   WND_EQUIP = { id = 3900, kind = 2, title = 3890, text = 5202 },
@@ -22,7 +24,7 @@ local function ToggleItemWindow(global)
     return
   end
   local w = ITEM_WINDOWS[global]
-  local handle = window.create(w.id, 0, 0, 0)
+  local handle = window.create(w.id, 0, 0, MAIN_WND_HANDLER or 0)
   _G[global] = handle or 0
   if not handle or handle == 0 then return end
   window.settitle(window.find(handle, w.title), game.getstring(w.text) or "")

@@ -5,6 +5,8 @@
 -- The handler is the notify object of the main windows (their bound members reach the game
 -- world through it).
 function CreateMainWnd(handler)
+  -- The item windows (items.lua) are made with it too: their slots' tooltips come from the game.
+  MAIN_WND_HANDLER = handler or 0
   if WND_MINIMAP and WND_MINIMAP ~= 0 and window.isexist(WND_MINIMAP) then window.destroy(WND_MINIMAP) end
   if WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP) then window.destroy(WND_STAGEMAP) end
   WND_MINIMAP = window.create(9300, 0, 0, handler or 0)

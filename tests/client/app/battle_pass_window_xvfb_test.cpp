@@ -4,7 +4,7 @@
 // wins crown 2 just after entering): the worn crown's row in its orange, the new crown's row in
 // the first rank's green behind the red new mark; Alt+N closes it again. The carried items:
 // Alt+B shows the own sword and herbs in their slots, the sword dragged onto another slot moves
-// there, and Alt+B closes again. The battle pass: in the
+// there, the pointer resting on it shows its tooltip, and Alt+B closes again. The battle pass: in the
 // town no battle-pass window shows; once the local server has reported the demo's season (its
 // "battlepass" command: messages 397 and 398), Alt+L (the battle pass's action 1) has the window
 // script open the window and the battle pass fill it, and a Print Screen shows the window with
@@ -122,6 +122,26 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
                                ? std::to_string(movedShares[0]) + " " + std::to_string(movedShares[1])
                                : std::string("-"))
                        << Err() << server_.Log();
+    // The pointer resting on the sword's slot shows the game's item tooltip (window 16921 of
+    // window_roulette.xml, dark blue behind light text, 12 and 14 pixels beside the pointer): its
+    // background reaches more than three lines down (name, level, stat and description lines).
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> tipGroups = {
+        {{614, 212, 30, 6}, {20, 40, 70, 12}},
+        {{614, 262, 30, 6}, {20, 40, 70, 12}},
+    };
+    std::vector<double> tipShares;
+    Press({"~598,196"});
+    const bool tipShown = ts::WaitUntil(
+        [&] {
+            bagShot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, tipGroups, &tipShares); });
+            return !bagShot.empty() && tipShares.size() == tipGroups.size() && tipShares[0] > 0.5 && tipShares[1] > 0.5;
+        },
+        std::chrono::seconds(90));
+    if (!bagShot.empty()) Keep(bagShot, "stage-bag-tooltip-screenshot.png");
+    EXPECT_TRUE(tipShown) << (tipShares.size() == tipGroups.size()
+                                  ? std::to_string(tipShares[0]) + " " + std::to_string(tipShares[1])
+                                  : std::string("-"));
+    Press({"~700,500"});
     Shoot();
     Press({"+Alt_L", "+b"});
     const bool bagClosed = ts::WaitUntil(

@@ -69,15 +69,15 @@ protected:
         return out;
     }
 
-    // The fixture's sword: a weapon-flagged type 9 of quality 3 with attack 10 +- 2, attack speed
+    // The fixture's sword: a weapon-flagged type 9 of quality 3 with attack 8 to 12, attack speed
     // 120, magic attack 5 and level 10.
     ItemDefine& Sword(int id) {
         ItemDefine& r = f_.AddItemRecord(id, 9);
         r.name = id == 6001 ? "Sword6001" : "Sword6002";
         r.flag = 0x4;
         r.quality_color = 3;
-        r.attack = 10;
-        r.attack_range = 2;
+        r.attack = 8;  // as loaded: the minimum and the maximum
+        r.attack_range = 12;
         r.attack_speed = 120;
         r.magic_attack = 5;
         r.level = 10;

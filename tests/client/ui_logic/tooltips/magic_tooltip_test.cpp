@@ -29,7 +29,8 @@ protected:
         control_ = f_.Child(window, 9311);
         ASSERT_NE(control_, nullptr);
         control_->OpenTooltip();
-        ASSERT_NE(f_.EnterOwnCharacter(), nullptr);
+        own_ = f_.EnterOwnCharacter();
+        ASSERT_NE(own_, nullptr);
         kMagicTable.store->Allocate(static_cast<size_t>(kMagicTable.max));
         f_.UseTexts({516, 520, 521, 529, 561, 563, 564, 565, 571, 572, 576, 594, 709, 1084, 1085, 1086, 1087, 2073, 2074, 2075});
         for (int id : {568, 570}) f_.UseText(id, {"%s", "%d", "%s"});
@@ -64,6 +65,7 @@ protected:
 
     WindowLogicHarness f_;
     CWndBase* control_ = nullptr;
+    CPlayerObject* own_ = nullptr;
 };
 
 TEST_F(MagicTooltips, EffectLinesByValueModeAndLimit) {
@@ -125,6 +127,19 @@ TEST_F(MagicTooltips, DescriptionMarkersAndReplacement) {
     next.HP = 3;
     next.replace = 3800;  // a loop back is read once
     EXPECT_EQ(MagicDescriptionText(m), "T631[1]|T632[5]|12|4||%%|%+3");
+}
+
+TEST_F(MagicTooltips, MagicBookSaysWhenItsMagicIsKnown) {
+    AddMagic(900);
+    ItemDefine& book = f_.AddItemRecord(6040, 18);
+    book.name = "Tome";
+    book.magic = 900;
+    f_.UseTexts({731});
+    SetItemTooltipById(control_, nullptr, 6040, false, false, false);
+    EXPECT_EQ(Lines().front(), "Tome");
+    own_->SetMagicLearned(900, true);
+    SetItemTooltipById(control_, nullptr, 6040, false, false, false);
+    EXPECT_EQ(Lines().front(), "T731");
 }
 
 TEST_F(MagicTooltips, UsageItemsAndRides) {
