@@ -255,6 +255,57 @@ TEST_F(CharItemRows, DragRefusalsAndSplitsByCase) {
     }
 }
 
+// The refusals of the trade offer and the stall's lists, in their order among the fuse and the
+// recycler: the proc's record sets answer as the table says (recording record sets).
+TEST_F(CharItemRows, TradeOfferAndStallRefusalsInTheirOrder) {
+    h.EndProc();
+    h.MakeProc(true);
+    ASSERT_NE(h.EnterOwnCharacter(), nullptr);
+    carried = h.Open(3150, "WND_ITEM");
+    ASSERT_NE(carried, nullptr);
+    h.UseTexts({375, 376, 2699});
+    ASSERT_NE(h.PutItem(own(), 7, 1, 5001), nullptr);
+    CItem* herb = h.PutItem(own(), 30, 21, 3001, 9);
+    ASSERT_NE(herb, nullptr);
+    struct Case {
+        const char* what;
+        bool inTrade, inFuse, inRecycler, stallSetup, stallLists;
+        std::string lines;
+        bool drags;
+    };
+    const Case cases[] = {
+        {"in the trade offer", true, false, false, false, false, "T375|", false},
+        {"in the trade offer and the fuse", true, true, false, true, true, "T375|", false},
+        {"listed by the stall being set up", false, false, false, true, true, "T376|", false},
+        {"in the fuse and the stall", false, true, false, true, true, "T2699|", false},
+        {"in the recycler and the stall: silently", false, false, true, true, true, "", false},
+        {"listed while no stall is set up", false, false, false, false, true, "", true},
+        {"a stall set up without it", false, false, false, true, false, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage_test::SeamAnswers()["TradeOfferContainsSerial"] = c.inTrade;
+        stage_test::SeamAnswers()["StallSetupActive"] = c.stallSetup;
+        stage_test::SeamAnswers()["StallListsItem"] = c.stallLists;
+        h.side().itemFuse.ClearSlots();
+        if (c.inFuse) h.side().itemFuse.SetSlot(0, herb);
+        CWndBase* recycler = c.inRecycler ? h.Open(27300, "WND_FURNITURE_RECYCLE") : nullptr;
+        if (recycler) Slot(recycler, 27304)->appdata = 30;
+        ClearSystemMessages();
+        const uint32_t token =
+            GetScriptRefs().Issue(&windows().drag, ScriptRefKind::DragState, ScriptRefLife::Transient);
+        ASSERT_TRUE(h.Run("game.dragcharitem(" + std::to_string(Slot(carried, 3161)->handle) + ", 3161, 0, " +
+                          std::to_string(token) + ")"));
+        EXPECT_EQ(Lines(), c.lines);
+        EXPECT_EQ(windows().drag.data != nullptr, c.drags);
+        windows().drag.data = nullptr;
+        if (recycler) windows().DestroyWnd(recycler->handle);
+        ASSERT_TRUE(h.Run("WND_FURNITURE_RECYCLE = nil"));
+    }
+    for (const char* name : {"TradeOfferContainsSerial", "StallSetupActive", "StallListsItem"})
+        stage_test::SeamAnswers().erase(name);
+}
+
 }  // namespace char_item_rows_test
 
 namespace char_item_rows_test {
