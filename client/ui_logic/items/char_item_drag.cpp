@@ -192,6 +192,51 @@ void AttributeConfirm(const Targeting& t) {
     for (int i = 0; i < 3; ++i) SetConfirmText(ConfirmChild(wnd, kColumnFirst + i), texts[size_t(i)]);
 }
 
+// The attribute transfer (mode 27 with a tool whose second range value names an attribute): the
+// dragged item's look must carry that attribute (else nothing, no text) and the item must have a
+// free attribute word or one of that attribute (else text 2134); then the columns confirmation
+// in one line of 12 pixels: the attribute's label, its current value and its range. False when
+// nothing opened.
+bool OpenAttributeTransfer(const Targeting& t) {
+    constexpr int kLineHeight = 12, kShrink = 84;
+    const ItemDefine* d = t.dragged.define;
+    const AdvDefine* adv = d ? datas::GetAdvData(datas::GetLookIndex(d->type, d->level, d->enchant)) : nullptr;
+    if (!adv) return false;
+    const int kind = RangeValue(t.tool, 1);
+    const AdvEntry* entry = nullptr;
+    for (int i = 0; i < std::clamp(adv->entry_count, 0, kAdvMaxEntries) && !entry; ++i)
+        if (adv->entry[i].kind == kind) entry = &adv->entry[i];
+    bool room = false;
+    for (uint32_t word : t.dragged.header.attrWords) {
+        const int wordKind = int(ItemHeader::AttrKind(word));
+        room = room || wordKind == 0 || wordKind == kind;
+    }
+    if (!entry || !room) {
+        DragLine(2134);
+        return false;
+    }
+    CWndBase* wnd = t.Open(kColumnsWnd);
+    if (!wnd) return false;
+    wnd->Resize(wnd->Width(), std::max(0, wnd->Height() - kShrink));
+    for (int id : {kColumnsYes, kColumnsNo})
+        if (CWndBase* button = ConfirmChild(wnd, id)) button->MoveTo(button->left, button->top - kShrink);
+    CWndBase* first = ConfirmChild(wnd, kColumnFirst);
+    const int width = first ? first->Width() : 0;
+    const int value = t.dragged.GetAttrValue(kind);
+    const char* label = datas::GetAttribNameId(kind);
+    const std::string texts[3] = {
+        label ? label : "",
+        value ? FormatCheckedString("/c#00FF00%d/c*", value) : FormatCheckedString("%d", value),
+        FormatCheckedString("/c#00FF00%d - %d/c*", 0, entry->to)};
+    for (int i = 0; i < 3; ++i) {
+        CWndBase* column = ConfirmChild(wnd, kColumnFirst + i);
+        if (!column) continue;
+        column->Resize(width, kLineHeight);
+        SetConfirmText(column, texts[i]);
+    }
+    return true;
+}
+
 // Rate A of mode 13 and rate B of mode 14 with the bonuses of the stage and the own states; the
 // confirmation is made first so that the compound-state global can name it.
 int ServerRateBonus() { return std::clamp(GetStageWindowUi().serverRateBonus, 0, 40); }
@@ -279,9 +324,8 @@ const TargetingRow kTargetingRows[] = {
          if (!IsWearableItemKind(DragKind(t.dragged))) return DragLine(2134);
          const int level = DragKind(t.dragged) == 25 ? LevelBound(t.dragged) : Level(t.dragged);
          if (Level(t.tool) / 10 < level / 10) return DragLine(2135);
-         // A tool with its second range value hands over to the attribute transfer, which is the
-         // stage's (not here yet): nothing more.
-         if (RangeValue(t.tool, 1) != 0) return;
+         // A tool with its second range value hands over to the attribute transfer.
+         if (RangeValue(t.tool, 1) != 0) return void(OpenAttributeTransfer(t));
          AttributeConfirm(t);
      }},
     {28,

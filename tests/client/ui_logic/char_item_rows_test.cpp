@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/script_refs.h"
@@ -520,6 +521,83 @@ TEST_F(CharItemRows, TargetingModesByCase) {
         if (confirmation) windows().DestroyWnd(confirmation->handle);
     }
     h.side().serverRateBonus = 0;
+}
+
+// Mode 27 with a tool naming an attribute (its second range value): the dragged item's look must
+// carry the attribute and the item must have a word free for it; the confirmation then shows the
+// one attribute in one line, and its record sends the use.
+TEST_F(CharItemRows, TheAttributeTransferNeedsTheLooksAttributeAndAFreeWord) {
+    struct AdvTableGuard {
+        AdvTableGuard() { kAdvTable.store->Allocate(size_t(kAdvTable.max)); }
+        ~AdvTableGuard() { kAdvTable.store->Release(); }
+    } advTable;
+    auto* adv = static_cast<AdvDefine*>(kAdvTable.store->NewRecord());
+    adv->entry_count = 2;
+    adv->entry[0] = {5, 0, 20};
+    adv->entry[1] = {7, 0, 50};
+    const int lookSlot = datas::GetLookIndex(3, 12, 0);
+    ASSERT_GT(lookSlot, 0);
+    kAdvTable.store->Place(lookSlot, adv);
+    ItemDefine& tool = h.AddItemRecord(9404, 40, 505);
+    tool.name = "Oil";
+    tool.level = 30;
+    ItemDefine& glove = h.AddItemRecord(3301, 3, 505);
+    glove.name = "Glove";
+    glove.level = 12;
+    ItemDefine& variant = h.AddItemRecord(3302, 3, 505);  // another variant: a look without attributes
+    variant.level = 12;
+    variant.enchant = 0x21;
+    ASSERT_NE(datas::GetLookIndex(3, 12, 0x21), lookSlot);
+    h.UseTexts({586, 2134});
+    constexpr uint32_t kOtherKind = 1u << 26, kSameKind = 7u << 26;
+    struct Case {
+        const char* what;
+        int dragged;
+        int attribute;  // the tool's second range value
+        std::vector<uint32_t> words;
+        std::string lines;
+        std::vector<std::string> columns;  // none: no confirmation
+    };
+    const Case cases[] = {
+        {"a free word", 3301, 7, {kOtherKind | 3}, "", {"T586", "0", "/c#00FF000 - 50/c*"}},
+        {"a word of the attribute", 3301, 7, {kOtherKind | 3, kOtherKind | 1, kSameKind | 9, kOtherKind, kOtherKind},
+         "", {"T586", "/c#00FF009/c*", "/c#00FF000 - 50/c*"}},
+        {"every word taken", 3301, 7, {kOtherKind, kOtherKind, kOtherKind, kOtherKind, kOtherKind}, "T2134|", {}},
+        {"an attribute the look lacks", 3301, 8, {}, "T2134|", {}},
+        {"a look without attributes", 3302, 7, {}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        own().DeleteAll();
+        ASSERT_NE(h.PutItem(own(), 7, 1, 5001), nullptr);
+        tool.param2 = c.attribute;
+        ASSERT_NE(h.PutItem(own(), 40, 31, 9404, 1), nullptr);
+        CItem* dragged = h.PutItem(own(), 30, 32, c.dragged, 1);
+        ASSERT_NE(dragged, nullptr);
+        dragged->header.attrWords = {};
+        for (size_t i = 0; i < c.words.size(); ++i) dragged->header.attrWords[i] = c.words[i];
+        h.stage().cursorMode = 27;
+        h.stage().SetTargetingItemSlot(40);
+        ClearSystemMessages();
+        CWndBase* control = Slot(carried, 3161);
+        ASSERT_TRUE(h.Run("game.dragcharitem(" + std::to_string(control->handle) + ", 3161, 0, 0)"));
+        EXPECT_EQ(Lines(), c.lines);
+        CWndBase* confirmation = windows().FindChild(carried->handle, 23604);
+        ASSERT_EQ(confirmation != nullptr, !c.columns.empty());
+        if (!confirmation) continue;
+        EXPECT_EQ(confirmation->Height(), 100 - 84);
+        for (int id : {23609, 23610}) EXPECT_EQ(h.Child(confirmation, id)->top, confirmation->top + 60 - 84) << id;
+        for (int i = 0; i < 3; ++i) {
+            CWndBase* column = h.Child(confirmation, 23606 + i);
+            EXPECT_EQ(WindowLogicHarness::ControlText(column), c.columns[size_t(i)]) << i;
+            EXPECT_EQ(column->Height(), 12);
+            EXPECT_EQ(column->Width(), 60);
+        }
+        stage_test::RequestCapture capture;
+        ASSERT_TRUE(h.Run("game.useitem2itemconfirm(" + std::to_string(h.Child(confirmation, 23609)->handle) + ")"));
+        EXPECT_EQ(Requests(capture.frames()), "46(40,30)");
+        windows().DestroyWnd(confirmation->handle);
+    }
 }
 
 // The confirmation's record answers only its own buttons while the window lives: a pressed button
