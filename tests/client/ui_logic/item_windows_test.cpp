@@ -202,11 +202,11 @@ TEST_F(ItemWindowsTest, TheWeightBarFollowsTheCarriedWeightAndItsLimitLive) {
         EXPECT_EQ(bar->value, step.value);
         EXPECT_EQ(bar->mode, kProgressModeSigned);
     }
-    // The proc goes: the bar keeps what it showed last and reads nothing of the gone proc.
+    // The proc goes: the bar's bindings are revoked with it.
+    const uint32_t tokens[] = {bar->minBinding, bar->maxBinding, bar->valueBinding};
+    for (uint32_t token : tokens) ASSERT_NE(GetScriptRefs().ResolveAny(token, ScriptRefKind::BoundNumber), nullptr);
     h.EndProc();
-    h.ui().Tick();
-    EXPECT_EQ(bar->maximum, 1u);
-    EXPECT_EQ(bar->value, 0u);
+    for (uint32_t token : tokens) EXPECT_EQ(GetScriptRefs().ResolveAny(token, ScriptRefKind::BoundNumber), nullptr);
 }
 
 // The operations on a control named by a Lua global: the global's value is the control's id; a
