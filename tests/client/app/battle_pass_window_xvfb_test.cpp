@@ -4,11 +4,12 @@
 // wins crown 2 just after entering): the worn crown's row in its orange, the new crown's row in
 // the first rank's green behind the red new mark; Alt+N closes it again. The carried items:
 // Alt+B shows the own sword and herbs in their slots, the sword dragged onto another slot moves
-// there, the pointer resting on it shows its tooltip, and Alt+B closes again. The battle pass: in the
-// town no battle-pass window shows; once the local server has reported the demo's season (its
-// "battlepass" command: messages 397 and 398), Alt+L (the battle pass's action 1) has the window
-// script open the window and the battle pass fill it, and a Print Screen shows the window with
-// its prize columns where the empty window shows only its background.
+// there, the pointer resting on it shows its tooltip, the sort button brings it back to the
+// first slot, and Alt+B closes again. The battle pass: in the town no battle-pass window shows;
+// once the local server has reported the demo's season (its "battlepass" command: messages 397
+// and 398), Alt+L (the battle pass's action 1) has the window script open the window and the
+// battle pass fill it, and a Print Screen shows the window with its prize columns where the empty
+// window shows only its background.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -142,6 +143,25 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
                                   ? std::to_string(tipShares[0]) + " " + std::to_string(tipShares[1])
                                   : std::string("-"));
     Press({"~700,500"});
+    // The sort button (at (540, 364), 60 x 22) asks the local server to sort the bag, which packs
+    // the items by id from slot 20 on: the blade shows in the first slot again and the fourth is
+    // empty once its answer has arrived.
+    Press({"+@570,375"});
+    Shoot();
+    Press({"-@"});
+    const bool sorted = ts::WaitUntil(
+        [&] {
+            bagShot = Shoot(
+                [&](const std::string& path) { return app_test::ReadTintShares(path, movedGroups, &movedShares); });
+            return !bagShot.empty() && movedShares.size() == movedGroups.size() && movedShares[0] > 0.9 &&
+                   movedShares[1] < 0.5;
+        },
+        std::chrono::seconds(90));
+    if (!bagShot.empty()) Keep(bagShot, "stage-bag-sorted-screenshot.png");
+    ASSERT_TRUE(sorted) << (movedShares.size() == movedGroups.size()
+                                ? std::to_string(movedShares[0]) + " " + std::to_string(movedShares[1])
+                                : std::string("-"))
+                        << Err() << server_.Log();
     Shoot();
     Press({"+Alt_L", "+b"});
     const bool bagClosed = ts::WaitUntil(
