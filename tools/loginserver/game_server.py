@@ -634,6 +634,8 @@ class GameSession:
             self.target_hp(f['value'])
         elif oid == 22 and f['command'] == SORT_COMMAND:
             self.sort_bag()
+        elif oid == 327:
+            self.fuse(f)
         elif oid in (65, 66, 75, 76, 346):
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
@@ -802,6 +804,52 @@ class GameSession:
         self.log('sort_bag', bag=sorted([int(i['slot']), int(i['item']), int(i.get('count', 1))] for i in carried))
         self.send([(27, {'changes': changes})])
 
+    def give_fuse_items(self):
+        """`fuse`: two travel coats and a fuse stone in the first free carried slots (message 27),
+        so that the fuse window has something to fuse."""
+        c = self.char
+        changes = []
+        for item_id in FUSE_GIFT:
+            taken = {int(i['slot']) for i in c.bag}
+            slot = next((s for s in range(SORT_FIRST, SORT_LAST + 1) if s not in taken), None)
+            if slot is None:
+                break
+            self.fuse_serial = getattr(self, 'fuse_serial', FUSE_SERIAL) + 1
+            item = {'item': item_id, 'slot': slot, 'count': 1, 'serial': self.fuse_serial}
+            c.bag.append(item)
+            changes.append({'kind': 1, 'item': bag_record(item)})
+        self.log('fuse items', slots=[ch['item']['slot'] for ch in changes])
+        self.send([(27, {'changes': changes})])
+
+    def fuse(self, f):
+        """The fuse request (out-id 327): the main item (fuse slot 0) stays; the second item (slot
+        3), the additive (slot 2) and one fuse stone (slot 1) are spent (message 27), and event
+        50 reports the main item's id as the result (count 1). Without a main item, a second
+        item and a stone it is a violation."""
+        c = self.char
+        held = {name: next((i for i in c.bag if int(i['slot']) == f[name]), None) if f[name] else None
+                for name in ('slot0', 'slot1', 'slot2', 'slot3')}
+        if not held['slot0'] or not held['slot1'] or not held['slot3'] or \
+                len({f['slot0'], f['slot1'], f['slot3']}) < 3:
+            self.violation(327, 'fuse of slots %d, %d, %d, %d' % (f['slot0'], f['slot1'], f['slot2'], f['slot3']))
+            return
+        changes = []
+        for name in ('slot1', 'slot2', 'slot3'):
+            item = held[name]
+            if item is None:
+                continue
+            item['count'] = int(item.get('count', 1)) - 1
+            if item['count'] > 0:
+                changes.append({'kind': 1, 'item': bag_record(item)})
+            else:
+                c.bag.remove(item)
+                changes.append({'kind': 2, 'container': 1, 'slot': int(item['slot'])})
+        main = held['slot0']
+        self.log('fuse', mode=f['mode'], main=int(main['item']), spent=[ch.get('slot', ch.get('item', {}).get('slot'))
+                                                                      for ch in changes])
+        self.send([(27, {'changes': changes}),
+                   (29, {'server_id': c.server_id, 'records': [{'code': FUSE_EVENT, 'a': int(main['item']), 'b': 1}]})])
+
     def say(self, text):
         c = self.char
         out = [self.chat(c.server_id, c.name, text)]
@@ -821,7 +869,7 @@ class GameSession:
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'make', 'game',
-                                                 'dice', 'npckill', 'house', 'guild'):
+                                                 'dice', 'npckill', 'house', 'guild', 'fuse'):
             return False
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
@@ -910,6 +958,10 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.send_battle_pass()
+        elif words[0].lower() == 'fuse':
+            if len(words) > 1:
+                return False
+            self.give_fuse_items()
         elif words[0].lower() == 'roulette':
             if len(words) > 1:
                 return False
@@ -2095,6 +2147,11 @@ TARGET_HP_COMMAND = 12
 # The bag sort (net command 81) packs the carried slots.
 SORT_COMMAND = 81
 SORT_FIRST, SORT_LAST = 20, 59
+# The `fuse` command's gift (two travel coats, equipment of one kind, and a fuse stone), their
+# serials, and the event that reports a fuse's result.
+FUSE_GIFT = (2002, 2002, 3003)
+FUSE_SERIAL = 0x900000000
+FUSE_EVENT = 50
 # The camps (the third pairing number, attribute 63) of the own character and of the monsters: 1
 # and 2 are partners, so each is the other's enemy and the monsters can be attacked.
 PLAYER_CAMP = 1

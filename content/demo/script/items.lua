@@ -47,6 +47,46 @@ function UpdateAutoSortItemButton()
   if IsOpen(WND_ITEM) then window.enable(window.find(WND_ITEM, 24409), game.isautosortitemready()) end
 end
 
+-- The fuse window (the bag's Fuse button): items dragged from the bag onto its four slots (the
+-- game side checks which item may lie where), a click on a slot takes its item out, OK fuses
+-- when the game side's check passes; the rate shows once the main item and the stone lie there.
+WND_FUSE = 0
+local function CloseFuseWnd()
+  game.fuseclearwnditem()
+  if IsOpen(WND_FUSE) then window.destroy(WND_FUSE) end
+  WND_FUSE = 0
+end
+function OnCommandItemFuse(h, id, p1, p2)
+  if IsOpen(WND_FUSE) then
+    CloseFuseWnd()
+    return 1
+  end
+  WND_FUSE = window.create(15000, 0, 0, 0) or 0
+  if WND_FUSE == 0 then return 1 end
+  window.settitle(window.find(WND_FUSE, 15001), game.getstring(5204) or "")
+  for slot = 15004, 15007 do window.setdrop(window.find(WND_FUSE, slot), 1, 4294967295) end
+  game.fuseclearwnditem()
+  return 1
+end
+function OnCommandFuseClose(h, id, p1, p2)
+  CloseFuseWnd()
+  return 1
+end
+function OnFuseSlotDrop(h, id, p1, p2)
+  game.fusedrop(h, p2)
+  game.fusecalcprop(WND_FUSE, 15009)
+  return 1
+end
+function OnFuseSlotCancel(h, id, p1, p2)
+  game.fusecancelitem(id)
+  window.settitle(window.find(WND_FUSE, 15009), "")
+  return 1
+end
+function OnCommandFuseOk(h, id, p1, p2)
+  if game.fuseconfirm() == 1 then game.fuseok(0) end
+  return 1
+end
+
 -- Dragging an item from a slot and dropping it on another: the game side decides what the drag
 -- carries and which request moves the item (or why it may not).
 function OnItemSlotDrag(h, id, p1, p2) game.dragcharitem(h, id, p1, p2) end

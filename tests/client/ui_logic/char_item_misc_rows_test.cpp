@@ -12,6 +12,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/item_button.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
@@ -410,6 +411,84 @@ TEST_F(CharItemMiscRows, SplitCountsAndTheSortRefusal) {
     EXPECT_FALSE(h.True("game.autosortitem()"));
     EXPECT_EQ(Lines(), "T4275|");
     EXPECT_TRUE(capture.frames().empty());
+}
+
+// The demo's fuse window with its own window file and script: the bag's Fuse button opens it, a
+// travel coat, the stone and a second coat dragged from the bag onto its slots, the rate shown,
+// a click on a slot takes its item out, and OK sends the fuse request the local server accepts.
+TEST(DemoFuseWindow, ItemsDroppedOnItsSlotsAreFusedWithOk) {
+    WindowLogicHarness h;
+    std::string xml = testing_support::ReadFile(testing_support::SourceDir() + "/content/demo/setting/window_items.xml");
+    const size_t open = xml.find("<root>"), close = xml.rfind("</root>");
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    ASSERT_TRUE(h.LoadWindows("<icon id='2002' dir='wnd' normal='a'/><icon id='3002' dir='wnd' normal='a'/>" +
+                              xml.substr(open + 6, close - open - 6)));
+    ASSERT_TRUE(h.Run(testing_support::ReadFile(testing_support::SourceDir() + "/content/demo/script/items.lua")));
+    h.UseTexts({5204, 2703});
+    h.UseText(2721, {"%d"});
+    h.AddItemRecord(2002, 3, 2002).level = 1;
+    h.AddItemRecord(3003, 66, 3002).flag = 0x90000000u;
+    ASSERT_NE(h.EnterOwnCharacter(20001, "Aster"), nullptr);
+    CItems& own = h.stage().ownItems;
+    ASSERT_NE(h.PutItem(own, 20, 0x101, 2002), nullptr);
+    ASSERT_NE(h.PutItem(own, 22, 0x102, 2002), nullptr);
+    ASSERT_NE(h.PutItem(own, 23, 0x103, 3003, 4), nullptr);
+    ClearSystemMessages();
+
+    ASSERT_TRUE(h.Run("OnCommandBag()"));
+    CWndBase* carried = h.ui().Wnd().GetWnd(GetLua().GetGlobalNumber("WND_ITEM"));
+    ASSERT_NE(carried, nullptr);
+    ASSERT_TRUE(h.Run("OnCommandItemFuse()"));
+    CWndBase* fuse = h.ui().Wnd().GetWnd(GetLua().GetGlobalNumber("WND_FUSE"));
+    ASSERT_NE(fuse, nullptr);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(fuse, 15001)), "T5204");
+    CWndManager& windows = h.ui().Wnd();
+    const auto dropOn = [&](int control, int sourceControl, int bagSlot) {
+        CWndBase* target = h.Child(fuse, control);
+        ASSERT_NE(target, nullptr);
+        DragRecord record{h.Child(carried, sourceControl)->handle, 1, 0x80000000u, uint32_t(sourceControl),
+                          uint32_t(bagSlot)};
+        windows.drag.data = &record;
+        h.ui().Mouse(target->left + 5, target->top + 5);
+        h.ui().Press();
+        h.ui().Tick();
+        h.ui().Release();
+        h.ui().Tick();
+        windows.drag.data = nullptr;
+    };
+    dropOn(15004, 3151, 20);
+    dropOn(15005, 3154, 23);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(fuse, 15009)), "T2721[100]");
+    dropOn(15007, 3153, 22);
+    CItemFuse& slots = h.side().itemFuse;
+    EXPECT_EQ(slots.GetSlotSerial(0), 0x101u);
+    EXPECT_EQ(slots.GetSlotSerial(1), 0x103u);
+    EXPECT_EQ(slots.GetSlotSerial(3), 0x102u);
+    EXPECT_EQ(h.ControlIcon(h.Child(fuse, 15005)), 3002);
+
+    // A click on the stone's slot takes it out; OK then refuses (no stone) and sends nothing.
+    stage_test::RequestCapture capture;
+    ASSERT_TRUE(h.Run("OnFuseSlotCancel(0, 15005, 0, 0) OnCommandFuseOk()"));
+    EXPECT_EQ(slots.GetSlotSerial(1), 0u);
+    EXPECT_EQ(h.ControlIcon(h.Child(fuse, 15005)), -1);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(fuse, 15009)), "");
+    EXPECT_TRUE(capture.frames().empty());
+    std::string lines;
+    for (const SystemMessage& m : GetSystemMessages()) lines += m.text + "|";
+    EXPECT_EQ(lines, "T2703|");
+
+    dropOn(15005, 3154, 23);
+    ASSERT_TRUE(h.Run("OnCommandFuseOk()"));
+    ASSERT_EQ(capture.frames().size(), 1u);
+    const Body fuseRequest{11, {{0, 2, 327}, {2, 1, 0}, {3, 2, 20}, {5, 2, 22}, {7, 2, 23}, {9, 2, 0}}};
+    EXPECT_EQ(std::vector<uint8_t>(capture.frames()[0].begin() + 2, capture.frames()[0].end()), fuseRequest.Bytes());
+    EXPECT_TRUE(DecodeWithLocalServer(capture.frames()));
+
+    // X empties the fuse and closes the window.
+    ASSERT_TRUE(h.Run("OnCommandFuseClose()"));
+    EXPECT_EQ(slots.GetSlotSerial(0), 0u);
+    EXPECT_FALSE(h.True("window.isexist(WND_FUSE)"));
+    ClearSystemMessages();
 }
 
 }  // namespace char_item_misc_rows_test

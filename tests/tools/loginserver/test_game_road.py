@@ -780,6 +780,25 @@ class Options(unittest.TestCase):
                          [('delete', 25), ('store', 20, 2001, 1), ('store', 21, 3001, 5)])
         self.assertEqual(changes(22, struct.pack('<BI', 81, 0)), [])
 
+    def test_fuse_command_gives_the_materials_and_the_fuse_spends_them(self):
+        # `fuse` stores two travel coats and a fuse stone in the first free carried slots; the fuse
+        # request (main item, stone, no additive, second item) spends the stone and the second
+        # coat, keeps the main one and reports it as the result (event 50); a fuse without a stone
+        # is a violation.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.send(gc.chat('fuse'))
+        gift = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
+        self.assertEqual([(c['item']['slot'], c['item']['item_id'], c['item']['count']) for c in gift],
+                         [(22, 2002, 1), (23, 2002, 1), (24, 3003, 1)])
+        g.send(gc.req(327, struct.pack('<BHHHH', 0, 22, 23, 24, 0)))
+        spent = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
+        self.assertEqual([(c['kind'], c['slot']) for c in spent], [(2, 24), (2, 23)])
+        event = gm.decode_server(g.until(29, skip=skip)[-1])
+        self.assertEqual(event['records'], [{'code': 50, 'a': 2002, 'b': 1}])
+        g.send(gc.req(327, struct.pack('<BHHHH', 0, 20, 0, 21, 0)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 327))
+
     def test_own_stall_opens_sells_one_piece_and_closes(self):
         # A close without an open stall is a violation. Opening with a sell row of the bag's
         # five herbs (serial 4294967298, slot 21) and a buy row confirms both (48); the walking
