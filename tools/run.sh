@@ -29,7 +29,8 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # The local test server on the ports the demo's server.xml names (login 6900, picture 6910) and
 # the game ports message 4 and the moves between servers name (6901, 6902), with the demo
 # accounts and world; its login answers carry two channel loads (the demo's second server has
-# two channels). Two seconds after entering, the other player of the town joins the party, and
+# two channels). Two seconds after entering, the other player of the town joins the party (the
+# party window at the left edge shows his face, which the picture port serves), and
 # four seconds later he puts on his festival costume (a hat and a white robe); three seconds after
 # entering the feature modules report the login and online rewards and the star cards (the
 # star-card window opens with them), a second later two mails arrive (the new-mail icon shows: a
@@ -71,8 +72,12 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # the house), an oak table and a flower pot on the wooden floor; "/jack1" there starts furnishing
 # (the server sends the furniture for editing) and "house votes" sends the first page of the house's
 # vote notes.
+# The picture port serves the faces of the demo's players (Wren's shows in the party window when
+# he joins the party, and on his name plate while names and pictures are shown over players).
+faces="$root/build/demo/faces"
+"$python" "$root/content/demo/pictures.py" --faces "$faces"
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
-"$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 \
+"$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 --pictures "$faces" \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \
   --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --party-invite-after 75 --fight-after 20 \
   --notice-after 8 --talk-after 12 --chatter-every 20 --npc-every 30 --self-move >/dev/null &

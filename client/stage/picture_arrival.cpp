@@ -14,6 +14,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/world/image/image_file.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/timing/engine_math.h"
 
 namespace picture_arrival {
 
@@ -26,6 +27,7 @@ constexpr int kNamePlateSlot = 2, kNamePlatePicture = 13011;
 constexpr int kGuildLogo = 610, kGvGLogo = 25171;
 
 // One arrival: the tag, the picture, and the head mask loaded once when a destination needs it.
+// The debug output names each place a face reaches with the sum of its 50 x 50 pixels.
 struct Arrival {
     CStageProc& proc;
     CWndManagerEx& windows;
@@ -37,6 +39,11 @@ struct Arrival {
     const std::vector<uint8_t>& Mask() {
         if (!maskLoaded) mask = HeadMask(kSide, kSide), maskLoaded = true;
         return mask;
+    }
+    uint32_t PixelSum() const {
+        uint32_t sum = 0;
+        for (uint16_t p : face) sum += p;
+        return sum;
     }
 };
 
@@ -89,7 +96,9 @@ void PartyPanels(Arrival& a) {
     for (int i = 0; i < party.count && i < CGroupData::kSlots; ++i) {
         CWndBase* panel = Child(a, partner, kPartnerPanel + i);
         if (!panel || !panel->visible || party.members[size_t(i)].characterId != a.tag) continue;
-        ShowMasked(a, Child(a, panel, kPartnerFace + 2 * i));
+        CWndBase* face = Child(a, panel, kPartnerFace + 2 * i);
+        ShowMasked(a, face);
+        if (face) DebugPrint("stage picture %u %08x party panel %d\n", a.tag, a.PixelSum(), i);
     }
 }
 // The name plate over the tag's character: map objects carry server ids, so the character is
@@ -114,6 +123,7 @@ void NamePlate(Arrival& a) {
         for (size_t k = 0; k < pixels.size(); ++k)
             pixels[k] = uint16_t(scaled.pixels[2 * k] | scaled.pixels[2 * k + 1] << 8);
         picture->SetIconImage(pixels.data(), width, height, nullptr);
+        DebugPrint("stage picture %u %08x name plate %u\n", a.tag, a.PixelSum(), member.serverId);
         return;
     }
 }

@@ -828,6 +828,32 @@ def default_head(ground, skin, hair):
     return c
 
 
+def player_face(ground, skin, hair, eyes):
+    """A player's own face picture as the picture server holds it, 50 x 50: a round face under
+    a cap of hair on a bright ground. Every colour is exact in 16-bit 565 pixels (red and blue
+    multiples of 8, green of 4), so the client's picture has no rounding to guess."""
+    c = Canvas(50, 50)
+    c.fill(0, 0, 49, 49, ground)
+    c.disc(25, 21, 0, 18, hair)
+    c.disc(25, 29, 0, 13, skin)
+    c.fill(19, 26, 21, 28, eyes)
+    c.fill(29, 26, 31, 28, eyes)
+    c.fill(20, 35, 30, 36, (200, 64, 64))
+    return c
+
+
+# The picture server's faces: the town's other player, Wren (who walks, joins the party and is
+# the friend on-line), and the friend Juna; named "SS_NAME.png" for the demo's servers 1 and 2.
+FACES = {"Wren": ((0, 152, 160), (248, 216, 176), (200, 120, 0), (24, 24, 48)),
+         "Juna": ((160, 48, 120), (232, 192, 160), (40, 24, 16), (16, 64, 32))}
+
+
+def face_pictures():
+    """The picture server's face files: file name -> PNG bytes."""
+    return {"%02d_%s.png" % (server, name): player_face(*colours).png()
+            for server in (1, 2) for name, colours in FACES.items()}
+
+
 def file_pictures():
     """Pictures the client loads as files by name: path in the archive -> file bytes."""
     return {
@@ -1627,7 +1653,14 @@ def character_definitions():
 
 if __name__ == "__main__":
     # pictures.py FOLDER NAME...: the named pictures as PNG files, and one line "NAME X,Y" of
-    # each one's hot spot on the standard output.
+    # each one's hot spot on the standard output. pictures.py --faces FOLDER: the picture
+    # server's face files (tools/loginserver --pictures FOLDER).
     import sys
+    if sys.argv[1] == "--faces":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for n, data in face_pictures().items():
+            with open(os.path.join(sys.argv[2], n), "wb") as f:
+                f.write(data)
+        sys.exit(0)
     for n, (x, y) in sorted(write_pngs(sys.argv[1], sys.argv[2:]).items()):
         print("%s %d,%d" % (n, x, y))

@@ -1739,7 +1739,8 @@ class GameSession:
 
     def send_party(self, on, leader=None):
         """Message 36 with the own character and the map's other player as the party (the player's
-        character id is its server id; the leader the own character unless named), or message 37
+        character id is its server id, his head his own face; the leader the own character unless
+        named), or message 37
         of kind 5 (the party dissolved)."""
         c = self.char
         if not on:
@@ -1751,9 +1752,10 @@ class GameSession:
         p = (self.map() or {}).get('player')
         if p:
             cell = p['cells'][self.other_at]
+            # Head kind 14 (above the class logos): his own face, asked of the picture port.
             records.append({'character_id': p.get('character_id', p['server_id']), 'server_id': p['server_id'],
                             'name': p['name'], 'map_id': c.map_id, 'cell_x': cell[0], 'cell_y': cell[1],
-                            'share': 100})
+                            'share': 100, 'head_kind': 14, 'face_frame': 1})
         self.log('party', members=len(records))
         self.send([(36, {'party_id': 1, 'loot_rule': 0, 'leader_id': c.char_id if leader is None else leader,
                          'records': records})])

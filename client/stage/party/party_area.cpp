@@ -103,12 +103,15 @@ void PartyArea::LoadPartnerHeads() {
     for (int i = 0; i < groupData_.count && i < CGroupData::kSlots; ++i) {
         CWndBase* frame = windows->FindChild(partner->handle, kPartnerFrameControl + i);
         CWndBase* head = frame ? windows->FindChild(frame->handle, kPartnerHeadControl + 2 * i) : nullptr;
-        if (!head || !head->visible) continue;
-        const CGroupData::Member& m = groupData_.members[size_t(i)];
-        // Head kinds 0 to 11 are the class logos; above, the face frame and the saved face.
-        context_.SetPartnerHead(head->handle, m.characterId, m.name, m.faceFrame, i,
-                                m.headKind > 11 ? 12 : int(m.headKind));
+        if (head && head->visible) SetMemberHead(head->handle, i);
     }
+}
+
+void PartyArea::SetMemberHead(WndHandle window, int member) {
+    if (member < 0 || member >= groupData_.count || member >= CGroupData::kSlots) return;
+    const CGroupData::Member& m = groupData_.members[size_t(member)];
+    // Head kinds 0 to 11 are the class logos; above, the face frame and the saved face.
+    context_.SetPartnerHead(window, m.characterId, m.name, m.faceFrame, member, m.headKind > 11 ? 12 : int(m.headKind));
 }
 
 void PartyArea::DissolveParty(int textId, const char* name) {

@@ -67,6 +67,10 @@ public:
     int32_t LastInviterId() const { return lastInviterId_; }
     // The own character leads the party (it exists and its id is the leader id).
     bool IsPartyLeader() const;
+    // A member's head (0 to 4) in the window: the class logo for head kinds up to 11, else the
+    // default head by the face frame, the stored picture and the request for a newer one
+    // (Lua game.setgroupimage and the party window's heads). Another member does nothing.
+    void SetMemberHead(WndHandle window, int member);
 
 private:
     // The party's windows: ShowPartnerWnd(count) and UpdateGroupButton() by Lua; the party

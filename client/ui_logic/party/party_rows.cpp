@@ -108,6 +108,10 @@ void GroupDeny() { SendPartyCommand(kPartyRefuse, 0); }
 
 bool IsGroupLeader() { return CurrentStageProc && CurrentStageProc->Party().IsPartyLeader(); }
 
+void SetGroupImage(LuaNum window, LuaInt member) {
+    if (CurrentStageProc) CurrentStageProc->Party().SetMemberHead(WndHandle(window), int(member));
+}
+
 // ---- the friend window: players and the game menu ----
 
 void GetStagePlayers(LuaInt key) {

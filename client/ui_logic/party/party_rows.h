@@ -25,6 +25,8 @@ void GroupLeave();
 void GroupDisband();
 void GroupDeny();
 bool IsGroupLeader();
+// game.setgroupimage: the party member's (0 to 4) head in the window.
+void SetGroupImage(LuaNum window, LuaInt member);
 
 // ---- the friend window: players and the game menu ----
 // The player list filled anew: the other players on the stage (at most 50, in the order of their

@@ -73,9 +73,28 @@ end
 function TuitionResetTips()
 end
 
--- The party window is not made yet: the party messages' calls find these and do nothing.
+-- The party window at the left edge: a panel with the face of each member (at most five),
+-- which the game loads (and asks the picture server for); hidden without members.
+local PARTNER_WND, PARTNER_PANEL, PARTNER_FACE, PARTNER_PANELS = 9840, 278, 285, 5
+
 function ShowPartnerWnd(count)
+  local exists = WND_PARTNER and WND_PARTNER ~= 0 and window.isexist(WND_PARTNER)
+  if count == nil or count <= 0 then
+    if exists then window.show(WND_PARTNER, false) end
+    return
+  end
+  if not exists then
+    WND_PARTNER = window.create(PARTNER_WND, 0, 0, 0)
+    window.move(WND_PARTNER, 8, 150)
+  end
+  window.show(WND_PARTNER, true)
+  for i = 0, PARTNER_PANELS - 1 do
+    window.show(window.find(WND_PARTNER, PARTNER_PANEL + i), i < count)
+    if i < count then game.setgroupimage(window.find(WND_PARTNER, PARTNER_FACE + 2 * i), i) end
+  end
 end
+
+-- The party button is not made yet.
 
 function UpdateGroupButton()
 end

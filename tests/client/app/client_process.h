@@ -86,14 +86,21 @@ inline int StopClientProcess(ClientProcess& c) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The server list inside `game`'s data1.pak names `loginPort` (written through `listDir`).
-inline ::testing::AssertionResult PointServerListAt(const std::string& game, const std::string& listDir, int loginPort) {
+// The server list inside `game`'s data1.pak names `loginPort` (written through `listDir`), and
+// `picturePort` as the first server's picture port when it is given.
+inline ::testing::AssertionResult PointServerListAt(const std::string& game, const std::string& listDir, int loginPort,
+                                                    int picturePort = 0) {
     namespace ts = testing_support;
     std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/server.xml");
     const std::string from = "port=\"6900\"";
     const size_t at = xml.find(from);
     if (at == std::string::npos) return ::testing::AssertionFailure() << "no login port 6900 in server.xml";
     xml.replace(at, from.size(), "port=\"" + std::to_string(loginPort) + "\"");
+    const std::string fromPicture = "fport=\"6910\"";
+    const size_t pictureAt = xml.find(fromPicture);
+    if (picturePort > 0 && pictureAt == std::string::npos)
+        return ::testing::AssertionFailure() << "no picture port 6910 in server.xml";
+    if (picturePort > 0) xml.replace(pictureAt, fromPicture.size(), "fport=\"" + std::to_string(picturePort) + "\"");
     ts::WriteFile(listDir + "/server.xml", xml);
     const std::string paktool = std::string(VEYRUN_BINARY_DIR) + "/tools/paktool/paktool";
     if (ts::RunTool({paktool, "delete", game + "/data1.pak", "server.xml"}) != 0 ||

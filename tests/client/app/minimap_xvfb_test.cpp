@@ -1,6 +1,7 @@
 // The mini map in the running game world on a private Xvfb: the test server makes the other
 // player of the town a party member (message 36), and both maps mark him with the first party
-// marker instead of the other-player marker; a click on the "Map" button under the mini map
+// marker instead of the other-player marker, and the party window shows his face from the
+// picture port; a click on the "Map" button under the mini map
 // (pointer and button through the XTEST extension) opens the large map and a second click
 // closes it. Screenshots (Print Screen, PNG) are read with a zlib-only PNG reader in Python.
 #include <gtest/gtest.h>
@@ -45,11 +46,35 @@ bool ReadSeen(const std::string& path, Seen* out) {
 
 using namespace minimap_xvfb_test;
 
-class MiniMapXvfb : public app_test::XvfbProgram {};
+// The party window's first face (window 9840 at 8, 150; panel 278 at 0, 0; face 285 at 6, 6,
+// 50 x 50) and the grounds of Wren's face on the picture server and of the default head 01.
+constexpr app_test::Rect kFirstFace = {14, 156, 50, 50};
+constexpr app_test::Colour kWrenGround = {0, 152, 160, 12}, kDefaultGround = {200, 220, 240, 12};
+
+class MiniMapXvfb : public app_test::XvfbProgram {
+protected:
+    MiniMapXvfb() { usePicturePort_ = true; }
+    testing_support::TempDir faces_;
+};
 
 TEST_F(MiniMapXvfb, PartyMemberMarkedOnBothMapsAndTheMapButtonOpensAndClosesTheLargeMap) {
-    // The party of the own character and the town's other player, a second after entering.
-    if (!Enter({"--party-after", "1"})) return;
+    // The party of the own character and the town's other player, a second after entering; the
+    // picture port serves the demo's faces.
+    ASSERT_EQ(ts::RunTool({"python3", ts::SourceDir() + "/content/demo/pictures.py", "--faces", faces_.path()}), 0);
+    if (!Enter({"--party-after", "1", "--pictures", faces_.path()})) return;
+    // The party window shows his face from the picture port, not the default head.
+    std::vector<double> face;
+    ASSERT_TRUE(ts::WaitUntil(
+        [&] {
+            return !Shoot([&](const std::string& path) {
+                        return app_test::ReadTintShares(path, {{kFirstFace, kWrenGround}, {kFirstFace, kDefaultGround}},
+                                                        &face);
+                    }).empty() &&
+                   face[0] > 0.15;
+        },
+        std::chrono::seconds(60)))
+        << (face.empty() ? -1.0 : face[0]) << " " << Err() << server_.Log();
+    EXPECT_LT(face[1], 0.01) << "the default head is gone";
     Seen seen;
     auto shoot = [&] { return !Shoot([&](const std::string& path) { return ReadSeen(path, &seen); }).empty(); };
     auto open = [&] { return seen.fill > 0.02; };

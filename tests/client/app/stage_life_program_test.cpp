@@ -45,7 +45,7 @@ protected:
         std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
         ASSERT_TRUE(server_.Start(ServerArgs()));
-        ASSERT_TRUE(app_test::PointServerListAt(game_.path(), listDir_.path(), server_.login()));
+        ASSERT_TRUE(app_test::PointServerListAt(game_.path(), listDir_.path(), server_.login(), server_.picture()));
     }
     void TearDown() override {
         if (client_.pid > 0) StopStageRoadClient(client_);
@@ -69,11 +69,18 @@ protected:
 };
 
 // The server's fight: a second after entering, the slime strikes the own character eight times
-// (two misses), the other player once, and the character falls; the town stands still.
+// (two misses), the other player once, and the character falls; the town stands still. In the
+// same session the other player joins the party a second after entering, and the picture port
+// serves the demo's faces (made by the demo's pictures.py).
 class StageFightProgram : public StageLifeProgram {
 protected:
+    void SetUp() override {
+        ASSERT_EQ(sts::RunTool({"python3", sts::SourceDir() + "/content/demo/pictures.py", "--faces", faces_.path()}), 0);
+        StageLifeProgram::SetUp();
+    }
     std::vector<std::string> ServerArgs() const override {
-        return {"--fight-after", "1", "--walk-interval", "3600", "--rejoin-interval", "3600"};
+        return {"--fight-after", "1", "--walk-interval", "3600", "--rejoin-interval", "3600",
+                "--party-after", "1", "--pictures", faces_.path()};
     }
     // The program's debug lines that begin with `prefix`, the rest of each.
     std::vector<std::string> Lines(const std::string& prefix) const {
@@ -85,6 +92,17 @@ protected:
         }
         return out;
     }
+    // The sum of the 565 pixels of a face as pictures.py draws it (its colours are exact in 565).
+    static std::string FaceSum(const std::string& name) {
+        std::string out;
+        const std::string code = "import sys; sys.path.insert(0, sys.argv[1]); import pictures\n"
+                                 "c = pictures.player_face(*pictures.FACES[sys.argv[2]])\n"
+                                 "print('%08x' % (sum((r >> 3) << 11 | (g >> 2) << 5 | b >> 3 "
+                                 "for row in c.rows for r, g, b, a in row) & 0xFFFFFFFF), end='')";
+        if (sts::RunTool({"python3", "-c", code, sts::SourceDir() + "/content/demo", name}, &out) != 0) return "";
+        return out;
+    }
+    sts::TempDir faces_;
 };
 
 }  // namespace
@@ -130,8 +148,9 @@ TEST_F(StageLifeProgram, TestStageNeverConnects) {
 
 // Without a display the fight is followed through the program's debug output: a number over the
 // struck character for each strike in the server's order (a miss shows 0), a sound for each
-// (a miss its own), the other player's number, and the box for the fallen once it falls.
-TEST_F(StageFightProgram, TheFightsNumbersAndSoundsAndTheFallenBox) {
+// (a miss its own), the other player's number, and the box for the fallen once it falls; then the
+// party member's face where it arrives.
+TEST_F(StageFightProgram, TheFightsNumbersAndSoundsAndTheFallenBoxAndThePartyMembersFace) {
     client_ = StartStageRoadClient(game_.path(), runtime_.path(), {"-login", "Demo", "demo1234", "0"});
     ASSERT_TRUE(sts::WaitUntil([&] { return !Lines("stage dead options ").empty(); }, std::chrono::seconds(120)))
         << Err() << server_.Log();
@@ -142,5 +161,13 @@ TEST_F(StageFightProgram, TheFightsNumbersAndSoundsAndTheFallenBox) {
               (std::vector<std::string>{"hit.wav", "miss.wav", "hit.wav", "hit.wav", "hit.wav", "miss.wav", "hit.wav",
                                         "hit.wav", "hit.wav"}));
     EXPECT_EQ(Lines("stage dead options "), std::vector<std::string>{"0"});
+    // The party member's face: asked for by the party window (character id 30001, the picture
+    // "NN_Wren.png"), served, and shown in his party panel with the pixels pictures.py drew.
+    const std::string sum = FaceSum("Wren");
+    ASSERT_EQ(sum.size(), 8u);
+    EXPECT_TRUE(sts::WaitUntil([&] { return !Lines("stage picture ").empty(); }, std::chrono::seconds(60)))
+        << Err() << server_.Log();
+    EXPECT_EQ(Lines("stage picture "), std::vector<std::string>{"30001 " + sum + " party panel 0"});
+    EXPECT_NE(server_.Log().find("_Wren.png"), std::string::npos) << server_.Log();
     EXPECT_EQ(StopStageRoadClient(client_), 0) << Err();
 }

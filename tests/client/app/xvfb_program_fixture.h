@@ -171,6 +171,8 @@ protected:
 
     // The screen's size; a test may change it before starting.
     int screenWidth_ = 1280, screenHeight_ = 720;
+    // Whether the program asks the test's server for pictures (else the list's port, unserved).
+    bool usePicturePort_ = false;
     XvfbScreen xvfb_;
     std::optional<DemoCopy> game_;  // made once the demo is known to be built
     testing_support::TempDir runtime_, listDir_;
@@ -204,7 +206,7 @@ private:
         ASSERT_NO_FATAL_FAILURE(StartScreen());
         if (IsSkipped()) return;
         ASSERT_TRUE(server_.Start(serverArgs));
-        ASSERT_TRUE(PointServerListAt(game_->path(), listDir_.path(), server_.login()));
+        ASSERT_TRUE(PointServerListAt(game_->path(), listDir_.path(), server_.login(), usePicturePort_ ? server_.picture() : 0));
         ASSERT_TRUE(TurnOnPngCapture(game_->path()));
         ASSERT_NO_FATAL_FAILURE(StartProgram({"-login", "Demo", "demo1234", "0"}));
         ASSERT_TRUE(WaitForLine("stage in game map 1\n")) << Err() << server_.Log();
