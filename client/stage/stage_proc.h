@@ -896,6 +896,10 @@ private:
         bool FlagPoint(int index, int* x, int* y) override;
         const char* HighlightedPlayerName() override;
         uint32_t TrackedServerId() override;
+        // The region owners of message 305, by region key.
+        bool FindOwnerRecord(int key, StageOwnerRecord* out) override {
+            return FindOwnerRecordIn(proc_.ownerRecords, uint32_t(key), out);
+        }
         // The party list (the party area).
         int IndexOfMember(uint32_t serverId) override { return proc_.party_.IndexOfMember(serverId); }
         std::span<const StagePartyMember> PartyMembers() override { return proc_.party_.PartyMembers(); }
@@ -1126,6 +1130,9 @@ private:
         bool HasOwnCharacter() override { return proc_.OwnCharacter() != nullptr; }
         // The daily-event area.
         std::map<uint32_t, std::vector<uint8_t>>& OwnerRecords() override { return proc_.ownerRecords; }
+        bool FindOwnerRecord(int key, StageOwnerRecord* out) override {
+            return FindOwnerRecordIn(proc_.ownerRecords, uint32_t(key), out);
+        }
         int32_t& CurrentOwnerValue() override { return proc_.battleSide; }
         uint32_t CurrentRegionKey() override;
         FinalTowerState& FinalTower() override { return proc_.finalTower; }

@@ -156,6 +156,23 @@ void DailyEventArea::OnTotemInfo(StageMessage message) {
     });
 }
 
+bool FindOwnerRecordIn(const std::map<uint32_t, std::vector<uint8_t>>& records, uint32_t key,
+                       StageOwnerRecord* out) {
+    const auto found = records.find(key);
+    if (found == records.end() || found->second.size() < kOwnerRecordBytes) return false;
+    const uint8_t* record = found->second.data();
+    if (out) {
+        int32_t b = 0, a = 0;
+        std::memcpy(&b, record, 4);
+        std::memcpy(&a, record + 4, 4);
+        out->firstWord = b;
+        out->kind = a;
+        // Bytes 40 to 43 stay zero, so the 32-byte name is always terminated.
+        out->name = reinterpret_cast<const char*>(record + 8);
+    }
+    return true;
+}
+
 void DailyEventArea::OnOwnerRecords(StageMessage message) {
     struct Owners {
         OwnerRecordsRecord head;

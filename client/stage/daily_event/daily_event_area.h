@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/stage/net/msg_reader.h"
+#include "client/world/links/world_links.h"
 
 class CSprite;
 class CSpriteManager;
@@ -31,6 +32,12 @@ struct FinalTowerState {
 // A region owner's record as kept by region key: 32-bit value b, 32-bit owner value a, the name
 // (32 bytes, whole characters, zero-filled).
 constexpr size_t kOwnerRecordBytes = 44;
+
+// The owner record kept under a region key, as the maps and the pointer rules read it: its first
+// word (value b; 0 means no owner), the owner value a as the kind and the name. The name points
+// into the kept record and lives as long as the record does.
+bool FindOwnerRecordIn(const std::map<uint32_t, std::vector<uint8_t>>& records, uint32_t key,
+                       StageOwnerRecord* out);
 
 class DailyEventArea {
 public:

@@ -109,7 +109,7 @@ void QuizArea::OnQuizJoin(StageMessage message) {
         ShowEnabled(QuizControl("WND_QUESTION_JOIN", kCloseButton), false, false);
         // Seconds x 60 in 64 bits, kept within the countdown's range.
         quiz.joinCountdown = std::clamp<int64_t>(int64_t{m.seconds} * 60, 0, INT32_MAX);
-        // The text shows what the countdown shows as it runs (its whole minutes).
+        // The text shows the seconds the countdown starts from.
         SetQuizText(QuizControl("WND_QUESTION_JOIN", kJoinText), MsgStringF(kTextJoin, int(quiz.joinCountdown / 60)));
     });
 }

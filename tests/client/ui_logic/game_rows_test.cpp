@@ -301,6 +301,54 @@ TEST(GameRowHitParade, ShowHitParadeDataFillsThePickedPageOfTheOpenRankingWindow
     EXPECT_TRUE(stage_test::SeamCallsOf("FillHitParadeList").empty());
 }
 
+// ---- the quiz ----
+
+// game.QTSelectAns: the chosen answer button stays shown but disabled, the other two are hidden,
+// and the answer goes out as out-id 339 (the local server decodes it) with the question ended;
+// the row answers the top. Without the quiz window, or for a handle that names no window,
+// nothing changes, nothing is sent and nothing is answered.
+TEST(GameRowQuiz, TheChosenAnswerStaysShownDisabledAndGoesOut) {
+    WindowLogicHarness h;
+    ASSERT_TRUE(h.LoadWindows(R"(<window id="24753" class="1" style="1" range="0,0,300,120">
+        <child>24755</child><child>24756</child><child>24757</child></window>
+      <window id="24755" class="5" style="1" range="0,0,90,20"/>
+      <window id="24756" class="5" style="1" range="0,30,90,20"/>
+      <window id="24757" class="5" style="1" range="0,60,90,20"/>)"));
+    CWndBase* quiz = h.Open(24753);
+    ASSERT_NE(quiz, nullptr);
+    CWndBase* buttons[3] = {h.Child(quiz, 24755), h.Child(quiz, 24756), h.Child(quiz, 24757)};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(buttons[i], nullptr);
+        buttons[i]->appdata = uint32_t(i + 1);
+    }
+    QuizState& state = h.stage().quiz;
+    state.key = "QZ7f2Lk9Pw3xR8mB";
+    state.questionId = 905;
+    state.countdown = 7;
+    stage_test::RequestCapture capture;
+    const std::string chosen = std::to_string(buttons[1]->handle);
+
+    // No quiz window yet (the global is not set): nothing.
+    EXPECT_EQ(h.Number("select('#', game.QTSelectAns(" + chosen + "))"), 0);
+    EXPECT_TRUE(capture.frames().empty());
+    h.Run("WND_QUESTION = " + std::to_string(quiz->handle));
+    EXPECT_EQ(h.Number("select('#', game.QTSelectAns(123456))"), 0);
+    EXPECT_TRUE(capture.frames().empty());
+    for (CWndBase* b : buttons) EXPECT_TRUE(WindowLogicHarness::Shown(b));
+
+    EXPECT_EQ(h.Number("select('#', game.QTSelectAns(" + chosen + "))"), 1);
+    EXPECT_FALSE(WindowLogicHarness::Shown(buttons[0]));
+    EXPECT_TRUE(WindowLogicHarness::Shown(buttons[1]));
+    EXPECT_FALSE(WindowLogicHarness::Enabled(buttons[1]));
+    EXPECT_FALSE(WindowLogicHarness::Shown(buttons[2]));
+    ASSERT_EQ(capture.frames().size(), 1u);
+    EXPECT_EQ(window_logic_test::FrameField(capture.frames()[0], 2, 2), 339u);
+    std::string decoded;
+    EXPECT_TRUE(DecodeWithLocalServer(capture.frames(), &decoded));
+    EXPECT_NE(decoded.find("\"question_id\": 905"), std::string::npos) << decoded;
+    EXPECT_EQ(state.countdown, -1);
+}
+
 // ---- the item drag record ----
 
 namespace {

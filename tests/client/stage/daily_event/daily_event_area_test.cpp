@@ -208,6 +208,16 @@ TEST(DailyEventOwners, RecordsByRegionKeyAndTheCurrentOwner) {
     EXPECT_EQ(kept.at(2)[0], 4);
     EXPECT_EQ(w.h.stage().battleSide, 9);
     EXPECT_EQ(w.Seams(), "UpdateGuildWnd()");
+    // The maps and the pointer rules read the kept records through the world link: the first
+    // word is b, the kind is the owner value a; an unknown key has no record.
+    StageLink* link = GetStageLink();
+    ASSERT_NE(link, nullptr);
+    StageOwnerRecord owner;
+    ASSERT_TRUE(link->FindOwnerRecord(2, &owner));
+    EXPECT_EQ(owner.firstWord, 4);
+    EXPECT_EQ(owner.kind, 9);
+    EXPECT_STREQ(owner.name, "Dusk");
+    EXPECT_FALSE(link->FindOwnerRecord(3, &owner));
     GetLoginState().serverId = 0;
 }
 
