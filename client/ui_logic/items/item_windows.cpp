@@ -19,6 +19,7 @@
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
+#include "client/world/items/item_kinds.h"
 #include "client/world/items/items.h"
 #include "client/world/map/stage.h"
 #include "client/world/maps/map_marks.h"
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr int kOwnContainer = 1;
-constexpr int kPetItemType = 23, kWeaponTypeA = 24, kWeaponTypeB = 25, kFurnitureType = 58, kHouseEggType = 59;
+constexpr int kWeaponTypeA = 24, kWeaponTypeB = 25, kHouseEggType = 59;
 // The index whose weapon family the two hand slots and the last costume depend on.
 constexpr int kWeaponFamilyIndex = 10;
 constexpr int kHouseStage = 500;
@@ -273,19 +274,19 @@ void StageWindowUi::SetItemSlot(CWndBase* control, int index) {
     const int type = TypeOf(item);
     if (item == proc.GetActivePetItem())
         control->mainIcon->attrib |= kIconAttribTranslucent;
-    else if (type == kPetItemType && item->header.count < 1)
+    else if (type == item_kind::kPet && item->header.count < 1)
         SetMark(*control, true);
     // Step 7: the house's pet and egg slots beyond those the house unlocks.
-    if (type == kPetItemType && index >= ItemSlot::kPetEggFirst && index <= ItemSlot::kPetEggLast)
+    if (type == item_kind::kPet && index >= ItemSlot::kPetEggFirst && index <= ItemSlot::kPetEggLast)
         SetMark(*control, index > ItemSlot::kPetEggFirst - 1 + housePetSlots);
     if (type == kHouseEggType && index >= ItemSlot::kMonsterEggFirst && index <= ItemSlot::kMonsterEggLast)
         SetMark(*control, index > ItemSlot::kMonsterEggFirst - 1 + houseEggSlots);
     // Step 8: furniture placed in the house.
-    if (type == kFurnitureType && proc.stage && proc.stage->StageId() == kHouseStage &&
+    if (type == item_kind::kFurniture && proc.stage && proc.stage->StageId() == kHouseStage &&
         proc.social().FindFurnitureKeyBySerial(item->header.serial) != 0)
         control->SetBgColorRGB(255, 0, 0, 100);
     // Step 9: the equipment pets.
-    if (type == kPetItemType && index >= ItemSlot::kPetFittingFirst && index <= ItemSlot::kPetFittingLast)
+    if (type == item_kind::kPet && index >= ItemSlot::kPetFittingFirst && index <= ItemSlot::kPetFittingLast)
         SetMark(*control, item->header.count < 1);
 }
 

@@ -25,6 +25,7 @@
 #include "client/ui_logic/tooltips/tooltip_sections.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/items/item.h"
+#include "client/world/items/item_kinds.h"
 #include "client/world/items/items.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr int kTipUnmetText = 1602;
 constexpr uint32_t kTipFlagFixedAdvancement = 0x20000, kTipFlagUsage = 0x40000000;
 constexpr uint32_t kTipStateShown = 0x1, kTipStateLocked = 0x4;
 constexpr int kDiceFirstControl = 28010, kMagicBookType = 18;
-constexpr int kPetItemType = 23, kRideItemType = 24, kFurnitureType = 58, kDeedType = 57, kRecipeType = 19;
+constexpr int kRideItemType = 24, kDeedType = 57, kRecipeType = 19;
 
 // One stat-line formatter's three texts: both values, base only, bonus only.
 struct TipStatTexts {
@@ -221,7 +222,7 @@ CWndBase* TipWindowOf(CWndBase* owner, int index) {
 }
 
 void TipSeparator(CWndBase* window, const ItemDefine& r) {
-    if (r.type != kPetItemType) window->AddTooltipSeparator();
+    if (r.type != item_kind::kPet) window->AddTooltipSeparator();
 }
 
 void AddTipLine(CWndBase* window, const std::string& line) {
@@ -267,7 +268,7 @@ void AddHeaderLines(CWndBase* window, const CItem& item, const ItemDefine& r, co
     AddTipLine(window, line);
 
     line.clear();
-    if (r.level_limit > 0 && type != kPetItemType) AppendTooltipPiece(line, MsgStringF(726, r.level_limit), true);
+    if (r.level_limit > 0 && type != item_kind::kPet) AppendTooltipPiece(line, MsgStringF(726, r.level_limit), true);
     const int level = item.GetLevelRequirement();
     if (level > 0) AppendTooltipPiece(line, Requirement(MsgStringF(593, level), own.level < level), true);
     if (level < 0) AppendTooltipPiece(line, Requirement(MsgStringF(2247, -level), -level < own.level), true);
@@ -624,7 +625,7 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
                 AddMagicDescription(window, *magic, made ? 0 : 516);
             }
         } else {
-            if (type == kPetItemType) TipPetItem(window, *item);
+            if (type == item_kind::kPet) TipPetItem(window, *item);
             if (type >= 68 && type <= 70) AddPetExpTooltipLine(window, *item);
             if (type == 71) TipRecordedPosition(window, *item);
         }
@@ -632,7 +633,7 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
     if (type == kDeedType)
         if (const ItemDefine* deed = datas::GetItemData(static_cast<int32_t>(item->value85)))
             AddTipLine(window, MsgStringF(2535, TipItemName(*deed)));
-    if (type == kFurnitureType) AddFurnitureLines(window, *item, r);
+    if (type == item_kind::kFurniture) AddFurnitureLines(window, *item, r);
     TipSeparator(window, r);
     if (type == kRideItemType)
         if (const MagicDefine* magic = TipMagic(r.magic)) {
@@ -651,7 +652,7 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
 
     if (!compare) {
         const bool shown = AddItemComparison(window, *item);
-        const bool hinted = item->IsEquipable() || type == kPetItemType || item->IsType75to77();
+        const bool hinted = item->IsEquipable() || type == item_kind::kPet || item->IsType75to77();
         if (!keep && hinted) AddTipLine(window, GetMsgString(1084 + (TooltipSettings().compare ? 1 : 0) + (shown ? 0 : 2)));
     }
     return 1;
@@ -724,7 +725,7 @@ const CItem* PairMember(const TipPair& pair, uint32_t slot) {
 }
 
 bool IsCompared(const CItem& item) {
-    return item.IsEquipable() || item.ItemType() == kPetItemType || item.IsType75to77();
+    return item.IsEquipable() || item.ItemType() == item_kind::kPet || item.IsType75to77();
 }
 
 }  // namespace
