@@ -30,7 +30,7 @@ constexpr int kCancelKeySlot = 1;
 
 // What a column of a row does: open a feature through the Lua function "OnTryOpenWnd"(0,
 // feature), or one of the actions below. Rows whose action belongs to a feature not built yet
-// (the speech modes) take their binding and do nothing.
+// take their binding and do nothing.
 enum class KeyAction : uint8_t {
     None,
     Feature,
@@ -48,6 +48,7 @@ enum class KeyAction : uint8_t {
     PetNextBehaviour,
     RobotSwitch,
     BattlePassOpen,
+    NextSpeechMode,
     NotBuilt,
 };
 struct KeyColumn {
@@ -82,7 +83,7 @@ const CommandKeyRow kCommandKeyRows[] = {
     {32, F(24733), kNone},
     {16, F(125), kNone},  // the large map
     {13, F(124), kNone},
-    {14, kNone, A(KeyAction::NotBuilt)},  // the next speech mode
+    {14, kNone, A(KeyAction::NextSpeechMode)},
     {15, A(KeyAction::EquipWnd), F(16199)},
     {0, A(KeyAction::WeaponSet), kNone},
     {30, F(27017), kNone},
@@ -340,6 +341,7 @@ void CStageProc::RunCommandKeyAction(int action, int feature) {
             break;
         }
         case KeyAction::BattlePassOpen: progression().BattlePassDoAction(1); break;
+        case KeyAction::NextSpeechMode: NextSpeechMode(); break;
         case KeyAction::None:
         case KeyAction::NotBuilt: break;
     }

@@ -660,6 +660,73 @@ def crown_new_mark():
     return [c], (0, 0)
 
 
+def emote_picture(n):
+    """An emote's icon, 22 x 22: a round face whose colour and mouth tell the emote (0 smile,
+    1 grin, 2 surprise, 3 frown, 4 wink, 5 laugh, 6 sleep, 7 heart)."""
+    colours = [(250, 210, 80), (250, 180, 70), (200, 220, 250), (170, 190, 220), (250, 200, 150),
+               (250, 230, 110), (190, 180, 240), (250, 150, 170)]
+    c = Canvas(22, 22)
+    c.disc(11, 11, 0, 10.5, (60, 40, 20))
+    c.disc(11, 11, 0, 9.5, colours[n])
+    eye = (50, 30, 20)
+    if n == 6:
+        c.fill(5, 8, 8, 8, eye)
+        c.fill(13, 8, 16, 8, eye)
+    elif n == 4:
+        c.fill(6, 7, 7, 9, eye)
+        c.fill(13, 8, 16, 8, eye)
+    else:
+        c.fill(6, 7, 7, 9, eye)
+        c.fill(14, 7, 15, 9, eye)
+    mouth = (150, 40, 40)
+    if n in (0, 4):
+        c.fill(7, 14, 14, 14, mouth)
+        c.fill(6, 13, 6, 13, mouth)
+        c.fill(15, 13, 15, 13, mouth)
+    elif n in (1, 5):
+        c.fill(6, 13, 15, 16, mouth)
+        c.fill(7, 13, 14, 13, (255, 255, 255))
+    elif n == 2:
+        c.disc(11, 15, 0, 2.5, mouth)
+    elif n == 3:
+        c.fill(7, 15, 14, 15, mouth)
+        c.fill(6, 16, 6, 16, mouth)
+        c.fill(15, 16, 15, 16, mouth)
+    elif n == 6:
+        c.fill(9, 14, 12, 14, mouth)
+    else:
+        c.disc(9, 15, 0, 2, (220, 40, 70))
+        c.disc(13, 15, 0, 2, (220, 40, 70))
+        c.fill(9, 16, 13, 17, (220, 40, 70))
+    return [c], (0, 0)
+
+
+# The demo's spells by Magic id: 1 the spark, 2 the frost bolt, 3 the small heal.
+SPELL_COLOURS = {1: ((240, 200, 60), (120, 70, 10)), 2: ((110, 180, 250), (20, 50, 110)),
+                 3: ((110, 220, 120), (20, 90, 30))}
+
+
+def spell_picture(magic, size):
+    """A spell's icon (size 28) or its state's icon (size 16): a square plate in the spell's
+    colour with a dark rim and its sign (a spark's bolt, a frost cross, a heal's plus)."""
+    light, dark = SPELL_COLOURS[magic]
+    c = Canvas(size, size)
+    c.fill(0, 0, size - 1, size - 1, dark)
+    c.fill(2, 2, size - 3, size - 3, light)
+    m, q = size // 2, size // 4
+    if magic == 1:
+        for i in range(q, size - q):
+            c.fill(m - (i - q) // 2, i, m - (i - q) // 2 + 1, i, dark)
+    elif magic == 2:
+        for i in range(q, size - q):
+            c.fill(i, i, i, i, dark)
+            c.fill(size - 1 - i, i, size - 1 - i, i, dark)
+    else:
+        c.fill(m - 1, q, m, size - 1 - q, dark)
+        c.fill(q, m - 1, size - 1 - q, m, dark)
+    return [c], (0, 0)
+
+
 def coin_mark(chosen):
     """The mark under a coin, 10 x 10: a gold disc for the chosen coin, a grey ring otherwise."""
     c = Canvas(10, 10)
@@ -888,6 +955,9 @@ def screen_pictures():
         "wnd\\platehp": plate_bar((200, 48, 48), (255, 120, 110), 186, 10),
         "wnd\\partyhp": plate_bar((48, 170, 72), (130, 230, 140), 112, 4),
         **{"wnd\\item%d" % kind: item_picture(kind) for kind in (2001, 2002, 3001, 3002, 4001)},
+        **{"wnd\\emote%d" % n: emote_picture(n) for n in range(8)},
+        **{"wnd\\magic%d" % (100 + m): spell_picture(m, 28) for m in SPELL_COLOURS},
+        **{"wnd\\state%d" % (100 + m): spell_picture(m, 16) for m in SPELL_COLOURS},
         "wnd\\coinmark": coin_mark(False),
         "wnd\\coinmarkon": coin_mark(True),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},

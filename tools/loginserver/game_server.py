@@ -54,8 +54,33 @@ QUIZ_QUESTIONS = [
 QUIZ_RIVAL, QUIZ_RIVAL_SCORE = 'Wren', 20
 
 
-# The demo's first quick slot (page 0, entry 0) holds the herb by its item id.
+# The demo's quick bar at first: page 0's entry 0 holds the herb by its item id, entry 1 emote 5;
+# quick emotes 0 and 1 hold emotes 3 and 5 (event code 6 of message 29 each).
 DEMO_QUICK_ITEM = {'kind': 2, 'value': 3001}
+DEMO_QUICK_COMMANDS = {(0, 0): dict(DEMO_QUICK_ITEM, second=0), (0, 1): {'kind': 3, 'value': 5, 'second': 0}}
+DEMO_QUICK_EMOTES = [3, 5, -1, -1]
+QUICK_PAGES, QUICK_ENTRIES = 4, 12
+QUICK_EMOTE_COMMAND = 6  # generic command 6: quick emote (value >> 16) := emote (value & 0xFFFF)
+EVENT_STATE, EVENT_QUICK_EMOTE = 4, 6
+
+
+class QuickSlots:
+    """A character's quick keys and quick emotes as the server stores them: out-id 68 replaces an
+    entry, generic command 6 a quick emote; every later entry (also of a later session) sends them
+    back (messages 91 and 29)."""
+
+    def __init__(self):
+        self.commands = {k: dict(v) for k, v in DEMO_QUICK_COMMANDS.items()}
+        self.emotes = list(DEMO_QUICK_EMOTES)
+
+    def table_message(self):
+        empty = {'kind': 0, 'value': 0, 'second': 0}
+        return (91, {'commands': [self.commands.get((p, i), empty) for p in range(QUICK_PAGES)
+                                  for i in range(QUICK_ENTRIES)]})
+
+    def emote_records(self):
+        return [{'code': EVENT_QUICK_EMOTE, 'a': slot, 'b': emote & 0xFF}
+                for slot, emote in enumerate(self.emotes) if emote >= 0]
 
 
 # The other player's mini-game offer and the dice round's message id.
@@ -412,7 +437,8 @@ class GameSession:
             else:
                 rest += own
         rest += [(66, {'stats': self.stats(), 'attr7': WEIGHT_LIMIT, 'attr6': self.carried_weight()}),
-                 (91, {'commands': [DEMO_QUICK_ITEM]}), (92, {'emotes': gm.DEMO_EMOTES}),
+                 self.quick_slots().table_message(), (92, {'emotes': gm.DEMO_EMOTES}),
+                 (29, {'server_id': self.char.server_id, 'records': self.quick_slots().emote_records()}),
                  (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house()
         if not self.crown_won:
             self.crown_won = True
@@ -423,6 +449,36 @@ class GameSession:
         if self.first_entry:
             self.first_entry = False
             self.start_timers()
+
+    def quick_slots(self):
+        """The character's stored quick keys and quick emotes (the demo's at its first entry)."""
+        store = getattr(self.server, 'quick_slots', None)
+        if store is None:
+            store = self.server.quick_slots = {}
+        return store.setdefault(self.char.char_id, QuickSlots())
+
+    def quick_request(self, oid, f):
+        """Out-id 68 stores a quick key; generic command 6 a quick emote (slot 0 to 3)."""
+        q = self.quick_slots()
+        if oid == 68:
+            if f['page'] >= QUICK_PAGES or f['index'] >= QUICK_ENTRIES:
+                self.violation(68, 'quick key %d/%d outside the table' % (f['page'], f['index']))
+                return
+            q.commands[(f['page'], f['index'])] = {'kind': f['kind'], 'value': f['first'], 'second': f['second']}
+            self.log('quick key', page=f['page'], index=f['index'], kind=f['kind'], first=f['first'], second=f['second'])
+            return
+        slot, emote = f['value'] >> 16, f['value'] & 0xFFFF
+        if slot >= len(q.emotes):
+            self.violation(22, 'quick emote slot %d' % slot)
+            return
+        q.emotes[slot] = emote - 0x10000 if emote & 0x8000 else emote
+        self.log('quick emote', slot=slot, emote=q.emotes[slot])
+
+    def put_state(self, magic, seconds):
+        """The chat command "buff N SECONDS": state N on the own character for that long."""
+        self.send([(29, {'server_id': self.char.server_id,
+                         'records': [{'code': EVENT_STATE, 'a': magic, 'b': seconds * 1000}]})])
+        self.log('state', magic=magic, seconds=seconds)
 
     def at_home(self):
         return self.char is not None and self.char.map_id & 0xFFFF == HOUSE_MAP
@@ -636,6 +692,8 @@ class GameSession:
             self.sort_bag()
         elif oid == 327:
             self.fuse(f)
+        elif oid == 68 or (oid == 22 and f['command'] == QUICK_EMOTE_COMMAND):
+            self.quick_request(oid, f)
         elif oid in (65, 66, 75, 76, 346):
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
@@ -869,8 +927,17 @@ class GameSession:
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'make', 'game',
-                                                 'dice', 'npckill', 'house', 'guild', 'fuse'):
+                                                 'dice', 'npckill', 'house', 'guild', 'fuse', 'buff'):
             return False
+        if words[0].lower() == 'buff':
+            # "buff N SECONDS": state (Magic id) N on the own character for SECONDS seconds.
+            if len(words) != 3 or not words[1].isdigit() or not words[2].isdigit():
+                return False
+            magic, seconds = int(words[1]), int(words[2])
+            if not 0 < magic < 0x10000 or not 0 < seconds <= 86400:
+                return False
+            self.put_state(magic, seconds)
+            return True
         if words[0].lower() in ('notice', 'talk'):
             if len(words) > 1:
                 return False

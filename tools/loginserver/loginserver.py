@@ -875,6 +875,7 @@ class Server:
         self.keys = KEYS
         self.handover = {}      # character id -> the value message 4 handed over
         self.pending_far = {}   # character id -> the map of a move to the other game server
+        self.quick_slots = {}   # character id -> its quick keys and quick emotes (game_server.QuickSlots)
         self.commands_at = 0    # how far the --commands file has been read
         for name, port in (('login', opts.login_port), ('picture', opts.picture_port), ('game', opts.game_port),
                            ('game2', opts.game2_port)):

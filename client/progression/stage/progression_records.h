@@ -114,6 +114,8 @@ public:
                               uint32_t seed) override;
 
     bool SetQuickEmote(int slot, int emote) override { return emotes.SetQuickEmote(slot, emote); }
+    int GetQuickEmote(int slot) override { return emotes.GetQuickEmote(slot); }
+    int EmoteIconId(int emote) override { return GetEmoteIconId(emote); }
     void CrownSetOwned(int id, bool owned) override { crowns.SetOwned(id, owned); }
     void CrownSetEquipped(int id) override { crowns.SetEquipped(id); }
     void CrownSetPrestigeLevel(int level) override { crowns.SetPrestigeLevel(level); }

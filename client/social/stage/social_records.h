@@ -58,6 +58,7 @@ public:
     }
     std::vector<std::string> GetNameListPage(int set) override { return blackList.GetPage(set); }
     bool NameListContains(int set, const char* name) override { return blackList.Contains(set, name); }
+    std::vector<std::string> GetNameList(int set) override { return blackList.GetAll(set); }
     // A name added to set 0 (a whisper's sender) shows in the open friend window's list 2336.
     bool AddToNameList(int set, const char* name) override;
     void ResetNameListPages() override { blackList.ResetPages(); }

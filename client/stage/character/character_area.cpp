@@ -316,6 +316,7 @@ void CharacterArea::OnQuickCommandData(StageMessage message) {
                 else context_.SetQuickCommand(page, index, e.kind, e.value, false);
             }
         quickCommandsChanged = true;
+        GetStageUi().UpdateQuickCommandWnd();
     });
 }
 

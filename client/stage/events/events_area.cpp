@@ -149,6 +149,7 @@ void EventsArea::OnEventGather(CSprite*, uint32_t a, uint32_t) { GetLua().CallGl
 void EventsArea::OnEventEmotion(CSprite*, uint32_t a, uint32_t b) {
     if (a >= uint32_t(kQuickEmoteSlots)) return;
     context_.Progression().SetQuickEmote(int(a), int(int8_t(b)));
+    GetStageUi().UpdateQuickEmotes();
 }
 
 void EventsArea::OnEventFlags(CSprite*, uint32_t a, uint32_t b) {

@@ -71,8 +71,10 @@ void ObjectsArea::RefreshCharacter(CSprite* character) {
     if (own) {
         GetStageUi().UpdateItemUI();
         GetStageUi().UpdateQuickCommandWnd();
+        GetStageUi().UpdateStateIcons();
     } else if (net && summonedPet_.id != 0 && uint32_t(net->serverId) == summonedPet_.id) {
         GetStageUi().UpdatePetWnd();
+        GetStageUi().UpdatePetStateIcons();
     }
     if ((IsPlayer(character) || own) && ScriptOptionOn("ShowCharInfo")) GetStageUi().UpdateCharInfoPlate(ch->handle);
 }

@@ -21,6 +21,10 @@ CGroupData::Member CGroupData::Decode(std::span<const uint8_t, kRecordSize> reco
     m.hpPercent = r.s32(kHpPercentAt);
     m.headKind = r.u32(kHeadKindAt);
     m.faceFrame = r.u8(kFaceFrameAt);
+    for (size_t k = 0; k < m.buffIds.size(); ++k) {
+        m.buffIds[k] = r.u16(kBuffIdsAt + 2 * k);
+        m.debuffIds[k] = r.u16(kDebuffIdsAt + 2 * k);
+    }
     // A member is present while the server has data for it (a map id); its stage is the stage
     // number of that map.
     m.present = m.mapId != 0;

@@ -17,7 +17,8 @@ public:
     static constexpr int kMaxMembers = 4;
     // Offsets inside a member record.
     static constexpr size_t kCharacterIdAt = 0, kServerIdAt = 4, kNameAt = 8, kNameSize = 32, kMapIdAt = 41,
-                            kCellXAt = 45, kCellYAt = 47, kHpPercentAt = 49, kHeadKindAt = 53, kFaceFrameAt = 97;
+                            kCellXAt = 45, kCellYAt = 47, kHpPercentAt = 49, kHeadKindAt = 53, kBuffIdsAt = 57, kDebuffIdsAt = 77,
+                            kFaceFrameAt = 97;
     // The party block of message 36 from its party id on: party id, loot rule, leader id, record
     // count, then the records.
     static constexpr size_t kBlockHeader = 10;

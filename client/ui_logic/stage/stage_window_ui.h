@@ -146,6 +146,22 @@ public:
     void ShowObjectIdPlates(bool show) override { plates_.ShowObjectIdPlates(show); }
     HeadPlates& plates() { return plates_; }
 
+    // ---- the chat area (chat/chat_area.h) ----
+    void LayoutChatWnds() override;
+    void NextSpeechMode() override;
+    void PrevSpeechMode() override;
+    void UpdateStateIcons() override;
+    void UpdatePetStateIcons() override;
+    void UpdatePartnerStateIcons(int member) override;
+
+    // ---- the quick-command bar (quick/quick_bars.h) ----
+    // The stage's refill after an entry of a page changed: the bar (WND_QUICK_COMMAND) takes its
+    // drop filters and shows that page again when it is the page it shows (QUICK_COMMAND_PAGE);
+    // a change on another page leaves the bar as it is. The bar's slots from its page.
+    void ResetQuickCommandSlots(int page) override;
+    void UpdateQuickCommandWnd() override;
+    void UpdateQuickEmotes() override;
+
     // ---- the item windows (items/item_windows.cpp) ----
     // The refresh of every open item window after anything in the own containers changed;
     // nothing without an own character or while the refresh is suspended (from a map change

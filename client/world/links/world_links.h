@@ -5,6 +5,7 @@
 // world skips the step and answers the neutral value. Later world code adds the rows it calls,
 // each in one list.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,6 +33,8 @@ struct StagePartyMember {
     int32_t hpPercent = 0;
     uint32_t headKind = 0;
     uint8_t faceFrame = 0;
+    // The magic ids of the member's buffs and debuffs (0: none).
+    std::array<uint16_t, 10> buffIds{}, debuffIds{};
 };
 struct StageOwnerRecord {
     int32_t firstWord = 0;  // 0: no owner

@@ -4,7 +4,7 @@
 -- only then, so the town's picture stays still while nobody types); Enter sends the line and
 -- gives the keyboard back. SYSTEM_CUR_SPEECH 0 sends a line without a prefix as speech. The
 -- translate button beside a line asks for the line's translation.
-local CHAT_HEIGHT, CHAT_MARGIN = 180, 4
+local CHAT_HEIGHT, CHAT_MARGIN = 200, 4
 
 function CreateChatWnd(handler)
   if WND_CHAT and WND_CHAT ~= 0 and window.isexist(WND_CHAT) then window.destroy(WND_CHAT) end

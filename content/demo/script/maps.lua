@@ -16,6 +16,8 @@ function CreateMainWnd(handler)
   if CreateFriendWnd then CreateFriendWnd(handler) end
   -- The chat window (chat.lua).
   if CreateChatWnd then CreateChatWnd(handler) end
+  -- The quick-command bar and the emote window (quick.lua).
+  if CreateQuickWnds then CreateQuickWnds(handler) end
   -- The roulette's wheel, when a roulette opens (roulette.lua).
   if SetRouletteHandler then SetRouletteHandler(handler) end
 end
@@ -134,13 +136,10 @@ function ShowHideCommand(show)
 end
 
 -- The functions that the world's command keys call for windows the demo has not made yet: the
--- quick-command bar's pages (PageUp, PageDown), the whisper line (Alt+U), the weapon sets
+-- whisper line (Alt+U), the weapon sets
 -- (Alt+`), the character information window, whose two switches
 -- (Alt+A, Alt+X) ask it to redraw, and the auto-play robot's switch (Alt+21). Each does nothing
 -- until its window lands.
-function ChangeQuickPage(step)
-end
-
 function SetTell(name)
 end
 

@@ -18,17 +18,67 @@ namespace ts = testing_support;
 class StageScreenshotXvfb : public app_test::XvfbProgram {};
 
 TEST_F(StageScreenshotXvfb, PrintScreenInTheTownShowsTheTown) {
-    if (!Enter()) return;
+    ts::TempDir control;
+    const std::string commands = control / "commands.txt";
+    if (!Enter({"--commands", commands})) return;
     PictureStats stats;
     const std::string shot = Shoot([&](const std::string& path) { return ReadStats(path, &stats); });
     ASSERT_FALSE(shot.empty()) << Err();
-    EXPECT_EQ(StopClient(), 0) << Err();
     // The screenshot stays beside the test's output for a look.
     Keep(shot, "stage-town-screenshot.png");
     EXPECT_EQ(stats.width, 1280);
     EXPECT_EQ(stats.height, 720);
     EXPECT_GE(stats.colours, 64) << "Testing/stage-town-screenshot.png";
     EXPECT_LT(stats.darkMiddle, 0.25) << "Testing/stage-town-screenshot.png";
+
+    // The quick bars of the entering messages: the quick-command bar (in the middle of the bottom
+    // edge: the herb in slot 211, emote 5's yellow face in slot 212) and the quick emotes of the
+    // emote window (above the bottom right corner: emote 3's blue-grey face in 3003, emote 5's in
+    // 3004). Then the server's "buff 3 600" puts the small heal's state on the own character: its
+    // green icon (state icon 553) stands first in the chat window's state row.
+    const app_test::Rect chat = app_test::DemoChatWindow();
+    const app_test::Rect bar = {(1280 - 408) / 2, 720 - 36 - 4, 408, 36}, emotes = {1280 - 200 - 4, 720 - 80 - 36 - 8, 200, 80};
+    const app_test::Rect stateIcon = app_test::DemoWindowRange("window_chat.xml", 390);
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> quick = {
+        {{bar.x + 4 + 6, bar.y + 4 + 3, 16, 10}, {110, 200, 90, 24}},
+        {{bar.x + 4 + 6, bar.y + 4 + 3, 16, 10}, {55, 100, 45, 24}},  // greyed while unusable
+        {{bar.x + 37 + 8, bar.y + 4 + 4, 8, 4}, {250, 230, 110, 24}},
+        {{emotes.x + 4 + 8, emotes.y + 40 + 3, 6, 3}, {170, 190, 220, 24}},
+        {{emotes.x + 37 + 8, emotes.y + 40 + 3, 6, 3}, {250, 230, 110, 24}},
+    };
+    std::vector<double> shares;
+    std::string quickShot;
+    ts::WaitUntil(
+        [&] {
+            quickShot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, quick, &shares); });
+            return !quickShot.empty() && shares.size() == 5 && shares[0] + shares[1] > 0.2 && shares[2] > 0.8 &&
+                   shares[3] > 0.8 && shares[4] > 0.8;
+        },
+        std::chrono::seconds(60));
+    if (!quickShot.empty()) Keep(quickShot, "stage-quick-bars-screenshot.png");
+    ASSERT_EQ(shares.size(), 5u) << Err();
+    EXPECT_GT(shares[0] + shares[1], 0.2) << "the herb in quick slot 211";
+    EXPECT_GT(shares[2], 0.8) << "emote 5 in quick slot 212";
+    EXPECT_GT(shares[3], 0.8) << "emote 3 in quick emote 3003";
+    EXPECT_GT(shares[4], 0.8) << "emote 5 in quick emote 3004";
+
+    std::ofstream(commands, std::ios::app) << "buff 3 600\n";
+    // The icon's rows 2 to 13 inside its dark rim, left of its plus sign, are the heal's green.
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> state = {
+        {{chat.x + stateIcon.x + 2, chat.y + stateIcon.y + 2, 2, 12}, {110, 220, 120, 24}},
+        {{chat.x + stateIcon.x, chat.y + stateIcon.y, 16, 1}, {20, 90, 30, 24}}};
+    std::string stateShot;
+    ts::WaitUntil(
+        [&] {
+            stateShot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, state, &shares); });
+            return !stateShot.empty() && shares.size() == 2 && shares[0] > 0.9 && shares[1] > 0.9;
+        },
+        std::chrono::seconds(60));
+    if (!stateShot.empty()) Keep(stateShot, "stage-state-icon-screenshot.png");
+    ASSERT_EQ(shares.size(), 2u) << Err();
+    EXPECT_GT(shares[0], 0.9) << "the heal's state icon over the chat\n" << Err() << server_.Log();
+    EXPECT_GT(shares[1], 0.9) << "its dark top rim";
+    EXPECT_EQ(StopClient(), 0) << Err();
 }
 
 // The test server's hour command (written to its command file) turns the town's hour to midnight

@@ -276,10 +276,10 @@ TEST_F(EventStream, EveryCodeForTheOwnCharacterAnotherPlayerAndAnObjectNotInView
     const std::vector<Row> rows = {
         {{0, 1, 300}, "", ""},
         {{3, 5, 1}, "UpdateItemUI() UpdateQuickCommandWnd() UpdateSkillWnds() | own: " + Char0 + " -> worn[] status[5] states[] pairs 0/0/0 side 0 crown 0 rules 0", ""},
-        {{4, 1001, 30000}, "UpdateItemUI() UpdateQuickCommandWnd() | own: " + Char0 + " -> worn[] status[] states[1001] pairs 0/0/0 side 0 crown 0 rules 0",
+        {{4, 1001, 30000}, "UpdateItemUI() UpdateQuickCommandWnd() UpdateStateIcons() | own: " + Char0 + " -> worn[] status[] states[1001] pairs 0/0/0 side 0 crown 0 rules 0",
          "other: " + Char0 + " -> worn[] status[] states[1001] pairs 0/0/0 side 0 crown 0 rules 0"},
         {{5, 7, 0}, "lua:ShowGatherWnd(,7)", "="},
-        {{6, 1, 3}, "SetQuickEmote(1 3)", "="},
+        {{6, 1, 3}, "SetQuickEmote(1 3) UpdateQuickEmotes()", "="},
         {{7, 2, 0x80E1}, "SetChatFilter(2 1 135)", "="},
         {{8, 3 << 16 | 11, 1 << 16 | 2001}, "quick:  -> 3.11=1:2001", "="},
         {{10, 1, 0}, "OpenSkillChangeWnd(0)", "="},
@@ -565,7 +565,7 @@ TEST_F(EventStream, OutOfRangeRecordsBetweenTwoValidOnesChangeNothing) {
     Fresh();
     EXPECT_EQ(w->Effect(Events(kOwnId, {{53, 6399, 3}})), "achievements:  -> 6399:3 | refresh: 0 -> 1");
     Fresh();
-    EXPECT_EQ(w->Effect(Events(kOwnId, {{6, 3, 0xFF}})), "SetQuickEmote(3 -1)");
+    EXPECT_EQ(w->Effect(Events(kOwnId, {{6, 3, 0xFF}})), "SetQuickEmote(3 -1) UpdateQuickEmotes()");
 }
 
 // A count that claims more records than the message holds drops the whole message; the object

@@ -442,6 +442,12 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ShowConversationWnd(42);
     CStageProc::CloseChatRoomWnd(42);
     CStageProc::LayoutChatWnds();
+    CStageProc::NextSpeechMode();
+    CStageProc::PrevSpeechMode();
+    CStageProc::UpdateStateIcons();
+    CStageProc::UpdatePetStateIcons();
+    CStageProc::UpdatePartnerStateIcons(4);
+    CStageProc::UpdateQuickEmotes();
     CStageProc::ShowChatRoomMaster(41, "Wren", true);
     CStageProc::DestroyChatRoomWnds();
     CStageProc::ShowRoundKillBoard(-1, 345, false);
@@ -627,6 +633,12 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ShowConversationWnd", {"42"}},
         {"CloseChatRoomWnd", {"42"}},
         {"LayoutChatWnds", {}},
+        {"NextSpeechMode", {}},
+        {"PrevSpeechMode", {}},
+        {"UpdateStateIcons", {}},
+        {"UpdatePetStateIcons", {}},
+        {"UpdatePartnerStateIcons", {"4"}},
+        {"UpdateQuickEmotes", {}},
         {"ShowChatRoomMaster", {"41", "Wren", "true"}},
         {"DestroyChatRoomWnds", {}},
         {"ShowRoundKillBoard", {"-1", "345", "false"}},
@@ -816,6 +828,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->ReceiveIapProductChunk(0, 3, 1, 1, products);
         s->ShowIapTxnResult(841, 100, -2);
         p->SetQuickEmote(3, -1);
+        p->GetQuickEmote(2);
+        p->EmoteIconId(9);
         p->CrownSetOwned(1023, false);
         p->CrownSetEquipped(5);
         p->CrownSetPrestigeLevel(2);
@@ -887,6 +901,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->SetOwnStallOpen(true);
         s->NameListContains(1, "Bob");
         s->AddToNameList(0, "Ann");
+        s->GetNameList(0);
         const uint8_t conversationMessage[] = {0x24, 0x01};
         s->ChatRoomSideMessage(conversationMessage);
         s->ChatTableHasRoom(42);
@@ -969,7 +984,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
         {"ReceiveMallRecordList", {"3", "40", "value"}},
         {"ReceiveIapProductChunk", {"0", "3", "1", "1", "value"}}, {"ShowIapTxnResult", {"841", "100", "-2"}},
-        {"SetQuickEmote", {"3", "-1"}},   {"CrownSetOwned", {"1023", "false"}},
+        {"SetQuickEmote", {"3", "-1"}},   {"GetQuickEmote", {"2"}}, {"EmoteIconId", {"9"}},
+        {"CrownSetOwned", {"1023", "false"}},
         {"CrownSetEquipped", {"5"}},      {"CrownSetPrestigeLevel", {"2"}},
         {"CollectionAddCode", {"4", "1074934870"}}, {"CollectionSetSlotMask", {"12"}},
         {"CloseCollection", {}},          {"CollectionLoad", {"16", "[1,0]", "[1074934870]"}},
@@ -1001,7 +1017,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"StallRowWords", {"false"}},
         {"StallMessage", {}},
         {"SetOwnStallOpen", {"true"}},
-        {"NameListContains", {"1", "Bob"}}, {"AddToNameList", {"0", "Ann"}},
+        {"NameListContains", {"1", "Bob"}}, {"AddToNameList", {"0", "Ann"}}, {"GetNameList", {"0"}},
         {"ChatRoomSideMessage", {"value"}}, {"ChatTableHasRoom", {"42"}}, {"ChatTableAddRoom", {"42"}},
         {"ChatTableAddMember", {"42", "30001", "1", "Wren", "3"}}, {"ChatTableRemoveMember", {"42", "30001"}},
         {"ChatTableRemoveMembers", {"42"}}, {"ChatTableRemoveWnd", {"42"}}, {"ChatTableSetWnd", {"42", "8300"}},

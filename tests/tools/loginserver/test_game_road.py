@@ -667,6 +667,45 @@ class Options(unittest.TestCase):
                 g.send(gc.chat('progress'))
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'progress']), 2)
 
+    def test_quick_slots_are_kept_for_later_sessions_and_the_buff_command(self):
+        # Entering brings the quick keys (91: the herb and emote 5 on page 0) and the quick emotes
+        # (29, code 6: slots 0 and 1); a changed quick key (68) and quick emote (22, command 6)
+        # come back on the next session's entry; "buff N SECONDS" puts state N on the own
+        # character (29, code 4, milliseconds); a malformed buff command is plain chat.
+        def entry(g):
+            got = {}
+            while 29 not in got or 91 not in got:
+                m = g.next_message()
+                if mid(m) == 91 or (mid(m) == 29 and 6 in [r['code'] for r in gm.decode_server(m)['records']]):
+                    got[mid(m)] = gm.decode_server(m)
+            table = {(k // 12, k % 12): (e['kind'], e['value'], e['second'])
+                     for k, e in enumerate(got[91]['commands']) if e['kind']}
+            emotes = [(r['a'], r['b']) for r in got[29]['records'] if r['code'] == 6]
+            return table, emotes
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        self.assertEqual(entry(g), ({(0, 0): (2, 3001, 0), (0, 1): (3, 5, 0)}, [(0, 3), (1, 5)]))
+        g.send(gc.req(68, struct.pack('<BBBII', 1, 11, 4, 0x5, 0x7)), gc.req(22, struct.pack('<BI', 6, 2 << 16 | 7)),
+               gc.req(22, struct.pack('<BI', 6, 0 << 16 | 0xFFFF)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'quick emote' and e['slot'] == 0))
+        g.send(gc.chat('buff 3 40'), gc.chat('buff 3'))
+        while True:
+            m = g.next_message()
+            if mid(m) == 29 and gm.decode_server(m)['records'][0]['code'] == 4:
+                break
+        state = gm.decode_server(m)
+        self.assertEqual([(r['a'], r['b']) for r in state['records']], [(3, 40000)])
+        self.assertEqual([e['magic'] for e in s.events() if e.get('event') == 'state'], [3])
+        g.close()
+        values, hand = gc.login(s)
+        g2 = gc.Conn(hand['port'])
+        self.addCleanup(g2.close)
+        self.assertEqual(g2.first_frame(), 'key')
+        g2.send(gc.enter_stage(values['map_enter_value'], values['char_id'], values['map_id'], hand['enter_value']))
+        g2.send(gc.stage_ready())
+        self.assertEqual(entry(g2), ({(0, 0): (2, 3001, 0), (0, 1): (3, 5, 0), (1, 11): (4, 5, 7)},
+                                     [(1, 5), (2, 7)]))
+        self.assertEqual([e for e in s.events() if e.get('event') in ('violation', 'bad')], [])
+
     def test_trade_concluded_cancelled_and_out_of_order(self):
         # The other player asks (57); accepted, the window opens with his item, money and lock;
         # an own item comes back as 70 under the own name, and the conclusion moves the items (27);

@@ -198,6 +198,11 @@ TEST(PartyList, AMemberRecordDecodesEveryFieldTheWorldReads) {
     const std::string longName(40, 'n');
     std::vector<uint8_t> r = Record({1002, 30001, longName, (3u << 16) | 9, -2, 300, -5});
     Put(r, 53, 14, 4);
+    // The ten buff ids from byte 57 and the ten debuff ids from byte 77, 16 bits each.
+    for (size_t k = 0; k < 10; ++k) {
+        Put(r, 57 + 2 * k, 0x100 + k, 2);
+        Put(r, 77 + 2 * k, 0x8000 + k, 2);
+    }
     r[97] = 6;
     const CGroupData::Member m =
         CGroupData::Decode(std::span<const uint8_t, CGroupData::kRecordSize>(r.data(), CGroupData::kRecordSize));
@@ -212,6 +217,9 @@ TEST(PartyList, AMemberRecordDecodesEveryFieldTheWorldReads) {
     EXPECT_EQ(m.hpPercent, -5);
     EXPECT_EQ(m.headKind, 14u);
     EXPECT_EQ(m.faceFrame, 6);
+    EXPECT_EQ(m.buffIds, (std::array<uint16_t, 10>{0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107, 0x108, 0x109}));
+    EXPECT_EQ(m.debuffIds,
+              (std::array<uint16_t, 10>{0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005, 0x8006, 0x8007, 0x8008, 0x8009}));
     r = Record({1002, 30001, "Wren", 0, 0, 0});
     EXPECT_FALSE(CGroupData::Decode(std::span<const uint8_t, CGroupData::kRecordSize>(r.data(), CGroupData::kRecordSize))
                      .present)

@@ -43,6 +43,7 @@ WindowLogicHarness::~WindowLogicHarness() {
     GetStageWindowUi().wndHandler().Clear();
     ClearSystemMessages();
     if (itemTable_) kItemTable.store->Release();
+    if (magicTable_) kMagicTable.store->Release();
     if (!texts_.empty()) FreeStringTables();
 }
 
@@ -195,6 +196,18 @@ ItemDefine& WindowLogicHarness::AddItemRecord(int id, uint32_t type, uint32_t ic
     record->type = type;
     record->icon = icon;
     kItemTable.store->Place(id, record);
+    return *record;
+}
+
+MagicDefine& WindowLogicHarness::AddMagicRecord(int id, uint32_t icon, uint32_t flag) {
+    if (!magicTable_) {
+        kMagicTable.store->Allocate(static_cast<size_t>(kMagicTable.max));
+        magicTable_ = true;
+    }
+    auto* record = static_cast<MagicDefine*>(kMagicTable.store->NewRecord());
+    record->icon = icon;
+    record->flag = flag;
+    kMagicTable.store->Place(id, record);
     return *record;
 }
 
