@@ -39,8 +39,12 @@ void ScaleIcon(CWndBase& wnd, int32_t scale) {
     wnd.mainIcon->xScale = wnd.mainIcon->yScale = scale;
     wnd.mainIcon->attrib |= kIconAttribScale;
 }
+// No picture, text or held count (a slot's entry may change kind).
 void ClearSlotControl(CWndBase& wnd) {
-    if (auto* text = dynamic_cast<CWndStatic*>(&wnd)) text->SetText("");
+    if (auto* text = dynamic_cast<CWndStatic*>(&wnd)) {
+        text->SetText("");
+        text->value = 0;
+    }
     wnd.SetIcon(0, nullptr);
 }
 // The quick-key item of an entry by serial: the own item in the bag, slots 20 to 169.
@@ -81,11 +85,11 @@ void SetQuickCommandSlot(CStageProc& proc, WndHandle control, int page, int slot
     switch (e.kind) {
         case kEntryMagic:
         case kEntryItemById:
-            proc.SetSlotIcon(control, e.kind, int(e.first), 0, 0);
+            proc.SetSlotIconReset(control, e.kind, int(e.first), 0, 0);
             ScaleIcon(*wnd, kSlotItemScale);
             break;
         case kEntryEmote:
-            if (auto* text = dynamic_cast<CWndStatic*>(wnd)) text->SetText("");
+            ClearSlotControl(*wnd);
             wnd->SetIcon(proc.progression().EmoteIconId(int(e.first)), nullptr);
             ScaleIcon(*wnd, kEmoteIconScale);
             break;
@@ -97,7 +101,7 @@ void SetQuickCommandSlot(CStageProc& proc, WndHandle control, int page, int slot
                 proc.SetQuickCommand(page, slot, kEntryEmpty, 0, true);
                 break;
             }
-            proc.SetSlotIcon(control, e.kind, 0, e.first, e.second);
+            proc.SetSlotIconReset(control, e.kind, 0, e.first, e.second);
             if (auto* text = dynamic_cast<CWndStatic*>(wnd)) text->value = 1;
             if (item == proc.GetActivePetItem() && wnd->mainIcon) {
                 UngreySlotIcon(*wnd);
@@ -155,103 +159,102 @@ bool SetQuickEmoteSlot(CStageProc& proc, int slot, int emote, bool send) {
 
 }  // namespace quick_bars
 
-using namespace quick_bars;
 
 void DragEmote(LuaNum window, LuaNum control, LuaInt emote, QuickDragSlot slot) {
     CStageProc* proc = CurrentStageProc;
     if (!proc || !slot) return;
-    GetStageWindowUi().StartDrag(*slot.object, {window, kEmoteDrag, 0xFFFFFFFFu, control, uint32_t(emote.value)});
+    GetStageWindowUi().StartDrag(*slot.object, {window, quick_bars::kEmoteDrag, 0xFFFFFFFFu, control, uint32_t(emote.value)});
     BeginItemDrag(proc->progression().EmoteIconId(emote));
 }
 
 void DragQuickEmote(LuaNum window, LuaNum control, LuaInt quickSlot, QuickDragSlot slot) {
     CStageProc* proc = CurrentStageProc;
-    if (!proc || !slot || quickSlot < 0 || quickSlot >= kQuickEmoteSlots) return;
+    if (!proc || !slot || quickSlot < 0 || quickSlot >= quick_bars::kQuickEmoteSlots) return;
     const int emote = proc->progression().GetQuickEmote(quickSlot);
     if (emote < 0) return;
-    GetStageWindowUi().StartDrag(*slot.object, {window, kQuickEmoteDrag, 0, control, uint32_t(quickSlot.value)});
+    GetStageWindowUi().StartDrag(*slot.object, {window, quick_bars::kQuickEmoteDrag, 0, control, uint32_t(quickSlot.value)});
     BeginItemDrag(proc->progression().EmoteIconId(emote));
 }
 
 void DropEmote(LuaNum control, QuickDragRecord record) {
     CStageProc* proc = CurrentStageProc;
     if (!proc || !record) return;
-    const int slot = int(control.value) - kFirstEmoteControl;
-    if (slot < 0 || slot >= kQuickEmoteSlots) return;
+    const int slot = int(control.value) - quick_bars::kFirstEmoteControl;
+    if (slot < 0 || slot >= quick_bars::kQuickEmoteSlots) return;
     int emote = -1;
-    if (record->type == kEmoteDrag) {
+    if (record->type == quick_bars::kEmoteDrag) {
         emote = int(record->value);
-    } else if (record->type == kQuickEmoteDrag && record->value < uint32_t(kQuickEmoteSlots)) {
+    } else if (record->type == quick_bars::kQuickEmoteDrag && record->value < uint32_t(quick_bars::kQuickEmoteSlots)) {
         emote = proc->progression().GetQuickEmote(int(record->value));
         if (emote < 0) return;
     } else {
         return;
     }
-    SetQuickEmoteSlot(*proc, slot, emote, true);
+    quick_bars::SetQuickEmoteSlot(*proc, slot, emote, true);
 }
 
 void DropQuickEmoteOutside(QuickDragRecord record) {
     CStageProc* proc = CurrentStageProc;
-    if (!proc || !record || record->type != kQuickEmoteDrag || record->value >= uint32_t(kQuickEmoteSlots)) return;
-    SetQuickEmoteSlot(*proc, int(record->value), -1, true);
+    if (!proc || !record || record->type != quick_bars::kQuickEmoteDrag || record->value >= uint32_t(quick_bars::kQuickEmoteSlots)) return;
+    quick_bars::SetQuickEmoteSlot(*proc, int(record->value), -1, true);
 }
 
 void PlayQuickEmote(LuaInt quickSlot) {
     CStageProc* proc = CurrentStageProc;
-    if (!proc || quickSlot < 0 || quickSlot >= kQuickEmoteSlots) return;
+    if (!proc || quickSlot < 0 || quickSlot >= quick_bars::kQuickEmoteSlots) return;
     const int emote = proc->progression().GetQuickEmote(quickSlot);
-    if (emote >= 0) SendNetCommand(kPlayEmoteCommand, uint32_t(emote));
+    if (emote >= 0) SendNetCommand(quick_bars::kPlayEmoteCommand, uint32_t(emote));
 }
 
 void InitEmoteWnd() {
-    if (CurrentStageProc) UpdateQuickEmotes(*CurrentStageProc);
+    if (CurrentStageProc) quick_bars::UpdateQuickEmotes(*CurrentStageProc);
 }
 
 void InitQuickKeyWnd(LuaNum window, LuaInt page) {
-    if (CurrentStageProc) ResetQuickCommandSlots(*CurrentStageProc, WndHandle(window.value), page);
+    if (CurrentStageProc) quick_bars::ResetQuickCommandSlots(*CurrentStageProc, WndHandle(window.value), page);
 }
 
 void DragQuickKey(LuaNum window, LuaNum control, LuaInt slot, QuickDragSlot dragSlot) {
     CStageProc* proc = CurrentStageProc;
     if (!proc || !dragSlot || GetQuickKeyLock()) return;
-    const int page = CurrentPage();
-    if (!InTable(page, slot)) return;
-    const Entry& e = proc->quickCommands[size_t(page)][size_t(slot.value)];
-    if (e.kind == kEntryEmpty) return;
-    const int icon = EntryIcon(*proc, e);
+    const int page = quick_bars::CurrentPage();
+    if (!quick_bars::InTable(page, slot)) return;
+    const quick_bars::Entry& e = proc->quickCommands[size_t(page)][size_t(slot.value)];
+    if (e.kind == quick_bars::kEntryEmpty) return;
+    const int icon = quick_bars::EntryIcon(*proc, e);
     if (icon == 0) return;
     GetStageWindowUi().StartDrag(*dragSlot.object,
-                                 {window, kQuickKeyDrag, 0, control, uint32_t(page) << 16 | uint32_t(slot.value)});
+                                 {window, quick_bars::kQuickKeyDrag, 0, control, uint32_t(page) << 16 | uint32_t(slot.value)});
     BeginItemDrag(icon);
 }
 
 void DropQuickKey(LuaInt page, LuaInt slot, QuickDragRecord record) {
     CStageProc* proc = CurrentStageProc;
-    if (!proc || !record || !InTable(page, slot)) return;
+    if (!proc || !record || !quick_bars::InTable(page, slot)) return;
     switch (record->type) {
-        case kItemDrag: {
+        case quick_bars::kItemDrag: {
             const CItem* item = proc->ownItems.GetAt(int(record->value & 0xFFFF));
-            if (!item || !item->define || !(uint32_t(item->define->flag) & kQuickKeyItemFlag) ||
-                item->ItemType() == kNoQuickKeyItemType)
+            if (!item || !item->define || !(uint32_t(item->define->flag) & quick_bars::kQuickKeyItemFlag) ||
+                item->ItemType() == quick_bars::kNoQuickKeyItemType)
                 return;
-            if (item->ItemType() == kPetItemType)
+            if (item->ItemType() == quick_bars::kPetItemType)
                 proc->SetQuickCommandItem(page, slot, uint32_t(item->header.serial), uint32_t(item->header.serial >> 32),
                                           true);
             else
-                proc->SetQuickCommand(page, slot, kEntryItemById, uint32_t(item->header.itemId), true);
+                proc->SetQuickCommand(page, slot, quick_bars::kEntryItemById, uint32_t(item->header.itemId), true);
             break;
         }
-        case kEmoteDrag: proc->SetQuickCommand(page, slot, kEntryEmote, record->value, true); break;
-        case kMagicDrag: proc->SetQuickCommand(page, slot, kEntryMagic, record->value, true); break;
-        case kQuickKeyDrag: {
+        case quick_bars::kEmoteDrag: proc->SetQuickCommand(page, slot, quick_bars::kEntryEmote, record->value, true); break;
+        case quick_bars::kMagicDrag: proc->SetQuickCommand(page, slot, quick_bars::kEntryMagic, record->value, true); break;
+        case quick_bars::kQuickKeyDrag: {
             const int fromPage = int(record->value >> 16), fromSlot = int(record->value & 0xFFFF);
-            if (!InTable(fromPage, fromSlot)) return;
+            if (!quick_bars::InTable(fromPage, fromSlot)) return;
             std::swap(proc->quickCommands[size_t(fromPage)][size_t(fromSlot)], proc->quickCommands[size_t(page)][size_t(slot)]);
             proc->SendQuickKey(fromPage, fromSlot);
             proc->SendQuickKey(page, slot);
-            CWndManagerEx* windows = Windows(*proc);
+            CWndManagerEx* windows = quick_bars::Windows(*proc);
             if (CWndBase* bar = windows ? maps::WindowOfGlobal(windows, "WND_QUICK_COMMAND") : nullptr)
-                ResetQuickCommandSlots(*proc, bar->handle, page);
+                quick_bars::ResetQuickCommandSlots(*proc, bar->handle, page);
             break;
         }
         default: break;
@@ -260,15 +263,15 @@ void DropQuickKey(LuaInt page, LuaInt slot, QuickDragRecord record) {
 
 void DropQuickKeyOutside(LuaInt page, QuickDragRecord record) {
     CStageProc* proc = CurrentStageProc;
-    if (!proc || !record || record->type != kQuickKeyDrag) return;
+    if (!proc || !record || record->type != quick_bars::kQuickKeyDrag) return;
     const int slot = int(record->value & 0xFFFF);
-    if (!InTable(page, slot)) return;
-    proc->SetQuickCommand(page, slot, kEntryEmpty, 0, true);
+    if (!quick_bars::InTable(page, slot)) return;
+    proc->SetQuickCommand(page, slot, quick_bars::kEntryEmpty, 0, true);
 }
 
 void UseQuickKey(LuaInt page, LuaInt slot) {
     CStageProc* proc = CurrentStageProc;
-    if (proc && InTable(page, slot)) proc->UseQuickCommand(slot, page, false);
+    if (proc && quick_bars::InTable(page, slot)) proc->UseQuickCommand(slot, page, false);
 }
 
 // ---- the window side's rows ----
@@ -277,7 +280,7 @@ void StageWindowUi::ResetQuickCommandSlots(int page) {
     CStageProc* proc = CurrentStageProc;
     CWndManagerEx* windows = proc ? proc->wndManager_ : nullptr;
     CWndBase* bar = windows ? maps::WindowOfGlobal(windows, "WND_QUICK_COMMAND") : nullptr;
-    if (bar && page == CurrentPage()) quick_bars::ResetQuickCommandSlots(*proc, bar->handle, page);
+    if (bar && page == quick_bars::CurrentPage()) quick_bars::ResetQuickCommandSlots(*proc, bar->handle, page);
 }
 
 void StageWindowUi::UpdateQuickCommandWnd() {

@@ -260,6 +260,13 @@ TEST_F(QuickBars, SlotKindsShowTheirIconsAtTheirScales) {
         EXPECT_TRUE(slot->mainIcon->attrib & kIconAttribScale);
     }
     EXPECT_EQ(dynamic_cast<CWndStatic*>(Slot(212))->value, 5u) << "five owned";
+    // The item's slot takes an emote, then nothing: its count goes with the item.
+    for (uint8_t kind : {3, 0}) {
+        Entry(0, 1) = {kind, 7, 0};
+        h.stage().UpdateQuickCommandWnd();
+        EXPECT_EQ(dynamic_cast<CWndStatic*>(Slot(212))->value, 0u) << int(kind);
+    }
+    EXPECT_EQ(h.ControlIcon(Slot(212)), -1);
     EXPECT_TRUE(Sent().empty());
 }
 
