@@ -85,6 +85,12 @@ public:
     bool AchievementFlag(int id) override { return own_->TestFlag(id); }
     int AchievementNew(int id) override { return own_->GetAchievementNewMark(id); }
     int AchievementProgress(int id) override { return own_->GetAchievementProgress(id); }
+    // The carried weight (attribute 6) and its limit (attribute 7) as the server last sent them.
+    bool Weights(int* maximum, int* current) override {
+        if (maximum) *maximum = own_->attrCode7;
+        if (current) *current = own_->attrCode6;
+        return true;
+    }
 
 private:
     CPlayerObject* own_;

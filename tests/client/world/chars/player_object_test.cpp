@@ -123,6 +123,14 @@ TEST_F(OwnCharacter, TheToolkitAsksTheOwnCharacterWhileItExists) {
     EXPECT_EQ(answers->AchievementProgress(12), 70);
     EXPECT_EQ(answers->AchievementProgress(-1), 0);
     EXPECT_FALSE(answers->AchievementFlag(1 << 30));
+    // The load the shop and the exchange weigh against: the carried weight (attribute 6) and
+    // its limit (attribute 7) as last sent.
+    own->attrCode6 = 65;
+    own->attrCode7 = 100;
+    int maximum = 0, current = 0;
+    ASSERT_TRUE(GetUiService<UiBagServices>()->Weights(&maximum, &current));
+    EXPECT_EQ(maximum, 100);
+    EXPECT_EQ(current, 65);
     m.DeleteObject(own->handle);
     m.UpdateAll();
     own = nullptr;
