@@ -204,7 +204,7 @@ namespace {
 
 // The texts shown when the speech mode's audience is missing.
 constexpr int kFloodText = 776, kNoPartyText = 368, kNoGuildText = 665, kNoWatchText = 1843;
-constexpr int kPartyChannel = 4, kGuildChannel = 5;
+constexpr int kPartyChannel = 4, kGuildChannel = 5, kWatchChannel = 14;
 
 void SystemTextLine(int textId) {
     const char* text = GetMsgString(textId);
@@ -226,8 +226,11 @@ void CStageProc::SendBySpeechMode(const char* line) {
             if (!ownGuildName.empty()) SendChannelChat(kGuildChannel, line);
             else SystemTextLine(kNoGuildText);
             break;
-        // The watch channel needs the watch id of message 106, which this client does not keep.
-        case 5: SystemTextLine(kNoWatchText); break;
+        // The watch channel: the watch id of message 106 in the conversation field.
+        case 5:
+            if (noticeValue != 0) SendChannelChat(kWatchChannel, line, noticeValue);
+            else SystemTextLine(kNoWatchText);
+            break;
         case 6: SendSpecialChat(line); break;
         default: break;
     }

@@ -409,14 +409,17 @@ void CWndManager::DestroyAllWindows() {
     for (WndHandle h : handles) DestroyWnd(h);
 }
 
-bool CWndManager::CloseTopPopup(WndHandle* out) {
+bool CWndManager::CloseTopPopup(WndHandle* out, std::span<const WndHandle> alsoClosable) {
     for (CWndBase* w = top_->previous; w != bottom_.get(); w = w->previous) {
+        // A hidden window (a hide-only window closed before) is not what the key closes.
+        if (!w->visible) continue;
         if (w->style & kWndStylePopup) {
             DestroyWnd(w->handle);
             if (out) *out = 0;
             return true;
         }
-        if (IsEscapeId(w->definitionId)) {
+        if (IsEscapeId(w->definitionId) ||
+            std::find(alsoClosable.begin(), alsoClosable.end(), w->handle) != alsoClosable.end()) {
             if (out) *out = w->handle;
             return true;
         }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,10 @@ public:
     void DestroyChildOf(int parentDefId, int childDefId);
     void DestroyWnd(WndHandle handle);
     void DestroyAllWindows();
-    bool CloseTopPopup(WndHandle* out);
+    // Escape's walk from the top over the shown windows: the first popup (style 0x400) is
+    // destroyed (true, out 0), or the first window of the Escape list or of `alsoClosable` (the
+    // caller's own closable windows) is reported (true, out its handle); false when none is shown.
+    bool CloseTopPopup(WndHandle* out, std::span<const WndHandle> alsoClosable = {});
 
     // Lookup.
     CWndBase* FindChild(WndHandle parentHandle, int defId);

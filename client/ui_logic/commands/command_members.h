@@ -52,3 +52,17 @@ void OnNetCommandConfirm(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t 
 void OnUseItemConfirm(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnCommand: auto-walk target.
 void OnStageMapClick(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
+
+// The nickname typed into edit 376 of WND_CHAR_INFO: nothing when it is the own character's;
+// refused (the old one back, text 641 with the typed name) by the name check, a reserved or a
+// banned word; else sent (out-id 64).
+void CheckNicknameEdit(CStageProc& proc);
+
+// A click on the stage map's control: the mouse (relative to the control), the control's size,
+// the border around the map picture and the map's size in pixels. The cell (32-pixel cells, rows
+// counted from the bottom); false when the mouse is on the border or outside, or the control is
+// no larger than its border.
+struct StageMapClick {
+    int mouseX, mouseY, width, height, borderX, borderY, mapWidth, mapHeight;
+};
+bool StageMapClickCell(const StageMapClick& click, int* column, int* row);

@@ -87,6 +87,13 @@ public:
     // The NPC shop's window (client/ui_logic/shop) and the refresh of its goods' totals.
     void OpenNpcSaleWnd(int shopId) override;
     void RefreshNpcSaleWnd(int itemId) override;
+    // The cancel key (commands/close_windows.cpp): the topmost closable window (topOnly) or
+    // every one of the closable-window table and the special windows after it (repair, bank,
+    // the skill-set window, the system window, the target window). 1 when the walk ended early
+    // (a window closed in top-only mode, or the item-lock mode refused) or anything closed;
+    // 0 when nothing closed, and in top-only mode also while a talk message is shown or no top
+    // window is found.
+    uint8_t CloseTopWindow(bool topOnly) override;
     // The stall's sale-trade window: WND_SALE_TRADE destroyed and its global emptied.
     void CloseSaleTradeWnd() override;
     // The pet-equipment check windows made by their window scripts; what they show comes with

@@ -5,14 +5,16 @@
 // the first rank's green behind the red new mark; Alt+N closes it again. The carried items:
 // Alt+B shows the own sword and herbs in their slots, the sword dragged onto another slot moves
 // there, the pointer resting on it shows its tooltip, the sort button brings it back to the
-// first slot, and Alt+B closes again. The battle pass: in the town no battle-pass window shows;
-// once the local server has reported the demo's season (its "battlepass" command: messages 397
-// and 398), Alt+L (the battle pass's action 1) has the window script open the window and the
-// battle pass fill it, and a Print Screen shows the window with its prize columns where the empty
-// window shows only its background.
+// first slot, and Escape closes the topmost window (the carried items), then with nothing left to
+// close opens the system window, and closes that. The battle pass: in the town no battle-pass
+// window shows; once the local server has reported the demo's season (its "battlepass" command:
+// messages 397 and 398), Alt+L (the battle pass's action 1) has the window script open the window
+// and the battle pass fill it, and a Print Screen shows the window with its prize columns where
+// the empty window shows only its background.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,7 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
     ASSERT_TRUE(crownsClosed) << "Alt+N closes the crown page";
     // Alt+B opens the carried items at (460, 150): the demo character's sword (own slot 20) and
     // five herbs (slot 21) show their pictures in the first two slots at (470, 178) and (507,
-    // 178), seen on a piece of the sword's blade and of a herb's leaf; Alt+B closes it again.
+    // 178), seen on a piece of the sword's blade and of a herb's leaf.
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> bagGroups = {
         {{488, 190, 2, 2}, {220, 225, 235, 24}},
         {{515, 187, 4, 4}, {110, 200, 90, 24}},
@@ -162,16 +164,51 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
                                 ? std::to_string(movedShares[0]) + " " + std::to_string(movedShares[1])
                                 : std::string("-"))
                         << Err() << server_.Log();
+    // Escape closes the topmost window of the game, the carried items. With none left a second
+    // Escape opens the system window in the middle of the screen (200 x 104 at (540, 308)), seen
+    // on the right ends of its red "Log out" and blue "Close" buttons (140 x 24 at (570, 344) and
+    // (570, 376)); a third Escape closes it again. The pointer rests away from the window.
+    Press({"~900,600"});
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> systemGroups = {
+        {{692, 348, 10, 14}, {120, 40, 40, 40}},
+        {{692, 380, 10, 14}, {40, 60, 110, 40}},
+    };
+    std::vector<double> systemShares;
+    const auto readSystem = [&](const std::string& path) {
+        return app_test::ReadTintShares(path, systemGroups, &systemShares);
+    };
+    const auto systemShown = [&] {
+        // The town shows a little through the buttons' colours.
+        return systemShares.size() == systemGroups.size() && systemShares[0] > 0.7 && systemShares[1] > 0.7;
+    };
+    // Escape stays down until a shot read by `read` shows `done`; the last shot in *kept.
+    const auto escapeUntil = [&](const std::function<bool(const std::string&)>& read,
+                                 const std::function<bool()>& done, std::string* kept) {
+        Press({"+Escape"});
+        const bool seen = ts::WaitUntil(
+            [&] {
+                *kept = Shoot(read);
+                return !kept->empty() && done();
+            },
+            std::chrono::seconds(90));
+        Press({"-Escape"});
+        return seen;
+    };
     Shoot();
-    Press({"+Alt_L", "+b"});
-    const bool bagClosed = ts::WaitUntil(
-        [&] {
-            bagShot = Shoot(readBag);
-            return !bagShot.empty() && bagShares.size() == bagGroups.size() && bagShares[1] < 0.5;
-        },
-        std::chrono::seconds(90));
-    Press({"-b", "-Alt_L"});
-    ASSERT_TRUE(bagClosed) << "Alt+B closes the carried items";
+    ASSERT_TRUE(escapeUntil(
+        readBag, [&] { return bagShares.size() == bagGroups.size() && bagShares[1] < 0.5; }, &bagShot))
+        << "Escape closes the carried items";
+    std::string systemShot = Shoot(readSystem);
+    EXPECT_FALSE(systemShown()) << "one Escape closed one window";
+    const bool systemOpened = escapeUntil(readSystem, systemShown, &systemShot);
+    if (!systemShot.empty()) Keep(systemShot, "stage-escape-system-window-screenshot.png");
+    ASSERT_TRUE(systemOpened) << (systemShares.size() == systemGroups.size()
+                                      ? std::to_string(systemShares[0]) + " " + std::to_string(systemShares[1])
+                                      : std::string("-"))
+                              << Err();
+    ASSERT_TRUE(escapeUntil(
+        readSystem, [&] { return systemShares.size() == systemGroups.size() && systemShares[1] < 0.3; }, &systemShot))
+        << "Escape closes the system window";
     // The window lies at (470, 90) on its dark background; its prize list at (546, 160) shows one
     // column a level, each a blue plate 56 pixels wide: the first and the fifth column's plates
     // below their prizes' pictures, and the window's background below the tabs.

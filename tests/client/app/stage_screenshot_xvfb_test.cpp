@@ -230,7 +230,8 @@ TEST_F(StillTownXvfb, TheOtherPlayersCostumeChangesHimAloneAndComesOffAgain) {
 // server as a spoken line (request 14), comes back and shows in a bubble over the own character:
 // a shot then differs from the town in a box no larger than a bubble, over the character's head;
 // once the bubble's time is over the town is back. In the chat the line has a translate button
-// beside it, whose click asks the local server for the line's translation.
+// beside it, whose click asks the local server for the line's translation. The history key then
+// brings the line back, and Enter says it once more.
 TEST_F(StillTownXvfb, ATypedLineShowsInABubbleOverTheOwnCharacterAndItsTranslationUnderIt) {
     if (!EnterStill()) return;
     ASSERT_NO_FATAL_FAILURE(ShootTown());
@@ -331,5 +332,18 @@ TEST_F(StillTownXvfb, ATypedLineShowsInABubbleOverTheOwnCharacterAndItsTranslati
         std::chrono::seconds(90));
     if (!lastShot_.empty()) Keep(lastShot_, "stage-chat-translate-button-screenshot.png");
     EXPECT_TRUE(asked) << server_.Log();
+
+    // The history key (Up) brings the last line back into the empty edit and Enter says it again.
+    // A line the flood limit held back enters the history too, so the keys are tried again.
+    const int saidBeforeRecall = linesSaid();
+    const bool recalled = ts::WaitUntil(
+        [&] {
+            Press({"@" + editAt});
+            Press({"Up", "Return"});
+            Press({"~" + centre});
+            return ts::WaitUntil([&] { return linesSaid() > saidBeforeRecall; }, std::chrono::seconds(10));
+        },
+        std::chrono::seconds(90));
+    EXPECT_TRUE(recalled) << "Up recalls \"hello\"" << server_.Log();
     EXPECT_EQ(StopClient(), 0) << Err();
 }

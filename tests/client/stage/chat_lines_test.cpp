@@ -497,6 +497,12 @@ TEST(ChatLines, EnterSendsByPrefixOrSpeechModeWithinTheFloodLimit) {
         EXPECT_EQ(w.Type(c.line, &kept), c.effect);
         EXPECT_EQ(kept, "");
     }
+    // With a watch id (message 106) the watch line goes to channel 14.
+    w.h.stage().noticeValue = 4242;
+    GetLua().SetGlobalInt("SYSTEM_CUR_SPEECH", 5);
+    clock.Advance(10000);
+    EXPECT_EQ(w.Type("watching"), "out-id 294");
+    w.h.stage().noticeValue = 0;
     // Three lines within five seconds go; the fourth shows text 776 and is not sent, yet enters
     // the history; a line after the burst's five seconds goes again.
     GetLua().SetGlobalInt("SYSTEM_CUR_SPEECH", 0);

@@ -290,6 +290,17 @@ TEST_F(WndHandles, CloseTopPopupDestroysPopupsAndReportsEscapeWindows) {
     EXPECT_EQ(m().GetWnd(ph), nullptr);
     EXPECT_TRUE(m().CloseTopPopup(&out));
     EXPECT_EQ(out, esc->handle);
+    // A hidden window above is passed over, whether popup or on the Escape list.
+    CWndBase* hiddenEsc = m().CreateWnd(12700, 0, 0, nullptr, 0);
+    CWndBase* hiddenPopup = m().CreateWnd(60, 0, 0, nullptr, 0);
+    hiddenEsc->Show(false);
+    hiddenPopup->Show(false);
+    const WndHandle hiddenPopupHandle = hiddenPopup->handle;
+    EXPECT_TRUE(m().CloseTopPopup(&out));
+    EXPECT_EQ(out, esc->handle);
+    EXPECT_NE(m().GetWnd(hiddenPopupHandle), nullptr);
+    esc->Show(false);
+    EXPECT_FALSE(m().CloseTopPopup(&out)) << "nothing shown";
 }
 
 TEST_F(WndHandles, FreeIdsAroundDefinitions) {
