@@ -20,7 +20,11 @@ function CreateQuickWnds(handler)
   PlaceQuickWnds()
   if WND_QUICK_COMMAND ~= 0 then game.initquickkeywnd(WND_QUICK_COMMAND, QUICK_COMMAND_PAGE) end
   if WND_EMOTION ~= 0 then
-    for n = 0, 7 do window.seticon(window.find(WND_EMOTION, FIRST_EMOTE_BUTTON + n), game.get_emote_icon(n)) end
+    for n = 0, 7 do
+      -- No icon without emote data (before the own character is in the world): the button stays.
+      local icon = game.get_emote_icon(n)
+      if icon then window.seticon(window.find(WND_EMOTION, FIRST_EMOTE_BUTTON + n), icon) end
+    end
     game.initemotwnd()
   end
 end
