@@ -441,6 +441,11 @@ void HeadPlates::SetPlateStars(CWndBase* plate, const CCharObject& npc) {
     }
 }
 
+bool HeadPlates::HasTotemPlate() {
+    CStageProc* proc = Proc();
+    return proc && totemPlate_ && proc->wndManager_->GetWnd(totemPlate_);
+}
+
 void HeadPlates::ShowTotemPlate(unsigned object) {
     CStageProc* proc = Proc();
     auto* ch = dynamic_cast<CCharObject*>(ObjectOf(object));

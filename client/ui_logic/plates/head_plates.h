@@ -54,6 +54,8 @@ public:
     void ShowNpcPlate(unsigned npc, bool keep);
     void SetPlateStars(CWndBase* plate, const CCharObject& npc);
     void ShowTotemPlate(unsigned object);
+    // Whether the last totem plate still exists (a totem's update refreshes it only then).
+    bool HasTotemPlate();
     void ShowStaticObjectPlate(unsigned object);
     void ShowTitledCharPlate(unsigned object);
     void ShowObjectIdPlate(unsigned object);

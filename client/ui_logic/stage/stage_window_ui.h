@@ -136,6 +136,8 @@ public:
         plates_.AttachTitleWndToObject(object, kind, text);
     }
     void ShowNpcPlate(unsigned object) override { plates_.ShowNpcPlate(object, true); }
+    void ShowTotemPlate(unsigned object) override { plates_.ShowTotemPlate(object); }
+    bool HasTotemPlate() override { return plates_.HasTotemPlate(); }
     void ShowPlayerPlate(unsigned object) override { plates_.ShowPlayerPlate(object, false); }
     void UpdateCharInfoPlate(unsigned object) override { plates_.RefreshPlayerPlate(object); }
     void AttachCrownPlate(unsigned object) override { plates_.AttachCrownPlate(object, false); }

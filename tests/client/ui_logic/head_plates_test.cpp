@@ -290,6 +290,7 @@ TEST_F(PlateWindows, EachClassTheHoverPlatesGetsItsPlateSlotOffsetsAndTimeOut) {
         {totem, 12250, -45, -90 - 29 - 9, 120},
         {wellNet, 684, -35, -90 - 15 - 23, 120},
     };
+    EXPECT_FALSE(h.side().HasTotemPlate()) << "no totem plate yet";
     for (const Case& c : cases) {
         h.side().UpdateHoverPlate(0);
         for (int frame = 0; frame < 10; ++frame) h.side().UpdateHoverPlate(c.object->handle);
@@ -302,6 +303,8 @@ TEST_F(PlateWindows, EachClassTheHoverPlatesGetsItsPlateSlotOffsetsAndTimeOut) {
         EXPECT_EQ(r->lifetime, c.lifetime) << c.definition;
     }
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(Attached(kSlotNamePlate, wellNet), 685)), "Well");
+    // The totem's plate still exists: a totem's update (message 302) refreshes it.
+    EXPECT_TRUE(h.side().HasTotemPlate());
 }
 
 // The whole grid of ShowCharWords 0 to 2 with and without ShowCharImage: the plate's definition,
