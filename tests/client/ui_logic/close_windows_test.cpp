@@ -66,6 +66,7 @@ TEST_F(CloseWindows, CloseAllWalksTheTableWithTheWindowsOwnActions) {
     mall->Show(false);
     h_.Open(100, "WND_SALON");
     CWndBase* system = h_.Open(100, "WND_SYSTEM");
+    const WndHandle systemHandle = system->handle;  // read before the window is destroyed
     ASSERT_TRUE(h_.Run("WND_SALON_TYPE = 3 IsSysChange = true"));
 
     EXPECT_EQ(CStageProc::CloseTopWindow(false), 1);
@@ -87,7 +88,7 @@ TEST_F(CloseWindows, CloseAllWalksTheTableWithTheWindowsOwnActions) {
     ASSERT_TRUE(h_.Run("IsSysChange = false WND_SKILLS = 0 WND_MALL = 0"));
     h_.ForgetRecordedCalls();
     EXPECT_EQ(CStageProc::CloseTopWindow(false), 1);
-    EXPECT_FALSE(Alive(system->handle));
+    EXPECT_FALSE(Alive(systemHandle));
     EXPECT_EQ(Global("WND_SYSTEM"), 0);
     EXPECT_EQ(CStageProc::CloseTopWindow(false), 0);
     EXPECT_TRUE(h_.RecordedCalls().empty());

@@ -695,6 +695,8 @@ class Options(unittest.TestCase):
                 break
         state = gm.decode_server(m)
         self.assertEqual([(r['a'], r['b']) for r in state['records']], [(3, 40000)])
+        # The server logs the state once it has sent it: wait for the line, not only the message.
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'state'))
         self.assertEqual([e['magic'] for e in s.events() if e.get('event') == 'state'], [3])
         g.close()
         values, hand = gc.login(s)
