@@ -3,7 +3,7 @@
 // marker instead of the other-player marker, and the party window shows his face from the
 // picture port; a click on the "Map" button under the mini map
 // (pointer and button through the XTEST extension) opens the large map and a second click
-// closes it. Screenshots (Print Screen, PNG) are read with a zlib-only PNG reader in Python.
+// closes it. Screenshots (Print Screen, PNG) are read with Pillow (Python).
 #include <gtest/gtest.h>
 
 #include <string>

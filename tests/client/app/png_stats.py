@@ -1,74 +1,56 @@
 #!/usr/bin/env python3
-"""Reads a PNG picture (8-bit RGB or RGBA, not interlaced) with zlib alone and prints
-"WIDTH HEIGHT COLOURS DARK MEAN" where COLOURS counts the distinct colours of the whole picture,
-DARK is the share (0 to 1) of near-black pixels (every channel below 16) in the middle third of
-the picture and MEAN the mean channel value (0 to 255) there.
+"""Reads a PNG picture (with Pillow) and prints "WIDTH HEIGHT COLOURS DARK MEAN" where COLOURS
+counts the distinct colours of the whole picture, DARK is the share (0 to 1) of near-black pixels
+(every channel below 16) in the middle third of the picture and MEAN the mean channel value
+(0 to 255) there. Exit status 1 while the file is missing, still being written or not a PNG.
 
     png_stats.py FILE.png
 """
-import struct
 import sys
-import zlib
+
+from PIL import Image, ImageChops, ImageStat
 
 
 def read_png(path):
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG file")
-    at, idat, header = 8, b"", None
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError("only 8-bit RGB or RGBA pictures without interlace")
-    step = 3 if colour == 2 else 4
-    raw, stride = zlib.decompress(idat), width * step
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        # One loop a filter kind: the screenshots are large and the tests read many of them.
-        if kind == 1:
-            for i in range(step, stride):
-                line[i] = (line[i] + line[i - step]) & 255
-        elif kind == 2:
-            line = bytearray((v + b) & 255 for v, b in zip(line, previous))
-        elif kind == 3:
-            for i in range(stride):
-                line[i] = (line[i] + ((line[i - step] if i >= step else 0) + previous[i]) // 2) & 255
-        elif kind == 4:
-            for i in range(step):
-                line[i] = (line[i] + previous[i]) & 255
-            for i in range(step, stride):
-                a, b, c = line[i - step], previous[i], previous[i - step]
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        previous = line
-    return width, height, step, rows
+    """The picture as RGB (an alpha channel is dropped); raises OSError or ValueError for a file
+    that is missing, cut short or not a PNG picture."""
+    try:
+        with Image.open(path) as picture:
+            if picture.format != "PNG":
+                raise ValueError("not a PNG file")
+            picture.load()
+            return picture.convert("RGB")
+    except (SyntaxError, EOFError) as e:  # Pillow's words for a broken or cut-short file
+        raise ValueError(str(e)) from e
+
+
+def mask_where(picture, tests):
+    """An L picture: 255 where each channel of the RGB `picture` passes its test (one function
+    of a value 0..255 to bool for each of red, green and blue), 0 elsewhere."""
+    bands = [band.point(lambda v, test=test: 255 if test(v) else 0) for band, test in zip(picture.split(), tests)]
+    return ImageChops.darker(ImageChops.darker(bands[0], bands[1]), bands[2])
+
+
+def count_set(mask):
+    """The pixels of a mask (made by mask_where) that are set."""
+    return mask.histogram()[255]
 
 
 def main():
     try:
-        width, height, step, rows = read_png(sys.argv[1])
-    except (OSError, ValueError, TypeError, struct.error, zlib.error):
-        sys.exit(1)  # missing, still being written or not a picture
-    colours, dark, middle, total = set(), 0, 0, 0
-    for y, line in enumerate(rows):
-        for x in range(width):
-            pixel = tuple(line[x * step:x * step + 3])
-            colours.add(pixel)
-            if width // 3 <= x < 2 * width // 3 and height // 3 <= y < 2 * height // 3:
-                middle += 1
-                dark += max(pixel) < 16
-                total += sum(pixel)
-    print(width, height, len(colours), "%.4f" % (dark / middle if middle else 1.0),
-          "%.2f" % (total / (3 * middle) if middle else 0.0))
+        picture = read_png(sys.argv[1])
+    except (OSError, ValueError, IndexError):
+        sys.exit(1)
+    width, height = picture.size
+    colours = len(picture.getcolors(width * height))
+    middle = picture.crop((width // 3, height // 3, 2 * width // 3, 2 * height // 3))
+    pixels = middle.size[0] * middle.size[1]
+    if pixels:
+        dark = count_set(mask_where(middle, [lambda v: v < 16] * 3)) / pixels
+        mean = sum(ImageStat.Stat(middle).sum) / (3 * pixels)
+    else:
+        dark, mean = 1.0, 0.0
+    print(width, height, colours, "%.4f" % dark, "%.2f" % mean)
 
 
 if __name__ == "__main__":

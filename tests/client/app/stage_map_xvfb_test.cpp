@@ -2,7 +2,7 @@
 // demo town, Alt+M (pressed through the XTEST extension) opens the large map over the town and
 // Escape closes it; Alt+M twice opens and closes it. The test server's flag point (message 314)
 // shows on both maps.
-// Screenshots (Print Screen, PNG) are read with a zlib-only PNG reader in Python.
+// Screenshots (Print Screen, PNG) are read with Pillow (Python).
 #include <gtest/gtest.h>
 
 #include <string>

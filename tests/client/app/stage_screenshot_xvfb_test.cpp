@@ -1,6 +1,6 @@
 // The game world on a private Xvfb: the program logs in to the local login server with "-login",
 // enters the demo town, and Print Screen (pressed through the XTEST extension, captures as PNG)
-// writes a screenshot of the town that a zlib-only PNG reader in Python finds full of colours and
+// writes a screenshot of the town that Pillow (Python) finds full of colours and
 // without a black middle, where the own character stands.
 #include <gtest/gtest.h>
 

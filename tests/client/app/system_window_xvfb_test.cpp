@@ -1,7 +1,7 @@
 // The system window in the running game world on a private Xvfb: after the program has entered
 // the demo town, Escape with no window open brings the system window into the middle of the
 // screen; a click on its "Log out" button leaves the world and the login screen comes back.
-// Screenshots (Print Screen, PNG) are read with a zlib-only PNG reader in Python.
+// Screenshots (Print Screen, PNG) are read with Pillow (Python).
 #include <gtest/gtest.h>
 
 #include <string>

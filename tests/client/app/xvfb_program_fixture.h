@@ -192,10 +192,13 @@ private:
 
     void StartProgram(const std::vector<std::string>& args) {
         // The display libraries keep memory for the process: no leak check in the program. Its
-        // settings (the key store under $HOME/.config) stay in the test's own folder.
+        // settings (the key store under $HOME/.config) stay in the test's own folder. Mesa's
+        // software OpenGL (the display server has no other) draws in the program's own thread:
+        // its worker threads, one a core, cost a third of a session's time in handing over a
+        // frame that takes little to draw, and several sessions run at once.
         client_ = StartClientProcess(game_->path(), runtime_.path(), args,
                                      {"DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11",
-                                      "ASAN_OPTIONS=detect_leaks=0", "HOME=" + runtime_.path()},
+                                      "ASAN_OPTIONS=detect_leaks=0", "HOME=" + runtime_.path(), "LP_NUM_THREADS=0"},
                                      std::string(VEYRUN_BINARY_DIR) + "/veyrun", "xvfb");
         ASSERT_GT(client_.pid, 0);
     }
