@@ -927,8 +927,11 @@ class GameSession:
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'make', 'game',
-                                                 'dice', 'npckill', 'house', 'guild', 'fuse', 'buff'):
+                                                 'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
+                                                 'banner', 'speaker', 'centre', 'boss'):
             return False
+        if words[0].lower() in ('banner', 'speaker', 'centre', 'boss'):
+            return self.announce(words[0].lower(), text.lstrip('/').split(None, 1)[1:])
         if words[0].lower() == 'buff':
             # "buff N SECONDS": state (Magic id) N on the own character for SECONDS seconds.
             if len(words) != 3 or not words[1].isdigit() or not words[2].isdigit():
@@ -1380,6 +1383,27 @@ class GameSession:
             out += [(359, {'total': len(ranking), 'key': n + 1, 'name': name, 'score': points})
                     for n, (points, name) in enumerate(ranking)]
         self.send(out)
+
+    def announce(self, kind, rest):
+        """`banner TEXT`: a server text along the top (380); `speaker TEXT`: a speaker line with
+        the own character's class logo (296 kind 11); `centre TEXT`: a centre notice (296 kind 0
+        with "#&"); `boss [TEXT]`: the world boss's speech (296 kind 18 from boss 1)."""
+        text = rest[0].strip() if rest else ''
+        if not text and kind != 'boss':
+            return False
+        c = self.char
+        self.log('announce', kind=kind, text=text)
+        if kind == 'banner':
+            self.send([(380, {'text_id': 0, 'selector': 2, 'text': text})])
+        elif kind == 'speaker':
+            self.send([(296, {'sender_id': c.server_id, 'kind': 11, 'name': c.name, 'value': 0, 'flags': 0,
+                              'text': '1' + text})])
+        elif kind == 'centre':
+            self.send([(296, {'sender_id': 1, 'kind': 0, 'name': 'GM', 'value': 0, 'flags': 0, 'text': '#&' + text})])
+        else:
+            self.send([(296, {'sender_id': 1, 'kind': 18, 'name': 'Boss', 'value': 0, 'flags': 0,
+                              'text': text or 'The meadow trembles: I am awake!'})])
+        return True
 
     def send_notices(self):
         """`notice`: a system text (13), a notice box above the own character (103), the banner

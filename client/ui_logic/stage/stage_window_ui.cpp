@@ -95,6 +95,8 @@ void StageWindowUi::ReleaseStageWindows() {
     itemCounts_.RevokeAll();
     itemFuse.Reset();
     plates_.Release();
+    // The proc's objects and windows go with it: the next proc starts with empty displays.
+    announce_ = announce::Announcements{};
 }
 
 bool StageWindowUi::ChangeCollectionPage(int kind, int value) {

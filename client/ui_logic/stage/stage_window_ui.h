@@ -10,6 +10,7 @@
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui_logic/announce/announcements.h"
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/items/item_count_bindings.h"
@@ -154,6 +155,33 @@ public:
     }
     void ShowObjectIdPlates(bool show) override { plates_.ShowObjectIdPlates(show); }
     HeadPlates& plates() { return plates_; }
+
+    // ---- the announcements (announce/announcements.h) ----
+    // Map entry: every display idle, its objects and windows gone.
+    void ResetStageBanners() override { announce_.Reset(); }
+    // The in-game frame's four steps, in its order: the server banner is the marquee along the
+    // top; the head-picture message is the speaker banner with its portrait; the notice
+    // animations are the world-boss notices' animation, then their rows; the remaining notices
+    // are the centre notice, then the start of a queued world-boss notice.
+    void StepServerBanner() override { announce_.UpdateMarquee(); }
+    void StepHeadPictureMessage() override { announce_.UpdateSpeakerBanner(); }
+    void StepNoticeAnimations() override {
+        announce_.AnimateBossNotices();
+        announce_.LayoutBossNotices();
+    }
+    void StepNotices() override {
+        announce_.UpdateCentreNotice();
+        announce_.UpdateBossNotices();
+    }
+    // The queues the stage's handlers fill.
+    void ShowServerBanner(const char* text) override { announce_.ShowServerBanner(text); }
+    void QueueRoomBanner(const char* text) override { announce_.QueueRoomBanner(text); }
+    void QueueChatRoomMessage(const char* text, const char* name, uint32_t senderId, int speakerKind,
+                              uint32_t portrait, bool unfiltered, bool system) override {
+        announce_.QueueChatRoomMessage(text, name, senderId, speakerKind, portrait, unfiltered, system);
+    }
+    void QueueNpcSpeech(const char* text, uint32_t bossId) override { announce_.QueueNpcSpeech(text, bossId); }
+    announce::Announcements& announcements() { return announce_; }
 
     // ---- the chat area (chat/chat_area.h) ----
     void LayoutChatWnds() override;
@@ -320,6 +348,7 @@ private:
     CTestWndHandler testWndHandler_;
     ChatOutput chat_;
     HeadPlates plates_;
+    announce::Announcements announce_;
     std::map<unsigned, ItemUseConfirmRecord> itemUseConfirms_;
     // The live numbers of the item slots (counts by container, slot and serial; the money),
     // revoked with the proc.

@@ -415,6 +415,25 @@ class Options(unittest.TestCase):
                                 (10003, 'NPC#$_ID$3', gm.param_text('The gate closes at dusk.').decode('latin-1'), 10003, 1, 'Watch of the Gate')])
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
+    def test_announcement_commands(self):
+        # banner, speaker, centre and boss: a server text along the top (380) and the shouts that
+        # fill the speaker banner (kind 11, the sex character first), the centre notice ("#&")
+        # and the world boss's speech (kind 18 from boss 1); a command without its text is refused.
+        s, g = self.run_entry([], 'key')
+        g.until(26)
+        for line in ('banner', 'banner Market day in town', 'speaker hello all', 'centre gates close', 'boss'):
+            g.send(gc.chat(line))
+        got = [gm.decode_server(m) for m in g.until(380, skip=(1, 4, 5, 7, 13, 19, 22, 23, 36, 67, 294))]
+        self.assertEqual([(m['text_id'], m['selector'], m['text']) for m in got if m['id'] == 380],
+                         [(0, 2, 'Market day in town')])
+        shouts = [gm.decode_server(m) for m in g.until(296, skip=(1, 4, 5, 7, 13, 19, 22, 23, 36, 67, 294))]
+        shouts += [gm.decode_server(g.until(296, skip=(1, 4, 5, 7, 13, 19, 22, 23, 36, 67, 294))[-1])
+                   for _ in range(2)]
+        self.assertEqual([(m['kind'], m['sender_id'] if m['kind'] == 18 else 0, m['text']) for m in shouts],
+                         [(11, 0, '1hello all'), (0, 0, '#&gates close'),
+                          (18, 1, 'The meadow trembles: I am awake!')])
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
+
     def test_quiz_command_asks_three_questions_and_judges_the_enciphered_answers(self):
         # The chat command opens the join and quiz windows with the key, then asks three
         # questions whose six parts decipher with that key; each answer is judged by its
