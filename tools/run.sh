@@ -63,7 +63,11 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # comes back into the chat and over the own character's head for a few seconds; every twenty
 # seconds the town's other player says a line there too (the chat command "chatter" makes him
 # say the next one at once), and every thirty seconds one of the town's NPCs in turn says a line
-# in a bubble above his head (the chat command "npcline"). The chat command "quest" takes the
+# in a bubble above his head (the chat command "npcline"). The chat commands "banner TEXT",
+# "speaker TEXT", "centre TEXT" and "boss" make the server announce: the text scrolls along the
+# top, a speaker's line slides in above the bottom with a portrait, bounces, rests and leaves, a
+# notice hangs a quarter down the screen, the world boss's words rest above the speaker's line
+# and fly off toward the mini map; each is also written into the chat. The chat command "quest" takes the
 # Elder's letter quest, does its step and finishes it, one turn a line ("quest drop" gives it
 # up); the demo has no quest window to show it yet. The chat command "mall" sends the item
 # mall's goods, the mall bag and the points, as opening the mall does ("mall token" the store's

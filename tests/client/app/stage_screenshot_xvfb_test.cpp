@@ -177,7 +177,8 @@ protected:
 // Other players come into view around the own character and leave again: the test server's
 // "crowd 24" (written to its command file) brings 24 players onto the two rings of cells around
 // the own character (message 1), "crowd 0" takes them away (message 7). A screenshot with them
-// differs from the town without them in many pixels; once they left, the town is back.
+// differs from the town without them in many pixels; once they left, the town is back. Then a
+// server text scrolls along the top.
 TEST_F(StillTownXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
     if (!EnterStill()) return;
     ASSERT_NO_FATAL_FAILURE(ShootTown());
@@ -192,8 +193,18 @@ TEST_F(StillTownXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
     const int gone = ShootUntil([](const Unlike& u) { return u.count == 0; }).count;
     EXPECT_EQ(gone, 0) << "the town without the crowd again";
     std::printf("pixels unlike the town: %d with the crowd, %d after it left\n", withCrowd, gone);
-    EXPECT_EQ(StopClient(), 0) << Err();
     if (!crowdPicture.empty()) Keep(crowdPicture, "stage-crowd-screenshot.png");
+
+    // The server's "banner" sends a server text (message 380): it scrolls in from the right
+    // along the top of the screen, so a shot differs from the town only in the marquee's rows.
+    Command("banner Market day in Morningwind");
+    const Unlike marquee = ShootUntil([](const Unlike& u) { return u.count > 40 && u.y1 < 24; });
+    EXPECT_GT(marquee.count, 40) << "a line of text";
+    EXPECT_LT(marquee.y1, 24) << marquee.x0 << "," << marquee.y0 << " " << marquee.x1 << "," << marquee.y1;
+    std::printf("pixels unlike the town with the marquee: %d (box %d,%d to %d,%d)\n", marquee.count, marquee.x0,
+                marquee.y0, marquee.x1, marquee.y1);
+    if (!lastShot_.empty()) Keep(lastShot_, "stage-marquee-screenshot.png");
+    EXPECT_EQ(StopClient(), 0) << Err();
 }
 
 // The town's other player puts on the festival costume (the test server's "costume": message
