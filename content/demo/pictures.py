@@ -873,6 +873,20 @@ def character_logo(n):
     return c
 
 
+def world_boss_face():
+    """The meadow giant's face for its notices, 50 x 50: a dark green head with two glowing eyes
+    and a row of pale teeth on a deep red ground."""
+    c = Canvas(50, 50)
+    c.disc(25, 25, 0, 24, (110, 24, 20))
+    c.disc(25, 27, 0, 19, (40, 88, 40))
+    for x in (17, 33):
+        c.disc(x, 22, 0, 4, (250, 220, 60))
+        c.disc(x, 22, 0, 1.5, (60, 20, 10))
+    for i in range(5):
+        c.disc(15 + 5 * i, 35, 0, 2, (240, 236, 210))
+    return c
+
+
 def head_mask():
     """The mask of a slot's face picture and logo, 50 x 50: white inside a round-cornered square,
     black outside (the red channel is the picture's alpha)."""
@@ -928,6 +942,7 @@ def file_pictures():
         "bmp\\head01.tga": default_head((200, 220, 240), (236, 200, 170), (90, 60, 40)).tga(),
         "bmp\\head02.tga": default_head((60, 70, 110), (210, 170, 140), (30, 30, 30)).tga(),
         **{"bmp\\CharacterLogo\\charlogo%02d.tga" % (n + 1): character_logo(n).tga() for n in range(12)},
+        "bmp\\WorldBoss\\1.tga": world_boss_face().tga(),
     }
 
 

@@ -1386,7 +1386,7 @@ class GameSession:
 
     def announce(self, kind, rest):
         """`banner TEXT`: a server text along the top (380); `speaker TEXT`: a speaker line with
-        the own character's class logo (296 kind 11); `centre TEXT`: a centre notice (296 kind 0
+        the own character's class logo (296 kind 15: two lines split at a backslash-n); `centre TEXT`: a centre notice (296 kind 0
         with "#&"); `boss [TEXT]`: the world boss's speech (296 kind 18 from boss 1)."""
         text = rest[0].strip() if rest else ''
         if not text and kind != 'boss':
@@ -1396,7 +1396,7 @@ class GameSession:
         if kind == 'banner':
             self.send([(380, {'text_id': 0, 'selector': 2, 'text': text})])
         elif kind == 'speaker':
-            self.send([(296, {'sender_id': c.server_id, 'kind': 11, 'name': c.name, 'value': 0, 'flags': 0,
+            self.send([(296, {'sender_id': c.server_id, 'kind': 15, 'name': c.name, 'value': 0, 'flags': 0,
                               'text': '1' + text})])
         elif kind == 'centre':
             self.send([(296, {'sender_id': 1, 'kind': 0, 'name': 'GM', 'value': 0, 'flags': 0, 'text': '#&' + text})])

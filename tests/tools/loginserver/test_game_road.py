@@ -417,7 +417,7 @@ class Options(unittest.TestCase):
 
     def test_announcement_commands(self):
         # banner, speaker, centre and boss: a server text along the top (380) and the shouts that
-        # fill the speaker banner (kind 11, the sex character first), the centre notice ("#&")
+        # fill the speaker banner (kind 15, the sex character first), the centre notice ("#&")
         # and the world boss's speech (kind 18 from boss 1); a command without its text is refused.
         s, g = self.run_entry([], 'key')
         g.until(26)
@@ -430,7 +430,7 @@ class Options(unittest.TestCase):
         shouts += [gm.decode_server(g.until(296, skip=(1, 4, 5, 7, 13, 19, 22, 23, 36, 67, 294))[-1])
                    for _ in range(2)]
         self.assertEqual([(m['kind'], m['sender_id'] if m['kind'] == 18 else 0, m['text']) for m in shouts],
-                         [(11, 0, '1hello all'), (0, 0, '#&gates close'),
+                         [(15, 0, '1hello all'), (0, 0, '#&gates close'),
                           (18, 1, 'The meadow trembles: I am awake!')])
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
