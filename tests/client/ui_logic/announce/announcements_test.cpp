@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/procs/file_proc.h"
 #include "client/app/shell_links.h"
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/world_boss.h"
@@ -284,7 +285,12 @@ TEST_F(AnnouncementsTest, SpeakerQueueFilterAndHiddenShouts) {
     EXPECT_TRUE(A().speakerQueue().empty());
 }
 
+// A face portrait (index above 11) asks the picture client for "<server>_<name>.png"; a name
+// that is no single safe file name asks nothing (the client's queue stays as it was).
 TEST_F(AnnouncementsTest, LongAndUnsafeSpeakerNames) {
+    h_.stage().fileProc = std::make_unique<CFileProc>("127.0.0.1", 9, true);
+    CFileProc& pictures = *h_.stage().fileProc;
+    pictures.connecting = true;  // requests wait in the queue
     // 60 bytes of Big5 characters: cut to 32 bytes of whole characters.
     std::string longName;
     for (int i = 0; i < 30; ++i) longName += "\xA4\x40";
@@ -295,8 +301,10 @@ TEST_F(AnnouncementsTest, LongAndUnsafeSpeakerNames) {
     EXPECT_EQ(std::string(A().speakerQueue()[0].name), longName.substr(0, 31));
     Tick();
     EXPECT_EQ(TextOf(A().bannerText(2)), longName.substr(0, 31));
+    EXPECT_EQ(pictures.sendQueue.size(), 1u);
     for (int i = 0; i < 1000 && TextOf(A().bannerText(2)) != "..\\..\\evil"; ++i) Tick();
     EXPECT_EQ(TextOf(A().bannerText(2)), "..\\..\\evil");
+    EXPECT_EQ(pictures.sendQueue.size(), 1u);
     // The portrait window stays with no picture for the unsafe name.
     CWndBase* portrait = h_.ui().Wnd().GetWnd(A().portraitWnd());
     ASSERT_NE(portrait, nullptr);
