@@ -92,6 +92,7 @@ bool SocialUiServices::FindFriend(uint32_t serial, UiFriend* out) {
         out->name = f->Name;
         out->secondName = f->InfoText;
         out->status = f->Status;
+        out->groupName = f->GroupName;
     }
     return true;
 }

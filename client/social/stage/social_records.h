@@ -62,6 +62,19 @@ public:
     // A name added to set 0 (a whisper's sender) shows in the open friend window's list 2336.
     bool AddToNameList(int set, const char* name) override;
     void ResetNameListPages() override { blackList.ResetPages(); }
+    int FriendOwnStatus() override { return friends.ownStatus; }
+    void SetFriendOwnStatus(int status) override {
+        friends.ownStatus = status;
+        friends.ownStatusChanged = true;
+    }
+    bool FriendGroupedView() override { return friends.groupedView; }
+    void SetFriendGroupedView(bool grouped) override { friends.groupedView = grouped; }
+    bool HasFriendGroup(const char* name) override { return name && friends.HasGroup(name); }
+    void AddFriendGroup(const char* name) override {
+        if (name) friends.AddGroup(name);
+    }
+    bool TurnNameListPage(int set, int delta) override { return blackList.TurnPage(set, delta); }
+    int NameListPageNumber(int set) override { return blackList.GetPageIndex(set); }
     void CreateGvGManager(CWndManagerEx* wnd) override;
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
     bool OwnStallOpen() override { return stalls.open; }

@@ -127,6 +127,7 @@ struct UiFriend {
     const char* name = "";
     const char* secondName = "";
     int status = 10;  // 10: offline
+    const char* groupName = "";  // "": no group
 };
 
 // Social, housing and commerce: friends, translation, store, guild-versus-guild.

@@ -65,6 +65,10 @@ void BuildFriendTree(CStageProc& proc, CWndManagerEx& windows, bool grouped) {
         AddGroup(*tree, {name, FriendGroupKind::Group}, social.GetFriendGroupMembers(name.c_str()));
 }
 
+void AppendGroupHeading(CWndItemTree& tree, const char* name) {
+    AddGroup(tree, {name ? name : "", FriendGroupKind::Group}, {});
+}
+
 void RefreshNameLists(CStageProc& proc, CWndManagerEx& windows, uint32_t friendWnd) {
     ISocialRecords& social = proc.social();
     social.ResetNameListPages();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CStageProc;
+class CWndItemTree;
 class CWndManagerEx;
 
 namespace friend_windows {
@@ -13,6 +14,9 @@ namespace friend_windows {
 // emptied one too) with its members. Headers and groups are expanded (an empty one too). Nothing without the window
 // or the tree.
 void BuildFriendTree(CStageProc& proc, CWndManagerEx& windows, bool grouped);
+// An empty group heading appended to a friend tree as the grouped tree makes them (no text of its
+// own, expanded, the group's name in its row record).
+void AppendGroupHeading(CWndItemTree& tree, const char* name);
 // Both name pages back to 1, then list 2336 (recent partners) and list 2337 (black list) of the
 // window refilled with their first pages.
 void RefreshNameLists(CStageProc& proc, CWndManagerEx& windows, uint32_t friendWnd);

@@ -787,6 +787,14 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GetFriendGroupMembers("Guild");
         s->GetNameListPage(1);
         s->ResetNameListPages();
+        s->FriendOwnStatus();
+        s->SetFriendOwnStatus(4);
+        s->FriendGroupedView();
+        s->SetFriendGroupedView(true);
+        s->HasFriendGroup("Guild");
+        s->AddFriendGroup("Guild");
+        s->TurnNameListPage(1, -1);
+        s->NameListPageNumber(0);
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
         s->DeletePreviews();
@@ -967,6 +975,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"GetOfflineFriendKeys", {}},     {"GetUngroupedFriendKeys", {}},
         {"GetFriendGroupNames", {}},      {"GetFriendGroupMembers", {"Guild"}},
         {"GetNameListPage", {"1"}},       {"ResetNameListPages", {}},
+        {"FriendOwnStatus", {}},          {"SetFriendOwnStatus", {"4"}},
+        {"FriendGroupedView", {}},        {"SetFriendGroupedView", {"true"}},
+        {"HasFriendGroup", {"Guild"}},    {"AddFriendGroup", {"Guild"}},
+        {"TurnNameListPage", {"1", "-1"}}, {"NameListPageNumber", {"0"}},
         {"CreateGvGManager", {"null"}},
         {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
         {"BindSalonPreview", {"70001", "12915"}},
