@@ -15,3 +15,55 @@ function PlaceFriendWnd()
   if type(w) ~= "number" or w <= 0 or not WND_FRIEND or WND_FRIEND == 0 then return end
   window.move(WND_FRIEND, math.max(0, w - FRIEND_WIDTH - MARGIN), 190)
 end
+
+-- The friend window's buttons. Each question window is made by the game under the friend window;
+-- its OK button does what the question asks (by the question window's definition id) and closes
+-- it, Cancel only closes it.
+local function Screen() return SYSTEM_SCREEN_WIDTH or 1280, SYSTEM_SCREEN_HEIGHT or 720 end
+
+function FriendRemoveClicked(h)
+  local w, ht = Screen()
+  game.friendremove(WND_FRIEND, w, ht)
+  return 1
+end
+
+function FriendGroupsClicked(h)
+  game.fgroupmodel(WND_FRIEND)
+  return 1
+end
+
+function FriendNewGroupClicked(h)
+  local w, ht = Screen()
+  game.fgroupadd(WND_FRIEND, w, ht)
+  return 1
+end
+
+function FriendMoveClicked(h)
+  local w, ht = Screen()
+  game.fgroupchange(WND_FRIEND, w, ht)
+  return 1
+end
+
+function FriendBlockClicked(h)
+  local w, ht = Screen()
+  game.blacklistadd(WND_FRIEND, w, ht)
+  return 1
+end
+
+-- OK of a question: its request (the question window is the button's parent), then it closes.
+local function Answer(h, send)
+  local q = window.parent(h)
+  send(q)
+  window.destroy(q)
+  return 1
+end
+
+function FriendRemoveOk(h) return Answer(h, function(q) game.friendremoveok() end) end
+function FriendBlockOk(h) return Answer(h, function(q) game.blacklistaddok() end) end
+function FriendNewGroupOk(h) return Answer(h, function(q) game.fgroupaddok(q) end) end
+function FriendMoveOk(h) return Answer(h, function(q) game.fgroupchangeok(q) end) end
+
+function FriendQuestionClose(h)
+  window.destroy(window.parent(h))
+  return 1
+end

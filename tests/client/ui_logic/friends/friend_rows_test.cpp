@@ -13,11 +13,16 @@
 #include <vector>
 
 #include "client/stage/stage_features.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/lua/row_registry.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "client/ui/game_controls/make_lists.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui_logic/friends/friend_windows.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
+#include "tests/support/test_support.h"
 
 namespace friend_rows_test {
 
@@ -129,6 +134,11 @@ constexpr const char* kFriendRowsWindows = R"(
 class FriendRows : public testing::Test {
 protected:
     void SetUp() override {
+        SetUpWith(kFriendRowsWindows);
+        friendWnd = h.Open(2300, "WND_FRIEND");
+        ASSERT_NE(friendWnd, nullptr);
+    }
+    void SetUpWith(const std::string& windows) {
         RegisterSocialRecords([](CStageProc&) -> std::unique_ptr<ISocialRecords> {
             return std::make_unique<FriendRowsSocial>();
         });
@@ -137,15 +147,13 @@ protected:
         social = dynamic_cast<FriendRowsSocial*>(&h.stage().social());
         ASSERT_NE(social, nullptr);
         lookup = std::make_unique<UiServiceRegistration<UiSocialServices>>(social);
-        ASSERT_TRUE(h.LoadWindows(kFriendRowsWindows));
+        ASSERT_TRUE(h.LoadWindows(windows));
         social->friends = {{1, {"Wren", "", 0}}, {2, {"Moss", "Guild", 10}}, {3, {"Ash", "Guild", 4}}};
         social->groups = {"Empty", "Guild"};
         for (int k = 0; k < 49; ++k) social->names[1].push_back("B" + std::to_string(100 + k));
         social->names[0] = {"Pip", "Quill"};
         h.UseTexts({325, 326, 327, 280, 281, 282, 283, 284, 301, 304, 311});
         for (int id : {200, 201, 202, 203, 223}) h.UseText(id, {"%s"});
-        friendWnd = h.Open(2300, "WND_FRIEND");
-        ASSERT_NE(friendWnd, nullptr);
         ClearSystemMessages();
     }
     void TearDown() override { ClearSystemMessages(); }
@@ -437,6 +445,92 @@ TEST_F(FriendRows, InvitationListTakesEachCandidateOnce) {
 TEST_F(FriendRows, CursorPicksTheFriendToInvite) {
     ASSERT_TRUE(h.Run("game.friendinviteex()"));
     EXPECT_EQ(h.stage().cursorMode, 8);
+}
+
+// The demo's friend window with its script: Groups shows the grouped tree, New asks for a name
+// and makes the group, Move asks for the group of the selected friend and hands the question
+// window to the group-change request, Block asks about the selected recent partner.
+std::string DemoFriendWindows() {
+    std::string xml = testing_support::ReadFile(testing_support::SourceDir() + "/content/demo/setting/window_friend.xml");
+    const size_t open = xml.find("<root>"), close = xml.rfind("</root>");
+    EXPECT_TRUE(open != std::string::npos && close != std::string::npos);
+    return xml.substr(open + 6, close - open - 6);
+}
+
+// The group the demo's Move question names when its OK runs (the stand-in of the social
+// library's group-change row).
+std::string gDemoMovedInto = "(not asked)";
+int DemoGroupChangeStandIn(lua_State* L) {
+    CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
+    auto* edit = windows ? dynamic_cast<CWndStatic*>(windows->FindChild(uint32_t(lua_tonumber(L, 1)), 2368)) : nullptr;
+    gDemoMovedInto = edit && edit->GetText() ? edit->GetText() : "(no edit)";
+    return 0;
+}
+
+class DemoFriendRows : public FriendRows {
+protected:
+    void SetUp() override {
+        SetUpWith(DemoFriendWindows());
+        ASSERT_TRUE(h.Run(testing_support::ReadFile(testing_support::SourceDir() + "/content/demo/script/friend.lua")));
+        ASSERT_TRUE(h.Run("SYSTEM_SCREEN_WIDTH, SYSTEM_SCREEN_HEIGHT = 1280, 720 CreateFriendWnd()"));
+        friendWnd = h.ui().Wnd().GetWnd(uint32_t(h.Number("WND_FRIEND")));
+        ASSERT_NE(friendWnd, nullptr);
+    }
+    // A button of the friend window or of a question pressed: its script handler with its handle.
+    bool Press(CWndBase* parent, int id, const char* handler) {
+        CWndBase* button = h.Child(parent, id);
+        EXPECT_NE(button, nullptr) << id;
+        return button && h.Run(std::string(handler) + "(" + std::to_string(button->handle) + ")");
+    }
+};
+
+TEST_F(DemoFriendRows, NewGroupThenMoveAFriendIntoIt) {
+    Build(false);
+    ASSERT_TRUE(Press(friendWnd, 2383, "FriendGroupsClicked"));
+    EXPECT_TRUE(social->grouped);
+    ASSERT_TRUE(Press(friendWnd, 2306, "FriendNewGroupClicked"));
+    CWndBase* ask = Confirm(2360);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->left, 640 - 79);
+    EXPECT_EQ(ask->top, 360 - 46);
+    dynamic_cast<CWndStatic*>(h.Child(ask, 2353))->SetText("Pals");
+    ASSERT_TRUE(Press(ask, 2364, "FriendNewGroupOk"));
+    EXPECT_EQ(Confirm(2360), nullptr) << "the question closes";
+    EXPECT_EQ(social->groups, (std::set<std::string>{"Empty", "Guild", "Pals"}));
+    EXPECT_EQ(RowOf(0, "Pals"), Tree()->GetItemCount() - 1);
+
+    ScopedRowFunction standIn("fgroupchangeok", &DemoGroupChangeStandIn);
+    Tree()->SetSel(RowOf(3), true, true);
+    ASSERT_TRUE(Press(friendWnd, 2307, "FriendMoveClicked"));
+    CWndBase* move = Confirm(2366);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(move, 2368)), "Guild") << "Ash's group";
+    dynamic_cast<CWndStatic*>(h.Child(move, 2368))->SetText("Pals");
+    ASSERT_TRUE(Press(move, 2367, "FriendMoveOk"));
+    EXPECT_EQ(gDemoMovedInto, "Pals");
+    EXPECT_EQ(Confirm(2366), nullptr);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(DemoFriendRows, RemoveAndBlockAskAboutTheSelection) {
+    Build(false);
+    friend_windows::RefreshNameLists(h.stage(), h.ui().Wnd(), friendWnd->handle);
+    ASSERT_TRUE(Press(friendWnd, 2309, "FriendRemoveClicked"));
+    EXPECT_EQ(Lines(), std::vector<std::string>{"T326"});
+    Tree()->SetSel(RowOf(1), true, true);
+    ASSERT_TRUE(Press(friendWnd, 2309, "FriendRemoveClicked"));
+    CWndBase* remove = Confirm(2372);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(remove, 2373)), "T200[Wren]");
+    ASSERT_TRUE(Press(remove, 2375, "FriendQuestionClose"));
+    EXPECT_EQ(Confirm(2372), nullptr);
+
+    List(friendWnd, 2336)->SetSel(0, true, true);
+    ASSERT_TRUE(Press(friendWnd, 2308, "FriendBlockClicked"));
+    CWndBase* block = Confirm(2379);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(block, 2373)), "T202[Pip]");
+    EXPECT_EQ(block->left, 640 - 75);
 }
 
 }  // namespace friend_rows_test
