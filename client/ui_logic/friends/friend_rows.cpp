@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr int kFrTree = 2330, kFrStatusIcon = 2332, kFrStatusText = 2333, kFrGroupButton = 2383;
-constexpr int kFrGroupIcon = 2383, kFrFirstStatusIcon = 2331, kFrFirstStatusText = 301;
+constexpr int kFrTree = 2330;
 constexpr int kFrNameEdit = 2353, kFrGroupField = 2368, kFrConfirmText = 2373;
 constexpr int kFrGroupListWnd = 2385, kFrGroupList = 2386;
 constexpr int kFrInviteCandidates = 2938, kFrInvitees = 2940;
@@ -142,9 +141,11 @@ void ChangeOwnFriendStatus(LuaInt status, LuaNum window) {
     ISocialRecords& social = CurrentStageProc->social();
     if (value == social.FriendOwnStatus()) return;
     social.SetFriendOwnStatus(value);
-    if (CWndBase* icon = FrControl<CWndBase>(window, kFrStatusIcon)) icon->SetIcon(kFrFirstStatusIcon + value, nullptr);
-    const char* text = GetMsgString(kFrFirstStatusText + value);
-    FrSetText(FrControl<CWndBase>(window, kFrStatusText), text ? text : "");
+    if (CWndManagerEx* windows = FrWindows()) friend_windows::ShowOwnStatus(*windows, window.value, value);
+}
+
+void UpdateFriendWindowHead(LuaNum window) {
+    if (CWndManagerEx* windows = FrWindows()) friend_windows::UpdateFriendHead(*CurrentStageProc, *windows, window.value);
 }
 
 std::string FriendOptionName(LuaNum list, LuaInt row) {
@@ -209,7 +210,7 @@ void AddFriendGroupFromWindow(LuaNum window) {
     const uint32_t friendWnd = addWnd->parentHandle;
     ISocialRecords& social = CurrentStageProc->social();
     if (!social.FriendGroupedView()) {
-        if (CWndBase* button = FrControl<CWndBase>(friendWnd, kFrGroupButton)) button->SetIcon(kFrGroupIcon, nullptr);
+        friend_windows::ShowGroupView(*windows, friendWnd, true);
         social.SetFriendGroupedView(true);
         friend_windows::BuildFriendTree(*CurrentStageProc, *windows, true);
     }
@@ -244,8 +245,7 @@ void ToggleFriendGroupView(LuaNum window) {
     ISocialRecords& social = CurrentStageProc->social();
     const bool grouped = !social.FriendGroupedView();
     social.SetFriendGroupedView(grouped);
-    if (CWndBase* button = FrControl<CWndBase>(window.value, kFrGroupButton))
-        button->SetIcon(grouped ? kFrGroupIcon : 0, nullptr);
+    friend_windows::ShowGroupView(*windows, window.value, grouped);
     friend_windows::BuildFriendTree(*CurrentStageProc, *windows, grouped);
 }
 

@@ -21,6 +21,8 @@ void FriendInviteByCursor();
 // is kept, control 2332 of the window shows icon 2331 + status and control 2333 text 301 +
 // status.
 void ChangeOwnFriendStatus(LuaInt status, LuaNum window);
+// game.friendwnd(window): the friend window's head made anew (friend_windows::UpdateFriendHead).
+void UpdateFriendWindowHead(LuaNum window);
 // game.getfriendoptionname(list, row): the name of the row's friend when it is on-line, else
 // "NULL" (a group row, a friend gone from the list, an off-line friend, no such row).
 std::string FriendOptionName(LuaNum list, LuaInt row);

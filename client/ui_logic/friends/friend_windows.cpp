@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kFriendTree = 2330, kPartnerList = 2336, kBlackList = 2337;
 constexpr int kOnlineHeaderText = 226, kOfflineHeaderText = 227;
+constexpr int kOwnStatusIcon = 2332, kOwnStatusText = 2333, kFirstOwnStatusIcon = 2331, kFirstOwnStatusText = 301;
+constexpr int kGroupViewButton = 2383, kGroupViewIcon = 2383, kOfflineOwnStatus = 10;
 
 std::string Text(int id) {
     const char* text = GetMsgString(id);
@@ -67,6 +69,29 @@ void BuildFriendTree(CStageProc& proc, CWndManagerEx& windows, bool grouped) {
 
 void AppendGroupHeading(CWndItemTree& tree, const char* name) {
     AddGroup(tree, {name ? name : "", FriendGroupKind::Group}, {});
+}
+
+void ShowOwnStatus(CWndManagerEx& windows, uint32_t friendWnd, int status) {
+    if (!friendWnd) return;
+    if (status < 0 || status > kOfflineOwnStatus) status = kOfflineOwnStatus;
+    if (CWndBase* icon = windows.FindChild(friendWnd, kOwnStatusIcon)) icon->SetIcon(kFirstOwnStatusIcon + status, nullptr);
+    if (auto* text = dynamic_cast<CWndStatic*>(windows.FindChild(friendWnd, kOwnStatusText)))
+        text->SetText(Text(kFirstOwnStatusText + status).c_str());
+}
+
+void ShowGroupView(CWndManagerEx& windows, uint32_t friendWnd, bool grouped) {
+    if (CWndBase* button = friendWnd ? windows.FindChild(friendWnd, kGroupViewButton) : nullptr)
+        button->SetIcon(grouped ? kGroupViewIcon : 0, nullptr);
+}
+
+void UpdateFriendHead(CStageProc& proc, CWndManagerEx& windows, uint32_t friendWnd) {
+    if (!friendWnd || !windows.GetWnd(friendWnd)) return;
+    ISocialRecords& social = proc.social();
+    ShowOwnStatus(windows, friendWnd, social.FriendOwnStatus());
+    const bool grouped = social.FriendGroupedView();
+    ShowGroupView(windows, friendWnd, grouped);
+    BuildFriendTree(proc, windows, grouped);
+    RefreshNameLists(proc, windows, friendWnd);
 }
 
 void RefreshNameLists(CStageProc& proc, CWndManagerEx& windows, uint32_t friendWnd) {

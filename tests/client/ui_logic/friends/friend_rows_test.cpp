@@ -83,6 +83,7 @@ public:
     void SetFriendGroupedView(bool value) override { grouped = value; }
     bool HasFriendGroup(const char* name) override { return groups.count(name) != 0; }
     void AddFriendGroup(const char* name) override { groups.insert(name); }
+    void ResetNameListPages() override { page[0] = page[1] = 1; }
     bool TurnNameListPage(int set, int delta) override {
         const int next = page[set] + delta;
         if (next < 1 || next > 5) return false;
@@ -103,7 +104,7 @@ public:
 // list and the conversation's invitation window.
 constexpr const char* kFriendRowsWindows = R"(
 <icon id="2383" dir="wnd" normal="a"/><icon id="2331" dir="wnd" normal="a"/><icon id="2334" dir="wnd" normal="a"/>
-<icon id="2341" dir="wnd" normal="a"/>
+<icon id="2341" dir="wnd" normal="a"/><icon id="2335" dir="wnd" normal="a"/>
 <window id="2300" class="1" style="1" range="0,0,300,400"><child>2330</child><child>2332</child><child>2333</child>
  <child>2383</child><child>2336</child><child>2337</child><child>2338</child><child>2339</child></window>
 <window id="2330" class="0x10E" style="0x6000001" range="0,0,200,200" cols="1" rows="10" fcolor="1"/>
@@ -152,7 +153,7 @@ protected:
         social->groups = {"Empty", "Guild"};
         for (int k = 0; k < 49; ++k) social->names[1].push_back("B" + std::to_string(100 + k));
         social->names[0] = {"Pip", "Quill"};
-        h.UseTexts({325, 326, 327, 280, 281, 282, 283, 284, 301, 304, 311});
+        h.UseTexts({325, 326, 327, 280, 281, 282, 283, 284, 301, 304, 305, 311});
         for (int id : {200, 201, 202, 203, 223}) h.UseText(id, {"%s"});
         ClearSystemMessages();
     }
@@ -284,6 +285,30 @@ TEST_F(FriendRows, OwnStatusStaysWithinItsRange) {
         EXPECT_EQ(social->statusWrites - writes, c.written ? 1 : 0);
         EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(friendWnd, 2333)), "T" + std::to_string(301 + c.kept));
         EXPECT_EQ(h.ControlIcon(h.Child(friendWnd, 2332)), 2331 + c.kept);
+    }
+}
+
+TEST_F(FriendRows, HeadShowsTheListsOwnState) {
+    struct Case {
+        int status;
+        bool grouped;
+        int icon;
+        const char* text;
+        int groupIcon;
+    };
+    for (const Case& c : {Case{4, true, 2335, "T305", 2383}, Case{14, false, 2341, "T311", -1}}) {
+        SCOPED_TRACE(c.status);
+        social->ownStatus = c.status;
+        social->grouped = c.grouped;
+        social->page[0] = social->page[1] = 3;
+        ASSERT_TRUE(h.Run("game.friendwnd(WND_FRIEND)"));
+        EXPECT_EQ(h.ControlIcon(h.Child(friendWnd, 2332)), c.icon);
+        EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(friendWnd, 2333)), c.text);
+        EXPECT_EQ(h.ControlIcon(h.Child(friendWnd, 2383)), c.groupIcon);
+        EXPECT_EQ(RowOf(0, "Empty") >= 0, c.grouped) << "the tree in the list's view";
+        EXPECT_EQ(WindowLogicHarness::ListRows(List(friendWnd, 2336)), (std::vector<std::string>{"Pip", "Quill"}))
+            << "the first page again";
+        EXPECT_EQ(social->page[1], 1);
     }
 }
 
