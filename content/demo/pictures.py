@@ -464,6 +464,24 @@ def bubble():
     return [c], (-84, -55)
 
 
+def announce_frame(height, portrait_top, rgb):
+    """A speaker banner's frame, 440 wide: a translucent plate in the kind's colour with a gold rim
+    and a box where the portrait (50 x 50, 5 pixels in) rests; its top left is its position."""
+    c = Canvas(440, height)
+    c.tint(0, 0, 439, height - 1, rgb + (210,))
+    c.frame(0, 0, 439, height - 1, (226, 196, 110), 2)
+    c.frame(3, portrait_top - 2, 56, portrait_top + 51, (226, 196, 110))
+    return [c], (0, 0)
+
+
+def marquee_band():
+    """The marquee's backdrop, 640 x 20 (drawn twice as wide): a dark translucent band."""
+    c = Canvas(640, 20)
+    c.tint(0, 0, 639, 19, (16, 14, 24, 170))
+    c.fill(0, 19, 639, 19, (226, 196, 110))
+    return [c], (0, 0)
+
+
 def digit(d, rgb):
     """A digit of the floating numbers, 14 x 18: the 5 x 7 glyph at scale 2 with a dark rim."""
     c = Canvas(14, 18)
@@ -502,12 +520,15 @@ def scenery_pictures():
     """OBJECT id -> (file name stem, frames, draw offset) of the map scenery, the speech bubble
     and the pictures of the floating numbers (for OBJECT 30 to 59, the digits of three rows, 60
     the miss picture, 61 and 62 the backdrops; not defined in the demo yet, the world tests use
-    them)."""
+    them), and the announcements' frames (84 the marquee's backdrop, 85, 86 and 89 the speaker
+    banner's frames by kind; 86 also the world-boss notices')."""
     out = {
         6201: ("TREE", *tree()), 6202: ("ROCK", *rock()), 6203: ("HOUSE", *house()),
         62240: ("POST", *yard_post()), 62009: ("HEDGE", *yard_hedge()),
         6204: ("LAMP", *lamp()), 6205: ("FLOWER", *flowers()), 6301: ("BUBBLE", *bubble()),
         60: ("MISS", *miss()), 61: ("PLATES", *number_backdrop(40)), 62: ("PLATEL", *number_backdrop(120)),
+        84: ("MARQUEE", *marquee_band()), 85: ("TALKA", *announce_frame(80, 5, (40, 52, 90))),
+        86: ("TALKB", *announce_frame(80, 5, (90, 40, 40))), 89: ("TALKC", *announce_frame(95, 20, (40, 80, 56))),
     }
     for row, rgb in enumerate(DIGIT_ROWS):
         for d in range(10):
