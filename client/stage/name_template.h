@@ -18,7 +18,8 @@ size_t ExpandNameTemplate(const char* text, const char* ownName, const char* sec
 class TalkTextTable {
 public:
     static constexpr int kSlots = 9;
-    static constexpr size_t kSlotSize = 80;
+    // 80 bytes of text and the terminator.
+    static constexpr size_t kSlotSize = 81;
     // Stores the text in the key's slot, cut at whole characters; keys outside 0..8 are ignored
     // (false).
     bool Set(int key, const char* text);

@@ -21,7 +21,8 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/core/clock.h"
-#include "engine/util/format_checked.h"
+#include "engine/util/format_checked.h"  // before client_utils.h, whose print template uses it
+#include "engine/util/client_utils.h"
 #include "gfx/render/render_state.h"
 #include "platform/net/net.h"
 
@@ -339,8 +340,10 @@ void CStageProc::CountDownFinalTower() {
 bool CStageProc::QueueQuestMarkNames(const char* first, const char* second) {
     if (!second || !*second || questMarkNameCount >= kMaxQuestMarkNames) return false;
     QuestMarkNames pair;
-    std::strncpy(pair.first, first ? first : "", sizeof pair.first - 1);
-    std::strncpy(pair.second, second, sizeof pair.second - 1);
+    // Whole characters of the client's character set within 40 bytes: a cut never leaves half
+    // of a double-byte character behind.
+    StrCopyN(pair.first, first ? first : "", int(sizeof pair.first - 1));
+    StrCopyN(pair.second, second, int(sizeof pair.second - 1));
     for (int k = 0; k < questMarkNameCount; ++k) {
         const QuestMarkNames& queued = questMarkNames[size_t(k)];
         if (std::strcmp(queued.first, pair.first) == 0 && std::strcmp(queued.second, pair.second) == 0) return false;

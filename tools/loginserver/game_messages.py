@@ -1946,6 +1946,8 @@ REQUESTS = {
                          (11, 'u8', 'second_counter'), (12, 'u32', 'countdown'), (16, 't33', 'answer_text')],
           ('fixed', 49)),
     298: ('DeleteTreasureMap', [(2, 'u32', 'map_id')], ('fixed', 6)),
+    # The quest window's teleport to the selected quest (game.QuestJumpMapGo).
+    360: ('QuestJump', [(2, 'u16', 'quest_id')], ('fixed', 4)),
     358: ('UseItem2ItemConfirm', [(2, 'u32', 'value')], ('fixed', 6)),
     47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),
     63: ('GuildLogo', [(2, 't129', 'name'), (131, 'u32', 'window'), (135, 'u16', 'size')], ('logo',)),

@@ -83,6 +83,7 @@ constexpr RequestField kMakeStartFields[] = {{2, 4, "recipe id"}};
 constexpr RequestField kStallOwnerFields[] = {{2, 4, "stall owner's character id"}};
 constexpr RequestField kExchangeConfirmFields[] = {{2, 4, "exchange key"}, {6, 4, "count"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
+constexpr RequestField kQuestJumpFields[] = {{2, 2, "quest id"}};
 // The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
 // hex MD5, 32 digits and a zero byte).
 constexpr RequestField kHouseDeedFields[] = {{2, 4, "deed item id"}};
@@ -210,6 +211,7 @@ const RequestLayout kCommand57Layout = {57, 10, kThreeValueFields};
 const RequestLayout kCommand316Layout = {316, 6, kItemValueFields};
 const RequestLayout kUseItem2ItemConfirmLayout = {358, 6, kItemValueFields};
 const RequestLayout kDeleteTreasureMapLayout = {298, 6, kTreasureMapFields};
+const RequestLayout kQuestJumpLayout = {360, 4, kQuestJumpFields};
 const RequestLayout kFurnishHouseLayout = {310, 6, kHouseDeedFields};
 const RequestLayout kHousePasswordLayout = {311, 39, kHousePasswordFields};
 const RequestLayout kQuizAnswerLayout = {339, 49, kQuizAnswerFields};
@@ -373,7 +375,7 @@ const RequestIndexRow kRequestIndex[] = {
     {357, "roulette free-spin information", 6, "CStageProc::SendTimeLimitBuy", "world actions", true, &kTimeLimitBuyLayout},
     {358, "use an item on an item", 6, "SendUseItem2ItemConfirm", "items", true, &kUseItem2ItemConfirmLayout},
     {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", true, nullptr},
-    {360, "quest jump", 0, "game.QuestJumpMapGo", "quest and event windows", false, nullptr},
+    {360, "quest jump", 4, "game.QuestJumpMapGo", "quest and event windows", true, &kQuestJumpLayout},
     {361, "redeem a gift code", 66, "CStageProc::SendGiftCode", "mail", true, &kGiftCodeLayout},
     {363, "store purchase authorised", 10, "CStageProc::OnMicroTxnAuthorization", "store purchases", true, &kFinalizeTxnLayout},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", false, nullptr},

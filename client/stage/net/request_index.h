@@ -154,6 +154,7 @@ extern const RequestLayout kGuildInviteLayout;   // out-id 66 {name[32]}
 extern const RequestLayout kMarryAnswerLayout;   // out-id 76 {answer, question id}
 extern const RequestLayout kGvGMaterialLayout;   // out-id 346 {u32, u8, u16}
 extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
+extern const RequestLayout kQuestJumpLayout;            // out-id 360 {quest id}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

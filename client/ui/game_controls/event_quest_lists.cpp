@@ -95,17 +95,23 @@ CWndQuestTree::~CWndQuestTree() { ReleaseExtra(0); }
 
 void CWndQuestTree::FreeItemData(void* data) {
     if (!data) return;
-    delete static_cast<QuestRowRecord*>(data);
-    if (trackedCount > 0) --trackedCount;
+    auto* q = static_cast<QuestRowRecord*>(data);
+    // Only a tracked quest row counted: a heading or an untracked row going keeps the count.
+    if (q->header == 0 && q->tracked && trackedCount > 0) --trackedCount;
+    delete q;
+}
+
+CWndQuestTree::TrackSwitch CWndQuestTree::SetRowTracked(QuestRowRecord* q, bool on) {
+    if (!q || q->header != 0) return TrackSwitch::Refused;
+    if (on && trackedCount >= kMaxTracked) return TrackSwitch::Refused;
+    if ((q->tracked != 0) == on) return TrackSwitch::Unchanged;
+    q->tracked = on ? 1 : 0;
+    trackedCount = on ? trackedCount + 1 : std::max(0, trackedCount - 1);
+    return TrackSwitch::Changed;
 }
 
 bool CWndQuestTree::SetSelectedTracked(bool on) {
-    auto* q = static_cast<QuestRowRecord*>(GetItemData(GetSelIndex()));
-    if (!q || q->header != 0 || (q->tracked != 0) == on) return false;
-    if (on && trackedCount >= kMaxTracked) return false;
-    q->tracked = on ? 1 : 0;
-    trackedCount = on ? trackedCount + 1 : std::max(0, trackedCount - 1);
-    return true;
+    return SetRowTracked(static_cast<QuestRowRecord*>(GetItemData(GetSelIndex())), on) == TrackSwitch::Changed;
 }
 
 void CWndQuestTree::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {

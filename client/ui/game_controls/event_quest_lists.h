@@ -26,9 +26,12 @@ public:
     ~CWndQuestTree() override;
     void FreeItemData(void* data) override;
     void DrawItem(int l, int t, int r, int b, int row, ListItem* item, bool firstCell) override;
-    // Tracking of the selected quest row (game.enablequesttrack): turning it on is refused while
-    // 20 quests are tracked; a change of the row's mark moves the count, never below 0. False
-    // when nothing changed.
+    // The one switch of a quest row's tracking mark: turning it on is refused while 20 quests
+    // are tracked (even for a row already tracked); a change of the mark moves the count by one,
+    // never below 0. A header row or no record is refused.
+    enum class TrackSwitch { Refused, Unchanged, Changed };
+    TrackSwitch SetRowTracked(QuestRowRecord* row, bool on);
+    // Tracking of the selected quest row: true when the mark changed.
     bool SetSelectedTracked(bool on);
     // game.isquesttrackfull.
     bool IsTrackFull() const { return trackedCount >= kMaxTracked; }

@@ -25,6 +25,8 @@
 #include "client/ui_logic/friends/friend_rows.h"
 #include "client/ui_logic/house/house_rows.h"
 #include "client/ui_logic/party/party_rows.h"
+#include "client/ui_logic/quest/quest_talk.h"
+#include "client/ui_logic/quest/quest_window.h"
 #include "client/ui_logic/quest/treasure_rows.h"
 #include "client/ui_logic/quick/quick_bars.h"
 #include "client/ui_logic/text/text_rows.h"

@@ -16,6 +16,7 @@
 #include "client/ui_logic/items/item_count_bindings.h"
 #include "client/ui_logic/items/item_fuse.h"
 #include "client/ui_logic/plates/head_plates.h"
+#include "client/ui_logic/quest/quest_window.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 
 class CSprite;
@@ -61,6 +62,15 @@ public:
     void ShowHeadTextPopup(const char* text) override;
     // A pair for the NPC quest marks goes to the proc's queue (its rules: stage_proc.h).
     void AddQuestMarkRequest(const char* text, const char* name) override;
+    // The quest window (quest/quest_window.h): the taken quests' tree rebuilt with the tracking
+    // the quest-track set asks for, the offered lists, a taken quest's row, its tracking mark,
+    // the detail panel of the current page and the quest-track window.
+    void InitQuestList() override { quest_window::InitQuestList(); }
+    void UpdateQuestWnd() override { quest_window::UpdateQuestWnd(); }
+    void UpdateQuestListEntry(int questId, int keepRow) override { quest_window::UpdateQuestListEntry(questId, keepRow); }
+    bool SetQuestTracked(int questId, bool on) override { return quest_window::SetQuestTracked(questId, on); }
+    void UpdateQuestContent() override { quest_window::UpdateQuestContent(); }
+    void UpdateQuestTrack() override { quest_window::UpdateQuestTrack(); }
     int ChatKindToFilterGroup(int chatKind) override { return ::ChatKindToFilterGroup(chatKind); }
     // The server's stored filter of a chat tab.
     bool SetChatFilter(int tab, int channelMask, int mode) override;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <vector>
 
 struct QuestDefine;
 
@@ -106,6 +107,12 @@ public:
     void ClearQuests() { quests_.clear(); }
     QuestRecord* FindActiveQuest(int questId) const;
     size_t QuestCount() const { return quests_.size(); }
+    // The taken quests in the list's order (by quest id).
+    std::vector<const QuestRecord*> Quests() const {
+        std::vector<const QuestRecord*> out;
+        for (const auto& [id, quest] : quests_) out.push_back(quest.get());
+        return out;
+    }
 
     // Attribute codes 30..32 write the low half and clear the high half; event codes both.
     void SetAttrValue64(int index, uint32_t low);

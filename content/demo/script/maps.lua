@@ -20,6 +20,8 @@ function CreateMainWnd(handler)
   if CreateQuickWnds then CreateQuickWnds(handler) end
   -- The roulette's wheel, when a roulette opens (roulette.lua).
   if SetRouletteHandler then SetRouletteHandler(handler) end
+  -- The quest window, hidden, so that the taken quests are listed and followed (quest.lua).
+  if CreateQuestWnd then CreateQuestWnd(handler) end
 end
 
 -- The definitions place the windows for a 1280 x 720 screen; on any other screen the mini map
@@ -42,9 +44,9 @@ local function StageMapExists()
   return WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP)
 end
 
--- The features that the command keys (Alt+M: feature 125, Alt+N: 124, Alt+B: 117) and the
+-- The features that the command keys (Alt+M: feature 125, Alt+N: 124, Alt+B: 117, Alt+Q: 119) and the
 -- feature buttons open, by id.
-FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage", [117] = "OnCommandBag" }
+FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage", [117] = "OnCommandBag", [119] = "OnCommandQuest" }
 
 function OnTryOpenWnd(kind, id)
   local name = FEATURE_FUNCTIONS[id]

@@ -21,7 +21,8 @@ function ShowMessageWndIndo()
     end
   end
   MESSAGE_IS_TALK = 1
-  window.settitle(window.find(WND_MESSAGE, TALK_TEXT), game.getstring(MESSAGE_MSG_ID))
+  -- The talk's text with the server's words written into its %1 to %9.
+  game.settalkmessage(window.find(WND_MESSAGE, TALK_TEXT), MESSAGE_MSG_ID)
   for i = 1, OPTIONS do
     local button, value = window.find(WND_MESSAGE, OPTION_FIRST + i - 1), _G["MESSAGE_OPTION" .. i] or 0
     if value ~= 0 then window.settitle(button, game.getstring(OPTION_TEXT_BASE + value)) end

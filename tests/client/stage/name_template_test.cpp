@@ -78,11 +78,11 @@ TEST(TalkTexts, NineSlotsOfEightyBytesByKey) {
     EXPECT_FALSE(t.Set(9, "outside"));
     EXPECT_FALSE(t.Set(-1, "outside"));
     EXPECT_STREQ(t.Get(0), "first");
-    EXPECT_EQ(std::string(t.Get(8)), std::string(79, 'z'));
+    EXPECT_EQ(std::string(t.Get(8)), std::string(80, 'z'));
     EXPECT_STREQ(t.Get(9), "");
     EXPECT_STREQ(t.Get(-1), "");
     // A double-byte character across the slot's end is left out whole.
-    const std::string cut = std::string(78, 'y') + "\xA4\x40";
+    const std::string cut = std::string(79, 'y') + "\xA4\x40";
     EXPECT_TRUE(t.Set(4, cut.c_str()));
-    EXPECT_EQ(std::string(t.Get(4)), std::string(78, 'y'));
+    EXPECT_EQ(std::string(t.Get(4)), std::string(79, 'y'));
 }

@@ -113,7 +113,7 @@ TEST(StageMembers, TalkTextPlaceholdersTakeTheSlotsTexts) {
         {"Tend %1 for %2.", 64, "Tend the herb garden for three herbs.", 2},
         {"%0 %x %% 100%", 64, "%0 %x %% 100%", 0},
         {"%3 empty", 64, " empty", 1},
-        {"[%9]", 128, "[" + std::string(79, 'n') + "]", 1},
+        {"[%9]", 128, "[" + std::string(80, 'n') + "]", 1},
         {"%1%1", 64, "the herb gardenthe herb garden", 2},
         {"Tend %1.", 12, "Tend the he", 0},
         {"%2", 12, "three herbs", 1},

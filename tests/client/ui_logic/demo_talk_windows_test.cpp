@@ -51,7 +51,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(h.LoadWindows(DemoWindows()));
         ASSERT_TRUE(h.Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/talk.lua")));
-        h.UseTexts({5001, 5101, 5102});
+        h.UseTexts({5101, 5102});
+        h.UseTextAs(5001, "Tend %1 for %2.");
         h.UseText(1757, {"%s"});
         ASSERT_NE(h.EnterOwnCharacter(20001, "Aster"), nullptr);
     }
@@ -85,7 +86,7 @@ TEST_F(DemoTalkWindows, TheEldersTalkShowsHisTextOptionsAndRewardsAndAnOptionEnd
     ASSERT_NE(talk, nullptr) << "ShowMessageWndIndo opened the talk window";
     EXPECT_TRUE(WindowLogicHarness::Shown(talk));
     EXPECT_EQ(GetLua().GetGlobalInt("MESSAGE_IS_TALK"), 1);
-    EXPECT_EQ(LinesOf(h.Child(talk, kTalkText)), "T5001");
+    EXPECT_EQ(LinesOf(h.Child(talk, kTalkText)), "Tend the herb garden for three herbs.") << "the server's words written in";
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(talk, kFirstOption)), "T5101");
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(talk, kFirstOption + 1)), "T5102");
     for (int k = 0; k < 2; ++k) EXPECT_TRUE(WindowLogicHarness::Shown(h.Child(talk, kFirstOption + k))) << k + 1;

@@ -446,6 +446,7 @@ RULES = [
     (16, gc.req(16, struct.pack('<HH', 0, 3) + b'Mira'.ljust(33, b'\0')), 39),
     (16, gc.req(16, struct.pack('<HIB', 1, 77, 1)), 9), (16, gc.req(16, struct.pack('<H', 2)), 4),
     (16, gc.req(16, struct.pack('<HI', 3, 7)), 8),
+    (298, gc.req(298, struct.pack('<I', 2)), 6), (360, gc.req(360, struct.pack('<H', 300)), 4),
 ]
 
 

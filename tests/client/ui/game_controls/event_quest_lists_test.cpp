@@ -62,14 +62,15 @@ TEST_F(EventListsTest, QuestTreeMarksTrackedQuestsAndCountsThem) {
     EXPECT_FALSE(tree->SetSelectedTracked(true)) << "already tracked";
     EXPECT_TRUE(tree->SetSelectedTracked(false));
     EXPECT_EQ(tree->trackedCount, 19);
-    // Deleting rows with data lowers the count, tracked or not, never below 0.
+    // Deleting a row lowers the count only for a tracked quest row: a heading or
+    // an untracked quest going leaves it, so no more than 20 can ever be tracked.
     tree->trackedCount = 2;
-    tree->DeleteItem(3);
+    tree->DeleteItem(3);  // Quest 3, untracked
+    EXPECT_EQ(tree->trackedCount, 2);
+    tree->DeleteItem(0);  // the heading
+    EXPECT_EQ(tree->trackedCount, 2);
+    tree->DeleteItem(0);  // Quest 1, tracked
     EXPECT_EQ(tree->trackedCount, 1);
-    tree->DeleteItem(0);
-    EXPECT_EQ(tree->trackedCount, 0);
-    tree->DeleteItem(0);
-    EXPECT_EQ(tree->trackedCount, 0);
     // On the page of available quests a quest the book holds is drawn dim.
     s.quests = {2};
     ASSERT_TRUE(h_->RunLua("WND_CURRENT_QUEST_PAGE_ID = 16815"));

@@ -13,7 +13,7 @@ end
 for _, name in ipairs({
   "CreateMainWnd", "CreateTuitionWnd", "TuitionResetTips", "CreateSplitItemWnd", "CreateSystemWnd",
   "CreateCheckExWnd", "UpdateAutoSortItemButton", "HideGatherWnd", "HideMakeWnd", "CLTNChangeMainPage",
-  "OnClickChatOption", "SetCurSpeechIcon",
+  "OnClickChatOption", "SetCurSpeechIcon", "ShowHideQuestTrackList",
 }) do
   _G[name] = recorder(name)
 end

@@ -277,11 +277,16 @@ void WindowLogicHarness::UseTexts(std::initializer_list<int64_t> ids) {
     EXPECT_TRUE(WriteTexts());
 }
 
+void WindowLogicHarness::UseTextAs(int64_t id, const std::string& text) {
+    texts_[id] = text;
+    EXPECT_TRUE(WriteTexts());
+}
+
 bool WindowLogicHarness::WriteTexts() {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n";
     for (const auto& [id, text] : texts_) {
         std::string escaped;
-        for (char c : text) escaped += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : std::string(1, c);
+        for (char c : text) escaped += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '"' ? "&quot;" : c == '\n' ? "&#10;" : std::string(1, c);
         xml += "  <string id=\"" + std::to_string(id) + "\" text=\"" + escaped + "\"/>\n";
     }
     testing_support::WriteFile(dir_ / "msg.xml", xml + "</root>\n");

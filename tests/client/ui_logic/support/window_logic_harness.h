@@ -110,6 +110,8 @@ public:
     // harness's life (the texts of earlier calls stay).
     void UseText(int64_t id, std::initializer_list<const char*> conversions = {});
     void UseTexts(std::initializer_list<int64_t> ids);
+    // A text of the string table as given (line breaks kept).
+    void UseTextAs(int64_t id, const std::string& text);
     // The text as the fixture made it ("T735[%s|%d]").
     static std::string FixtureText(int64_t id, std::initializer_list<const char*> conversions = {});
 
