@@ -23,9 +23,9 @@ using window_logic_test::WindowLogicHarness;
 
 namespace {
 
-constexpr int kScreenW = 1280, kScreenH = 720;
+constexpr int kAnnounceScreenW = 1280, kAnnounceScreenH = 720;
 // The banner line of a 720-pixel screen: 0.8 x 720.
-constexpr int kLine = 576;
+constexpr int kAnnounceLine = 576;
 
 const char kAnnounceWindows[] = R"(
   <window id="23805" class="1" style="1" range="0,0,50,50"/>
@@ -44,11 +44,11 @@ public:
     }
 };
 
-struct Place {
+struct AnnouncePlace {
     int x, y;
-    bool operator==(const Place&) const = default;
+    bool operator==(const AnnouncePlace&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Place& p) { return out << "(" << p.x << ", " << p.y << ")"; }
+std::ostream& operator<<(std::ostream& out, const AnnouncePlace& p) { return out << "(" << p.x << ", " << p.y << ")"; }
 
 class AnnouncementsTest : public ::testing::Test {
 protected:
@@ -79,13 +79,13 @@ protected:
         auto* t = dynamic_cast<CTextSprite*>(Object(handle));
         return t ? t->text : "<none>";
     }
-    Place PlaceOf(uint32_t handle) {
+    AnnouncePlace PlaceOf(uint32_t handle) {
         CSprite* o = Object(handle);
-        return o ? Place{o->x >> 16, o->y >> 16} : Place{-9999, -9999};
+        return o ? AnnouncePlace{o->x >> 16, o->y >> 16} : AnnouncePlace{-9999, -9999};
     }
-    Place WndPlace(uint32_t handle) {
+    AnnouncePlace WndPlace(uint32_t handle) {
         CWndBase* w = h_.ui().Wnd().GetWnd(handle);
-        return w ? Place{w->left, w->top} : Place{-9999, -9999};
+        return w ? AnnouncePlace{w->left, w->top} : AnnouncePlace{-9999, -9999};
     }
     std::vector<std::string> ChatCopies() {
         std::vector<std::string> out;
@@ -94,7 +94,7 @@ protected:
     }
 
     AnnounceWordFilter filter_;
-    WindowLogicHarness h_{true, kScreenW, kScreenH};
+    WindowLogicHarness h_{true, kAnnounceScreenW, kAnnounceScreenH};
 };
 
 TEST(AnnounceTextSplit, CutsWholeCharactersThenSplitsAtTheFirstBackslashN) {
@@ -137,7 +137,7 @@ TEST_F(AnnouncementsTest, SpeakerBannerStatesPlacesAndHold) {
         A().QueueChatRoomMessage("2hello there", "Mia", 30001, k.kind, 3, true, false);
         struct Change {
             int state;
-            Place line1, name, frame;
+            AnnouncePlace line1, name, frame;
             int tick;
         };
         std::vector<Change> changes;
@@ -151,23 +151,23 @@ TEST_F(AnnouncementsTest, SpeakerBannerStatesPlacesAndHold) {
                 last = state;
             }
             if (state != 0) {
-                const Place f = PlaceOf(A().bannerFrame(k.frameIndex));
-                ASSERT_EQ(WndPlace(A().portraitWnd()), (Place{f.x + 5, f.y + k.portraitDy})) << "tick " << tick;
+                const AnnouncePlace f = PlaceOf(A().bannerFrame(k.frameIndex));
+                ASSERT_EQ(WndPlace(A().portraitWnd()), (AnnouncePlace{f.x + 5, f.y + k.portraitDy})) << "tick " << tick;
                 for (int other = 0; other < 3; ++other)
-                    if (other != k.frameIndex) ASSERT_EQ(PlaceOf(A().bannerFrame(other)), (Place{0, -170}));
+                    if (other != k.frameIndex) ASSERT_EQ(PlaceOf(A().bannerFrame(other)), (AnnouncePlace{0, -170}));
             }
         }
-        const int fy = kLine + k.frameDy;
+        const int fy = kAnnounceLine + k.frameDy;
         const std::vector<std::pair<int, std::pair<int, int>>> expected = {
-            {1, {kScreenW + 61, kScreenW}}, {2, {409, 348}}, {3, {419, 358}}, {4, {399, 338}}, {5, {404, 343}},
+            {1, {kAnnounceScreenW + 61, kAnnounceScreenW}}, {2, {409, 348}}, {3, {419, 358}}, {4, {399, 338}}, {5, {404, 343}},
             {6, {404, 343}},                {7, {409, 348}}, {8, {409, 348}}, {0, {-399, -460}}};
         ASSERT_EQ(changes.size(), expected.size());
         for (size_t i = 0; i < changes.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(changes[i].state, expected[i].first);
-            EXPECT_EQ(changes[i].line1, (Place{expected[i].second.first, kLine + 44}));
-            EXPECT_EQ(changes[i].name, (Place{expected[i].second.first, kLine + 16}));
-            EXPECT_EQ(changes[i].frame, (Place{expected[i].second.second, fy}));
+            EXPECT_EQ(changes[i].line1, (AnnouncePlace{expected[i].second.first, kAnnounceLine + 44}));
+            EXPECT_EQ(changes[i].name, (AnnouncePlace{expected[i].second.first, kAnnounceLine + 16}));
+            EXPECT_EQ(changes[i].frame, (AnnouncePlace{expected[i].second.second, fy}));
         }
         // The hold: 100 ticks between the end of the bounce (state 7) and the exit (state 8).
         EXPECT_EQ(changes[7].tick - changes[6].tick, 100);
@@ -185,11 +185,11 @@ TEST_F(AnnouncementsTest, SpeakerLinesTextsChatCopiesAndTurns) {
     A().QueueChatRoomMessage(R"(2upper\nlower)", "Cy", 30003, 2, 15, true, false);
     struct Shown {
         std::string line1, line2, name;
-        Place line1Before;
+        AnnouncePlace line1Before;
     };
     std::vector<Shown> shown;
     std::string current = "<none>";
-    Place before{0, 0};
+    AnnouncePlace before{0, 0};
     for (int tick = 0; tick < 3000 && shown.size() < 3; ++tick) {
         before = PlaceOf(A().bannerText(0));
         Tick();
@@ -208,8 +208,8 @@ TEST_F(AnnouncementsTest, SpeakerLinesTextsChatCopiesAndTurns) {
     EXPECT_EQ(shown[2].line2, "lower");
     EXPECT_EQ(shown[2].name, "Cy");
     // A second line starts only after the first has left the screen.
-    EXPECT_EQ(shown[1].line1Before, (Place{-399, kLine + 44}));
-    EXPECT_EQ(shown[2].line1Before, (Place{-399, kLine + 44}));
+    EXPECT_EQ(shown[1].line1Before, (AnnouncePlace{-399, kAnnounceLine + 44}));
+    EXPECT_EQ(shown[2].line1Before, (AnnouncePlace{-399, kAnnounceLine + 44}));
     EXPECT_EQ(ChatCopies(), (std::vector<std::string>{R"(Ann: kind zero\nstays/7)", "Bo: kind two whole/7", "Cy: upper/7",
                                                       "lower/7"}));
 }
@@ -219,7 +219,7 @@ TEST_F(AnnouncementsTest, ThreeServerTextsScrollInTurnEachCopiedWhenItStarts) {
     EXPECT_EQ(ChatCopies(), (std::vector<std::string>{"one/7"}));
     struct Turn {
         std::string text;
-        Place start;
+        AnnouncePlace start;
         size_t copies;
     };
     std::vector<Turn> turns{{"one", PlaceOf(A().marqueeText()), GetSystemMessages().size()}};
@@ -237,7 +237,7 @@ TEST_F(AnnouncementsTest, ThreeServerTextsScrollInTurnEachCopiedWhenItStarts) {
     }
     ASSERT_EQ(turns.size(), 3u);
     for (size_t i = 0; i < turns.size(); ++i) {
-        EXPECT_EQ(turns[i].start, (Place{kScreenW, 2})) << turns[i].text;
+        EXPECT_EQ(turns[i].start, (AnnouncePlace{kAnnounceScreenW, 2})) << turns[i].text;
         EXPECT_EQ(turns[i].copies, i + 1) << turns[i].text;
     }
     EXPECT_EQ(ChatCopies(), (std::vector<std::string>{"one/7", "two/7", "three/7"}));
@@ -365,7 +365,7 @@ TEST_F(BossNoticesTest, QueueNeedsTheBossNpcAndSecondEntersAfterTheFirstRested) 
             EXPECT_EQ(PlaceOf(n[0].frame).y, 440);
             EXPECT_EQ(PlaceOf(n[0].bossText).y, 440 + 44);
             EXPECT_EQ(PlaceOf(n[0].speakerText).y, 440 + 16);
-            EXPECT_EQ(WndPlace(n[0].portrait), (Place{PlaceOf(n[0].frame).x + 5, 445}));
+            EXPECT_EQ(WndPlace(n[0].portrait), (AnnouncePlace{PlaceOf(n[0].frame).x + 5, 445}));
             checkedRows = true;
         }
     }
@@ -386,7 +386,7 @@ TEST_F(AnnouncementsTest, CentreNoticeHangsAQuarterDownOneAtATime) {
     Tick();
     CWndBase* wnd = h_.ui().Wnd().GetWnd(A().centreNoticeWnd());
     ASSERT_NE(wnd, nullptr);
-    EXPECT_EQ((Place{wnd->left, wnd->top}), (Place{640 - 100, 180 - 20}));
+    EXPECT_EQ((AnnouncePlace{wnd->left, wnd->top}), (AnnouncePlace{640 - 100, 180 - 20}));
     EXPECT_EQ(WindowLogicHarness::ControlText(h_.Child(wnd, 268)), "first");
     EXPECT_EQ(ChatCopies(), (std::vector<std::string>{"first/7"}));
     int ticks = 1;
