@@ -10,6 +10,7 @@
 
 #include "client/app/net/device_fingerprint.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/stage/net/chat_requests.h"
 #include "client/stage/stage_proc.h"
@@ -78,6 +79,29 @@ void RegisterHousePassword(CStageProc& proc, const char*) {
     proc.SendHousePassword(KeysGetString("HouseRegisterPassword", "97086").c_str());
 }
 
+// The own items the quests ask for, listed as system lines between two dashed lines: the carried
+// items, the second bag, the quest slots and slot 241, each present item as its index, id, name
+// and count (the name is an argument of the checked formatter, never a format).
+void DumpQuestItems(CStageProc& proc, const char*) {
+    static constexpr const char* kDashes = "------------------------";
+    struct Range {
+        int first, last;
+    };
+    static constexpr Range kRanges[] = {{170, 229}, {572, 631}, {231, 240}, {241, 241}};
+    SystemLine(kDashes);
+    for (const Range& range : kRanges)
+        for (int index = range.first; index <= range.last; ++index) {
+            const CItem* item = proc.ownItems.GetAt(index);
+            if (!item) continue;
+            const ItemDefine* record = datas::GetItemData(item->header.itemId);
+            char line[256] = {};
+            FormatChecked(line, sizeof line, "[%d](%lu:%s) (%lu)", index, (unsigned long)uint32_t(item->header.itemId),
+                          record && record->name ? record->name : "", (unsigned long)uint32_t(item->header.count));
+            SystemLine(line);
+        }
+    SystemLine(kDashes);
+}
+
 constexpr SlashCommand kSlashCommands[] = {
     {"bcast", false, [](CStageProc&, const char* a) { Shout(0, a); }},
     {"gcast", false, [](CStageProc&, const char* a) { Shout(1, a); }},
@@ -92,7 +116,7 @@ constexpr SlashCommand kSlashCommands[] = {
     {"setquickmagic", false, SetQuickMagic},
     {"lockquickkey", false, nullptr},
     {"draw", false, nullptr},
-    {"showquestitem", true, nullptr},
+    {"showquestitem", true, DumpQuestItems},
     {"robot", false, [](CStageProc&, const char*) {}},
     {"jack1", true, [](CStageProc& p, const char*) { p.SendFurnishHouse(); }},
     {"jackleave", true, [](CStageProc& p, const char*) { p.SendLeaveHouse(); }},

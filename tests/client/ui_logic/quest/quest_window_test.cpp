@@ -572,3 +572,35 @@ TEST(DemoQuestWindow, TakenQuestsAreListedFollowedAndGivenUp) {
 }
 
 }  // namespace quest_window_test
+
+namespace quest_window_test {
+
+// The quest-item listing ("/showquestitem", with state bit 31): the items of the carried slots,
+// the second bag, the quest slots and slot 241 between two dashed lines; an item name with a
+// conversion in it is shown as it is.
+TEST(QuestItems, ListedByIndexIdNameAndCount) {
+    WindowLogicHarness h;
+    CPlayerObject* own = h.EnterOwnCharacter(1001, "Aster");
+    ASSERT_NE(own, nullptr);
+    own->stateWord1 |= 0x80000000u;
+    h.AddItemRecord(3001, 0).name = "Herb";
+    h.AddItemRecord(3002, 0).name = "100%s %d Letter";
+    h.AddItemRecord(4000, 0).name = "Licence";
+    CItems& bag = h.stage().ownItems;
+    struct Put {
+        int slot, itemId, count;
+    } puts[] = {{169, 3001, 1}, {170, 3001, 3}, {229, 3002, 1}, {230, 3001, 9}, {572, 3001, 2}, {631, 3002, 1},
+                {231, 3001, 4}, {240, 3001, 5}, {241, 4000, 1}, {242, 3001, 6}};
+    for (const Put& p : puts) h.PutItem(bag, p.slot, uint64_t(p.slot), p.itemId, p.count);
+    ClearSystemMessages();
+    ASSERT_TRUE(h.stage().ParseChatInput("/showquestitem"));
+    std::vector<std::string> lines;
+    for (const SystemMessage& m : GetSystemMessages()) lines.push_back(std::to_string(m.kind) + " " + m.text);
+    const std::string dashes = "7 ------------------------";
+    EXPECT_EQ(lines, (std::vector<std::string>{dashes, "7 [170](3001:Herb) (3)", "7 [229](3002:100%s %d Letter) (1)",
+                                               "7 [572](3001:Herb) (2)", "7 [631](3002:100%s %d Letter) (1)",
+                                               "7 [231](3001:Herb) (4)", "7 [240](3001:Herb) (5)", "7 [241](4000:Licence) (1)",
+                                               dashes}));
+}
+
+}  // namespace quest_window_test
