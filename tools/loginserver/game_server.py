@@ -957,9 +957,12 @@ class GameSession:
             self.guild_scene(words[1].lower() if len(words) == 2 else 'data')
             return True
         if words[0].lower() == 'quest':
-            if len(words) > 1 and words[1].lower() != 'drop':
+            if len(words) > 2 or len(words) == 2 and words[1].lower() not in ('drop', 'all'):
                 return False
-            self.quest_turn(drop=len(words) > 1)
+            if len(words) == 2 and words[1].lower() == 'all':
+                self.quest_all()
+            else:
+                self.quest_turn(drop=len(words) > 1)
             return True
         if words[0].lower() == 'shop':
             if len(words) > 1:
@@ -1168,6 +1171,13 @@ class GameSession:
             self.log('quest', quest=DEMO_QUEST, turn='finish', step=step)
             self.send([(29, {'server_id': c.server_id, 'records': [{'code': 15, 'a': DEMO_QUEST, 'b': 0}]}),
                        (412, {'records': [{'quest_id': DEMO_QUEST}]})])
+
+    def quest_all(self):
+        """`quest all`: every quest of DEMO_QUESTS is taken at its first step in one message 34, so
+        that the quest window lists several quests to follow."""
+        self.quest_step = 0
+        self.log('quest', quest=DEMO_QUEST, turn='all', step=0)
+        self.send([(34, {'records': [{'quest_id': q, 'step': 0, 'kind': 1} for q in DEMO_QUESTS]})])
 
     def npc_line(self):
         """`npcline`: the map's named NPCs speak in turn: the next one says the next of NPC_LINES
@@ -2297,6 +2307,8 @@ NPC_LINES = ['Stay a while, traveller.', 'Fresh herbs from the meadow!', 'The ga
 NPC_TITLES = ['Keeper of the Town', 'Herb Trader', 'Watch of the Gate']
 # The demo's quest scenario: quest 1 of the demo's Quest table, which has one step.
 DEMO_QUEST = 1
+# The demo's quests (content/demo/setting/quest), which `quest all` hands out together.
+DEMO_QUESTS = (1, 2)
 DEMO_QUEST_STEPS = 1
 CHATTER_LINES = ['Fine weather for a walk.', 'Has anyone seen my pup?', 'The festival starts at noon.']
 CROWD_FIRST_ID = 39001

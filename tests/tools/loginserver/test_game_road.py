@@ -496,8 +496,10 @@ class Options(unittest.TestCase):
         g.send(gc.chat('quest drop'))
         g.send(gc.chat('quest'))
         self.assertEqual(change(), [(1, 0, 1)], 'nothing to give up: the next change is the quest taken again')
+        g.send(gc.chat('quest all'))
+        self.assertEqual(change(), [(1, 0, 1), (2, 0, 1)], 'every demo quest taken in one message')
         turns = [e['turn'] for e in s.events() if e.get('event') == 'quest']
-        self.assertEqual(turns, ['take', 'step', 'finish', 'take', 'drop', 'take'])
+        self.assertEqual(turns, ['take', 'step', 'finish', 'take', 'drop', 'take', 'all'])
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
     def test_roulette_opens_and_answers_spins(self):
