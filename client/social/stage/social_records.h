@@ -138,6 +138,13 @@ public:
     void ChatTableRemoveWnd(uint32_t id) override { chatRooms.RemoveWnd(id); }
     bool ChatTableSetWnd(uint32_t id, uint32_t wnd) override { return chatRooms.SetWnd(id, wnd); }
     std::vector<uint32_t> ChatTableRoomIds() override { return chatRooms.GetRoomIds(); }
+    bool ChatTableHasMember(uint32_t id, uint32_t characterId) override {
+        const auto* members = chatRooms.Members(id);
+        if (!members) return false;
+        for (const ChatRoomMember& m : *members)
+            if (m.characterId == characterId) return true;
+        return false;
+    }
     void ChatTableClear() override { chatRooms.Clear(); }
     void RoomDirectoryAdd(uint32_t id, const char* title, const char* master, int members, int capacity) override {
         roomDirectory.AddRoom(id, title, master, members, capacity);

@@ -22,6 +22,7 @@
 #include "client/ui_logic/items/char_item_rows.h"
 #include "client/ui_logic/chat/chat_area.h"
 #include "client/ui_logic/events/quiz_rows.h"
+#include "client/ui_logic/chat_rooms/invite_friends.h"
 #include "client/ui_logic/friends/friend_rows.h"
 #include "client/ui_logic/house/house_rows.h"
 #include "client/ui_logic/party/party_rows.h"

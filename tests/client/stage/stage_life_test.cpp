@@ -920,6 +920,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->ChatTableRemoveWnd(42);
         s->ChatTableSetWnd(42, 8300);
         s->ChatTableRoomIds();
+        s->ChatTableHasMember(42, 30001);
         s->ChatTableClear();
         s->RoomDirectoryAdd(41, "Tea house", "Wren", 2, 50);
         s->RoomDirectorySetMaster(41, "Juna");
@@ -1033,7 +1034,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"ChatRoomSideMessage", {"value"}}, {"ChatTableHasRoom", {"42"}}, {"ChatTableAddRoom", {"42"}},
         {"ChatTableAddMember", {"42", "30001", "1", "Wren", "3"}}, {"ChatTableRemoveMember", {"42", "30001"}},
         {"ChatTableRemoveMembers", {"42"}}, {"ChatTableRemoveWnd", {"42"}}, {"ChatTableSetWnd", {"42", "8300"}},
-        {"ChatTableRoomIds", {}}, {"ChatTableClear", {}},
+        {"ChatTableRoomIds", {}}, {"ChatTableHasMember", {"42", "30001"}}, {"ChatTableClear", {}},
         {"RoomDirectoryAdd", {"41", "Tea house", "Wren", "2", "50"}}, {"RoomDirectorySetMaster", {"41", "Juna"}},
         {"RoomDirectoryClear", {}},
         {"DeleteGuildApplyList", {}}, {"DeleteGuildApplyReviewList", {}}, {"HasGuildApplyList", {}},

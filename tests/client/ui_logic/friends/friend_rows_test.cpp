@@ -83,6 +83,8 @@ public:
     void SetFriendGroupedView(bool value) override { grouped = value; }
     bool HasFriendGroup(const char* name) override { return groups.count(name) != 0; }
     void AddFriendGroup(const char* name) override { groups.insert(name); }
+    std::set<std::pair<uint32_t, uint32_t>> roomMembers;
+    bool ChatTableHasMember(uint32_t id, uint32_t character) override { return roomMembers.count({id, character}) != 0; }
     void ResetNameListPages() override { page[0] = page[1] = 1; }
     bool TurnNameListPage(int set, int delta) override {
         const int next = page[set] + delta;
@@ -128,6 +130,9 @@ constexpr const char* kFriendRowsWindows = R"(
 <window id="2385" class="1" style="1" range="0,0,100,100"><child>2386</child></window>
 <window id="2386" class="9" style="0x4000001" range="0,0,100,100" cols="1" rows="5" fcolor="1"/>
 <window id="2937" class="1" style="1" range="0,0,300,200"><child>2938</child><child>2940</child></window>
+<window id="2910" class="1" style="1" range="100,100,400,300"/>
+<window id="2931" class="1" style="1" range="0,0,270,286"><child>2938</child><child>2940</child><child>2942</child></window>
+<window id="2942" class="5" style="0x21" range="0,250,20,20"/>
 <window id="2938" class="9" style="0x4000001" range="0,0,100,100" cols="1" rows="5" fcolor="1"/>
 <window id="2940" class="9" style="0x4000001" range="100,0,100,100" cols="1" rows="5" fcolor="1"/>
 )";
@@ -465,6 +470,45 @@ TEST_F(FriendRows, InvitationListTakesEachCandidateOnce) {
     }
     EXPECT_EQ(invitees->GetItem(0)->appValue, 1u);
     EXPECT_EQ(invitees->GetItem(1)->appValue, 3u);
+}
+
+TEST_F(FriendRows, InvitationOffersOnlineFriendsNotInTheConversation) {
+    social->friends[4] = {"Ivo", "", 2};
+    social->friends[5] = {"Juna", "", 10};
+    social->roomMembers = {{501, 3}, {502, 4}};
+    CWndBase* conversation = h.Open(2910, "WND_TALK");
+    ASSERT_NE(conversation, nullptr);
+    conversation->appdata = 501;
+    ASSERT_TRUE(h.Run("game.messageinvite(WND_TALK)"));
+    CWndBase* invite = h.Child(conversation, 2931);
+    ASSERT_NE(invite, nullptr);
+    EXPECT_EQ(invite->left, 100 + 200 - 135);
+    EXPECT_EQ(invite->top, 100 + 150 - 143);
+    auto* candidates = List(invite, 2938);
+    // Ungrouped Wren (1) and Ivo (4) inserted at the top in turn; Juna is off-line; the Guild's Moss
+    // is off-line and Ash already talks in 501, yet the group keeps its heading.
+    EXPECT_EQ(WindowLogicHarness::ListRows(candidates), (std::vector<std::string>{"Ivo", "Wren", "Empty", "Guild"}));
+    std::vector<uint32_t> values;
+    for (int row = 0; row < candidates->GetItemCount(); ++row) values.push_back(candidates->GetItem(row)->appValue);
+    EXPECT_EQ(values, (std::vector<uint32_t>{4, 1, 0, 0}));
+
+    // Another conversation: Ash is offered under his group and can be picked; a heading cannot.
+    h.ui().Wnd().DestroyWnd(invite->handle);
+    conversation->appdata = 502;
+    ASSERT_TRUE(h.Run("game.messageinvite(WND_TALK)"));
+    invite = h.Child(conversation, 2931);
+    ASSERT_NE(invite, nullptr);
+    candidates = List(invite, 2938);
+    EXPECT_EQ(WindowLogicHarness::ListRows(candidates), (std::vector<std::string>{"Wren", "Empty", "Guild", "Ash"}));
+    EXPECT_TRUE(candidates->IsChildItem(3));
+    const std::string add = "game.messageinviteadd(" + std::to_string(invite->handle) + ")";
+    candidates->SetSel(2, true, true);
+    ASSERT_TRUE(h.Run(add));
+    EXPECT_TRUE(WindowLogicHarness::ListRows(List(invite, 2940)).empty());
+    candidates->SetSel(3, true, true);
+    ASSERT_TRUE(h.Run(add));
+    EXPECT_EQ(WindowLogicHarness::ListRows(List(invite, 2940)), std::vector<std::string>{"Ash"});
+    EXPECT_EQ(List(invite, 2940)->GetItem(0)->appValue, 3u);
 }
 
 TEST_F(FriendRows, CursorPicksTheFriendToInvite) {
