@@ -521,7 +521,7 @@ void TraceNotBuiltAction(const char* name, bool& traced) {
 }  // namespace
 
 void CStageProc::NpcSaleBuy(WndHandle window) { shopMake_.NpcSaleBuy(window); }
-void CStageProc::NpcSaleSell(WndHandle) { static bool t = false; TraceNotBuiltAction("NpcSaleSell", t); }
+void CStageProc::NpcSaleSell(WndHandle window) { shopMake_.NpcSaleSell(window); }
 void CStageProc::SaleTradeBuy() { static bool t = false; TraceNotBuiltAction("SaleTradeBuy", t); }
 void CStageProc::SaleTradeSell() { static bool t = false; TraceNotBuiltAction("SaleTradeSell", t); }
 void CStageProc::OpenWordBuyConfirm() { static bool t = false; TraceNotBuiltAction("OpenWordBuyConfirm", t); }

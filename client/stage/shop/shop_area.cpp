@@ -43,16 +43,18 @@ uint64_t ShopMoneyTotal(std::span<const TradeRow> rows) {
     return ComputeTradeTotals(rows, [](uint32_t) { return int32_t{0}; }).money;
 }
 
-// The second-password gate's kind of a purchase from the NPC shop.
-constexpr int kVerifyNpcBuy = 6;
+// The second-password gate's kinds of a purchase from and a sale to the NPC shop.
+constexpr int kVerifyNpcBuy = 6, kVerifyNpcSell = 7;
 constexpr int kGateLetThrough = 1;
 
-// A shop list's rows as the counting rules take them: a good is keyed by its item id.
+// A shop list's rows as the counting rules take them: a good is keyed by its item id, an own
+// item by its serial.
 std::vector<TradeRow> ShopListRows(const CWndSaleRowList* list) {
     std::vector<TradeRow> rows;
     for (int i = 0; list && i < list->GetItemCount(); ++i)
         if (const SaleRow* r = list->RowAt(i))
-            rows.push_back({uint32_t(r->itemId), 0, uint32_t(r->itemId), r->quantity, r->count, r->price});
+            rows.push_back({r->serial ? uint32_t(r->serial) : uint32_t(r->itemId), uint32_t(r->serial >> 32),
+                            uint32_t(r->itemId), r->quantity, r->count, r->price});
     return rows;
 }
 
@@ -212,41 +214,75 @@ bool ShopArea::SendExchangeConfirm() {
 
 // ---- confirmations ----
 
-void ShopArea::NpcSaleBuy(WndHandle shopWindow) {
+// The first step of a purchase or a sale: the gate, the chosen rows of the shop window's list
+// checked, then the confirmation window under the shop window with the money total, the weight and
+// one row per chosen row.
+struct ShopArea::FirstStep {
+    int verifyKind;
+    int list;
+    int confirmWindow, confirmList, confirmMoney, confirmWeight;
+    bool sale;
+};
+
+void ShopArea::NpcSaleFirstStep(WndHandle shopWindow, const FirstStep& step) {
     if (!HasOwnCharacter()) return;
     context_.SetSafeVerifyWnd(shopWindow);
-    if (context_.CheckSafeVerify(kVerifyNpcBuy) != kGateLetThrough) return;
+    if (context_.CheckSafeVerify(step.verifyKind) != kGateLetThrough) return;
     CWndManagerEx* windows = context_.Windows();
     CWndBase* shop = WindowOfGlobal("WND_NPCSALE");
-    auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, shop, kShopBuyList));
+    auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, shop, step.list));
     if (!list || list->GetItemCount() == 0) return;
     const std::vector<TradeRow> rows = ShopListRows(list);
     const TradeTotals totals = ComputeTradeTotals(rows, ShopItemWeight, ShopItemStackable);
-    // While nothing answers the carried weight and its limit, the load cannot refuse a purchase.
-    int maximum = 0, current = 0;
-    UiBagServices* bag = GetUiService<UiBagServices>();
-    const bool weighed = bag && bag->Weights(&maximum, &current);
-    if (const int refusal = CheckPurchase(totals, OwnMoney(), weighed ? current : 0, weighed ? maximum : INT64_MAX)) {
+    int refusal = 0;
+    if (step.sale) {
+        refusal = CheckSale(totals, OwnMoney());
+    } else {
+        // While nothing answers the carried weight and its limit, the load cannot refuse a purchase.
+        int maximum = 0, current = 0;
+        UiBagServices* bag = GetUiService<UiBagServices>();
+        const bool weighed = bag && bag->Weights(&maximum, &current);
+        refusal = CheckPurchase(totals, OwnMoney(), weighed ? current : 0, weighed ? maximum : INT64_MAX);
+    }
+    if (refusal) {
         ShopSystemLine(refusal);
         return;
     }
-    CWndBase* confirm = windows->CreateWnd(kBuyConfirmWnd, shop->handle, 0, GetStageUi().StageWndNotify());
+    CWndBase* confirm = windows->CreateWnd(step.confirmWindow, shop->handle, 0, GetStageUi().StageWndNotify());
     if (!confirm) return;
-    ShopControlText(maps::ChildOf(windows, confirm, kBuyConfirmMoney), FormatCheckedString("%" PRIu64, totals.money));
-    ShopControlText(maps::ChildOf(windows, confirm, kBuyConfirmWeight),
-                    FormatCheckedString("%d", int(std::min<int64_t>(totals.weight, INT32_MAX))));
-    auto* chosen = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kBuyConfirmList));
+    ShopControlText(maps::ChildOf(windows, confirm, step.confirmMoney), FormatCheckedString("%" PRIu64, totals.money));
+    ShopControlText(maps::ChildOf(windows, confirm, step.confirmWeight), FormatCheckedString("%" PRId64, totals.weight));
+    auto* chosen = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, step.confirmList));
     if (!chosen) return;
     chosen->Clear();
     chosen->SetMustOneCheck(true);
     for (const TradeRow& row : rows) {
         if (row.count < 1) continue;
         const ItemDefine* item = datas::GetItemData(int(row.itemId));
-        const int32_t limit = ShopItemStackable(row.itemId) && item ? GetItemTypeStackLimit(int(item->type)) : 1;
-        auto data = std::make_unique<SaleRow>(SaleRow{int32_t(row.itemId), row.count, limit, row.unitPrice});
+        const bool stackable = ShopItemStackable(row.itemId) && item;
+        // A purchase's stackable good comes as a stack of its type's limit; a sale's stackable
+        // row keeps the amount of its stack and the price of that amount.
+        int32_t limit = 1, price = row.unitPrice;
+        if (stackable && !step.sale) limit = GetItemTypeStackLimit(int(item->type));
+        if (stackable && step.sale) {
+            limit = row.limit;
+            price = StackUnitPrice(row.limit, GetItemTypeStackLimit(int(item->type)), item->recycle);
+        }
+        auto data = std::make_unique<SaleRow>(
+            SaleRow{int32_t(row.itemId), row.count, limit, price, uint64_t(row.keyHigh) << 32 | (step.sale ? row.keyLow : 0)});
         if (!chosen->AppendItem(kListItemText, "", item ? int(item->icon) : 0)) return;
         if (chosen->SetItemData(chosen->GetItemCount() - 1, data.get())) data.release();
     }
+}
+
+void ShopArea::NpcSaleBuy(WndHandle shopWindow) {
+    NpcSaleFirstStep(shopWindow, {kVerifyNpcBuy, kShopBuyList, kBuyConfirmWnd, kBuyConfirmList, kBuyConfirmMoney,
+                                  kBuyConfirmWeight, false});
+}
+
+void ShopArea::NpcSaleSell(WndHandle shopWindow) {
+    NpcSaleFirstStep(shopWindow, {kVerifyNpcSell, kShopSellList, kSellConfirmWnd, kSellConfirmList, kSellConfirmMoney,
+                                  kSellConfirmWeight, true});
 }
 
 bool ShopArea::NpcSaleBuyConfirm(WndHandle confirmWindow) {
@@ -255,6 +291,14 @@ bool ShopArea::NpcSaleBuyConfirm(WndHandle confirmWindow) {
     const auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kBuyConfirmList));
     const std::vector<TradeRow> rows = ShopListRows(list);
     return SendNpcSaleBuyConfirm(rows);
+}
+
+bool ShopArea::NpcSaleSellConfirm(WndHandle confirmWindow) {
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* confirm = windows ? windows->GetWnd(confirmWindow) : nullptr;
+    const auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kSellConfirmList));
+    const std::vector<TradeRow> rows = ShopListRows(list);
+    return SendNpcSaleSellConfirm(rows);
 }
 
 bool ShopArea::ConfirmNpcSale(std::span<const TradeRow> rows, int (*check)(uint64_t total, uint32_t money),

@@ -29,6 +29,10 @@ constexpr int kRepairWnd = 2900, kRepairList = 2901, kRepairMoney = 2903;
 constexpr int kExchangeList = 27702;
 // The purchase's confirmation window: its money total, weight and list of the chosen goods.
 constexpr int kBuyConfirmWnd = 13451, kBuyConfirmList = 13452, kBuyConfirmMoney = 13454, kBuyConfirmWeight = 13455;
+// The shop window's sell list (one row an own bag item), its amount field and scroll bar; the
+// sale's confirmation window with its money total, weight and list of the chosen items.
+constexpr int kShopSellList = 13431, kShopSellAmountField = 13438, kShopSellAmountScroll = 13439;
+constexpr int kSellConfirmWnd = 13461, kSellConfirmList = 13462, kSellConfirmMoney = 13464, kSellConfirmWeight = 13465;
 // The making window: the control shown in its normal view, the start and all buttons a finished
 // run disables, the count field (0 to 65000) with its scroll bar, the queue of orders (each row's
 // number: recipe id << 16 | remaining count) and the time text (its user value the seconds left).
@@ -94,6 +98,12 @@ public:
     void NpcSaleBuy(WndHandle shopWindow);
     // The purchase's second step from the confirmation window: its list's rows confirmed.
     bool NpcSaleBuyConfirm(WndHandle confirmWindow);
+    // The sale's first step (gate kind 7): the chosen own items of the sell list 13431 checked
+    // (421, 343 refused), then the confirmation window 13461 with the chosen items (a stackable
+    // one keeps its stack's amount as its limit and the price of that amount); the second step
+    // from that window's list.
+    void NpcSaleSell(WndHandle shopWindow);
+    bool NpcSaleSellConfirm(WndHandle confirmWindow);
 
     // The repair requests: the selected row of the repair window's list (nothing without one), or
     // every item (only while the list has rows). False when nothing was sent.
@@ -111,6 +121,8 @@ public:
     bool SendNpcSaleSellConfirm(std::span<const TradeRow> rows);
 
 private:
+    struct FirstStep;
+    void NpcSaleFirstStep(WndHandle shopWindow, const FirstStep& step);
     bool HasOwnCharacter() { return context_.OwnCharacter() != nullptr; }
     uint32_t OwnMoney();
     // A confirmation of the NPC shop: the check of the money total, the request when it passes,

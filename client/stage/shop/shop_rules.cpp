@@ -57,6 +57,13 @@ int32_t StackUnitPrice(int32_t amount, int32_t stackLimit, int32_t stackPrice) {
     return int32_t(price);
 }
 
+int32_t RepairCost(int32_t durability, int32_t maximum, int32_t price) {
+    if (maximum < 1 || durability >= maximum) return 0;
+    const float cost = float(int64_t{maximum} - durability) / float(maximum) * float(price) * 0.05f;
+    if (!(std::fabs(cost) < 2147483648.0f)) return 0;
+    return int32_t(cost);
+}
+
 int32_t ApplyPriceDiscount(int32_t price, int level) {
     float factor = 1.0f;
     if (level >= 13) factor = 0.8f;

@@ -54,6 +54,10 @@ int CheckSaleConfirm(uint64_t total, uint32_t money);
 // stackPrice in single precision, cut toward zero (0 for a stack limit below 1).
 int32_t StackUnitPrice(int32_t amount, int32_t stackLimit, int32_t stackPrice);
 
+// The repair cost of an item: the worn share of its maximum durability times its price times
+// 0.05, in single precision, cut toward zero (0 for a maximum below 1 or an unworn item).
+int32_t RepairCost(int32_t durability, int32_t maximum, int32_t price);
+
 // The shop discount: x0.8 from level 13, x0.85 from 10, x0.9 from 7, x0.95 from 3, in single
 // precision, rounded up.
 int32_t ApplyPriceDiscount(int32_t price, int level);

@@ -409,9 +409,10 @@ struct TotalsRow {
     int8_t up;  // 1 parent, 2 grandparent
     int32_t price, weight, money, bar;
     int32_t normalColour;
+    bool stackWeighsWhole = false;
 };
 constexpr TotalsRow kTotals[] = {
-    {13411, 1, 13424, 13425, 13421, 13422, 21005}, {13431, 1, 13444, 13445, 0, 0, 21005},
+    {13411, 1, 13424, 13425, 13421, 13422, 21005}, {13431, 1, 13444, 13445, 0, 0, 21005, true},
     {13561, 2, 13569, 13570, 13566, 13567, 21005}, {13571, 2, 13569, 13570, 0, 0, 21005},
     {25193, 1, 25201, 0, 25200, 0, 102},
 };
@@ -435,7 +436,10 @@ void CWndList::UpdateTotals() {
         if (!row || row->quantity <= 0) continue;
         // A row without a price (-1) adds nothing rather than a wrapped-around sum.
         if (row->price > 0) price += static_cast<uint64_t>(row->price) * static_cast<uint64_t>(row->quantity);
-        if (const ItemDefine* def = datas::GetItemData(row->itemId)) weight += int64_t{def->weight} * row->quantity;
+        // A stackable good of the NPC shop's sell list is sold as its whole stack.
+        const ItemDefine* def = datas::GetItemData(row->itemId);
+        const int32_t pieces = table->stackWeighsWhole && IsStackableType26Or27(def) ? row->count : row->quantity;
+        if (def) weight += int64_t{def->weight} * pieces;
     }
     CWndManager& m = *manager;
     CWndBase* window = m.GetWnd(parentHandle);

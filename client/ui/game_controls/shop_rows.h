@@ -6,12 +6,14 @@
 #include <vector>
 
 // A sale or investment row: quantity -1 when the row has none, price -1 when it has none; the
-// count is the stock and the upper limit of the quantity.
+// count is the stock and the upper limit of the quantity; the serial names the own item a row of
+// a sell list offers (0 for goods named by their item id).
 struct SaleRow {
     int32_t itemId = 0;
     int32_t quantity = -1;
     int32_t count = 0;
     int32_t price = -1;
+    uint64_t serial = 0;
 };
 
 // Tag flags of a mall row: new, hot, limited, a discount (any of the four bits), recommended.

@@ -97,6 +97,7 @@ public:
     void HideMakeWnd() override;
     // The NPC shop's window (client/ui_logic/shop) and the refresh of its goods' totals.
     void OpenNpcSaleWnd(int shopId) override;
+    void RefreshRepairWnd(WndHandle window) override;
     void RefreshNpcSaleWnd(int itemId) override;
     // The cancel key (commands/close_windows.cpp): the topmost closable window (topOnly) or
     // every one of the closable-window table and the special windows after it (repair, bank,
@@ -285,6 +286,8 @@ public:
     // The NPC shop's amount marker: -1 after every item refresh (the sell list is refilled), 0
     // once the amount editor has shown the row.
     int npcSaleAmountMarker = -1;
+    // The shop id of the NPC shop window opened last (its goods list is refilled from it).
+    int npcShopId = 0;
 
     // Operations on the control of a window whose definition id is the value of a Lua global:
     // its text as "%I64u", as "%d" or as given (text controls), enabled, its picture, shown. A
@@ -364,8 +367,8 @@ private:
     // revoked with the proc.
     ItemCountBindings itemCounts_;
     // The calls by name to the windows of later work that the item refresh makes.
-    void UpdateNPCSaleSellWnd() {}
-    void UpdateRepairList() {}
+    void UpdateNPCSaleSellWnd();
+    void UpdateRepairList();
     void UpdateMakeMaterials() {}
     void UpdateFurnitureList() {}
     void UpdateAutoAssistWnd() {}

@@ -120,6 +120,34 @@ TEST(ShopPrices, DiscountMatchesSinglePrecisionEverywhere) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(ShopPrices, RepairCostMatchesSinglePrecision) {
+    EXPECT_EQ(RepairCost(999, 1000, 100), 0) << "1 point of 1000 at price 100";
+    EXPECT_EQ(RepairCost(1000, 1000, 100), 0);
+    EXPECT_EQ(RepairCost(5, 0, 100), 0) << "no maximum";
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    // Python rounds each operand and each step to IEEE single precision through struct.
+    const std::string model =
+        "import struct,math\n"
+        "f=lambda x: struct.unpack('<f',struct.pack('<f',x))[0]\n"
+        "def c(d,m,p):\n"
+        "  return int(f(f(f(f(m-d)/f(m))*f(p))*f(0.05)))\n"
+        "for m in (1,3,7,100,1000,30000,65535):\n"
+        "  for d in sorted({0,1,m//3,m//2,m-1}):\n"
+        "    for p in (1,19,100,333,99999,123457,16777217,1999999999):\n"
+        "      print(d,m,p,c(d,m,p))\n";
+    std::string out;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", model}, &out), 0);
+    std::istringstream lines(out);
+    int64_t durability = 0, maximum = 0, price = 0, expected = 0;
+    int cases = 0;
+    while (lines >> durability >> maximum >> price >> expected) {
+        ++cases;
+        EXPECT_EQ(RepairCost(int32_t(durability), int32_t(maximum), int32_t(price)), expected)
+            << durability << "/" << maximum << " at " << price;
+    }
+    EXPECT_GT(cases, 200);
+}
+
 constexpr uint32_t kA = 501, kB = 502, kC = 503, kD = 504;
 
 WordRecord Word(int kind, std::vector<uint32_t> letters, int32_t param = 0) {
