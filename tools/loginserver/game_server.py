@@ -94,18 +94,40 @@ DICE_MESSAGE_ID = 501
 WEIGHT_LIMIT = 100
 ITEM_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content', 'demo', 'setting',
                           'item.xml')
-_item_weights = None
+_item_records = None
+
+
+def item_value(item_id, name):
+    """A number of the client's item table for an item (0 when the item or the value is missing):
+    its weight, its sell price ("recycle"), its maximum durability ("dur"), its price ("cost")."""
+    global _item_records
+    if _item_records is None:
+        try:
+            _item_records = {int(e.get('id')): dict(e.attrib) for e in ElementTree.parse(ITEM_TABLE).getroot().iter('item')}
+        except (OSError, ElementTree.ParseError, ValueError):
+            _item_records = {}
+    try:
+        return int(_item_records.get(int(item_id), {}).get(name, '0'), 0)
+    except ValueError:
+        return 0
 
 
 def item_weight(item_id):
-    global _item_weights
-    if _item_weights is None:
-        try:
-            _item_weights = {int(e.get('id')): int(e.get('weight', 0))
-                             for e in ElementTree.parse(ITEM_TABLE).getroot().iter('item')}
-        except (OSError, ElementTree.ParseError, ValueError):
-            _item_weights = {}
-    return _item_weights.get(int(item_id), 0)
+    return item_value(item_id, 'weight')
+
+
+def f32(x):
+    """x rounded to IEEE single precision, as the client computes prices."""
+    return struct.unpack('<f', struct.pack('<f', x))[0]
+
+
+def repair_cost(durability, maximum, price, carried):
+    """The client's repair cost: the worn share of the maximum times the price times 0.05 in single
+    precision, cut toward zero; a carried item (slots 20 to 69) costs at least 1."""
+    if maximum < 1 or durability >= maximum:
+        return 0
+    cost = int(f32(f32(f32(f32(maximum - durability) / f32(maximum)) * f32(price)) * f32(0.05)))
+    return max(cost, 1) if carried else cost
 
 
 def pixel(cell_xy, size):
@@ -157,6 +179,9 @@ def default_slot(world):
 
 TRADE_REQUESTS = (43, 44, 48, 49, 50, 51, 52, 53)
 SHOP_REQUESTS = (39, 40)
+REPAIR_REQUESTS = (59, 60)
+# The generic command (request 22) that closes the repair window.
+REPAIR_CLOSE_COMMAND = 34
 # The demo town's NPC shop (the client's shop record 1): its goods with the prices of the
 # client's item table ("cost"), the purse the merchant hands a character without money when the
 # shop first opens, and the serials of bought goods (above those of the world file's bags).
@@ -353,8 +378,10 @@ class GameSession:
                 'mp_max': mp_max, 'stat1': 10, 'stat1_base': 10, 'stat1_base2': 10}
 
     def msg_bag(self):
+        # The worn items are whole: an item with a durability counts its full points.
         worn = [{'serial': WORN_SERIAL + self.char.char_id * len(LOOK_SLOTS) + n, 'item_id': item, 'container': 1,
-                 'slot': LOOK_SLOTS[n], 'count': 1} for n, item in enumerate(self.char.worn) if item]
+                 'slot': LOOK_SLOTS[n], 'count': item_value(item, 'dur') or 1}
+                for n, item in enumerate(self.char.worn) if item]
         items = [{'serial': int(i.get('serial', 0)), 'item_id': int(i['item']), 'container': 1,
                   'slot': int(i['slot']), 'count': int(i.get('count', 1))} for i in self.char.bag]
         return (26, {'items': worn + items})
@@ -678,6 +705,8 @@ class GameSession:
             self.trade_request(oid, f)
         elif oid in SHOP_REQUESTS:
             self.shop_request(oid, f)
+        elif oid in REPAIR_REQUESTS or (oid == 22 and f['command'] == REPAIR_CLOSE_COMMAND):
+            self.repair_request(oid, f)
         elif oid in MAKE_REQUESTS:
             self.make_request(oid, f)
         elif oid in STALL_REQUESTS:
@@ -926,7 +955,7 @@ class GameSession:
         if not words or words[0].lower() not in ('warp', 'kick', 'hour', 'crowd', 'party', 'events', 'costume',
                                                  'modules', 'progress', 'mail', 'friends', 'trade',
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
-                                                 'quest', 'npcline', 'mall', 'quiz', 'shop', 'make', 'game',
+                                                 'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss'):
             return False
@@ -968,6 +997,13 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.open_shop()
+            return True
+        if words[0].lower() == 'repair':
+            if len(words) > 1:
+                return False
+            self.repair_open = True
+            self.log('repair', step='open')
+            self.send([(79, {'kind': 0, 'voice': 1})])
             return True
         if words[0].lower() == 'house':
             # "house": the own house's map; "house votes": its first page of vote notes.
@@ -1633,13 +1669,16 @@ class GameSession:
         changes, sold, total = [], [], 0
         for r in f['records']:
             item = next((i for i in c.bag if int(i.get('serial', 0)) == r['serial'] and int(i['slot']) >= 20), None)
-            if item is None or int(item.get('count', 1)) < r['count']:
+            # An item with a durability (its count the points) is sold whole, as one.
+            pieces = 1 if item is not None and item_value(item['item'], 'dur') > 0 else None
+            if item is None or (pieces or int(item.get('count', 1))) < r['count']:
                 self.violation(40, 'serial %d is not in the bag with %d of it' % (r['serial'], r['count']))
                 return
         for r in f['records']:
             item = next(i for i in c.bag if int(i.get('serial', 0)) == r['serial'])
-            total += DEMO_SHOP_PRICES.get(int(item['item']), 1) * r['count']
-            item['count'] = int(item.get('count', 1)) - r['count']
+            total += item_value(item['item'], 'recycle') * r['count']
+            whole = item_value(item['item'], 'dur') > 0
+            item['count'] = 0 if whole else int(item.get('count', 1)) - r['count']
             if item['count'] == 0:
                 c.bag.remove(item)
                 changes.append({'kind': 2, 'container': 1, 'slot': int(item['slot'])})
@@ -1648,6 +1687,47 @@ class GameSession:
             sold.append([r['serial'], r['count']])
         changes.append(self.money_change(self.money() + total))
         self.log('shop', step='sold', items=sold, total=total, money=self.money())
+        self.send([(27, {'changes': changes})])
+
+    # ----- the smith's repair window
+
+    def repair_request(self, oid, f):
+        """59 repairs one item (its serial in the two words), 60 every damaged item of the carried
+        slots, the bag and the equipment, against the money: the items' counts (their
+        durability) back to the maximum and the money less the cost, in one message 27. The
+        generic command 34 closes the window (109)."""
+        c = self.char
+        if not getattr(self, 'repair_open', False):
+            self.violation(oid, 'repair request without an open repair window')
+            return
+        if oid == 22:
+            self.repair_open = False
+            self.log('repair', step='closed')
+            self.send([(109, {})])
+            return
+        worn = [i for i in c.bag if 1 <= int(i['slot']) <= 169 and
+                int(i.get('count', 1)) < item_value(i['item'], 'dur')]
+        if oid == 59:
+            serial = f['first'] | f['second'] << 32
+            worn = [i for i in worn if int(i.get('serial', 0)) == serial]
+            if not worn:
+                self.violation(59, 'serial %d is no damaged own item' % serial)
+                return
+        if not worn:
+            self.log('repair', step='nothing')
+            return
+        cost = sum(repair_cost(int(i.get('count', 1)), item_value(i['item'], 'dur'), item_value(i['item'], 'cost'),
+                               20 <= int(i['slot']) <= 69) for i in worn)
+        if cost > self.money():
+            self.log('repair', step='refused', cost=cost, money=self.money())
+            return
+        changes = []
+        for i in worn:
+            i['count'] = item_value(i['item'], 'dur')
+            changes.append({'kind': 1, 'item': bag_record(i)})
+        changes.append(self.money_change(self.money() - cost))
+        self.log('repair', step='repaired', serials=[int(i.get('serial', 0)) for i in worn], cost=cost,
+                 money=self.money())
         self.send([(27, {'changes': changes})])
 
     # ----- the own stall

@@ -158,6 +158,7 @@ void UpdateNpcShopSellList(uint32_t shopWindow) {
     const SaleRow* selectedRow = selected >= 0 ? list->RowAt(selected) : nullptr;
     const uint64_t selectedSerial = selectedRow ? selectedRow->serial : 0;
     list->Clear();
+    list->SetMustOneCheck(true);
     CItems& bag = CurrentStageProc->ownItems;
     CloseStaleSaleConfirmations(*windows, *shop, bag);
     int selectAt = -1;
@@ -169,8 +170,10 @@ void UpdateNpcShopSellList(uint32_t shopWindow) {
                                   ? StackUnitPrice(item->header.count, GetItemTypeStackLimit(int(record->type)), record->recycle)
                                   : record->recycle;
         const auto kept = chosen.find(item->header.serial);
+        // An item with a durability counts its points, not pieces: it is sold as one.
+        const int32_t pieces = record->dur > 0 ? 1 : item->header.count;
         auto data = std::make_unique<SaleRow>(SaleRow{item->header.itemId, kept == chosen.end() ? 0 : kept->second,
-                                                      item->header.count, price, item->header.serial});
+                                                      pieces, price, item->header.serial});
         if (!list->AppendItem(kListItemText, "", int(record->icon))) break;
         if (!list->SetItemData(list->GetItemCount() - 1, data.get())) continue;
         data.release();

@@ -1,5 +1,8 @@
 -- The demo's NPC shop: a click on a good chooses one of it (again: none), Buy checks the chosen goods and opens the confirmation, Confirm sends the
--- purchase (the shop closes afterwards), Cancel closes the confirmation, Close the shop.
+-- purchase (the shop closes afterwards), Cancel closes the confirmation, Close the shop. A click on an own item chooses all of it (again: none),
+-- Sell opens the sale's confirmation and its Confirm sells. The smith's window repairs the selected item or all and tells the smith when it closes.
+WND_REPAIR_X = 560
+WND_REPAIR_Y = 100
 function NpcShopBuy(handle, id, p1, p2)
   game.npcsalebuy(window.parent(handle))
   return 1
@@ -23,5 +26,35 @@ end
 
 function NpcShopRowClicked(handle, id, p1, p2)
   game.setbuyvalue(window.parent(handle), true)
+  return 1
+end
+
+function NpcShopOwnRowClicked(handle, id, p1, p2)
+  game.setsellvalue(window.parent(handle), true)
+  return 1
+end
+
+function NpcShopSell(handle, id, p1, p2)
+  game.npcsalesell(window.parent(handle))
+  return 1
+end
+
+function NpcShopSellConfirm(handle, id, p1, p2)
+  game.npcsalesellconfirm(window.parent(handle))
+  return 1
+end
+
+function RepairOne(handle, id, p1, p2)
+  game.repairone()
+  return 1
+end
+
+function RepairAll(handle, id, p1, p2)
+  game.repairall()
+  return 1
+end
+
+function RepairClose(handle, id, p1, p2)
+  game.repairclose()
   return 1
 end

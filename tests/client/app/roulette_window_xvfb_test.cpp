@@ -6,7 +6,8 @@
 // pointer resting on the prize label and on the log's row shows their tooltips. The merchant's
 // shop (the server's "shop" command: his purse, then message 52) opens over it with the first
 // good chosen; Buy opens the confirmation and Confirm sends the purchase, which the server takes
-// from the purse.
+// from the purse. The smith's window then lists the worn sword and Repair all mends it; the shop
+// opened again buys the own herbs back (a click on their row chooses them all, Sell, Confirm).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -144,5 +145,96 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
         },
         std::chrono::seconds(90));
     EXPECT_TRUE(closed);
+
+    // The smith's window (the server's "repair" command: message 79; its bottom edge below the
+    // roulette's tooltip) lists the worn sword of the bag; Repair all mends it for 2 (99 of its
+    // 100 points at price 50).
+    auto serverStep = [&](const char* event, const char* step) {
+        Json::Value found;
+        for (const Json::Value& e : server_.Events())
+            if (e["event"].asString() == event && e["step"].asString() == step) found = e;
+        return found;
+    };
+    const app_test::Rect repairAt = app_test::DemoWindowRange("window_shop.xml", 2900);
+    const app_test::Rect repairAllAt = app_test::DemoWindowRange("window_shop.xml", 2906);
+    ASSERT_GT(repairAt.w * repairAllAt.w, 0);
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> repairGroups = {
+        {{repairAt.x + 10, repairAt.y + repairAt.h - 5, repairAt.w - 20, 4}, {16, 40, 56, 14}},
+    };
+    std::ofstream(commands, std::ios::app) << "repair\n";
+    const bool repairOpen = ts::WaitUntil(
+        [&] {
+            shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, repairGroups, &shares); });
+            return !shot.empty() && shares.size() == 1 && shares[0] > 0.9;
+        },
+        std::chrono::seconds(90));
+    if (!shot.empty()) Keep(shot, "stage-repair-open-screenshot.png");
+    ASSERT_TRUE(repairOpen) << server_.Log();
+    const std::string repairAll = std::to_string(repairAt.x + repairAllAt.x + repairAllAt.w / 2) + "," +
+                                  std::to_string(repairAt.y + repairAllAt.y + repairAllAt.h / 2);
+    const bool repaired = ts::WaitUntil(
+        [&] {
+            Press({"~" + repairAll});
+            Press({"@" + repairAll});
+            return ts::WaitUntil([&] { return !serverStep("repair", "repaired").isNull(); }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(repaired) << server_.Log();
+    EXPECT_EQ(serverStep("repair", "repaired")["cost"].asInt(), 2);
+    EXPECT_EQ(serverStep("repair", "repaired")["money"].asInt(), 4993);
+
+    // The shop again: a click on the own herbs (the sell list's second row, after the sword)
+    // chooses them all, Sell opens the sale's confirmation and Confirm sells them for 2 each.
+    const app_test::Rect sellListAt = app_test::DemoWindowRange("window_shop.xml", 13431);
+    const app_test::Rect sellAt = app_test::DemoWindowRange("window_shop.xml", 13407);
+    const app_test::Rect saleAt = app_test::DemoWindowRange("window_shop.xml", 13461);
+    const app_test::Rect saleConfirmAt = app_test::DemoWindowRange("window_shop.xml", 13466);
+    ASSERT_GT(sellListAt.w * sellAt.w * saleAt.w * saleConfirmAt.w, 0);
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> saleGroups = {
+        {{shopAt.x + 10, shopAt.y + buyAt.y + 2, 100, 14}, {16, 40, 56, 14}},
+        {{shopAt.x + saleAt.x + 10, shopAt.y + saleAt.y + saleConfirmAt.y + 2, 100, 14}, {60, 34, 28, 14}},
+    };
+    std::ofstream(commands, std::ios::app) << "shop\n";
+    const bool shopAgain = ts::WaitUntil(
+        [&] {
+            shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, saleGroups, &shares); });
+            return !shot.empty() && shares.size() == saleGroups.size() && shares[0] > 0.9;
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(shopAgain) << server_.Log();
+    const std::string herbs = std::to_string(shopAt.x + sellListAt.x + 100) + "," +
+                              std::to_string(shopAt.y + sellListAt.y + sellListAt.h * 3 / 4);
+    const std::string sell = std::to_string(shopAt.x + sellAt.x + sellAt.w / 2) + "," +
+                             std::to_string(shopAt.y + sellAt.y + sellAt.h / 2);
+    const bool saleShown = ts::WaitUntil(
+        [&] {
+            Press({"~" + herbs});
+            Press({"@" + herbs});
+            Press({"~" + sell});
+            Press({"@" + sell});
+            shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, saleGroups, &shares); });
+            return !shot.empty() && shares.size() == saleGroups.size() && shares[1] > 0.9;
+        },
+        std::chrono::seconds(90));
+    if (!shot.empty()) Keep(shot, "stage-shop-sale-screenshot.png");
+    ASSERT_TRUE(saleShown) << Err();
+    const std::string saleConfirm = std::to_string(shopAt.x + saleAt.x + saleConfirmAt.x + saleConfirmAt.w / 2) + "," +
+                                    std::to_string(shopAt.y + saleAt.y + saleConfirmAt.y + saleConfirmAt.h / 2);
+    const bool sold = ts::WaitUntil(
+        [&] {
+            Press({"~" + saleConfirm});
+            Press({"@" + saleConfirm});
+            return ts::WaitUntil([&] { return !serverStep("shop", "sold").isNull(); }, std::chrono::seconds(5));
+        },
+        std::chrono::seconds(90));
+    ASSERT_TRUE(sold) << server_.Log();
+    const Json::Value sale = serverStep("shop", "sold");
+    EXPECT_EQ(sale["items"].size(), 1u) << sale.toStyledString();
+    EXPECT_EQ(sale["items"][0][0].asUInt64(), 4294967298u) << sale.toStyledString();
+    const int herbsSold = sale["items"][0][1].asInt();
+    EXPECT_GE(herbsSold, 1) << sale.toStyledString();
+    EXPECT_EQ(sale["money"].asInt(), 4993 + 2 * herbsSold) << "2 for each herb";
+    for (const Json::Value& e : server_.Events())
+        EXPECT_FALSE(e["event"].asString() == "violation" || e["event"].asString() == "bad") << e.toStyledString();
     EXPECT_EQ(StopClient(), 0) << Err();
 }

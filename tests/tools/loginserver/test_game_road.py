@@ -774,7 +774,7 @@ class Options(unittest.TestCase):
         # Before the shop opens a shop request is a violation. The chat command opens shop 1 (52)
         # after the merchant's purse (27: 5,000 in slot 0). Buying three herbs and a sword takes
         # 65 and puts both into the first free bag slots; selling two of the own five herbs gives
-        # 10; a purchase above the money is refused and changes nothing; goods the shop does not
+        # 4 (the herb's "recycle" in the client's item table); a purchase above the money is refused and changes nothing; goods the shop does not
         # sell and items the bag does not hold are violations; a record with count 0 is a bad request.
         skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
         s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
@@ -793,7 +793,7 @@ class Options(unittest.TestCase):
         g.send(gc.req(40, struct.pack('<IQI', 1, 4294967298, 2)))
         sold = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
         self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count']) for c in sold],
-                         [(3001, 21, 3), (1, 0, 4945)])
+                         [(3001, 21, 3), (1, 0, 4939)])
         g.send(gc.req(39, struct.pack('<III', 1, 2001, 100)))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'shop' and e.get('step') == 'refused'))
         g.send(gc.req(39, struct.pack('<III', 1, 4001, 1)))
@@ -804,7 +804,31 @@ class Options(unittest.TestCase):
         self.assertEqual(violations, ['shop request without an open shop', 'item 4001 is not sold here',
                                       'serial 4294967298 is not in the bag with 9 of it'])
         steps = [(e['step'], e.get('money')) for e in s.events() if e.get('event') == 'shop']
-        self.assertEqual(steps, [('open', 5000), ('bought', 4935), ('sold', 4945), ('refused', 4945)])
+        self.assertEqual(steps, [('open', 5000), ('bought', 4935), ('sold', 4939), ('refused', 4939)])
+
+    def test_repair_mends_the_worn_sword_against_the_money(self):
+        # The demo bag's sword (slot 20) has 1 of its 100 points: the chat command "repair" opens
+        # the smith's window (79), request 59 with its serial mends it for 2 (99/100 x 50 x 0.05 in
+        # single precision) and takes the money, 60 then finds nothing, the generic command 34
+        # closes the window (109); a repair request with the window closed is a violation.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.send(gc.req(60, b''))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 60))
+        g.send(gc.chat('shop'))  # the merchant's purse
+        g.until(52, skip=skip)
+        g.send(gc.chat('repair'))
+        self.assertEqual(gm.decode_server(g.until(79, skip=skip)[-1])['voice'], 1)
+        g.send(gc.req(59, struct.pack('<II', 4294967297 & 0xFFFFFFFF, 4294967297 >> 32)))
+        mended = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
+        self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count']) for c in mended],
+                         [(2001, 20, 100), (1, 0, 4998)])
+        g.send(gc.req(60, b''))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'repair' and e.get('step') == 'nothing'))
+        g.send(gc.req(22, struct.pack('<BI', 34, 0)))
+        g.until(109, skip=skip)
+        steps = [(e['step'], e.get('cost')) for e in s.events() if e.get('event') == 'repair']
+        self.assertEqual(steps, [('open', None), ('repaired', 2), ('nothing', None), ('closed', None)])
 
     def test_items_move_split_join_and_swap(self):
         # The bag holds the sword (2001) in slot 20 and five herbs (3001) in slot 21. A move onto an

@@ -113,15 +113,17 @@ TEST_F(ShopRows, TheSellListOffersUnlockedBagItemsThatSellAndAStackAtItsShare) {
     h.PutItem(Bag(), 22, 0x100000022, kJunk, 3);
     h.PutItem(Bag(), 70, kStoneSerial, kStone, 500);
     h.PutItem(Bag(), 3, 0x100000003, kSword, 1000);  // worn, not in the bag
+    h.PutItem(Bag(), 23, 0x100000023, kSword, 999);  // its count is its durability: sold as one
     h.PutItem(Bag(), 170, 0x100000170, kHerb, 1);    // past the bag
     CWndBase* shop = OpenShop();
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(OfferedRows(SellList(shop)),
-              (std::vector<std::string>{"3001:5:2:" + std::to_string(kHerbSerial), "4001:500:10:" + std::to_string(kStoneSerial)}));
+              (std::vector<std::string>{"3001:5:2:" + std::to_string(kHerbSerial), "2001:1:20:" + std::to_string(0x100000023),
+                                        "4001:500:10:" + std::to_string(kStoneSerial)}));
     // The stack is chosen whole: one click chooses it, its weight is that of the whole stack.
-    ASSERT_TRUE(h.Run("game.npcsalesellex(" + Handle(shop) + ", 1)"));
+    ASSERT_TRUE(h.Run("game.npcsalesellex(" + Handle(shop) + ", 2)"));
     ASSERT_TRUE(h.Run("game.setsellvalue(" + Handle(shop) + ", true)"));
-    EXPECT_EQ(SellList(shop)->RowAt(1)->quantity, 1);
+    EXPECT_EQ(SellList(shop)->RowAt(2)->quantity, 1);
     EXPECT_EQ(h.ControlText(h.Child(shop, 13438)), "1");
     EXPECT_EQ(dynamic_cast<CWndScroll*>(h.Child(shop, 13439))->GetMax(), 1);
     EXPECT_EQ(h.ControlText(h.Child(shop, 13444)), "10");
