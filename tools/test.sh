@@ -35,6 +35,12 @@ run_tests() {
 }
 
 stage setup "$root/tools/setup.sh"
+# The tests start the local servers and the Python tools hundreds of times: their bytecode is
+# made once here (it is read even where PYTHONDONTWRITEBYTECODE keeps Python from writing it).
+# The tests run /usr/bin/python3 where there is one.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" -m compileall -q "$root/tools" "$root/tests" >/dev/null
 trees="${VEYRUN_TEST_TREES:-asan}"
 demo_from=""
 case " $trees " in

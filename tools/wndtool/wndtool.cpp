@@ -276,9 +276,10 @@ int Check(CWndManagerEx& m, const Options& o) {
         }
         // Icons that no "icon" node defines: the main icon, and the frame pieces when the style
         // uses them.
+        const int32_t windowId = id;  // clang 14 cannot capture a structured binding
         const auto checkIcon = [&](int iconId, const char* what) {
             if (iconId == 0 || m.GetIconDefinition(iconId)) return;
-            std::printf("%s: %d: missing icon %d (%s)\n", file.c_str(), id, iconId, what);
+            std::printf("%s: %d: missing icon %d (%s)\n", file.c_str(), windowId, iconId, what);
             ++findings;
         };
         checkIcon(def.icon, "icon");
