@@ -77,7 +77,11 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # character to its house map: the yard of level 1 stands at the entrance (hedges, fence posts and
 # the house), an oak table and a flower pot on the wooden floor; "/jack1" there starts furnishing
 # (the server sends the furniture for editing) and "house votes" sends the first page of the house's
-# vote notes.
+# vote notes. The demo account has the second password 2468: the bank that opens ten seconds after
+# entering and Wren's trade request first ask for it on the keypad window (its buttons type the
+# digits, OK sends them; three wrong ones lock it for 30 seconds), and the chat command "captcha"
+# shows the picture challenge: type the digits of its picture and OK (the server tells whether the
+# answer was right).
 # The picture port serves the faces of the demo's players (Wren's shows in the party window when
 # he joins the party, and on his name plate while names and pictures are shown over players).
 faces="$root/build/demo/faces"
@@ -86,7 +90,7 @@ step "starting the local test server (tools/loginserver: login 6900, picture 691
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 --pictures "$faces" \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --costume-after 6 --modules-after 3 \
   --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --party-invite-after 75 --fight-after 20 \
-  --notice-after 8 --talk-after 12 --chatter-every 20 --npc-every 30 --self-move >/dev/null &
+  --notice-after 8 --talk-after 12 --chatter-every 20 --npc-every 30 --self-move --second-password 2468 >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
 if [ $# -gt 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -27,6 +27,7 @@
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
+#include "engine/core/clock.h"
 #include "gfx/render/draw_list.h"
 #include "gfx/render/render_state.h"
 
@@ -141,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InitWindowLua(m);
         RegisterUiLogicLinks();
         SetRequestSinkForTests(DiscardRequest);
+        // Rows that wait (the relogin and subset rows sleep 2000 ms) wait on a clock that only
+        // moves when told to.
+        SetClockSource(new ManualClock);  // lives for the whole run
         // The first proc registers both libraries; they stay for the life of the Lua state.
         FuzzStage first(m);
         ApplyWindowBindings(GetStageWindowUi().wndHandler(), WindowBindingRows(),

@@ -15,6 +15,7 @@ import socket
 import struct
 import threading
 import time
+import zlib
 import xml.etree.ElementTree as ElementTree
 
 import game_messages as gm
@@ -203,6 +204,33 @@ MAKE_REQUESTS = (54, 55)
 STALL_REQUESTS = (34, 35, 36)
 DEMO_MAKE_RECIPES = (1, 2)
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
+# The picture challenge's answers in turn, and its picture: each digit of a 3 x 5 pattern drawn
+# in 4-pixel squares, as an 8-bit grey PNG.
+CAPTCHA_ANSWERS = ('4096', '27183', '1415')
+CAPTCHA_DIGITS = {'0': '111101101101111', '1': '010110010010111', '2': '111001111100111', '3': '111001111001111',
+                  '4': '101101111001001', '5': '111100111001111', '6': '111100111101111', '7': '111001001001001',
+                  '8': '111101111101111', '9': '111101111001111'}
+
+
+def digits_png(text, scale=4, margin=4):
+    width = 2 * margin + len(text) * (3 * scale + margin) - margin
+    height = 2 * margin + 5 * scale
+    grey = [[236] * width for _ in range(height)]
+    for n, digit in enumerate(text):
+        pattern = CAPTCHA_DIGITS[digit]
+        for k, bit in enumerate(pattern):
+            if bit != '1':
+                continue
+            x0, y0 = margin + n * (3 * scale + margin) + (k % 3) * scale, margin + (k // 3) * scale
+            for y in range(y0, y0 + scale):
+                for x in range(x0, x0 + scale):
+                    grey[y][x] = 28
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    rows = b''.join(b'\0' + bytes(row) for row in grey)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 0, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
 # The own house (chat command "house"): the house map (stage 500 with the default room, layout 0)
 # entered with yard level 1; the furniture placed in it (an oak table and a flower pot, map
 # pixels); its values; 35 vote notes (two pages of 30). Requests 315 to 322 of the house are
@@ -301,6 +329,8 @@ class GameSession:
         self.game_running = False
         self.crown_won = False  # the demo's second crown, won on the first entry
         self.wrong_passwords = 0  # second-password refusals in a row
+        self.captcha = None  # the answer of the picture challenge asked (None: none asked)
+        self.captchas_asked = 0
         self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
         self.roulette_free = 0  # the free spins of the open roulette (out-id 356 with the flag takes one)
         self.conversations = {}  # private conversation id -> the friend's serial
@@ -743,6 +773,8 @@ class GameSession:
                 else:
                     self.guild_checks -= 1
                     self.log('guild check answered')
+        elif oid == 69:
+            self.captcha_answer(f)
         elif oid == 312:
             self.log('house', request=oid)
         elif oid == 310 or oid in HOUSE_REQUESTS:
@@ -957,10 +989,15 @@ class GameSession:
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
-                                                 'banner', 'speaker', 'centre', 'boss'):
+                                                 'banner', 'speaker', 'centre', 'boss', 'captcha'):
             return False
         if words[0].lower() in ('banner', 'speaker', 'centre', 'boss'):
             return self.announce(words[0].lower(), text.lstrip('/').split(None, 1)[1:])
+        if words[0].lower() == 'captcha':
+            if len(words) > 1:
+                return False
+            self.ask_captcha()
+            return True
         if words[0].lower() == 'buff':
             # "buff N SECONDS": state (Magic id) N on the own character for SECONDS seconds.
             if len(words) != 3 or not words[1].isdigit() or not words[2].isdigit():
@@ -1470,6 +1507,25 @@ class GameSession:
         self.log('talk', npc=TALK_NPC)
         self.send([(18, ELDER_TALK)])
 
+    def ask_captcha(self):
+        """`captcha`: the picture challenge (message 94): a PNG of the next of CAPTCHA_ANSWERS in
+        dark digits on a light ground; the answer (out-id 69) is told right or wrong in a system
+        line."""
+        self.captcha = CAPTCHA_ANSWERS[self.captchas_asked % len(CAPTCHA_ANSWERS)]
+        self.captchas_asked += 1
+        self.log('captcha', answer=self.captcha)
+        self.send([(94, {'a': self.captchas_asked, 'b': len(self.captcha), 'picture': digits_png(self.captcha).hex()})])
+
+    def captcha_answer(self, f):
+        if not getattr(self, 'captcha', None):
+            self.violation(69, 'a captcha answer without a captcha')
+            return
+        right = f['answer'] == self.captcha
+        self.captcha = None
+        self.log('captcha answer', right=right)
+        text = 'The answer is right.' if right else 'The answer is wrong.'
+        self.send([(13, {'code': 1, 'kind': 7, 'text': gm.param_text(text)})])
+
     def safe_verify_request(self, oid, f):
         """The second password (--second-password): entering it (73) is accepted or refused, the
         third refusal in a row with a lockout; setting (70), changing (71) and deleting (72) answer
@@ -1809,7 +1865,8 @@ class GameSession:
     def send_progress(self):
         """`progress`: the own character gains a level with full HP and MP (message 19), a herb
         comes into its bag (26) and goes again while three festival tokens come (27: the token's
-        line shows in the chat), and the bank opens with two items in it (78, mode 2)."""
+        line shows in the chat), and the bank opens with two items in it (78, mode 2; 89, behind the
+        second password, when the account has one)."""
         c = self.char
         c.level += 1
         self.log('progress', level=c.level)
@@ -1820,7 +1877,7 @@ class GameSession:
             (26, {'items': [dict(gm.PROGRESS_HERB, serial=gm.PROGRESS_SERIAL)]}),
             (27, {'changes': [{'kind': 2, 'container': 1, 'slot': gm.PROGRESS_HERB['slot']},
                               {'kind': 1, 'item': dict(gm.PROGRESS_TOKEN, serial=gm.PROGRESS_SERIAL + 1)}]}),
-            (78, {'code': 2000 + len(bank), 'items': bank}),
+            (89 if self.server.second_password else 78, {'code': 2000 + len(bank), 'items': bank}),
         ])
 
     def send_modules(self):

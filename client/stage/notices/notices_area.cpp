@@ -385,28 +385,9 @@ void NoticesArea::OnSafeVerifyPictures(StageMessage message) {
     });
 }
 
-bool NoticesArea::ShowCaptchaWnd(uint32_t a, uint32_t b, std::span<const uint8_t> picture) {
-    static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G'}, kJpeg[] = {0xFF, 0xD8}, kBmp[] = {'B', 'M'};
-    auto startsWith = [&](std::span<const uint8_t> signature) {
-        return picture.size() >= signature.size() && std::equal(signature.begin(), signature.end(), picture.begin());
-    };
-    auto image = std::make_unique<CImageFile>();
-    bool decoded = false;
-    if (startsWith(kPng)) decoded = image->DecodePngMemoryData(picture);
-    else if (startsWith(kJpeg)) decoded = image->DecodeJpegMemory(picture.data(), picture.size());
-    else if (startsWith(kBmp)) decoded = image->LoadBmpMemory(picture) && image->ConvertTo16(16);
-    if (!decoded) {
-        TraceRecord("Captcha:badPicture", nullptr, int32_t(std::min<size_t>(picture.size(), INT32_MAX)));
-        return false;
-    }
-    captcha_ = std::move(image);
-    GetLua().CallWith2Ints("CreateCaptchaWnd", int32_t(a), int32_t(b));
-    return true;
-}
-
 void NoticesArea::OnCaptcha(StageMessage message) {
     DecodeThenApply<CaptchaRecord>(message, DecodeCaptcha,
-                                   [this](const CaptchaRecord& m) { ShowCaptchaWnd(m.a, m.b, m.picture); });
+                                   [](const CaptchaRecord& m) { GetStageUi().ShowCaptchaWnd(m.a, m.b, m.picture); });
 }
 
 void NoticesArea::ResumeVerifiedAction(int action) {

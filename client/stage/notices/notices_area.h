@@ -9,7 +9,6 @@
 
 #include "client/stage/net/msg_reader.h"
 #include "client/stage/notices/keypad_pictures.h"
-#include "client/world/image/image_file.h"
 #include "client/ui/wnd/wnd_handle.h"
 #include "client/world/objects/sprite.h"
 
@@ -115,12 +114,6 @@ public:
     bool HasSafeVerifyPictures() const { return keypad_.Ready(); }
     ShapeHandle* GetSafeVerifyPicture(int index) { return keypad_.Picture(index); }
     void ClearSafeVerifyPictures() { keypad_.Clear(); }
-    // The picture challenge: the picture is decoded by its signature bytes (PNG, JPEG, BMP) and
-    // kept for the challenge window, then Lua "CreateCaptchaWnd" gets the two values; a picture
-    // that does not decode opens nothing. False when nothing was shown.
-    bool ShowCaptchaWnd(uint32_t a, uint32_t b, std::span<const uint8_t> picture);
-    // The challenge's picture (16-bit pixels; null before one was shown).
-    const CImageFile* CaptchaPicture() const { return captcha_.get(); }
     bool Verified() const { return verified_; }
     int PendingAction() const { return pendingAction_; }
     // The lockout's seconds left at the wall clock's present time (0: none).
@@ -149,5 +142,4 @@ private:
     // The option byte that message 382 flips.
     uint8_t toggledOption_ = 0;
     KeypadPictures keypad_;
-    std::unique_ptr<CImageFile> captcha_;
 };

@@ -18,6 +18,7 @@
 #include "client/ui/lua/row_registry.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/lua/game_rows.h"
+#include "client/ui_logic/account/account_rows.h"
 #include "client/ui_logic/items/char_item_misc_rows.h"
 #include "client/ui_logic/items/char_item_rows.h"
 #include "client/ui_logic/chat/chat_area.h"
@@ -50,11 +51,6 @@ constexpr int kSystemKind = 7;
 
 using DragSlotRef = LuaRef<ScriptRefKind::DragState, CWndManagerEx::DragState>;
 using DragRecordRef = LuaRef<ScriptRefKind::DragRecord, DragRecord>;
-
-// game.logout: leaves the world (the login proc follows, also without an answer).
-void Logout() {
-    if (CurrentStageProc) CurrentStageProc->LeaveGame();
-}
 
 // game.addsystemmessage(text id): the text as a system line.
 void AddSystemMessageById(LuaInt textId) {

@@ -9,6 +9,7 @@
 #include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
+#include "client/ui_logic/account/captcha_window.h"
 #include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/friends/friend_windows.h"
@@ -192,6 +193,10 @@ void StageWindowUi::AddSystemMessage(const char* text, int kind, int value, void
 void StageWindowUi::ShowSystemTextById(int textId) {
     const char* text = GetMsgString(textId);
     AddSystemMessage(text ? text : "", kSystemLineKind);
+}
+
+void StageWindowUi::ShowCaptchaWnd(uint32_t a, uint32_t b, std::span<const uint8_t> picture) {
+    ShowCaptchaWindow(a, b, picture);
 }
 
 void StageWindowUi::AddChatLine(const char* text, int channel, const char* speaker, bool unfiltered) {

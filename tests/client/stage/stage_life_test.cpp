@@ -518,6 +518,8 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::AttachItemUseConfirm(70001, 13, 33, 4000000000u, true);
     CStageProc::UpdateQuestionChances();
     CStageProc::SetQuestionResult(1);
+    const uint8_t captcha[] = {0x89, 'P', 'N', 'G'};
+    CStageProc::ShowCaptchaWnd(7, 9, captcha);
     CStageProc::OpenVoteDrawDlg();
     const uint8_t voteDraw[] = {181, 1, 0, 0};
     CStageProc::UpdateVoteDrawList(voteDraw);
@@ -709,6 +711,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"AttachItemUseConfirm", {"70001", "13", "33", "4000000000", "true"}},
         {"UpdateQuestionChances", {}},
         {"SetQuestionResult", {"1"}},
+        {"ShowCaptchaWnd", {"7", "9", "value"}},
         {"OpenVoteDrawDlg", {}},
         {"UpdateVoteDrawList", {"value"}},
         {"UpdateGuildWnd", {}},

@@ -689,6 +689,36 @@ class Options(unittest.TestCase):
                 g.send(gc.chat('progress'))
         self.assertEqual(len([e for e in s.events() if e.get('event') == 'progress']), 2)
 
+    def test_captcha_command_sends_a_picture_of_its_answer_and_judges_answers(self):
+        # The chat command sends the picture challenge (94): a PNG whose rows inflate to its
+        # size, dark where the answer's digits are; a wrong answer (out-id 69) and then, for the
+        # next challenge, the right one are told in system lines; an answer without a challenge
+        # is a violation. With a second password the progress command's bank is message 89.
+        import zlib
+        skip = (1, 4, 5, 7, 19, 22, 36, 294, 296)
+        s, g = self.run_entry(['--second-password', '2468', '--rejoin-interval', '600'], 'key')
+        told = []
+        for answer in ('0000', gs.CAPTCHA_ANSWERS[1]):
+            g.send(gc.chat('captcha'))
+            challenge = gm.decode_server(g.until(94, skip=skip + (13,))[-1])
+            png = bytes.fromhex(challenge['picture'])
+            self.assertEqual(png[:8], b'\x89PNG\r\n\x1a\n')
+            width, height, depth, kind = struct.unpack_from('>IIBB', png, 16)
+            self.assertEqual((depth, kind, challenge['b']), (8, 0, len(gs.CAPTCHA_ANSWERS[challenge['a'] - 1])))
+            length = struct.unpack_from('>I', png, 33)[0]
+            rows = zlib.decompress(png[41:41 + length])
+            self.assertEqual(len(rows), height * (width + 1))
+            self.assertEqual(sorted(set(rows[1:width + 1])), [236], 'a light margin')
+            self.assertIn(28, rows, 'dark digits')
+            g.send(gc.req(69, gc.name_field(answer, 17)))
+            told.append(gm.decode_server(g.until(13, skip=skip)[-1])['text'])
+        self.assertEqual(told, [gm.param_text('The answer is wrong.').decode('latin-1'),
+                                gm.param_text('The answer is right.').decode('latin-1')])
+        g.send(gc.req(69, gc.name_field('4096', 17)))
+        g.send(gc.chat('progress'))
+        g.until(89, skip=skip + (13, 26, 27))
+        self.assertEqual([e['id'] for e in s.events() if e.get('event') == 'violation'], [69])
+
     def test_quick_slots_are_kept_for_later_sessions_and_the_buff_command(self):
         # Entering brings the quick keys (91: the herb and emote 5 on page 0) and the quick emotes
         # (29, code 6: slots 0 and 1); a changed quick key (68) and quick emote (22, command 6)

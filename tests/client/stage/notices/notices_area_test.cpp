@@ -615,55 +615,16 @@ TEST(SafeVerifyPictures, TenFramesLoadAndAreReadByIndex) {
 
 namespace notices_test {
 
-// A 7 x 4 picture as PNG (Python's zlib) and as JPEG (cjpeg from a PPM Python wrote).
-std::vector<uint8_t> CaptchaPicture(const ts::TempDir& dir, const std::string& kind) {
-    const std::string script =
-        "import struct, sys, zlib\n"
-        "w, h = 7, 4\n"
-        "if sys.argv[2] == 'png':\n"
-        "    def chunk(kind, data):\n"
-        "        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
-        "    rows = b''.join(b'\\0' + bytes([30 * x, 60, 90]) * 1 for y in range(h) for x in [0]) \n"
-        "    rows = b''.join(b'\\0' + b''.join(bytes([30 * x, 60, 90]) for x in range(w)) for y in range(h))\n"
-        "    out = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))\n"
-        "    out += chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b'')\n"
-        "else:\n"
-        "    out = b'P6 %d %d 255\\n' % (w, h) + bytes([200, 40, 40]) * (w * h)\n"
-        "open(sys.argv[1], 'wb').write(out)\n";
-    const std::string raw = dir.path() + "/captcha." + (kind == "png" ? "png" : "ppm");
-    EXPECT_EQ(ts::RunTool({"python3", "-c", script, raw, kind}), 0);
-    if (kind == "png") return ts::ReadBytes(raw);
-    const std::string jpeg = dir.path() + "/captcha.jpg";
-    EXPECT_EQ(ts::RunTool({"cjpeg", "-outfile", jpeg, raw}), 0);
-    return ts::ReadBytes(jpeg);
-}
-
-TEST(NoticesCaptcha, PicturesDecodedByTheirSignatureAreShownTruncatedOnesAreNot) {
+// Message 94 hands the two values and the picture bytes to the window side, which decodes them
+// (a picture that does not decode still opens the window there); a size beyond the message drops
+// the message.
+TEST(NoticesCaptcha, TheChallengeGoesToTheWindowSideAndOneRunningPastItsEndIsDropped) {
     NoticesWorld w;
-    const char* recorder = "function CreateCaptchaWnd(a, b) CALLS = CALLS .. 'CreateCaptchaWnd(' .. a .. ' ' .. b .. ') ' end";
-    ASSERT_TRUE(GetLuaObj()->RunBuffer(recorder, std::strlen(recorder), "captcha"));
-    for (const std::string kind : {"png", "jpeg"}) {
-        SCOPED_TRACE(kind);
-        const std::vector<uint8_t> picture = CaptchaPicture(w.dir_, kind);
-        ASSERT_GT(picture.size(), 40u);
-        const std::string hex = ts::Hex(std::string(picture.begin(), picture.end()));
-        // Cut short: the decoder refuses it and no window opens.
-        w.Clear();
-        w.Send(94, "{\"a\": 7, \"b\": 9, \"picture\": \"" + hex.substr(0, hex.size() / 4 * 2) + "\"}");
-        EXPECT_EQ(w.Lua(), "");
-        w.Send(94, "{\"a\": 7, \"b\": 9, \"picture\": \"" + hex + "\"}");
-        EXPECT_EQ(w.Lua(), "CreateCaptchaWnd(7 9)");
-        const CImageFile* shown = w.notices().CaptchaPicture();
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->width, 7);
-        EXPECT_EQ(shown->height, 4);
-        EXPECT_EQ(shown->depth, 16);
-    }
-    // A size beyond the message, and bytes of no known signature.
+    w.Send(94, R"({"a": 7, "b": 9, "picture": "00112233445566778899"})");
+    EXPECT_EQ(w.Calls(), "ShowCaptchaWnd(7 9 value)");
     w.Clear();
     w.Send(94, R"({"a": 1, "b": 2, "picture": "89504e470d0a", "truncate": 17})");
-    w.Send(94, R"({"a": 1, "b": 2, "picture": "00112233445566778899"})");
-    EXPECT_EQ(w.Lua(), "");
+    EXPECT_EQ(w.Calls(), "");
 }
 
 }  // namespace notices_test
