@@ -62,7 +62,10 @@ DEMO_QUICK_COMMANDS = {(0, 0): dict(DEMO_QUICK_ITEM, second=0), (0, 1): {'kind':
 DEMO_QUICK_EMOTES = [3, 5, -1, -1]
 QUICK_PAGES, QUICK_ENTRIES = 4, 12
 QUICK_EMOTE_COMMAND = 6  # generic command 6: quick emote (value >> 16) := emote (value & 0xFFFF)
-EVENT_STATE, EVENT_QUICK_EMOTE = 4, 6
+EVENT_STATE, EVENT_QUICK_EMOTE, EVENT_MAGIC_LEARNED = 4, 6, 9
+# The magics the demo character has learned (event code 9 with a value not 0 at every entry): the
+# spark, the frost bolt and the heal.
+DEMO_LEARNED_MAGICS = (1, 2, 3)
 
 
 class QuickSlots:
@@ -93,6 +96,10 @@ DICE_MESSAGE_ID = 501
 # demo's item table (content/demo/setting/item.xml): the carried weight (attribute 6) is the sum
 # of weight x count over the worn and carried items.
 WEIGHT_LIMIT = 100
+# The own character's active life skills in its message 2 (kind, level in the id field, progress
+# and the progress needed): swordplay, which the demo's spark and frost bolt need, and herb lore,
+# which its heal needs.
+DEMO_LIFE_SKILLS = [(1, 3, 40, 100), (2, 2, 15, 80)]
 ITEM_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content', 'demo', 'setting',
                           'item.xml')
 _item_records = None
@@ -382,8 +389,8 @@ class GameSession:
 
     def msg_self(self):
         c, s = self.char, self.char.slot
-        skills = [{'kind': k + 1, 'id': v, 'value': 1, 'in_use': 1}
-                  for k, v in enumerate([x for x in s.get('skills', []) if x][:9])]
+        skills = [{'kind': kind, 'id': level, 'value': progress, 'value2': needed, 'in_use': 1}
+                  for kind, level, progress, needed in DEMO_LIFE_SKILLS]
         return (2, {'second_password_set': 1 if self.server.second_password else 0,
                     'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
                     'facing': 4, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
@@ -495,7 +502,9 @@ class GameSession:
                 rest += own
         rest += [(66, {'stats': self.stats(), 'attr7': WEIGHT_LIMIT, 'attr6': self.carried_weight()}),
                  self.quick_slots().table_message(), (92, {'emotes': gm.DEMO_EMOTES}),
-                 (29, {'server_id': self.char.server_id, 'records': self.quick_slots().emote_records()}),
+                 (29, {'server_id': self.char.server_id,
+                       'records': self.quick_slots().emote_records() +
+                       [{'code': EVENT_MAGIC_LEARNED, 'a': m, 'b': 1} for m in DEMO_LEARNED_MAGICS]}),
                  (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house()
         if not self.crown_won:
             self.crown_won = True

@@ -68,13 +68,13 @@ public:
     // the depth-map scenery flags.
     bool sceneryShapeChanged = false;
 
+    // The level on the character status window: "PLV %d" past level 400 with the state bit,
+    // else "LV %d" (the window logic's filling of the window writes it the same way).
+    void ShowOwnLevel();
+
 private:
     bool IsOwn(const CSprite* object) { return object && object == (walk_.active ? walk_.own : context_.OwnCharacter()); }
     bool IsOwnPet(const CSprite* object);
-    // The level on the character status window: "PLV %d" past level 400 with the state bit,
-    // else "LV %d".
-    void ShowOwnLevel();
-
     Context& context_;
     // While message 19's records are applied: the own character and the summoned pet's id, asked
     // once and again only when the sprite manager's server ids change (as the object is); the

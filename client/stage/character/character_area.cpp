@@ -114,7 +114,7 @@ void CharacterArea::OnSelfAppear(StageMessage message) {
         mirror.attribute49 = int32_t(m.attribute49), mirror.attribute50 = int32_t(m.attribute50);
         mirror.attribute51 = m.attribute51, mirror.attribute52 = int32_t(m.attribute52);
         MirrorStats(m.attribute6, m.attribute7);
-        TakeSkills(m.skills.data());
+        TakeSkills(m.skills.data(), data);
         own_.actionState = m.actionState;
         context_.SetOwnCharacter(own);
         context_.ResetOwnContainers();
@@ -196,11 +196,21 @@ void CharacterArea::MirrorStats(uint32_t attribute6, uint32_t attribute7) {
     for (uint16_t r : stats.resistanceBase) put(r, 0);
 }
 
-void CharacterArea::TakeSkills(const SelfSkillEntry* entries) {
+void CharacterArea::TakeSkills(const SelfSkillEntry* entries, CPlayerData* data) {
     EventsArea& lists = context_.EventLists();
     skillCount = 0;
     for (int k = 0; k < kSelfSkillCount && k < EventsArea::kSkillEntries; ++k) {
         const SelfSkillEntry& e = entries[k];
+        // The character's own life-skill entries, which its magic and item rules ask.
+        if (data) {
+            // The entry's bytes 3 to 12 as they came: two unread bytes, the value, the second value.
+            LifeSkillEntry entry{e.kind, e.id, {}, uint8_t(e.inUse ? 1 : 0)};
+            for (size_t b = 0; b < 4; ++b) {
+                entry.more[2 + b] = uint8_t(e.value >> (8 * b));
+                entry.more[6 + b] = uint8_t(e.value2 >> (8 * b));
+            }
+            data->SetLifeSkill(k, entry);
+        }
         lists.skills[size_t(k)] = {e.kind, e.id, e.value, e.value2, e.inUse};
         lists.skillMirror[size_t(k)] = e.inUse ? e.value : 0;
         skillIds[size_t(k)] = e.inUse ? e.id : 0;
@@ -233,8 +243,9 @@ void CharacterArea::OnSelfData(StageMessage message) {
     if (!context_.OwnCharacter()) return;
     DecodeThenApply<SelfDataRecord>(message, DecodeSelfData, [this](const SelfDataRecord& m) {
         auto* ch = dynamic_cast<CCharObject*>(context_.OwnCharacter());
-        if (CPlayerData* data = ch ? ch->PlayerData() : nullptr) data->CopyDataBlock(m.playerData);
-        TakeSkills(m.skills.data());
+        CPlayerData* data = ch ? ch->PlayerData() : nullptr;
+        if (data) data->CopyDataBlock(m.playerData);
+        TakeSkills(m.skills.data(), data);
         GetStageUi().UpdateSkillWnds();
         GetStageUi().UpdateLifeSkillTitle();
     });

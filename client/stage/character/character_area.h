@@ -24,6 +24,7 @@ class IProgressionRecords;
 struct SelfStatBlock;
 struct SelfResistance;
 struct SelfSkillEntry;
+class CPlayerData;
 struct StorageOpenRecord;
 
 class CharacterArea {
@@ -190,8 +191,9 @@ private:
     void TakeStats(const SelfStatBlock& block, const SelfResistance* resist);
     // The mirrors of HP, MP, attribute 4 (a maximum of 0 mirrored as 1), attributes 6 and 7.
     void MirrorStats(uint32_t attribute6, uint32_t attribute7);
-    // The skill list and its mirror from the head of a player data block.
-    void TakeSkills(const SelfSkillEntry* entries);
+    // The skill list and its mirror from the head of a player data block; the character's
+    // life-skill entries 0 to 8 (kind, the level from the id field, active while in use).
+    void TakeSkills(const SelfSkillEntry* entries, CPlayerData* data);
 
     Context& context_;
     OwnFacts own_;

@@ -165,6 +165,9 @@ bool ReadBoundNumber(uint32_t token, WndBoundNumber::Type type, uint64_t* out) {
         *out = v;
         return true;
     }
+    // A computed 64-bit number: the wide mode follows it through its wide reader only.
+    if (bound->type == WndBoundNumber::Type::Computed)
+        return bound->readWide && bound->readWide(bound->context, out);
     if (bound->type != type) return false;
     switch (type) {
         case WndBoundNumber::Type::Signed:
@@ -179,7 +182,7 @@ bool ReadBoundNumber(uint32_t token, WndBoundNumber::Type type, uint64_t* out) {
             if (!bound->wideValue) return false;
             *out = *bound->wideValue;
             return true;
-        case WndBoundNumber::Type::Computed:  // the wide mode reads no computed number
+        case WndBoundNumber::Type::Computed:  // handled above
             return false;
     }
     return false;

@@ -94,6 +94,7 @@ void StageWindowUi::ReleaseStageWindows() {
     autoSortStartMs = 0;
     itemUseConfirms_.clear();
     itemCounts_.RevokeAll();
+    liveNumbers_.RevokeAll();
     itemFuse.Reset();
     plates_.Release();
     // The proc's objects and windows go with it: the next proc starts with empty displays.

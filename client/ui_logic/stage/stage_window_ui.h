@@ -12,6 +12,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/announce/announcements.h"
 #include "client/ui_logic/binding/wnd_handler.h"
+#include "client/ui_logic/character/live_numbers.h"
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/items/item_count_bindings.h"
 #include "client/ui_logic/items/item_fuse.h"
@@ -204,6 +205,16 @@ public:
     void UpdatePetStateIcons() override;
     void UpdatePartnerStateIcons(int member) override;
 
+    // ---- the character window and the life-skill windows (character/, skills/) ----
+    // The character window bound live to the own character; its life-skill title; the life-skill
+    // rows and the visible skills panel; the list of WND_SKILLS' active (1) or own (0) panel.
+    void InitCharInfoWnd() override;
+    void UpdateLifeSkillTitle() override;
+    void UpdateSkillWnds() override;
+    void UpdateSkillList(int activePanel) override;
+    // The records of the live numbers these windows follow (revoked with the proc).
+    OwnLiveNumbers& liveNumbers() { return liveNumbers_; }
+
     // ---- the quick-command bar (quick/quick_bars.h) ----
     // The stage's refill after an entry of a page changed: the bar (WND_QUICK_COMMAND) takes its
     // drop filters and shows that page again when it is the page it shows (QUICK_COMMAND_PAGE);
@@ -368,6 +379,7 @@ private:
     // The live numbers of the item slots (counts by container, slot and serial; the money),
     // revoked with the proc.
     ItemCountBindings itemCounts_;
+    OwnLiveNumbers liveNumbers_;
     // The calls by name to the windows of later work that the item refresh makes.
     void UpdateNPCSaleSellWnd();
     void UpdateRepairList();

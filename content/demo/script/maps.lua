@@ -18,6 +18,8 @@ function CreateMainWnd(handler)
   if CreateChatWnd then CreateChatWnd(handler) end
   -- The quick-command bar and the emote window (quick.lua).
   if CreateQuickWnds then CreateQuickWnds(handler) end
+  -- The character and skill windows, hidden (skills.lua).
+  if CreateSkillWnds then CreateSkillWnds(handler) end
   -- The roulette's wheel, when a roulette opens (roulette.lua).
   if SetRouletteHandler then SetRouletteHandler(handler) end
   -- The quest window, hidden, so that the taken quests are listed and followed (quest.lua).
@@ -44,9 +46,10 @@ local function StageMapExists()
   return WND_STAGEMAP and WND_STAGEMAP ~= 0 and window.isexist(WND_STAGEMAP)
 end
 
--- The features that the command keys (Alt+M: feature 125, Alt+N: 124, Alt+B: 117, Alt+Q: 119) and the
--- feature buttons open, by id.
-FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage", [117] = "OnCommandBag", [119] = "OnCommandQuest" }
+-- The features that the command keys (Alt+M: feature 125, Alt+N: 124, Alt+B: 117, Alt+Q: 119,
+-- Alt+S: 118, Alt+W: 123) and the feature buttons open, by id.
+FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage", [117] = "OnCommandBag",
+                      [119] = "OnCommandQuest", [118] = "OnCommandSkills", [123] = "OnCommandCharInfo" }
 
 function OnTryOpenWnd(kind, id)
   local name = FEATURE_FUNCTIONS[id]

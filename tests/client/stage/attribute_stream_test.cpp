@@ -597,6 +597,15 @@ TEST_F(AttributeStream, OwnCharacterMessageSetsEveryMirror) {
     EXPECT_EQ(Join(c.skillIds), "301 0 502 0 0 0 0 0 0");
     EXPECT_EQ(Join(w->proc().Events().skillMirror), "40 0 7 0 0 0 0 0 0");
     EXPECT_EQ(Join(c.skillValues2), "100 0 9 0 0 0 0 0 0");
+    // The character's own life skills, which its magic and item rules ask: kind, level (the id
+    // field) and whether the entry is in use.
+    auto* own = dynamic_cast<CCharObject*>(w->proc().OwnCharacter());
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->PlayerData(), nullptr);
+    EXPECT_TRUE(own->PlayerData()->HasLifeSkillLevel(3, 301));
+    EXPECT_FALSE(own->PlayerData()->HasLifeSkillLevel(3, 302));
+    EXPECT_FALSE(own->PlayerData()->HasLifeSkillLevel(4, 0)) << "an entry not in use";
+    EXPECT_TRUE(own->PlayerData()->HasLifeSkillLevel(5, 502));
     EXPECT_EQ(w->Snapshot().at("stars"), "814 816 818 820 821 823 825 827 829 831") << "4321 / 1000 lights four";
     const int arrows[OwnMirror::kStatPositions] = {21001, 21002, 21001, 21002, 103, 21001, 21002,
                                                    103, 103, 21002, 21002, 103, 21002, 21002};

@@ -298,7 +298,9 @@ class Options(unittest.TestCase):
         expected = [(20001, [(c, gm.EVENT_VALUES[c][0], gm.EVENT_VALUES[c][1])]) for c in gm.EVENT_CODES]
         costume = (30001, [(1, 243, 6001)])
         won = (20001, [(r['code'], r['a'], r['b']) for r in gm.DEMO_CROWN_WON])  # in the entering bundle
-        quick = (20001, [(6, slot, emote) for slot, emote in enumerate(gs.DEMO_QUICK_EMOTES) if emote >= 0])  # likewise
+        # Likewise the quick emotes and the learned magics (event code 9).
+        quick = (20001, [(6, slot, emote) for slot, emote in enumerate(gs.DEMO_QUICK_EMOTES) if emote >= 0] +
+                 [(9, magic, 1) for magic in gs.DEMO_LEARNED_MAGICS])
         s, g = self.run_entry(['--events-after', '0.2', '--rejoin-interval', '600'], 'key')
         self.assertEqual(events(g), [quick, won] + expected + [costume])
         g.send(gc.chat('events'))

@@ -44,6 +44,7 @@ WindowLogicHarness::~WindowLogicHarness() {
     ClearSystemMessages();
     if (itemTable_) kItemTable.store->Release();
     if (magicTable_) kMagicTable.store->Release();
+    if (skillTable_) kSkillTable.store->Release();
     if (!texts_.empty()) FreeStringTables();
 }
 
@@ -208,6 +209,18 @@ MagicDefine& WindowLogicHarness::AddMagicRecord(int id, uint32_t icon, uint32_t 
     record->icon = icon;
     record->flag = flag;
     kMagicTable.store->Place(id, record);
+    return *record;
+}
+
+SkillDefine& WindowLogicHarness::AddSkillRecord(int id, const char* name, uint32_t icon) {
+    if (!skillTable_) {
+        kSkillTable.store->Allocate(static_cast<size_t>(kSkillTable.max));
+        skillTable_ = true;
+    }
+    auto* record = static_cast<SkillDefine*>(kSkillTable.store->NewRecord());
+    record->name = name;
+    record->icon = icon;
+    kSkillTable.store->Place(id, record);
     return *record;
 }
 

@@ -18,6 +18,7 @@
 
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
+#include "client/data/tables/skill_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
@@ -90,6 +91,9 @@ public:
     ItemDefine& AddItemRecord(int id, uint32_t type, uint32_t icon = 0);
     // Magic records of the Magic table (icon and flag word), for the harness's life.
     MagicDefine& AddMagicRecord(int id, uint32_t icon, uint32_t flag = 0);
+    // Skill records of the Skill table (name and icon; the name must outlive the harness), for
+    // the harness's life.
+    SkillDefine& AddSkillRecord(int id, const char* name, uint32_t icon = 0);
     // An item made from a server item record (serial, item id, count) in the container's slot,
     // as the item messages put it there; null when the container refused it (the test fails).
     CItem* PutItem(CItems& container, int slot, uint64_t serial, int itemId, int32_t count = 1);
@@ -133,6 +137,7 @@ private:
     CSpriteManager sprites_;
     bool itemTable_ = false;
     bool magicTable_ = false;
+    bool skillTable_ = false;
     std::map<int64_t, std::string> texts_;
     std::optional<testing_support::ScopedTimeZone> timeZone_;
     std::unique_ptr<stage_test::StageHarness> stage_;
