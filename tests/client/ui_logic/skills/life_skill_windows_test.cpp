@@ -107,10 +107,11 @@ protected:
     }
 
     static constexpr const char* kSkillNames[3] = {"Fishing", "Herbalism", "Swordplay"};
+    // The magic records' names, which outlive the harness that holds the records.
+    std::list<std::string> names;
     WindowLogicHarness h;
     CWndBase* skills = nullptr;
     CWndBase* panel = nullptr;
-    std::list<std::string> names;
 };
 
 // Where the nine active skills land: kinds 30, 35 and 36 move the later kinds right (kind 30
