@@ -5,7 +5,7 @@
 -- than 0 (902 to 905) shows its text.
 local KEYPAD_WND, KEY_FIRST, KEYS, KEYPAD_EDIT = 23900, 23901, 10, 23911
 local CHANGE_WND, OLD_EDIT, NEW_EDIT, CONFIRM_EDIT = 23920, 23921, 23922, 23923
-local CAPTCHA_WND, CAPTCHA_EDIT = 850, 862
+local CAPTCHA_WND, CAPTCHA_EDIT = 23930, 862
 
 local function Exists(wnd)
   return wnd and wnd ~= 0 and window.isexist(wnd)
