@@ -44,18 +44,35 @@ constexpr TreasurePanel kTreasurePanels[] = {
 };
 constexpr int kTreasureSlots = 10;
 
+// Whether the character at `p` is valid and whole (not cut by the text's end); its length.
+bool WholeCharacter(const char* p, int* length) {
+    *length = CharSetStepLen(p);
+    return *length > 0 && *length >= CharSetCharLen(p);
+}
+
+// Appends the whole characters of `text` within `limit` bytes; an invalid character or one cut by
+// the text's end ends it there (a lone lead byte is left out).
+void AppendWholeCharacters(std::string& out, const char* text, size_t limit) {
+    size_t used = 0;
+    int length = 0;
+    for (const char* p = text; *p && WholeCharacter(p, &length) && used + size_t(length) <= limit; p += length) {
+        out.append(p, size_t(length));
+        used += size_t(length);
+    }
+}
+
 }  // namespace
 
 std::string ExpandTalkText(const char* text, const TalkTextTable& params) {
     std::string out;
     if (!text) return out;
     for (const char* p = text; *p;) {
-        // A character cut by the text's end (a lone lead byte) is left out like an invalid one.
-        const int length = CharSetStepLen(p);
-        if (length <= 0 || length < CharSetCharLen(p)) break;
+        // A character cut by the text's end (a lone lead byte) is left out like an invalid one; a
+        // parameter (the server's words) is written in by the same rule.
+        int length = 0;
+        if (!WholeCharacter(p, &length)) break;
         if (length == 1 && p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
-            const char* param = params.Get(p[1] - '1');
-            out.append(param, size_t(CharSetFitBytes(param, int(kTalkParamBytes))));
+            AppendWholeCharacters(out, params.Get(p[1] - '1'), kTalkParamBytes);
             p += 2;
             continue;
         }

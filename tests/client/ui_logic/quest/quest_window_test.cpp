@@ -455,6 +455,11 @@ TEST(TalkText, ParametersWrittenInByWholeCharacters) {
         {kCharSetBig5, big5Across, "<%2>", "<" + std::string(79, 'y') + ">"},
         {kCharSetBig5, "", "\xA4\x40%1\xA4", "\xA4\x40" "Bob"},  // a lone lead byte at the end is left out
         {kCharSetUTF8, utf8Across, "\xE4\xB8\x80%2", "\xE4\xB8\x80" + std::string(79, 'z')},
+        // A parameter's invalid character, or one cut by its end, ends the parameter (the text
+        // goes on): found by fuzzing.
+        {kCharSetUTF8, "ab\xFF" "cd", "<%2>", "<ab>"},
+        {kCharSetUTF8, "ab\xE4\xB8", "<%2>", "<ab>"},
+        {kCharSetBig5, "ab\xA4", "<%2>", "<ab>"},
     };
     for (const Case& c : cases) {
         testing_support::ScopedCharSet set(c.charSet);
