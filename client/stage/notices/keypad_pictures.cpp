@@ -19,7 +19,20 @@ bool KeypadPictures::Load(const std::array<std::span<const uint8_t>, kCount>& fr
         picture->handle.memorySize = uint32_t(size);
         loaded[size_t(k)] = std::move(picture);
     }
-    pictures_ = std::move(loaded);
+    // Pictures arriving again replace the earlier ones in place: the keypad's buttons hold the
+    // handles' addresses while the keypad is open.
+    for (int k = 0; k < kCount; ++k) {
+        std::unique_ptr<Loaded>& kept = pictures_[size_t(k)];
+        std::unique_ptr<Loaded>& fresh = loaded[size_t(k)];
+        if (!kept) {
+            kept = std::move(fresh);
+            continue;
+        }
+        ReleaseShapePalettes(&kept->handle);  // while the old frames are still there
+        kept->memory.swap(fresh->memory);
+        kept->handle = fresh->handle;
+        fresh->handle.frame = nullptr;  // its frames are the kept picture's now
+    }
     ready_ = true;
     return true;
 }

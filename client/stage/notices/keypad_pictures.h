@@ -24,7 +24,8 @@ public:
     KeypadPictures& operator=(const KeypadPictures&) = delete;
 
     // Loads the ten frames; false (the pictures held before are kept, the ready flag as it was)
-    // when one does not load.
+    // when one does not load. Pictures loaded again replace the earlier ones behind the same
+    // handles (Picture keeps its addresses until Clear).
     bool Load(const std::array<std::span<const uint8_t>, kCount>& frames);
     void Clear();
     bool Ready() const { return ready_; }

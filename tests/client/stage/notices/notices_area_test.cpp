@@ -609,6 +609,18 @@ TEST(SafeVerifyPictures, TenFramesLoadAndAreReadByIndex) {
     }
     EXPECT_EQ(w.notices().GetSafeVerifyPicture(10), nullptr);
     EXPECT_EQ(w.notices().GetSafeVerifyPicture(-1), nullptr);
+
+    // The pictures sent again (in the opposite order) replace the first ones behind the same
+    // handles, which an open keypad's buttons hold: they show the new pictures, none is freed.
+    std::vector<ShapeHandle*> held;
+    for (int k = 0; k < 10; ++k) held.push_back(w.notices().GetSafeVerifyPicture(k));
+    w.Send(100, PicturesMessage(std::vector<std::string>(frames.rbegin(), frames.rend())));
+    ASSERT_TRUE(w.notices().HasSafeVerifyPictures());
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(w.notices().GetSafeVerifyPicture(k), held[size_t(k)]) << k;
+        EXPECT_EQ(GetShapeWidth(held[size_t(k)]), 12 - k) << k;
+        EXPECT_EQ(GetShapeHeight(held[size_t(k)]), 5) << k;
+    }
 }
 
 }  // namespace notices_test
