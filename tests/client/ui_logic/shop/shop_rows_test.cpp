@@ -191,6 +191,7 @@ TEST_F(ShopRows, TheSaleConfirmsTheChosenItemsAndSendsTheirSerials) {
     h.PutItem(Bag(), 70, kStoneSerial, kStone, 500);
     CWndBase* shop = OpenShop();
     ASSERT_NE(shop, nullptr);
+    const uint32_t shopHandle = shop->handle;  // the sale destroys the window
     // Nothing chosen: refused.
     ASSERT_TRUE(h.Run("game.npcsalesell(" + Handle(shop) + ")"));
     EXPECT_EQ(h.Child(shop, 13461), nullptr);
@@ -216,7 +217,7 @@ TEST_F(ShopRows, TheSaleConfirmsTheChosenItemsAndSendsTheirSerials) {
     EXPECT_EQ(FrameField(frames[0], 16, 4), 3u);
     EXPECT_EQ(FrameField(frames[0], 20, 8), kStoneSerial);
     EXPECT_EQ(FrameField(frames[0], 28, 4), 1u);
-    EXPECT_EQ(h.ui().Wnd().GetWnd(shop->handle), nullptr) << "the shop closes with the sale";
+    EXPECT_EQ(h.ui().Wnd().GetWnd(shopHandle), nullptr) << "the shop closes with the sale";
 }
 
 TEST_F(ShopRows, AnItemLockedWhileItsSaleWaitsLeavesTheListAndClosesTheConfirmation) {
