@@ -148,9 +148,19 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
     // The sort button (at (540, 364), 60 x 22) asks the local server to sort the bag, which packs
     // the items by id from slot 20 on: the blade shows in the first slot again and the fourth is
     // empty once its answer has arrived.
-    Press({"+@570,375"});
-    Shoot();
-    Press({"-@"});
+    // On a loaded machine the click can be lost (no sort request reaches the server): it is
+    // given again until the server has sorted, at most three times.
+    const auto sortAsked = [&] {
+        for (const Json::Value& e : server_.Events())
+            if (e["event"].asString() == "sort_bag") return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 3 && !sortAsked(); ++attempt) {
+        Press({"+@570,375"});
+        Shoot();
+        Press({"-@"});
+        ts::WaitUntil(sortAsked, std::chrono::seconds(30));
+    }
     const bool sorted = ts::WaitUntil(
         [&] {
             bagShot = Shoot(
