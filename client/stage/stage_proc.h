@@ -279,6 +279,8 @@ public:
     void ClearGuildNameOfPlayers(const char* guildName);
     // The making flag: set while a making run goes on; the script natives ask it.
     bool making = false;
+    // The own character's make-speed percentage: a recipe's time shrinks by it (0 until set).
+    int32_t makeSpeedPercent = 0;
     // The level that lowers the NPC shop's prices (ApplyPriceDiscount).
     int shopDiscountLevel = 0;
     bool IsAutoMakeRunning() const { return making; }

@@ -349,7 +349,7 @@ void StageWindowUi::UpdateItemUI() {
     }
     for (const ItemSlotRange& range : kEquipmentRanges) FillItemRange(*this, range, "UpdateItemUI");
     UpdateEquipPetNewNames();
-    UpdateMakeMaterials();
+    UpdateMakeWndMaterials();
     for (const ItemSlotRange& range : kBagRanges) FillItemRange(*this, range, "UpdateItemUI");
     UpdateFurnitureList();
     UpdateHousePetWnd();

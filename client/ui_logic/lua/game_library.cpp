@@ -30,6 +30,7 @@
 #include "client/ui_logic/quest/quest_talk.h"
 #include "client/ui_logic/quest/quest_window.h"
 #include "client/ui_logic/quest/treasure_rows.h"
+#include "client/ui_logic/make/make_window.h"
 #include "client/ui_logic/quick/quick_bars.h"
 #include "client/ui_logic/text/text_rows.h"
 #include "client/ui_logic/shop/shop_rows.h"

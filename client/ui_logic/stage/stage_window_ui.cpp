@@ -381,6 +381,10 @@ void StageWindowUi::RefreshNpcSaleWnd(int) {
     if (CWndBase* shop = WindowOfGlobal("WND_NPCSALE")) UpdateNpcShopTotals(shop->handle, false);
 }
 
+void StageWindowUi::UpdateMakeWndMaterials() {
+    if (CWndBase* make = WindowOfGlobal("WND_MAKE")) make_window::UpdateMakeMaterials(make->handle, true);
+}
+
 void StageWindowUi::HideMakeWnd() {
     auto* own = dynamic_cast<CCharObject*>(GetMainPlayer());
     if (!own) return;

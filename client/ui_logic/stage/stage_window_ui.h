@@ -16,6 +16,7 @@
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/items/item_count_bindings.h"
 #include "client/ui_logic/items/item_fuse.h"
+#include "client/ui_logic/make/make_window.h"
 #include "client/ui_logic/plates/head_plates.h"
 #include "client/ui_logic/quest/quest_window.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
@@ -100,6 +101,13 @@ public:
     void HideMakeWnd() override;
     // The NPC shop's window (client/ui_logic/shop) and the refresh of its goods' totals.
     void OpenNpcSaleWnd(int shopId) override;
+    // The making window and the skill window's make panel (make/make_window.h).
+    int MakeWndItemKind() override { return make_window::MakeWndItemKind(); }
+    void UpdateMakeItemList(int kind) override { make_window::UpdateMakeItemList(kind); }
+    void UpdateMakeButtons() override { make_window::UpdateMakeButtons(); }
+    void UpdateMakeMaterials(WndHandle window, bool normal) override { make_window::UpdateMakeMaterials(window, normal); }
+    void UpdateMakeTimes() override { make_window::UpdateMakeTimes(); }
+    void ShowMakeDuration() override { make_window::ShowMakeDuration(); }
     void RefreshRepairWnd(WndHandle window) override;
     void RefreshNpcSaleWnd(int itemId) override;
     // The cancel key (commands/close_windows.cpp): the topmost closable window (topOnly) or
@@ -383,7 +391,7 @@ private:
     // The calls by name to the windows of later work that the item refresh makes.
     void UpdateNPCSaleSellWnd();
     void UpdateRepairList();
-    void UpdateMakeMaterials() {}
+    void UpdateMakeWndMaterials();
     void UpdateFurnitureList() {}
     void UpdateAutoAssistWnd() {}
     void UpdateAutoPetWnd() {}
