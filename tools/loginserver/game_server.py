@@ -120,6 +120,29 @@ def item_value(item_id, name):
         return 0
 
 
+_make_records = None
+
+
+def make_records():
+    """The client's make records by id (their attributes as texts); empty when the table is missing."""
+    global _make_records
+    if _make_records is None:
+        try:
+            _make_records = {int(e.get('id')): dict(e.attrib) for e in ElementTree.parse(MAKE_TABLE).getroot().iter('make')}
+        except (OSError, ElementTree.ParseError, ValueError):
+            _make_records = {}
+    return _make_records
+
+
+def known_recipes():
+    """The known-recipe bits of message 2: one bit a recipe of the make table (bit n, recipe n)."""
+    bits = bytearray(512)
+    for recipe in make_records():
+        if 0 <= recipe < 4096:
+            bits[recipe // 8] |= 1 << (recipe % 8)
+    return bytes(bits).hex()
+
+
 def item_weight(item_id):
     return item_value(item_id, 'weight')
 
@@ -201,15 +224,19 @@ MONEY_SERIAL = 0x700000000
 SHOP_SERIAL = 0x700000001
 # The serials of the stacks that splits make.
 SPLIT_SERIAL = 0x800000000
-# Making at the demo town's smith (chat command `make`): the recipes the client's make records
-# hold (1 and 2); each start of a recipe (54) is one finished step (76), a stop (55) ends the run
-# (77).
+# Making at the demo town's smith (chat command `make`): the recipes of the client's make table,
+# which the demo character knows; each start of a recipe (54) is one finished step (76) after the
+# recipe's time (times --make-time-scale), a stop (55) ends the run (77) and drops the step under
+# way. The first `make` of a session puts the materials of the demo's recipes into the bag.
 MAKE_REQUESTS = (54, 55)
+MAKE_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'content', 'demo', 'setting',
+                          'make.xml')
+MAKE_MATERIALS = ((3001, 12), (4001, 2))
+MAKE_MATERIAL_SERIAL = 0x900000000
 # The own stall: opened (34) with the rows the bag holds, the town's walking player buying one
 # piece of the first sell row at once (51 and the bag's change, 27); closed (35); another
 # player's stall asked for (36, logged).
 STALL_REQUESTS = (34, 35, 36)
-DEMO_MAKE_RECIPES = (1, 2)
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
 # The picture challenge's answers in turn, and its picture: each digit of a 3 x 5 pattern drawn
 # in 4-pixel squares, as an 8-bit grey PNG.
@@ -400,7 +427,8 @@ class GameSession:
                     'character_id': c.char_id,
                     'skills': skills, 'return_stage': c.map_id & 0xFFFF, 'recorded_stage': c.map_id & 0xFFFF,
                     'recorded_x': c.cell[0], 'recorded_y': c.cell[1], 'attr63': PLAYER_CAMP,
-                    'crown_data': bytes(gm.demo_crown_set(self.crown_won)).hex(), 'crown_id': gm.DEMO_CROWN_WORN})
+                    'crown_data': bytes(gm.demo_crown_set(self.crown_won)).hex(), 'crown_id': gm.DEMO_CROWN_WORN,
+                    'recipes': known_recipes()})
 
     def carried_weight(self):
         c = self.char
@@ -1842,10 +1870,24 @@ class GameSession:
     # ----- making at the demo town's smith
 
     def open_making(self):
-        """`make`: the smith opens his making window for any recipe (message 75, kind 0)."""
+        """`make`: the smith opens his making window for any recipe (message 75, kind 0); the
+        first time the materials of the demo's recipes come into the bag (27)."""
         self.making_open = True
         self.log('make', step='open')
-        self.send([(75, {'kind': 0})])
+        out = []
+        if not getattr(self, 'making_materials_given', False):
+            self.making_materials_given = True
+            c = self.char
+            for n, (item, count) in enumerate(MAKE_MATERIALS):
+                taken = {int(i['slot']) for i in c.bag}
+                slot = next((s for s in range(20, 60) if s not in taken), None)
+                if slot is None:
+                    break
+                serial = MAKE_MATERIAL_SERIAL + n
+                c.bag.append({'item': item, 'slot': slot, 'count': count, 'serial': serial})
+                out.append((27, {'changes': [{'kind': 1, 'item': {'serial': serial, 'item_id': item, 'container': 1,
+                                                                  'slot': slot, 'count': count}}]}))
+        self.send(out + [(75, {'kind': 0})])
 
     def make_request(self, oid, f):
         """A start (54) makes one piece of a known recipe at once (76, success); a stop (55) ends
@@ -1853,15 +1895,26 @@ class GameSession:
         if not getattr(self, 'making_open', False):
             self.violation(oid, 'making request without an open making window')
             return
+        # A step under way belongs to its start; a stop or a later start makes it stale.
+        self.making_step = getattr(self, 'making_step', 0) + 1
         if oid == 55:
             self.log('make', step='stopped')
             self.send([(77, {})])
             return
-        if f['recipe_id'] not in DEMO_MAKE_RECIPES:
+        recipe = make_records().get(f['recipe_id'])
+        if recipe is None:
             self.violation(54, 'recipe %d is not made here' % f['recipe_id'])
             return
-        self.log('make', step='made', recipe=f['recipe_id'])
-        self.send([(76, {'success': 1, 'recipe_id': f['recipe_id']})])
+        step = self.making_step
+        seconds = max(0.0, float(recipe.get('time', '0') or 0) * getattr(self.opts, 'make_time_scale', 1.0))
+
+        def made():
+            if step != self.making_step:
+                return
+            self.log('make', step='made', recipe=f['recipe_id'])
+            self.send([(76, {'success': 1, 'recipe_id': f['recipe_id']})])
+        self.log('make', step='started', recipe=f['recipe_id'], seconds=seconds)
+        self.later(seconds, [], made)
 
     def send_events(self):
         """`events`: every event code of message 29 once to the own character, one message a code,

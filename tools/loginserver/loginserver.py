@@ -1057,6 +1057,8 @@ def main(argv=None):
     w.add_argument('--self-move', action='store_true', help='answer request 4 with message 5 for the own character')
     w.add_argument('--walk-interval', type=float, default=3, metavar='SECONDS',
                    help='the other player walks between its two cells this often (default 3)')
+    w.add_argument('--make-time-scale', type=float, default=1.0, metavar='FACTOR',
+                   help="a making order's step takes its recipe's time times FACTOR seconds (default 1)")
     w.add_argument('--rejoin-interval', type=float, default=60, metavar='SECONDS',
                    help='the other player leaves and comes back this often (default 60)')
     w.add_argument('--warp-after', type=game_server.parse_warp, metavar='SECONDS:MAP[:far]',

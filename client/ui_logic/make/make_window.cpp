@@ -19,6 +19,7 @@
 #include "client/stage/shop/shop_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
+#include "client/ui/game_controls/item_button.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -141,6 +142,14 @@ void EmptySlot(CWndBase* window, int id) {
     slot->appdata = 0;
     slot->SetText("");
 }
+// A material slot's look: state 3 when the bag covers it, state 4 and its icon greyed when not.
+void SetMaterialLook(CWndBase* window, int id, bool covered) {
+    CWndBase* slot = Child(window, id);
+    if (!slot) return;
+    slot->SetState(covered ? kMaterialEnough : kMaterialMissing);
+    if (covered) UngreySlotIcon(*slot);
+    else GreySlotIcon(*slot, true);
+}
 void ShowCount(CWndBase* window, int id, int64_t count) {
     if (auto* slot = TextOf(window, id)) ShowSlotCount(*slot, count);
 }
@@ -183,7 +192,9 @@ int64_t EditCount(CWndBase* window) {
     if (!text) return 0;
     char* end = nullptr;
     const long long n = std::strtoll(text, &end, 10);
-    return end == text ? 0 : n;
+    // A script may put any text there: the count stays within 32 bits, so that count times
+    // amount stays within 64.
+    return end == text ? 0 : std::clamp<long long>(n, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
 // The window a make row names: the window itself when it holds the recipe list, else WND_MAKE.
@@ -229,6 +240,12 @@ void FillRecipeList(CWndList& list, int itemType, bool filterBySkill, int skill)
     if (list.GetItemCount() > 0) list.SetSel(0, true, true);
 }
 
+// The title text of a product kind ("" when the string table lacks it).
+const char* KindTitle(int kind) {
+    const char* text = GetMsgString(ProductKindText(kind));
+    return text ? text : "";
+}
+
 void ClearResultSlots(CWndBase* window) {
     EmptySlot(window, kFirstProduct);
     for (int p = 0; p < kMaterials; ++p) EmptySlot(window, kFirstMaterial + p);
@@ -237,7 +254,7 @@ void ClearResultSlots(CWndBase* window) {
 void ShowTitle(CWndBase* window, int id, int itemType) {
     CWndStatic* title = TextOf(window, id);
     if (!title) return;
-    title->SetText(GetMsgString(ProductKindText(itemType)));
+    title->SetText(KindTitle(itemType));
     title->appdata = uint32_t(itemType);
 }
 
@@ -252,7 +269,7 @@ void FillClassPopup(CWndList& list, bool anySkill, int skill) {
         const int kind = ProductKind(*make);
         if (kind < 0 || std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) continue;
         kinds.push_back(kind);
-        if (!list.AppendItem(kListItemText, GetMsgString(ProductKindText(kind)), 0)) return;
+        if (!list.AppendItem(kListItemText, KindTitle(kind), 0)) return;
         list.GetItem(list.GetItemCount() - 1)->appValue = uint32_t(kind);
     }
 }
@@ -352,9 +369,8 @@ void UpdateMakeItemList(int itemType) {
     if (!list) return;
     const int kind = MakeKind(make);
     const int skill = MakeKindSkill(kind);
-    // Kind 0 lists every recipe; a kind without a skill lists none.
+    // Kind 0 lists every recipe; a kind without a skill lists none (no recipe lists skill 0).
     FillRecipeList(*list, itemType, kind != 0, skill);
-    if (kind != 0 && skill == 0) list->Clear();
     ClearResultSlots(make);
     if (list->GetItemCount() > 0) UpdateMakeMaterials(make->handle, true);
     ShowTitle(make, kTitle, itemType);
@@ -367,6 +383,43 @@ void UpdateSkillMakeList(CWndBase* panel, int itemType) {
     ClearResultSlots(panel);
     if (list->GetItemCount() > 0) UpdateMakeMaterials(panel->handle, false);
     ShowTitle(panel, kPanelTitle, itemType);
+}
+
+void ShowSkillMakePanel(int activePanel, int skill) {
+    constexpr int kActiveSkills = 12133, kOwnSkills = 12134, kOwnListCheck = 12152;
+    constexpr int kActiveIcon = 12137, kOwnIcon = 12138, kActiveList = 12172, kOwnList = 12173;
+    constexpr int kActivePageFirst = 12145, kActivePageLast = 12147, kOwnPageFirst = 12169, kOwnPageLast = 12171;
+    constexpr int kOwnMoreFirst = 12159, kOwnMoreLast = 12164;
+    CWndManagerEx* windows = Windows();
+    CWndBase* skills = windows ? maps::WindowOfGlobal(windows, "WND_SKILLS") : nullptr;
+    CWndBase* panel = Child(skills, activePanel ? kActiveSkills : kOwnSkills);
+    if (!panel) return;
+    if (!activePanel) {
+        CWndBase* check = Child(panel, kOwnListCheck);
+        if (!check || !check->GetCheckFlag()) return;
+    }
+    panel->SetIcon(activePanel ? kActiveIcon : kOwnIcon, nullptr);
+    if (CWndBase* list = Child(panel, activePanel ? kActiveList : kOwnList)) list->Show(false);
+    const int first = activePanel ? kActivePageFirst : kOwnPageFirst, last = activePanel ? kActivePageLast : kOwnPageLast;
+    for (int id = first; id <= last; ++id)
+        if (CWndBase* control = Child(panel, id)) control->Show(false);
+    if (!activePanel)
+        for (int id = kOwnMoreFirst; id <= kOwnMoreLast; ++id)
+            if (CWndBase* control = Child(panel, id)) control->Show(false);
+    CWndBase* make = Child(panel, kMakePanel);
+    if (!make) {
+        make = windows->CreateWnd(kMakePanel, panel->handle, 0, GetStageUi().StageWndNotify());
+        if (!make) return;
+        make->Offset(1, activePanel ? 113 : 90);
+    }
+    make->appdata = uint32_t(skill);
+    for (int id = 1; id <= kRecipeLast; ++id) {
+        if (!RecipeKnown(id)) continue;
+        const MakeDefine* recipe = datas::GetMakeData(id);
+        if (!recipe || !ListsSkill(*recipe, skill)) continue;
+        UpdateSkillMakeList(make, ProductKind(*recipe));
+        return;
+    }
 }
 
 void UpdateMakeMaterials(WndHandle handle, bool normal) {
@@ -430,12 +483,9 @@ void UpdateMakeMaterials(WndHandle handle, bool normal) {
 
     for (int p = 0; p < kMaterials && p < make->mat_count; ++p) {
         ShowSlot(window, kFirstMaterial + p, make->mat[p], uint32_t(make->mat[p]), make->num[p]);
-        CWndBase* slot = Child(window, kFirstMaterial + p);
-        if (slot) slot->SetState(kMaterialEnough);
-        if (normal && !CoversMaterial(make->mat[p], make->num[p])) {
-            if (slot) slot->SetState(kMaterialMissing);
-            Enable(window, kMakeButton, false);
-        }
+        const bool covered = !normal || CoversMaterial(make->mat[p], make->num[p]);
+        SetMaterialLook(window, kFirstMaterial + p, covered);
+        if (!covered) Enable(window, kMakeButton, false);
     }
     if (!normal || !Enabled(window, kMakeButton)) return;
     if (EditCount(window) == 0) Enable(window, kMakeButton, false);
@@ -545,7 +595,7 @@ void GameMakeItemNum(LuaNum handle) {
     for (int p = 0; p < kMaterials && p < make->mat_count; ++p) {
         const int64_t need = int64_t(make->num[p]) * n;
         const bool covered = CoversMaterial(make->mat[p], need);
-        if (CWndBase* slot = Child(window, kFirstMaterial + p)) slot->SetState(covered ? kMaterialEnough : kMaterialMissing);
+        SetMaterialLook(window, kFirstMaterial + p, covered);
         missing = missing || !covered;
         ShowCount(window, kFirstMaterial + p, need);
     }
@@ -559,7 +609,7 @@ void GameMakeMax(LuaNum handle) {
     const int64_t m = LargestMakeCount(*make);
     const int64_t e = std::min(m, kShownCountMax);
     for (int p = 0; p < kMaterials && p < make->mat_count; ++p) {
-        if (CWndBase* slot = Child(window, kFirstMaterial + p)) slot->SetState(m == 0 ? kMaterialMissing : kMaterialEnough);
+        SetMaterialLook(window, kFirstMaterial + p, m != 0);
         ShowCount(window, kFirstMaterial + p, e * make->num[p]);
     }
     SetText(window, kCountEdit, FormatCheckedString("%d", int32_t(e)));

@@ -56,7 +56,11 @@ float GetScaledMakeTime(int32_t seconds);
 // The stage's members (stage_ui_ops.def) the window side carries out.
 void UpdateMakeItemList(int itemType);
 void UpdateSkillMakeList(CWndBase* makePanel, int itemType);
-void ShowSkillMakePanel(int activePanel);
+// The skill window's make panel (2802) in place of the active-skills (1) or own-skills (0)
+// panel's list for a life skill that has learned recipes but no learned magics: made inside the
+// panel when missing, its user value the skill, its list that of the kind of the skill's first
+// learned recipe. The own-skills panel shows it only while its check 12152 is ticked.
+void ShowSkillMakePanel(int activePanel, int skill);
 void UpdateMakeMaterials(WndHandle window, bool normal);
 void UpdateMakeButtons();
 void UpdateMakeTimes();

@@ -1,5 +1,6 @@
 // The life-skill windows and their "game" rows.
 #include "client/ui_logic/skills/life_skill_windows.h"
+#include "client/ui_logic/make/make_window.h"
 
 #include <algorithm>
 #include <array>
@@ -339,6 +340,7 @@ void UpdateSkillList(CStageProc& proc, int activePanel) {
             if (proc.Events().RecipeKnown(uint32_t(recipe)))
                 if (const MakeDefine* make = datas::GetMakeData(recipe))
                     if (std::find(std::begin(make->skill), std::end(make->skill), skill) != std::end(make->skill)) ++count;
+    if (magics.empty() && count > 0) make_window::ShowSkillMakePanel(activePanel, skill);
     const int pages = std::max<int>(1, int((count + kListRowsPerPage - 1) / kListRowsPerPage));
     if (page > pages) {
         page = pages;

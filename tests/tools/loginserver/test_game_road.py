@@ -949,9 +949,10 @@ class Options(unittest.TestCase):
         # Before the making window opens a making request is a violation. The chat command opens
         # it for any recipe (75, kind 0); each start of a recipe the smith makes is one finished
         # step (76, success) of that recipe, an unknown recipe is a violation, a stop ends the run
-        # (77); a start with a short body is a bad request.
-        skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
-        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        # (77); a start with a short body is a bad request. The first opening puts the recipes'
+        # materials into the bag (27). The steps here take no time.
+        skip = (1, 4, 5, 7, 13, 22, 23, 27, 36, 294, 296)
+        s, g = self.run_entry(['--rejoin-interval', '600', '--make-time-scale', '0'], 'key')
         g.send(gc.req(54, struct.pack('<I', 1)))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and e.get('id') == 54))
         g.send(gc.chat('make'))
@@ -960,14 +961,14 @@ class Options(unittest.TestCase):
             g.send(gc.req(54, struct.pack('<I', recipe)))
             step = gm.decode_server(g.until(76, skip=skip)[-1])
             self.assertEqual((step['success'], step['recipe_id']), (1, recipe))
-        g.send(gc.req(54, struct.pack('<I', 3)))
+        g.send(gc.req(54, struct.pack('<I', 99)))
         g.send(gc.req(55))
         g.until(77, skip=skip)
         g.send(gc.req(54, struct.pack('<H', 1)))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'bad' and e.get('id') == 54))
         violations = [e['reason'] for e in s.events() if e.get('event') == 'violation']
-        self.assertEqual(violations, ['making request without an open making window', 'recipe 3 is not made here'])
-        steps = [(e['step'], e.get('recipe')) for e in s.events() if e.get('event') == 'make']
+        self.assertEqual(violations, ['making request without an open making window', 'recipe 99 is not made here'])
+        steps = [(e['step'], e.get('recipe')) for e in s.events() if e.get('event') == 'make' and e['step'] != 'started']
         self.assertEqual(steps, [('open', None), ('made', 1), ('made', 1), ('made', 2), ('stopped', None)])
 
     def test_target_hp_question_answers_the_monsters_percent(self):

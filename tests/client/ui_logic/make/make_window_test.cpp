@@ -69,6 +69,22 @@ const char* kMakeWindows = R"(
 <window id="2841" class="2" style="1" range="300,0,36,36" title=""/>
 <window id="2842" class="2" style="1" range="340,0,36,36" title=""/>
 <window id="2829" class="1" style="1" range="0,0,120,100"><child>2830</child></window>
+<window id="12000" class="1" style="1" range="0,0,400,400"><child>12133</child><child>12134</child></window>
+<window id="12133" class="1" style="1" range="0,0,380,380">
+  <child>12172</child><child>12145</child><child>12146</child><child>12147</child>
+</window>
+<window id="12134" class="1" style="1" range="0,0,380,380"><child>12173</child><child>12152</child></window>
+<window id="12172" class="9" style="0x5000001" range="0,30,300,200" cols="1" rows="6"/>
+<window id="12173" class="9" style="0x5000001" range="0,30,300,200" cols="1" rows="6"/>
+<window id="12145" class="2" style="1" range="0,240,40,16" title="1 / 1"/>
+<window id="12146" class="5" style="1" range="50,240,20,16" title="prev"/>
+<window id="12147" class="5" style="1" range="80,240,20,16" title="next"/>
+<window id="12152" class="5" style="0x101" range="0,260,20,16" title=""/>
+<window id="2802" class="1" style="1" range="0,0,360,200">
+  <child>2850</child><child>2853</child><child>2823</child><child>2824</child><child>2825</child>
+</window>
+<window id="2850" class="9" style="0x5000001" range="0,20,200,120" cols="1" rows="6"/>
+<window id="2853" class="2" style="1" range="0,0,200,16" title=""/>
 <window id="2830" class="9" style="0x5000001" range="0,0,120,100" cols="1" rows="5"/>
 )";
 
@@ -558,6 +574,43 @@ TEST_F(MakeWindow, StartAndStopSendTheirRequestsAndOneCountdownRuns) {
     EXPECT_EQ(FrameField(frames[2], 2, 2), 55u);
     EXPECT_TRUE(DecodeWithLocalServer(frames));
     EXPECT_EQ(h.stage().FreeCount(), freeBefore);
+}
+
+TEST_F(MakeWindow, TheSkillWindowsMakePanelListsTheSkillsRecipesWithoutGreying) {
+    records.Add(1, kPotion, 10, {{kHerb, 5}}).skill[1] = kTailorSkill;
+    records.Add(2, kRing, 10, {{kHerb, 1}}).skill[0] = kTailorSkill;
+    records.Add(3, kPotion, 10, {{kHerb, 2}}).skill[0] = kTailorSkill;
+    records.Add(4, kPotion, 10, {{kHerb, 2}}).skill[0] = kSmithSkill;
+    Know({1, 2, 3, 4});
+    CWndBase* skills = h.Open(12000, "WND_SKILLS");
+    ASSERT_NE(skills, nullptr);
+    CWndBase* active = h.Child(skills, 12133);
+    make_window::ShowSkillMakePanel(1, kTailorSkill);
+    CWndBase* panel = h.Child(active, 2802);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->parentHandle, active->handle);
+    EXPECT_EQ(panel->top - active->top, 113);
+    EXPECT_EQ(panel->appdata, uint32_t(kTailorSkill));
+    EXPECT_FALSE(h.Child(active, 12172)->visible);
+    EXPECT_FALSE(h.Child(active, 12146)->visible);
+    // The kind of the skill's first recipe (a potion); the skill filter always applies.
+    std::vector<uint32_t> rows;
+    auto* list = dynamic_cast<CWndList*>(h.Child(panel, 2850));
+    for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItem(i)->appValue);
+    EXPECT_EQ(rows, (std::vector<uint32_t>{3, 1}));
+    EXPECT_EQ(h.ControlText(h.Child(panel, 2853)), "T2924");
+    // Viewing: the first recipe's herbs are shown plainly although the bag holds none.
+    EXPECT_EQ(h.Child(panel, 2824)->appdata, uint32_t(kHerb));
+    EXPECT_EQ(h.Child(panel, 2824)->state, 3);
+    // Shown again, the panel is reused; the own-skills panel needs its check ticked.
+    make_window::ShowSkillMakePanel(1, kTailorSkill);
+    EXPECT_EQ(panel->top - active->top, 113);
+    make_window::ShowSkillMakePanel(0, kTailorSkill);
+    EXPECT_EQ(h.Child(h.Child(skills, 12134), 2802), nullptr);
+    // A panel whose skill is 0 lists nothing.
+    panel->appdata = 0;
+    make_window::UpdateSkillMakeList(panel, kPotionType);
+    EXPECT_EQ(list->GetItemCount(), 0);
 }
 
 }  // namespace make_window_test
