@@ -182,13 +182,16 @@ MEMBER_ENTRY_SIZE = 40
 MEMBER_ENTRY_AT_13 = [(13 + at, kind, 'member_id' if name == 'character_id' else name) for at, kind, name in MEMBER_ENTRY]
 
 # The own guild: the 240-byte guild block (the fields the client names; the guild window reads the
-# rest), a member record of 53 bytes (the test server puts the member's name at 4 and a level at
-# 37), a guild of the application lists (56 bytes) and an application to the own guild (48).
-GUILD_BLOCK = [(4, 'u32', 'value'), (12, 't32', 'name'), (78, 't33', 'rank0'), (111, 't33', 'rank1'),
+# rest: the guild id at 0, the level at 8, a second text at 44, the rank permission words as
+# values 0 to 3, the logo as the mark), a member record of 53 bytes (the name at 4, the days since
+# the last login at 37, the class at 41, the rank at 42, the online flag at 43), a guild of the
+# application lists (56 bytes) and an application to the own guild (48).
+GUILD_BLOCK = [(0, 'u32', 'guild_id'), (4, 'u32', 'value'), (8, 'u32', 'level'), (12, 't32', 'name'),
+               (44, 't33', 'second'), (78, 't33', 'rank0'), (111, 't33', 'rank1'),
                (144, 't33', 'rank2'), (177, 't33', 'rank3'), (210, 'u32*5', 'values'), (230, 'u32', 'mark'),
                (234, 'u32', 'bank'), (238, 'u8', 'flag_a'), (239, 'u8', 'flag_b')]
-GUILD_MEMBER = [(0, 'u32', 'member_id'), (4, 't33', 'name'), (37, 'u32', 'level'), (42, 'u8', 'rank'),
-                (44, 'u32', 'contribution'), (48, 'z5', 'unread')]
+GUILD_MEMBER = [(0, 'u32', 'member_id'), (4, 't33', 'name'), (37, 'i32', 'days'), (41, 'u8', 'class'),
+                (42, 'u8', 'rank'), (43, 'u8', 'online'), (44, 'u32', 'contribution'), (48, 'z5', 'unread')]
 GUILD_APPLY_ENTRY = [(0, 'u32', 'guild_id'), (4, 't36', 'name'), (40, 'u32', 'level'), (44, 'u32', 'members'),
                      (48, 'u32', 'camp'), (52, 'u8', 'open'), (53, 'z3', 'unread')]
 GUILD_APPLY_PAGED = [(0, 'u32', 'page'), (4, ('sub', GUILD_APPLY_ENTRY, 56), 'entry')]
@@ -2043,6 +2046,11 @@ REQUESTS = {
                           (15, 'u32', 'second'), (19, 'z4', 'reserved3')], ('guild',)),
     75: ('GuildContrib', [(2, 'u8', 'count'), (3, 'u8', 'kind')], ('contrib',)),
     76: ('MarryAnswer', [(2, 'u8', 'answer'), (3, 'u32', 'question_id')], ('fixed', 7)),
+    # Guild versus guild: the information asked for; check-in and attendance of a battle (its
+    # round less 1, its id and value).
+    343: ('GvGInfo', [], ('fixed', 2)),
+    344: ('GvGCheckIn', [(2, 'u8', 'round'), (3, 'u32', 'battle_id'), (7, 'u32', 'value')], ('fixed', 11)),
+    345: ('GvGAttend', [(2, 'u8', 'round'), (3, 'u32', 'battle_id'), (7, 'u32', 'value')], ('fixed', 11)),
     346: ('GvGInfuseMaterial', [(2, 'u32', 'first'), (6, 'u8', 'second'), (7, 'u16', 'third')], ('fixed', 9)),
     # The player trade: invite, accept, cancel, lock, an item into a slot, money, conclude, refuse.
     43: ('TradeInvite', [(2, 'u32', 'character_id')], ('fixed', 6)),

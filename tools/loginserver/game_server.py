@@ -369,6 +369,7 @@ class GameSession:
         self.roulette_free = 0  # the free spins of the open roulette (out-id 356 with the flag takes one)
         self.conversations = {}  # private conversation id -> the friend's serial
         self.guild_checks = 0  # guild checks (message 90 asking) not yet answered by guild command 17
+        self.guild_notice = ''  # the notice of the guild the own character created
         self.roulette_turns = 0  # spins answered: the next prize is the seat after
         self.mall = MallState()
         # The own house's furniture as the server keeps it (request 315 replaces it) and its notes.
@@ -790,7 +791,10 @@ class GameSession:
             self.fuse(f)
         elif oid == 68 or (oid == 22 and f['command'] == QUICK_EMOTE_COMMAND):
             self.quick_request(oid, f)
-        elif oid in (65, 66, 75, 76, 346):
+        elif oid == 65:
+            self.log('request', out_id=oid, **f)
+            self.create_guild(f['name'], f['kind'])
+        elif oid in (66, 75, 76, 343, 344, 345, 346):
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
@@ -804,6 +808,12 @@ class GameSession:
         elif oid == 67:
             self.log('request', out_id=oid, **f)
             self.log('guild command', command=f['command'], first=f['first'], second=f['second'], text=f.get('text'))
+            if f['command'] == GUILD_NOTICE_COMMAND and f.get('text') is not None:
+                # The guild keeps the notice and sends it back to its members.
+                self.guild_notice = f['text']
+                self.send([(84, {'notice': self.guild_notice})])
+            elif f['command'] == GUILD_PERMISSION_COMMAND:
+                self.send([(83, {'subject': 0, 'event': 8, 'name': '', 'a': f['first'], 'b': f['second']})])
             if f['command'] == GUILD_CHECK_COMMAND:
                 if self.guild_checks == 0:
                     self.violation(67, 'guild command 17 without a guild check')
@@ -2011,6 +2021,23 @@ class GameSession:
         self.send([(29, {'server_id': p['server_id'],
                          'records': [{'code': 1, 'a': gm.COSTUME_SLOT, 'b': gm.COSTUME_ITEM if on else 0}]})])
 
+    def create_guild(self, name, kind):
+        """Out-id 65: the own character founds the guild and is its chief; the guild's messages
+        follow (the block with the default logo, the members: the own character, the map's other
+        player and members who are offline, and the empty notice)."""
+        c = self.char
+        if not name:
+            return
+        p = (self.map() or {}).get('player') or {'server_id': 0, 'name': 'Wren'}
+        block = dict(NEW_GUILD_BLOCK, name=name)
+        members = [{'member_id': c.char_id, 'name': c.name, 'rank': 0, 'online': 1, 'class': 1},
+                   {'member_id': p.get('character_id', p['server_id']), 'name': p['name'], 'rank': 2, 'online': 1,
+                    'class': 2, 'days': 0}]
+        members += [dict(m) for m in NEW_GUILD_OFFLINE_MEMBERS]
+        self.guild_notice = ''
+        self.log('guild created', name=name, kind=kind)
+        self.send([(85, {'block': block}), (86, {'records': members}), (84, {'notice': ''})])
+
     def guild_scene(self, scene):
         """`guild`: the guild block of "Dawn" (the own character its chief), the members (the own
         character and the map's other player) and the notice. `guild events`: guild events 1 to 25
@@ -2023,8 +2050,10 @@ class GameSession:
         self.log('guild', scene=scene)
         if scene == 'data':
             self.send([(85, {'block': dict(DEMO_GUILD_BLOCK)}),
-                       (86, {'records': [{'member_id': c.char_id, 'name': c.name, 'rank': 0, 'contribution': 40},
-                                         {'member_id': other, 'name': p['name'], 'rank': 2, 'contribution': 15}]}),
+                       (86, {'records': [{'member_id': c.char_id, 'name': c.name, 'rank': 0, 'contribution': 40,
+                                          'online': 1},
+                                         {'member_id': other, 'name': p['name'], 'rank': 2, 'contribution': 15,
+                                          'online': 1}]}),
                        (84, {'notice': DEMO_GUILD_NOTICE})])
         elif scene == 'events':
             self.send([(83, {'subject': other, 'event': e, 'name': p['name'], 'a': GUILD_EVENT_VALUES.get(e, (1, 0))[0],
@@ -2519,6 +2548,14 @@ CROWD_FIRST_ID = 39001
 # are left out of the event run.
 GUILD_SCENES = ('data', 'events', 'check', 'invite', 'leave')
 GUILD_CHECK_COMMAND = 17
+GUILD_PERMISSION_COMMAND = 8
+GUILD_NOTICE_COMMAND = 10
+# A guild the own character founds: guild 77 of level 1, its rank names and permission words
+# (the chief may do everything), the default logo (mark 0); its members who are offline.
+NEW_GUILD_BLOCK = {'guild_id': 77, 'level': 1, 'value': 0, 'rank0': 'Chief', 'rank1': 'Elder', 'rank2': 'Member',
+                   'rank3': 'Novice', 'values': [0xFFFFFFFF, 3, 1, 0, 0], 'mark': 0}
+NEW_GUILD_OFFLINE_MEMBERS = [{'member_id': 39101, 'name': 'Bryn', 'rank': 1, 'online': 0, 'class': 3, 'days': 4},
+                             {'member_id': 39102, 'name': 'Corin', 'rank': 3, 'online': 0, 'class': 1, 'days': 0}]
 DEMO_GUILD_BLOCK = {'value': 120, 'name': 'Dawn', 'rank0': 'Chief', 'rank1': '', 'rank2': 'Friend', 'rank3': '',
                     'values': [1, 0, 0, 0, 0], 'mark': 3, 'bank': 900}
 DEMO_GUILD_NOTICE = 'Meet at the well at dusk.'

@@ -114,6 +114,8 @@ constexpr RequestField kCreateGuildFields[] = {{2, 33, "guild name[32]"}, {35, 4
 constexpr RequestField kGuildInviteFields[] = {{2, 33, "name[32]"}};
 constexpr RequestField kMarryAnswerFields[] = {{2, 1, "answer (1 yes, 0 no)"}, {3, 4, "question id"}};
 constexpr RequestField kGvGMaterialFields[] = {{2, 4, "first value"}, {6, 1, "second value"}, {7, 2, "third value"}};
+// The selected guild-versus-guild battle: its round (counted from 1) less 1, its id and its value.
+constexpr RequestField kGvGBattleFields[] = {{2, 1, "round - 1"}, {3, 4, "battle id"}, {7, 4, "battle value"}};
 }  // namespace
 
 const RequestLayout kRepairOneLayout = {59, 10, kRepairRowFields};
@@ -142,6 +144,9 @@ const RequestLayout kCreateGuildLayout = {65, 39, kCreateGuildFields};
 const RequestLayout kGuildInviteLayout = {66, 35, kGuildInviteFields};
 const RequestLayout kMarryAnswerLayout = {76, 7, kMarryAnswerFields};
 const RequestLayout kGvGMaterialLayout = {346, 9, kGvGMaterialFields};
+const RequestLayout kGvGInfoLayout = {343, 2, {}};
+const RequestLayout kGvGCheckInLayout = {344, 11, kGvGBattleFields};
+const RequestLayout kGvGAttendLayout = {345, 11, kGvGBattleFields};
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
 const RequestLayout kCloseHouseLayout = {313, 2, {}};
@@ -359,9 +364,9 @@ const RequestIndexRow kRequestIndex[] = {
     {339, "quiz answer", 49, "CStageProc::SendQuizAnswer", "stage proc", true, &kQuizAnswerLayout},
     {340, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
     {341, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
-    {343, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
-    {344, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
-    {345, "guild-versus-guild: information, check-in, attend", 0, "game.getgvginfo, game.gvgcheckin, game.gvgattend", "guild windows", false, nullptr},
+    {343, "guild-versus-guild information", 2, "game.getgvginfo", "guild windows", true, &kGvGInfoLayout},
+    {344, "guild-versus-guild check-in", 11, "game.gvgcheckin", "guild windows", true, &kGvGCheckInLayout},
+    {345, "guild-versus-guild attendance", 11, "game.gvgattend", "guild windows", true, &kGvGAttendLayout},
     {346, "guild-versus-guild material", 9, "CStageProc::SendGvGInfuseMaterial", "party and guild", true, &kGvGMaterialLayout},
     {348, "slot setting change", 15, "CStageProc::SendChangeSlotSetting", "small stage operations", true, &kChangeSlotSettingLayout},
     {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", false, nullptr},

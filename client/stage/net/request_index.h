@@ -153,6 +153,9 @@ extern const RequestLayout kCreateGuildLayout;   // out-id 65 {guild name[32], g
 extern const RequestLayout kGuildInviteLayout;   // out-id 66 {name[32]}
 extern const RequestLayout kMarryAnswerLayout;   // out-id 76 {answer, question id}
 extern const RequestLayout kGvGMaterialLayout;   // out-id 346 {u32, u8, u16}
+extern const RequestLayout kGvGInfoLayout;       // out-id 343, no payload
+extern const RequestLayout kGvGCheckInLayout;    // out-id 344 {round - 1 (u8), battle id, value}
+extern const RequestLayout kGvGAttendLayout;     // out-id 345, as 344
 extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
 extern const RequestLayout kQuestJumpLayout;            // out-id 360 {quest id}
 

@@ -353,6 +353,9 @@ void CWndBlackList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bo
     RkFill(*this, true, l, t, w, CellH(t, b), s);
 }
 
+CWndMemberList::~CWndMemberList() { ReleaseExtra(0); }
+void CWndMemberList::FreeItemData(void* data) { delete static_cast<GuildMemberRow*>(data); }
+
 void CWndMemberList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool firstCell) {
     if (!item) return;
     const int s = RankDisplayState(*this, item, RankStateRule::InCheckLists);

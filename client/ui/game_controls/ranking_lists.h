@@ -75,8 +75,14 @@ struct PrestigeRow {
     int32_t id = 0;
     int32_t value = 0;
 };
+// A guild member's row (and each of its cells): the member's id and the values the list sorts by,
+// copied from the member record.
 struct GuildMemberRow {
     uint8_t active = 0;
+    uint32_t memberId = 0;
+    int32_t days = 0;
+    char name[34] = {};
+    uint8_t cls = 0, rank = 0;
 };
 struct ContribRow {
     int32_t contribId = 0;  // the contribution definition (GcontribDefine) by id
@@ -189,6 +195,8 @@ public:
 
 class CWndMemberList : public CWndList {
 public:
+    ~CWndMemberList() override;
+    void FreeItemData(void* data) override;
     void DrawItem(int l, int t, int r, int b, int row, ListItem* item, bool firstCell) override;
 };
 

@@ -25,6 +25,7 @@
 #include "client/ui_logic/events/quiz_rows.h"
 #include "client/ui_logic/chat_rooms/invite_friends.h"
 #include "client/ui_logic/friends/friend_rows.h"
+#include "client/ui_logic/guild/guild_rows.h"
 #include "client/ui_logic/house/house_rows.h"
 #include "client/ui_logic/party/party_rows.h"
 #include "client/ui_logic/quest/quest_talk.h"

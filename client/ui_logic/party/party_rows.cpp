@@ -223,6 +223,7 @@ void GuildCommand(LuaInt command, LuaNum first, LuaNum second, LuaOpt<std::strin
         GetStageWindowUi().ShowSystemTextById(kTextNoticeTooLong);
         return;
     }
+    if (command == kGuildNoticeCommand) CurrentStageProc->Guild().Guild().SetNotice(text.value);
     SendGuildCommand(command, first, second, std::string(text.value).c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/friends/friend_windows.h"
+#include "client/ui_logic/guild/guild_window.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
 #include "client/ui_logic/party/party_rows.h"
@@ -487,4 +488,12 @@ void StageWindowUi::GameMenu() { FillGameMenu(); }
 void StageWindowUi::RefreshNameLists(unsigned friendWnd) {
     if (CWndManagerEx* manager = GetLuaWindowManager(); manager && CurrentStageProc)
         friend_windows::RefreshNameLists(*CurrentStageProc, *manager, friendWnd);
+}
+
+void StageWindowUi::UpdateGuildWnd() {
+    if (CurrentStageProc) guild_window::UpdateGuildWnd(*CurrentStageProc);
+}
+
+void StageWindowUi::UpdateGuildContribList() {
+    if (CurrentStageProc) guild_window::UpdateGuildContribList(*CurrentStageProc);
 }

@@ -78,6 +78,10 @@ public:
     bool SetChatFilter(int tab, int channelMask, int mode) override;
     // The text of the id as a system line of kind 7 in every chat window.
     void ShowSystemTextById(int textId);
+    // The guild window's visible page and the Lua function UpdateGuildButton; the contribution
+    // page's list (guild/guild_window.h).
+    void UpdateGuildWnd() override;
+    void UpdateGuildContribList() override;
     // Message 94's captcha window (account/captcha_window.h).
     void ShowCaptchaWnd(uint32_t a, uint32_t b, std::span<const uint8_t> picture) override;
     // The script function with the window-event table's notify reference (and the window when
