@@ -758,6 +758,22 @@ def coin_mark(chosen):
     return [c], (0, 0)
 
 
+def guild_logo(kind):
+    """A guild's logo, 40 x 40: a shield on a dark ground, grey with a white band for the
+    default logo (kind 0), else coloured by the logo id (1 gold, 2 green, 3 blue)."""
+    shield, band = {0: ((120, 124, 140), (235, 235, 240)), 1: ((200, 160, 50), (120, 40, 30)),
+                    2: ((60, 150, 80), (240, 230, 180)), 3: ((50, 90, 180), (230, 230, 240))}[kind]
+    c = Canvas(40, 40)
+    c.fill(0, 0, 39, 39, (20, 22, 34))
+    c.fill(8, 5, 31, 24, shield)
+    for y in range(25, 36):
+        inset = (y - 24) + 8
+        c.fill(inset, y, 39 - inset, y, shield)
+    c.fill(18, 5, 21, 34, band)
+    c.frame(0, 0, 39, 39, (90, 96, 120))
+    return [c], (0, 0)
+
+
 def item_picture(kind):
     """An item's picture in its slot, 32 x 32: a herb (3001), a red potion (3002), an ore chunk
     (4001), a sword (2001) and a round shield (2002)."""
@@ -994,6 +1010,7 @@ def screen_pictures():
         **{"wnd\\emote%d" % n: emote_picture(n) for n in range(8)},
         **{"wnd\\magic%d" % (100 + m): spell_picture(m, 28) for m in SPELL_COLOURS},
         **{"wnd\\state%d" % (100 + m): spell_picture(m, 16) for m in SPELL_COLOURS},
+        **{"wnd\\guildlogo%d" % kind: guild_logo(kind) for kind in range(4)},
         "wnd\\coinmark": coin_mark(False),
         "wnd\\coinmarkon": coin_mark(True),
         **{"wnd\\slot%d" % job: slot_plate(job) for job in range(6)},

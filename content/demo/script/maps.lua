@@ -24,6 +24,8 @@ function CreateMainWnd(handler)
   if SetRouletteHandler then SetRouletteHandler(handler) end
   -- The quest window, hidden, so that the taken quests are listed and followed (quest.lua).
   if CreateQuestWnd then CreateQuestWnd(handler) end
+  -- The guild windows, hidden (guild.lua).
+  if CreateGuildWnds then CreateGuildWnds(handler) end
 end
 
 -- The definitions place the windows for a 1280 x 720 screen; on any other screen the mini map
@@ -47,9 +49,10 @@ local function StageMapExists()
 end
 
 -- The features that the command keys (Alt+M: feature 125, Alt+N: 124, Alt+B: 117, Alt+Q: 119,
--- Alt+S: 118, Alt+W: 123) and the feature buttons open, by id.
+-- Alt+S: 118, Alt+W: 123, Alt+F: 120) and the feature buttons open, by id.
 FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage", [117] = "OnCommandBag",
-                      [119] = "OnCommandQuest", [118] = "OnCommandSkills", [123] = "OnCommandCharInfo" }
+                      [119] = "OnCommandQuest", [118] = "OnCommandSkills", [123] = "OnCommandCharInfo",
+                      [120] = "OnCommandGuild" }
 
 function OnTryOpenWnd(kind, id)
   local name = FEATURE_FUNCTIONS[id]
