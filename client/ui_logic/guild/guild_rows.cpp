@@ -34,16 +34,15 @@ constexpr int kGvGList = 25132;
 OwnGuild* Guild() { return CurrentStageProc ? &CurrentStageProc->Guild().Guild() : nullptr; }
 bool InOwnGuild() { return CurrentStageProc && guild_window::GuildId(CurrentStageProc->Guild().Guild()) != 0; }
 
-// The selected battle of WND_GVG's list as check-in and attendance send it: the round (counted
-// from 1) less 1, the battle id and its value.
-bool SendGvGBattleRequest(const RequestLayout& layout) {
+// The selected battle of WND_GVG's list (null without the window, its list or a selection).
+const GvGBattleRow* SelectedBattle() {
     CWndManagerEx* windows = GetLuaWindowManager();
     const WndHandle gvg = WndHandle(GetLua().GetGlobalNumber("WND_GVG"));
     auto* list = windows && gvg ? dynamic_cast<CWndList*>(windows->FindChild(gvg, kGvGList)) : nullptr;
-    const auto* row = list ? static_cast<const GvGBattleRow*>(GetSelItemData(*list)) : nullptr;
-    if (!row) return false;
-    return SendFixedRequest(layout, {uint32_t(row->round - 1) & 0xFF, uint32_t(row->battleId), uint32_t(row->value)});
+    return list ? static_cast<const GvGBattleRow*>(GetSelItemData(*list)) : nullptr;
 }
+// Check-in and attendance carry the battle's round (counted from 1) less 1, its id and value.
+RequestValue RoundIndex(const GvGBattleRow& row) { return uint32_t(row.round - 1) & 0xFF; }
 
 LuaPushed TopWhen(lua_State* L, bool sent) {
     if (!sent) return {0};
@@ -172,7 +171,14 @@ LuaTop GetGvGInfo() {
     return {};
 }
 
-LuaPushed GvGCheckIn(lua_State* L) { return TopWhen(L, CurrentStageProc && SendGvGBattleRequest(kGvGCheckInLayout)); }
-LuaPushed GvGAttend(lua_State* L) { return TopWhen(L, CurrentStageProc && SendGvGBattleRequest(kGvGAttendLayout)); }
+LuaPushed GvGCheckIn(lua_State* L) {
+    const GvGBattleRow* row = CurrentStageProc ? SelectedBattle() : nullptr;
+    return TopWhen(L, row && SendFixedRequest(kGvGCheckInLayout, {RoundIndex(*row), row->battleId, row->value}));
+}
+
+LuaPushed GvGAttend(lua_State* L) {
+    const GvGBattleRow* row = CurrentStageProc ? SelectedBattle() : nullptr;
+    return TopWhen(L, row && SendFixedRequest(kGvGAttendLayout, {RoundIndex(*row), row->battleId, row->value}));
+}
 
 }  // namespace guild_rows

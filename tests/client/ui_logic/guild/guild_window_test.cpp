@@ -508,4 +508,42 @@ TEST_F(GuildWindow, GvGRequestsFromTheSelectedBattle) {
                                                 "0b00" "5901" "02" "07000000" "09000000"}));
 }
 
+// The territory: the region whose owner record names guild 77 gives its stage, whose Stage record
+// names it; without one (or for another guild) text 1787.
+TEST_F(GuildWindow, TerritoryIsTheStageOfTheGuildsRegion) {
+    static const char kStageName[] = "Morningwind";
+    kStageTable.store->Allocate(size_t(kStageTable.max));
+    stageTable = true;
+    auto* stage = static_cast<StageDefine*>(kStageTable.store->NewRecord());
+    stage->name = kStageName;
+    kStageTable.store->Place(4, stage);
+    auto owner = [](uint32_t guild) {
+        std::vector<uint8_t> record(44, 0);
+        for (size_t k = 0; k < 4; ++k) record[k] = uint8_t(guild >> (8 * k));
+        return record;
+    };
+    ShowPage(580);
+    h.stage().ownerRecords[3] = owner(12);
+    h.side().UpdateGuildWnd();
+    EXPECT_EQ(Shown(660), "T1787");
+    h.stage().ownerRecords[4] = owner(kGuildId);
+    h.side().UpdateGuildWnd();
+    EXPECT_EQ(Shown(660), "Morningwind");
+    Guild() = OwnGuild();  // out of the guild: no territory
+    h.side().UpdateGuildWnd();
+    EXPECT_EQ(Shown(660), "T1787");
+}
+
+// The rejoin wait: text 688 with the time left while it lasts, text 665 once it is over.
+TEST_F(GuildWindow, NoGuildMessageTellsTheRejoinWait) {
+    h.SetWallTime(1000000);
+    Guild().rejoinAt = 1000000 + 90;
+    ASSERT_TRUE(h.Run("game.shownoguildmsg()"));
+    ASSERT_FALSE(GetSystemMessages().empty());
+    EXPECT_EQ(GetSystemMessages().back().text.rfind("T688[", 0), 0u) << GetSystemMessages().back().text;
+    Guild().rejoinAt = 1000000;
+    ASSERT_TRUE(h.Run("game.shownoguildmsg()"));
+    EXPECT_EQ(GetSystemMessages().back().text, "T665");
+}
+
 }  // namespace guild_window_test
