@@ -62,6 +62,11 @@ void ProgressionRecords::SetPetSuitStyle(uint8_t style) {
     if (auto* suit = ModuleOf<CPetEquipSuitHandler>(4)) suit->SetStyle(style);
 }
 
+uint8_t ProgressionRecords::PetSuitStyle() {
+    const auto* suit = ModuleOf<CPetEquipSuitHandler>(4);
+    return suit ? suit->GetStyle() : 0;
+}
+
 std::vector<int32_t> ProgressionRecords::PetInlayUsableItems(int kind) {
     const auto* inlay = ModuleOf<CEquipPetNewDataHandler>(3);
     return inlay ? inlay->GetUsableItems(kind) : std::vector<int32_t>();

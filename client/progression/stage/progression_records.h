@@ -88,6 +88,7 @@ public:
     void CreateModule(int kind) override;
     void DispatchModuleMessage(int kind, std::span<const uint8_t> message) override;
     void SetPetSuitStyle(uint8_t style) override;
+    uint8_t PetSuitStyle() override;
     bool PetSlotSettingRequest(uint8_t* out) override;
     void UpdateModules() override;
     void DrawModules() override;

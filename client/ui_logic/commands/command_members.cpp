@@ -210,10 +210,6 @@ void OnSkillSlotRemove(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMem
 void OnSkillSlotClick(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillSlotClick"); }
 void OnSkillPresetOpen(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillPresetOpen"); }
 void OnSkillPresetConfirm(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillPresetConfirm"); }
-void OnChoiceOpen0(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnChoiceOpen0"); }
-void OnChoiceOpen1(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnChoiceOpen1"); }
-void OnChoiceConfirm(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnChoiceConfirm"); }
-void OnChoiceCancel(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnChoiceCancel"); }
 
 // The chat edits: Enter sends the line (the chat input of the stage), the arrow keys recall the
 // history (p1: 3 the previous line, 4 the next).

@@ -17,6 +17,8 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_progress.h"
+#include "client/ui_logic/pets/looked_up_numbers.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
@@ -44,6 +46,8 @@ constexpr int kTextSexNonZero = 739, kTextSexZero = 740;
 constexpr int kGuildNoticeCommand = 10;
 constexpr size_t kGuildNoticeMaxBytes = 1023;
 constexpr int kTextNoticeTooLong = 1826;
+// The party bars' range: the HP share in per cent.
+constexpr int32_t kShareMax = 100;
 // The guild-versus-guild material request's fixed first value.
 constexpr uint32_t kGvGMaterialFirst = 10;
 
@@ -56,12 +60,26 @@ CWndList* FriendWindowList(int defId) {
     return dynamic_cast<CWndList*>(maps::ChildOf(windows, maps::WindowOfGlobal(windows, "WND_FRIEND"), defId));
 }
 
+// The held party member 0 to 4 (null for another index or an empty slot).
+const StagePartyMember* HeldMember(CStageProc* proc, int member) {
+    if (!proc || member < 0 || member >= CGroupData::kSlots) return nullptr;
+    const CGroupData& list = proc->Party().List();
+    const StagePartyMember& record = list.members[size_t(member)];
+    return member < list.count && record.present ? &record : nullptr;
+}
+
+// A party bar's position: member `index`'s HP share, 0 without the member.
+bool ReadMemberShare(int, int index, uint64_t* out) {
+    if (!CurrentStageProc) return false;
+    const StagePartyMember* member = HeldMember(CurrentStageProc, index);
+    *out = uint32_t(member ? member->hpPercent : 0);
+    return true;
+}
+
 // The character id of party member 0 to 4 (0 for another index or an empty slot).
 uint32_t MemberId(int member) {
-    if (!CurrentStageProc || member < 0 || member >= CGroupData::kSlots) return 0;
-    const CGroupData& list = CurrentStageProc->Party().List();
-    const auto& record = list.members[size_t(member)];
-    return member < list.count && record.present ? record.characterId : 0;
+    const StagePartyMember* record = HeldMember(CurrentStageProc, member);
+    return record ? record->characterId : 0;
 }
 
 void SendMemberCommand(int command, int member) {
@@ -105,6 +123,42 @@ void GroupKick(LuaInt member) { SendMemberCommand(kPartyKick, member); }
 void GroupLeave() { SendPartyCommand(kPartyLeave, 0); }
 void GroupDisband() { SendPartyCommand(kPartyDisband, 0); }
 void GroupDeny() { SendPartyCommand(kPartyRefuse, 0); }
+
+void InitPartnerWnd(LuaInt member, LuaNum bar) { BindPartyMemberBar(int(member), WndHandle(bar)); }
+
+void BindPartyMemberBar(int member, WndHandle bar) {
+    CWndManagerEx* windows = Windows();
+    auto* progress = windows ? dynamic_cast<CWndProgress*>(windows->GetWnd(bar)) : nullptr;
+    if (!progress || member < 0 || member >= CGroupData::kSlots) return;
+    progress->BindRange(0, 0);
+    progress->SetRange(0, kShareMax);
+    progress->BindPos(PartyAndPetNumbers().Token(&ReadMemberShare, 0, member));
+}
+
+std::string GetPartnerName(LuaInt member) {
+    const StagePartyMember* record = HeldMember(CurrentStageProc, int(member));
+    return record ? record->name : "";
+}
+
+uint32_t GetPartnerId(LuaInt member) { return MemberId(int(member)); }
+
+uint32_t GetPartnerMapId(LuaInt member) {
+    const StagePartyMember* record = HeldMember(CurrentStageProc, int(member));
+    return record ? record->mapId : 0;
+}
+
+int GetPartnerMagicNum(LuaInt member, LuaInt which) {
+    const StagePartyMember* record = HeldMember(CurrentStageProc, int(member));
+    if (!record) return 0;
+    const auto& ids = which != 0 ? record->debuffIds : record->buffIds;
+    return int(std::count_if(ids.begin(), ids.end(), [](uint16_t id) { return id != 0; }));
+}
+
+int GetPartnerNum() { return CurrentStageProc ? int(CurrentStageProc->Party().PartyMembers().size()) : 0; }
+
+void CastOnPartner(LuaInt member) {
+    if (CurrentStageProc) CurrentStageProc->CastOnPartner(int(member));
+}
 
 bool IsGroupLeader() { return CurrentStageProc && CurrentStageProc->Party().IsPartyLeader(); }
 

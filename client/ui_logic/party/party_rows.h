@@ -3,9 +3,12 @@
 // (client/stage/party, client/stage/minigame) while a stage proc lives, after the window's own
 // reading (a member slot, a list's selection, a window's user value).
 #pragma once
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "client/ui/lua/lua_bind.h"
+#include "client/ui/wnd/wnd_handle.h"
 
 // The friend window's player list (list 12243 of WND_FRIEND): the other players of the stage, at
 // most 50, by name, guild or sex.
@@ -25,6 +28,21 @@ void GroupLeave();
 void GroupDisband();
 void GroupDeny();
 bool IsGroupLeader();
+// game.initpartnerWnd: member 0 to 4's HP bar in the party window (BindPartyMemberBar).
+void InitPartnerWnd(LuaInt member, LuaNum bar);
+// The bar's range is 0 to 100 and its position follows the member's HP share, looked up again
+// at every read (0 once the member left); another member index leaves the bar unbound.
+void BindPartyMemberBar(int member, WndHandle bar);
+// What the party list holds of member 0 to 4: its name ("" for another index or an empty slot),
+// character id, map id (0 then), and the number of its states: the debuffs (which not 0) or the
+// buffs (which 0). The member count.
+std::string GetPartnerName(LuaInt member);
+uint32_t GetPartnerId(LuaInt member);
+uint32_t GetPartnerMapId(LuaInt member);
+int GetPartnerMagicNum(LuaInt member, LuaInt which);
+int GetPartnerNum();
+// The magic armed for a party target cast on member 0 to 4's object (found by its server id).
+void CastOnPartner(LuaInt member);
 // game.setgroupimage: the party member's (0 to 4) head in the window.
 void SetGroupImage(LuaNum window, LuaInt member);
 

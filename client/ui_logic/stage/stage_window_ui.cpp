@@ -12,6 +12,7 @@
 #include "client/ui_logic/account/captcha_window.h"
 #include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/binding/binding_table.h"
+#include "client/ui_logic/pets/looked_up_numbers.h"
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/guild/guild_window.h"
 #include "client/ui_logic/items/slot_index.h"
@@ -96,6 +97,7 @@ void StageWindowUi::ReleaseStageWindows() {
     itemUseConfirms_.clear();
     itemCounts_.RevokeAll();
     liveNumbers_.RevokeAll();
+    PartyAndPetNumbers().RevokeAll();
     itemFuse.Reset();
     plates_.Release();
     // The proc's objects and windows go with it: the next proc starts with empty displays.

@@ -17,6 +17,7 @@
 #include "client/ui_logic/items/item_count_bindings.h"
 #include "client/ui_logic/items/item_fuse.h"
 #include "client/ui_logic/make/make_window.h"
+#include "client/ui_logic/pets/pet_windows.h"
 #include "client/ui_logic/plates/head_plates.h"
 #include "client/ui_logic/quest/quest_window.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
@@ -216,6 +217,13 @@ public:
     void UpdateStateIcons() override;
     void UpdatePetStateIcons() override;
     void UpdatePartnerStateIcons(int member) override;
+
+    // ---- the pet windows (pets/pet_windows.h) ----
+    void InitPetInfoWnd() override { pets::InitPetInfoWnd(); }
+    void UpdatePetInfoEnable() override { pets::UpdatePetInfoEnable(); }
+    void UpdatePetPicture() override { pets::UpdatePetPicture(); }
+    void UpdatePetResurrectList() override { pets::UpdatePetResurrectList(); }
+    void SendPetEquipSuit() override { pets::SendPetEquipSuit(); }
 
     // ---- the character window and the life-skill windows (character/, skills/) ----
     // The character window bound live to the own character; its life-skill title; the life-skill

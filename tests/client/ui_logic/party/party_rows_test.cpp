@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 #include "client/stage/minigame/minigame_area.h"
+#include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_progress.h"
 #include "client/ui_logic/party/party_rows.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/net_object.h"
@@ -28,6 +32,8 @@ constexpr const char* kFriendWindow = R"(<window id="2300" class="1" style="1" r
 <window id="12233" class="9" style="0x4000001" range="0,0,100,80" cols="1" rows="4" fcolor="1"/>
 <window id="12243" class="9" style="0x5000001" range="0,100,200,200" cols="3" rows="10" fcolor="1"/>
 <window id="3900" class="1" style="1" range="0,0,100,40"/>
+<window id="3910" class="1" style="1" range="0,0,120,40"><child>3911</child></window>
+<window id="3911" class="7" style="1" range="0,0,100,10"/>
 )";
 
 class PartyRows : public testing::Test {
@@ -255,6 +261,151 @@ TEST_F(PartyRows, ThePlayerListHoldsFiftyInTheOrderOfItsKey) {
     for (uint32_t n = 0; n < 55; ++n) AddPlayer(31000 + n, ("P" + std::to_string(n)).c_str(), "", 0);
     ASSERT_TRUE(h.Run("game.getstageplayers(0)"));
     EXPECT_EQ(players->GetItemCount(), 50);
+}
+
+TEST_F(PartyRows, TheGettersReadTheHeldMembersOnly) {
+    ASSERT_TRUE(h.AddPartyMember(1002, 30002, "Wren"));
+    ASSERT_TRUE(h.AddPartyMember(1003, 30003, "Moss"));
+    StagePartyMember& wren = h.stage().Party().List().members[0];
+    wren.mapId = (2u << 16) | 7;
+    wren.buffIds = {5, 0, 7, 9};
+    wren.debuffIds = {0, 0, 0, 4};
+    struct Case {
+        std::string expression, value;
+    } cases[] = {
+        {"game.getpartnernum()", "2"},
+        {"game.getpartnername(0)", "Wren"},
+        {"game.getpartnername(1)", "Moss"},
+        {"game.getpartnerid(1)", "1003"},
+        {"game.getpartnermapid(0)", "131079"},
+        {"game.getpartnermagicnum(0, 0)", "3"},
+        {"game.getpartnermagicnum(0, 1)", "1"},
+        {"game.getpartnermagicnum(1, 0)", "0"},
+        // An empty slot and indexes outside the party: 0 and "".
+        {"game.getpartnerid(2)", "0"},
+        {"game.getpartnerid(5)", "0"},
+        {"game.getpartnerid(-1)", "0"},
+        {"game.getpartnername(5)", ""},
+        {"game.getpartnermapid(4)", "0"},
+        {"game.getpartnermagicnum(7, 0)", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(h.Text("tostring(" + c.expression + ")"), c.value);
+    }
+    h.EndProc();
+    EXPECT_EQ(h.Text("tostring(game.getpartnernum()) .. game.getpartnername(0) .. game.getpartnerid(0)"), "00");
+}
+
+// A party message (36 to 38) as the local server encodes it, handed to the party area.
+void ReceivePartyMessage(WindowLogicHarness& h, int id, const std::string& json) {
+    const std::vector<uint8_t> bytes = stage_test::EncodeServerMessage(id, json);
+    StageMessage message{bytes.data(), bytes.size()};
+    if (id == 36) h.stage().Party().OnGroupInfo(message);
+    if (id == 37) h.stage().Party().OnGroupMemberUpdate(message);
+    if (id == 38) h.stage().Party().OnGroupMemberRecord(message);
+}
+
+TEST_F(PartyRows, APartyBarFollowsItsMembersShareAndShowsZeroOnceHeLeft) {
+    ReceivePartyMessage(h, 36, R"({"party_id": 9, "loot_rule": 0, "leader_id": 1001, "records": [
+        {"character_id": 1002, "server_id": 30002, "name": "Wren", "map_id": 1, "share": 80},
+        {"character_id": 1003, "server_id": 30003, "name": "Moss", "map_id": 1, "share": 40}]})");
+    ASSERT_EQ(h.stage().Party().List().count, 2);
+    CWndBase* window = h.Open(3910);
+    ASSERT_NE(window, nullptr);
+    auto* bars = dynamic_cast<CWndProgress*>(h.Child(window, 3911));
+    ASSERT_NE(bars, nullptr);
+    const std::string bar = std::to_string(bars->handle);
+    // Another index leaves the bar as it was.
+    ASSERT_TRUE(h.Run("game.initpartnerWnd(5, " + bar + ") game.initpartnerWnd(-1, " + bar + ")"));
+    EXPECT_EQ(bars->valueBinding, 0u);
+    ASSERT_TRUE(h.Run("game.initpartnerWnd(1, " + bar + ")"));
+    EXPECT_EQ(bars->minimum, 0u);
+    EXPECT_EQ(bars->maximum, 100u);
+    EXPECT_EQ(bars->value, 40u);
+    struct Step {
+        int message;
+        std::string json;
+        uint64_t value;
+    } steps[] = {
+        {38, R"({"member": {"character_id": 1003, "server_id": 30003, "name": "Moss", "map_id": 1, "share": 65}})", 65},
+        // Wren leaves: Moss moves up to slot 0, slot 1 is empty.
+        {37, R"({"kind": 2, "character_id": 1002, "name": "Wren"})", 0},
+        // Rook joins into slot 1 with his share.
+        {36, R"({"party_id": 9, "loot_rule": 0, "leader_id": 1001, "records": [
+            {"character_id": 1003, "server_id": 30003, "name": "Moss", "map_id": 1, "share": 65},
+            {"character_id": 1004, "server_id": 30004, "name": "Rook", "map_id": 1, "share": 12}]})", 12},
+        // The party dissolves.
+        {36, R"({"party_id": 0, "loot_rule": 0, "leader_id": 0, "records": []})", 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.json);
+        ReceivePartyMessage(h, s.message, s.json);
+        bars->Process();
+        EXPECT_EQ(bars->value, s.value);
+    }
+    // A new party: the bar of the empty slot 1 reads 0, rebound to slot 0 it follows Moss.
+    ReceivePartyMessage(h, 36, R"({"party_id": 9, "loot_rule": 0, "leader_id": 1001, "records": [
+        {"character_id": 1003, "server_id": 30003, "name": "Moss", "map_id": 1, "share": 90}]})");
+    bars->Process();
+    EXPECT_EQ(bars->value, 0u) << "Moss is in slot 0 again; slot 1 is empty";
+    ASSERT_TRUE(h.Run("game.initpartnerWnd(0, " + bar + ")"));
+    EXPECT_EQ(bars->value, 90u);
+    // The proc's end revokes the binding (its windows go with it).
+    const uint32_t token = bars->valueBinding;
+    ASSERT_NE(GetScriptRefs().ResolveAny(token, ScriptRefKind::BoundNumber), nullptr);
+    h.EndProc();
+    EXPECT_EQ(GetScriptRefs().ResolveAny(token, ScriptRefKind::BoundNumber), nullptr);
+}
+
+TEST_F(PartyRows, ThePlayerListSortsAsPythonsStableSorted) {
+    if (!testing_support::HaveTool("python3")) GTEST_SKIP() << "python3 is missing";
+    CWndBase* friends = h.Open(2300, "WND_FRIEND");
+    ASSERT_NE(friends, nullptr);
+    CWndList* players = List(friends, kStagePlayerList);
+    ASSERT_NE(players, nullptr);
+    // Names with ties and byte order (upper case before lower, a high byte last), guilds with
+    // ties and an empty one, both sexes; registered in an order unlike every key's.
+    struct Player {
+        const char* name;
+        const char* guild;
+        int sex;
+    } table[] = {{"mia", "Oak", 1}, {"Bo", "Pine", 0}, {"Zed", "", 1}, {"Bo", "Oak", 1}, {"ann", "Elm", 0},
+                 {"Cid", "Oak", 0}, {"\xc3\xa9mile", "Elm", 1}, {"Ann", "", 0}, {"Zed", "Pine", 0}, {"Al", "Oak", 1}};
+    std::string python = "import json,sys\nrows=json.load(sys.stdin)\n"
+                         "byname=sorted(rows,key=lambda r:r[0].encode())\n"
+                         "orders=[byname,sorted(byname,key=lambda r:r[1].encode()),sorted(byname,key=lambda r:r[2])]\n"
+                         "for o in orders: print(';'.join(r[0]+'/'+r[1]+'/'+('T739' if r[2] else 'T740') for r in o))\n";
+    std::string input = "[";
+    uint32_t serverId = 30100;
+    for (const Player& p : table) {
+        AddPlayer(++serverId, p.name, p.guild, p.sex);
+        input += std::string(input.size() > 1 ? "," : "") + "[\"" + p.name + "\",\"" + p.guild + "\"," + std::to_string(p.sex) + "]";
+    }
+    input += "]";
+    std::string expected;
+    ASSERT_EQ(testing_support::RunTool({"python3", "-c", python}, &expected, input), 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < expected.size();) {
+        const size_t end = expected.find('\n', at);
+        lines.push_back(expected.substr(at, end - at));
+        at = end == std::string::npos ? expected.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    for (int key = 0; key < 3; ++key) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(h.Run("game.getstageplayers(" + std::to_string(key) + ")"));
+        std::string got;
+        for (int row = 0; row < players->GetItemCount(); ++row) {
+            const ListItem* cell = players->GetItem(row);
+            for (int n = 0; n < 3; ++n, cell = cell ? cell->next : nullptr) {
+                char text[ListItem::kTextSize] = {};
+                if (cell) players->CellText(cell, text, sizeof text);
+                got += std::string(n ? "/" : (row ? ";" : "")) + text;
+            }
+        }
+        EXPECT_EQ(got, lines[size_t(key)]);
+    }
 }
 
 }  // namespace party_rows_test
