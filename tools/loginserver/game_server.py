@@ -89,6 +89,13 @@ class QuickSlots:
 
 # The other player's mini-game offer and the dice round's message id.
 GAME_OFFER_ID = 4242
+# The demo pet that `pet` summons: its object's server id, its picture object, its values.
+PET_SERVER_ID = 70001
+PET_OBJECT = 5101
+PET_VALUES = {'hp': 48, 'hp_max': 60, 'mp': 12, 'mp_max': 20, 'exp': 300, 'exp_low': 200, 'exp_high': 600,
+              'attr53': 40, 'attr54': 75, 'attr55': 5, 'attr56': 5, 'digits': 23}
+# A pet item's extra data (type 23): the pet record's id at 0, the name at 20, the level at 59.
+PET_EXTRA_SIZE = 157
 DICE_MESSAGE_ID = 501
 
 
@@ -141,6 +148,16 @@ def known_recipes():
         if 0 <= recipe < 4096:
             bits[recipe // 8] |= 1 << (recipe % 8)
     return bytes(bits).hex()
+
+
+def pet_extra(pet):
+    """The extra data of a pet item of the bag (its "pet": record id, name, level)."""
+    extra = bytearray(PET_EXTRA_SIZE)
+    struct.pack_into('<I', extra, 0, int(pet.get('pet_id', 1)))
+    name = str(pet.get('name', '')).encode('utf-8')[:24]
+    extra[20:20 + len(name)] = name
+    struct.pack_into('<I', extra, 59, int(pet.get('level', 1)))
+    return bytes(extra).hex()
 
 
 def item_weight(item_id):
@@ -448,8 +465,9 @@ class GameSession:
         worn = [{'serial': WORN_SERIAL + self.char.char_id * len(LOOK_SLOTS) + n, 'item_id': item, 'container': 1,
                  'slot': LOOK_SLOTS[n], 'count': item_value(item, 'dur') or 1}
                 for n, item in enumerate(self.char.worn) if item]
-        items = [{'serial': int(i.get('serial', 0)), 'item_id': int(i['item']), 'container': 1,
-                  'slot': int(i['slot']), 'count': int(i.get('count', 1))} for i in self.char.bag]
+        items = [dict({'serial': int(i.get('serial', 0)), 'item_id': int(i['item']), 'container': 1,
+                       'slot': int(i['slot']), 'count': int(i.get('count', 1))},
+                      **({'extra': pet_extra(i['pet'])} if 'pet' in i else {})) for i in self.char.bag]
         return (26, {'items': worn + items})
 
     def msg_other_player(self, p, cell):
@@ -1036,7 +1054,7 @@ class GameSession:
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
-                                                 'banner', 'speaker', 'centre', 'boss', 'captcha'):
+                                                 'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet'):
             return False
         if words[0].lower() in ('banner', 'speaker', 'centre', 'boss'):
             return self.announce(words[0].lower(), text.lstrip('/').split(None, 1)[1:])
@@ -1169,6 +1187,10 @@ class GameSession:
             self.send_costume(len(words) == 1)
         elif words[0].lower() == 'kick':
             self.kick()
+        elif words[0].lower() == 'pet':
+            if len(words) > 1:
+                return False
+            self.summon_pet()
         elif words[0].lower() in ('game', 'dice', 'npckill'):
             if len(words) > 1 and words[1].lower() != 'off':
                 return False
@@ -2089,6 +2111,24 @@ class GameSession:
         self.send([(36, {'party_id': 1, 'loot_rule': 0, 'leader_id': c.char_id if leader is None else leader,
                          'records': records})])
 
+    def summon_pet(self):
+        """`pet`: the own character's first pet of the bag comes out beside him (message 80 naming
+        him as its owner, with its container and slot), then its values (message 101)."""
+        c = self.char
+        entry = next((i for i in c.bag if 'pet' in i), None)
+        if not entry:
+            return
+        pet = entry['pet']
+        name, level = str(pet.get('name', '')), int(pet.get('level', 1))
+        self.log('pet', step='summoned', name=name, slot=int(entry['slot']))
+        self.send([(80, {'server_id': PET_SERVER_ID, 'state_flags': 1, 'x': c.cell[0] + 1, 'y': c.cell[1], 'facing': 2,
+                         'object': PET_OBJECT, 'relation': 1, 'action_state': 8, 'level': level,
+                         'container': 1, 'slot': int(entry['slot']), 'pet_id': PET_SERVER_ID, 'name': name,
+                         'owner_id': c.server_id, 'owner_name': c.name, 'hp': PET_VALUES['hp']}),
+                   (101, dict(PET_VALUES, pet_id=PET_SERVER_ID, shape=PET_OBJECT, name=name, level=level,
+                              stats=[14, 10, 9, 10, 30, 30, 6, 8, 5, 5, 4, 4], resistances=[3, 3, 5, 2] + [0] * 16,
+                              values=[1, 0, 0]))])
+
     def invite_to_party(self):
         """`party invite`: the map's other player invites the own character to his party (message
         35 with his character id and name); the answer is out-id 24."""
@@ -2105,6 +2145,10 @@ class GameSession:
         or refuses it (command 7 with 0); the other commands are logged."""
         if oid == 23:
             self.log('party', step='invite', name=f['name'], loot_rule=f['loot_rule'])
+            # The map's other player accepts at once: the party follows as message 36.
+            p = (self.map() or {}).get('player')
+            if p and f['name'] == p['name']:
+                self.send_party(True)
             return
         command, value, p = f['command'], f['value'], self.party_inviter
         if command == 1:
@@ -2125,8 +2169,24 @@ class GameSession:
             self.log('party', step='refused')
         elif command in (2, 3, 4, 5):
             self.log('party', step='command', command=command, value=value)
+            self.party_command_answer(command, value)
         else:
             self.violation(24, 'party command %d' % command)
+
+    def party_command_answer(self, command, value):
+        """The party's answer to a command: leaving (4) is message 37 of kind 2 naming the own
+        character, which dissolves the own party; disbanding (5) kind 5; kicking (2) kind 4 naming
+        the member; promoting (3) the party again with the new leader."""
+        c = self.char
+        if command == 4:
+            self.send([(37, {'kind': 2, 'character_id': c.char_id, 'name': c.name})])
+        elif command == 5:
+            self.send([(37, {'kind': 5, 'character_id': c.char_id, 'name': ''})])
+        elif command == 2:
+            p = (self.map() or {}).get('player') or {}
+            self.send([(37, {'kind': 4, 'character_id': value, 'name': p.get('name', '')})])
+        elif command == 3:
+            self.send_party(True, leader=value)
 
     def offer_game(self, on):
         """`game`: the map's other player offers a game of kind 1 (message 31, step 0); `game off`
@@ -2282,6 +2342,7 @@ class GameSession:
         flags = getattr(o, 'flags_after', None)
         party = getattr(o, 'party_after', None)
         party_invite = getattr(o, 'party_invite_after', None)
+        pet = getattr(o, 'pet_after', None)
         events = getattr(o, 'events_after', None)
         costume = getattr(o, 'costume_after', None)
         modules = getattr(o, 'modules_after', None)
@@ -2323,6 +2384,9 @@ class GameSession:
                 if party_invite is not None and now >= start + party_invite and self.state == 'ingame':
                     self.invite_to_party()
                     party_invite = None
+                if pet is not None and now >= start + pet and self.state == 'ingame':
+                    self.summon_pet()
+                    pet = None
                 if events is not None and now >= start + events and self.state == 'ingame':
                     self.send_events()
                     events = None

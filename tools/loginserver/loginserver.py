@@ -1077,6 +1077,9 @@ def main(argv=None):
     w.add_argument('--party-invite-after', type=float, default=None, metavar='SECONDS',
                    help="the map's other player invites the own character to his party (message 35) this long "
                         'after entering (as the chat command "party invite")')
+    w.add_argument('--pet-after', type=float, default=None, metavar='SECONDS',
+                   help="the own character's first pet of the bag comes out (messages 80 and 101) this long "
+                        'after entering (as the chat command "pet")')
     w.add_argument('--events-after', type=float, default=None, metavar='SECONDS',
                    help='send every event code of message 29 once to the own character and dress the '
                         "map's other player in his costume this long after entering (as the chat command \"events\")")

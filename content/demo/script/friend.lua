@@ -50,6 +50,21 @@ function FriendBlockClicked(h)
   return 1
 end
 
+-- The other players on the map (list 12243), by name (0), guild (1) or sex (2); Party invites the
+-- selected one.
+local PLAYER_LIST = 12243
+
+function FriendPlayersByName(h) game.getstageplayers(0) return 1 end
+function FriendPlayersByGuild(h) game.getstageplayers(1) return 1 end
+function FriendPlayersBySex(h) game.getstageplayers(2) return 1 end
+
+function FriendPlayerInvite(h)
+  local list = window.find(WND_FRIEND, PLAYER_LIST)
+  local row = list and window.getcheckitem(list) or -1
+  if row >= 0 then game.groupinvite(window.getitemtitle(list, row), 0) end
+  return 1
+end
+
 -- OK of a question: its request (the question window is the button's parent), then it closes.
 local function Answer(h, send)
   local q = window.parent(h)

@@ -83,9 +83,11 @@ end
 function TuitionResetTips()
 end
 
--- The party window at the left edge: a panel with the face of each member (at most five),
+-- The party window at the left edge: a panel with the face, name and HP bar of each member (at most five),
 -- which the game loads (and asks the picture server for); hidden without members.
 local PARTNER_WND, PARTNER_PANEL, PARTNER_FACE, PARTNER_PANELS = 9840, 278, 285, 5
+-- Each member's name and HP bar (the bar follows his share of HP).
+local PARTNER_NAME, PARTNER_BAR = 32000, 32010
 
 function ShowPartnerWnd(count)
   local exists = WND_PARTNER and WND_PARTNER ~= 0 and window.isexist(WND_PARTNER)
@@ -100,7 +102,11 @@ function ShowPartnerWnd(count)
   window.show(WND_PARTNER, true)
   for i = 0, PARTNER_PANELS - 1 do
     window.show(window.find(WND_PARTNER, PARTNER_PANEL + i), i < count)
-    if i < count then game.setgroupimage(window.find(WND_PARTNER, PARTNER_FACE + 2 * i), i) end
+    if i < count then
+      game.setgroupimage(window.find(WND_PARTNER, PARTNER_FACE + 2 * i), i)
+      window.settitle(window.find(WND_PARTNER, PARTNER_NAME + i), game.getpartnername(i))
+      game.initpartnerWnd(i, window.find(WND_PARTNER, PARTNER_BAR + i))
+    end
   end
 end
 
