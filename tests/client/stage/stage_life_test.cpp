@@ -758,6 +758,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         const uint8_t moduleMessage[] = {0x6f, 0x01};
         p->DispatchModuleMessage(2, moduleMessage);
         p->SetPetSuitStyle(3);
+        p->PetSuitStyle();
         uint8_t slotRequest[15] = {};
         p->PetSlotSettingRequest(slotRequest);
         p->PetInlayUsableItems(2);
@@ -962,7 +963,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"ItemLockToggle", {}},           {"ItemLockAskExit", {"true"}},
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
-        {"SetPetSuitStyle", {"3"}},       {"PetSlotSettingRequest", {"ptr"}},
+        {"SetPetSuitStyle", {"3"}},       {"PetSuitStyle", {}},
+        {"PetSlotSettingRequest", {"ptr"}},
         {"PetInlayUsableItems", {"2"}},
         {"RobotLoad", {}},                {"RobotClearDirty", {}},
         {"RobotSave", {}},                {"RobotDelete", {}},
