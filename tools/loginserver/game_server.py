@@ -96,6 +96,10 @@ PET_VALUES = {'hp': 48, 'hp_max': 60, 'mp': 12, 'mp_max': 20, 'exp': 300, 'exp_l
               'attr53': 40, 'attr54': 75, 'attr55': 5, 'attr56': 5, 'digits': 23}
 # A pet item's extra data (type 23): the pet record's id at 0, the name at 20, the level at 59.
 PET_EXTRA_SIZE = 157
+# The demo pet's item (the fox cub, pet record 1) that `pet` puts into the first free carried slot
+# from 30 when the bag holds no pet.
+DEMO_PET_ITEM = {'item': 2301, 'count': 1, 'serial': 0x900000001, 'pet': {'pet_id': 1, 'name': 'Fox', 'level': 6}}
+DEMO_PET_FIRST_SLOT, DEMO_PET_LAST_SLOT = 30, 69
 DICE_MESSAGE_ID = 501
 
 
@@ -2113,15 +2117,24 @@ class GameSession:
 
     def summon_pet(self):
         """`pet`: the own character's first pet of the bag comes out beside him (message 80 naming
-        him as its owner, with its container and slot), then its values (message 101)."""
+        him as its owner, with its container and slot), then its values (message 101). A bag
+        without a pet first gets the demo's fox cub (message 26) in its first free slot from 30."""
         c = self.char
+        out = []
         entry = next((i for i in c.bag if 'pet' in i), None)
         if not entry:
-            return
+            used = {int(i['slot']) for i in c.bag}
+            free = next((k for k in range(DEMO_PET_FIRST_SLOT, DEMO_PET_LAST_SLOT + 1) if k not in used), None)
+            if free is None:
+                return
+            entry = dict(DEMO_PET_ITEM, slot=free)
+            c.bag.append(entry)
+            out.append((26, {'items': [{'serial': entry['serial'], 'item_id': entry['item'], 'container': 1,
+                                        'slot': free, 'count': 1, 'extra': pet_extra(entry['pet'])}]}))
         pet = entry['pet']
         name, level = str(pet.get('name', '')), int(pet.get('level', 1))
         self.log('pet', step='summoned', name=name, slot=int(entry['slot']))
-        self.send([(80, {'server_id': PET_SERVER_ID, 'state_flags': 1, 'x': c.cell[0] + 1, 'y': c.cell[1], 'facing': 2,
+        self.send(out + [(80, {'server_id': PET_SERVER_ID, 'state_flags': 1, 'x': c.cell[0] + 1, 'y': c.cell[1], 'facing': 2,
                          'object': PET_OBJECT, 'relation': 1, 'action_state': 8, 'level': level,
                          'container': 1, 'slot': int(entry['slot']), 'pet_id': PET_SERVER_ID, 'name': name,
                          'owner_id': c.server_id, 'owner_name': c.name, 'hp': PET_VALUES['hp']}),

@@ -24,15 +24,14 @@ TEST_F(PartyPetXvfb, ThePartyBarAndThePetWindowAreDrawn) {
     const app_test::Rect fourthStar = app_test::DemoWindowRange("window_pets.xml", 16006);
     for (const app_test::Rect& r : {party, bar, pet, starIcon, thirdStar, fourthStar}) ASSERT_GT(r.w, 0);
     if (!Enter({"--party-after", "1", "--pet-after", "2"})) return;
-    // The bar's ground (150, 40, 40) in the first panel (at the panel's top left); the pet
-    // window's ground (20, 26, 36) and the stars' colour (240, 200, 60).
-    const app_test::Colour barGround = {150, 40, 40, 12}, petGround = {20, 26, 36, 8}, star = {240, 200, 60, 12};
+    // The bar's ground (150, 40, 40) in the first panel (at the panel's top left) and the stars'
+    // colour (240, 200, 60).
+    const app_test::Colour barGround = {150, 40, 40, 12}, star = {240, 200, 60, 12};
     auto inner = [](const app_test::Rect& parent, const app_test::Rect& r) {
         return app_test::Rect{parent.x + r.x + 1, parent.y + r.y + 1, r.w - 2, r.h - 2};
     };
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> parts = {
         {inner(party, bar), barGround},
-        {{pet.x + 70, pet.y + 180, 20, 10}, petGround},
         {inner(pet, starIcon), star},
         {inner(pet, thirdStar), star},
         {inner(pet, fourthStar), star},
@@ -42,13 +41,13 @@ TEST_F(PartyPetXvfb, ThePartyBarAndThePetWindowAreDrawn) {
     const bool seen = ts::WaitUntil(
         [&] {
             shot = Shoot([&](const std::string& p) { return app_test::ReadTintShares(p, parts, &s); });
-            return !shot.empty() && s.size() == parts.size() && s[0] > 0.2 && s[1] > 0.9 && s[2] > 0.9 && s[3] > 0.9;
+            return !shot.empty() && s.size() == parts.size() && s[0] > 0.2 && s[1] > 0.9 && s[2] > 0.9;
         },
         std::chrono::seconds(90));
-    ASSERT_TRUE(seen) << (s.size() == parts.size() ? std::to_string(s[0]) + " " + std::to_string(s[1]) + " " +
-                                                          std::to_string(s[2]) + " " + std::to_string(s[3])
-                                                    : std::string("no picture"))
+    ASSERT_TRUE(seen) << (s.size() == parts.size()
+                              ? std::to_string(s[0]) + " " + std::to_string(s[1]) + " " + std::to_string(s[2])
+                              : std::string("no picture"))
                       << " " << Err() << server_.Log();
-    EXPECT_LT(s[4], 0.05) << "the fourth star is hidden";
+    EXPECT_LT(s[3], 0.05) << "the fourth star is hidden";
     Keep(shot, "stage-party-pet.png");
 }

@@ -69,10 +69,10 @@ TEST_F(PartyWindowWorld, ThePartyFillsTheBarAndLeavingEmptiesIt) {
 
     ASSERT_TRUE(Say("party"));
     ASSERT_TRUE(TickUntil([&] { return proc->Party().List().count == 1; })) << server.Lines("party");
-    const std::string member = GetPartnerName(0);
+    const std::string member = GetPartnerName(LuaInt{0});
     EXPECT_FALSE(member.empty());
     EXPECT_EQ(member, proc->Party().List().members[0].name);
-    EXPECT_NE(GetPartnerId(0), 0u);
+    EXPECT_NE(GetPartnerId(LuaInt{0}), 0u);
     EXPECT_EQ(GetPartnerNum(), 1);
     auto* bar = dynamic_cast<CWndProgress*>(wnd.CreateWnd(32010, 0, 0, nullptr));
     ASSERT_NE(bar, nullptr);
@@ -84,7 +84,7 @@ TEST_F(PartyWindowWorld, ThePartyFillsTheBarAndLeavingEmptiesIt) {
     EXPECT_NE(server.Lines("party").find("\"command\": 4"), std::string::npos) << server.Lines("party");
     bar->Process();
     EXPECT_EQ(bar->value, 0u) << "the member is gone";
-    EXPECT_EQ(GetPartnerName(0), "");
+    EXPECT_EQ(GetPartnerName(LuaInt{0}), "");
 
     // The demo character's fox comes out of bag slot 30.
     ASSERT_TRUE(Say("pet"));
