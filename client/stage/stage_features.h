@@ -15,6 +15,7 @@
 #include "client/stage/house/house_records.h"
 #include "engine/core/seam_list.h"
 
+class CItem;
 class CStageProc;
 class CWndManagerEx;
 

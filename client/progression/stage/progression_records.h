@@ -182,6 +182,9 @@ public:
     }
     bool TradeSlotUsed(int slot) override { return tradeSlots.HasSlot(slot); }
     void TradeClear() override { tradeSlots.Clear(); }
+    const CItem* TradeSlotItem(bool own, int slot) override {
+        return own ? tradeSlots.GetOwnItem(slot) : tradeSlots.GetPartnerItem(slot);
+    }
     void BattlePassDoAction(int32_t kind) override { battlePass.DoAction(kind); }
     void TickRoulette() override { roulette.Update(); }
     int RouletteOpen(uint32_t id, int32_t freeCount, int32_t countdown) override {

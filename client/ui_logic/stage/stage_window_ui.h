@@ -124,6 +124,10 @@ public:
     uint8_t CloseTopWindow(bool topOnly) override;
     // The stall's sale-trade window: WND_SALE_TRADE destroyed and its global emptied.
     void CloseSaleTradeWnd() override;
+    // OnTooltip of a slot icon or item-tooltip list (definition id) bound to the item or magic
+    // provider (tooltips/providers.cpp), unless the binding table gives the control its own.
+    void BindItemTooltip(int defId) override;
+    void BindMagicTooltip(int defId) override;
     // The pet-equipment check windows made by their window scripts; what they show comes with
     // the equipment-pet windows.
     void CreateEquipPetAllCheck(int slot, int itemId) override;

@@ -3,35 +3,13 @@
 
 #include "client/ui_logic/binding/binding_table.h"
 
-void TipSecondPassword(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSecondPassword"); }
-void TipFixedText3998(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFixedText3998"); }
-void TipCharStat(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCharStat"); }
 void TipLabelledCount(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipLabelledCount"); }
-void TipExp(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipExp"); }
 void TipGaugePair(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipGaugePair"); }
-void TipLabelledPair(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipLabelledPair"); }
-void TipKindLevelSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipKindLevelSlot"); }
 void TipModuleText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleText"); }
 void TipModuleSummary(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleSummary"); }
-void TipSuitSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSuitSlot"); }
-void TipCostumeSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCostumeSlot"); }
-void TipViewedEquipSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipViewedEquipSlot"); }
-void TipRewardItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipRewardItem"); }
-void TipDiceItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipDiceItem"); }
-void TipMagicIcon(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMagicIcon"); }
 void TipListItemIdEx(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemIdEx"); }
-void TipCostumeDuration(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCostumeDuration"); }
-void TipListItemId(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemId"); }
-void TipListBagSerial(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListBagSerial"); }
 void TipListRewardItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRewardItem"); }
 void TipListStoredItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListStoredItem"); }
-void TipItemObject(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipItemObject"); }
-void TipMakeProduct(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMakeProduct"); }
-void TipValueItemC(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItemC"); }
-void TipSkill(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSkill"); }
-void TipMakeOrMagic(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMakeOrMagic"); }
-void TipMagicValue(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipMagicValue"); }
-void TipQuickCommand(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuickCommand"); }
 void TipEmoteListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipEmoteListRow"); }
 void TipQuickEmote(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuickEmote"); }
 void TipListRowText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRowText"); }
@@ -45,19 +23,10 @@ void TipStoredMagic(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember
 void TipListItemObject(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemObject"); }
 void TipListRow1762(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRow1762"); }
 void TipPetStat(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipPetStat"); }
-void TipAutoPlaySkill(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipAutoPlaySkill"); }
-void TipAutoSupportSkill(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipAutoSupportSkill"); }
-void TipAssistListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipAssistListRow"); }
-void TipBackTownItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipBackTownItem"); }
 void TipFurnitureRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureRow"); }
-void TipIndexedText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipIndexedText"); }
 void TipFurnitureCount(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureCount"); }
 void TipFurnitureSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureSlot"); }
 void TipFuseSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFuseSlot"); }
 void TipFuseResult(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFuseResult"); }
 void TipQuestListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuestListRow"); }
 void TipCollectionItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCollectionItem"); }
-void TipSlot691(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipSlot691"); }
-void TipValueItemB(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItemB"); }
-void TipValueItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipValueItem"); }
-void TipItem82050(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipItem82050"); }

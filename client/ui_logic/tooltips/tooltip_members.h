@@ -1,6 +1,7 @@
 // The stage's tooltip and value-text members bound to window events by control id
-// (binding/binding_table.cpp). Each is a WindowMember; those whose windows have not landed trace
-// their name the first time they run and do nothing else.
+// (binding/binding_table.cpp). Each is a WindowMember; the built ones live in providers.cpp,
+// roulette_tips.cpp and the item tooltip files; those whose windows or records have not landed
+// trace their name the first time they run and do nothing else (tooltip_members.cpp).
 #pragma once
 #include "client/ui_logic/binding/wnd_handler.h"
 
@@ -18,9 +19,9 @@ void TipExp(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 void TipGaugePair(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnTooltip: labelled pair.
 void TipLabelledPair(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
-// OnTooltip: item slots, the tooltip of the slot's item (item_slot_tips.cpp).
+// OnTooltip: item slots, the tooltip of the slot's item.
 void TipItemSlot(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
-// OnTooltip: equipment slots, the worn item's tooltip or the empty slot's name (item_slot_tips.cpp).
+// OnTooltip: equipment slots, the worn item's tooltip or the empty slot's name.
 void TipEquipSlot(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);
 // OnTooltip: special slots.
 void TipKindLevelSlot(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);

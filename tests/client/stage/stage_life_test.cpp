@@ -903,6 +903,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->TradeSetPartnerSlot(7, record);
         p->TradeSlotUsed(3);
         p->TradeClear();
+        p->TradeSlotItem(false, 5);
         s->OwnStallOpen();
         s->StallClearRows();
         s->StallAddSell(1, 2, 3, 4);
@@ -1026,7 +1027,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
         {"OnTranslateResult", {"4294967298", "hola", "true"}},
         {"TradeSetOwnSlot", {"2", "value"}}, {"TradeSetPartnerSlot", {"7", "value"}},
-        {"TradeSlotUsed", {"3"}}, {"TradeClear", {}},
+        {"TradeSlotUsed", {"3"}}, {"TradeClear", {}}, {"TradeSlotItem", {"false", "5"}},
         {"OwnStallOpen", {}},
         {"StallClearRows", {}},
         {"StallAddSell", {"1", "2", "3", "4"}},

@@ -1,0 +1,407 @@
+// The tooltip providers of stage windows, each reached through a real OnTooltip event of a
+// fixture window bound by the stage's window-event table: slot names of empty slots, counts and
+// stats, texts by id, item and magic tooltips by value, list row and quick-command slots, and the
+// bindings the slot icons ask for. The string table shows each text's id and arguments.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/data/tables/skill_tables.h"
+#include "client/ui/game_controls/pet_skill_lists.h"
+#include "client/ui/game_controls/shop_lists.h"
+#include "client/ui/game_controls/shop_rows.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_tooltip.h"
+#include "client/ui_logic/tooltips/item_tooltip.h"
+#include "client/ui_logic/tooltips/providers.h"
+#include "client/world/items/item.h"
+#include "tests/client/ui_logic/support/window_logic_harness.h"
+
+namespace tooltip_providers_test {
+
+using window_logic_test::WindowLogicHarness;
+
+constexpr int kPanel = 30000, kCharInfo = 30001, kMakeWnd = 2801;
+constexpr int kSkillsWnd = 30002, kBoundSlot = 30010, kBoundMagicSlot = 30011, kProbe = 30012;
+
+// The controls of the fixture panel (each a button with a tooltip).
+constexpr int kPanelControls[] = {12129, 25247, 159,  3035,  27028, 16809, 486,   484,   28010, 2471,  211,
+                                  212,   213,   966,  2459,  10070, 3901,  3902,  3903,  3904,  3905,  3906,
+                                  3907,  3908,  3909, 3910,  3911,  3912,  3913,  16026, 2016,  2017,  2018,
+                                  2019,  2020,  2021, 2022,  2023,  16110, 16111, 16112, 16113, 16114, 16115,
+                                  16116, 16117, 16118, 18001, 18040, 19016, 12713, 27678, 27679, 12153, 3244,
+                                  2824,  390,   3755,  3763,  3770,  kBoundSlot, kBoundMagicSlot, kProbe};
+// The list controls of the panel (one row list each).
+constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345};
+
+std::string Button(int id, int x) {
+    return "<window id=\"" + std::to_string(id) + "\" class=\"1\" style=\"1\" range=\"" + std::to_string(x) +
+           ",0,4,4\" tooltip=\"30999\" OnTooltip=\"Pass\"/>";
+}
+// The sale lists are made as sale-row lists (class 0x109), the others as plain lists.
+std::string List(int id, int x) {
+    const bool sale = id == 13411 || id == 13431, assist = id == 12345;
+    return "<window id=\"" + std::to_string(id) + "\" class=\"" + (sale ? "0x109" : assist ? "0x1009" : "9") +
+           "\" style=\"0x4000000\" range=\"" + std::to_string(x) +
+           ",10,40,60\" cols=\"1\" rows=\"4\" tooltip=\"30999\" OnTooltip=\"Pass\"/>";
+}
+std::string Parent(int id, const std::vector<int>& children) {
+    std::string out = "<window id=\"" + std::to_string(id) + "\" class=\"1\" style=\"1\" range=\"0,0,600,400\">";
+    for (int c : children) out += "<child>" + std::to_string(c) + "</child>";
+    return out + "</window>";
+}
+
+class TooltipProviders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string xml =
+            "<window id=\"30999\" class=\"10\" style=\"0\" range=\"0,0,10,10\" fcolor=\"1\" lines=\"1\" words=\"0\"/>";
+        std::vector<int> children;
+        int x = 0;
+        for (int id : kPanelControls) xml += Button(id, x++), children.push_back(id);
+        for (int id : kPanelLists) xml += List(id, x++), children.push_back(id);
+        xml += Parent(kPanel, children);
+        xml += Button(358, 0) + "<window id=\"340\" class=\"2\" style=\"1\" range=\"0,0,20,8\"/>" +
+               Parent(kCharInfo, {358, 340});
+        xml += Button(2823, 0) + List(2814, 1) + Parent(kMakeWnd, {2823, 2814});
+        xml += Button(12154, 0) + Parent(kSkillsWnd, {12154});
+        ASSERT_TRUE(f_.LoadWindows(xml));
+        ASSERT_TRUE(f_.Run("function Pass() return 1 end ASSIST_LIST_RES_ID = 12345"));
+        f_.side().AttachWndHandler();
+        f_.side().BindWindowEvents();
+        CWndHandler* table = &f_.side().wndHandler();
+        for (int id : {kPanel, kCharInfo, kMakeWnd, kSkillsWnd}) {
+            const char* global = id == kCharInfo ? "WND_CHAR_INFO" : id == kSkillsWnd ? "WND_SKILLS" : nullptr;
+            windows_[id] = f_.Open(id, global, table);
+            ASSERT_NE(windows_[id], nullptr) << id;
+        }
+        own_ = f_.EnterOwnCharacter();
+        ASSERT_NE(own_, nullptr);
+        TooltipSettings() = {};
+        TooltipSettings().compare = false;
+        for (int64_t id : {898, 899, 3998, 1698, 2506, 2893, 540, 541, 542, 543, 544, 545, 546, 547, 548, 1789, 2730,
+                           3491, 3492, 3493, 3414, 3756, 3656, 3657, 919, 2688, 2689, 399})
+            f_.UseText(id);
+        f_.UseText(3965, {"%s"});
+        f_.UseText(633, {"%s"});
+        f_.UseText(717, {"%s"});
+        f_.UseText(714, {"%s"});
+        f_.UseText(703, {"%s"});
+        Item(6001, "Sword");
+        Item(6002, "Herb");
+        Item(82050, "Charm");
+    }
+
+    ItemDefine& Item(int id, const char* name) {
+        ItemDefine& r = f_.AddItemRecord(id, 30);
+        r.name = name;
+        return r;
+    }
+
+    CWndBase* Control(int id) {
+        for (const auto& [top, wnd] : windows_)
+            if (CWndBase* c = f_.Child(wnd, id)) return c;
+        ADD_FAILURE() << "no control " << id;
+        return nullptr;
+    }
+
+    // Fires OnTooltip on the control (p1: the row or index) and answers its tooltip's lines.
+    std::vector<std::string> Tip(int id, uint32_t p1 = 0, int index = 0) {
+        CWndBase* control = Control(id);
+        if (!control) return {"no control"};
+        if (!control->tooltipHandles[index]) control->OpenTooltip();
+        f_.Fire(control, 5, p1, 0);
+        return Lines(control, index);
+    }
+    std::vector<std::string> Lines(CWndBase* control, int index = 0) {
+        auto* tip = dynamic_cast<CWndTooltip*>(f_.ui().Wnd().GetWnd(control->tooltipHandles[index]));
+        if (!tip) return {"no tooltip"};
+        std::vector<std::string> out;
+        for (const MultiStaticLine& line : tip->lines) out.push_back(line.separator ? "---" : line.text);
+        return out;
+    }
+    // Sets the tooltip's text so that a provider that leaves it shows "before".
+    void Before(int id, int index = 0) {
+        CWndBase* control = Control(id);
+        if (!control->tooltipHandles[0]) control->OpenTooltip();
+        if (index == 0) control->SetTooltipText("before");
+        else control->SetTooltip2Text("before");
+    }
+    // The whole tooltip of the item record, built straight on a probe control.
+    std::vector<std::string> ItemLines(int itemId, bool fixedAdvancement = false) {
+        CWndBase* probe = Control(kProbe);
+        if (!probe->tooltipHandles[0]) probe->OpenTooltip();
+        SetItemTooltipById(probe, nullptr, itemId, fixedAdvancement, false, false);
+        return Lines(probe);
+    }
+    std::vector<std::string> ItemLines(const CItem* item) {
+        CWndBase* probe = Control(kProbe);
+        if (!probe->tooltipHandles[0]) probe->OpenTooltip();
+        BuildItemTooltip(probe, nullptr, item, false, false, false);
+        return Lines(probe);
+    }
+    CWndList* ListOf(int id) { return dynamic_cast<CWndList*>(Control(id)); }
+    void AddRow(int listId, uint32_t value) {
+        CWndList* list = ListOf(listId);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->AppendItem(0, "row", 0));
+        list->GetItem(list->GetItemCount() - 1)->appValue = value;
+    }
+
+    WindowLogicHarness f_;
+    std::map<int, CWndBase*> windows_;
+    CPlayerObject* own_ = nullptr;
+};
+
+TEST_F(TooltipProviders, EmptySlotsShowTheirSlotNames) {
+    const struct {
+        int control, text;
+    } cases[] = {
+        {3901, 540},  {3902, 541},  {3903, 542},  {3904, 543},  {3905, 544},  {3906, 545},  {3907, 546},
+        {3908, 547},  {3909, 547},  {3910, 548},  {3911, 542},  {3912, 543},  {3913, 1789}, {16026, 2730},
+        {2016, 540},  {2017, 541},  {2018, 542},  {2019, 543},  {2020, 544},  {2021, 545},  {2022, 546},
+        {2023, 548},  {16110, 3491}, {16111, 3492}, {16112, 3493}, {16113, 3491}, {16114, 3492}, {16115, 3493},
+        {16116, 3491}, {16117, 3492}, {16118, 3493}, {18001, 3414}, {18040, 3414}, {19016, 3756},
+    };
+    for (const auto& c : cases) {
+        Before(c.control);
+        EXPECT_EQ(Tip(c.control), std::vector<std::string>{"T" + std::to_string(c.text)}) << c.control;
+    }
+    // A filled costume slot shows its item instead.
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 244, 77, 6001), nullptr);
+    EXPECT_EQ(Tip(2018), ItemLines(f_.stage().ownItems.GetAt(244)));
+}
+
+TEST_F(TooltipProviders, TextsCountsAndStatsByControl) {
+    OwnMirror& mirror = f_.stage().Attributes().ownMirror;
+    mirror.experience = 1234, mirror.experienceHigh = 5000000000ull;
+    mirror.attribute6 = 65, mirror.attribute7 = 100;
+    mirror.statCurrent[0] = 12, mirror.statBase[0] = 10;
+    dynamic_cast<CWndStatic*>(f_.Child(windows_[kCharInfo], 340))->SetText("Str");
+    const struct {
+        const char* name;
+        std::function<void()> setup;
+        int control;
+        uint32_t p1;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"second password set", [&] { f_.stage().Character().Own().secondPasswordSet = 1; }, 12129, 0, {"T898"}},
+        {"second password unset", [&] { f_.stage().Character().Own().secondPasswordSet = 0; }, 12129, 0, {"T899"}},
+        {"fixed text", [] {}, 25247, 0, {"T3998"}},
+        {"experience in 64 bits", [] {}, 159, 0, {"1234/5000000000"}},
+        {"carried weight", [] {}, 3035, 0, {"T169865/100"}},
+        {"stat above its base", [] {}, 358, 0, {"Str 12 (10 /C#00FF00+ 2/C*)"}},
+        {"stat below its base", [&] { mirror.statCurrent[0] = 7; }, 358, 0, {"Str 7 (10 /C#FF0000- 3/C*)"}},
+        {"stat at its base", [&] { mirror.statCurrent[0] = 10; }, 358, 0, {"Str 10"}},
+        {"indexed text 0", [] {}, 27028, 0, {"T2506"}},
+        {"indexed text 10 jumps", [] {}, 27028, 10, {"T2893"}},
+        {"item 82050's name", [] {}, 16809, 0, {"T3965[Charm]"}},
+    };
+    for (const auto& c : cases) {
+        c.setup();
+        EXPECT_EQ(Tip(c.control, c.p1), c.expected) << c.name;
+    }
+    // Any index is safe: a text that does not exist is empty.
+    for (uint32_t p1 : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu}) EXPECT_EQ(Tip(27028, p1), std::vector<std::string>{}) << p1;
+}
+
+TEST_F(TooltipProviders, ItemsAndMagicsNamedByValuesAndGlobals) {
+    f_.AddMagicRecord(501, 0);
+    const std::vector<std::string> sword = ItemLines(6001), herb = ItemLines(6002);
+    ASSERT_FALSE(sword.empty());
+    ASSERT_NE(sword, herb);
+    // The reward control 486 reads MESSAGE_REWARD3; 484 reads MESSAGE_REWARD1, which is 0.
+    ASSERT_TRUE(f_.Run("MESSAGE_REWARD1 = 0 MESSAGE_REWARD3 = 6001 MESSAGE_DICE_WIN = 6002"));
+    EXPECT_EQ(Tip(486), ItemLines(6001, true));
+    Before(484);
+    EXPECT_EQ(Tip(484), std::vector<std::string>{"before"});
+    // The dice controls' item tooltips open with their caption (the builder's own line).
+    std::vector<std::string> dice = {"T2688"};
+    dice.insert(dice.end(), herb.begin(), herb.end());
+    EXPECT_EQ(Tip(28010), dice);
+    // Items by the control's value; a value above 8 (or any other outside its table) leaves the
+    // viewed-equipment slot unchanged.
+    Control(3244)->appdata = 6002;
+    EXPECT_EQ(Tip(3244), herb);
+    Control(2824)->appdata = 6001;
+    EXPECT_EQ(Tip(2824), sword);
+    ASSERT_NE(f_.PutItem(f_.stage().Character().EquipView(), 0, 91, 6002), nullptr);
+    for (uint32_t value : {0u, 12u, 0xFFFFFFFFu}) {
+        Control(2471)->appdata = value;
+        Before(2471);
+        EXPECT_EQ(Tip(2471), std::vector<std::string>{"before"}) << value;
+    }
+    Control(2471)->appdata = 11;  // slot 11 is read as slot 0
+    EXPECT_EQ(Tip(2471), herb);
+    // Magics by value: a positive value only.
+    Control(12713)->appdata = 501;
+    const std::vector<std::string> magic = Tip(12713);
+    EXPECT_FALSE(magic.empty());
+    Control(12713)->appdata = 0xFFFFFFFFu;
+    Before(12713);
+    EXPECT_EQ(Tip(12713), std::vector<std::string>{"before"});
+}
+
+TEST_F(TooltipProviders, QuickCommandSlotsOfTheCurrentPage) {
+    f_.AddMagicRecord(502, 0);
+    auto& page = f_.stage().quickCommands[1];
+    page[0] = {2, 6001, 0};                           // 211: item by id
+    page[1] = {0, 0, 0};                              // 212: empty
+    page[2] = {CStageProc::kQuickItemBySerial, 0x55, 0};  // 213: the bag item with serial 0x55
+    ASSERT_TRUE(f_.Run("QUICK_COMMAND_PAGE = 1"));
+    EXPECT_EQ(Tip(211), ItemLines(6001));
+    Before(212);
+    EXPECT_EQ(Tip(212), std::vector<std::string>{}) << "kind 0 clears";
+    Before(213);
+    EXPECT_EQ(Tip(213), std::vector<std::string>{}) << "no bag item of that serial";
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 70, 0x55, 6002), nullptr);
+    EXPECT_EQ(Tip(213), ItemLines(f_.stage().ownItems.GetAt(70)));
+    // A page outside 0 to 3 leaves the tooltip.
+    ASSERT_TRUE(f_.Run("QUICK_COMMAND_PAGE = 4"));
+    Before(211);
+    EXPECT_EQ(Tip(211), std::vector<std::string>{"before"});
+}
+
+TEST_F(TooltipProviders, SkillsByValueAndByLifeSkillEntry) {
+    SkillDefine& mining = f_.AddSkillRecord(3, "Mining");
+    mining.exclusive1 = 4;
+    mining.exclusive2 = 5;
+    mining.description = "Digs ore.";
+    f_.AddSkillRecord(4, "Smelting");
+    f_.AddSkillRecord(5, "Forging");
+    const std::vector<std::string> full = {"T717[Mining]", "T714[SmeltingT703[Forging]]", " ", "Digs ore."};
+    Control(12153)->appdata = 3;
+    EXPECT_EQ(Tip(12153), full);
+    // Negative values on the three text controls; ids above 36 show nothing.
+    Control(27678)->appdata = 0xFFFFFFFFu;
+    EXPECT_EQ(Tip(27678), std::vector<std::string>{"T3656"});
+    Control(27679)->appdata = 0xFFFFFFFEu;
+    EXPECT_EQ(Tip(27679), std::vector<std::string>{"T3657"});
+    Control(12153)->appdata = 37;
+    Before(12153);
+    EXPECT_EQ(Tip(12153), std::vector<std::string>{"before"});
+    // Inside WND_SKILLS the value is an own life-skill entry whose kind is the skill.
+    auto* data = own_->PlayerData();
+    ASSERT_NE(data, nullptr);
+    LifeSkillEntry entry;
+    entry.kind = 3;
+    data->SetLifeSkill(2, entry);
+    f_.Child(windows_[kSkillsWnd], 12154)->appdata = 2;
+    EXPECT_EQ(Tip(12154), full);
+    f_.Child(windows_[kSkillsWnd], 12154)->appdata = 5000;  // no such entry
+    Before(12154);
+    EXPECT_EQ(Tip(12154), std::vector<std::string>{"before"});
+}
+
+TEST_F(TooltipProviders, ListRowsWithoutDataClearTheTooltips) {
+    f_.AddMagicRecord(503, 0);
+    // 478: a positive row value is a magic, a row without a record or a negative row clears.
+    AddRow(478, 503);
+    EXPECT_FALSE(Tip(478, 0).empty());
+    Before(478);
+    EXPECT_EQ(Tip(478, 0xFFFFFFFFu), std::vector<std::string>{});
+    Before(478);
+    EXPECT_EQ(Tip(478, 5), std::vector<std::string>{});
+    // 12233: the costume deadline of the row's item in slots 231 to 240.
+    f_.SetWallTime(1700000000);
+    AddRow(12233, 6001);
+    AddRow(12233, 6002);
+    CItem* timed = f_.PutItem(f_.stage().ownItems, 231, 81, 6001);
+    ASSERT_NE(timed, nullptr);
+    timed->header.timeLimit = 1700000000 + 3600;
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 232, 82, 6002), nullptr);
+    const std::vector<std::string> withDeadline = Tip(12233, 0);
+    ASSERT_EQ(withDeadline.size(), 1u);
+    EXPECT_EQ(withDeadline[0].rfind("T633[", 0), 0u) << withDeadline[0];
+    EXPECT_EQ(Tip(12233, 1), std::vector<std::string>{"T919"});
+    // The sale lists: a negative row clears both tooltips; the bag list's row whose item left
+    // the bag clears too.
+    auto* goods = dynamic_cast<CWndSaleRowList*>(Control(13411));
+    if (goods) {
+        ASSERT_TRUE(goods->AppendItem(0, "", 0));
+        ASSERT_TRUE(goods->SetItemData(0, new SaleRow{6002, 0, 1, 10, 0}));
+        EXPECT_EQ(Tip(13411, 0), ItemLines(6002));
+        Before(13411, 1);
+        Tip(13411, 0xFFFFFFFFu);
+        EXPECT_EQ(Lines(Control(13411), 1), std::vector<std::string>{});
+    }
+    auto* sale = dynamic_cast<CWndSaleRowList*>(Control(13431));
+    if (sale) {
+        ASSERT_TRUE(sale->AppendItem(0, "", 0));
+        ASSERT_TRUE(sale->SetItemData(0, new SaleRow{6001, 0, 1, 10, 0x99}));
+        ASSERT_NE(f_.PutItem(f_.stage().ownItems, 71, 0x99, 6001), nullptr);
+        EXPECT_EQ(Tip(13431, 0), ItemLines(f_.stage().ownItems.GetAt(71)));
+        f_.stage().ownItems.DeleteSlot(71);
+        Before(13431);
+        EXPECT_EQ(Tip(13431, 0), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(goods && sale) << "the sale lists are made as sale-row lists";
+}
+
+TEST_F(TooltipProviders, SlotIconsAndItemListsAreBoundUnlessTheTableServesThem) {
+    f_.AddMagicRecord(504, 0);
+    CWndHandler& table = f_.side().wndHandler();
+    EXPECT_EQ(table.Find(5, kBoundSlot), nullptr);
+    f_.side().BindItemTooltip(kBoundSlot);
+    f_.side().BindMagicTooltip(kBoundMagicSlot);
+    const WindowBinding* quick = table.Find(5, 211);
+    ASSERT_NE(quick, nullptr);
+    const WindowMember quickMember = quick->function;
+    f_.side().BindItemTooltip(211);
+    EXPECT_EQ(table.Find(5, 211)->function, quickMember) << "the quick-command provider stays";
+    Control(kBoundSlot)->appdata = 2u << 24 | 6001;
+    EXPECT_EQ(Tip(kBoundSlot), ItemLines(6001));
+    Control(kBoundMagicSlot)->appdata = 1u << 24 | 504;
+    EXPECT_FALSE(Tip(kBoundMagicSlot).empty());
+    // A value naming nothing clears both tooltips.
+    Control(kBoundSlot)->appdata = 2u << 24 | 777;
+    Before(kBoundSlot, 1);
+    Tip(kBoundSlot);
+    EXPECT_EQ(Lines(Control(kBoundSlot)), std::vector<std::string>{});
+    EXPECT_EQ(Lines(Control(kBoundSlot), 1), std::vector<std::string>{});
+}
+
+TEST_F(TooltipProviders, DiceCaptionsGoToTheirTwoControls) {
+    ASSERT_TRUE(f_.Run("MESSAGE_DICE_WIN = 0"));
+    Before(28010);
+    AddSpecialTooltip(windows_[kPanel]);
+    EXPECT_EQ(Lines(Control(28010)), (std::vector<std::string>{"before", "T2688"}));
+    AddSpecialTooltip(nullptr);
+}
+
+TEST_F(TooltipProviders, TradeSlotsWithoutARecordedItemClear) {
+    // Without a running trade the record has no item in any slot: an emptied slot or an ended
+    // trade clears what the slot showed.
+    for (int id : {3755, 3763, 3770}) {
+        Before(id);
+        EXPECT_EQ(Tip(id), std::vector<std::string>{}) << id;
+    }
+}
+
+TEST_F(TooltipProviders, AssistRowsByKind) {
+    f_.AddMagicRecord(505, 0);
+    auto* list = dynamic_cast<CWndAssistList*>(Control(12345));
+    ASSERT_NE(list, nullptr);
+    const struct {
+        int kind, id;
+        bool shown;
+    } rows[] = {{1, 505, true}, {2, 6001, true}, {4, 6002, true}, {3, 1, false}, {2, 777, false}, {9, 6001, false}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        ASSERT_TRUE(list->AppendItem(0, "", 0));
+        ASSERT_TRUE(list->SetItemData(static_cast<int>(i), new AssistRow{rows[i].kind, rows[i].id, 0, 0, 0}));
+    }
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        Before(12345);
+        const std::vector<std::string> lines = Tip(12345, static_cast<uint32_t>(i));
+        if (!rows[i].shown) EXPECT_EQ(lines, std::vector<std::string>{}) << i;
+        else if (rows[i].kind == 1) EXPECT_FALSE(lines.empty() || lines[0] == "before") << i;
+        else EXPECT_EQ(lines, ItemLines(rows[i].id)) << i;
+    }
+    Before(12345);
+    EXPECT_EQ(Tip(12345, 0xFFFFFFFFu), std::vector<std::string>{});
+}
+
+}  // namespace tooltip_providers_test
