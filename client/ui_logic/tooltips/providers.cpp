@@ -30,6 +30,7 @@
 #include "client/ui_logic/tooltips/tooltip_members.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
+#include "client/world/items/item_kinds.h"
 #include "client/world/links/world_links.h"
 #include "client/world/maps/map_marks.h"
 #include "engine/util/format_checked.h"
@@ -509,15 +510,55 @@ void TipListItemId(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t) {
     ShowItemById(wnd, row->itemId, false);
 }
 
-void TipListBagSerial(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t) {
-    if (!wnd || !proc.OwnCharacter()) return;
+// The item of a sale list row's serial in the container's slots first..last; the row's item
+// having left the container clears the tooltip.
+void ShowListSerialItem(CWndBase* wnd, uint32_t p1, const CItems& container, int first, int last) {
     const SaleRow* row = SaleListRow(wnd, p1);
-    const CItem* item = row && row->serial ? proc.ownItems.FindBySerial(ItemSlot::kCarryFirst, ItemSlot::kBagLast, row->serial) : nullptr;
-    if (!item) {
-        ClearTips(wnd, false);
+    const CItem* item = row && row->serial ? container.FindBySerial(first, last, row->serial) : nullptr;
+    if (item) ShowItem(wnd, item);
+    else ClearTips(wnd, false);
+}
+
+void TipListBagSerial(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t) {
+    if (wnd && proc.OwnCharacter()) ShowListSerialItem(wnd, p1, proc.ownItems, ItemSlot::kCarryFirst, ItemSlot::kBagLast);
+}
+
+// The viewed stall's goods, held in the stall container.
+void TipListStoredItem(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t) {
+    if (wnd && proc.OwnCharacter()) ShowListSerialItem(wnd, p1, proc.stallItems, 0, proc.stallItems.Size() - 1);
+}
+
+// ---- the fuse window and the house ----
+
+// Fuse slot n (controls 15004 to 15007): the bag item whose serial the slot holds.
+void TipFuseSlot(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (!wnd || !proc.OwnCharacter()) return;
+    const int n = wnd->definitionId - 15004;
+    const uint64_t serial = n >= 0 && n < CItemFuse::kSlots ? GetStageWindowUi().itemFuse.GetSlotSerial(n) : 0;
+    const CItem* item = serial ? proc.ownItems.FindBySerial(ItemSlot::kCarryFirst, ItemSlot::kBagLast, serial) : nullptr;
+    if (item) ShowItem(wnd, item);
+    else ClearTips(wnd, false);
+}
+
+// The fuse result: nothing before an answer; the result item's id (state 1) or the own item in
+// the result slot.
+void TipFuseResult(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (!wnd || !proc.OwnCharacter()) return;
+    const CItemFuse& fuse = GetStageWindowUi().itemFuse;
+    if (fuse.ResultState() == 0) return;
+    if (fuse.ResultState() == 1) {
+        ShowItemById(wnd, fuse.ResultA(), false);
         return;
     }
-    ShowItem(wnd, item);
+    if (const CItem* item = proc.ownItems.GetAt(fuse.ResultB())) ShowItem(wnd, item);
+    else ClearTips(wnd, false);
+}
+
+// A furniture slot: the own item in the slot the control's value holds, furniture only.
+void TipFurnitureSlot(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (!wnd || !proc.OwnCharacter()) return;
+    const CItem* item = proc.ownItems.GetAt(static_cast<int32_t>(wnd->appdata));
+    if (item && item->define && static_cast<int>(item->define->type) == item_kind::kFurniture) ShowItem(wnd, item);
 }
 
 // The trade window's item slots: 3755 to 3762 the partner's offer, 3763 to 3770 the own. The slot

@@ -9,7 +9,6 @@ void TipModuleText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember(
 void TipModuleSummary(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleSummary"); }
 void TipListItemIdEx(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemIdEx"); }
 void TipListRewardItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRewardItem"); }
-void TipListStoredItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListStoredItem"); }
 void TipEmoteListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipEmoteListRow"); }
 void TipQuickEmote(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuickEmote"); }
 void TipListRowText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRowText"); }
@@ -25,8 +24,5 @@ void TipListRow1762(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember
 void TipPetStat(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipPetStat"); }
 void TipFurnitureRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureRow"); }
 void TipFurnitureCount(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureCount"); }
-void TipFurnitureSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureSlot"); }
-void TipFuseSlot(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFuseSlot"); }
-void TipFuseResult(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFuseResult"); }
 void TipQuestListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipQuestListRow"); }
 void TipCollectionItem(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipCollectionItem"); }

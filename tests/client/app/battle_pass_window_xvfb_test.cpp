@@ -5,8 +5,9 @@
 // the first rank's green behind the red new mark; Alt+N closes it again. The carried items:
 // Alt+B shows the own sword and herbs in their slots, the sword dragged onto another slot moves
 // there, the pointer resting on it shows its tooltip, the sort button brings it back to the
-// first slot, and Escape closes the topmost window (the carried items), then with nothing left to
-// close opens the system window, and closes that. The battle pass: in the town no battle-pass
+// first slot, the pointer resting on an empty slot of the equipment (Alt+E) shows the slot's name,
+// and Escape closes the topmost window (the carried items), then with nothing left to close opens
+// the system window, and closes that. The battle pass: in the town no battle-pass
 // window shows; once the local server has reported the demo's season (its "battlepass" command:
 // messages 397 and 398), Alt+L (the battle pass's action 1) has the window script open the window
 // and the battle pass fill it, and a Print Screen shows the window with its prize columns where
@@ -144,6 +145,54 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
     EXPECT_TRUE(tipShown) << (tipShares.size() == tipGroups.size()
                                   ? std::to_string(tipShares[0]) + " " + std::to_string(tipShares[1])
                                   : std::string("-"));
+    // Alt+E opens the equipment at (860, 420). The pointer resting on the empty second worn slot
+    // (3902, 32 x 32 at (907, 448)) shows the slot's name ("Body", text 541) in the tooltip
+    // window: light text on dark blue 12 and 14 pixels beside the pointer (seen below the text and
+    // on the text's place), one line high (it does not reach 30 pixels down, as an item's tooltip
+    // does). Alt+E closes the equipment again.
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> equipGroups = {
+        {{1030, 580, 10, 10}, {36, 30, 24, 12}},
+        {{936, 493, 33, 3}, {20, 40, 70, 12}},
+        {{938, 480, 30, 12}, {230, 220, 190, 50}},
+        {{936, 510, 30, 4}, {20, 40, 70, 12}},
+    };
+    std::vector<double> equipShares;
+    std::string equipShot;
+    const auto readEquip = [&](const std::string& path) {
+        return app_test::ReadTintShares(path, equipGroups, &equipShares);
+    };
+    const auto equipRead = [&] { return equipShares.size() == equipGroups.size(); };
+    Press({"~880,580", "+Alt_L", "+e"});
+    const bool equipOpen = ts::WaitUntil(
+        [&] {
+            equipShot = Shoot(readEquip);
+            return !equipShot.empty() && equipRead() && equipShares[0] > 0.9;
+        },
+        std::chrono::seconds(90));
+    Press({"-e", "-Alt_L"});
+    if (!equipShot.empty()) Keep(equipShot, "stage-equipment-screenshot.png");
+    ASSERT_TRUE(equipOpen) << (equipRead() ? std::to_string(equipShares[0]) : std::string("-")) << Err();
+    Press({"~923,464"});
+    const bool slotNamed = ts::WaitUntil(
+        [&] {
+            equipShot = Shoot(readEquip);
+            return !equipShot.empty() && equipRead() && equipShares[1] > 0.8 && equipShares[2] > 0.05 &&
+                   equipShares[3] < 0.1;
+        },
+        std::chrono::seconds(90));
+    if (!equipShot.empty()) Keep(equipShot, "stage-empty-slot-tooltip-screenshot.png");
+    EXPECT_TRUE(slotNamed) << (equipRead() ? std::to_string(equipShares[1]) + " " + std::to_string(equipShares[2]) +
+                                                 " " + std::to_string(equipShares[3])
+                                           : std::string("-"));
+    Press({"~700,500", "+Alt_L", "+e"});
+    const bool equipClosed = ts::WaitUntil(
+        [&] {
+            equipShot = Shoot(readEquip);
+            return !equipShot.empty() && equipRead() && equipShares[0] < 0.5;
+        },
+        std::chrono::seconds(90));
+    Press({"-e", "-Alt_L"});
+    ASSERT_TRUE(equipClosed) << Err();
     Press({"~700,500"});
     // The sort button (at (540, 364), 60 x 22) asks the local server to sort the bag, which packs
     // the items by id from slot 20 on: the blade shows in the first slot again and the fourth is

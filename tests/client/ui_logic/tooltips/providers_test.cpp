@@ -33,9 +33,9 @@ constexpr int kPanelControls[] = {12129, 25247, 159,  3035,  27028, 16809, 486, 
                                   3907,  3908,  3909, 3910,  3911,  3912,  3913,  16026, 2016,  2017,  2018,
                                   2019,  2020,  2021, 2022,  2023,  16110, 16111, 16112, 16113, 16114, 16115,
                                   16116, 16117, 16118, 18001, 18040, 19016, 12713, 27678, 27679, 12153, 3244,
-                                  2824,  390,   3755,  3763,  3770,  kBoundSlot, kBoundMagicSlot, kProbe};
+                                  2824,  390,   3755,  3763,  3770,  15004, 15007, 15008, 27303, kBoundSlot, kBoundMagicSlot, kProbe};
 // The list controls of the panel (one row list each).
-constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345};
+constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345, 13561};
 
 std::string Button(int id, int x) {
     return "<window id=\"" + std::to_string(id) + "\" class=\"1\" style=\"1\" range=\"" + std::to_string(x) +
@@ -43,7 +43,7 @@ std::string Button(int id, int x) {
 }
 // The sale lists are made as sale-row lists (class 0x109), the others as plain lists.
 std::string List(int id, int x) {
-    const bool sale = id == 13411 || id == 13431, assist = id == 12345;
+    const bool sale = id == 13411 || id == 13431 || id == 13561, assist = id == 12345;
     return "<window id=\"" + std::to_string(id) + "\" class=\"" + (sale ? "0x109" : assist ? "0x1009" : "9") +
            "\" style=\"0x4000000\" range=\"" + std::to_string(x) +
            ",10,40,60\" cols=\"1\" rows=\"4\" tooltip=\"30999\" OnTooltip=\"Pass\"/>";
@@ -53,6 +53,18 @@ std::string Parent(int id, const std::vector<int>& children) {
     for (int c : children) out += "<child>" + std::to_string(c) + "</child>";
     return out + "</window>";
 }
+
+// Make records of the Make table for a test's life.
+class MakeRecords {
+public:
+    MakeRecords() { kMakeTable.store->Allocate(static_cast<size_t>(kMakeTable.max)); }
+    ~MakeRecords() { kMakeTable.store->Release(); }
+    MakeDefine& Add(int id) {
+        auto* record = static_cast<MakeDefine*>(kMakeTable.store->NewRecord());
+        kMakeTable.store->Place(id, record);
+        return *record;
+    }
+};
 
 class TooltipProviders : public ::testing::Test {
 protected:
@@ -402,6 +414,95 @@ TEST_F(TooltipProviders, AssistRowsByKind) {
     }
     Before(12345);
     EXPECT_EQ(Tip(12345, 0xFFFFFFFFu), std::vector<std::string>{});
+}
+
+TEST_F(TooltipProviders, MakeRowsAndProductsWithTheirMaterialsAndSkills) {
+    f_.AddSkillRecord(3, "Mining");
+    f_.AddSkillRecord(4, "Smelting");
+    f_.AddMagicRecord(506, 0);
+    MakeRecords makes;
+    MakeDefine& make = makes.Add(12);
+    make.item = 6001;
+    make.mat[0] = 6002, make.num[0] = 3;
+    make.mat[2] = 82050, make.num[2] = 1;
+    make.skill[0] = 3, make.skill[1] = 4;
+    // 478: a negative row value names make record 12 (sign bit cleared), a positive one a magic.
+    AddRow(478, 0x80000000u | 12u);
+    AddRow(478, 506);
+    AddRow(478, 0x80000000u | 13u);  // no such record
+    std::vector<std::string> product = ItemLines(6001);
+    product.insert(product.end(), {"Herb x 3", "Charm x 1"});
+    EXPECT_EQ(Tip(478, 0), product);
+    const std::vector<std::string> magic = Tip(478, 1);
+    EXPECT_FALSE(magic.empty());
+    EXPECT_NE(magic, product);
+    Before(478);
+    EXPECT_EQ(Tip(478, 2), std::vector<std::string>{});
+    // 2823 in the make window: the product of the selected row's record, then its skills.
+    CWndList* recipes = dynamic_cast<CWndList*>(f_.Child(windows_[kMakeWnd], 2814));
+    ASSERT_NE(recipes, nullptr);
+    ASSERT_TRUE(recipes->AppendItem(0, "recipe", 0));
+    recipes->GetItem(0)->appValue = 12;
+    recipes->SetSel(0, true, true);
+    CWndBase* button = f_.Child(windows_[kMakeWnd], 2823);
+    button->appdata = 6002;
+    button->OpenTooltip();
+    const std::vector<std::string> skills = {" ", "T399Mining / Smelting"};
+    const auto withSkills = [&](std::vector<std::string> lines) {
+        lines.insert(lines.end(), skills.begin(), skills.end());
+        return lines;
+    };
+    f_.Fire(button, 5, 0, 0);
+    EXPECT_EQ(Lines(button), withSkills(ItemLines(6001))) << "flags 0: the record's product";
+    make.flag = 4;
+    f_.Fire(button, 5, 0, 0);
+    EXPECT_EQ(Lines(button), withSkills(ItemLines(6002))) << "other flags: the control's item";
+    make.flag = 2;
+    f_.Fire(button, 5, 0, 0);
+    const std::vector<std::string> rental = Lines(button);
+    ASSERT_GE(rental.size(), 3u);
+    EXPECT_EQ(rental[0], "Herb") << "a rental of the control's item";
+}
+
+TEST_F(TooltipProviders, FuseSlotsResultFurnitureAndStallGoodsReadTheirItemsWhenShown) {
+    CItem* placed = f_.PutItem(f_.stage().ownItems, 72, 0x72, 6001);
+    CItem* result = f_.PutItem(f_.stage().ownItems, 73, 0x73, 6002);
+    ASSERT_TRUE(placed && result);
+    CItemFuse& fuse = f_.side().itemFuse;
+    fuse.SetSlot(0, placed);
+    EXPECT_EQ(Tip(15004), ItemLines(placed));
+    Before(15007);
+    EXPECT_EQ(Tip(15007), std::vector<std::string>{}) << "an empty fuse slot";
+    f_.stage().ownItems.DeleteSlot(72);
+    Before(15004);
+    EXPECT_EQ(Tip(15004), std::vector<std::string>{}) << "the placed item left the bag";
+    // The result: nothing before an answer, then the answer's item id or the own result slot.
+    fuse.ClearResult();
+    Before(15008);
+    EXPECT_EQ(Tip(15008), std::vector<std::string>{"before"});
+    fuse.SetResultA(6001);
+    EXPECT_EQ(Tip(15008), ItemLines(6001));
+    fuse.SetResultB(73);
+    EXPECT_EQ(Tip(15008), ItemLines(result));
+    // A furniture slot shows furniture (type 58) only.
+    Control(27303)->appdata = 73;
+    Before(27303);
+    EXPECT_EQ(Tip(27303), std::vector<std::string>{"before"}) << "a herb is no furniture";
+    f_.AddItemRecord(6003, 58).name = "Chair";
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 74, 0x74, 6003), nullptr);
+    Control(27303)->appdata = 74;
+    EXPECT_EQ(Tip(27303), ItemLines(f_.stage().ownItems.GetAt(74)));
+    // A viewed stall's goods by serial in the stall container.
+    f_.stage().stallItems.Reset(20);
+    auto* goods = dynamic_cast<CWndSaleRowList*>(Control(13561));
+    ASSERT_NE(goods, nullptr);
+    ASSERT_TRUE(goods->AppendItem(0, "", 0));
+    ASSERT_TRUE(goods->SetItemData(0, new SaleRow{6001, 0, 1, 10, 0x500}));
+    Before(13561);
+    EXPECT_EQ(Tip(13561, 0), std::vector<std::string>{}) << "not in the stall";
+    CItem* offered = f_.PutItem(f_.stage().stallItems, 3, 0x500, 6001);
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(Tip(13561, 0), ItemLines(offered));
 }
 
 }  // namespace tooltip_providers_test
