@@ -451,7 +451,8 @@ void CWndList::UpdateTotals() {
     if (auto* text = dynamic_cast<CWndStatic*>(field(table->price))) text->SetText(std::to_string(price).c_str());
     if (auto* text = dynamic_cast<CWndStatic*>(field(table->weight))) text->SetText(std::to_string(weight).c_str());
     if (auto* money = dynamic_cast<CWndStatic*>(field(table->money))) {
-        const int64_t have = TextNumber(money->GetText());
+        // The money shown, bound live or set as text.
+        const int64_t have = TextNumber(money->ShownText().c_str());
         const bool over = have < 0 || price > static_cast<uint64_t>(have);
         money->SetFgColor(over ? kOverColour : table->normalColour);
     }

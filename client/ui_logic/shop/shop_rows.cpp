@@ -18,7 +18,10 @@
 #include "client/stage/net/request_index.h"
 #include "client/ui/game_controls/make_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
+#include "client/ui/lua/layout_file.h"
+#include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui_logic/items/item_window_rules.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/items.h"
@@ -40,11 +43,31 @@ constexpr int kNpcShopDefaultX = 120, kNpcShopDefaultY = 100;
 // Goods whose definition carries this flag keep their price in every shop.
 constexpr uint32_t kNoDiscountFlag = 1u << 14;
 
+// The goods list's and the own items' pictures, and the learn-scroll filter's check box.
+constexpr int kNpcShopBuyIcon = 13402, kNpcShopSellIcon = 13403, kNpcShopScrollsOnlyBox = 13426;
+constexpr uint32_t kLearnScrollType = 18;
+
 CWndManagerEx* ShopWindows() { return CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr; }
 
 int NpcShopGlobal(const char* name, int absent) {
     CLua& lua = GetLua();
     return lua.IsGlobalOfType(name, LUA_TNUMBER) ? int(lua.GetGlobalNumber(name)) : absent;
+}
+
+// The money (13421 over the goods, 13441 over the own items) and the load bars (13422, 13442)
+// follow the own bag's money and the carried weight against the weight limit while the shop is
+// open; the records are the window side's, revoked with the proc.
+void BindNpcShopLiveValues(CWndManagerEx& windows, CWndBase& shop) {
+    ItemCountBindings& live = GetStageWindowUi().itemCounts();
+    for (int id : {13421, 13441})
+        if (auto* money = dynamic_cast<CWndStatic*>(maps::ChildOf(&windows, &shop, id)))
+            money->BindNumber(live.MoneyToken(), kWndTextUnsigned);
+    for (int id : {13422, 13442})
+        if (auto* bar = dynamic_cast<CWndProgress*>(maps::ChildOf(&windows, &shop, id))) {
+            const ItemCountBindings::WeightTokens tokens = live.WeightTokensOf();
+            bar->BindRange(tokens.zero, tokens.maximum);
+            bar->BindPos(tokens.weight);
+        }
 }
 
 }  // namespace
@@ -58,10 +81,21 @@ void OpenNpcShopWindow(int shopId) {
     if (!shop) return;
     const WndHandle handle = shop->handle;
     lua.SetGlobalInt("WND_NPCSALE", int(handle));
+    RegisterLayoutWindow(handle, "WND_NPCSALE");
+    RegisterLayoutCustom(handle, "NPCSALE_LEARN_SCROLL_ONLY");
     const int x = NpcShopGlobal("WND_NPCSALE_X", -1), y = NpcShopGlobal("WND_NPCSALE_Y", -1);
     const bool placed = x >= 0 && y >= 0;
     shop->MoveTo(placed ? x : kNpcShopDefaultX, placed ? y : kNpcShopDefaultY);
     if (!CurrentStageProc->OwnCharacter()) return;
+    if (CWndBase* icon = maps::ChildOf(windows, shop, kNpcShopBuyIcon)) icon->SetIcon(3085, nullptr);
+    if (CWndBase* icon = maps::ChildOf(windows, shop, kNpcShopSellIcon)) icon->SetIcon(3084, nullptr);
+    // The learn-scroll filter is offered only by a shop that sells learn scrolls.
+    if (CWndBase* scrollsOnly = maps::ChildOf(windows, shop, kNpcShopScrollsOnlyBox)) {
+        const bool sellsScrolls = ShopHasItemType(datas::GetShopData(shopId), kLearnScrollType);
+        scrollsOnly->Show(sellsScrolls);
+        if (sellsScrolls) scrollsOnly->SetCheckFlag(NpcShopGlobal("NPCSALE_LEARN_SCROLL_ONLY", 0) == 1);
+    }
+    BindNpcShopLiveValues(*windows, *shop);
     GetStageWindowUi().npcShopId = shopId;
     UpdateNpcShopBuyList();
     UpdateNpcShopTotals(handle, true);
@@ -81,8 +115,7 @@ int NpcShopRank() {
 // A learn scroll the own character cannot use now: its magic is learned already, or a skill it
 // names is not.
 bool NpcShopScrollUseless(const ItemDefine& item) {
-    constexpr int kLearnScrollType = 18;
-    if (int(item.type) != kLearnScrollType) return false;
+    if (item.type != kLearnScrollType) return false;
     auto* character = dynamic_cast<CCharObject*>(CurrentStageProc->OwnCharacter());
     const CPlayerData* data = character ? character->PlayerData() : nullptr;
     if (!data) return false;

@@ -14,6 +14,8 @@
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_progress.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui_logic/shop/shop_rows.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
@@ -33,7 +35,15 @@ const char* kShopWindowDefinitions = R"(
 <window id="13401" class="1" style="1" range="0,0,420,400">
   <child>13411</child><child>13418</child><child>13419</child><child>13424</child><child>13425</child>
   <child>13431</child><child>13438</child><child>13439</child><child>13444</child><child>13445</child>
+  <child>13421</child><child>13422</child><child>13426</child><child>13441</child><child>13442</child>
 </window>
+<color id="21001" normal="255,80,80,255"/>
+<color id="21005" normal="220,220,200,255"/>
+<window id="13421" class="2" style="1" range="0,290,100,16" title=""/>
+<window id="13422" class="7" style="1" range="0,310,400,8"/>
+<window id="13426" class="5" style="0x100001" range="300,6,100,16" title="Scrolls"/>
+<window id="13441" class="2" style="1" range="0,330,100,16" title=""/>
+<window id="13442" class="7" style="1" range="0,350,400,8"/>
 <window id="13411" class="0x109" style="0x5000001" range="8,26,404,100" cols="1" rows="3"/>
 <window id="13418" class="3" style="1" range="0,130,60,16"/>
 <window id="13419" class="6" style="1" range="70,130,100,12"/>
@@ -240,13 +250,18 @@ TEST_F(ShopRows, AnItemLockedWhileItsSaleWaitsLeavesTheListAndClosesTheConfirmat
     EXPECT_EQ(h.Child(shop, 13461), nullptr);
 }
 
-TEST_F(ShopRows, TheGoodsAreDiscountedByRankAndLearnScrollsFiltered) {
+// A shop record file with the goods of each shop.
+void LoadShops(const std::string& records) {
     testing_support::TempDir dir;
     const std::string file = dir / "shop.xml";
-    testing_support::WriteFile(file, R"(<root><shop id="7"><item1>3001</item1><item2>2001</item2><item3>4002</item3>)"
-                                     R"(<item4>5001</item4><item5>5002</item5></shop></root>)");
+    testing_support::WriteFile(file, "<root>" + records + "</root>");
     kShopTable.store->Allocate(size_t(kShopTable.max));
     ASSERT_TRUE(LoadShopFile(file.c_str()));
+}
+
+TEST_F(ShopRows, TheGoodsAreDiscountedByRankAndLearnScrollsFiltered) {
+    LoadShops(R"(<shop id="7"><item1>3001</item1><item2>2001</item2><item3>4002</item3>)"
+              R"(<item4>5001</item4><item5>5002</item5></shop>)");
     h.AddItemRecord(kHerb, 10).price = 101;
     ItemDefine& sword = h.AddItemRecord(kSword, 1);
     sword.price = 101, sword.flag = 0x4000;  // keeps its price
@@ -290,6 +305,97 @@ TEST_F(ShopRows, TheGoodsAreDiscountedByRankAndLearnScrollsFiltered) {
     own->PlayerData()->SetMagicLearned(77, true);
     ASSERT_TRUE(h.Run("game.updatenpcsaleitemwnd()"));
     EXPECT_EQ(dynamic_cast<CWndSaleRowList*>(h.Child(shop, 13411))->GetItemCount(), 3);
+}
+
+TEST_F(ShopRows, TheScrollFilterBoxShowsOnlyInAShopSellingLearnScrolls) {
+    LoadShops(R"(<shop id="3"><item1>3001</item1><item2>5001</item2></shop><shop id="4"><item1>3001</item1></shop>)");
+    h.AddItemRecord(kHerb, 10).price = 5;
+    h.AddItemRecord(kScroll, 18).price = 100;
+    struct Case {
+        int shop;
+        int scrollsOnly;
+        bool shown, checked;
+    };
+    const Case cases[] = {{3, 1, true, true}, {3, 0, true, false}, {4, 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shop * 10 + c.scrollsOnly);
+        GetLua().SetGlobalInt("NPCSALE_LEARN_SCROLL_ONLY", c.scrollsOnly);
+        OpenNpcShopWindow(c.shop);
+        CWndBase* shop = h.ui().Wnd().GetWnd(WndHandle(GetLua().GetGlobalInt("WND_NPCSALE")));
+        ASSERT_NE(shop, nullptr);
+        CWndBase* box = h.Child(shop, 13426);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->visible != 0, c.shown);
+        EXPECT_EQ(box->GetCheckFlag(), c.checked);
+        h.ui().Wnd().DestroyWnd(shop->handle);
+    }
+}
+
+TEST_F(ShopRows, TheShopFollowsMoneyAndLoadLiveAndTotalsInSixtyFourBits) {
+    LoadShops(R"(<shop id="5"><item1>3001</item1><item2>2001</item2></shop>)");
+    ItemDefine& herb = h.AddItemRecord(kHerb, 10, 3001);
+    herb.price = 2000000000, herb.weight = 3;
+    h.AddItemRecord(kSword, 1, 2001).price = 10;
+    h.stage().moneyMirror = 5000;
+    auto& mirror = h.stage().Attributes().ownMirror;
+    mirror.attribute6 = 40, mirror.attribute7 = 0;  // no weight limit
+    OpenNpcShopWindow(5);
+    CWndBase* shop = h.ui().Wnd().GetWnd(WndHandle(GetLua().GetGlobalInt("WND_NPCSALE")));
+    ASSERT_NE(shop, nullptr);
+    auto* goods = dynamic_cast<CWndSaleRowList*>(h.Child(shop, 13411));
+    auto* money = dynamic_cast<CWndStatic*>(h.Child(shop, 13421));
+    auto* sellMoney = dynamic_cast<CWndStatic*>(h.Child(shop, 13441));
+    auto* load = dynamic_cast<CWndProgress*>(h.Child(shop, 13422));
+    auto* sellLoad = dynamic_cast<CWndProgress*>(h.Child(shop, 13442));
+    auto* count = dynamic_cast<CWndScroll*>(h.Child(shop, 13419));
+    ASSERT_TRUE(goods && money && sellMoney && load && sellLoad && count);
+    // Opening clicked the first good: one chosen.
+    EXPECT_EQ(goods->RowAt(0)->quantity, 1);
+    EXPECT_EQ(money->ShownText(), "5000");
+    for (CWndProgress* bar : {load, sellLoad}) {
+        bar->Process();
+        EXPECT_EQ(bar->minimum, 0u);
+        EXPECT_EQ(bar->maximum, 99999u);
+        EXPECT_EQ(bar->value, 40u);
+    }
+    // The money and the load move while the shop is open.
+    h.stage().moneyMirror = 7000;
+    mirror.attribute6 = 55, mirror.attribute7 = 300;
+    load->Process();
+    EXPECT_EQ(money->ShownText(), "7000");
+    EXPECT_EQ(sellMoney->ShownText(), "7000");
+    EXPECT_EQ(load->maximum, 300u);
+    EXPECT_EQ(load->value, 55u);
+    // Clicks toggle a good between none and one; a count above one stays.
+    const std::string window = Handle(shop);
+    struct Step {
+        const char* lua;
+        int quantity;
+        const char* price;
+        bool overMoney;
+    };
+    const Step steps[] = {
+        {"game.setbuyvalue(W, true)", 0, "0", false},
+        {"game.setbuyvalue(W, true)", 1, "2000000000", true},
+        {"SCROLL(3) game.setbuyvalue(W, false)", 3, "6000000000", true},
+        {"game.setbuyvalue(W, true)", 3, "6000000000", true},
+        {"SCROLL(5) game.setbuyvalue(W, false)", 5, "10000000000", true},
+        {"game.setbuyvalue(W, true)", 5, "10000000000", true},
+        {"SCROLL(0) game.setbuyvalue(W, false)", 0, "0", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.lua);
+        std::string code = step.lua;
+        if (code.rfind("SCROLL(", 0) == 0) {
+            count->SetPos(code[7] - '0', true);
+            code = code.substr(code.find(')') + 2);
+        }
+        code.replace(code.find('W'), 1, window);
+        ASSERT_TRUE(h.Run(code));
+        EXPECT_EQ(goods->RowAt(0)->quantity, step.quantity);
+        EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(shop, 13424)), step.price);
+        EXPECT_EQ(money->fgColors, h.ui().Wnd().GetColorSet(step.overMoney ? 21001 : 21005));
+    }
 }
 
 TEST_F(ShopRows, TheRepairListShowsDamagedItemsWithTheirCostsInSlotOrder) {
