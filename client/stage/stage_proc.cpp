@@ -49,12 +49,14 @@ constexpr int kConnectionErrorText = 166;
 using TimerMember = int (CStageProc::*)(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue);
 constexpr TimerMember kTimerMembers[] = {&CStageProc::OnSocialTimer, &CStageProc::OnAutoFightCheckTimer,
                                          &CStageProc::OnBagRentTimer, &CStageProc::OnRoomRefreshTimer,
-                                         &CStageProc::OnMakeTimer};
+                                         &CStageProc::OnMakeTimer, &CStageProc::OnSaleLicenceTimer};
 constexpr GameTimerValue kSocialTimerCallback = 1;
 constexpr GameTimerValue kAutoFightCheckCallback = 2;
 constexpr GameTimerValue kBagRentCallback = 3;
 constexpr GameTimerValue kRoomRefreshCallback = 4;
 constexpr GameTimerValue kMakeCallback = 5;
+constexpr GameTimerValue kSaleLicenceCallback = 6;
+constexpr int kSaleLicenceTicks = 60;
 constexpr int kRoomRefreshButton = 1209;
 constexpr int kBagRentTicks = 60;
 
@@ -277,6 +279,16 @@ int CStageProc::OnMakeTimer(GameTimerValue, GameTimerValue, GameTimerValue, Game
     const int counting = shopMake_.TickMakeCountdown(shop_ui::kMakeTimeText);
     if (!counting) makeTimer = 0;
     return counting;
+}
+
+void CStageProc::StartSaleLicenceTimer() {
+    if (!IsTimerActive(saleLicenceTimer)) saleLicenceTimer = AddTimer(kSaleLicenceTicks, kSaleLicenceCallback);
+}
+
+int CStageProc::OnSaleLicenceTimer(GameTimerValue, GameTimerValue, GameTimerValue, GameTimerValue) {
+    if (GetStageUi().RefreshSaleLicence()) return 1;
+    saleLicenceTimer = 0;
+    return 0;
 }
 
 // ---- message boxes, leaving ----

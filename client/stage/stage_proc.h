@@ -176,6 +176,11 @@ public:
     void StartMakeTimer();
     int OnMakeTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
     GameTimerId makeTimer = 0;
+    // The stall setup window's licence line: refreshed every 60 ticks while the window lives
+    // (started only when none runs, so reopening the window adds none).
+    void StartSaleLicenceTimer();
+    int OnSaleLicenceTimer(GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3, GameTimerValue arg4);
+    GameTimerId saleLicenceTimer = 0;
 
     // Logout, relogin and server-subset change: leaves the item-lock mode, sends the close-house
     // request and out-id 17, resets and saves the auto-play data and asks for the login proc.

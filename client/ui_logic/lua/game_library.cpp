@@ -37,6 +37,7 @@
 #include "client/ui_logic/text/text_rows.h"
 #include "client/ui_logic/shop/shop_rows.h"
 #include "client/ui_logic/skills/life_skill_windows.h"
+#include "client/ui_logic/stall/stall_windows.h"
 #include "client/ui_logic/trade/trade_rows.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/stage/stage_window_ui.h"

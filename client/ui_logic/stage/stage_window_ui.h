@@ -128,6 +128,11 @@ public:
     // provider (tooltips/providers.cpp), unless the binding table gives the control its own.
     void BindItemTooltip(int defId) override;
     void BindMagicTooltip(int defId) override;
+    // The own stall's setup window (stall/stall_windows.h): its lists and buttons rebuilt from
+    // the stall list, after the server's answers and after item changes; its licence line.
+    void UpdateStallSetupWnd() override;
+    void RefreshSaleWnd() override;
+    bool RefreshSaleLicence() override;
     // The pet-equipment check windows made by their window scripts; what they show comes with
     // the equipment-pet windows.
     void CreateEquipPetAllCheck(int slot, int itemId) override;

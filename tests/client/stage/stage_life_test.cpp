@@ -407,6 +407,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ShowMakeDuration();
     CStageProc::UpdateStallSetupWnd();
     CStageProc::UpdateStallSaleRows(3082, 0x500000001ull, 2);
+    CStageProc::RefreshSaleLicence();
     CStageProc::OpenNpcSaleWnd(3);
     CStageProc::RefreshNpcSaleWnd(3001);
     CStageProc::RefreshRepairWnd(77);
@@ -600,6 +601,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ShowMakeDuration", {}},
         {"UpdateStallSetupWnd", {}},
         {"UpdateStallSaleRows", {"3082", "21474836481", "2"}},
+        {"RefreshSaleLicence", {}},
         {"OpenNpcSaleWnd", {"3"}},
         {"RefreshNpcSaleWnd", {"3001"}},
         {"RefreshRepairWnd", {"77"}},
