@@ -131,6 +131,7 @@ public:
     // The own stall's setup window (stall/stall_windows.h): its lists and buttons rebuilt from
     // the stall list, after the server's answers and after item changes; its licence line.
     void UpdateStallSetupWnd() override;
+    void UpdateStallSaleRows(int listId, uint64_t id, uint32_t count) override;
     void RefreshSaleWnd() override;
     bool RefreshSaleLicence() override;
     // The pet-equipment check windows made by their window scripts; what they show comes with

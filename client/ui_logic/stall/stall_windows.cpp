@@ -198,6 +198,26 @@ void UpdateStallSetupWnd() {
     EnableControl(kCloseButton, open);
 }
 
+void LowerStallRows(int listId, uint64_t id, uint32_t count) {
+    if (listId != kSellList && listId != kBuyList) return;
+    CWndSaleRowList* list = SaleList(listId);
+    for (int i = 0; list && i < list->GetItemCount();) {
+        auto* row = static_cast<SaleRow*>(list->GetItemData(i));
+        // A count beyond the row's leaves it as it is, as the stall list does.
+        if (!row || row->serial != id || row->count < 0 || count > uint32_t(row->count)) {
+            ++i;
+            continue;
+        }
+        if (count == uint32_t(row->count)) {
+            list->DeleteItem(i);
+            continue;
+        }
+        row->count -= int32_t(count);
+        row->quantity = -1;
+        ++i;
+    }
+}
+
 void InitSaleWnd(uint32_t saleWindow) {
     CWndManagerEx* windows = Windows();
     CWndBase* sale = windows ? windows->GetWnd(saleWindow) : nullptr;
@@ -433,5 +453,8 @@ void GameDoSaleAutoAdd() {
 }
 
 void StageWindowUi::UpdateStallSetupWnd() { stall_window::UpdateStallSetupWnd(); }
+void StageWindowUi::UpdateStallSaleRows(int listId, uint64_t id, uint32_t count) {
+    stall_window::LowerStallRows(listId, id, count);
+}
 void StageWindowUi::RefreshSaleWnd() { stall_window::UpdateStallSetupWnd(); }
 bool StageWindowUi::RefreshSaleLicence() { return stall_window::RefreshLicenceLine(); }

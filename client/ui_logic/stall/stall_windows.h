@@ -47,6 +47,9 @@ void AddStallBuyItem(int slot, int32_t count, int32_t price);
 // shown; at most the capacity of each), and its buttons by what is listed and whether the stall
 // is open.
 void UpdateStallSetupWnd();
+// A sale (sell list) or purchase (buy list) of the open stall: the rows with the 64-bit id lose
+// the count (a row left with none deleted; a count beyond a row's changes nothing).
+void LowerStallRows(int listId, uint64_t id, uint32_t count);
 // The setup window opened by the script (game.initsalewnd): the lists' price colours, every
 // dragged item accepted, the licence line with its refresh timer, then the lists.
 void InitSaleWnd(uint32_t saleWindow);

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "client/social/stall/stall_list.h"
-#include "client/stage/stage_features.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
@@ -18,6 +16,7 @@
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stall/stall_windows.h"
+#include "tests/client/ui_logic/stall/stall_records.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace stall_windows_test {
@@ -25,23 +24,7 @@ namespace stall_windows_test {
 using namespace stall_window;
 using window_logic_test::WindowLogicHarness;
 
-// The stall rows of the social records over a real stall list.
-class StallRecords : public ISocialRecords {
-public:
-    bool OwnStallOpen() override { return list.open; }
-    void SetOwnStallOpen(bool open) override { list.open = open; }
-    bool StallAddSell(uint32_t low, uint32_t high, int32_t count, int32_t price) override {
-        return list.AddSell(low, high, count, price);
-    }
-    bool StallAddBuy(uint32_t low, uint32_t high, int32_t count, int32_t price) override {
-        return list.AddBuy(low, high, count, price);
-    }
-    std::vector<uint32_t> StallRowWords(bool sell) override { return CStallList::RowWords(sell ? list.sell : list.buy); }
-    bool StallListsItem(uint64_t serial, int32_t) override {
-        return list.HasSellItem(uint32_t(serial), uint32_t(serial >> 32));
-    }
-    static inline CStallList list;
-};
+using stall_test::StallRecords;
 
 constexpr int kSaleWnd = 3080;
 constexpr int kHerb = 3001, kSword = 2001, kPotion = 3002, kOre = 4001;
@@ -84,10 +67,9 @@ const char* kStallWindowDefinitions = R"(
 class StallWindows : public testing::Test {
 protected:
     void SetUp() override {
-        StallRecords::list = CStallList{};
-        RegisterSocialRecords([](CStageProc&) -> std::unique_ptr<ISocialRecords> { return std::make_unique<StallRecords>(); });
+        StallRecords::Register();
         h.MakeProc();
-        RegisterSocialRecords(nullptr);
+        StallRecords::Unregister();
         ASSERT_TRUE(h.LoadWindows(kStallWindowDefinitions));
         h.UseTexts({421, 422, 625, 800, 2344, 4310});
         for (int id : {885, 886, 887, 888}) h.UseText(id, {"%d", "%d"});
@@ -374,6 +356,36 @@ TEST_F(StallWindows, TheLicenceLineTellsTheTimeLeftAndOneTimerRefreshesIt) {
     h.ui().Wnd().DestroyWnd(sale->handle);
     for (int t = 0; t < 120; ++t) timers.Tick();
     EXPECT_EQ(timers.FreeCount(), freeBefore);
+}
+
+TEST_F(StallWindows, SalesAndPurchasesLowerTheRowsOfTheirId) {
+    h.PutItem(h.stage().ownItems, 20, kSerial + 20, kHerb, 30);
+    h.PutItem(h.stage().ownItems, 21, kSerial + 21, kHerb, 30);
+    StallRecords::list.AddSell(uint32_t(kSerial + 20), uint32_t((kSerial + 20) >> 32), 12, 10);
+    StallRecords::list.AddSell(uint32_t(kSerial + 21), uint32_t((kSerial + 21) >> 32), 4, 10);
+    StallRecords::list.AddBuy(kSword, 0, 3, 50);
+    UpdateStallSetupWnd();
+    struct Step {
+        int list;
+        uint64_t id;
+        uint32_t count;
+        std::vector<std::string> sell, buy;
+    };
+    const Step steps[] = {
+        {3082, kSerial + 20, 5, {"3001:7:10", "3001:4:10"}, {"2001:3:50"}},
+        {3082, kSerial + 21, 9, {"3001:7:10", "3001:4:10"}, {"2001:3:50"}},  // more than the row holds
+        {3082, kSerial + 21, 4, {"3001:7:10"}, {"2001:3:50"}},
+        {3089, kSerial + 20, 1, {"3001:7:10"}, {"2001:3:50"}},  // a serial is no wanted id
+        {3089, kSword, 1, {"3001:7:10"}, {"2001:2:50"}},
+        {3089, kSword, 2, {"3001:7:10"}, {}},
+        {3096, kSerial + 20, 7, {"3001:7:10"}, {}},  // not a stall list
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.list) + " " + std::to_string(step.count));
+        h.side().UpdateStallSaleRows(step.list, step.id, step.count);
+        EXPECT_EQ(Rows(3082), step.sell);
+        EXPECT_EQ(Rows(3089), step.buy);
+    }
 }
 
 TEST_F(StallWindows, TheTradeFlagIsKeptAndTheConfirmationsOpenOnlyWhenTheyMayBeUsed) {

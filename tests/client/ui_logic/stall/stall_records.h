@@ -1,0 +1,36 @@
+// The stall rows of the social records over a real stall list, for the stall window tests: the
+// proc made while StallRecords::Register() is in force keeps its stall list in StallRecords::list.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "client/social/stall/stall_list.h"
+#include "client/stage/stage_features.h"
+
+namespace stall_test {
+
+class StallRecords : public ISocialRecords {
+public:
+    bool OwnStallOpen() override { return list.open; }
+    void SetOwnStallOpen(bool open) override { list.open = open; }
+    bool StallAddSell(uint32_t low, uint32_t high, int32_t count, int32_t price) override {
+        return list.AddSell(low, high, count, price);
+    }
+    bool StallAddBuy(uint32_t low, uint32_t high, int32_t count, int32_t price) override {
+        return list.AddBuy(low, high, count, price);
+    }
+    std::vector<uint32_t> StallRowWords(bool sell) override { return CStallList::RowWords(sell ? list.sell : list.buy); }
+    bool StallListsItem(uint64_t serial, int32_t) override {
+        return list.HasSellItem(uint32_t(serial), uint32_t(serial >> 32));
+    }
+    // An empty stall list, and the factory the next proc is made by (Unregister after it).
+    static void Register() {
+        list = CStallList{};
+        RegisterSocialRecords([](CStageProc&) -> std::unique_ptr<ISocialRecords> { return std::make_unique<StallRecords>(); });
+    }
+    static void Unregister() { RegisterSocialRecords(nullptr); }
+
+    static inline CStallList list;
+};
+
+}  // namespace stall_test
