@@ -159,7 +159,7 @@ void MallArea::OnMallBagList(StageMessage message) {
             if (m.entries[i].key == 0) break;
             bag_[i] = m.entries[i];
         }
-        GetStageUi().UpdateMallItemUI();
+        GetStageUi().UpdateMallStorage();
     });
 }
 

@@ -36,6 +36,8 @@
 #include "client/ui_logic/quick/quick_bars.h"
 #include "client/ui_logic/text/text_rows.h"
 #include "client/ui_logic/shop/shop_rows.h"
+#include "client/ui_logic/bank/bank_rows.h"
+#include "client/ui_logic/mall/mall_window.h"
 #include "client/ui_logic/skills/life_skill_windows.h"
 #include "client/ui_logic/stall/stall_windows.h"
 #include "client/ui_logic/trade/trade_rows.h"

@@ -11,12 +11,14 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui_logic/account/captcha_window.h"
 #include "client/ui_logic/achievement/crown_windows.h"
+#include "client/ui_logic/bank/bank_rows.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/pets/looked_up_numbers.h"
 #include "client/ui_logic/friends/friend_windows.h"
 #include "client/ui_logic/guild/guild_window.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/lua/game_library.h"
+#include "client/ui_logic/mall/mall_window.h"
 #include "client/ui_logic/party/party_rows.h"
 #include "client/ui_logic/shop/shop_rows.h"
 #include "client/world/chars/char_object.h"
@@ -98,6 +100,9 @@ void StageWindowUi::ReleaseStageWindows() {
     itemCounts_.RevokeAll();
     liveNumbers_.RevokeAll();
     PartyAndPetNumbers().RevokeAll();
+    bank::Numbers().RevokeAll();
+    mall_window::Numbers().RevokeAll();
+    mall_window::ForgetLists();
     itemFuse.Reset();
     plates_.Release();
     // The proc's objects and windows go with it: the next proc starts with empty displays.

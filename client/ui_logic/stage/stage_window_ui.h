@@ -254,6 +254,16 @@ public:
     void UpdateQuickCommandWnd() override;
     void UpdateQuickEmotes() override;
 
+    // ---- the bank and the item mall (bank/bank_rows.h, mall/mall_window.h) ----
+    void UpdateBankWnd() override;
+    void UpdateMallItemUI() override;
+    void UpdateMallStorage() override;
+    bool MallWndExists() override;
+    void FillMallList(int control, const std::vector<MallListRow>& rows) override;
+    int SelectedMallId(int control) override;
+    void UpdateMallPointUI() override;
+    void UpdatePendingCoin() override;
+
     // ---- the item windows (items/item_windows.cpp) ----
     // The refresh of every open item window after anything in the own containers changed;
     // nothing without an own character or while the refresh is suspended (from a map change
@@ -384,6 +394,8 @@ public:
     // points at it.
     void StartDrag(CWndManagerEx::DragState& slot, const DragRecord& words);
 
+    // The live counts of item slots (bank and mall slots bind through it too).
+    ItemCountBindings& itemCounts() { return itemCounts_; }
     CWndHandler& wndHandler() { return wndHandler_; }
     CTestWndHandler& testWndHandler() { return testWndHandler_; }
     ChatOutput& chat() { return chat_; }
