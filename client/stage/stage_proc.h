@@ -1083,6 +1083,7 @@ private:
         CItems* GetContainer(int kind) override { return proc_.GetContainer(kind); }
         std::string& WatchedName() override { return proc_.watchedPlayerName; }
         void UpdateBankMoneyMirror() override { proc_.UpdateBankMoneyMirror(); }
+        void UpdateMoneyMirror() override { proc_.UpdateMoneyMirror(); }
         int CheckSafeVerify(int actionKind) override { return proc_.CheckSafeVerify(actionKind); }
         void RemovePlacedFurniture(const CItem* item) override { proc_.RemovePlacedFurniture(item); }
         bool IsBagRented() override { return proc_.IsBagRented(); }

@@ -360,6 +360,32 @@ class MallState:
         self.next_key = 1
 
 
+# The bank of the demo world: herbs in its first two slots and some money, its 25 first slots the
+# ones the demo's bank window shows; the generic commands of the bank (out-ids 47 and 22).
+BANK_SERIAL = 0x800000000
+BANK_MONEY = 1000
+BANK_SLOTS = range(1, 26)
+BANK_MOVE, BANK_SPLIT, BANK_TAKE, BANK_DEPOSIT, BANK_CLOSE = 14, 15, 16, 17, 18
+
+
+class BankState:
+    """A session's bank: its items (as the world file's bag entries) and its money."""
+
+    def __init__(self):
+        self.items = [{'item': 3001, 'slot': 1, 'count': 5, 'serial': BANK_SERIAL + 1},
+                      {'item': 3001, 'slot': 2, 'count': 3, 'serial': BANK_SERIAL + 2}]
+        self.money = BANK_MONEY
+        self.next_serial = BANK_SERIAL + 10
+
+    def at(self, slot):
+        return next((i for i in self.items if int(i['slot']) == slot), None)
+
+
+def bank_record(item):
+    """A bank entry as a server item record (container 2)."""
+    return dict(bag_record(item), container=2)
+
+
 class GameSession:
     def __init__(self, server, conn, number, port_name):
         self.server, self.conn, self.number, self.port_name = server, conn, number, port_name
@@ -393,6 +419,7 @@ class GameSession:
         self.guild_notice = ''  # the notice of the guild the own character created
         self.roulette_turns = 0  # spins answered: the next prize is the seat after
         self.mall = MallState()
+        self.bank = BankState()
         # The own house's furniture as the server keeps it (request 315 replaces it) and its notes.
         self.house_furniture = [dict(r) for r in DEMO_HOUSE_FURNITURE]
         self.house_notes = [dict(n) for n in DEMO_HOUSE_NOTES]
@@ -820,6 +847,9 @@ class GameSession:
             self.log('request', out_id=oid, **f)
         elif oid in (356, 357):
             self.roulette_request(oid, f)
+        elif oid in (56, 57) or (oid == 47 and f['command'] in (BANK_MOVE, BANK_SPLIT, BANK_TAKE, BANK_DEPOSIT)) or \
+                (oid == 22 and f['command'] == BANK_CLOSE):
+            self.bank_request(oid, f)
         elif oid in (299, 300, 301, 363) or (oid == 22 and f['command'] in (20, 21)) or \
                 (oid == 47 and f['command'] == 22):
             self.mall_request(oid, f)
@@ -853,6 +883,92 @@ class GameSession:
                 self.violation(17, 'out-id 17 without out-id 313 before it')
             if self.opts.close_after_leave:
                 raise EOFError
+
+    def open_bank(self):
+        """`bank`: the bank opens with its items and money (78, mode 2; 89 behind the second
+        password when the account has one)."""
+        b = self.bank
+        money = {'item': MONEY_ITEM, 'slot': 0, 'count': b.money, 'serial': BANK_SERIAL}
+        records = [bank_record(i) for i in [money] + b.items]
+        self.log('bank', step='open', money=b.money, items=sorted([int(i['slot']), int(i['item']), int(i['count'])]
+                                                                  for i in b.items))
+        self.send([(89 if self.server.second_password else 78, {'code': 2000 + len(records), 'items': records})])
+
+    def bank_request(self, oid, f):
+        """The bank's requests: money between bag and bank (56 bag to bank and 57 bank to bag with
+        the amount in the third field), a bag item into an empty bank slot (56) or a bank item
+        into an empty bag slot (57), a bank item moved or split within the bank (47 with commands
+        14 and 15), taken into the first free bag slot (16) or a bag item put into the first free
+        bank slot (17), and the bank closed (22 with 18). Message 27 stores every change; anything
+        the bank or the bag does not hold is a violation."""
+        b, c = self.bank, self.char
+        taken = {int(i['slot']) for i in c.bag}
+        free_bag = next((s for s in range(SORT_FIRST, SORT_LAST + 1) if s not in taken), None)
+        free_bank = next((s for s in BANK_SLOTS if b.at(s) is None), None)
+        bag_at = lambda slot: next((i for i in c.bag if int(i['slot']) == slot), None)
+        bank_money = lambda: {'kind': 1, 'item': bank_record({'item': MONEY_ITEM, 'slot': 0, 'count': b.money,
+                                                              'serial': BANK_SERIAL})}
+        if oid == 22:
+            self.log('bank', step='closed')
+            return
+        command = f.get('command')
+        if oid in (56, 57) and f['first'] == 0 and f['second'] == 0:
+            amount = f['third']
+            held = self.money() if oid == 56 else b.money
+            if not 1 <= amount <= held:
+                self.violation(oid, 'money %d outside 1 to %d' % (amount, held))
+                return
+            b.money += amount if oid == 56 else -amount
+            changes = [self.money_change(self.money() + (-amount if oid == 56 else amount)), bank_money()]
+            self.log('bank', step='money', to='bank' if oid == 56 else 'bag', amount=amount, bank=b.money,
+                     bag=self.money())
+            self.send([(27, {'changes': changes})])
+            return
+        if oid == 56 or (oid == 47 and command == BANK_DEPOSIT):
+            source = f['first']
+            target = f['second'] if oid == 56 else free_bank
+            item = bag_at(source) if source else None
+            if item is None or target not in BANK_SLOTS or b.at(target) is not None:
+                self.violation(oid, 'no bag item of slot %d for bank slot %s' % (source, target))
+                return
+            c.bag.remove(item)
+            moved = dict(item, slot=target)
+            b.items.append(moved)
+            changes = [{'kind': 2, 'container': 1, 'slot': source}, {'kind': 1, 'item': bank_record(moved)}]
+            step = 'in'
+        elif oid == 57 or (oid == 47 and command == BANK_TAKE):
+            source = f['first']
+            target = f['second'] if oid == 57 else free_bag
+            item = b.at(source) if source else None
+            if item is None or target is None or not SORT_FIRST <= target <= SORT_LAST or bag_at(target) is not None:
+                self.violation(oid, 'no bank item of slot %d for bag slot %s' % (source, target))
+                return
+            b.items.remove(item)
+            moved = dict(item, slot=target)
+            c.bag.append(moved)
+            changes = [{'kind': 2, 'container': 2, 'slot': source}, {'kind': 1, 'item': bag_record(moved)}]
+            step = 'out'
+        else:
+            source, target, split = (f['first'], f['second'], 0) if command == BANK_MOVE else \
+                (f['first'] >> 16, f['first'] & 0xFFFF, f['second'])
+            item = b.at(source)
+            count = int(item.get('count', 1)) if item else 0
+            if item is None or target not in BANK_SLOTS or b.at(target) is not None or not 0 <= split < count:
+                self.violation(oid, 'no bank item of slot %d for bank slot %d (split %d)' % (source, target, split))
+                return
+            if split:
+                item['count'] = count - split
+                b.next_serial += 1
+                moved = {'item': int(item['item']), 'slot': target, 'count': split, 'serial': b.next_serial}
+                b.items.append(moved)
+                changes = [{'kind': 1, 'item': bank_record(item)}, {'kind': 1, 'item': bank_record(moved)}]
+            else:
+                item['slot'] = target
+                changes = [{'kind': 2, 'container': 2, 'slot': source}, {'kind': 1, 'item': bank_record(item)}]
+            step = 'moved'
+        self.log('bank', step=step, source=source, target=target,
+                 bank=sorted([int(i['slot']), int(i['item']), int(i['count'])] for i in b.items))
+        self.send([(27, {'changes': changes})])
 
     def mall_messages(self, records=True):
         """The mall as the client keeps it: its records (95, the table replaced), the bag (97) and
@@ -1058,7 +1174,7 @@ class GameSession:
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
-                                                 'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet'):
+                                                 'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank'):
             return False
         if words[0].lower() in ('banner', 'speaker', 'centre', 'boss'):
             return self.announce(words[0].lower(), text.lstrip('/').split(None, 1)[1:])
@@ -1080,6 +1196,11 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.send_notices() if words[0].lower() == 'notice' else self.send_talk()
+            return True
+        if words[0].lower() == 'bank':
+            if len(words) > 1:
+                return False
+            self.open_bank()
             return True
         if words[0].lower() == 'mall':
             if len(words) > 2 or (len(words) == 2 and words[1].lower() != 'token'):

@@ -348,6 +348,7 @@ void CharacterArea::OnItemsAdd(StageMessage message) {
         }
         if (m.count > 0) {
             context_.ReloadStallList();
+            context_.UpdateMoneyMirror();
             context_.UpdateBankMoneyMirror();
             GetStageUi().UpdateItemUI();
             if (context_.IsBagRented()) context_.StartBagRentTimer();
@@ -478,6 +479,7 @@ void CharacterArea::OnItemsChange(StageMessage message) {
         context_.Progression().RobotDropMissingItems();
         if (m.count < 1) return;
         IStageUi& ui = GetStageUi();
+        context_.UpdateMoneyMirror();
         context_.UpdateBankMoneyMirror();
         ui.UpdateItemUI();
         ui.UpdateQuickCommandWnd();

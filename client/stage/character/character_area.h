@@ -76,6 +76,8 @@ public:
         // The player looked for by name (empty: none).
         virtual std::string& WatchedName() = 0;
         virtual void UpdateBankMoneyMirror() = 0;
+        // The own money's mirror, which the bag's money display follows.
+        virtual void UpdateMoneyMirror() = 0;
         // The second-password gate of an action (1: go on).
         virtual int CheckSafeVerify(int actionKind) = 0;
         // A placed furniture item's object deleted and the stage refreshed.

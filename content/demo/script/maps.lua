@@ -52,7 +52,7 @@ end
 -- Alt+S: 118, Alt+W: 123, Alt+F: 120) and the feature buttons open, by id.
 FEATURE_FUNCTIONS = { [125] = "OnCommandMap", [124] = "OnCommandCrownPage", [117] = "OnCommandBag",
                       [119] = "OnCommandQuest", [118] = "OnCommandSkills", [123] = "OnCommandCharInfo",
-                      [120] = "OnCommandGuild" }
+                      [120] = "OnCommandGuild", [12600] = "OnCommandMall" }
 
 function OnTryOpenWnd(kind, id)
   local name = FEATURE_FUNCTIONS[id]

@@ -492,6 +492,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::FillMallList(12404, {});
     CStageProc::SelectedMallId(12602);
     CStageProc::UpdateMallPointUI();
+    CStageProc::UpdateMallStorage();
     CStageProc::UpdatePendingCoin();
     CStageProc::ShowMallTabs(3, true);
     CStageProc::OpenMallMessageWnd(12575, 12443);
@@ -686,6 +687,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"FillMallList", {"12404", "value"}},
         {"SelectedMallId", {"12602"}},
         {"UpdateMallPointUI", {}},
+        {"UpdateMallStorage", {}},
         {"UpdatePendingCoin", {}},
         {"ShowMallTabs", {"3", "true"}},
         {"OpenMallMessageWnd", {"12575", "12443"}},
@@ -837,6 +839,13 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->TimedMallEntriesDue(1700000000);
         s->MallLayoutMainPage(2);
         s->MallLayoutPageKind(4, 1);
+        s->MallTabCount();
+        s->PendingCoinTotal();
+        s->PendingCoinCount();
+        std::string coinName;
+        int32_t coinAmount = 0;
+        int64_t coinTime = 0;
+        s->GetPendingCoin(1, &coinName, &coinAmount, &coinTime);
         s->ReceiveMallRecordList(3, 40, "3101,2");
         const uint8_t products[652] = {};
         s->ReceiveIapProductChunk(0, 3, 1, 1, products);
@@ -1003,6 +1012,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
         {"TimedMallEntriesDue", {"1700000000"}},
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
+        {"MallTabCount", {}},             {"PendingCoinTotal", {}}, {"PendingCoinCount", {}},
+        {"GetPendingCoin", {"1", "ptr", "ptr", "ptr"}},
         {"ReceiveMallRecordList", {"3", "40", "value"}},
         {"ReceiveIapProductChunk", {"0", "3", "1", "1", "value"}}, {"ShowIapTxnResult", {"841", "100", "-2"}},
         {"SetQuickEmote", {"3", "-1"}},   {"GetQuickEmote", {"2"}}, {"EmoteIconId", {"9"}},
