@@ -71,7 +71,8 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # Elder's letter quest, does its step and finishes it, one turn a line ("quest drop" gives it
 # up); the demo has no quest window to show it yet. The chat command "mall" sends the item
 # mall's goods, the mall bag and the points, as opening the mall does ("mall token" the store's
-# page); the demo has no mall window to show them yet. The chat command "quiz" runs a quiz of three
+# page); Alt+I opens the mall window, which asks for them itself. The chat command "bank" opens the
+# bank with two herbs and money (Deposit and Withdraw move money, items drag between bag and bank). The chat command "quiz" runs a quiz of three
 # questions in the quiz window (a click on an answer answers it; the score sheet and the ranking
 # follow the third). The chat command "house" takes the own
 # character to its house map: the yard of level 1 stands at the entrance (hedges, fence posts and
