@@ -1174,8 +1174,15 @@ class GameSession:
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
-                                                 'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank'):
+                                                 'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset'):
             return False
+        if words[0].lower() == 'skillset':
+            # The class skill-set window (event code 12 of message 29) opens for the own character.
+            if len(words) > 1:
+                return False
+            self.log('skill set window')
+            self.send([(29, {'server_id': self.char.server_id, 'records': [{'code': 12, 'a': 0, 'b': 0}]})])
+            return True
         if words[0].lower() in ('banner', 'speaker', 'centre', 'boss'):
             return self.announce(words[0].lower(), text.lstrip('/').split(None, 1)[1:])
         if words[0].lower() == 'captcha':

@@ -99,6 +99,8 @@ public:
     // The battle-mode flag (code 22) and the two on/off flags of codes 36 and 62.
     bool battleMode = false, toggle36 = false, toggle62 = false;
     WndHandle skillChangeWnd = 0, classSkillsWnd = 0;
+    // The nine skills chosen in the class skill-set window (0: an empty slot).
+    std::array<int32_t, kSkillEntries> chosenSkills{};
     uint32_t skillChangeValue = 0;
     uint32_t petQuestion = 0;
     uint32_t returnStage = 0;

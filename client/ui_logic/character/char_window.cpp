@@ -22,7 +22,7 @@ namespace char_window {
 namespace {
 
 using Of = OwnLiveNumbers::Of;
-constexpr int kClassTexts = 1030;
+constexpr int kClassTexts = 1030, kRankTexts = 1699;
 constexpr uint32_t kSideFlag = 0x80000000u;
 
 CWndBase* CharWnd(CStageProc& proc) { return maps::WindowOfGlobal(proc.wndManager_, "WND_CHAR_INFO"); }
@@ -46,7 +46,12 @@ void BindCharBar(CStageProc& proc, OwnLiveNumbers& live, int id, Of maximum, Of 
 void InitCharInfoWnd(CStageProc& proc, OwnLiveNumbers& live) {
     auto* own = dynamic_cast<CCharObject*>(proc.OwnCharacter());
     if (!own || !CharWnd(proc)) return;
-    if (auto* net = dynamic_cast<CNetObject*>(proc.OwnCharacter())) SetCharText(proc, kName, net->name);
+    if (auto* net = dynamic_cast<CNetObject*>(proc.OwnCharacter())) {
+        SetCharText(proc, kName, net->name);
+        // The own head: the own class's logo, else the head of the own sex and the face picture.
+        if (CWndBase* head = CharControl(proc, kHead))
+            proc.SetPartnerHead(head->handle, uint32_t(net->serverId), net->name, int(own->sex), 0, -1);
+    }
     proc.Attributes().ShowOwnLevel();
     if (auto* bar = dynamic_cast<CWndProgress*>(CharControl(proc, kExperienceBar))) {
         bar->BindRange64(live.Token(Of::ExperienceLow), live.Token(Of::ExperienceHigh));
@@ -67,6 +72,11 @@ void InitCharInfoWnd(CStageProc& proc, OwnLiveNumbers& live) {
     UpdateLifeSkillTitle(proc);
     SetCharText(proc, kClassLine, GetMsgString(kClassTexts + int64_t(own->side & ~kSideFlag)));
     BindCharNumber(proc, kRankValue, live.Token(Of::Rank));
+    if (auto* bar = dynamic_cast<CWndProgress*>(CharControl(proc, kRankBar))) {
+        bar->BindRangeUnsigned(live.Token(Of::RankLow), live.Token(Of::RankHigh));
+        bar->BindPosUnsigned(live.Token(Of::RankPoints));
+    }
+    SetCharText(proc, kRankName, GetMsgString(kRankTexts + int64_t(proc.Attributes().ownMirror.attribute51)));
     for (int k = 0; k < OwnMirror::kStatPositions; ++k) BindCharNumber(proc, kFirstStat + k, live.Token(Of::Stat, k));
     UpdateSkillWnds(proc, live);
 }

@@ -11,6 +11,7 @@ namespace char_window {
 // Controls of the character window.
 inline constexpr int kName = 166, kExperienceBar = 159, kHpBar = 160, kMpBar = 161, kStaminaBar = 162;
 inline constexpr int kTitle = 376, kLifeSkillTitle = 377, kClassLine = 850, kRankValue = 851, kFirstStat = 358;
+inline constexpr int kHead = 179, kRankBar = 852, kRankName = 853;
 // The life-skill rows: display rows 0..5 and 6..8 in two control ranges, and the marks of rows
 // 6..8 hidden while their skill is above level 5.
 inline constexpr int kLowRows = 6;

@@ -58,6 +58,9 @@ bool OwnLiveNumbers::Read(Of what, int index, uint64_t* out) {
         case Of::Stamina: return narrow(m.attribute4);
         case Of::StaminaMax: return narrow(m.attribute4Divisor);
         case Of::Rank: return narrow(m.attribute51);
+        case Of::RankPoints: return narrow(m.attribute49);
+        case Of::RankLow: return narrow(m.attribute50);
+        case Of::RankHigh: return narrow(m.attribute52);
         case Of::Stat: return narrow(m.statCurrent[size_t(index)]);
         case Of::SkillLevel: return narrow(skill.inUse ? skill.id : 0);
         case Of::SkillProgress: return narrow(skill.inUse ? skill.value : 0);

@@ -23,6 +23,11 @@ public:
         Stamina,     // the third bar: attribute 4 modulo its divisor
         StaminaMax,  // the divisor
         Rank,        // attribute 51
+        // The rank bar: the rank points (attribute 49, which the quests read) between attribute
+        // 50 and attribute 52.
+        RankPoints,
+        RankLow,
+        RankHigh,
         Stat,        // the current value of a stat position
         SkillLevel,
         SkillProgress,

@@ -203,13 +203,6 @@ void OnStageMapClick(CStageProc& proc, CWndBase*, uint32_t, uint32_t) {
     proc.walking.Reset();
 }
 
-void OnSkillPresetClick(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillPresetClick"); }
-void OnSkillClassSelect(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillClassSelect"); }
-void OnSkillSlotAdd(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillSlotAdd"); }
-void OnSkillSlotRemove(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillSlotRemove"); }
-void OnSkillSlotClick(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillSlotClick"); }
-void OnSkillPresetOpen(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillPresetOpen"); }
-void OnSkillPresetConfirm(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("OnSkillPresetConfirm"); }
 
 // The chat edits: Enter sends the line (the chat input of the stage), the arrow keys recall the
 // history (p1: 3 the previous line, 4 the next).

@@ -40,6 +40,7 @@
 #include "client/ui_logic/mall/mall_window.h"
 #include "client/ui_logic/skills/life_skill_windows.h"
 #include "client/ui_logic/stall/stall_windows.h"
+#include "client/ui_logic/skills/skill_change_window.h"
 #include "client/ui_logic/trade/trade_rows.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/stage/stage_window_ui.h"

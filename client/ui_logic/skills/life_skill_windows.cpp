@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,7 @@ constexpr int kShiftKindA = 30, kShiftKindB = 35, kShiftKindC = 36;
 
 // The active-skills panel's controls.
 constexpr int kFirstSkillButton = 27681;
-constexpr int kSkillName = 12142, kSkillLevel = 12144, kSkillBar = 12141;
+constexpr DetailControls kActiveDetails = {12142, 12144, 12141};
 constexpr int kActivePageText = 12145, kActivePageFirst = 12145, kActivePageLast = 12147, kActiveList = 12172;
 constexpr int kOwnPageText = 12169, kOwnList = 12173, kOwnFirstButton = 12153;
 constexpr int kOwnPanelIcon = 12135, kOwnPanelPlainIcon = 12136;
@@ -100,11 +101,13 @@ void ClearSkillButtons(CStageProc& proc, CWndBase* panel, int first, int count) 
         }
 }
 
+}  // namespace
+
 // The details of no skill: name and level empty, the bar at 0 of 0..1 and following nothing.
-void ClearDetails(CStageProc& proc, CWndBase* panel) {
-    SetPanelText(proc, panel, kSkillName, "");
-    SetPanelText(proc, panel, kSkillLevel, "");
-    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, kSkillBar))) {
+void ClearDetails(CStageProc& proc, CWndBase* panel, const DetailControls& c) {
+    SetPanelText(proc, panel, c.name, "");
+    SetPanelText(proc, panel, c.level, "");
+    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, c.bar))) {
         bar->BindRange(0, 0);
         bar->BindPos(0);
         bar->SetRange(0, 1);
@@ -112,7 +115,15 @@ void ClearDetails(CStageProc& proc, CWndBase* panel) {
     }
 }
 
-}  // namespace
+void ShowActiveDetails(CStageProc& proc, OwnLiveNumbers& live, CWndBase* panel, const DetailControls& c, int slot) {
+    SetPanelText(proc, panel, c.name, SkillName(KindAt(SkillsOf(proc), slot)));
+    if (auto* level = dynamic_cast<CWndStatic*>(ChildOfPanel(proc, panel, c.level)))
+        level->BindNumber(live.Token(OwnLiveNumbers::Of::SkillLevel, slot), kWndTextSigned);
+    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, c.bar))) {
+        bar->BindRangeUnsigned(live.Token(OwnLiveNumbers::Of::Zero), live.Token(OwnLiveNumbers::Of::SkillProgressMax, slot));
+        bar->BindPosUnsigned(live.Token(OwnLiveNumbers::Of::SkillProgress, slot));
+    }
+}
 
 int GetSkillPage(int kind) { return kind >= 0 && kind < int(kPageOfKind.size()) ? kPageOfKind[size_t(kind)] : 0; }
 
@@ -156,40 +167,40 @@ int SlotAtPosition(ActiveSkills skills, int position) {
     return -1;
 }
 
+int FillActiveButtons(CStageProc& proc, CWndBase* panel, int firstButton, int selected, bool kindAsValue) {
+    const ActiveSkills skills = SkillsOf(proc);
+    ClearSkillButtons(proc, panel, firstButton, kActiveSkills);
+    int chosen = -1;
+    for (int i = 0; i < kActiveSkills; ++i) {
+        const int p = i + GetSkillSlotShift(skills, i);
+        // A position outside the nine buttons names no button: the skill shows nowhere.
+        if (!Present(skills, i) || p < 0 || p >= kActiveSkills) continue;
+        if (CWndBase* button = ChildOfPanel(proc, panel, firstButton + p)) {
+            button->SetIcon(SkillIcon(KindAt(skills, i)), nullptr);
+            button->Enable(true);
+            button->appdata = uint32_t(kindAsValue ? KindAt(skills, i) : i);
+            SetDimmed(*button, p != selected);
+        }
+        if (p == selected) chosen = i;
+    }
+    return chosen;
+}
+
 void FillSkillsWnd(CStageProc& proc, OwnLiveNumbers& live, WndHandle panelHandle, int selected) {
     CWndManagerEx* windows = Windows(proc);
     CWndBase* panel = windows ? windows->GetWnd(panelHandle) : nullptr;
     if (!panel || !proc.OwnCharacter()) return;
     const ActiveSkills skills = SkillsOf(proc);
     SetPanelText(proc, panel, kActivePageText, "0 / 0");
-    ClearSkillButtons(proc, panel, kFirstSkillButton, kActiveSkills);
-    int chosen = -1;
-    for (int i = 0; i < kActiveSkills; ++i) {
-        const int p = i + GetSkillSlotShift(skills, i);
-        // A position outside the nine buttons names no button: the skill shows nowhere.
-        if (!Present(skills, i) || p < 0 || p >= kActiveSkills) continue;
-        if (CWndBase* button = ChildOfPanel(proc, panel, kFirstSkillButton + p)) {
-            button->SetIcon(SkillIcon(KindAt(skills, i)), nullptr);
-            button->Enable(true);
-            button->appdata = uint32_t(i);
-            SetDimmed(*button, p != selected);
-        }
-        if (p == selected) chosen = i;
-    }
+    const int chosen = FillActiveButtons(proc, panel, kFirstSkillButton, selected, false);
     if (chosen < 0) {
-        ClearDetails(proc, panel);
+        ClearDetails(proc, panel, kActiveDetails);
         panel->SetIcon(kActivePanel, nullptr);
         ShowChild(proc, panel, kActiveList, false);
         return;
     }
     const int kind = KindAt(skills, chosen);
-    SetPanelText(proc, panel, kSkillName, SkillName(kind));
-    if (auto* level = dynamic_cast<CWndStatic*>(ChildOfPanel(proc, panel, kSkillLevel)))
-        level->BindNumber(live.Token(OwnLiveNumbers::Of::SkillLevel, chosen), kWndTextSigned);
-    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, kSkillBar))) {
-        bar->BindRangeUnsigned(live.Token(OwnLiveNumbers::Of::Zero), live.Token(OwnLiveNumbers::Of::SkillProgressMax, chosen));
-        bar->BindPosUnsigned(live.Token(OwnLiveNumbers::Of::SkillProgress, chosen));
-    }
+    ShowActiveDetails(proc, live, panel, kActiveDetails, chosen);
     if (CWndBase* make = ChildOfPanel(proc, panel, kMakePanel)) windows->DestroyWnd(make->handle);
     const bool listed = datas::IsSkillUsedByMagic(kind) || datas::IsSkillUsedByMake(kind);
     panel->SetIcon(listed ? kActivePanel : kOwnPanel, nullptr);
@@ -200,7 +211,8 @@ void FillSkillsWnd(CStageProc& proc, OwnLiveNumbers& live, WndHandle panelHandle
 
 namespace {
 
-constexpr int kOwnButtons = 12, kOwnName = 12166, kOwnLevel = 12168, kOwnBar = 12165;
+constexpr int kOwnButtons = 12;
+constexpr DetailControls kOwnDetails = {12166, 12168, 12165};
 constexpr int kOwnPageFirst = 12169, kOwnPageLast = 12171;
 constexpr int kFirstInactiveEntry = 6;
 constexpr int kShiftingPage = 2;
@@ -237,31 +249,30 @@ int PageTwoPosition(const CPlayerData& data, ActiveSkills skills, int kind, int 
 
 }  // namespace
 
-void FillOwnSkillsWnd(CStageProc& proc, WndHandle panelHandle, int selected, int page) {
-    CWndManagerEx* windows = Windows(proc);
-    CWndBase* panel = windows ? windows->GetWnd(panelHandle) : nullptr;
+int FillPageButtons(CStageProc& proc, CWndBase* panel, int firstButton, const DetailControls& details, int selected,
+                    int page, const std::function<bool(int kind)>& takesPart) {
     const CPlayerData* data = OwnData(proc);
-    if (!panel || !data) return;
-    const ActiveSkills skills = SkillsOf(proc);
-    SetPanelText(proc, panel, kOwnPageText, "0 / 0");
-    ClearSkillButtons(proc, panel, kOwnFirstButton, kOwnButtons);
-    SetPanelText(proc, panel, kOwnName, "");
-    SetPanelText(proc, panel, kOwnLevel, "");
-    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, kOwnBar))) {
+    ClearSkillButtons(proc, panel, firstButton, kOwnButtons);
+    SetPanelText(proc, panel, details.name, "");
+    SetPanelText(proc, panel, details.level, "");
+    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, details.bar))) {
         bar->SetRange(0, 1);
         bar->SetPos(0);
     }
+    if (!data) return -1;
+    const ActiveSkills skills = SkillsOf(proc);
     int chosen = -1;
     int n = 0;
     for (int e = kFirstInactiveEntry; e < CPlayerData::kLifeSkills && n < kOwnButtons; ++e) {
         const LifeSkillEntry entry = data->GetLifeSkill(e);
         // Kinds of no page (0, above 36) are never listed, not even on a page 0.
         if (entry.kind == 0 || entry.active || GetSkillPage(entry.kind) == 0 || GetSkillPage(entry.kind) != page) continue;
+        if (takesPart && !takesPart(entry.kind)) continue;
         const int position = page == kShiftingPage ? PageTwoPosition(*data, skills, entry.kind, n) : n;
         ++n;
         // A position outside the twelve buttons names a control that is no button of the page.
         if (position < 0 || position >= kOwnButtons) continue;
-        if (CWndBase* button = ChildOfPanel(proc, panel, kOwnFirstButton + position)) {
+        if (CWndBase* button = ChildOfPanel(proc, panel, firstButton + position)) {
             button->SetIcon(SkillIcon(entry.kind), nullptr);
             button->Enable(true);
             button->appdata = uint32_t(e);
@@ -269,20 +280,32 @@ void FillOwnSkillsWnd(CStageProc& proc, WndHandle panelHandle, int selected, int
         }
         if (position == selected) chosen = e;
     }
+    if (chosen < 0) return -1;
+    const LifeSkillEntry entry = data->GetLifeSkill(chosen);
+    SetPanelText(proc, panel, details.name, SkillName(entry.kind));
+    SetPanelText(proc, panel, details.level, FormatCheckedString("%d", int(entry.level)));
+    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, details.bar))) {
+        bar->SetRangeUnsigned(0, EntryNeeded(entry));
+        bar->SetPosUnsigned(EntryProgress(entry));
+    }
+    return chosen;
+}
+
+void FillOwnSkillsWnd(CStageProc& proc, WndHandle panelHandle, int selected, int page) {
+    CWndManagerEx* windows = Windows(proc);
+    CWndBase* panel = windows ? windows->GetWnd(panelHandle) : nullptr;
+    const CPlayerData* data = OwnData(proc);
+    if (!panel || !data) return;
+    SetPanelText(proc, panel, kOwnPageText, "0 / 0");
+    const int chosen = FillPageButtons(proc, panel, kOwnFirstButton, kOwnDetails, selected, page, nullptr);
     if (CWndBase* make = ChildOfPanel(proc, panel, kMakePanel)) windows->DestroyWnd(make->handle);
     if (chosen < 0) {
         panel->SetIcon(kOwnPanelIcon, nullptr);
         ShowChild(proc, panel, kOwnList, false);
         return;
     }
-    const LifeSkillEntry entry = data->GetLifeSkill(chosen);
-    SetPanelText(proc, panel, kOwnName, SkillName(entry.kind));
-    SetPanelText(proc, panel, kOwnLevel, FormatCheckedString("%d", int(entry.level)));
-    if (auto* bar = dynamic_cast<CWndProgress*>(ChildOfPanel(proc, panel, kOwnBar))) {
-        bar->SetRangeUnsigned(0, EntryNeeded(entry));
-        bar->SetPosUnsigned(EntryProgress(entry));
-    }
-    const bool listed = datas::IsSkillUsedByMagic(entry.kind) || datas::IsSkillUsedByMake(entry.kind);
+    const int kind = data->GetLifeSkill(chosen).kind;
+    const bool listed = datas::IsSkillUsedByMagic(kind) || datas::IsSkillUsedByMake(kind);
     panel->SetIcon(listed ? kOwnPanelIcon : kOwnPanelPlainIcon, nullptr);
     for (int id = kOwnPageFirst; id <= kOwnPageLast; ++id) ShowChild(proc, panel, id, listed);
     ShowChild(proc, panel, kOwnList, listed);

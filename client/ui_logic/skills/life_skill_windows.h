@@ -6,6 +6,7 @@
 // (entry: kind, level, progress, progress maximum, in use); the windows read it, never copy it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 #include <string>
@@ -38,6 +39,26 @@ bool HasActiveSkill(ActiveSkills skills, int kind);
 int GetSkillSlotShift(ActiveSkills skills, int a);
 // The slot (0..8) whose shifted position is `position`; -1 when none holds a skill there.
 int SlotAtPosition(ActiveSkills skills, int position);
+
+// A panel's details of the selected skill: its name, level and progress bar.
+struct DetailControls {
+    int name, level, bar;
+};
+// Name and level empty, the bar at 0 of 0..1 following nothing.
+void ClearDetails(CStageProc& proc, CWndBase* panel, const DetailControls& controls);
+// The active skill of the slot: its name, its level and progress bound live.
+void ShowActiveDetails(CStageProc& proc, OwnLiveNumbers& live, CWndBase* panel, const DetailControls& controls, int slot);
+// The nine active skills on the buttons from firstButton by their shifted positions (user value
+// the slot, or the kind with kindAsValue), dimmed unless at the selected position; the slot at
+// the selected position (-1: none).
+int FillActiveButtons(CStageProc& proc, CWndBase* panel, int firstButton, int selected, bool kindAsValue);
+// One page (1..5) of the inactive life skills (entries 6 to 35) that take part on the twelve
+// buttons from firstButton, each button's user value its entry index; on page 2 kinds 30, 33, 35
+// and 36 and kinds 12-29 move by the kinds the character has (a position outside the twelve
+// buttons shows nowhere). The details of the skill at the selected position (cleared without
+// one); answers its entry index (-1: none).
+int FillPageButtons(CStageProc& proc, CWndBase* panel, int firstButton, const DetailControls& details, int selected,
+                    int page, const std::function<bool(int kind)>& takesPart);
 
 // The active-skills panel (a window holding buttons 27681-27689, name 12142, level 12144,
 // bar 12141, page text 12145 and list 12172): the nine skills by position, the selected one's

@@ -242,6 +242,16 @@ public:
     void UpdateLifeSkillTitle() override;
     void UpdateSkillWnds() override;
     void UpdateSkillList(int activePanel) override;
+    // The skill-change window of event 10 (skills/skill_change_window.h): opened, filled as it
+    // opens, and closed with the map's windows.
+    WndHandle OpenSkillChangeWnd(WndHandle remembered) override;
+    void FillChangeSkillsWnd(WndHandle window) override;
+    void CloseSkillChangeWnd() override;
+    // The class skill-set window of event 12 (skills/skill_set_window.h): opened with its preset
+    // buttons, filled with the classes, and a preset shown by its button's id.
+    WndHandle OpenClassSkillsWnd(WndHandle remembered) override;
+    void FillClassSkillsWnd(WndHandle window) override;
+    void OnSkillPresetClick(WndHandle window, int iconId) override;
     // The records of the live numbers these windows follow (revoked with the proc).
     OwnLiveNumbers& liveNumbers() { return liveNumbers_; }
     ItemCountBindings& itemCounts() { return itemCounts_; }

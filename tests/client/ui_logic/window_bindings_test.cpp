@@ -140,19 +140,19 @@ TEST(WindowBindings, TheEffectiveTableIsTheWrittenTableWithLaterRowsReplacingEar
 
 TEST(WindowBindings, EventsOfRealWindowsReachTheirMembersAfterTheLuaHandler) {
     WindowLogicHarness h;
-    ASSERT_TRUE(h.LoadWindows(R"(<window id="548" class="1" style="1" range="0,0,20,20" fcolor="1")" +
+    ASSERT_TRUE(h.LoadWindows(R"(<window id="2968" class="1" style="1" range="0,0,20,20" fcolor="1")" +
                               Handlers("Answer") + R"(/>
-<window id="13302" class="1" style="1" range="0,0,20,20" fcolor="1")" + Handlers("Answer") + R"(/>
+<window id="945" class="1" style="1" range="0,0,20,20" fcolor="1")" + Handlers("Answer") + R"(/>
 <window id="8301" class="1" style="1" range="0,0,20,20" fcolor="1")" + Handlers("Answer") + R"(/>)"));
     ASSERT_TRUE(h.Run("answer = 1 answered = 0 function Answer(handle, id, p1, p2) answered = answered + 1 return answer end"));
     BindForNewProc(h);
     CWndHandler& table = h.side().wndHandler();
-    CWndBase* target = h.Open(548, nullptr, &table);
-    CWndBase* preset = h.Open(13302, nullptr, &table);
+    CWndBase* target = h.Open(2968, nullptr, &table);
+    CWndBase* preset = h.Open(945, nullptr, &table);
     CWndBase* probe = h.Open(8301, nullptr, &table);
     ASSERT_TRUE(target && preset && probe);
 
-    // 548 and 13302: OnCommand runs each id's member, whose traces name them; OnCommandEx is
+    // 2968 and 945: OnCommand runs each id's member, whose traces name them; OnCommandEx is
     // bound to neither.
     ForgetNotBuiltMemberTraces();
     uint32_t from = GetTraceRing().Counter();
@@ -160,7 +160,7 @@ TEST(WindowBindings, EventsOfRealWindowsReachTheirMembersAfterTheLuaHandler) {
     h.Fire(target, 9, 0, 0);
     h.Fire(preset, 1, 0, 0);
     h.Fire(target, 1, 0, 0);  // traced once only
-    EXPECT_EQ(NotBuiltTracesSince(from), (std::vector<std::string>{"OnSkillClassSelect", "OnSkillPresetClick"}));
+    EXPECT_EQ(NotBuiltTracesSince(from), (std::vector<std::string>{"OnChoiceOpen0", "OnChoiceConfirm"}));
 
     // A handler answering 0 ends the event before the member; every kind 1 to 19 reaches one,
     // kinds 0, 20 and above (and negative ones) none.

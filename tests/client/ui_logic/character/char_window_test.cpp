@@ -21,6 +21,8 @@ const char* const kCharWindow = R"(window 9700 size=400,400
   controls 159-162 class=7 at=0,20 size=100,8 step=0,10
   controls 376-377 class=2 at=0,70 size=100,16 step=0,18
   controls 850-851 class=2 at=0,110 size=60,16 step=62,0
+  controls 852 class=7 at=130,110 size=60,8
+  controls 853 class=2 at=200,110 size=60,16
   controls 358-371 class=2 at=0,130 size=40,16 step=0,18
   controls 318-329 class=2 at=200,0 size=60,16 step=0,18
   controls 330-335 class=7 at=270,0 size=60,8 step=0,18
@@ -71,16 +73,22 @@ TEST_F(CharWindow, LevelLineCountsPast400WithTheStateBit) {
 }
 
 // The bars and numbers follow the own character's values as they change, experience beyond 32
-// bits included; after the proc ends their references name nothing.
+// bits and the rank bar included; after the proc ends their references name nothing.
 TEST_F(CharWindow, BoundValuesFollowTheCharacterAndEndWithTheProc) {
     own->attrCode3 = 80;
     Mirror().hp = 50, Mirror().maxHp = 200, Mirror().mp = 10, Mirror().maxMp = 80;
     Mirror().experienceLow = 0x100000000ull, Mirror().experienceHigh = 0x300000000ull;
     Mirror().experience = 0x180000000ull;
     Mirror().attribute51 = 4;
+    Mirror().attribute49 = 150, Mirror().attribute50 = 100, Mirror().attribute52 = 400;
     Mirror().statCurrent[3] = -7;
+    h.UseText(1703);
     h.side().InitCharInfoWnd();
-    for (int id : {159, 160, 161}) Bar(id)->Process();
+    for (int id : {159, 160, 161, 852}) Bar(id)->Process();
+    EXPECT_EQ(Bar(852)->minimum, 100u);
+    EXPECT_EQ(Bar(852)->maximum, 400u);
+    EXPECT_EQ(Bar(852)->value, 150u);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(wnd, 853)), "T1703");
     EXPECT_EQ(Bar(159)->minimum, 0x100000000ull);
     EXPECT_EQ(Bar(159)->maximum, 0x300000000ull);
     EXPECT_EQ(Bar(159)->value, 0x180000000ull);
@@ -94,7 +102,10 @@ TEST_F(CharWindow, BoundValuesFollowTheCharacterAndEndWithTheProc) {
     Mirror().experience = 0x2FFFFFFFFull;
     Mirror().attribute51 = 5;
     Mirror().statCurrent[3] = 12;
-    for (int id : {159, 160}) Bar(id)->Process();
+    Mirror().attribute49 = 380, Mirror().attribute52 = 900;
+    for (int id : {159, 160, 852}) Bar(id)->Process();
+    EXPECT_EQ(Bar(852)->value, 380u);
+    EXPECT_EQ(Bar(852)->maximum, 900u);
     EXPECT_EQ(Bar(159)->value, 0x2FFFFFFFFull);
     EXPECT_EQ(Bar(160)->value, 120u);
     EXPECT_EQ(Bar(160)->maximum, 300u);
@@ -103,6 +114,7 @@ TEST_F(CharWindow, BoundValuesFollowTheCharacterAndEndWithTheProc) {
 
     // The proc's end takes its windows; every reference they held names nothing any more.
     const std::vector<uint32_t> tokens = {Bar(159)->valueBinding, Bar(159)->maxBinding, Bar(160)->valueBinding,
+                                          Bar(852)->valueBinding, Bar(852)->maxBinding,
                                           dynamic_cast<CWndStatic*>(h.Child(wnd, 851))->value};
     h.EndProc();
     for (uint32_t token : tokens) {
