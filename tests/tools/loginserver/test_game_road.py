@@ -309,6 +309,27 @@ class Options(unittest.TestCase):
         self.assertEqual(events(g), [(30001, [(1, 243, 0)])])
         self.assertEqual([e['on'] for e in s.events() if e.get('event') == 'costume'], [True, True, False])
 
+    def test_skillset_command_opens_the_skill_set_window_and_a_preset_row_is_logged(self):
+        # "skillset": event code 12 (the class skill-set window) to the own character; the
+        # client's preset row (request 58, nine bytes) is decoded and logged.
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.send(gc.chat('skillset'))
+        while True:
+            m = g.next_message()
+            if mid(m) != 29:
+                continue
+            d = gm.decode_server(m)
+            if [r['code'] for r in d['records']] == [12]:
+                break
+        self.assertEqual((d['server_id'], d['records'][0]['a'], d['records'][0]['b']), (20001, 0, 0))
+        g.send(gc.chat('skillset extra'))  # a word more is no command
+        g.send(gc.req(58, bytes([30, 13, 15, 35, 36, 32, 0, 0, 0])))
+        logged = s.wait_event(lambda e: e.get('event') == 'request' and e.get('id') == 58)
+        self.assertIsNotNone(logged)
+        self.assertEqual(logged['name'], 'Command58')
+        self.assertEqual([e.get('event') for e in s.events()].count('skill set window'), 1)
+        self.assertFalse([e for e in s.events() if e.get('event') in ('violation', 'bad')])
+
     def test_modules_switch_and_command(self):
         # The demo's module messages in order (decoded by the server's own decoder), once after
         # the switch's delay and again for the chat command.
