@@ -76,6 +76,8 @@ void SetPanelText(CStageProc& proc, CWndBase* panel, int id, const std::string& 
 void ShowChild(CStageProc& proc, CWndBase* panel, int id, bool show) {
     if (CWndBase* control = ChildOfPanel(proc, panel, id)) control->Show(show);
 }
+}  // namespace
+
 void SetDimmed(CWndBase& control, bool dimmed) {
     if (!control.mainIcon) return;
     if (dimmed) control.mainIcon->attrib |= kDimmedIcon;
@@ -89,6 +91,9 @@ int SkillIcon(int kind) {
     const SkillDefine* skill = datas::GetSkillData(kind);
     return skill ? int(skill->icon) : 0;
 }
+
+namespace {
+
 ActiveSkills SkillsOf(CStageProc& proc) { return proc.Events().skills; }
 
 // A panel's skill buttons without a skill: no icon, disabled, user value -1.

@@ -40,6 +40,12 @@ int GetSkillSlotShift(ActiveSkills skills, int a);
 // The slot (0..8) whose shifted position is `position`; -1 when none holds a skill there.
 int SlotAtPosition(ActiveSkills skills, int position);
 
+// The Skill record's name ("" without one) and icon (0 without one).
+const char* SkillName(int kind);
+int SkillIcon(int kind);
+// A skill button's icon dimmed (not the selected one) or not.
+void SetDimmed(CWndBase& control, bool dimmed);
+
 // A panel's details of the selected skill: its name, level and progress bar.
 struct DetailControls {
     int name, level, bar;

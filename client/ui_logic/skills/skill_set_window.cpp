@@ -12,6 +12,7 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/commands/command_members.h"
+#include "client/ui_logic/skills/life_skill_windows.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 
 namespace skill_set {
@@ -47,7 +48,6 @@ constexpr std::array<int, kPresets> kPresetClasses = {1, 2, 3, 4, 5, 6, 7, 8, 9,
 
 constexpr int kClassLineIncomplete = 511, kClassLineText = 509;
 constexpr int kAlreadyChosenText = 330, kLinkedSkillText = 332;
-constexpr uint32_t kDimmedIcon = 0x200;
 
 // Where event 12 places the preset buttons and their labels, from the window's top-left corner.
 struct PresetPlace {
@@ -63,14 +63,8 @@ CWndBase* Child(CStageProc& proc, CWndBase* window, int id) {
 void SetChildText(CStageProc& proc, CWndBase* window, int id, const std::string& text) {
     if (auto* field = dynamic_cast<CWndStatic*>(Child(proc, window, id))) field->SetText(text.c_str());
 }
-const char* SkillName(int32_t kind) {
-    const SkillDefine* skill = datas::GetSkillData(kind);
-    return skill && skill->name ? skill->name : "";
-}
-int SkillIcon(int32_t kind) {
-    const SkillDefine* skill = datas::GetSkillData(kind);
-    return skill ? int(skill->icon) : 0;
-}
+using life_skills::SkillIcon;
+using life_skills::SkillName;
 SkillRow& Chosen(CStageProc& proc) { return proc.Events().chosenSkills; }
 int SelectedSlot(CStageProc& proc, CWndBase* window) {
     CWndBase* first = Child(proc, window, kFirstSlot);
@@ -111,9 +105,7 @@ void UpdateSkillClassSlots(CStageProc& proc) {
         const int32_t skill = chosen[size_t(k)];
         slot->SetIcon(skill != 0 ? SkillIcon(skill) : 0, nullptr);
         slot->Enable(skill != 0);
-        if (skill == 0 || !slot->mainIcon) continue;
-        if (k == selected) slot->mainIcon->attrib &= ~kDimmedIcon;
-        else slot->mainIcon->attrib |= kDimmedIcon;
+        if (skill != 0) life_skills::SetDimmed(*slot, k != selected);
     }
 }
 
