@@ -118,8 +118,9 @@ TEST_F(SkillChangeWindow, EventTenOpensOnceAndTheMapChangeClosesIt) {
     EXPECT_EQ(window->top, 50);
     EXPECT_EQ(h.Number("WND_NEW_SKILLS_TYPE"), 1);
 
+    const WndHandle handle = window->handle;  // the window goes with the closing
     h.stage().CloseSkillChangeWnd();
-    EXPECT_EQ(h.ui().Wnd().GetWnd(window->handle), nullptr);
+    EXPECT_EQ(h.ui().Wnd().GetWnd(handle), nullptr);
     EXPECT_EQ(h.stage().Events().skillChangeWnd, 0u);
     EXPECT_EQ(h.stage().Events().skillChangeValue, 0u);
 }
