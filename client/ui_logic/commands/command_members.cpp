@@ -203,7 +203,6 @@ void OnStageMapClick(CStageProc& proc, CWndBase*, uint32_t, uint32_t) {
     proc.walking.Reset();
 }
 
-
 // The chat edits: Enter sends the line (the chat input of the stage), the arrow keys recall the
 // history (p1: 3 the previous line, 4 the next).
 void OnChatSend(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) { proc.OnChatSend(wnd); }
