@@ -409,17 +409,8 @@ const size_t kFuzzReplayTargetCount = sizeof(kFuzzReplayTargets) / sizeof(kFuzzR
   foreach(name ${names})
     add_test(NAME fuzz.${name}
              COMMAND fuzz_replay ${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
-    set(environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
-    # A target's own leak rules ("// fuzz-leak-rule: <rule>" lines): the program holds one set of
-    # built-in rules for all targets, so each target's go to its replay as a suppressions file.
-    file(STRINGS ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}.cpp leak_lines REGEX "fuzz-leak-rule:")
-    if(leak_lines)
-      list(TRANSFORM leak_lines REPLACE ".*fuzz-leak-rule:[ ]*" "")
-      list(JOIN leak_lines "\n" leak_text)
-      file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_leak_rules/${name}.supp CONTENT "${leak_text}\n")
-      list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_BINARY_DIR}/fuzz_leak_rules/${name}.supp")
-    endif()
-    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${environment}")
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600
+                         ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   endforeach()
 endfunction()
 
@@ -434,5 +425,21 @@ function(veyrun_add_benchmarks)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE ${link_libs} benchmark::benchmark_main)
     target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  endforeach()
+endfunction()
+
+# Sanitized trees: every executable gets the leak rules for system libraries
+# (tests/support/leak_rules), one strong definition that both compilers' runtimes yield to.
+# veyrun_link_leak_rules(<every target of the tree>)
+function(veyrun_link_leak_rules)
+  if(NOT VEYRUN_SANITIZE AND NOT VEYRUN_FUZZ)
+    return()
+  endif()
+  add_library(veyrun_leak_rules OBJECT ${CMAKE_SOURCE_DIR}/tests/support/leak_rules/system_library_leaks.cpp)
+  foreach(t ${ARGN})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${t} PRIVATE $<TARGET_OBJECTS:veyrun_leak_rules>)
+    endif()
   endforeach()
 endfunction()

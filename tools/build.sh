@@ -18,7 +18,11 @@ case "$kind" in
   # In the sanitizer tree a CTest test runs up to ten cases of one suite in one process (the
   # sanitizers' start and leak check cost more than most cases). VEYRUN_DEMO_FROM=<build tree>:
   # copy that tree's demo folder instead of making it with this tree's sanitized tools.
-  asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVEYRUN_SANITIZE=ON -DVEYRUN_BENCH=OFF -DVEYRUN_TOOLS=OFF
+  # clang compiles the test programs in two thirds of gcc's time (the sanitizer build is most of
+  # the CI's time); gcc where clang is missing.
+  asan)    compilers=()
+           if command -v clang++ >/dev/null; then compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++); fi
+           args=("${compilers[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVEYRUN_SANITIZE=ON -DVEYRUN_BENCH=OFF -DVEYRUN_TOOLS=OFF
                  -DVEYRUN_TEST_CASES_PER_PROCESS=10 -DVEYRUN_DEMO_FROM="${VEYRUN_DEMO_FROM:-}") ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEYRUN_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   tsan)    tsan="-O1 -g1 -fsanitize=thread -fno-omit-frame-pointer"

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "engine/core/clock.h"
+#include "engine/core/sanitizer.h"
 #include "engine/core/signal_stack.h"
 
 namespace {
@@ -144,7 +145,7 @@ ThreadHolder* StartThread(size_t stackSize, EngineThreadEntry entry, void* param
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     if (stackSize) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEYRUN_ADDRESS_SANITIZED)
         stackSize *= 4;  // the sanitizer's redzones need room the design did not plan for
 #endif
         if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;

@@ -61,19 +61,6 @@ struct FaceSet {
 
 }  // namespace system_font_detail
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEYRUN_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEYRUN_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef VEYRUN_LEAK_CHECKED
-// fontconfig's configuration parser (Debian 12's 2.14) loses a few small blocks when it reads
-// the configuration files at its start; every handle this file takes from fontconfig is released.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-
 using system_font_detail::Face;
 using system_font_detail::FaceSet;
 using system_font_detail::Fallback;

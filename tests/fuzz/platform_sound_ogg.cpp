@@ -12,13 +12,6 @@
 #include "tests/fuzz/fuzz_input_file.h"
 
 
-// libvorbisfile itself loses a few bytes of its serial-number list when some malformed
-// streams fail to open (reproduced with its own stdio callbacks); that is not ours to fix.
-// Weak: in the replay program, which holds every target, the font code's rules are the strong
-// ones; the replay of this target's corpus takes the rule from this line instead:
-// fuzz-leak-rule: leak:libvorbisfile.so
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = WriteFuzzInputFile("in.ogg", data, size);
     if (path.empty()) return 0;

@@ -1,7 +1,5 @@
-// LeakSanitizer rules for tests that open real windows: memory that system libraries keep for the life of
-// the process (D-Bus, which SDL's X11 driver opens, and the Mesa GL driver with its LLVM JIT)
-// is not a leak of ours. Matching needs the libraries still loaded at exit, so the tests that
-// use them pin them with PinSystemGraphicsLibraries.
+// Tests that open real windows: the leak rules (tests/support/leak_rules) name the system graphics
+// libraries, and matching needs them still loaded at exit.
 #include "tests/support/xvfb_screen.h"
 
 #include <dlfcn.h>
@@ -10,15 +8,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-// Weak: an executable that links a library with its own rules (the system font code) keeps those.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n"
-           "leak:_dri.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libLLVM\n"
-           "leak:libglapi.so\n";
-}
 
 // Keeps every loaded GL driver library in memory until the process ends (a later dlclose
 // leaves them loaded), so leak reports can name them.

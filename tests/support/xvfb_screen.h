@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/sanitizer.h"
 #include "tests/support/test_support.h"
 
 // Display libraries keep allocations for the process; tests that open a display set them aside.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEYRUN_ADDRESS_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #define VEYRUN_LSAN_IGNORE_BEGIN() __lsan_disable()
 #define VEYRUN_LSAN_IGNORE_END() __lsan_enable()

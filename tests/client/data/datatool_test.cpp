@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/sanitizer.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -284,7 +285,7 @@ TEST_F(DatatoolTest, AHugeFootprintCountFailsWithoutALargeAllocation) {
     ASSERT_EQ(RunTool({"python3", "-c", kWriteFootprints, dir_ / "setting/veyrun.tic", "big"}), 0);
     // 512 MB of address space: far below what 0x7FFFFFFF records would take (AddressSanitizer
     // reserves its shadow memory up front, so its build runs without the limit).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEYRUN_ADDRESS_SANITIZED)
     const long long limit = 0;
 #else
     const long long limit = 512LL << 20;

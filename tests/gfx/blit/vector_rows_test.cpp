@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/sanitizer.h"
 #include "gfx/blit/blitter.h"
 #include "gfx/blit/frame_builder.h"
 #include "gfx/blit/vector_rows.h"
 #include "tests/gfx/blit/blit_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VEYRUN_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEYRUN_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -27,7 +21,7 @@ using blit_test::BlitTest;
 using blit_test::Command;
 using blit_test::Target;
 
-#if defined(VEYRUN_TEST_SANITIZED)
+#if defined(VEYRUN_ADDRESS_SANITIZED)
 constexpr int kDestinationsPerSource = 12;  // sampled destinations under the sanitizers
 constexpr int kRotations = 4;              // alpha rotations of the op-level cases
 #else
