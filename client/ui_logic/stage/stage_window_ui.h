@@ -254,7 +254,6 @@ public:
     void OnSkillPresetClick(WndHandle window, int iconId) override;
     // The records of the live numbers these windows follow (revoked with the proc).
     OwnLiveNumbers& liveNumbers() { return liveNumbers_; }
-    ItemCountBindings& itemCounts() { return itemCounts_; }
 
     // ---- the quick-command bar (quick/quick_bars.h) ----
     // The stage's refill after an entry of a page changed: the bar (WND_QUICK_COMMAND) takes its
