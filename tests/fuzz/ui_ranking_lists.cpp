@@ -103,11 +103,7 @@ void RkAddRow(FuzzBytes& in, CWndList* list, int which) {
         case 3: list->SetItemData(row, new CltnRow{in.U8(), static_cast<int16_t>(in.U16()), static_cast<int>(in.U8() % 6) - 1}); break;
         case 4: list->SetItemData(row, new CrownRow{static_cast<int16_t>(in.U16()), in.U8(), in.U8(), in.U8()}); break;
         case 5: list->SetItemData(row, new PrestigeRow{0, static_cast<int>(in.U8() % 6) - 1, i32()}); break;
-        case 7: {
-            static GuildMemberRow members[2] = {{0}, {1}};
-            list->SetItemData(row, &members[in.U8() & 1]);
-            break;
-        }
+        case 7: list->SetItemData(row, new GuildMemberRow{static_cast<uint8_t>(in.U8() & 1)}); break;
         case 8: list->SetItemData(row, new ContribRow{static_cast<int>(in.U8() % 3), i32(), i32()}); break;
         case 9: {
             auto* h = new HitParadeRow{};

@@ -236,8 +236,12 @@ void UpdatePendingCoin() {
     lines->AddText(" ", 0);
     for (const Pending& p : list) {
         char when[32];
-        // A time that does not convert shows an empty time.
-        const std::string time = FormatUtcDateTime(when, sizeof when, p.time + kPendingZoneSeconds);
+        // A time that does not convert (or would pass the largest time once moved to the zone)
+        // shows an empty time.
+        decltype(p.time) zoned = 0;
+        const std::string time = __builtin_add_overflow(p.time, kPendingZoneSeconds, &zoned)
+                                     ? std::string()
+                                     : FormatUtcDateTime(when, sizeof when, zoned);
         lines->AddText(MsgStringF(kPendingNameText, p.name).c_str(), 0);
         lines->AddText(MsgStringF(kPendingAmountText, number(p.amount)).c_str(), 0);
         lines->AddText(MsgStringF(kPendingTimeText, FormatCheckedString("%s (utc+8)", time)).c_str(), 0);

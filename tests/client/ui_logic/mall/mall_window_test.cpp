@@ -287,6 +287,7 @@ std::string PythonUtcPlus8(int64_t time) {
 // window.
 TEST_F(MallWindow, PendingCoinLinesAndTheEmptyList) {
     CWndBase* window = h.Open(12459, "WND_PENDING_COIN");
+    const auto handle = window ? window->handle : 0;  // the empty list destroys the window
     ASSERT_NE(window, nullptr);
     auto* lines = dynamic_cast<CWndMultiStatic*>(h.Child(window, 12460));
     ASSERT_NE(lines, nullptr);
@@ -313,7 +314,7 @@ TEST_F(MallWindow, PendingCoinLinesAndTheEmptyList) {
     social->entries.clear();
     ASSERT_TRUE(h.Run("game.updatependingcoin()"));
     EXPECT_FALSE(WindowLogicHarness::Shown(Control(12458)));
-    EXPECT_EQ(h.ui().Wnd().GetWnd(window->handle), nullptr);
+    EXPECT_EQ(h.ui().Wnd().GetWnd(handle), nullptr);
     EXPECT_EQ(h.Number("WND_PENDING_COIN"), 0);
 }
 
