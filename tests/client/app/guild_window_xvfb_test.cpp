@@ -28,29 +28,7 @@ bool Requested(const login_test::LoginServerProcess& server, int id, Json::Value
 
 using namespace guild_window_xvfb_test;
 
-class GuildWindowXvfb : public app_test::XvfbProgram {
-protected:
-    void Click(int x, int y) const {
-        const std::string at = std::to_string(x) + "," + std::to_string(y);
-        Press({"~" + at});
-        Press({"+@" + at});
-        Press({"-@"});
-    }
-    // Shoots until the shares of the groups pass `done`; the last picture ("" when none came).
-    std::string ShootUntil(const std::vector<std::pair<app_test::Rect, app_test::Colour>>& groups,
-                           const std::function<bool(const std::vector<double>&)>& done, std::vector<double>* shares,
-                           const std::function<void()>& between = {}) {
-        std::string shot;
-        ts::WaitUntil(
-            [&] {
-                if (between) between();
-                shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, groups, shares); });
-                return !shot.empty() && shares->size() == groups.size() && done(*shares);
-            },
-            std::chrono::seconds(90));
-        return shot;
-    }
-};
+class GuildWindowXvfb : public app_test::XvfbProgram {};
 
 TEST_F(GuildWindowXvfb, AFoundedGuildShowsItsMembersAndItsDefaultLogo) {
     if (!Enter()) return;

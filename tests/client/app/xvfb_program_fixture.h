@@ -119,6 +119,31 @@ protected:
         EXPECT_EQ(testing_support::RunTool(args, &err), 0) << err;
     }
 
+    // A click at a point of the screen: the pointer goes there first (a button takes a click only
+    // once the pointer is over it).
+    void Click(int x, int y) const {
+        const std::string at = std::to_string(x) + "," + std::to_string(y);
+        Press({"~" + at});
+        Press({"+@" + at});
+        Press({"-@"});
+    }
+
+    // Shoots until the shares of the groups pass `done` (running `between` before each picture);
+    // the last picture ("" when none came).
+    std::string ShootUntil(const std::vector<std::pair<Rect, Colour>>& groups,
+                           const std::function<bool(const std::vector<double>&)>& done, std::vector<double>* shares,
+                           const std::function<void()>& between = {}) {
+        std::string shot;
+        testing_support::WaitUntil(
+            [&] {
+                if (between) between();
+                shot = Shoot([&](const std::string& path) { return ReadTintShares(path, groups, shares); });
+                return !shot.empty() && shares->size() == groups.size() && done(*shares);
+            },
+            std::chrono::seconds(90));
+        return shot;
+    }
+
     // Presses Print Screen (again while no picture comes) and waits for a new picture that `read`
     // reads whole; the newest is read, so that a late picture of an earlier press never stands for
     // the present one. Its path, "" when none came.
