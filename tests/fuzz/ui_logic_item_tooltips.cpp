@@ -3,7 +3,10 @@
 // levels, extra values) over a small set of records of every kind the builder treats apart (whose
 // own values the input also picks: magic, set, drop and monster links, modes, ranges), then builds
 // tooltips of random slots and ids with every combination of the compare and keep flags, with and
-// without a side panel, and magic tooltips of random ids and cooldowns.
+// without a side panel, and magic tooltips of random ids and cooldowns. Between them the stage's
+// tooltip providers run on a button or a list (plain, sale-row or auto-assist rows) that takes
+// the id of a random control of the binding table's tooltip rows, with a random value, row and
+// cell, random quick-command slots, fuse state and the Lua globals the providers read.
 // fuzz-link: client_ui_logic
 #include <array>
 #include <cstddef>
@@ -20,6 +23,11 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/game_controls/pet_skill_lists.h"
+#include "client/ui/game_controls/shop_lists.h"
+#include "client/ui/game_controls/shop_rows.h"
+#include "client/ui/wnd/wnd_list.h"
+#include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/tooltips/magic_tooltip.h"
@@ -33,8 +41,11 @@ namespace {
 
 const char kTooltipFuzzXml[] = R"(<root>
   <window id="9302" class="10" style="0" range="0,0,10,10" fcolor="1" lines="1" words="0"/>
-  <window id="9300" class="1" style="1" range="0,0,300,200"><child>9301</child></window>
+  <window id="9300" class="1" style="1" range="0,0,300,200"><child>9301</child><child>9303</child><child>9304</child><child>9305</child></window>
   <window id="9301" class="1" style="1" range="0,0,20,20" tooltip="9302"/>
+  <window id="9303" class="9" style="0x4000000" range="20,0,60,80" cols="1" rows="4" tooltip="9302"/>
+  <window id="9304" class="0x109" style="0x4000000" range="80,0,60,80" cols="1" rows="4" tooltip="9302"/>
+  <window id="9305" class="0x1009" style="0x4000000" range="140,0,60,80" cols="1" rows="4" tooltip="9302"/>
 </root>)";
 
 bool TooltipFuzzLoader(const char* name, std::string& out) {
@@ -127,6 +138,56 @@ void PutTooltipFuzzItem(CItems& items, FuzzBytes& in) {
         }
 }
 
+// Rows of the three lists: plain rows with a script number, sale rows and auto-assist rows.
+void FillFuzzLists(CWndManagerEx* wnd, CWndBase* window, FuzzBytes& in) {
+    const auto list = [&](int id) { return dynamic_cast<CWndList*>(wnd->FindChild(window->handle, id)); };
+    if (CWndList* plain = list(9303))
+        for (int n = in.U8() % 4; n > 0; --n)
+            if (plain->AppendItem(0, "", 0)) plain->GetItem(plain->GetItemCount() - 1)->appValue = uint32_t(in.U16()) << 16 | in.U16();
+    if (CWndList* sale = list(9304))
+        for (int n = in.U8() % 4; n > 0; --n) {
+            auto row = std::make_unique<SaleRow>(SaleRow{int(in.U8() % (kTooltipFuzzItems + 2)), 0, 1, 1, uint64_t(in.U16())});
+            if (sale->AppendItem(0, "", 0) && sale->SetItemData(sale->GetItemCount() - 1, row.get())) row.release();
+        }
+    if (CWndList* assist = list(9305))
+        for (int n = in.U8() % 4; n > 0; --n) {
+            auto row = std::make_unique<AssistRow>(AssistRow{int(in.U8() % 6), int(in.U8() % (kTooltipFuzzItems + 2)), 0, 0, 0});
+            if (assist->AppendItem(0, "", 0) && assist->SetItemData(assist->GetItemCount() - 1, row.get())) row.release();
+        }
+}
+
+// One tooltip provider of the binding table on one of the window's controls, which takes the id
+// the row binds.
+void RunFuzzProvider(CStageProc& proc, CWndManagerEx* wnd, CWndBase* window, FuzzBytes& in) {
+    const auto rows = WindowBindingRows();
+    const WindowBindingRow& row = rows[in.U8() % rows.size()];
+    if (row.kind != kWndEvTooltip) return;
+    static constexpr int kTargets[] = {9301, 9303, 9304, 9305};
+    CWndBase* target = wnd->FindChild(window->handle, kTargets[in.U8() % 4]);
+    if (!target) return;
+    target->definitionId = int32_t(row.idGlobal ? 12345 : row.first + in.U16() % (row.last - row.first + 1));
+    target->appdata = uint32_t(in.U16()) << 16 | in.U16();
+    const uint32_t p1 = in.U8() & 1 ? uint32_t(in.U8() % 6) - 1 : uint32_t(in.U16()) << 16 | in.U16();
+    row.member(proc, target, p1, in.U8());
+}
+
+// What the providers read beside the items: Lua globals, quick-command slots and the fuse state.
+void FillFuzzProviderState(CStageProc& proc, FuzzBytes& in) {
+    lua_State* L = GetLuaObj()->state();
+    for (const char* global : {"MESSAGE_REWARD1", "MESSAGE_REWARD3", "MESSAGE_DICE_WIN", "QUICK_COMMAND_PAGE",
+                               "AF_INT_SKILL1", "AF_INT_BACKITEM", "WND_SKILLS", "WND_CHAR_INFO"}) {
+        lua_pushnumber(L, int(in.U8()) - 2);
+        lua_setglobal(L, global);
+    }
+    for (auto& page : proc.quickCommands)
+        for (auto& slot : page) slot = {uint8_t(in.U8() % 6), uint32_t(in.U8() % (kTooltipFuzzItems + 2)), in.U8()};
+    CItemFuse& fuse = GetStageWindowUi().itemFuse;
+    fuse.Reset();
+    fuse.SetSlot(in.U8() % 5, proc.ownItems.GetAt(in.U16() % 200));
+    if (in.U8() & 1) fuse.SetResultA(in.U8() % (kTooltipFuzzItems + 2));
+    else fuse.SetResultB(in.U16() % 800);
+}
+
 struct TooltipFuzzStage {
     TooltipFuzzStage(CWndManagerEx* wnd, CSpriteManager& sprites) {
         manager.wndManager_ = wnd;
@@ -199,11 +260,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CWndBase* window = wnd->CreateWnd(9300, 0, 0, nullptr, 0);
     CWndBase* control = window ? wnd->FindChild(window->handle, 9301) : nullptr;
     if (control) control->OpenTooltip();
+    if (window) FillFuzzLists(wnd, window, in);
+    FillFuzzProviderState(proc, in);
     for (int step = 0; step < 24 && control && !in.Empty(); ++step) {
         const uint8_t flags = in.U8();
         const bool fixed = flags & 1, compare = flags & 2, keep = flags & 4;
         CWndBase* side = flags & 8 ? TooltipSidePanel(control) : nullptr;
-        switch (in.U8() % 4) {
+        switch (in.U8() % 5) {
             case 0: {
                 CItems& items = flags & 16 ? proc.bankItems : proc.ownItems;
                 BuildItemTooltip(control, side, items.GetAt(in.U16() % uint16_t(items.Size() + 3)), fixed, compare, keep);
@@ -214,6 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 2:
                 SetMagicTooltip(control, int(in.U8() % (kTooltipFuzzMagics + 3)) - 1, flags & 32, int(in.U16()) - 2);
+                break;
+            case 3:
+                RunFuzzProvider(proc, wnd, window, in);
                 break;
             default:
                 HasComparableWorn(CItem{});

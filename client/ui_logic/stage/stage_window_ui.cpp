@@ -104,6 +104,8 @@ void StageWindowUi::ReleaseStageWindows() {
     mall_window::Numbers().RevokeAll();
     mall_window::ForgetLists();
     itemFuse.Reset();
+    mallStorage = {};
+    gaugeTable = {};
     plates_.Release();
     // The proc's objects and windows go with it: the next proc starts with empty displays.
     announce_ = announce::Announcements{};

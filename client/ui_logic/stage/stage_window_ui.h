@@ -3,6 +3,7 @@
 // (UiWindowLogicServices), registered at start-up (RegisterUiLogicLinks, called by the program
 // entry). Rows whose windows and features are not here yet keep the null answers.
 #pragma once
+#include <array>
 #include <map>
 #include <string>
 
@@ -338,6 +339,19 @@ public:
     // The lines window of every conversation the conversation table holds a window for.
     std::vector<unsigned> OpenConversationWnds() override;
     CItemFuse itemFuse;
+    // The mall storage's entries (slots 0 to 9): count (0: empty), item id, the sender's name
+    // (empty: none) and the servers it may be used on (bit n - 1: server n; 0: any). The least
+    // record the tooltips read; nothing fills it until the mall store does.
+    struct MallStorageEntry {
+        uint32_t count = 0;
+        int32_t itemId = 0;
+        std::string sender;
+        uint64_t servers = 0;
+    };
+    std::array<MallStorageEntry, 10> mallStorage{};
+    // The gauge table whose pairs (entry n and n + 9, n 0 to 8) the gauge controls' tooltips
+    // show; no message fills it yet.
+    std::array<uint32_t, 18> gaugeTable{};
     // The rate bonus the server grants to item-on-item uses (0 to 40; 0 until a message sets it).
     int serverRateBonus = 0;
     // Whether the furniture recycler took a used bag item; the recycler is not here yet, and

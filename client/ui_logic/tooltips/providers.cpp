@@ -13,6 +13,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/skill_tables.h"
+#include "client/app/gameWnd.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/item_tooltip_list.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
@@ -23,6 +24,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui/wnd/wnd_tooltip.h"
+#include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/items/slot_index.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
@@ -37,7 +39,10 @@
 
 namespace {
 
-constexpr int kOwnContainerKind = 1, kBankContainerKind = 2;
+constexpr int kOwnContainerKind = 1, kBankContainerKind = 2, kMallStorageKind = 5;
+constexpr int kSenderText = 928, kUsableServersText = 3645;
+// A sender's name is shown with at most 256 bytes.
+constexpr size_t kSenderNameBytes = 256;
 // Skill records 1 to 36; text ids that label the tooltips.
 constexpr int kLastSkillId = 36;
 constexpr int kSkillNameText = 717, kSkillLinkText = 714, kSkillLinkSecondText = 703;
@@ -121,6 +126,28 @@ const CItem* SlotControlItem(CStageProc& proc, CWndBase& wnd, int* slot) {
     *slot = CtrlIdToSlotIndex(id, SlotPages{side.bagPage, side.mallPage});
     CItems* container = SlotKindContainer(proc, GetSlotKindByCtrlId(id));
     return container && *slot >= 0 ? container->GetAt(*slot) : nullptr;
+}
+
+// A mall-storage entry: its item, the sender and the servers it may be used on (their names are
+// arguments of the colour form, never formats). False for an empty entry.
+bool ShowMallStorageEntry(CWndBase* wnd, int slot) {
+    const auto& entries = GetStageWindowUi().mallStorage;
+    if (slot < 0 || slot >= static_cast<int>(entries.size()) || entries[static_cast<size_t>(slot)].count == 0) return false;
+    const StageWindowUi::MallStorageEntry& entry = entries[static_cast<size_t>(slot)];
+    wnd->SetTooltipText("");
+    ShowItemById(wnd, entry.itemId, false);
+    if (!entry.sender.empty()) {
+        wnd->AddTooltipLine(" ");
+        wnd->AddTooltipLine(MsgStringF(kSenderText, CutToWholeChars(entry.sender, kSenderNameBytes + 1)).c_str());
+    }
+    if (entry.servers == 0) return true;
+    wnd->AddTooltipLine(" ");
+    wnd->AddTooltipLine(MsgStringF(kUsableServersText).c_str());
+    if (const CGameWnd* game = GetGameWnd())
+        for (const ServerInfo& server : game->serverList_)
+            if (server.id >= 1 && server.id <= 64 && (entry.servers >> (server.id - 1) & 1))
+                wnd->AddTooltipLine(FormatCheckedString("/c$9%s/c*", server.name).c_str());
+    return true;
 }
 
 // The name text of an empty equipment slot, 0 for a slot without one.
@@ -225,6 +252,10 @@ int NegativeSkillText(int controlId) {
 void TipItemSlot(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
     if (!wnd || !proc.OwnCharacter()) return;
     int slot = -1;
+    if (GetSlotKindByCtrlId(wnd->definitionId) == kMallStorageKind) {
+        const StageWindowUi& side = GetStageWindowUi();
+        if (ShowMallStorageEntry(wnd, CtrlIdToSlotIndex(wnd->definitionId, SlotPages{side.bagPage, side.mallPage}))) return;
+    }
     if (const CItem* item = SlotControlItem(proc, *wnd, &slot)) ShowItem(wnd, item);
 }
 
@@ -282,6 +313,15 @@ void TipExp(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
     const OwnMirror& mirror = proc.Attributes().ownMirror;
     const std::string text = FormatCheckedString("%llu/%llu", static_cast<unsigned long long>(mirror.experience),
                                                  static_cast<unsigned long long>(mirror.experienceHigh));
+    wnd->SetTooltipText(text.c_str());
+}
+
+// Gauge n (the control's value, 0 to 8) of the gauge table with its pair n + 9.
+void TipGaugePair(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (!wnd || !proc.OwnCharacter() || wnd->appdata > 8) return;
+    const auto& gauges = GetStageWindowUi().gaugeTable;
+    const std::string text = FormatCheckedString("%lu/%lu", static_cast<unsigned long>(gauges[wnd->appdata]),
+                                                 static_cast<unsigned long>(gauges[wnd->appdata + 9]));
     wnd->SetTooltipText(text.c_str());
 }
 

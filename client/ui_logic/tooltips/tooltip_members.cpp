@@ -4,7 +4,6 @@
 #include "client/ui_logic/binding/binding_table.h"
 
 void TipLabelledCount(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipLabelledCount"); }
-void TipGaugePair(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipGaugePair"); }
 void TipModuleText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleText"); }
 void TipModuleSummary(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipModuleSummary"); }
 void TipListItemIdEx(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemIdEx"); }

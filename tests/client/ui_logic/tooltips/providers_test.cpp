@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/gameWnd.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
@@ -28,7 +29,7 @@ constexpr int kPanel = 30000, kCharInfo = 30001, kMakeWnd = 2801;
 constexpr int kSkillsWnd = 30002, kBoundSlot = 30010, kBoundMagicSlot = 30011, kProbe = 30012;
 
 // The controls of the fixture panel (each a button with a tooltip).
-constexpr int kPanelControls[] = {12129, 25247, 159,  3035,  27028, 16809, 486,   484,   28010, 2471,  211,
+constexpr int kPanelControls[] = {12542, 12543, 330, 27671, 12129, 25247, 159,  3035,  27028, 16809, 486,   484,   28010, 2471,  211,
                                   212,   213,   966,  2459,  10070, 3901,  3902,  3903,  3904,  3905,  3906,
                                   3907,  3908,  3909, 3910,  3911,  3912,  3913,  16026, 2016,  2017,  2018,
                                   2019,  2020,  2021, 2022,  2023,  16110, 16111, 16112, 16113, 16114, 16115,
@@ -215,6 +216,18 @@ TEST_F(TooltipProviders, TextsCountsAndStatsByControl) {
     for (const auto& c : cases) {
         c.setup();
         EXPECT_EQ(Tip(c.control, c.p1), c.expected) << c.name;
+    }
+    // Gauge n with its pair n + 9 for n 0 to 8; any other value leaves the tooltip unchanged.
+    auto& gauges = f_.side().gaugeTable;
+    for (uint32_t k = 0; k < gauges.size(); ++k) gauges[k] = 100 + k;
+    Control(330)->appdata = 0;
+    EXPECT_EQ(Tip(330), std::vector<std::string>{"100/109"});
+    Control(27671)->appdata = 8;
+    EXPECT_EQ(Tip(27671), std::vector<std::string>{"108/117"});
+    for (uint32_t value : {9u, 17u, 0xFFFFFFFFu}) {
+        Control(330)->appdata = value;
+        Before(330);
+        EXPECT_EQ(Tip(330), std::vector<std::string>{"before"}) << value;
     }
     // Any index is safe: a text that does not exist is empty.
     for (uint32_t p1 : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu}) EXPECT_EQ(Tip(27028, p1), std::vector<std::string>{}) << p1;
@@ -503,6 +516,36 @@ TEST_F(TooltipProviders, FuseSlotsResultFurnitureAndStallGoodsReadTheirItemsWhen
     CItem* offered = f_.PutItem(f_.stage().stallItems, 3, 0x500, 6001);
     ASSERT_NE(offered, nullptr);
     EXPECT_EQ(Tip(13561, 0), ItemLines(offered));
+}
+
+TEST_F(TooltipProviders, MallStorageEntriesNameTheirSenderAndServers) {
+    f_.UseText(928, {"%s"});
+    f_.UseText(3645);
+    CGameWnd game;
+    const struct {
+        const char* name;
+        int id;
+    } servers[] = {{"North", 1}, {"East", 2}, {"%s%n", 3}, {"Far", 64}, {"None", 0}};
+    for (const auto& s : servers) {
+        ServerInfo info;
+        std::snprintf(info.name, sizeof info.name, "%s", s.name);
+        info.id = s.id;
+        game.serverList_.push_back(info);
+    }
+    auto& storage = f_.side().mallStorage;
+    storage[0] = {2, 6001, "Ann", 0b101 | uint64_t{1} << 63};
+    std::vector<std::string> expected = ItemLines(6001);
+    expected.insert(expected.end(), {" ", "T928[Ann]", " ", "T3645", "/c$9North/c*", "/c$9%s%n/c*", "/c$9Far/c*"});
+    EXPECT_EQ(Tip(12542), expected) << "servers 1, 3 and 64 of the list, in its order";
+    // A sender's name is cut to 256 bytes; no mask, no server lines.
+    storage[0] = {1, 6002, std::string(300, 'x'), 0};
+    expected = ItemLines(6002);
+    expected.insert(expected.end(), {" ", "T928[" + std::string(256, 'x') + "]"});
+    EXPECT_EQ(Tip(12542), expected);
+    // An entry with count 0 falls back to the container, which the mall storage has none of.
+    storage[1] = {0, 6001, "Bob", 1};
+    Before(12543);
+    EXPECT_EQ(Tip(12543), std::vector<std::string>{"before"});
 }
 
 }  // namespace tooltip_providers_test
