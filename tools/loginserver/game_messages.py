@@ -2088,6 +2088,10 @@ REQUESTS = {
     # records first; only records with a positive count.
     39: ('NpcSaleBuy', [(2, 'u32', 'count')], ('records', 6, [(0, 'u32', 'item_id'), (4, 'u32', 'count')], 8)),
     40: ('NpcSaleSell', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
+    # The totem investment: the chosen bag items {serial, amount in units}, the count first.
+    303: ('TotemInvest', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
+    # The vote draw: the ticked rows, each its five pairs {item id, count} and the record's number.
+    369: ('VoteDraw', [(2, 'u16', 'count')], ('records', 4, [(0, 'u32*10', 'pairs'), (40, 'u16', 'number')], 42)),
 }
 # The mini-game commands of out-id 16 by sub-command: (name, layout, length); other
 # sub-commands belong to the games themselves.

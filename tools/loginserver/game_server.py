@@ -1174,7 +1174,8 @@ class GameSession:
                                                  'chatter', 'battlepass', 'fight', 'notice', 'talk', 'roulette',
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
-                                                 'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset'):
+                                                 'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
+                                                 'votedraw'):
             return False
         if words[0].lower() == 'skillset':
             # The class skill-set window (event code 12 of message 29) opens for the own character.
@@ -1297,6 +1298,16 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.deliver_mail()
+        elif words[0].lower() == 'votedraw':
+            # A small vote-draw list: the vote-draw window opens with three prize rows.
+            if len(words) > 1:
+                return False
+            self.log('vote draw list')
+            self.send([(437, {'records': [
+                {'pairs': [3001, 2, 3002, 1, 0, 0, 0, 0, 0, 0], 'number': 1},
+                {'pairs': [3001, 5, 0, 0, 0, 0, 0, 0, 0, 0], 'number': 2},
+                {'pairs': [3002, 3, 3001, 1, 0, 0, 0, 0, 0, 0], 'number': 3}]})])
+            return True
         elif words[0].lower() == 'battlepass':
             if len(words) > 1:
                 return False

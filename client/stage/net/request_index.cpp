@@ -332,7 +332,7 @@ const RequestIndexRow kRequestIndex[] = {
     {300, "give a mall item to another player", 39, "CStageProc::SendMallGive", "item mall", true, &kMallGiveLayout},
     {301, "the item mall opens", 2, "CStageProc::SendMallOpen", "item mall", true, &kMallOpenLayout},
     {302, "pick up the own tower", 6, "CStageProc::SendPickupTower", "world actions", true, &kPickupTowerLayout},
-    {303, "invest in a totem", 0, "CStageProc::SendTotemInvestConfirm", "shops and stalls", false, nullptr},
+    {303, "invest in a totem", 0, "CStageProc::SendTotemInvestConfirm", "shops and stalls", true, nullptr},
     {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", true, &kUseItemLargeLayout},
     {307, "line of speech mode 6", 0, "CStageProc::SendSpecialChat", "chat", true, nullptr},
     {308, "word prize exchange", 0, "CStageProc::SendWordBuyConfirm", "shops and stalls", false, nullptr},
@@ -383,7 +383,7 @@ const RequestIndexRow kRequestIndex[] = {
     {360, "quest jump", 4, "game.QuestJumpMapGo", "quest and event windows", true, &kQuestJumpLayout},
     {361, "redeem a gift code", 66, "CStageProc::SendGiftCode", "mail", true, &kGiftCodeLayout},
     {363, "store purchase authorised", 10, "CStageProc::OnMicroTxnAuthorization", "store purchases", true, &kFinalizeTxnLayout},
-    {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", false, nullptr},
+    {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", true, nullptr},
 };
 }  // namespace
 

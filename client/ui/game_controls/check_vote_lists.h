@@ -36,8 +36,8 @@ public:
     bool Navigate(int code, int notify, int direct) override;
 };
 
-// A vote-draw row: five items (ids of 0 or less for none), the checked byte and the row's last
-// drawn screen position.
+// A vote-draw row: five items (ids of 0 or less for none), the checked byte, the record's 16-bit
+// value (sent back with the draw) and the row's last drawn screen position.
 struct VtDrawRow {
     struct Item {
         int32_t id = 0;
@@ -45,6 +45,7 @@ struct VtDrawRow {
     };
     Item items[5];
     uint8_t checked = 0;
+    uint16_t value = 0;
     int32_t x = 0, y = 0;
 };
 

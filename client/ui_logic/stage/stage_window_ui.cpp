@@ -10,6 +10,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui_logic/account/captcha_window.h"
+#include "client/ui_logic/exchange/exchange_window.h"
 #include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/bank/bank_rows.h"
 #include "client/ui_logic/binding/binding_table.h"
@@ -84,10 +85,14 @@ const char* OwnName() {
 
 }  // namespace
 
-void StageWindowUi::RegisterGameLibraries() { ::RegisterGameLibraries(); }
+void StageWindowUi::RegisterGameLibraries() {
+    ::RegisterGameLibraries();
+    AttachExchangeServices();
+}
 
 void StageWindowUi::ReleaseStageWindows() {
     titles.clear();
+    DetachExchangeServices();
     GetScriptRefs().RevokeObject(&dragRecord);
     if (CWndManagerEx* manager = GetLuaWindowManager())
         if (manager->drag.data == &dragRecord) manager->drag.data = nullptr;

@@ -86,6 +86,9 @@ public:
     void UpdateGuildContribList() override;
     // Message 94's captcha window (account/captcha_window.h).
     void ShowCaptchaWnd(uint32_t a, uint32_t b, std::span<const uint8_t> picture) override;
+    // The vote-draw window and its list (client/ui_logic/exchange/vote_draw_window.h).
+    void OpenVoteDrawDlg() override;
+    void UpdateVoteDrawList(std::span<const uint8_t> message) override;
     // The script function with the window-event table's notify reference (and the window when
     // it is not 0).
     void CallWithWndHandler(const char* function, unsigned window) override;

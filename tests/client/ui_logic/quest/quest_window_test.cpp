@@ -16,6 +16,7 @@
 #include "client/data/tables/quest_tables.h"
 #include "client/stage/quest_track.h"
 #include "client/ui/game_controls/event_quest_lists.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui/wnd/wnd_static.h"
