@@ -2091,6 +2091,10 @@ REQUESTS = {
     # The totem investment: the chosen bag items {serial, amount in units}, the count first.
     303: ('TotemInvest', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
     # The vote draw: the ticked rows, each its five pairs {item id, count} and the record's number.
+    # The equipment-pet use: the chosen bag items {bag slot, item id, amount} after two zero bytes,
+    # the count first.
+    349: ('EquipPetUse', [(2, 'u32', 'count')],
+          ('records', 6, [(0, 'z2', 'reserved'), (2, 'u32', 'slot'), (6, 'u32', 'item_id'), (10, 'u32', 'count')], 14)),
     369: ('VoteDraw', [(2, 'u16', 'count')], ('records', 4, [(0, 'u32*10', 'pairs'), (40, 'u16', 'number')], 42)),
 }
 # The mini-game commands of out-id 16 by sub-command: (name, layout, length); other

@@ -369,7 +369,7 @@ const RequestIndexRow kRequestIndex[] = {
     {345, "guild-versus-guild attendance", 11, "game.gvgattend", "guild windows", true, &kGvGAttendLayout},
     {346, "guild-versus-guild material", 9, "CStageProc::SendGvGInfuseMaterial", "party and guild", true, &kGvGMaterialLayout},
     {348, "slot setting change", 15, "CStageProc::SendChangeSlotSetting", "small stage operations", true, &kChangeSlotSettingLayout},
-    {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", false, nullptr},
+    {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", true, nullptr},
     {350, "pet equipment suit", 3, "CStageProc::SendPetSuitStyle, game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", true, &kPetSuitStyleLayout},
     {351, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
     {352, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},

@@ -31,6 +31,7 @@
 #include "client/ui_logic/guild/guild_rows.h"
 #include "client/ui_logic/house/house_rows.h"
 #include "client/ui_logic/party/party_rows.h"
+#include "client/ui_logic/pet_equip/equip_pet_windows.h"
 #include "client/ui_logic/pets/pet_windows.h"
 #include "client/ui_logic/quest/quest_talk.h"
 #include "client/ui_logic/quest/quest_window.h"
