@@ -311,6 +311,7 @@ TEST_F(PickLists, TheTotemListTakesBagItemsOfWholeUnitsAndTotalsLargePricesExact
     h.PutItem(h.stage().ownItems, 22, 0x100000022, kSword, 5000);   // no investment record
     CWndBase* totem = h.Open(24300, "WND_BUILDTOTEM");
     ASSERT_NE(totem, nullptr);
+    const WndHandle totemHandle = totem->handle;
     ASSERT_TRUE(h.Run("game.toteminvestwnd()"));
     auto* list = dynamic_cast<CWndSaleRowList*>(h.Child(totem, 24311));
     ASSERT_EQ(list->GetItemCount(), 2);
@@ -359,7 +360,7 @@ TEST_F(PickLists, TheTotemListTakesBagItemsOfWholeUnitsAndTotalsLargePricesExact
     EXPECT_EQ(FrameField(f, 16, 4), 1000u);
     EXPECT_EQ(FrameField(f, 20, 8), 0x100000075u);
     EXPECT_EQ(FrameField(f, 28, 4), 1u);
-    EXPECT_EQ(h.ui().Wnd().GetWnd(totem->handle), nullptr);
+    EXPECT_EQ(h.ui().Wnd().GetWnd(totemHandle), nullptr);
 }
 
 // The exchange table of one test: ids 1 to 7 ({group, sort}); id 8 is missing, so id 9 is never

@@ -118,7 +118,8 @@ TEST_F(EquipPetWindows, TheChosenItemsAreConfirmedAndSentWithZerosForAnEmptyAmou
     dynamic_cast<CWndScroll*>(h.Child(list, 17260))->SetPos(3, true);
     ASSERT_TRUE(h.Run("game.setEquipItemValue(" + Handle(list) + ", false)"));
     ASSERT_TRUE(h.Run("game.equipPetUseOpenItemCheck(" + Handle(list) + ")"));
-    CWndBase* use = h.ui().Wnd().FindChild(list->handle, 17265);
+    const WndHandle listHandle = list->handle;
+    CWndBase* use = h.ui().Wnd().FindChild(listHandle, 17265);
     ASSERT_NE(use, nullptr);
     auto* chosen = dynamic_cast<CWndSaleRowList*>(h.Child(use, 17266));
     ASSERT_EQ(chosen->GetItemCount(), 1);
@@ -140,7 +141,7 @@ TEST_F(EquipPetWindows, TheChosenItemsAreConfirmedAndSentWithZerosForAnEmptyAmou
     EXPECT_EQ(FrameField(f, 24, 4), 80u);
     EXPECT_EQ(FrameField(f, 28, 4), uint64_t(kFeed2));
     EXPECT_EQ(FrameField(f, 32, 4), 4u);
-    EXPECT_EQ(h.ui().Wnd().GetWnd(list->handle), nullptr);
+    EXPECT_EQ(h.ui().Wnd().GetWnd(listHandle), nullptr);
 }
 
 TEST_F(EquipPetWindows, TheUnlockTableAndTheLevelCheck) {
