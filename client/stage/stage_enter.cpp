@@ -407,7 +407,8 @@ void CStageProc::SwitchToInGame() {
     ShowSoftCursor(true);
     SetWaitingStep(-1);
     if (!commandBarLaidOut) {
-        LayoutCommandBar(0);
+        const CCharObject* own = AsCharObjectOf(OwnCharacter());
+        LayoutCommandBar(own ? own->level : 0);
         commandBarLaidOut = true;
     }
     DebugPrint("stage in game map %u\n", currentMapId);

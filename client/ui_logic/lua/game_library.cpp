@@ -26,6 +26,7 @@
 #include "client/ui_logic/exchange/exchange_window.h"
 #include "client/ui_logic/exchange/totem_invest_window.h"
 #include "client/ui_logic/exchange/vote_draw_window.h"
+#include "client/ui_logic/features/feature_rows.h"
 #include "client/ui_logic/chat_rooms/invite_friends.h"
 #include "client/ui_logic/friends/friend_rows.h"
 #include "client/ui_logic/guild/guild_rows.h"

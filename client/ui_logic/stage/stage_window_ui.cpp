@@ -114,6 +114,8 @@ void StageWindowUi::ReleaseStageWindows() {
     plates_.Release();
     // The proc's objects and windows go with it: the next proc starts with empty displays.
     announce_ = announce::Announcements{};
+    featureTable = CUIFeatureTable{};
+    miniMapOpen = true;
 }
 
 bool StageWindowUi::ChangeCollectionPage(int kind, int value) {

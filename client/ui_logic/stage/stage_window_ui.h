@@ -15,6 +15,7 @@
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/character/live_numbers.h"
 #include "client/ui_logic/chat/chat_output.h"
+#include "client/ui_logic/features/ui_feature_table.h"
 #include "client/ui_logic/items/item_count_bindings.h"
 #include "client/ui_logic/items/item_fuse.h"
 #include "client/ui_logic/make/make_window.h"
@@ -196,6 +197,14 @@ public:
     }
     void ShowObjectIdPlates(bool show) override { plates_.ShowObjectIdPlates(show); }
     HeadPlates& plates() { return plates_; }
+
+    // ---- the command bar's feature buttons (features/ui_feature_table.h) ----
+    // Entering the world lays the bar out once per proc for the own character's level; a level
+    // change unlocks more. The table and the mini map's open flag start again with every proc.
+    void LayoutCommandBar(int level) override { featureTable.InitialLayout(level); }
+    void UnlockFeaturesByLevel(int level) override { featureTable.UnlockFeaturesByLevel(level); }
+    CUIFeatureTable featureTable;
+    bool miniMapOpen = true;
 
     // ---- the announcements (announce/announcements.h) ----
     // Map entry: every display idle, its objects and windows gone.
