@@ -1953,6 +1953,16 @@ REQUESTS = {
     298: ('DeleteTreasureMap', [(2, 'u32', 'map_id')], ('fixed', 6)),
     # The quest window's teleport to the selected quest (game.QuestJumpMapGo).
     360: ('QuestJump', [(2, 'u16', 'quest_id')], ('fixed', 4)),
+    # The event windows: travel to a daily-event map (its map value) or a jump map, the daily-event
+    # data, the quiz map, joining the quiz (whether the guild's beautify item and experience bell
+    # are in use, 0 or 1) and the quiz's heart and star.
+    330: ('GotoDailyEventMap', [(2, 'u32', 'map_value')], ('fixed', 6)),
+    331: ('DailyEventData', [], ('fixed', 2)),
+    336: ('GotoQuizMap', [], ('fixed', 2)),
+    337: ('GotoJumpMap', [(2, 'u32', 'jump_map_id')], ('fixed', 6)),
+    338: ('QuizJoin', [(2, 'u8', 'beautify_item'), (3, 'u8', 'exp_bell')], ('fixed', 4)),
+    340: ('QuizUseHeart', [], ('fixed', 2)),
+    341: ('QuizUseStar', [], ('fixed', 2)),
     358: ('UseItem2ItemConfirm', [(2, 'u32', 'value')], ('fixed', 6)),
     47: ('NetCommand2', [(2, 'u8', 'command'), (3, 'u32', 'first'), (7, 'u32', 'second')], ('fixed', 11)),
     63: ('GuildLogo', [(2, 't129', 'name'), (131, 'u32', 'window'), (135, 'u16', 'size')], ('logo',)),

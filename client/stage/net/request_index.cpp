@@ -217,6 +217,18 @@ const RequestLayout kCommand316Layout = {316, 6, kItemValueFields};
 const RequestLayout kUseItem2ItemConfirmLayout = {358, 6, kItemValueFields};
 const RequestLayout kDeleteTreasureMapLayout = {298, 6, kTreasureMapFields};
 const RequestLayout kQuestJumpLayout = {360, 4, kQuestJumpFields};
+// The event windows: travel to a daily-event map or a jump map, the daily-event data, the quiz.
+constexpr RequestField kDailyEventMapFields[] = {{2, 4, "map value"}};
+constexpr RequestField kJumpMapFields[] = {{2, 4, "jump map id"}};
+constexpr RequestField kQuizJoinFields[] = {{2, 1, "guild beautify item in use (1) or not (0)"},
+                                            {3, 1, "guild experience bell in use (1) or not (0)"}};
+const RequestLayout kDailyEventMapLayout = {330, 6, kDailyEventMapFields};
+const RequestLayout kDailyEventDataLayout = {331, 2, {}};
+const RequestLayout kQuizMapLayout = {336, 2, {}};
+const RequestLayout kJumpMapLayout = {337, 6, kJumpMapFields};
+const RequestLayout kQuizJoinLayout = {338, 4, kQuizJoinFields};
+const RequestLayout kQuizHeartLayout = {340, 2, {}};
+const RequestLayout kQuizStarLayout = {341, 2, {}};
 const RequestLayout kFurnishHouseLayout = {310, 6, kHouseDeedFields};
 const RequestLayout kHousePasswordLayout = {311, 39, kHousePasswordFields};
 const RequestLayout kQuizAnswerLayout = {339, 49, kQuizAnswerFields};
@@ -352,18 +364,18 @@ const RequestIndexRow kRequestIndex[] = {
     {323, "reconnect after a map change", 2, "CStageProc::OnMapChange", "world entry", true, &kReconnectLayout},
     {327, "fuse the items of the fuse window", 11, "game.fuseok (CItemFuse::SendFuse)", "item windows", true, &kFuseLayout},
     {328, "exchange confirmation {key, count} of one chosen exchange", 10, "CStageProc::SendExchangeConfirm", "shops and stalls", true, &kExchangeConfirmLayout},
-    {330, "travel to the daily-event map", 0, "game.gotodailyeventmap", "quest and event windows", false, nullptr},
-    {331, "daily-event data", 0, "game.getdailyeventdata", "quest and event windows", false, nullptr},
+    {330, "travel to the daily-event map", 6, "game.gotodailyeventmap (CStageProc::GotoDailyEventMap)", "quest and event windows", true, &kDailyEventMapLayout},
+    {331, "daily-event data", 2, "game.getdailyeventdata", "quest and event windows", true, &kDailyEventDataLayout},
     {332, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
     {333, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
     {334, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
     {335, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
-    {336, "travel to the quiz map", 0, "game.gotoqtmap", "quest and event windows", false, nullptr},
-    {337, "travel to a jump map", 0, "game.gotojumpmap", "quest and event windows", false, nullptr},
-    {338, "join the quiz", 0, "game.QTJoin", "quest and event windows", false, nullptr},
+    {336, "travel to the quiz map", 2, "game.gotoqtmap", "quest and event windows", true, &kQuizMapLayout},
+    {337, "travel to a jump map", 6, "game.gotojumpmap (CStageProc::GotoJumpMap)", "quest and event windows", true, &kJumpMapLayout},
+    {338, "join the quiz", 4, "game.QTJoin", "quest and event windows", true, &kQuizJoinLayout},
     {339, "quiz answer", 49, "CStageProc::SendQuizAnswer", "stage proc", true, &kQuizAnswerLayout},
-    {340, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
-    {341, "use a heart, use a star", 0, "game.UseHeart, game.UseStar", "quest and event windows", false, nullptr},
+    {340, "use a heart", 2, "game.UseHeart", "quest and event windows", true, &kQuizHeartLayout},
+    {341, "use a star", 2, "game.UseStar", "quest and event windows", true, &kQuizStarLayout},
     {343, "guild-versus-guild information", 2, "game.getgvginfo", "guild windows", true, &kGvGInfoLayout},
     {344, "guild-versus-guild check-in", 11, "game.gvgcheckin", "guild windows", true, &kGvGCheckInLayout},
     {345, "guild-versus-guild attendance", 11, "game.gvgattend", "guild windows", true, &kGvGAttendLayout},

@@ -158,6 +158,14 @@ extern const RequestLayout kGvGCheckInLayout;    // out-id 344 {round - 1 (u8), 
 extern const RequestLayout kGvGAttendLayout;     // out-id 345, as 344
 extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
 extern const RequestLayout kQuestJumpLayout;            // out-id 360 {quest id}
+// The event windows.
+extern const RequestLayout kDailyEventMapLayout;   // out-id 330 {map value}
+extern const RequestLayout kDailyEventDataLayout;  // out-id 331, no payload
+extern const RequestLayout kQuizMapLayout;         // out-id 336, no payload
+extern const RequestLayout kJumpMapLayout;         // out-id 337 {jump map id}
+extern const RequestLayout kQuizJoinLayout;        // out-id 338 {beautify item u8, experience bell u8}
+extern const RequestLayout kQuizHeartLayout;       // out-id 340, no payload
+extern const RequestLayout kQuizStarLayout;        // out-id 341, no payload
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

@@ -161,6 +161,21 @@ public:
     void UpdateCrownWnd(LuaInt ownedOnly);
     void UpdatePrestigeWnd();
     void ClickCrown(LuaInt row);
+    // The event boards and the quiz marks (events/score_boards.h; defined in
+    // events/event_window_members.cpp).
+    void ShowScoreDigits(int side, int score) override;
+    void ShowTeamScore(int kind, int score, int firstIcon) override;
+    void ShowStageScores(bool crystal, int crystal1, int crystal2, bool resource, int kind4, int kind5, int kind6,
+                         int kind7, int kind8) override;
+    void ShowFinalTowerBoard(int minutes, int seconds) override;
+    void DestroyFinalTowerBoard() override;
+    void UpdateQuestionChances() override;
+    void SetQuestionResult(int result) override;
+    // The daily-event control of WND_DAILYEVENT (events/travel_windows.h).
+    void LoadDailyEvent(std::span<const uint8_t> message) override;
+    void UpdateDailyEvent(std::span<const uint8_t> message) override;
+    void RefreshDailyEvent() override;
+    int32_t GetDailyEventValue() override;
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 
