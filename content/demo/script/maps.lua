@@ -18,6 +18,8 @@ function CreateMainWnd(handler)
   if CreateChatWnd then CreateChatWnd(handler) end
   -- The quick-command bar and the emote window (quick.lua).
   if CreateQuickWnds then CreateQuickWnds(handler) end
+  -- The command bar (commandbar.lua).
+  if CreateCommandWnd then CreateCommandWnd(handler) end
   -- The character and skill windows, hidden (skills.lua).
   if CreateSkillWnds then CreateSkillWnds(handler) end
   -- The roulette's wheel, when a roulette opens (roulette.lua).
