@@ -49,6 +49,9 @@ constexpr int kSkillNameText = 717, kSkillLinkText = 714, kSkillLinkSecondText =
 constexpr int kSkillWrapColumns = 40;
 constexpr int kRequiredSkillsText = 399;
 constexpr int kStillWornText = 919, kTimeLeftText = 633;
+// The pet window's bar texts and its first skill icon.
+constexpr int kPetBarsText = 2279, kPetFirstPercentText = 936, kPetSecondPercentText = 937, kPetLifeText = 938;
+constexpr int kFirstPetSkillControl = 920;
 
 // ---- small helpers ----
 
@@ -623,6 +626,52 @@ void TipAssistListRow(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t) {
     const auto* row = list && static_cast<int32_t>(p1) >= 0 ? static_cast<const AssistRow*>(list->GetItemData(static_cast<int>(p1))) : nullptr;
     if (row && row->kind == 1 && datas::GetMagicData(row->id)) SetMagicTooltip(wnd, row->id, false, -1);
     else if (row && (row->kind == 2 || row->kind == 4) && datas::GetItemData(row->id)) ShowItemById(wnd, row->id, false);
+    else ClearTips(wnd, false);
+}
+
+// ---- the pet window ----
+
+// The pet window's bars: the experience, HP and MP bars share one tooltip (the current experience
+// and its upper bound, then HP, its maximum, MP and its maximum); the two percent bars and the life
+// bar have their own texts.
+void TipTwoBigValues(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (!wnd || !proc.OwnCharacter()) return;
+    const PetMirror& pet = proc.Objects().OwnPetMirror();
+    wnd->SetTooltipText(MsgStringF(kPetBarsText, pet.experience, pet.experienceHigh, pet.hp, pet.maxHp, pet.mp, pet.maxMp).c_str());
+}
+
+void TipText936(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (wnd && proc.OwnCharacter()) wnd->SetTooltipText(MsgStringF(kPetFirstPercentText, proc.Objects().OwnPetMirror().attribute53).c_str());
+}
+
+void TipText937(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (wnd && proc.OwnCharacter()) wnd->SetTooltipText(MsgStringF(kPetSecondPercentText, proc.Objects().OwnPetMirror().attribute54).c_str());
+}
+
+// The life bar: its maximum and the life, nothing while the life is below 1.
+void TipText938(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (!wnd || !proc.OwnCharacter()) return;
+    const PetMirror& pet = proc.Objects().OwnPetMirror();
+    if (pet.attribute55 < 1) return;
+    wnd->SetTooltipText(MsgStringF(kPetLifeText, pet.attribute56, pet.attribute55).c_str());
+}
+
+// Skill icon n (controls 920 to 922): the magic of the pet's skill n; an empty skill clears.
+void TipStoredMagic(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
+    if (!wnd || !proc.OwnCharacter()) return;
+    const auto& skills = proc.Objects().OwnPetMirror().values;
+    const int n = wnd->definitionId - kFirstPetSkillControl;
+    const int magicId = n >= 0 && n < static_cast<int>(skills.size()) ? skills[static_cast<size_t>(n)] : 0;
+    if (magicId != 0) SetMagicTooltip(wnd, magicId, false, -1);
+    else ClearTips(wnd, false);
+}
+
+// The resurrection list's row: the dead pet in the own slot the row holds.
+void TipListItemObject(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t) {
+    if (!wnd || !proc.OwnCharacter()) return;
+    int32_t slot = -1;
+    const CItem* item = ListRowValue(wnd, p1, &slot) ? proc.ownItems.GetAt(slot) : nullptr;
+    if (item && item->define) ShowItem(wnd, item);
     else ClearTips(wnd, false);
 }
 

@@ -13,12 +13,6 @@ void TipQuickEmote(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember(
 void TipListRowText(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRowText"); }
 void TipChatRoomMember(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipChatRoomMember"); }
 void TipFriendListRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFriendListRow"); }
-void TipTwoBigValues(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipTwoBigValues"); }
-void TipText936(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipText936"); }
-void TipText937(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipText937"); }
-void TipText938(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipText938"); }
-void TipStoredMagic(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipStoredMagic"); }
-void TipListItemObject(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListItemObject"); }
 void TipListRow1762(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipListRow1762"); }
 void TipPetStat(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipPetStat"); }
 void TipFurnitureRow(CStageProc&, CWndBase*, uint32_t, uint32_t) { NotBuiltMember("TipFurnitureRow"); }

@@ -140,19 +140,19 @@ TEST(WindowBindings, TheEffectiveTableIsTheWrittenTableWithLaterRowsReplacingEar
 
 TEST(WindowBindings, EventsOfRealWindowsReachTheirMembersAfterTheLuaHandler) {
     WindowLogicHarness h;
-    ASSERT_TRUE(h.LoadWindows(R"(<window id="923" class="1" style="1" range="0,0,20,20" fcolor="1")" +
+    ASSERT_TRUE(h.LoadWindows(R"(<window id="853" class="1" style="1" range="0,0,20,20" fcolor="1")" +
                               Handlers("Answer") + R"(/>
 <window id="3003" class="1" style="1" range="0,0,20,20" fcolor="1")" + Handlers("Answer") + R"(/>
 <window id="8301" class="1" style="1" range="0,0,20,20" fcolor="1")" + Handlers("Answer") + R"(/>)"));
     ASSERT_TRUE(h.Run("answer = 1 answered = 0 function Answer(handle, id, p1, p2) answered = answered + 1 return answer end"));
     BindForNewProc(h);
     CWndHandler& table = h.side().wndHandler();
-    CWndBase* target = h.Open(923, nullptr, &table);
+    CWndBase* target = h.Open(853, nullptr, &table);
     CWndBase* preset = h.Open(3003, nullptr, &table);
     CWndBase* probe = h.Open(8301, nullptr, &table);
     ASSERT_TRUE(target && preset && probe);
 
-    // 923 and 3003: OnTooltip runs each id's member, whose traces name them (two providers not
+    // 853 and 3003: OnTooltip runs each id's member, whose traces name them (two providers not
     // built yet); OnCommandEx is bound to neither.
     ForgetNotBuiltMemberTraces();
     uint32_t from = GetTraceRing().Counter();
@@ -160,7 +160,7 @@ TEST(WindowBindings, EventsOfRealWindowsReachTheirMembersAfterTheLuaHandler) {
     h.Fire(target, 9, 0, 0);
     h.Fire(preset, 5, 0, 0);
     h.Fire(target, 5, 0, 0);  // traced once only
-    EXPECT_EQ(NotBuiltTracesSince(from), (std::vector<std::string>{"TipText936", "TipQuickEmote"}));
+    EXPECT_EQ(NotBuiltTracesSince(from), (std::vector<std::string>{"TipLabelledCount", "TipQuickEmote"}));
 
     // A handler answering 0 ends the event before the member; every kind 1 to 19 reaches one,
     // kinds 0, 20 and above (and negative ones) none.

@@ -17,8 +17,10 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
+#include "client/ui_logic/tooltips/magic_tooltip.h"
 #include "client/ui_logic/tooltips/providers.h"
 #include "client/world/items/item.h"
+#include "client/world/items/item_kinds.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace tooltip_providers_test {
@@ -34,9 +36,9 @@ constexpr int kPanelControls[] = {12542, 12543, 330, 27671, 12129, 25247, 159,  
                                   3907,  3908,  3909, 3910,  3911,  3912,  3913,  16026, 2016,  2017,  2018,
                                   2019,  2020,  2021, 2022,  2023,  16110, 16111, 16112, 16113, 16114, 16115,
                                   16116, 16117, 16118, 18001, 18040, 19016, 12713, 27678, 27679, 12153, 3244,
-                                  2824,  390,   3755,  3763,  3770,  15004, 15007, 15008, 27303, kBoundSlot, kBoundMagicSlot, kProbe};
+                                  2824,  390,   3755,  3763,  3770,  15004, 15007, 15008, 27303, 884, 923, 924, 925, 920, 922, kBoundSlot, kBoundMagicSlot, kProbe};
 // The list controls of the panel (one row list each).
-constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345, 13561};
+constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345, 13561, 2964};
 
 std::string Button(int id, int x) {
     return "<window id=\"" + std::to_string(id) + "\" class=\"1\" style=\"1\" range=\"" + std::to_string(x) +
@@ -546,6 +548,52 @@ TEST_F(TooltipProviders, MallStorageEntriesNameTheirSenderAndServers) {
     storage[1] = {0, 6001, "Bob", 1};
     Before(12543);
     EXPECT_EQ(Tip(12543), std::vector<std::string>{"before"});
+}
+
+TEST_F(TooltipProviders, PetWindowBarsSkillsAndDeadPets) {
+    f_.UseText(2279, {"%I64u", "%I64u", "%d", "%d", "%d", "%d"});
+    f_.UseText(936, {"%d"});
+    f_.UseText(937, {"%d"});
+    f_.UseText(938, {"%d", "%d"});
+    PetMirror& pet = f_.stage().Objects().OwnPetMirror();
+    pet.experience = 6000000000ull, pet.experienceHigh = 9000000000ull;
+    pet.hp = 40, pet.maxHp = 50, pet.mp = -3, pet.maxMp = 20;
+    pet.attribute53 = 70, pet.attribute54 = 15, pet.attribute55 = 8, pet.attribute56 = 10;
+    // One tooltip for the three bars, 64-bit experience included.
+    EXPECT_EQ(Tip(884), std::vector<std::string>{"T2279[6000000000|9000000000|40|50|-3|20]"});
+    EXPECT_EQ(Tip(923), std::vector<std::string>{"T936[70]"});
+    EXPECT_EQ(Tip(924), std::vector<std::string>{"T937[15]"});
+    EXPECT_EQ(Tip(925), std::vector<std::string>{"T938[10|8]"});
+    for (int32_t life : {0, -1}) {
+        pet.attribute55 = life;
+        Before(925);
+        EXPECT_EQ(Tip(925), std::vector<std::string>{"before"}) << "no life line for " << life;
+    }
+
+    // Skill icons 920 to 922 show the pet's skills n = 0 to 2; an empty skill clears.
+    f_.AddMagicRecord(503, 0);
+    pet.values = {0, 0, 503};
+    CWndBase* probe = Control(kProbe);
+    if (!probe->tooltipHandles[0]) probe->OpenTooltip();
+    SetMagicTooltip(probe, 503, false, -1);
+    const std::vector<std::string> magic = Lines(probe);
+    ASSERT_FALSE(magic.empty());
+    EXPECT_EQ(Tip(922), magic);
+    Before(920);
+    EXPECT_EQ(Tip(920), std::vector<std::string>{});
+
+    // The resurrection list's rows hold own slots: the dead pet there, an emptied slot clears.
+    const int petItem = 6003;
+    Item(petItem, "Pup").type = item_kind::kPet;
+    CItem* dead = f_.PutItem(f_.stage().ownItems, 62, 0x900, petItem);
+    ASSERT_NE(dead, nullptr);
+    AddRow(2964, 62);
+    AddRow(2964, 63);
+    EXPECT_EQ(Tip(2964, 0), ItemLines(dead));
+    for (uint32_t row : {1u, 2u, 0xFFFFFFFFu}) {
+        Before(2964);
+        EXPECT_EQ(Tip(2964, row), std::vector<std::string>{}) << row;
+    }
 }
 
 }  // namespace tooltip_providers_test
