@@ -87,11 +87,7 @@ void RkAddRow(FuzzBytes& in, CWndList* list, int which) {
     const auto i32 = [&] { return static_cast<int32_t>(in.U16() | in.U16() << 16); };
     switch (which) {
         case 0: list->SetItemData(row, new AchRow{in.U8(), in.U8(), static_cast<int>(in.U8() % 14) - 1, in.U8()}); break;
-        case 1: {
-            static AchCondRow conditions[2] = {{0}, {1}};  // not owned by the list
-            list->SetItemData(row, &conditions[in.U8() & 1]);
-            break;
-        }
+        case 1: list->SetItemData(row, new AchCondRow{uint8_t(in.U8() & 1), static_cast<int>(in.U8() % 14) - 1}); break;
         case 2: {
             auto* k = new CltnScoreRow{};
             k->bracket = static_cast<int8_t>(in.U8());

@@ -210,6 +210,9 @@ void CWndAchList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool
     back(true);
 }
 
+CWndAchCondList::~CWndAchCondList() { ReleaseExtra(0); }
+void CWndAchCondList::FreeItemData(void* data) { delete static_cast<AchCondRow*>(data); }
+
 void CWndAchCondList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool firstCell) {
     const auto* rec = item ? static_cast<const AchCondRow*>(item->data) : nullptr;
     if (!rec) return;

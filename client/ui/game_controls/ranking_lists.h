@@ -54,6 +54,7 @@ struct AchRow {
 };
 struct AchCondRow {
     uint8_t met = 0;  // 1 when the condition is met
+    int32_t achievementId = 0;  // the condition's achievement record, by id
 };
 struct CltnScoreRow {
     int32_t bracket = 0;
@@ -154,6 +155,8 @@ public:
 
 class CWndAchCondList : public CWndList {
 public:
+    ~CWndAchCondList() override;
+    void FreeItemData(void* data) override;
     void DrawItem(int l, int t, int r, int b, int row, ListItem* item, bool firstCell) override;
 };
 

@@ -1,8 +1,10 @@
 // The window side's members for the event windows: the stage's calls to the boards and the quiz
-// marks (events/score_boards.h) and the daily-event control (events/travel_windows.h).
+// marks (events/score_boards.h), the daily-event control (events/travel_windows.h) and the
+// achievement page's refresh (achievement/achievement_windows.h).
 #include <array>
 
 #include "client/stage/stage_proc.h"
+#include "client/ui_logic/achievement/achievement_windows.h"
 #include "client/ui_logic/events/score_boards.h"
 #include "client/ui_logic/events/travel_windows.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
@@ -35,3 +37,7 @@ void StageWindowUi::LoadDailyEvent(std::span<const uint8_t> message) { travel_wi
 void StageWindowUi::UpdateDailyEvent(std::span<const uint8_t> message) { travel_windows::UpdateDailyEvent(message); }
 void StageWindowUi::RefreshDailyEvent() { travel_windows::RefreshDailyEvent(); }
 int32_t StageWindowUi::GetDailyEventValue() { return travel_windows::GetDailyEventValue(); }
+
+void StageWindowUi::RefreshAchievementWnd() {
+    if (CurrentStageProc) achievement_windows::UpdateAchievementWnd();
+}

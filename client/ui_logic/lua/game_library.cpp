@@ -22,6 +22,7 @@
 #include "client/ui_logic/items/char_item_misc_rows.h"
 #include "client/ui_logic/items/char_item_rows.h"
 #include "client/ui_logic/chat/chat_area.h"
+#include "client/ui_logic/achievement/achievement_windows.h"
 #include "client/ui_logic/achievement/collection_windows.h"
 #include "client/ui_logic/events/login_rewards.h"
 #include "client/ui_logic/events/quiz_rows.h"

@@ -176,6 +176,8 @@ public:
     void UpdateDailyEvent(std::span<const uint8_t> message) override;
     void RefreshDailyEvent() override;
     int32_t GetDailyEventValue() override;
+    // Deferred refresh 0: the achievement page of WND_ACHIMNT (achievement/achievement_windows.h).
+    void RefreshAchievementWnd() override;
     // A top-level window with the window-event table as its notify object.
     bool CreateWndWithHandler(int defId) override;
 
