@@ -2101,6 +2101,8 @@ REQUESTS = {
     # The totem investment: the chosen bag items {serial, amount in units}, the count first.
     303: ('TotemInvest', [(2, 'u32', 'count')], ('records', 6, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
     # The vote draw: the ticked rows, each its five pairs {item id, count} and the record's number.
+    # The word prize: the chosen word and its amount.
+    308: ('WordBuy', [(2, 'u32', 'word_id'), (6, 'u32', 'amount')], ('fixed', 10)),
     # The equipment-pet use: the chosen bag items {bag slot, item id, amount} after two zero bytes,
     # the count first.
     349: ('EquipPetUse', [(2, 'u32', 'count')],

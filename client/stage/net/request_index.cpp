@@ -347,7 +347,7 @@ const RequestIndexRow kRequestIndex[] = {
     {303, "invest in a totem", 0, "CStageProc::SendTotemInvestConfirm", "shops and stalls", true, nullptr},
     {306, "use an item (bag slot above 255)", 18, "SendUseItem", "items", true, &kUseItemLargeLayout},
     {307, "line of speech mode 6", 0, "CStageProc::SendSpecialChat", "chat", true, nullptr},
-    {308, "word prize exchange", 0, "CStageProc::SendWordBuyConfirm", "shops and stalls", false, nullptr},
+    {308, "word prize exchange", 0, "CStageProc::SendWordBuyConfirm", "shops and stalls", true, nullptr},
     {310, "furnish the own house", 6, "CStageProc::SendFurnishHouse", "house", true, &kFurnishHouseLayout},
     {311, "house password", 39, "CStageProc::SendHousePassword", "house", true, &kHousePasswordLayout},
     {312, "leave the house", 2, "CStageProc::SendLeaveHouse", "house", true, &kLeaveHouseLayout},

@@ -29,6 +29,7 @@
 #include "client/ui_logic/exchange/exchange_window.h"
 #include "client/ui_logic/exchange/totem_invest_window.h"
 #include "client/ui_logic/exchange/vote_draw_window.h"
+#include "client/ui_logic/exchange/word_prize_window.h"
 #include "client/ui_logic/features/feature_rows.h"
 #include "client/ui_logic/events/travel_windows.h"
 #include "client/ui_logic/chat_rooms/invite_friends.h"

@@ -90,6 +90,8 @@ public:
     // The vote-draw window and its list (client/ui_logic/exchange/vote_draw_window.h).
     void OpenVoteDrawDlg() override;
     void UpdateVoteDrawList(std::span<const uint8_t> message) override;
+    // The word-prize list (client/ui_logic/exchange/word_prize_window.h).
+    void UpdateWordPrizeList() override;
     // The script function with the window-event table's notify reference (and the window when
     // it is not 0).
     void CallWithWndHandler(const char* function, unsigned window) override;
