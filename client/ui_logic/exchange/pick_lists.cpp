@@ -20,6 +20,16 @@ constexpr uint32_t kPlStackableFlag = 1u << 28;
 
 }  // namespace
 
+namespace {
+
+VoteDrawNeed PlRefused(int text) {
+    VoteDrawNeed need;
+    need.refusal = text;
+    return need;
+}
+
+}  // namespace
+
 VoteDrawNeed CheckVoteDraw(std::span<const VtDrawRow* const> ticked, int64_t freeSlots, int64_t currentWeight,
                            int64_t maximumWeight) {
     VoteDrawNeed need;
@@ -31,21 +41,21 @@ VoteDrawNeed CheckVoteDraw(std::span<const VtDrawRow* const> ticked, int64_t fre
             if (pair.id == 0 || pair.count <= 0) continue;
             anyPair = true;
             const ItemDefine* record = datas::GetItemData(pair.id);
-            if (!record) return {kDrawUnknownItemText};
+            if (!record) return PlRefused(kDrawUnknownItemText);
             int64_t limit = 1;
             if ((uint32_t(record->flag) & kPlStackableFlag) != 0) {
                 limit = GetItemTypeStackLimit(int(record->type));
                 // A type without a stack limit cannot be placed: refused, never divided by.
-                if (limit <= 0) return {kDrawUnknownItemText};
+                if (limit <= 0) return PlRefused(kDrawUnknownItemText);
             }
             need.slots += (int64_t{pair.count} + limit - 1) / limit;
             need.weight += int64_t{record->weight} * pair.count;
             summed[pair.id] += pair.count;
         }
     }
-    if (!anyPair) return {kDrawNothingText};
-    if (maximumWeight < currentWeight + need.weight) return {kDrawTooHeavyText};
-    if (freeSlots < need.slots) return {kDrawNoSlotsText};
+    if (!anyPair) return PlRefused(kDrawNothingText);
+    if (maximumWeight < currentWeight + need.weight) return PlRefused(kDrawTooHeavyText);
+    if (freeSlots < need.slots) return PlRefused(kDrawNoSlotsText);
     need.items.assign(summed.begin(), summed.end());
     return need;
 }

@@ -72,8 +72,19 @@ bool CheckEquipPetLevel() {
     return false;
 }
 
-void GameEquipPetCheckLevel() {
+LuaTop GameEquipPetCheckLevel() {
     if (CheckEquipPetLevel()) GetLua().CallFunction("OpenUseEquipPetNew");
+    return {};
+}
+
+LuaTop GameRefreshEquipPetUnlockInfo() {
+    RefreshEquipPetUnlockInfo();
+    return {};
+}
+
+LuaTop GameEquipPetItemUpdate() {
+    UpdateEquipPetItemList();
+    return {};
 }
 
 void GameSetEquipPetItemEx(LuaNum window, LuaInt row) {
@@ -165,23 +176,23 @@ void SetEquipItemValue(uint32_t windowHandle, bool rowClicked) {
 
 void GameSetEquipItemValue(LuaNum window, bool rowClicked) { SetEquipItemValue(window.value, rowClicked); }
 
-void GameEquipPetUseOpenItemCheck(LuaNum windowHandle) {
+LuaTop GameEquipPetUseOpenItemCheck(LuaNum windowHandle) {
     CWndManagerEx* windows = EpWindows();
-    if (!windows || !CurrentStageProc->OwnCharacter()) return;
+    if (!windows || !CurrentStageProc->OwnCharacter()) return {};
     CWndSaleRowList* list = EpItemList(windows->GetWnd(windowHandle.value));
-    if (!list) return;
+    if (!list) return {};
     std::vector<const SaleRow*> chosen;
     for (int i = 0; i < list->GetItemCount(); ++i)
         if (const SaleRow* row = list->RowAt(i); row && row->quantity >= 1) chosen.push_back(row);
     if (chosen.empty()) {
         GetStageWindowUi().ShowSystemTextById(kEpNothingChosenText);
-        return;
+        return {};
     }
     CWndBase* parent = maps::WindowOfGlobal(windows, "WND_EQUIP_PET_NEW_LIST");
-    if (!parent || windows->FindChild(parent->handle, kEpUseWnd)) return;
+    if (!parent || windows->FindChild(parent->handle, kEpUseWnd)) return {};
     CWndBase* use = windows->CreateWnd(kEpUseWnd, parent->handle, 0, GetStageUi().StageWndNotify());
     auto* useList = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, use, kEpUseList));
-    if (!useList) return;
+    if (!useList) return {};
     useList->Clear();
     useList->SetMustOneCheck(true);
     for (const SaleRow* row : chosen) {
@@ -191,6 +202,7 @@ void GameEquipPetUseOpenItemCheck(LuaNum windowHandle) {
         if (useList->SetItemData(useList->GetItemCount() - 1, copy.get())) copy.release();
         useList->SetSel(useList->GetItemCount() - 1, true, false);
     }
+    return {};
 }
 
 bool SendEquipPetUse(std::span<const SaleRow* const> rows) {
@@ -210,15 +222,16 @@ bool SendEquipPetUse(std::span<const SaleRow* const> rows) {
     return SendRequest(writer);
 }
 
-void GameEquipPetUseOpenConfirm(LuaNum windowHandle) {
+LuaTop GameEquipPetUseOpenConfirm(LuaNum windowHandle) {
     CWndManagerEx* windows = EpWindows();
-    if (!windows || !CurrentStageProc->OwnCharacter()) return;
+    if (!windows || !CurrentStageProc->OwnCharacter()) return {};
     auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, windows->GetWnd(windowHandle.value), kEpUseList));
-    if (!list) return;
+    if (!list) return {};
     std::vector<const SaleRow*> rows;
     for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->RowAt(i));
     SendEquipPetUse(rows);
     GetStageWindowUi().DestroyWndByName("WND_EQUIP_PET_NEW_LIST");
+    return {};
 }
 
 void GameDropEquipPetItem(LuaNum window) {

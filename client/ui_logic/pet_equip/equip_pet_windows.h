@@ -16,10 +16,11 @@ void SetEquipPetRequiredLevel(int level);
 // game.refreshEquipPetUnlockInfo: controls 17351 + k show text 3426 with step k's reward number
 // and 17301 + k text 3610 with its required level (k = 0 to 39), those that exist.
 void RefreshEquipPetUnlockInfo();
+LuaTop GameRefreshEquipPetUnlockInfo();
 // game.equipPetCheckLevel: with the own character at the required level, the Lua function
 // "OpenUseEquipPetNew"; below it, text 4000.
 bool CheckEquipPetLevel();
-void GameEquipPetCheckLevel();
+LuaTop GameEquipPetCheckLevel();
 // game.setEquipPetItemEx(window, row): that row of list 17262 selected unless it is disabled.
 void GameSetEquipPetItemEx(LuaNum window, LuaInt row);
 // game.equipPetItemUpdate: list 17262 of WND_EQUIP_PET_NEW_LIST refilled with the bag items
@@ -27,6 +28,7 @@ void GameSetEquipPetItemEx(LuaNum window, LuaInt row);
 // amount chosen for its serial; the selection kept (the last row when the list got shorter);
 // then the amount editor.
 void UpdateEquipPetItemList();
+LuaTop GameEquipPetItemUpdate();
 // game.setEquipItemValue(window, rowClicked): the amount editor of list 17262 (edit 17259,
 // scroll 17260): a row's limit is the smaller of its count and what the required amount still
 // lacks plus its own amount; a click on an unchosen row chooses as much as fits. 17299 shows the
@@ -35,10 +37,10 @@ void SetEquipItemValue(uint32_t window, bool rowClicked);
 void GameSetEquipItemValue(LuaNum window, bool rowClicked);
 // game.equipPetUseOpenItemCheck(window): the rows with an amount of 1 or more copied into list
 // 17266 of window 17265 under WND_EQUIP_PET_NEW_LIST (made once); none: text 421.
-void GameEquipPetUseOpenItemCheck(LuaNum window);
+LuaTop GameEquipPetUseOpenItemCheck(LuaNum window);
 // game.equipPetUseOpenConfirm(window): the rows of list 17266 sent (out-id 349), then
 // WND_EQUIP_PET_NEW_LIST closed.
-void GameEquipPetUseOpenConfirm(LuaNum window);
+LuaTop GameEquipPetUseOpenConfirm(LuaNum window);
 // game.dropEquipPetItem(window): the drop warning of an equipment-pet slot window; a number
 // that names no window does nothing.
 void GameDropEquipPetItem(LuaNum window);

@@ -20,6 +20,7 @@
 #include "client/ui_logic/exchange/pick_lists.h"
 #include "client/ui_logic/exchange/totem_invest_window.h"
 #include "client/ui_logic/exchange/vote_draw_window.h"
+#include "tests/client/ui_logic/support/system_lines.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace pick_lists_test {
@@ -147,12 +148,7 @@ protected:
             ticks.push_back(static_cast<const VtDrawRow*>(DrawList()->GetItemData(i))->checked);
         return ticks;
     }
-    std::string Lines() {
-        std::string out;
-        for (const SystemMessage& m : GetSystemMessages()) out += m.text + "|";
-        ClearSystemMessages();
-        return out;
-    }
+    std::string Lines() { return window_logic_test::TakeSystemLines(); }
     std::vector<std::vector<uint8_t>> Sent(std::string* decoded = nullptr) {
         std::vector<std::vector<uint8_t>> frames = capture.frames();
         capture.clear();

@@ -11,6 +11,7 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui_logic/exchange/word_prize_window.h"
+#include "tests/client/ui_logic/support/system_lines.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace word_prize_test {
@@ -79,12 +80,7 @@ protected:
     decltype(std::declval<CStageProc&>().Attributes().ownMirror)& Mirror() { return h.stage().Attributes().ownMirror; }
     CWndList* List() { return dynamic_cast<CWndList*>(h.Child(window, 2485)); }
     std::string Handle() { return std::to_string(window->handle); }
-    std::string Lines() {
-        std::string out;
-        for (const SystemMessage& m : GetSystemMessages()) out += m.text + "|";
-        ClearSystemMessages();
-        return out;
-    }
+    std::string Lines() { return window_logic_test::TakeSystemLines(); }
     stage_test::RequestCapture capture;
     WindowLogicHarness h;
     CWndBase* window = nullptr;

@@ -13,6 +13,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui_logic/pet_equip/equip_pet_windows.h"
+#include "tests/client/ui_logic/support/system_lines.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 #include "tests/support/test_support.h"
 
@@ -64,12 +65,7 @@ protected:
     void TearDown() override { ReleasePetInlaySettings(); }
     CWndSaleRowList* FeedList() { return dynamic_cast<CWndSaleRowList*>(h.Child(list, 17262)); }
     std::string Handle(CWndBase* w) { return std::to_string(w ? w->handle : 0); }
-    std::string Lines() {
-        std::string out;
-        for (const SystemMessage& m : GetSystemMessages()) out += m.text + "|";
-        ClearSystemMessages();
-        return out;
-    }
+    std::string Lines() { return window_logic_test::TakeSystemLines(); }
 
     stage_test::RequestCapture capture;
     WindowLogicHarness h;
