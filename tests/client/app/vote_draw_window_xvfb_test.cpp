@@ -19,10 +19,11 @@ TEST_F(VoteDrawWindowXvfb, ATickedPrizeRowIsDrawnThroughItsConfirmation) {
     const std::string commands = control / "commands.txt";
     if (!Enter({"--commands", commands, "--rejoin-interval", "600"})) return;
     // The window lies at (120, 100) on its dark violet background (below its rows at its left
-    // edge); the confirmation's Confirm button, lighter violet, at (230, 310) over the rows.
+    // edge); the confirmation's prize list, lighter violet, over the rows (an empty part of it
+    // at (250, 250), where the window's own list has no row).
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> groups = {
         {{124, 376, 12, 12}, {30, 26, 52, 14}},
-        {{236, 314, 14, 4}, {80, 60, 120, 14}},
+        {{250, 250, 20, 10}, {44, 40, 70, 14}},
     };
     std::vector<double> shares;
     const std::string town = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, groups, &shares); });
@@ -32,16 +33,19 @@ TEST_F(VoteDrawWindowXvfb, ATickedPrizeRowIsDrawnThroughItsConfirmation) {
 
     std::ofstream(commands, std::ios::app) << "votedraw\n";
     std::string shot = ShootUntil(groups, [](const std::vector<double>& s) { return s[0] > 0.9; }, &shares);
-    ASSERT_FALSE(shot.empty()) << Err() << server_.Log();
+    ASSERT_GT(shares[0], 0.9) << "the vote-draw window\n" << Err() << server_.Log();
     EXPECT_LT(shares[1], 0.1) << "no confirmation yet";
     Keep(shot, "stage-vote-draw-screenshot.png");
 
-    // The first row's tick at (130, 140), then Draw at (260, 372); a loaded program may miss a
-    // click, so Draw is clicked again while no confirmation shows (the tick stays).
-    Click(137, 147);
-    shot = ShootUntil(groups, [](const std::vector<double>& s) { return s[1] > 0.9; }, &shares, [&] { Click(295, 382); });
-    ASSERT_FALSE(shot.empty()) << Err() << server_.Log();
+    // The first row's tick at (130, 140), then Draw at (260, 372). A loaded program may miss a
+    // click: both are clicked again while no confirmation shows (a missed tick leaves the row
+    // unticked, Draw is refused and the next round ticks it; only the first row is ever ticked).
+    shot = ShootUntil(groups, [](const std::vector<double>& s) { return s[1] > 0.9; }, &shares, [&] {
+        Click(137, 147);
+        Click(295, 382);
+    });
     Keep(shot, "stage-vote-draw-confirm-screenshot.png");
+    ASSERT_GT(shares[1], 0.9) << "the confirmation\n" << Err() << server_.Log();
 
     // Confirm at (230, 310) sends the draw and closes both windows.
     const bool sent = ts::WaitUntil(
