@@ -18,7 +18,6 @@
 
 namespace collection_windows_test {
 
-using window_logic_test::DecodeWithLocalServer;
 using window_logic_test::WindowLogicHarness;
 
 // WND_CLTN's award page: the type name, eight type scores, the total and the award list; a type
@@ -131,14 +130,7 @@ protected:
         }
     }
     void TearDown() override { stage_test::SeamAnswers().clear(); }
-    std::vector<std::string> Sent() {
-        std::vector<std::vector<uint8_t>> frames = capture.frames();
-        capture.clear();
-        if (!frames.empty()) EXPECT_TRUE(DecodeWithLocalServer(frames));
-        std::vector<std::string> hex;
-        for (const auto& frame : frames) hex.push_back(testing_support::Hex(frame));
-        return hex;
-    }
+    std::vector<std::string> Sent() { return window_logic_test::TakeSentHex(capture); }
     stage_test::RequestCapture capture;
     CWndList* crowns = nullptr;
 };

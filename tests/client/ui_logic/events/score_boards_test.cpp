@@ -18,7 +18,6 @@
 
 namespace score_boards_test {
 
-using window_logic_test::DecodeWithLocalServer;
 using window_logic_test::WindowLogicHarness;
 
 constexpr int kCrystalBoard = 24400, kResourceBoard = 24401, kTowerBoard = 24760, kQuizWnd = 24753;
@@ -186,14 +185,7 @@ protected:
         ASSERT_NE(quiz, nullptr);
     }
     int Icon(int id) { return h.ControlIcon(h.Child(quiz, id)); }
-    std::vector<std::string> Sent() {
-        std::vector<std::vector<uint8_t>> frames = capture.frames();
-        capture.clear();
-        if (!frames.empty()) EXPECT_TRUE(DecodeWithLocalServer(frames));
-        std::vector<std::string> hex;
-        for (const auto& frame : frames) hex.push_back(testing_support::Hex(frame));
-        return hex;
-    }
+    std::vector<std::string> Sent() { return window_logic_test::TakeSentHex(capture); }
 
     stage_test::RequestCapture capture;
     CWndBase* quiz = nullptr;

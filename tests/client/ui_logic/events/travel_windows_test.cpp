@@ -17,7 +17,6 @@
 
 namespace travel_windows_test {
 
-using window_logic_test::DecodeWithLocalServer;
 using window_logic_test::WindowLogicHarness;
 
 constexpr const char* kTravelWindows = R"(window 28300 size=300,200
@@ -68,14 +67,7 @@ end)"));
         CStageProc::LoadDailyEvent(DailyEvent(3, 3, 5003, 4001));
         ASSERT_EQ(list->GetItemCount(), 3);
     }
-    std::vector<std::string> Sent() {
-        std::vector<std::vector<uint8_t>> frames = capture.frames();
-        capture.clear();
-        if (!frames.empty()) EXPECT_TRUE(DecodeWithLocalServer(frames));
-        std::vector<std::string> hex;
-        for (const auto& frame : frames) hex.push_back(testing_support::Hex(frame));
-        return hex;
-    }
+    std::vector<std::string> Sent() { return window_logic_test::TakeSentHex(capture); }
 
     stage_test::RequestCapture capture;
     WindowLogicHarness h;

@@ -343,6 +343,15 @@ uint64_t FrameField(const std::vector<uint8_t>& frame, size_t offset, size_t wid
     return value;
 }
 
+std::vector<std::string> TakeSentHex(stage_test::RequestCapture& capture) {
+    std::vector<std::vector<uint8_t>> frames = capture.frames();
+    capture.clear();
+    if (!frames.empty()) EXPECT_TRUE(DecodeWithLocalServer(frames));
+    std::vector<std::string> hex;
+    for (const auto& frame : frames) hex.push_back(testing_support::Hex(frame));
+    return hex;
+}
+
 ::testing::AssertionResult DecodeWithLocalServer(const std::vector<std::vector<uint8_t>>& frames, std::string* decoded) {
     std::string lines;
     for (const std::vector<uint8_t>& frame : frames) {

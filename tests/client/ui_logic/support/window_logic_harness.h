@@ -151,5 +151,8 @@ uint64_t FrameField(const std::vector<uint8_t>& frame, size_t offset, size_t wid
 // The local test server's decoder over the frames: fails on any violation; answers its output.
 ::testing::AssertionResult DecodeWithLocalServer(const std::vector<std::vector<uint8_t>>& frames,
                                                  std::string* decoded = nullptr);
+// The frames the capture holds as hex, each passed to the local server's decoder (a violation
+// fails the test); the capture is emptied.
+std::vector<std::string> TakeSentHex(stage_test::RequestCapture& capture);
 
 }  // namespace window_logic_test
