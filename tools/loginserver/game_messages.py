@@ -2058,6 +2058,11 @@ REQUESTS = {
                           (15, 'u32', 'second'), (19, 'z4', 'reserved3')], ('guild',)),
     75: ('GuildContrib', [(2, 'u8', 'count'), (3, 'u8', 'kind')], ('contrib',)),
     76: ('MarryAnswer', [(2, 'u8', 'answer'), (3, 'u32', 'question_id')], ('fixed', 7)),
+    # Star cards: a card moved between the card areas (by move code 1 to 11, indices from 1) and
+    # an exchange.
+    351: ('StarCardMove', [(2, 'u32', 'code'), (6, 'u32', 'source_index'), (10, 'u32', 'target_index')],
+          ('fixed', 14)),
+    352: ('StarCardExchange', [(2, 'u32', 'a'), (6, 'u32', 'b')], ('fixed', 10)),
     # Guild versus guild: the information asked for; check-in and attendance of a battle (its
     # round less 1, its id and value).
     343: ('GvGInfo', [], ('fixed', 2)),
@@ -2116,6 +2121,9 @@ GAME_COMMANDS = {
     1: ('join', [(4, 'u32', 'offer_id'), (8, 'u8', 'answer')], 9),
     2: ('leave', [], 4),
     3: ('start', [(4, 'u32', 'value')], 8),
+    # The game windows' own: give up the stone game, surrender the flipping-stones game.
+    21: ('give up', [], 4),
+    34: ('surrender', [], 4),
 }
 GUILD_TEXT_AT = 23
 GUILD_TEXT_LIMIT = 1024

@@ -27,7 +27,11 @@ bool RegisterMiniGameKind(int kind, MiniGameFactory factory) {
 
 std::unique_ptr<CMiniGame> MakeMiniGame(int kind, CWndManagerEx* wnd, CStageProc* proc) {
     for (const MiniGameKindRow& row : gMiniGameKinds)
-        if (row.kind == kind && row.factory) return row.factory(wnd, proc);
+        if (row.kind == kind && row.factory) {
+            std::unique_ptr<CMiniGame> game = row.factory(wnd, proc);
+            if (game) game->kind_ = kind;
+            return game;
+        }
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "client/ui/wnd/wnd_base.h"
+#include "client/ui_logic/minigame/minigame_rows.h"
 
 class CWndManagerEx;
 class CStageProc;
@@ -19,11 +20,17 @@ struct MiniGamePlayer {
     char name[33] = {};
 };
 
-class CMiniGame : public IWndCustom {
+// The window logic's rows reach the game as a UiMiniGame: its kind, its window and the presses
+// of its window's buttons (which a game without them ignores).
+class CMiniGame : public UiMiniGame {
 public:
     CMiniGame(CWndManagerEx* wnd, CStageProc* proc) : wnd_(wnd), proc_(proc) {}
     // Destroys the game window when one was made.
     ~CMiniGame() override;
+
+    int gameKind() const override { return kind_; }
+    void SetGameWindow(WndHandle wnd) override { windowHandle = wnd; }
+    void Press(MiniGamePress, WndHandle, int) override {}
 
     // Makes the game's window; answers its handle.
     virtual WndHandle CreateWnd() = 0;
@@ -39,8 +46,10 @@ public:
     std::array<MiniGamePlayer, 4> players{};
 
 private:
+    friend std::unique_ptr<CMiniGame> MakeMiniGame(int kind, CWndManagerEx* wnd, CStageProc* proc);
     CWndManagerEx* wnd_;
     CStageProc* proc_;
+    int kind_ = 0;
 };
 
 // The game kinds as data: kind 1 to 4, each made by the factory its game registers (the games

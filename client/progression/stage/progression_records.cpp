@@ -33,6 +33,15 @@ bool ProgressionRecords::StartMiniGame(int kind, uint32_t ownId, std::span<const
     return true;
 }
 
+UiMiniGame* ProgressionGameServices::RunningMiniGame() { return records_.miniGame.get(); }
+
+UiStarCards* ProgressionGameServices::StarCards() {
+    CModuleStarcardHandler* module = records_.ModuleOf<CModuleStarcardHandler>(CModuleStarcardHandler::kKind);
+    if (!module) return nullptr;
+    starCards_.Attach(module);
+    return &starCards_;
+}
+
 void ProgressionRecords::MiniGamePacket(std::span<const uint8_t> message) {
     if (miniGame) miniGame->OnPacket(message);
 }

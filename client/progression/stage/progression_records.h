@@ -15,6 +15,7 @@
 #include "client/progression/item_lock/item_lock_services.h"
 #include "client/progression/minigame/mini_game.h"
 #include "client/progression/modules/module_manager.h"
+#include "client/progression/modules/star_card_view.h"
 #include "client/progression/offers/time_limit_buy.h"
 #include "client/progression/quest/quest_book.h"
 #include "client/progression/reward/reward_cond_info.h"
@@ -26,6 +27,8 @@
 #include "client/progression/world_boss/world_boss_info.h"
 #include "client/stage/stage_features.h"
 #include "client/ui/wnd/game_services.h"
+#include "client/ui_logic/minigame/minigame_rows.h"
+#include "client/ui_logic/starcard/star_card_rows.h"
 #include "client/world/links/world_links.h"
 
 class ProgressionRecords;
@@ -70,6 +73,19 @@ public:
 
 private:
     ProgressionRecords& records_;
+};
+
+// The running table game and the star-card module (kind 5) as the window logic's rows reach
+// them; null without them.
+class ProgressionGameServices : public UiMiniGameServices, public UiStarCardServices {
+public:
+    explicit ProgressionGameServices(ProgressionRecords& records) : records_(records) {}
+    UiMiniGame* RunningMiniGame() override;
+    UiStarCards* StarCards() override;
+
+private:
+    ProgressionRecords& records_;
+    StarCardView starCards_;
 };
 
 class ProgressionRecords : public IProgressionRecords {
@@ -235,6 +251,9 @@ private:
     ItemLockGameServices gameServices_{itemLock, proc_};
     ProgressionUiServices uiServices_{*this};
     UiServiceRegistration<UiProgressionServices> uiServicesRegistration_{&uiServices_};
+    ProgressionGameServices gameRowServices_{*this};
+    UiServiceRegistration<UiMiniGameServices> miniGameRegistration_{&gameRowServices_};
+    UiServiceRegistration<UiStarCardServices> starCardRegistration_{&gameRowServices_};
     ProgressionRobotStore robotStore_;
 };
 

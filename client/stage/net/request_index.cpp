@@ -84,6 +84,8 @@ constexpr RequestField kStallOwnerFields[] = {{2, 4, "stall owner's character id
 constexpr RequestField kExchangeConfirmFields[] = {{2, 4, "exchange key"}, {6, 4, "count"}};
 constexpr RequestField kTreasureMapFields[] = {{2, 4, "treasure map id"}};
 constexpr RequestField kQuestJumpFields[] = {{2, 2, "quest id"}};
+constexpr RequestField kStarCardMoveFields[] = {{2, 4, "move code"}, {6, 4, "source index"}, {10, 4, "target index"}};
+constexpr RequestField kStarCardExchangeFields[] = {{2, 4, "a"}, {6, 4, "b"}};
 // The house deed's requests: the deed's item id, and the password's digest (the hex MD5 of its
 // hex MD5, 32 digits and a zero byte).
 constexpr RequestField kHouseDeedFields[] = {{2, 4, "deed item id"}};
@@ -229,6 +231,8 @@ const RequestLayout kJumpMapLayout = {337, 6, kJumpMapFields};
 const RequestLayout kQuizJoinLayout = {338, 4, kQuizJoinFields};
 const RequestLayout kQuizHeartLayout = {340, 2, {}};
 const RequestLayout kQuizStarLayout = {341, 2, {}};
+const RequestLayout kStarCardMoveLayout = {351, 14, kStarCardMoveFields};
+const RequestLayout kStarCardExchangeLayout = {352, 10, kStarCardExchangeFields};
 const RequestLayout kFurnishHouseLayout = {310, 6, kHouseDeedFields};
 const RequestLayout kHousePasswordLayout = {311, 39, kHousePasswordFields};
 const RequestLayout kQuizAnswerLayout = {339, 49, kQuizAnswerFields};
@@ -258,7 +262,7 @@ const RequestIndexRow kRequestIndex[] = {
     {16, "game command, sub-command 1: join a mini game", 0, "CStageProc::SendJoinMiniGame", "party and guild", true, nullptr},
     {16, "game command, sub-command 2: leave the mini game", 0, "CStageProc::SendLeaveGame", "party and guild", true, nullptr},
     {16, "game command, sub-command 3: start the mini game", 0, "CStageProc::SendDoStart", "party and guild", true, nullptr},
-    {16, "game command, sub-commands 21 and 34: give up, surrender", 0, "game.giveup01, game.game04surrender", "mini-game windows", false, nullptr},
+    {16, "game command, sub-commands 21 and 34: give up, surrender", 0, "game.giveup01, game.game04surrender", "mini-game windows", true, nullptr},
     {17, "leave the game world", 2, "CStageProc::LeaveGame", "stage proc", true, &kLeaveGameLayout},
     {18, "item slot command (8 bytes: the u32 at 4 ends at 8)", 8, "SendItemSlotCommand", "items", true, &kItemSlotCommandLayout},
     {19, "item command", 8, "SendItemCommand", "items", true, &kItemCommandLayout},
@@ -383,8 +387,8 @@ const RequestIndexRow kRequestIndex[] = {
     {348, "slot setting change", 15, "CStageProc::SendChangeSlotSetting", "small stage operations", true, &kChangeSlotSettingLayout},
     {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", true, nullptr},
     {350, "pet equipment suit", 3, "CStageProc::SendPetSuitStyle, game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", true, &kPetSuitStyleLayout},
-    {351, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
-    {352, "star cards: drop or move, exchange", 0, "game.starDropItem, game.sendStarSlotChange, game.sendExchange", "star-card windows", false, nullptr},
+    {351, "star cards: move a card between areas", 14, "game.starDropItem, game.sendStarSlotChange", "star-card windows", true, &kStarCardMoveLayout},
+    {352, "star cards: exchange", 10, "game.sendExchange", "star-card windows", true, &kStarCardExchangeLayout},
     {353, "take a normal mail's attachments", 43, "SendMailTakeRequest", "mail", true, &kMailTakeLayout},
     {354, "after a deletion while mail is pending", 43, "SendMailPendingRequest", "mail", true, &kMailPendingLayout},
     {355, "mail request with the own name (no caller)", 39, "SendMailOwnNameRequest", "mail", true, &kMailOwnNameLayout},

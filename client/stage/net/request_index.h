@@ -166,6 +166,8 @@ extern const RequestLayout kJumpMapLayout;         // out-id 337 {jump map id}
 extern const RequestLayout kQuizJoinLayout;        // out-id 338 {beautify item u8, experience bell u8}
 extern const RequestLayout kQuizHeartLayout;       // out-id 340, no payload
 extern const RequestLayout kQuizStarLayout;        // out-id 341, no payload
+extern const RequestLayout kStarCardMoveLayout;         // out-id 351 {move code, source index, target index}
+extern const RequestLayout kStarCardExchangeLayout;     // out-id 352 {a, b}
 
 // The value of one field: a number, or the bytes of a block field (exactly its width).
 struct RequestValue {

@@ -25,6 +25,7 @@ enum class ScriptRefKind : uint8_t {
     ItemContainer,  // a CItems (the Lua class "ItemData" names an item by container, slot and serial)
     RowData,        // the item data record of a game list's row (a row button's application value)
     ScriptFile,     // a text file a Kibra script opened (owned by the world's natives)
+    MiniGame,       // the running table game, as the custom content its window hosts
 };
 
 enum class ScriptRefLife : uint8_t {

@@ -519,6 +519,8 @@ LuaPushed GetWndPoint(lua_State* L, LuaNum handle) {
 void SetICustom(LuaNum handle, LuaInt token) {
     auto* w = WndAs<CWndCustom>(handle);
     auto* content = GetScriptRefs().Resolve<IWndCustom>(static_cast<uint32_t>(token.value), ScriptRefKind::CustomContent);
+    // The running table game (game.getminigame) is custom content of its own kind.
+    if (!content) content = GetScriptRefs().Resolve<IWndCustom>(static_cast<uint32_t>(token.value), ScriptRefKind::MiniGame);
     if (w && content) w->content = content;
 }
 // A text an event handed over; "" for anything else and for the own character's name.

@@ -43,6 +43,7 @@
 #include "client/ui_logic/quest/quest_window.h"
 #include "client/ui_logic/quest/treasure_rows.h"
 #include "client/ui_logic/make/make_window.h"
+#include "client/ui_logic/minigame/minigame_rows.h"
 #include "client/ui_logic/quick/quick_bars.h"
 #include "client/ui_logic/text/text_rows.h"
 #include "client/ui_logic/shop/shop_rows.h"
@@ -50,6 +51,7 @@
 #include "client/ui_logic/mall/mall_window.h"
 #include "client/ui_logic/skills/life_skill_windows.h"
 #include "client/ui_logic/stall/stall_windows.h"
+#include "client/ui_logic/starcard/star_card_rows.h"
 #include "client/ui_logic/skills/skill_change_window.h"
 #include "client/ui_logic/trade/trade_rows.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
@@ -150,7 +152,7 @@ void ShowHitParadeDataRow() {
 }
 
 // One function for game.changeSCExchangeSubPage and game.sendExchangeConfirm.
-constexpr lua_CFunction ExchangeConfirmRow = &NotBuiltRowFunction<"sendExchangeConfirm">;
+constexpr lua_CFunction ExchangeConfirmRow = LuaFn<&star_card_rows::ChangeExchangeSubPage>;
 
 constexpr luaL_Reg kGameRows[] = {
 #define GAME_ROW(name, function) {#name, RowFunction<#name>(function)},

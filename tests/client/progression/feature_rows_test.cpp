@@ -77,8 +77,7 @@ TEST(FeatureRowMarks, TheRowsOfTheFeatureLibrariesAreMarkedAndTheWindowLogicsAre
         {"setrobotisrun", true},      // the auto-play robot
         {"isdef", true},
         {"getrobotvar_int", true},
-        {"roulettestart", true},      // roulette, mini games, collections, activity board, offers
-        {"initgame04", true},
+        {"roulettestart", true},      // roulette, collections, activity board, offers
         {"TimeLimitBuyDoBuy", true},
         {"TopUp", true},              // store purchases, translation, world bosses, guild applications
         {"OnTranslate", true},
@@ -91,6 +90,7 @@ TEST(FeatureRowMarks, TheRowsOfTheFeatureLibrariesAreMarkedAndTheWindowLogicsAre
         {"putdragdata", false},
         {"requestcloseitemlock", false},  // the item lock mode through the records' seam
         {"friendwnd", false},         // window logic over the social answers
+        {"initgame04", false},        // the mini-game rows over the running game's interface
         {"isfullscreen", false},      // "system"
         {"", false},
         {"ROULETTESTART", false},

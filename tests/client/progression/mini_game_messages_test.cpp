@@ -18,6 +18,8 @@
 #include "client/stage/minigame/minigame_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/script_refs.h"
+#include "client/ui_logic/lua/game_library.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/objects/sprite_manager.h"
@@ -216,6 +218,32 @@ TEST_F(MiniGames, AnOfferTheStateTheGamesOwnStepsAndTheEnd) {
     // The answer names the kept offer.
     h().stage().MiniGame().SendJoinMiniGame(1);
     EXPECT_EQ(Sent(capture), "09001000" "0100" "4d000000" "01 ");
+}
+
+// The game windows' rows reach the running game: its kind, its number while it lives (0 and a
+// dead number once it has ended) and its window.
+TEST_F(MiniGames, TheWindowRowsReachTheRunningGame) {
+    RegisterGameLibraries();
+    Lua("G = tostring(game.getminigame())");
+    EXPECT_EQ(stage_test::TakeLuaText("G"), "0");
+    h().Receive(EncodeServerMessage(31, R"({"step": 3, "own_id": 1001, "kind": 1})"));
+    ASSERT_TRUE(Notes().alive);
+    UiMiniGameServices* services = GetUiService<UiMiniGameServices>();
+    ASSERT_NE(services, nullptr);
+    ASSERT_EQ(services->RunningMiniGame(), Notes().game);
+    EXPECT_EQ(Notes().game->gameKind(), 1);
+    const WndHandle window = Notes().game->windowHandle;
+    ASSERT_NE(window, 0u);
+    Lua("N = game.getminigame() game.setminigamewnd(4242, N) G = tostring(N)");
+    const uint32_t token = uint32_t(std::stoul(stage_test::TakeLuaText("G")));
+    EXPECT_EQ(Notes().game->windowHandle, 4242u);
+    Lua("game.setminigamewnd(" + std::to_string(window) + ", N)");
+    EXPECT_EQ(Notes().game->windowHandle, window);
+    h().Receive(EncodeServerMessage(31, R"({"step": 4})"));
+    ASSERT_FALSE(Notes().alive);
+    EXPECT_EQ(GetScriptRefs().ResolveAny(token, ScriptRefKind::MiniGame), nullptr);
+    Lua("G = tostring(game.getminigame()) game.setminigamewnd(1, N)");
+    EXPECT_EQ(stage_test::TakeLuaText("G"), "0");
 }
 
 // The game window opens at the saved place, or 300 pixels left of the screen's right edge and

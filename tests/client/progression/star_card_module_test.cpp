@@ -10,6 +10,8 @@
 
 #include "client/data/tables/star_card.h"
 #include "client/progression/modules/star_card_module.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui_logic/starcard/star_card_rows.h"
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "tests/client/stage/support/feature_fixture.h"
@@ -429,6 +431,41 @@ TEST(StarCardWindows, EquippedSavedTemporaryAndLevelUpCards) {
     s.ShowExchangePage(closed, 1, 1);
     EXPECT_EQ(s.openEquipped(), 20);
     EXPECT_EQ(s.ChangeStarCardExchangePage(closed, 1, 1, 3), 2);
+}
+
+// The star-card windows' rows reach the module: the card areas are the temporary (key 2), saved
+// (key 3) and equipped (key 1) slots and the level-up card; the coins are the pick counts.
+TEST(StarCardWindows, TheWindowRowsReachTheModule) {
+    StarFixture f;
+    CWndBase* wnd = f.OpenWindow();
+    ASSERT_NE(wnd, nullptr);
+    f.Send(R"({"header": {"coin": 1, "open_slots": 8}, "entries": [
+        {"key": 1, "cards": [10101]}, {"key": 2, "cards": [0, 10102]}, {"key": 3, "cards": [10103]},
+        {"key": 4, "card": 10110}, {"key": 5, "draws": 12, "star_power": 5},
+        )" + Board({0, 3, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0) + "]}");
+    UiStarCardServices* services = GetUiService<UiStarCardServices>();
+    ASSERT_NE(services, nullptr);
+    UiStarCards* cards = services->StarCards();
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->CardAt(1, 2), 10102);
+    EXPECT_EQ(cards->CardAt(1, 1), 0);
+    EXPECT_EQ(cards->CardAt(2, 1), 10103);
+    EXPECT_EQ(cards->CardAt(3, 1), 10101);
+    EXPECT_EQ(cards->CardAt(4, 1), 10110);
+    EXPECT_EQ(cards->CardAt(4, 2), 0);
+    EXPECT_EQ(cards->CardAt(5, 1), 0);
+    EXPECT_EQ(cards->CardIcon(10101), 50216);
+    EXPECT_EQ(cards->PickCount(2), 3);
+    EXPECT_EQ(cards->PickCount(1), 0);
+    EXPECT_EQ(cards->PickCount(0), 0);
+    EXPECT_EQ(f.Number("game.getStarPower()"), 5);
+    const std::string h = std::to_string(wnd->handle);
+    ASSERT_TRUE(f.Run("game.showMainStarCard(" + h + ")"));
+    EXPECT_EQ(f.IconOf(wnd, 50021), 50216);
+    EXPECT_EQ(f.TextOf(wnd, 50052), "12x");
+    // Group 1 has 25 entries: from its first page the next page is 2.
+    EXPECT_EQ(f.Number("game.changeSCExchangeSubPage(" + h + ", 1, 1, 3)"), 2);
+    EXPECT_EQ(f.TextOf(wnd, 50074), "2 / 3");
 }
 
 TEST(StarCardWindows, CoinsFollowTheChosenCoinAndAutomaticDrawing) {
