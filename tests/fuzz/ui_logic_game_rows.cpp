@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_bytes.h"
+#include "tests/fuzz/fuzz_stage_rows.h"
 #include "client/app/procs/proc_manager.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
@@ -62,17 +63,6 @@ void FireBoundEvent(CWndManagerEx* wnd, WndHandle bound, FuzzBytes& in) {
         w->FireEvent(kind, p1, p2);
     }
 }
-
-// A stage proc made directly (without Init or a server), as the tests' offline stage is.
-struct FuzzStage {
-    explicit FuzzStage(CWndManagerEx* wnd) {
-        manager.wndManager_ = wnd;
-        proc = std::make_unique<CStageProc>(&manager);
-        proc->wndManager_ = wnd;
-    }
-    CProcManager manager;
-    std::unique_ptr<CStageProc> proc;
-};
 
 struct RowsFuzzWorld {
     std::vector<uint32_t> handles, tokens;

@@ -25,6 +25,7 @@
 #include "client/world/items/item.h"
 #include "gfx/render/render_state.h"
 #include "tests/fuzz/fuzz_bytes.h"
+#include "tests/fuzz/fuzz_stage_rows.h"
 
 namespace {
 
@@ -96,31 +97,6 @@ void PutFuzzItem(CItems& items, FuzzBytes& in) {
     items.SetFromRecord(r);
 }
 
-struct ItemDragStage {
-    explicit ItemDragStage(CWndManagerEx* wnd) {
-        manager.wndManager_ = wnd;
-        proc = std::make_unique<CStageProc>(&manager);
-        proc->wndManager_ = wnd;
-        proc->ownItems.Reset(743);
-        proc->bankItems.Reset(414);
-    }
-    CProcManager manager;
-    std::unique_ptr<CStageProc> proc;
-};
-
-// A Lua call of a "game" row with numbers.
-void CallGameRow(lua_State* L, const char* row, std::initializer_list<double> args) {
-    lua_getglobal(L, "game");
-    if (!lua_istable(L, -1)) {
-        lua_settop(L, 0);
-        return;
-    }
-    lua_getfield(L, -1, row);
-    for (double a : args) lua_pushnumber(L, a);
-    lua_pcall(L, int(args.size()), LUA_MULTRET, 0);
-    lua_settop(L, 0);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -148,13 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             record->skill[0] = i % 4 == 0 ? 3 : 0;
             kItemTable.store->Place(int(i + 1), record);
         }
-        ItemDragStage first(m);  // the first proc registers the libraries
+        FuzzStage first(m);  // the first proc registers the libraries
         return m;
     }();
     if (size > 4096 || !GetLuaObj()) return 0;
     lua_State* L = GetLuaObj()->state();
     FuzzBytes in{data, size};
-    auto stage = std::make_unique<ItemDragStage>(wnd);
+    auto stage = std::make_unique<FuzzStage>(wnd);
     CStageProc& proc = *stage->proc;
     for (int n = in.U8() % 24; n > 0; --n) PutFuzzItem(in.U8() & 1 ? proc.ownItems : proc.bankItems, in);
 

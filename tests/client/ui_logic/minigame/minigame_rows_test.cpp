@@ -16,7 +16,6 @@
 
 namespace minigame_rows_test {
 
-using window_logic_test::DecodeWithLocalServer;
 using window_logic_test::WindowLogicHarness;
 
 const char* PressName(MiniGamePress press) {
@@ -64,14 +63,7 @@ public:
 
 class MiniGameRows : public testing::Test {
 protected:
-    std::vector<std::string> Sent() {
-        std::vector<std::vector<uint8_t>> frames = capture.frames();
-        capture.clear();
-        if (!frames.empty()) EXPECT_TRUE(DecodeWithLocalServer(frames));
-        std::vector<std::string> hex;
-        for (const auto& frame : frames) hex.push_back(testing_support::Hex(frame));
-        return hex;
-    }
+    std::vector<std::string> Sent() { return window_logic_test::TakeSentHex(capture); }
 
     stage_test::RequestCapture capture;
     WindowLogicHarness h;

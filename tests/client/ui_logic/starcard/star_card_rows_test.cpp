@@ -20,7 +20,6 @@
 
 namespace star_card_rows_test {
 
-using window_logic_test::DecodeWithLocalServer;
 using window_logic_test::WindowLogicHarness;
 
 // The star-card module: cards by (area, index), the values the rows read, and a record of what
@@ -83,14 +82,7 @@ protected:
         ASSERT_TRUE(h.Run("CreateStarCardBingoConfirm = function() recorded_calls[#recorded_calls + 1] = 'bingo' end\n"
                           "CreateStarCardCoinConfirm = function() recorded_calls[#recorded_calls + 1] = 'coin' end"));
     }
-    std::vector<std::string> Sent() {
-        std::vector<std::vector<uint8_t>> frames = capture.frames();
-        capture.clear();
-        if (!frames.empty()) EXPECT_TRUE(DecodeWithLocalServer(frames));
-        std::vector<std::string> hex;
-        for (const auto& frame : frames) hex.push_back(testing_support::Hex(frame));
-        return hex;
-    }
+    std::vector<std::string> Sent() { return window_logic_test::TakeSentHex(capture); }
     // A drag slot reference for the rows that start a drag.
     std::string DragSlot() {
         return std::to_string(GetScriptRefs().Issue(&h.ui().Wnd().drag, ScriptRefKind::DragState, ScriptRefLife::Owned));
