@@ -10,8 +10,8 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
 
-struct FuzzStage {
-    explicit FuzzStage(CWndManagerEx* wnd) {
+struct OfflineStageProc {
+    explicit OfflineStageProc(CWndManagerEx* wnd) {
         manager.wndManager_ = wnd;
         proc = std::make_unique<CStageProc>(&manager);
         proc->wndManager_ = wnd;
@@ -20,7 +20,7 @@ struct FuzzStage {
     std::unique_ptr<CStageProc> proc;
 };
 
-inline void CallGameRow(lua_State* L, const char* row, std::initializer_list<double> args) {
+inline void CallFuzzGameRow(lua_State* L, const char* row, std::initializer_list<double> args) {
     lua_getglobal(L, "game");
     if (!lua_istable(L, -1)) {
         lua_settop(L, 0);

@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // moves when told to.
         SetClockSource(new ManualClock);  // lives for the whole run
         // The first proc registers both libraries; they stay for the life of the Lua state.
-        FuzzStage first(m);
+        OfflineStageProc first(m);
         ApplyWindowBindings(GetStageWindowUi().wndHandler(), WindowBindingRows(),
                             [](const char*) { return uint32_t{kAssistListId}; });
         return m;
@@ -147,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto system = SystemLibraryRows();
 
     FuzzBytes in{data, size};
-    std::unique_ptr<FuzzStage> stage;
-    if (in.U8() & 1) stage = std::make_unique<FuzzStage>(wnd);
+    std::unique_ptr<OfflineStageProc> stage;
+    if (in.U8() & 1) stage = std::make_unique<OfflineStageProc>(wnd);
 
     RowsFuzzWorld world;
     if (CWndBase* w = wnd->CreateWnd(100, 0, 0, nullptr, 0)) {
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t choice = in.U8();
         if (choice == 0xFF) {  // the proc comes or goes between calls
             if (stage) stage.reset();
-            else stage = std::make_unique<FuzzStage>(wnd);
+            else stage = std::make_unique<OfflineStageProc>(wnd);
             continue;
         }
         if (choice == 0xFE) {

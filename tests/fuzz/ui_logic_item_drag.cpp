@@ -124,13 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             record->skill[0] = i % 4 == 0 ? 3 : 0;
             kItemTable.store->Place(int(i + 1), record);
         }
-        FuzzStage first(m);  // the first proc registers the libraries
+        OfflineStageProc first(m);  // the first proc registers the libraries
         return m;
     }();
     if (size > 4096 || !GetLuaObj()) return 0;
     lua_State* L = GetLuaObj()->state();
     FuzzBytes in{data, size};
-    auto stage = std::make_unique<FuzzStage>(wnd);
+    auto stage = std::make_unique<OfflineStageProc>(wnd);
     CStageProc& proc = *stage->proc;
     for (int n = in.U8() % 24; n > 0; --n) PutFuzzItem(in.U8() & 1 ? proc.ownItems : proc.bankItems, in);
 
@@ -159,27 +159,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t recordToken = refs.Issue(&side.dragRecord, ScriptRefKind::DragRecord, ScriptRefLife::Transient);
         switch (in.U8() % 10) {
             case 0:
-                CallGameRow(L, "setcursormode", {double(in.U8() % 40)});
+                CallFuzzGameRow(L, "setcursormode", {double(in.U8() % 40)});
                 break;
             case 1:
                 proc.SetTargetingItemSlot(int(in.U16() % 760) - 10);
                 break;
             case 2:
-                CallGameRow(L, "putdragdata",
+                CallFuzzGameRow(L, "putdragdata",
                             {double(slotToken), handle(), double(in.U8() % 4), double(in.U16()), control(),
                              double(uint32_t(in.U16()) << 16 | in.U16())});
                 break;
             case 3:
-                CallGameRow(L, "dragcharitem", {handle(), control(), 0, double(slotToken)});
+                CallFuzzGameRow(L, "dragcharitem", {handle(), control(), 0, double(slotToken)});
                 break;
             case 4:
-                CallGameRow(L, "dropcharitem", {0, control(), 0, double(recordToken)});
+                CallFuzzGameRow(L, "dropcharitem", {0, control(), 0, double(recordToken)});
                 break;
             case 5:
-                CallGameRow(L, "usecharitem", {double(int(in.U16() % 760) - 10), double(in.U8() & 1), handle()});
+                CallFuzzGameRow(L, "usecharitem", {double(int(in.U16() % 760) - 10), double(in.U8() & 1), handle()});
                 break;
             case 6:
-                CallGameRow(L, "setsplititemnum", {double(int16_t(in.U16()))});
+                CallFuzzGameRow(L, "setsplititemnum", {double(int16_t(in.U16()))});
                 break;
             case 7: {
                 // A button of a confirmation the rows opened, or any handle.
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         for (WndHandle child : w->children) buttons.push_back(child);
                 const double button =
                     buttons.empty() || (in.U8() & 3) == 0 ? handle() : buttons[in.U8() % buttons.size()];
-                CallGameRow(L, "useitem2itemconfirm", {button});
+                CallFuzzGameRow(L, "useitem2itemconfirm", {button});
                 break;
             }
             case 8:

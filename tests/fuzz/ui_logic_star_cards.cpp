@@ -92,13 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InitWindowLua(m);
         RegisterUiLogicLinks();
         SetRequestSinkForTests(CheckStarCardRequest);
-        FuzzStage first(m);  // the first proc registers the libraries
+        OfflineStageProc first(m);  // the first proc registers the libraries
         return m;
     }();
     if (size > 4096 || !GetLuaObj()) return 0;
     lua_State* L = GetLuaObj()->state();
     FuzzBytes in{data, size};
-    auto stage = std::make_unique<FuzzStage>(wnd);
+    auto stage = std::make_unique<OfflineStageProc>(wnd);
     FuzzStarCards module;
     UiServiceRegistration<UiStarCardServices> registration{&module};
     for (int n = in.U8() % 16; n > 0; --n)
@@ -109,21 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t slotToken = refs.Issue(&wnd->drag, ScriptRefKind::DragState, ScriptRefLife::Transient);
         switch (in.U8() % 7) {
             case 0:
-                CallGameRow(L, "putdragdata", {double(slotToken), double(in.U16()), double(in.U16()), double(in.U16()),
+                CallFuzzGameRow(L, "putdragdata", {double(slotToken), double(in.U16()), double(in.U16()), double(in.U16()),
                                                StarCardControl(in), StarCardControl(in)});
                 break;
             case 1:
-                CallGameRow(L, "starDragItem", {double(in.U16()), StarCardControl(in), 0, double(slotToken)});
+                CallFuzzGameRow(L, "starDragItem", {double(in.U16()), StarCardControl(in), 0, double(slotToken)});
                 break;
             case 2:
             case 3:
-                CallGameRow(L, "starDropItem", {0, StarCardControl(in)});
+                CallFuzzGameRow(L, "starDropItem", {0, StarCardControl(in)});
                 break;
             case 4:
-                CallGameRow(L, "sendExchange", {double(int16_t(in.U16())), double(int16_t(in.U16()))});
+                CallFuzzGameRow(L, "sendExchange", {double(int16_t(in.U16())), double(int16_t(in.U16()))});
                 break;
             case 5:
-                CallGameRow(L, "starcardsendPickACard", {double(int8_t(in.U8()))});
+                CallFuzzGameRow(L, "starcardsendPickACard", {double(int8_t(in.U8()))});
                 break;
             default:
                 module.present = !module.present;
