@@ -953,6 +953,7 @@ private:
         bool GetMallBagEntry(int index, StageMallBagEntry* out) override;
         void TakeMallBagItem(int index, int slot) override { proc_.mall_.TakeMallBagItem(index, slot); }
         void UpdateAutoMallWnd(const char* line) override { GetStageUi().AddAutoMallLine(line); }
+        bool AddAutoHistoryLog(const char* text) override { return GetStageUi().AddAutoHistoryLine(text); }
         void SendItemCommand(int slot, int32_t itemId) override;
         void SendBankTransfer(int slot, int32_t a, int32_t b) override;
         void SendUseItem(int slot, uint32_t target) override;

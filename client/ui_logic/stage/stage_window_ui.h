@@ -12,6 +12,7 @@
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/announce/announcements.h"
+#include "client/ui_logic/autoplay/history_log.h"
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/character/live_numbers.h"
 #include "client/ui_logic/chat/chat_output.h"
@@ -224,6 +225,9 @@ public:
     void UnlockFeaturesByLevel(int level) override { featureTable.UnlockFeaturesByLevel(level); }
     CUIFeatureTable featureTable;
     bool miniMapOpen = true;
+
+    // ---- the auto-play robot's history window (autoplay/history_log.h) ----
+    bool AddAutoHistoryLine(const char* text) override { return ::AddAutoHistoryLog(text); }
 
     // ---- the announcements (announce/announcements.h) ----
     // Map entry: every display idle, its objects and windows gone.

@@ -497,6 +497,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ShowMallTabs(3, true);
     CStageProc::OpenMallMessageWnd(12575, 12443);
     CStageProc::AddAutoMallLine("bought");
+    CStageProc::AddAutoHistoryLine("picked");
     CStageProc::UpdatePetResurrectList();
     CStageProc::UpdateWordPrizeList();
     CStageProc::UpdateExchangeWnd(0);
@@ -692,6 +693,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ShowMallTabs", {"3", "true"}},
         {"OpenMallMessageWnd", {"12575", "12443"}},
         {"AddAutoMallLine", {"bought"}},
+        {"AddAutoHistoryLine", {"picked"}},
         {"UpdatePetResurrectList", {}},
         {"UpdateWordPrizeList", {}},
         {"UpdateExchangeWnd", {"0"}},
