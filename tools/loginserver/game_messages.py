@@ -1996,6 +1996,13 @@ REQUESTS = {
     320: ('VoteNotePage', [(2, 'u16', 'page')], ('fixed', 4)),
     321: ('GoToSenderHouse', [(2, 'u8', 'note_index'), (3, 'u32', 'sender_id'), (7, 'b33', 'digest')], ('fixed', 40)),
     322: ('GoToRankedHouse', [(2, 'u8', 'kind'), (3, 'u16', 'row'), (5, 'u32', 'house_key')], ('fixed', 9)),
+    # Entering a house (its id and 33 zero bytes or a password digest); the farm: entering the farm
+    # map, and watering, fertilising and harvesting with the own character's farm value.
+    314: ('HouseEntryPassword', [(2, 'u32', 'house_id'), (6, 'b33', 'digest')], ('fixed', 39)),
+    332: ('EnterFarmMap', [], ('fixed', 2)),
+    333: ('FarmWater', [(2, 'u32', 'farm_value')], ('fixed', 6)),
+    334: ('FarmFertilize', [(2, 'u32', 'farm_value')], ('fixed', 6)),
+    335: ('FarmHarvest', [(2, 'u32', 'farm_value')], ('fixed', 6)),
     318: ('Command318', [(2, 'u32', 'value')], ('fixed', 6)),
     # The item fuse: the mode and the bag slots of the fuse slots in the order 0, 3, 1, 2.
     327: ('Fuse', [(2, 'u8', 'mode'), (3, 'u16', 'slot0'), (5, 'u16', 'slot3'), (7, 'u16', 'slot1'), (9, 'u16', 'slot2')],

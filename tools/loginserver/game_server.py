@@ -292,6 +292,22 @@ def digits_png(text, scale=4, margin=4):
 # answered or logged while the character is there.
 HOUSE_MAP, HOUSE_LAYOUT, HOUSE_YARD_LEVEL = 500, 0, 1
 HOUSE_REQUESTS = (315, 317, 319, 320, 321, 322)
+# The requests that carry a house password's proof: their bytes are never logged.
+PROOF_REQUESTS = (311, 314, 321)
+
+
+def proof_given(digest):
+    """Whether a password proof field (hex of its bytes, or its text) holds a proof."""
+    return bool(digest) and bool(digest.strip('0'))
+
+
+def without_proofs(fields):
+    """The fields as the log keeps them: a password proof only as whether one was given."""
+    if not isinstance(fields, dict) or 'digest' not in fields:
+        return fields
+    out = dict(fields)
+    out['proof'] = proof_given(out.pop('digest'))
+    return out
 DEMO_HOUSE_FURNITURE = [
     {'item_id': 9801, 'serial_low': 80001, 'serial_high': 0, 'mirrored': 0, 'x': 800, 'y': 420, 'look': 0,
      'count': 1, 'expiry': 0},
@@ -669,7 +685,15 @@ class GameSession:
                 return
             self.send([self.vote_page(f['page'])])
         else:
-            self.log('house', request=oid, **f)
+            self.log('house', request=oid, **without_proofs(f))
+
+    def house_entry_or_farm(self, oid, f):
+        """Entering a house (314: its id and whether a password proof was given, never the proof)
+        and the farm's requests (332 enter the farm map; 333 to 335 with the farm value)."""
+        if oid == 314:
+            self.log('house entry', house=f['house_id'], proof=proof_given(f['digest']))
+        else:
+            self.log('farm', request=oid, farm_value=f.get('farm_value'))
 
     def send_own(self, own):
         o = self.opts
@@ -714,9 +738,10 @@ class GameSession:
     def handle(self, body):
         oid, name, fields, problems, notes = gm.decode_request(body)
         if problems:
-            self.log('bad', id=oid, reason='; '.join(problems), hex=bytes(body).hex())
+            self.log('bad', id=oid, reason='; '.join(problems),
+                     hex=None if oid in PROOF_REQUESTS else bytes(body).hex())
         else:
-            self.log('request', id=oid, name=name, fields=fields)
+            self.log('request', id=oid, name=name, fields=without_proofs(fields))
         for n in notes:
             self.log('warning', id=oid, reason=n)
         if name is None or not fields and request_needs_fields(oid):
@@ -876,6 +901,8 @@ class GameSession:
             self.captcha_answer(f)
         elif oid == 312:
             self.log('house', request=oid)
+        elif oid in (314, 332, 333, 334, 335):
+            self.house_entry_or_farm(oid, f)
         elif oid == 310 or oid in HOUSE_REQUESTS:
             self.house_request(oid, f)
         elif oid == 17:

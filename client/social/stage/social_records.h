@@ -122,6 +122,9 @@ public:
     void SetFurnitureEditing(bool editing) override { houseFurniture.editing = editing; }
     bool SetHousePetSlots(int count, uint32_t value) override { return houseFurniture.SetPetSlots(count, value); }
     bool SetHouseMobGenSlots(int count) override { return houseFurniture.SetMobGenSlots(count); }
+    int HousePetSlots() override { return houseFurniture.petSlots; }
+    int HouseMobGenSlots() override { return houseFurniture.mobGenSlots; }
+    bool StashFurnitureRecord(const HouseFurnitureRecord& record) override { return houseFurniture.AddPending(record); }
     void SetHouseVoteNotes(std::span<const HouseVoteNote> notes) override { houseFurniture.SetVoteNotes(notes); }
     bool GetHouseVoteNote(int index, HouseVoteNote* out) override;
     bool MaskBannedWords(char* text) override;

@@ -3,6 +3,8 @@
 // records, the house-info values and flags. The furniture itself is kept by the furniture store
 // of the social records (reached through the proc's social rows).
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,6 +15,13 @@
 
 class CStageProc;
 class CWndBase;
+
+// The proof of a house password that the requests carry: the hex MD5 of the hex MD5 of the
+// password as typed, 32 digits and a zero byte; an empty password gives an empty text (all zero).
+// The intermediate digests are wiped; the caller wipes the proof (WipeHousePassword) once the
+// request is built, and every buffer that held the typed password.
+std::array<uint8_t, 33> HousePasswordDigest(const char* password);
+void WipeHousePassword(void* data, size_t size);
 
 class HouseArea {
 public:

@@ -24,12 +24,10 @@
 #include "client/world/items/item.h"
 #include "engine/crypto/digest.h"
 
-namespace {
+void WipeHousePassword(void* data, size_t size) {
+    if (data && size) explicit_bzero(data, size);
+}
 
-constexpr int kDeedBagSlot = 451, kDeedItemType = 57, kNoDeedText = 2360;
-
-// The house password as the server keeps it: the hex MD5 of the hex MD5 of the password, and a
-// zero byte; an empty password gives an empty text.
 std::array<uint8_t, 33> HousePasswordDigest(const char* password) {
     std::array<uint8_t, 33> field{};
     if (!password || !*password) return field;
@@ -42,8 +40,16 @@ std::array<uint8_t, 33> HousePasswordDigest(const char* password) {
     Md5Update(context, first, 2 * kMd5Size);
     Md5FinalHex(context, second);
     std::memcpy(field.data(), second, 2 * kMd5Size);
+    // The first digest opens the proof to anyone who reads it; neither stays in memory.
+    WipeHousePassword(first, sizeof first);
+    WipeHousePassword(second, sizeof second);
+    WipeHousePassword(&context, sizeof context);
     return field;
 }
+
+namespace {
+
+constexpr int kDeedBagSlot = 451, kDeedItemType = 57, kNoDeedText = 2360;
 
 constexpr int kSaveFurnitureOutId = 315;
 constexpr int kCastVoteOutId = 319;
@@ -122,8 +128,9 @@ void CStageProc::SendFurnishHouse() {
 void CStageProc::SendHousePassword(const char* password) {
     const CItem* deed = HouseDeed();
     if (!deed) return;
-    const std::array<uint8_t, 33> digest = HousePasswordDigest(password);
+    std::array<uint8_t, 33> digest = HousePasswordDigest(password);
     SendFixedRequest(kHousePasswordLayout, {uint32_t(deed->header.itemId), std::span<const uint8_t>(digest)});
+    WipeHousePassword(digest.data(), digest.size());
 }
 
 void CStageProc::SendLeaveHouse() {

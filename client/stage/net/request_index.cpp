@@ -98,6 +98,8 @@ constexpr RequestField kFurnitureRecycleFields[] = {
 constexpr RequestField kVoteNotePageFields[] = {{2, 2, "page"}};
 constexpr RequestField kGoToSenderHouseFields[] = {{2, 1, "note index"}, {3, 4, "sender id"}, {7, 33, "password digest[32]"}};
 constexpr RequestField kGoToBillboardHouseFields[] = {{2, 1, "ranking kind"}, {3, 2, "row"}, {5, 4, "house key"}};
+constexpr RequestField kHouseEntryPasswordFields[] = {{2, 4, "house id"}, {6, 33, "password digest[32]"}};
+constexpr RequestField kFarmFields[] = {{2, 4, "farm value"}};
 constexpr RequestField kQuizAnswerFields[] = {{2, 4, "question id"},     {6, 4, "answer"},
                                               {10, 1, "first counter"},  {11, 1, "second counter"},
                                               {12, 4, "question countdown"}, {16, 33, "answer text[32]"}};
@@ -241,6 +243,11 @@ const RequestLayout kFurnitureRecycleLayout = {317, 22, kFurnitureRecycleFields}
 const RequestLayout kVoteNotePageLayout = {320, 4, kVoteNotePageFields};
 const RequestLayout kGoToSenderHouseLayout = {321, 40, kGoToSenderHouseFields};
 const RequestLayout kGoToBillboardHouseLayout = {322, 9, kGoToBillboardHouseFields};
+const RequestLayout kHouseEntryPasswordLayout = {314, 39, kHouseEntryPasswordFields};
+const RequestLayout kEnterFarmMapLayout = {332, 2, {}};
+const RequestLayout kFarmWaterLayout = {333, 6, kFarmFields};
+const RequestLayout kFarmFertilizeLayout = {334, 6, kFarmFields};
+const RequestLayout kFarmHarvestLayout = {335, 6, kFarmFields};
 const RequestLayout kMallBuyLayout = {299, 11, kMallBuyFields};
 const RequestLayout kMallGiveLayout = {300, 39, kMallGiveFields};
 const RequestLayout kMallOpenLayout = {301, 2, {}};
@@ -356,7 +363,7 @@ const RequestIndexRow kRequestIndex[] = {
     {311, "house password", 39, "CStageProc::SendHousePassword", "house", true, &kHousePasswordLayout},
     {312, "leave the house", 2, "CStageProc::SendLeaveHouse", "house", true, &kLeaveHouseLayout},
     {313, "close the house", 2, "CStageProc::SendCloseHouse", "house", true, &kCloseHouseLayout},
-    {314, "try to enter a house", 0, "game.tryentryhouse, game.trypwenterhouse", "house windows", false, nullptr},
+    {314, "try to enter a house", 39, "game.tryentryhouse, game.trypwenterhouse (SendHouseEntryPassword)", "house windows", true, &kHouseEntryPasswordLayout},
     {315, "save the furniture", 0, "HouseArea::SendSaveFurniture", "house", true, nullptr},
     {316, "item use notice", 6, "CStageProc::SendCommand316", "items", true, &kCommand316Layout},
     {317, "recycle furniture", 22, "HouseArea::SendFurnitureRecycle", "house", true, &kFurnitureRecycleLayout},
@@ -370,10 +377,10 @@ const RequestIndexRow kRequestIndex[] = {
     {328, "exchange confirmation {key, count} of one chosen exchange", 10, "CStageProc::SendExchangeConfirm", "shops and stalls", true, &kExchangeConfirmLayout},
     {330, "travel to the daily-event map", 6, "game.gotodailyeventmap (CStageProc::GotoDailyEventMap)", "quest and event windows", true, &kDailyEventMapLayout},
     {331, "daily-event data", 2, "game.getdailyeventdata", "quest and event windows", true, &kDailyEventDataLayout},
-    {332, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
-    {333, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
-    {334, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
-    {335, "farm: enter, water, fertilize, harvest", 0, "game.enterfarmmap, game.farmwater, game.farmfertilize, game.farmharvest", "house windows", false, nullptr},
+    {332, "farm: enter the farm map", 2, "game.enterfarmmap", "house windows", true, &kEnterFarmMapLayout},
+    {333, "farm: water", 6, "game.farmwater", "house windows", true, &kFarmWaterLayout},
+    {334, "farm: fertilize", 6, "game.farmfertilize", "house windows", true, &kFarmFertilizeLayout},
+    {335, "farm: harvest", 6, "game.farmharvest", "house windows", true, &kFarmHarvestLayout},
     {336, "travel to the quiz map", 2, "game.gotoqtmap", "quest and event windows", true, &kQuizMapLayout},
     {337, "travel to a jump map", 6, "game.gotojumpmap (CStageProc::GotoJumpMap)", "quest and event windows", true, &kJumpMapLayout},
     {338, "join the quiz", 4, "game.QTJoin", "quest and event windows", true, &kQuizJoinLayout},

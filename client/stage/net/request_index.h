@@ -44,6 +44,11 @@ extern const RequestLayout kFurnitureRecycleLayout;    // out-id 317 {five slot 
 extern const RequestLayout kVoteNotePageLayout;        // out-id 320 {page}
 extern const RequestLayout kGoToSenderHouseLayout;     // out-id 321 {note index, sender id, password digest[33]}
 extern const RequestLayout kGoToBillboardHouseLayout;  // out-id 322 {ranking kind, row, house key}
+extern const RequestLayout kHouseEntryPasswordLayout;  // out-id 314 {house id, password digest[33]}
+extern const RequestLayout kEnterFarmMapLayout;        // out-id 332, no payload
+extern const RequestLayout kFarmWaterLayout;           // out-id 333 {farm value}
+extern const RequestLayout kFarmFertilizeLayout;       // out-id 334 {farm value}
+extern const RequestLayout kFarmHarvestLayout;         // out-id 335 {farm value}
 // The item mall and the store.
 extern const RequestLayout kMallBuyLayout;       // out-id 299 {mall id, 0, count}
 extern const RequestLayout kMallGiveLayout;      // out-id 300 {mall id, receiver name[33]}

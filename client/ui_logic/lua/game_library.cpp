@@ -35,6 +35,7 @@
 #include "client/ui_logic/chat_rooms/invite_friends.h"
 #include "client/ui_logic/friends/friend_rows.h"
 #include "client/ui_logic/guild/guild_rows.h"
+#include "client/ui_logic/farm/farm_rows.h"
 #include "client/ui_logic/house/house_rows.h"
 #include "client/ui_logic/party/party_rows.h"
 #include "client/ui_logic/pet_equip/equip_pet_windows.h"

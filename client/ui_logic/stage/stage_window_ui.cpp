@@ -101,6 +101,7 @@ void StageWindowUi::ReleaseStageWindows() {
     bagPage = 0;
     mallPage = 0;
     autoSortStartMs = 0;
+    house = {};
     itemUseConfirms_.clear();
     itemCounts_.RevokeAll();
     liveNumbers_.RevokeAll();

@@ -15,6 +15,7 @@
 #include "client/ui_logic/autoplay/history_log.h"
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/character/live_numbers.h"
+#include "client/ui_logic/house/house_edit_state.h"
 #include "client/ui_logic/chat/chat_output.h"
 #include "client/ui_logic/features/ui_feature_table.h"
 #include "client/ui_logic/items/item_count_bindings.h"
@@ -389,9 +390,18 @@ public:
     std::array<uint32_t, 18> gaugeTable{};
     // The rate bonus the server grants to item-on-item uses (0 to 40; 0 until a message sets it).
     int serverRateBonus = 0;
-    // Whether the furniture recycler took a used bag item; the recycler is not here yet, and
-    // while its window is closed it takes nothing.
-    bool UseItemOnFurnitureRecycle(int /*slot*/) { return false; }
+    // ---- the house windows (house/house_windows.h) ----
+    // Whether the furniture recycle window took a used bag item (while it is closed it takes
+    // nothing); the house information, furniture information and list, the recycle window opened
+    // through Lua CreateFurnitureRecycleWnd, the ranking's billboard list.
+    bool UseItemOnFurnitureRecycle(int slot);
+    // The furniture picked and moved on the house map and the farm plot's value (the proc's).
+    HouseEditState house;
+    void UpdateHouseInfo(const HouseInfo& info) override;
+    void UpdateFurnitureInfoWnd(int mode) override;
+    void UpdateFurnitureList() override;
+    void OpenFurnitureRecycleWnd() override;
+    void UpdateHouseBillboardList() override;
     // The house's pet and egg slots the house data unlocks (0 until the house data sets them).
     int housePetSlots = 0;
     int houseEggSlots = 0;
@@ -485,7 +495,6 @@ private:
     void UpdateNPCSaleSellWnd();
     void UpdateRepairList();
     void UpdateMakeWndMaterials();
-    void UpdateFurnitureList() {}
     void UpdateAutoAssistWnd() {}
     void UpdateAutoPetWnd() {}
     void UpdateAutoSupplyWnd() {}

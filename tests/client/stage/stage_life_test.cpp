@@ -834,6 +834,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->SetHouseMobGenSlots(11);
         s->SetHouseVoteNotes(notes);
         s->GetHouseVoteNote(29, &note);
+        s->HousePetSlots();
+        s->HouseMobGenSlots();
+        s->StashFurnitureRecord(piece);
         s->SnapFurniture(4, &snapX, &snapY, &facing);
         s->HouseFurnitureLimit();
         char masked[] = "text";
@@ -1011,6 +1014,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RemovePendingFurniture", {"4294967298", "9"}}, {"FindPendingFurniture", {"5", "ptr"}},
         {"SetFurnitureEditing", {"true"}}, {"SetHousePetSlots", {"3", "7"}}, {"SetHouseMobGenSlots", {"11"}},
         {"SetHouseVoteNotes", {"value"}}, {"GetHouseVoteNote", {"29", "ptr"}},
+        {"HousePetSlots", {}}, {"HouseMobGenSlots", {}}, {"StashFurnitureRecord", {"value"}},
         {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
         {"TimedMallEntriesDue", {"1700000000"}},
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},

@@ -1,0 +1,11 @@
+// The window side's members of the house windows (house_windows.h).
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui_logic/house/house_windows.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+
+bool StageWindowUi::UseItemOnFurnitureRecycle(int slot) { return house_windows::UseItemOnFurnitureRecycle(slot); }
+void StageWindowUi::UpdateHouseInfo(const HouseInfo& info) { house_windows::UpdateHouseInfo(info); }
+void StageWindowUi::UpdateFurnitureInfoWnd(int mode) { house_windows::UpdateFurnitureInfoWnd(mode); }
+void StageWindowUi::UpdateFurnitureList() { house_windows::UpdateFurnitureList(); }
+void StageWindowUi::OpenFurnitureRecycleWnd() { GetLua().CallFunction("CreateFurnitureRecycleWnd"); }
+void StageWindowUi::UpdateHouseBillboardList() { house_windows::UpdateHouseBillboardList(); }
