@@ -7,6 +7,7 @@
 #include "client/ui/wnd/ui_input.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/map/stage.h"
+#include "client/world/objects/class_codes.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/world/script/world_natives.h"
 #include "engine/script/script.h"
@@ -98,11 +99,17 @@ int CStageProc::OnStageClick(int x, int y, CommandKeyInput& keys) {
             WalkTo(own, own->x >> 16, own->y >> 16, mapX, mapY, false);
         }
     } else if (menu) {
-        // Another player: its chat options and the target window. The furniture, house-object
-        // and farm menus belong to those features' own code.
+        // Another player: its chat options and the target window. Houses, farm plots and
+        // furniture: their menus (the window side checks the map and the object).
         if (picked && picked->IsKindOf(0x80000102)) {
             OpenChatOptionForChar(picked->handle, false);
             UpdateNpcInfoWnd(picked->handle);
+        } else if (picked && picked->IsKindOf(class_code::kHouse)) {
+            GetStageUi().OpenHouseObjMenu(picked->handle);
+        } else if (picked && picked->IsKindOf(class_code::kFarmPlot)) {
+            GetStageUi().OpenFarmControl(picked->handle, x, y);
+        } else if (picked && picked->IsKindOf(class_code::kStatic)) {
+            GetStageUi().OpenFurnitureMenu(picked->handle);
         }
     } else if (Input().MouseIsRepeat(kMoveMouseButton) && cursorMode == 0 && player &&
                player->current.kind != kActMouseWalk) {

@@ -69,7 +69,3 @@ void GameFarmHelp() {
     }
     text->SetText(joined.c_str());
 }
-
-void SetOwnFarmValue(uint32_t value) {
-    if (CurrentStageProc) GetStageWindowUi().house.farmValue = value;
-}

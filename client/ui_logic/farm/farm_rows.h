@@ -1,5 +1,6 @@
 // The farm rows of the "game" library: entering the farm map, watering, fertilising and
-// harvesting the farm plot clicked last (its farm value), and the farm help window.
+// harvesting with the farm value of the plot clicked last (house_edit_state.h), and the farm
+// help window.
 #pragma once
 #include <cstdint>
 
@@ -13,5 +14,3 @@ void GameFarmFertilize();
 void GameFarmHarvest();
 // game.farmhelp: Lua CreateFarmHelpWnd; control 24747 of WND_FARM_HELP shows texts 3164 to 3168.
 void GameFarmHelp();
-// The farm value the farm requests carry (the plot clicked last).
-void SetOwnFarmValue(uint32_t value);

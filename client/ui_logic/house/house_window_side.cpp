@@ -9,3 +9,6 @@ void StageWindowUi::UpdateFurnitureInfoWnd(int mode) { house_windows::UpdateFurn
 void StageWindowUi::UpdateFurnitureList() { house_windows::UpdateFurnitureList(); }
 void StageWindowUi::OpenFurnitureRecycleWnd() { GetLua().CallFunction("CreateFurnitureRecycleWnd"); }
 void StageWindowUi::UpdateHouseBillboardList() { house_windows::UpdateHouseBillboardList(); }
+void StageWindowUi::OpenFurnitureMenu(unsigned object) { house_windows::OpenFurnitureMenu(object); }
+void StageWindowUi::OpenHouseObjMenu(unsigned object) { house_windows::OpenHouseObjMenu(object); }
+void StageWindowUi::OpenFarmControl(unsigned object, int x, int y) { house_windows::OpenFarmControl(object, x, y); }

@@ -20,7 +20,11 @@
 #include "client/ui_logic/items/char_item_rows.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/items/item.h"
+#include "client/world/map/stage.h"
 #include "client/world/maps/map_marks.h"
+#include "client/world/objects/class_codes.h"
+#include "client/world/objects/net_object.h"
+#include "client/world/objects/sprite_manager.h"
 
 namespace house_windows {
 namespace {
@@ -215,7 +219,7 @@ void UpdateFurnitureInfoWnd(int full) {
             int floorItem = int(kDefaultBaseItem);
             for (const HouseFurnitureRecord& r : placed) {
                 const FurnitureDefine* f = FurnitureOfItem(int(r.itemId));
-                if (f && f->type == kFloorFurnitureType) {
+                if (f && f->decorate == kFloorFurnitureType) {
                     floorItem = int(r.itemId);
                     break;
                 }
@@ -318,6 +322,47 @@ void UpdateHouseBillboardList() {
         if (ListItem* item = list->GetItem(row)) item->appValue = e.key;
     }
     if (list->GetItemCount() > 0) list->SetSel(0, true, false);
+}
+
+// ---- the menus of house-map objects ----
+
+namespace {
+constexpr int kHouseStage = 500;
+constexpr int kWallKindLast = 3;
+CSprite* SpriteOf(uint32_t object) {
+    CSpriteManager* sprites = CurrentStageProc ? CurrentStageProc->spriteManager_ : nullptr;
+    return sprites ? sprites->GetObject(object) : nullptr;
+}
+}  // namespace
+
+void OpenFurnitureMenu(uint32_t object) {
+    CStageProc* proc = Proc();
+    CSprite* o = SpriteOf(object);
+    if (!proc || !o || !o->IsKindOf(class_code::kStatic) || !proc->stage || proc->stage->StageId() != kHouseStage) return;
+    HouseFurnitureRecord r{};
+    if (!proc->social().FindFurnitureRecord(object, &r)) return;
+    GetStageWindowUi().house.selectedFurniture = object;
+    const FurnitureDefine* f = FurnitureOfItem(int(r.itemId));
+    GetLua().CallWithBool("OnFurnitureMenu", f && f->decorate >= 1 && f->decorate <= kWallKindLast);
+}
+
+void OpenHouseObjMenu(uint32_t object) {
+    CSprite* o = SpriteOf(object);
+    if (!o || !o->IsKindOf(class_code::kHouse)) return;
+    GetLua().SetGlobalInt("WND_CLICK_HOUSEOBJ_ID", int32_t(object));
+    GetLua().CallFunction("OnHouseObjMenu");
+}
+
+void OpenFarmControl(uint32_t object, int x, int y) {
+    CSprite* o = SpriteOf(object);
+    if (!o || !o->IsKindOf(class_code::kFarmPlot)) return;
+    GetLua().CallFunction("CreateFarmControl");
+    if (CWndBase* farm = GlobalWnd("WND_FARM")) {
+        const int width = WndScreenSize(true), height = WndScreenSize(false);
+        farm->MoveTo(std::clamp(x, 0, std::max(0, width - farm->Width())),
+                     std::clamp(y, 0, std::max(0, height - (farm->bottom - farm->top + 1))));
+    }
+    if (auto* plot = dynamic_cast<CNetObject*>(o)) GetStageWindowUi().house.farmValue = uint32_t(plot->serverId);
 }
 
 // ---- the furniture recycle window ----

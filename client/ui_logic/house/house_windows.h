@@ -51,6 +51,15 @@ void InsertFurnitureType(WndHandle window);
 // The billboard list of the house ranking (panel 27603 shown).
 void UpdateHouseBillboardList();
 
+// The menu clicks on house-map objects: a placed piece of furniture on the house map (stage 500)
+// is picked and Lua OnFurnitureMenu told whether it is a wall piece (kinds 1 to 3); a house
+// object's handle goes to WND_CLICK_HOUSEOBJ_ID and Lua OnHouseObjMenu; a farm plot makes the
+// farm control (Lua CreateFarmControl), moves WND_FARM to the point within the screen and keeps
+// the plot's id as the farm value. Any other object opens nothing.
+void OpenFurnitureMenu(uint32_t object);
+void OpenHouseObjMenu(uint32_t object);
+void OpenFarmControl(uint32_t object, int x, int y);
+
 // ---- the furniture recycle window (WND_FURNITURE_RECYCLE) ----
 inline constexpr int kRecycleFirstSlot = 27303, kRecycleSlots = 5, kRecycleTotalControl = 27639;
 // The item use while the window is open: true when the window took (or refused with a line) the

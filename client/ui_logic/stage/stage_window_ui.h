@@ -402,6 +402,9 @@ public:
     void UpdateFurnitureList() override;
     void OpenFurnitureRecycleWnd() override;
     void UpdateHouseBillboardList() override;
+    void OpenFurnitureMenu(unsigned object) override;
+    void OpenHouseObjMenu(unsigned object) override;
+    void OpenFarmControl(unsigned object, int x, int y) override;
     // The house's pet and egg slots the house data unlocks (0 until the house data sets them).
     int housePetSlots = 0;
     int houseEggSlots = 0;

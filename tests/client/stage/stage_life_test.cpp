@@ -505,6 +505,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateHouseInfo(HouseInfo{});
     CStageProc::UpdateFurnitureList();
     CStageProc::UpdateHousePetWnd();
+    CStageProc::OpenFurnitureMenu(7);
+    CStageProc::OpenHouseObjMenu(8);
+    CStageProc::OpenFarmControl(9, 10, 11);
     CStageProc::SetEquipViewSlot(4);
     CStageProc::IsDraggingFrom(2, 120);
     CStageProc::ClearFuseSlots();
@@ -701,6 +704,9 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateHouseInfo", {"value"}},
         {"UpdateFurnitureList", {}},
         {"UpdateHousePetWnd", {}},
+        {"OpenFurnitureMenu", {"7"}},
+        {"OpenHouseObjMenu", {"8"}},
+        {"OpenFarmControl", {"9", "10", "11"}},
         {"SetEquipViewSlot", {"4"}},
         {"IsDraggingFrom", {"2", "120"}},
         {"ClearFuseSlots", {}},

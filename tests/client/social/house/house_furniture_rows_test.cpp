@@ -18,6 +18,7 @@
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/class_codes.h"
+#include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/feature_fixture.h"
@@ -311,4 +312,32 @@ TEST_F(HouseFurnitureRows, FurnitureInformationScoreCountAndTypes) {
     EXPECT_EQ(text(27086), std::to_string(10 + 5 + 1 + 4 + 2));
     EXPECT_EQ(text(27088), "3/35");
     EXPECT_EQ(text(27090), "3/14");
+}
+
+// The menu click: a placed piece opens its menu only on the house map (stage 500), telling
+// whether it is a wall piece, and becomes the picked piece; an object that is no placed piece
+// opens nothing; a farm plot makes the farm control and keeps its id as the farm value.
+TEST_F(HouseFurnitureRows, FurnitureMenuOpensOnlyOnTheHouseMap) {
+    f_.Record({"OnFurnitureMenu", "OnHouseObjMenu", "CreateFarmControl"});
+    const std::vector<uint32_t> keys = PlaceAll({{5830, 73001, 5, 5}, {5833, 73002, 9, 9}});
+    ASSERT_TRUE(keys[0] && keys[1]);
+    GetStageWindowUi().OpenFurnitureMenu(keys[0]);
+    EXPECT_TRUE(f_.RecordedCalls().empty()) << "not the house map";
+    EXPECT_EQ(GetStageWindowUi().house.selectedFurniture, 0u);
+    proc().stage = std::make_unique<CStage>();
+    proc().stage->CreateEmpty(640, 640, 500);
+    GetStageWindowUi().OpenFurnitureMenu(keys[0]);
+    EXPECT_EQ(GetStageWindowUi().house.selectedFurniture, keys[0]);
+    GetStageWindowUi().OpenFurnitureMenu(keys[1]);
+    GetStageWindowUi().OpenFurnitureMenu(sprites_.mainPlayer);
+    GetStageWindowUi().OpenHouseObjMenu(keys[0]);
+    EXPECT_EQ(f_.RecordedCalls(), (std::vector<std::string>{"OnFurnitureMenu(false)", "OnFurnitureMenu(true)"}));
+    EXPECT_EQ(GetStageWindowUi().house.selectedFurniture, keys[1]);
+    f_.ForgetRecordedCalls();
+    auto* plot = dynamic_cast<CNetObject*>(sprites_.CreateBareObject(class_code::kFarmPlot, 0, 0, 0, 0, 0));
+    ASSERT_NE(plot, nullptr);
+    plot->SetServerId(8123);
+    GetStageWindowUi().OpenFarmControl(plot->handle, 40, 50);
+    EXPECT_EQ(f_.RecordedCalls(), std::vector<std::string>{"CreateFarmControl()"});
+    EXPECT_EQ(GetStageWindowUi().house.farmValue, 8123u);
 }
