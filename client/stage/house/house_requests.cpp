@@ -40,10 +40,10 @@ std::array<uint8_t, 33> HousePasswordDigest(const char* password) {
     Md5Update(context, first, 2 * kMd5Size);
     Md5FinalHex(context, second);
     std::memcpy(field.data(), second, 2 * kMd5Size);
-    // The first digest opens the proof to anyone who reads it; neither stays in memory.
+    // The first digest opens the proof to anyone who reads it; neither stays in memory (the
+    // context's own state is cleansed when the library frees it).
     WipeHousePassword(first, sizeof first);
     WipeHousePassword(second, sizeof second);
-    WipeHousePassword(&context, sizeof context);
     return field;
 }
 
