@@ -8,6 +8,7 @@
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/stage/net/request_writer.h"
+#include "engine/util/saturate.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ VoteDrawNeed CheckVoteDraw(std::span<const VtDrawRow* const> ticked, int64_t fre
                 if (limit <= 0) return PlRefused(kDrawUnknownItemText);
             }
             need.slots += (int64_t{pair.count} + limit - 1) / limit;
-            need.weight += int64_t{record->weight} * pair.count;
+            need.weight = SaturatingAdd(need.weight, SaturatingMul(int64_t{record->weight}, pair.count));
             summed[pair.id] += pair.count;
         }
     }
     if (!anyPair) return PlRefused(kDrawNothingText);
-    if (maximumWeight < currentWeight + need.weight) return PlRefused(kDrawTooHeavyText);
+    if (maximumWeight < SaturatingAdd(currentWeight, need.weight)) return PlRefused(kDrawTooHeavyText);
     if (freeSlots < need.slots) return PlRefused(kDrawNoSlotsText);
     need.items.assign(summed.begin(), summed.end());
     return need;

@@ -200,6 +200,8 @@ TEST(VoteDrawCheck, RefusalsAndSums) {
     ItemDefine& stone = h.AddItemRecord(kStone, 27);
     stone.weight = 1, stone.flag = 0x10000000;
     h.AddItemRecord(kSword, 10).weight = 30;
+    // Weights as large as the table's field holds: the sums stop at the largest weight.
+    h.AddItemRecord(kOre, 10).weight = INT32_MAX;
     auto row = [](std::vector<std::pair<int32_t, int32_t>> pairs) {
         VtDrawRow r;
         for (size_t i = 0; i < pairs.size(); ++i) r.items[i] = {pairs[i].first, pairs[i].second};
@@ -223,6 +225,8 @@ TEST(VoteDrawCheck, RefusalsAndSums) {
         // 2,500 stones stack by 1,000 into three slots.
         {"a stack over three slots", {row({{kStone, 2500}})}, 3, 0, 10000, 0, 2500, 3},
         {"the stack one slot short", {row({{kStone, 2001}})}, 2, 0, 10000, kDrawNoSlotsText, 0, 0},
+        {"weights past 64 bits", {row({{kOre, INT32_MAX}, {kOre, INT32_MAX}, {kOre, INT32_MAX}})}, 10, 0, INT64_MAX - 1, kDrawTooHeavyText, 0, 0},
+        {"a carried weight at the limit", {row({{kHerb, 1}})}, 10, INT64_MAX - 1, INT64_MAX - 1, kDrawTooHeavyText, 0, 0},
     };
     for (const Case& c : cases) {
         std::vector<const VtDrawRow*> ticked;
