@@ -330,7 +330,7 @@ public:
     // The equipment pets' names (controls 18251-18290 of WND_EQUIP_PET_NEW, "" for an empty
     // index) and the ten house pet and house egg slots.
     void UpdateEquipPetNewNames();
-    void UpdateHousePetWnd();
+    void UpdateHousePetWnd() override;
     void UpdateHouseMobGenWnd();
     // Another player's equipment (WND_EQUIP_VIEW open): slot 0 shows in control 2481, slot n in
     // 2470 + n, from the view container; slots outside 0 to 11, an empty slot or an item without

@@ -45,13 +45,6 @@ std::vector<std::string> NamesOf(std::span<const luaL_Reg> rows) {
     return names;
 }
 
-// The Lua list of the names as a table constructor.
-std::string LuaList(const std::vector<std::string>& names) {
-    std::string out = "{";
-    for (const std::string& name : names) out += "'" + name + "',";
-    return out + "}";
-}
-
 // The table of loaded modules holds the library under its name, and it is the global.
 bool LoadedModuleIsGlobal(const char* name) {
     lua_State* L = GetLuaObj()->state();
