@@ -555,6 +555,17 @@ void CSprite::SetDirection(int32_t angle) {
             if (CSprite* s = Resolve(c.handle)) s->SetDirection(angle);
 }
 
+namespace {
+// One axis of a move to a target: a step that would pass the target, or that leads away from
+// it, becomes the remaining distance, so the next step ends exactly there.
+void CutVelocityToTarget(int32_t pos, int32_t target, int32_t& v) {
+    const int64_t remaining = int64_t{target} - pos;
+    if (v == 0 || remaining == 0) return;
+    if ((v > 0) != (remaining > 0) || std::llabs(int64_t{v}) > std::llabs(remaining))
+        v = static_cast<int32_t>(std::clamp<int64_t>(remaining, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 bool CSprite::MoveTo(int32_t tx, int32_t ty, int32_t speed) {
     if (tx == x && ty == y) return false;
     updateFlags |= kUpdateMoving;
@@ -563,6 +574,11 @@ bool CSprite::MoveTo(int32_t tx, int32_t ty, int32_t speed) {
     const double dx = static_cast<double>(tx) - x, dy = static_cast<double>(ty) - y, len = std::sqrt(dx * dx + dy * dy);
     vx = Clamp32(dx / len * speed);
     vy = Clamp32(dy / len * speed);
+    // The speed is per tick: sub-steps left over from an earlier velocity would multiply it.
+    stepsPerTick = 1;
+    // A move shorter than one step lands on its target with the first tick.
+    CutVelocityToTarget(x, moveTargetX, vx);
+    CutVelocityToTarget(y, moveTargetY, vy);
     return true;
 }
 
@@ -670,8 +686,7 @@ void CSprite::MoveToStep() {
             v = 0;
             return;
         }
-        const int64_t remaining = int64_t{target} - pos, next = int64_t{pos} + v;
-        if ((remaining > 0 && next > target) || (remaining < 0 && next < target)) v = static_cast<int32_t>(remaining);
+        CutVelocityToTarget(pos, target, v);
     };
     axis(x, moveTargetX, vx);
     axis(y, moveTargetY, vy);

@@ -1,7 +1,9 @@
 // Map objects: kind tests, the direction index, timers, movement, children and their limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -164,6 +166,47 @@ TEST_F(Sprites, MoveThatWouldOvershootEndsOnItsTarget) {
     EXPECT_EQ(s->x, 10 << 16);
     EXPECT_EQ(s->y, 5 << 16);
     EXPECT_EQ(s->updateFlags & kUpdateMoving, 0u);
+}
+
+TEST_F(Sprites, ShortMovesEndOnTheirTargetInOneTick) {
+    // Moves shorter than one step, on one or both axes, and a move made after a fast velocity
+    // left several sub-steps per tick behind: each lands on its target and stops there.
+    struct Case {
+        int32_t fromX, fromY, toX, toY, speed;
+        bool fastBefore;
+    };
+    const Case cases[] = {
+        {0, 0, 1 << 16, 0, 3 << 16, false},
+        {0, 0, -(1 << 15), 0, 3 << 16, false},
+        {5 << 16, 5 << 16, (5 << 16) + 7, (5 << 16) - 3, 4 << 16, false},
+        {0, 0, 1, 1, 0x7FFFFFFF, false},
+        {0, 0, 40 << 16, 30 << 16, 2 << 16, true},
+        {0, 0, 1 << 16, 1 << 16, 2 << 16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.toX << "," << c.toY << " speed " << c.speed);
+        CSprite* s = Make();
+        s->SetPosition(c.fromX, c.fromY);
+        if (c.fastBefore) {
+            s->size1 = 1 << 16;
+            s->SetVelocityAngle(0, 20 << 16);
+            ASSERT_GT(s->stepsPerTick, 1);
+        }
+        ASSERT_TRUE(s->MoveTo(c.toX, c.toY, c.speed));
+        const int64_t distance = std::max(std::llabs(int64_t{c.toX} - c.fromX), std::llabs(int64_t{c.toY} - c.fromY));
+        const int ticks = static_cast<int>(distance / std::max(1, c.speed / 2)) + 3;
+        for (int t = 0; t < ticks && (s->updateFlags & kUpdateMoving); ++t) {
+            s->Update();
+            // Never past the target on either axis.
+            EXPECT_LE(std::llabs(int64_t{c.toX} - s->x), std::llabs(int64_t{c.toX} - c.fromX));
+            EXPECT_LE(std::llabs(int64_t{c.toY} - s->y), std::llabs(int64_t{c.toY} - c.fromY));
+        }
+        EXPECT_EQ(s->x, c.toX);
+        EXPECT_EQ(s->y, c.toY);
+        EXPECT_EQ(s->updateFlags & kUpdateMoving, 0u);
+        s->Update();
+        EXPECT_EQ(s->x, c.toX);  // stays
+    }
 }
 
 TEST_F(Sprites, ScaleAndFadeReachTheirTargets) {
