@@ -148,21 +148,24 @@ bool ProgressionRobotStore::RobotSetInt(int id, int value) {
     CRobotData::Instance()->SetInt(id, value);
     return true;
 }
-int ProgressionRobotStore::RobotListCount(int id) { return int(CRobotData::Instance()->GetPairList(id).size()); }
-int ProgressionRobotStore::RobotPairFirst(int id, int i) {
-    const auto& pairs = CRobotData::Instance()->GetPairList(id);
-    return i >= 0 && size_t(i) < pairs.size() ? pairs[size_t(i)].first : 0;
+int ProgressionRobotStore::RobotListCount(int id) { return CRobotData::Instance()->GetListCount(id); }
+const char* ProgressionRobotStore::RobotString(int id) {
+    const char* text = CRobotData::Instance()->GetString(id);
+    return text ? text : "";
 }
-int ProgressionRobotStore::RobotPairSecond(int id, int i) {
-    const auto& pairs = CRobotData::Instance()->GetPairList(id);
-    return i >= 0 && size_t(i) < pairs.size() ? pairs[size_t(i)].second : 0;
+int ProgressionRobotStore::RobotIntListItem(int id, int i) { return CRobotData::Instance()->GetIntListItem(id, i); }
+int ProgressionRobotStore::RobotPairFirst(int id, int i) { return CRobotData::Instance()->GetInt2ListFirst(id, i); }
+int ProgressionRobotStore::RobotPairSecond(int id, int i) { return CRobotData::Instance()->GetInt2ListSecond(id, i); }
+const char* ProgressionRobotStore::RobotStringListItem(int id, int i) {
+    const char* text = CRobotData::Instance()->GetStringListItem(id, i);
+    return text ? text : "";
 }
 bool ProgressionRobotStore::RobotSetPairList(int id, std::span<const std::pair<int, int>> pairs) {
-    CRobotData::Instance()->SetPairList(id, {pairs.begin(), pairs.end()});
+    CRobotData::Instance()->SetInt2List(id, pairs);
     return true;
 }
 void ProgressionRecords::RobotLoad() { CRobotData::Instance()->Load(nullptr); }
-void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->ClearDirty(); }
+void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->SetDirty(false); }
 bool ProgressionRecords::RobotSave() { return CRobotData::Instance()->Save(nullptr); }
 bool ProgressionRecords::RobotIsDirty() { return CRobotData::Instance()->IsDirty(); }
 void ProgressionRecords::RobotDelete() { CRobotData::Instance(true); }

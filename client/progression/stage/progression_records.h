@@ -46,11 +46,14 @@ public:
     // The boolean setter answers the value it stored, the integer setter true.
     bool RobotSetBool(int id, bool value) override;
     bool RobotSetInt(int id, int value) override;
-    // The int-pair lists: their counts, the two values of pair i (0 outside the list) and the
-    // setter that replaces a list whole.
+    // The lists' counts and items (0, or "" for a text, outside a list or for another type),
+    // the texts ("" when missing), and the setter that replaces an int-pair list whole.
     int RobotListCount(int id) override;
+    const char* RobotString(int id) override;
+    int RobotIntListItem(int id, int i) override;
     int RobotPairFirst(int id, int i) override;
     int RobotPairSecond(int id, int i) override;
+    const char* RobotStringListItem(int id, int i) override;
     bool RobotSetPairList(int id, std::span<const std::pair<int, int>> pairs) override;
 };
 
