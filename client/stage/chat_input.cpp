@@ -112,7 +112,7 @@ constexpr SlashCommand kSlashCommands[] = {
     {"showinfo", false, nullptr},
     {"magic", false, SetTargetingMagic},
     {"effect", false, SetTargetingMagicByEffect},
-    {"freewin", false, nullptr},
+    {"freewin", false, [](CStageProc& p, const char* a) { p.RunConsoleFreeWin(a); }},
     {"setquickmagic", false, SetQuickMagic},
     {"lockquickkey", false, nullptr},
     {"draw", false, nullptr},

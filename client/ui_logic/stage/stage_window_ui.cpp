@@ -201,6 +201,8 @@ void StageWindowUi::StartTestStage() {
     }
 }
 
+void StageWindowUi::RunConsoleFreeWin(const char* argument) { testWndHandler_.RunMember("freewin", argument); }
+
 void StageWindowUi::AddQuestMarkRequest(const char* text, const char* name) {
     if (CurrentStageProc) CurrentStageProc->QueueQuestMarkNames(text, name);
 }

@@ -145,6 +145,8 @@ TEST(ChatInput, PrefixesAndSlashCommandsAsOneTable) {
         {"/setquickmagic 4", "taken"},
         {"/setquickmagic 12 5001", "taken"},
         {"/batch x", "taken"},
+        // The test console's member of that name, in any game.
+        {"/freewin 100 3", "taken | RunConsoleFreeWin(100 3)"},
         // Commands that need state-flag bit 31 do nothing without it and still take the line.
         {"/showwnd 24150", "taken"},
         {"/jackauto", "taken"},
