@@ -165,7 +165,8 @@ TEST_F(ConsoleTest, AWindowOpensOnlyForAPositiveIdAndReplacesTheOpenOne) {
               (Effects{"clear bubble", "destroy " + std::to_string(bubble), "create 20001", "icon test"}));
     EXPECT_EQ(state.testWndId, 20001);
     // A definition that does not exist closes the open window and remembers nothing.
-    EXPECT_EQ(Run("win 777"), (Effects{"destroy " + std::to_string(state.testWnd), "create 777"}));
+    const uint32_t icon = state.testWnd;
+    EXPECT_EQ(Run("win 777"), (Effects{"destroy " + std::to_string(icon), "create 777"}));
     EXPECT_EQ(state.testWnd, 0u);
     EXPECT_EQ(state.testWndId, 0);
     EXPECT_EQ(Run("win 500"), (Effects{"create 500"}));
