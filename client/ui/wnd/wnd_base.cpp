@@ -2,6 +2,8 @@
 #include "client/ui/wnd/wnd_base.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "client/ui/lua/wnd_notify.h"
 #include "client/ui/wnd/game_services.h"
@@ -409,6 +411,39 @@ int CWndBase::FireEvent(int event, uint32_t p1, uint32_t p2) {
     }
     if (event == kWndEvDrop || event == kWndEvDropX) manager->CancelDrag();
     return 1;
+}
+
+namespace {
+// The live custom windows, so that a content object can be taken out of every one of them when
+// it is deleted. Windows live on the window thread; the lock only keeps the list whole should a
+// second manager (a test's) build windows elsewhere.
+struct CustomHosts {
+    std::mutex lock;
+    std::vector<CWndCustom*> hosts;
+};
+CustomHosts& Hosts() {
+    static CustomHosts* hosts = new CustomHosts;  // outlives every window at exit
+    return *hosts;
+}
+}  // namespace
+
+IWndCustom::~IWndCustom() {
+    CustomHosts& h = Hosts();
+    std::lock_guard<std::mutex> hold(h.lock);
+    for (CWndCustom* host : h.hosts)
+        if (host->content == this) host->content = nullptr;
+}
+
+CWndCustom::CWndCustom() {
+    CustomHosts& h = Hosts();
+    std::lock_guard<std::mutex> hold(h.lock);
+    h.hosts.push_back(this);
+}
+
+CWndCustom::~CWndCustom() {
+    CustomHosts& h = Hosts();
+    std::lock_guard<std::mutex> hold(h.lock);
+    std::erase(h.hosts, this);
 }
 
 void CWndCustom::Draw() {

@@ -267,7 +267,12 @@ private:
 // Content of a custom window (kind 12): the mini map, the world map, fitting rooms and the like.
 class IWndCustom {
 public:
-    virtual ~IWndCustom() = default;
+    IWndCustom() = default;
+    IWndCustom(const IWndCustom&) = default;
+    IWndCustom& operator=(const IWndCustom&) = default;
+    // Every custom window still showing this content lets go of it, so none keeps a pointer to
+    // a deleted map, fitting room or game.
+    virtual ~IWndCustom();
     virtual WndHandle OnMouse(WndHandle handle, int x, int y, int wheel, uint32_t mouseCode) = 0;
     virtual void Draw(int x, int y) = 0;
     virtual void Process() {}
@@ -276,6 +281,11 @@ public:
 
 class CWndCustom : public CWndBase {
 public:
+    CWndCustom();
+    ~CWndCustom() override;
+    CWndCustom(const CWndCustom&) = delete;
+    CWndCustom& operator=(const CWndCustom&) = delete;
+
     void Draw() override;
     WndHandle HitTest(int x, int y, int wheel, uint32_t mouseCode) override;
     void Process() override;

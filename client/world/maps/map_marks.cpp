@@ -87,14 +87,6 @@ CWndBase* ChildOf(CWndManager* manager, CWndBase* window, int defId) {
     return manager->FindChild(window->handle, defId);
 }
 
-void ReleaseCustomContent(CWndManager* manager, const void* content) {
-    if (!manager) return;
-    for (WndHandle h : manager->TopDownOrder()) {
-        auto* custom = dynamic_cast<CWndCustom*>(manager->GetWnd(h));
-        if (custom && static_cast<const void*>(custom->content) == content) custom->content = nullptr;
-    }
-}
-
 CSprite* OwnCharacter(CSpriteManager* sprites) {
     return sprites && sprites->mainPlayer ? sprites->GetObject(sprites->mainPlayer) : nullptr;
 }

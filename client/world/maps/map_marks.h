@@ -74,9 +74,6 @@ inline int32_t WholeY(const CSprite* o) { return o->y >> 16; }
 CWndBase* WindowOfGlobal(CWndManager* manager, const char* global);
 CWndBase* ChildOf(CWndManager* manager, CWndBase* window, int defId);
 
-// Clears the content of every custom window that shows `content` (its owner is deleting it).
-void ReleaseCustomContent(CWndManager* manager, const void* content);
-
 // The own character (the sprite manager's main player) or null.
 CSprite* OwnCharacter(CSpriteManager* sprites);
 

@@ -73,7 +73,6 @@ CMiniMap::CMiniMap(CWndManager* manager) : windowManager(manager) {
 
 CMiniMap::~CMiniMap() {
     GetScriptRefs().RevokeObject(static_cast<IWndCustom*>(this));
-    maps::ReleaseCustomContent(windowManager, static_cast<IWndCustom*>(this));
     if (ownedWindow && windowManager) windowManager->DestroyWnd(ownedWindow);
 }
 

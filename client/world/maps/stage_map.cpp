@@ -164,7 +164,6 @@ CStageMap::CStageMap(CWndManager* manager) : windowManager(manager) {
 
 CStageMap::~CStageMap() {
     GetScriptRefs().RevokeObject(static_cast<IWndCustom*>(this));
-    maps::ReleaseCustomContent(windowManager, static_cast<IWndCustom*>(this));
 }
 
 void CStageMap::LoadWorldPage(int world, int set, const char* pictureName, const char* mapFile) {

@@ -2,6 +2,8 @@
 // the custom window.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "engine/core/clock.h"
@@ -229,6 +231,38 @@ TEST_F(WndBaseTest, CustomWindowWithoutContentAnswersItsOwnHandleInside) {
     h.Frame();
     EXPECT_EQ(content.drawn, 10010);
     EXPECT_EQ(h.Log().Text(), "clip push 0,0 320x240\nclip set 10,10 20x20\nclip pop\n");
+}
+
+TEST_F(WndBaseTest, DeletedCustomContentLeavesEveryWindowShowingIt) {
+    struct Content : IWndCustom {
+        int* drawn;
+        explicit Content(int* d) : drawn(d) {}
+        WndHandle OnMouse(WndHandle, int, int, int, uint32_t) override { return 77; }
+        void Draw(int, int) override { ++*drawn; }
+    };
+    int drawn = 0;
+    auto* top = dynamic_cast<CWndCustom*>(m().CreateWnd(6, 0, 0, nullptr, 0));
+    auto* child = dynamic_cast<CWndCustom*>(m().CreateWnd(6, top->handle, 0, nullptr, 0));
+    auto* other = dynamic_cast<CWndCustom*>(m().CreateWnd(6, 0, 0, nullptr, 0));
+    ASSERT_TRUE(top && child && other);
+    auto content = std::make_unique<Content>(&drawn);
+    Content kept(&drawn);
+    top->content = content.get();
+    child->content = content.get();
+    other->content = &kept;
+    h.Frame();
+    EXPECT_GE(drawn, 3);
+    // A host destroyed first is simply gone from the content's reach.
+    m().DestroyWnd(child->handle);
+    h.Frame();
+    content.reset();  // the hosts still showing it let go of it
+    EXPECT_EQ(top->content, nullptr);
+    EXPECT_EQ(other->content, &kept);
+    EXPECT_EQ(top->HitTest(15, 15, 0, 0), top->handle);
+    drawn = 0;
+    h.Frame();  // draws only the content still alive (the sanitizers watch the rest)
+    EXPECT_EQ(drawn, 1);
+    other->content = nullptr;
 }
 
 TEST_F(WndBaseTest, OnUpdateFiresWithTheTickCountAndTheLogicTicks) {
