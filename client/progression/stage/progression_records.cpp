@@ -21,7 +21,10 @@ ProgressionRecords::~ProgressionRecords() {
 
 bool ProgressionRecords::StartMiniGame(int kind, uint32_t ownId, std::span<const uint8_t> players) {
     if (!miniGame) {
-        CWndManagerEx* windows = proc_.procManager_ ? proc_.procManager_->wndManager_ : proc_.wndManager_;
+        // The manager the stage area places the window with (the proc's own once it runs).
+        CWndManagerEx* windows = proc_.wndManager_ ? proc_.wndManager_
+                                 : proc_.procManager_ ? proc_.procManager_->wndManager_
+                                                      : nullptr;
         miniGame = MakeMiniGame(kind, windows, &proc_);
         if (!miniGame) return false;
         miniGame->windowHandle = miniGame->CreateWnd();

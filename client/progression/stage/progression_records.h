@@ -128,6 +128,9 @@ public:
     bool StartMiniGame(int kind, uint32_t ownId, std::span<const uint8_t> players) override;
     uint32_t MiniGameWindow() override { return miniGame ? miniGame->windowHandle : 0u; }
     void MiniGamePacket(std::span<const uint8_t> message) override;
+    void ClearMiniGamePictures() override {
+        if (miniGame) miniGame->DeletePictures();
+    }
     void DeleteTreasureMaps() override;
     std::vector<int32_t> PetInlayUsableItems(int kind) override;
     void FillTreasureMapPanel(int panelKind, uint32_t mapId, int stageId, uint32_t pieces, uint32_t spawnIndex,

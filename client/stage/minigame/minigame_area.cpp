@@ -186,7 +186,10 @@ void MiniGameArea::SendGameInvite(const char* name, int kind) {
 
 void MiniGameArea::SendJoinMiniGame(int answer) { SendJoinMiniGameCommand(offerId_, answer); }
 
-void MiniGameArea::SendLeaveGame() { SendLeaveGameCommand(); }
+void MiniGameArea::SendLeaveGame() {
+    context_.Progression().ClearMiniGamePictures();
+    SendLeaveGameCommand();
+}
 
 void MiniGameArea::SendDoStart(uint32_t value) { SendDoStartCommand(value); }
 

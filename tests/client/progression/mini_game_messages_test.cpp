@@ -123,7 +123,7 @@ protected:
         h().stage().spriteManager_ = nullptr;
         sprites_.DeleteAll();
         h_.reset();
-        RegisterMiniGameKind(1, nullptr);
+        ResetMiniGameKinds();
         RegisterProgressionRecords(nullptr);
         DestroyWindowLua();
         FreeStringTables();
@@ -344,7 +344,7 @@ protected:
     }
     void TearDown() override {
         WorldEntryTest::TearDown();
-        RegisterMiniGameKind(1, nullptr);
+        ResetMiniGameKinds();
         RegisterProgressionRecords(nullptr);
         DestroyWindowLua();
     }
