@@ -292,6 +292,18 @@ MINI_GAME_OFFER = [(0, 'u32', 'offer_id'), (4, 't33', 'name'), (37, 'u16', 'kind
 MINI_GAME_STATE = [(0, 'z4', 'reserved'), (4, 'u32', 'own_id'), (8, 'i32', 'count'), (12, 'u16', 'kind')]
 MINI_GAME_PLAYER = [(0, 'u32', 'id'), (4, 't33', 'name')]
 MINI_GAME_PLAYER_SIZE = 37
+# The games' own steps (offsets from the step's end, message offset 4): the stone game (20 a stone
+# placed, 21 a new game, 22 play begins, 23 a resignation) and the number grid (31 arranging
+# begins, 32 calling begins, 33 a number called, 34 the end).
+MINI_GAME_STEPS = {
+    20: [(0, 'i32', 'result'), (4, 'i32', 'x'), (8, 'i32', 'y'), (12, 'i32', 'mover'), (16, 'i32', 'first'),
+         (20, 'i32', 'second'), (24, 'i32', 'third')],
+    21: [], 22: [],
+    23: [(0, 'u32', 'loser'), (4, 'i32', 'first'), (8, 'i32', 'second')],
+    31: [], 32: [(0, 'u32', 'caller')],
+    33: [(0, 'u32', 'caller'), (4, 'i32', 'number'), (8, 'i32', 'counter1'), (12, 'i32', 'counter2')],
+    34: [(0, 'i32', 'result'), (4, 'i32', 'value'), (8, 'z4', 'reserved'), (12, 'i32', 'draw_value')],
+}
 
 
 def _pack(layout, obj):
@@ -310,6 +322,8 @@ def _mini_game_tail(obj):
         return _pack(MINI_GAME_STATE, values) + b''.join(_pack(MINI_GAME_PLAYER, p) for p in players)
     if step == 4:
         return b''
+    if step in MINI_GAME_STEPS and 'payload' not in obj:
+        return _pack(MINI_GAME_STEPS[step], obj)
     return bytes.fromhex(obj.get('payload', ''))
 
 
@@ -328,6 +342,10 @@ def _mini_game_read(data, at, out):
             out['players'] = [unpack_layout(data, at + MINI_GAME_PLAYER_SIZE * k, MINI_GAME_PLAYER) for k in range(n)]
             at += MINI_GAME_PLAYER_SIZE * n
         return at
+    layout = MINI_GAME_STEPS.get(step)
+    if layout is not None and at + layout_size(layout) == len(data):
+        out.update(unpack_layout(data, at, layout))
+        return len(data)
     if step != 4:
         out['payload'] = data[at:].hex()
         return len(data)
@@ -1410,7 +1428,13 @@ SAMPLES = {
     29: [{'server_id': 20001, 'records': [{'code': 14, 'a': 1, 'b': 0}, {'code': 24, 'a': 1, 'b': (10 << 16) | 14}]}],
     31: [{'step': 0, 'offer_id': 77, 'name': 'Wren', 'kind': 1, 'answer_time': 30000},
          {'step': 3, 'own_id': 1001, 'kind': 1, 'players': [{'id': 1001, 'name': 'Aster'}, {'id': 1002, 'name': 'Wren'}]},
-         {'step': 4}, {'step': 7, 'payload': '0100000002000000'}],
+         {'step': 4}, {'step': 7, 'payload': '0100000002000000'},
+         {'step': 20, 'result': 0, 'x': 112, 'y': 96, 'mover': 1, 'first': 3, 'second': 2, 'third': 1},
+         {'step': 20, 'result': 1, 'x': 224, 'y': 0, 'mover': 2, 'first': 4, 'second': 2, 'third': 1},
+         {'step': 21}, {'step': 22}, {'step': 23, 'loser': 1002, 'first': 5, 'second': 6},
+         {'step': 31}, {'step': 32, 'caller': 1001},
+         {'step': 33, 'caller': 1002, 'number': 13, 'counter1': 1, 'counter2': 0},
+         {'step': 34, 'result': 3, 'value': 40, 'draw_value': 20}],
     308: [{'show': 1, 'target': 20, 'count': 7}, {'show': 0, 'target': 20, 'count': 20}],
     339: [{'message_id': 0},
           {'message_id': 501, 'face': 3, 'result': 0, 'dice_picture': 12, 'player_dice1': 6, 'npc_dice1': 2,
@@ -2131,6 +2155,11 @@ GAME_COMMANDS = {
     # The game windows' own: give up the stone game, surrender the flipping-stones game.
     21: ('give up', [], 4),
     34: ('surrender', [], 4),
+    # The stone game's move (a cell of the 15 x 15 board), the number grid's arranged grid (the
+    # numbers 1 to 25 in cell order) and its call (a number 1 to 25 and its cell).
+    20: ('place stone', [(4, 'i32', 'column'), (8, 'i32', 'row')], 12),
+    30: ('send grid', [(4, 'i32*25', 'grid')], 104),
+    31: ('call number', [(4, 'i32', 'number'), (8, 'i32', 'cell')], 12),
 }
 GUILD_TEXT_AT = 23
 GUILD_TEXT_LIMIT = 1024
@@ -2322,6 +2351,12 @@ def _decode_game_command(body, fields, problems, notes):
     fields.update(unpack_layout(body, 0, layout, problems))
     if sub == 1 and fields['answer'] > 1:
         problems.append('answer %d is not 0 or 1' % fields['answer'])
+    if sub == 20 and not (0 <= fields['column'] < 15 and 0 <= fields['row'] < 15):
+        problems.append('stone at column %d, row %d is off the board' % (fields['column'], fields['row']))
+    if sub == 30 and sorted(fields['grid']) != list(range(1, 26)):
+        problems.append('the grid does not hold each number 1 to 25 once')
+    if sub == 31 and not (1 <= fields['number'] <= 25 and 0 <= fields['cell'] < 25):
+        problems.append('call of number %d on cell %d' % (fields['number'], fields['cell']))
 
 
 def _check_digits(count, digits, what, problems):
