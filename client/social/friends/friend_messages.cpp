@@ -250,7 +250,7 @@ void OnFriendRequest(CStageProc& proc, StageMessage message) {
         switch (o.result) {
             case 0:
                 if (social->blackList.Contains(CBlackList::kBlocked, o.name) || social->friends.HasName(o.name)) return;
-                if (GetLua().GetGlobalBool("NoFriend")) {
+                if (ScriptOptionOn("NoFriend")) {
                     SendFriendRefuse();
                     return;
                 }

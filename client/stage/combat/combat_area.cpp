@@ -483,7 +483,7 @@ void CombatArea::OnEmotion(StageMessage message) {
         // An emotion beyond the emote table is none (the table would give its first entry).
         if (!object || m.emotion >= kEmoteCount) return;
         IProgressionRecords& emotes = context_.Progression();
-        if (GetLua().GetGlobalBool("EmotSound")) {
+        if (ScriptOptionOn("EmotSound")) {
             const CCharObject* ch = object->AsCharObject();
             PlayVoiceName(emotes.EmoteVoiceFile(m.emotion, ch && ch->sex != 0));
         }

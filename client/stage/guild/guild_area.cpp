@@ -280,7 +280,7 @@ void GuildArea::OnGuildMemberList(StageMessage message) {
 
 void GuildArea::OnGuildInvite(StageMessage message) {
     DecodeThenApply<GuildInviteRecord>(message, DecodeMessageFields<GuildInviteRecord>, [](const GuildInviteRecord& m) {
-        if (GetLua().GetGlobalBool("NoGuild")) {
+        if (ScriptOptionOn("NoGuild")) {
             SendGuildCommand(kRefuseInviteCommand, 0, 0, nullptr);
             return;
         }

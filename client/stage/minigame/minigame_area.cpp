@@ -78,7 +78,7 @@ void MiniGameArea::OnMiniGame(StageMessage message) {
 void MiniGameArea::OnOffer(StageMessage message) {
     DecodeThenApply<MiniGameOfferRecord>(message, DecodeMiniGameOffer, [this](const MiniGameOfferRecord& m) {
         // The refusal names the offer it answers (the offer kept before is another one).
-        if (GetLua().GetGlobalBool("NoGame")) {
+        if (ScriptOptionOn("NoGame")) {
             SendJoinMiniGameCommand(m.offerId, 0);
             return;
         }

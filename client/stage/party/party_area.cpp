@@ -57,7 +57,7 @@ void PartyLine(int textId, const char* name) {
 
 void PartyArea::OnGroupInvite(StageMessage message) {
     DecodeThenApply<GroupInviteRecord>(message, DecodeGroupInvite, [this](const GroupInviteRecord& m) {
-        if (GetLua().GetGlobalBool("NoGroup")) {
+        if (ScriptOptionOn("NoGroup")) {
             SendGroupCommand(kGroupRefuse, 0);
             return;
         }

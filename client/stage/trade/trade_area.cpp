@@ -114,7 +114,7 @@ void TradeArea::OnTradeRequest(StageMessage message) {
             TradeLine(kTextSameName);
             return;
         }
-        if (GetLua().GetGlobalBool("NoTrade")) {
+        if (ScriptOptionOn("NoTrade")) {
             SendFixedRequest(kTradeRejectLayout, {m.requesterId});
             return;
         }

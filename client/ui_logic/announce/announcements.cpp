@@ -226,7 +226,7 @@ void Announcements::QueueNpcSpeech(const char* text, uint32_t bossId) {
 }
 
 bool Announcements::IsShoutHidden(const SpeakerEntry& entry) const {
-    if (!GetLua().GetGlobalBool("NoShoutSP") || entry.system || entry.unfiltered) return false;
+    if (!ScriptOptionOn("NoShoutSP") || entry.system || entry.unfiltered) return false;
     CStageProc* proc = CurrentStageProc;
     const char* own = proc && proc->OwnCharacter() ? proc->Character().Own().name : nullptr;
     return !own || std::strcmp(own, entry.name) != 0;

@@ -161,7 +161,7 @@ uint8_t StageWindowUi::CloseTopWindow(bool topOnly) {
     }
     if (CWndBase* system = GlobalWindow(manager, "WND_SYSTEM"); chosen(system)) {
         // A change of the system settings under way is cancelled; the window stays.
-        if (lua.GetGlobalBool("IsSysChange")) lua.CallWith4Ints("OnSysChangeCancel", 0, 0, 0, 0);
+        if (ScriptOptionOn("IsSysChange")) lua.CallWith4Ints("OnSysChangeCancel", 0, 0, 0, 0);
         else DestroyAndZeroGlobal(*manager, system, "WND_SYSTEM");
         closed = true;
     }

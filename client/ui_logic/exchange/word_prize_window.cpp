@@ -29,10 +29,6 @@
 #include "client/world/maps/map_marks.h"
 #include "engine/util/format_checked.h"
 
-extern "C" {
-#include <lua.h>
-}
-
 namespace {
 
 constexpr int kWpList = 2485, kWpAmountEdit = 2487, kWpAmountScroll = 2488, kWpMoney = 2489, kWpWeightBar = 2490;
@@ -118,10 +114,7 @@ void UpdateWordPrizeList() {
     }
     WpSetText(maps::ChildOf(windows, window, kWpAmountEdit), "0");
     if (auto* scroll = dynamic_cast<CWndScroll*>(maps::ChildOf(windows, window, kWpAmountScroll))) scroll->SetPos(0, true);
-    CLua& lua = GetLua();
-    const bool onlyExchangeable = lua.IsGlobalOfType("WORD_PRIZE_ONLY", LUA_TNUMBER) ? lua.GetGlobalInt("WORD_PRIZE_ONLY") != 0
-                                                                                      : lua.IsGlobalOfType("WORD_PRIZE_ONLY", LUA_TBOOLEAN) &&
-                                                                                            lua.GetGlobalBool("WORD_PRIZE_ONLY");
+    const bool onlyExchangeable = ScriptOptionOn("WORD_PRIZE_ONLY");
     if (CWndBase* check = maps::ChildOf(windows, window, kWpOnlyCheck)) check->SetCheckFlag(onlyExchangeable);
     auto* list = dynamic_cast<CWndList*>(maps::ChildOf(windows, window, kWpList));
     if (!list) return;

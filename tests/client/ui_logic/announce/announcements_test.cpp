@@ -259,15 +259,22 @@ TEST_F(AnnouncementsTest, SpeakerQueueFilterAndHiddenShouts) {
     EXPECT_EQ(A().speakerQueue()[2].text, "?????");
     EXPECT_EQ(received, "2snork");
 
+    // The option as the settings file sets it (a boolean) and as a script may write it (a number
+    // counts by its value, a text or nil as off).
     struct Case {
         const char* name;
-        bool system, unfiltered, noShout, hidden;
+        bool system, unfiltered;
+        const char* noShout;
+        bool hidden;
     } cases[] = {
-        {"Mia", false, false, true, true},   {"Hero", false, false, true, false}, {"Mia", true, false, true, false},
-        {"Mia", false, true, true, false},   {"Mia", false, false, false, false},
+        {"Mia", false, false, "true", true},   {"Hero", false, false, "true", false},
+        {"Mia", true, false, "true", false},   {"Mia", false, true, "true", false},
+        {"Mia", false, false, "false", false}, {"Mia", false, false, "0", false},
+        {"Mia", false, false, "1", true},      {"Mia", false, false, "'1'", false},
+        {"Mia", false, false, "nil", false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(h_.Run(std::string("NoShoutSP = ") + (c.noShout ? "true" : "false")));
+        ASSERT_TRUE(h_.Run(std::string("NoShoutSP = ") + c.noShout));
         announce::SpeakerEntry e;
         std::strcpy(e.name, c.name);
         e.system = c.system;
