@@ -419,6 +419,15 @@ def _dice_read(data, at, out):
     return at
 
 
+# The daily-event record as the event list reads it: 18 signed 32-bit fields from offset 2 (the
+# day kind, two time ranges of start and end hour and minute, the level range's upper and lower
+# bound, the stage, the name text, the help text, the event's number in its set, the set's size,
+# the target map and the button state).
+DAILY_EVENT_FIELDS = [(2 + 4 * i, 'i32', name) for i, name in enumerate((
+    'day_kind', 'start_hour', 'start_minute', 'end_hour', 'end_minute', 'start_hour2', 'start_minute2',
+    'end_hour2', 'end_minute2', 'level_max', 'level_min', 'stage_id', 'name_text', 'help_id', 'number',
+    'count', 'target_map', 'button_state'))]
+
 SERVER = {
     0: ('TextIdIgnored', [(2, 'u16', 'text_id')], 4, None),
     1: ('PlayerAppear', CHAR_HEAD[:4] + [
@@ -757,8 +766,8 @@ SERVER = {
     362: ('FinalTowerTimer', [(2, 'i32', 'seconds')], 6, None),
     363: ('FinalTowerClose', [], 2, None),
     364: ('FinalTowerTimer2', [(2, 'i32', 'seconds')], 6, None),
-    343: ('DailyEventUpdate', [(2, 'b60', 'entry'), (62, 'u32', 'value')], 66, None),
-    344: ('DailyEventData', [], 2, ('text', 'data')),
+    343: ('DailyEventUpdate', DAILY_EVENT_FIELDS, 74, None),
+    344: ('DailyEventData', DAILY_EVENT_FIELDS, 74, None),
     345: ('DailyEventOpen', [(2, 'u32', 'help_text')], 6, None),
     346: ('DailyEventStats', [(2, 'u32', 'kind')], 6, ('variant', 'kind', {5: [(0, 'u32*2', 'values')],
                                                                        6: [(0, 'u32*4', 'values')], 0: []})),
@@ -1681,8 +1690,12 @@ SAMPLES = {
     362: [{'seconds': 125}, {'seconds': -5}],
     363: [{}],
     364: [{'seconds': 61}],
-    343: [{'entry': '01' * 60, 'value': 3}],
-    344: [{'data': 'three entries'}],
+    343: [{'day_kind': 2, 'start_hour': 20, 'start_minute': 0, 'end_hour': 21, 'end_minute': 30, 'level_max': 99,
+           'level_min': 10, 'stage_id': 1, 'name_text': 3040, 'help_id': 3041, 'number': 2, 'count': 3,
+           'target_map': 1, 'button_state': 2}],
+    344: [{'day_kind': 6, 'start_hour': 12, 'end_hour': 13, 'start_hour2': 19, 'end_hour2': 20, 'end_minute2': 45,
+           'level_max': 60, 'level_min': 1, 'stage_id': 1, 'name_text': 3042, 'number': 1, 'count': 3,
+           'target_map': 2, 'button_state': 1}],
     345: [{'help_text': 3031}, {'help_text': 0}],
     346: [{'kind': 5, 'values': [4, 9]}, {'kind': 6, 'values': [1, 2, 3, 4]}, {'kind': 0}],
     347: [{}],

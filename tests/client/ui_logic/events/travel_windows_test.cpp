@@ -29,17 +29,17 @@ window 28350 size=300,200 at=0,220
   controls 28390 class=9 at=0,180 size=100,16 cols=1 rows=5
 )";
 
-// A daily event as messages 343 and 344 carry it (the 74-byte body from the message id on).
+// A daily event as the local server encodes messages 343 and 344 (the 74-byte body from the
+// message id on), so the list reads what the server writes.
 std::vector<uint8_t> DailyEvent(int number, int total, int targetMap, int help, int messageId = 343) {
-    std::vector<uint8_t> m(74, 0);
-    auto put = [&m](size_t at, int32_t v) {
-        for (int k = 0; k < 4; ++k) m[at + size_t(k)] = uint8_t(uint32_t(v) >> (8 * k));
-    };
-    m[0] = uint8_t(messageId), m[1] = uint8_t(messageId >> 8);
-    put(2, number % 7);
-    put(6, 20), put(14, 21);
-    put(38, 60), put(42, 10);
-    put(50, 3000 + number), put(54, help), put(58, number), put(62, total), put(66, targetMap), put(70, 1);
+    const std::string values = "{\"day_kind\": " + std::to_string(number % 7) +
+                               ", \"start_hour\": 20, \"end_hour\": 21, \"level_max\": 60, \"level_min\": 10"
+                               ", \"name_text\": " + std::to_string(3000 + number) +
+                               ", \"help_id\": " + std::to_string(help) + ", \"number\": " + std::to_string(number) +
+                               ", \"count\": " + std::to_string(total) + ", \"target_map\": " + std::to_string(targetMap) +
+                               ", \"button_state\": 1}";
+    std::vector<uint8_t> m = stage_test::EncodeServerMessage(messageId, values);
+    EXPECT_EQ(m.size(), 74u);
     return m;
 }
 
