@@ -89,6 +89,112 @@ class QuickSlots:
 
 # The other player's mini-game offer and the dice round's message id.
 GAME_OFFER_ID = 4242
+
+
+class MiniGameReferee:
+    """The other player's side of a table game, scripted: the stone game (kind 1: the client is
+    player 1 and moves first; the other player answers each stone with the next free cell of the
+    bottom row, then of the rows above; five in a row wins) and the number grid (kind 2: the
+    other player's grid holds 1 to 25 in cell order; after the client's grid the client calls
+    first, the other player answers each call with his smallest number not yet called; five
+    complete lines win). answer() gives the steps of message 31 that answer a game command, None
+    for a command out of turn or on a taken place."""
+
+    SIDE = 15
+
+    def __init__(self, kind, own_id, other_id):
+        self.kind, self.own_id, self.other_id = kind, own_id, other_id
+        self.board = {}  # (column, row) -> player number
+        self.tally = [0, 0, 0]  # wins of player 1, of player 2, draws
+        self.turn = 1
+        self.over = False
+        self.own_grid = None
+        self.other_grid = list(range(1, 26))
+        self.called = set()
+
+    def opening(self):
+        if self.kind == 1:
+            return [{'step': 21}, {'step': 22}]
+        if self.kind == 2:
+            return [{'step': 31}]
+        return []
+
+    def _five(self, column, row, player):
+        for dc, dr in ((1, 0), (0, 1), (1, 1), (1, -1)):
+            n = 1
+            for sign in (1, -1):
+                c, r = column + sign * dc, row + sign * dr
+                while self.board.get((c, r)) == player:
+                    n += 1
+                    c, r = c + sign * dc, r + sign * dr
+            if n >= 5:
+                return True
+        return False
+
+    def _stone(self, column, row, player):
+        self.board[(column, row)] = player
+        result = 0
+        if self._five(column, row, player):
+            result = 1
+            self.tally[player - 1] += 1
+        elif len(self.board) == self.SIDE * self.SIDE:
+            result = 2
+            self.tally[2] += 1
+        if result:
+            self.over = True
+        self.turn = 3 - player
+        mine, theirs = self.tally[player - 1], self.tally[2 - player]
+        return {'step': 20, 'result': result, 'x': 16 * column, 'y': 16 * row, 'mover': player,
+                'first': mine, 'second': theirs, 'third': self.tally[2]}
+
+    def _lines(self, grid):
+        if not grid:
+            return 0
+        done = [n in self.called for n in grid]
+        lines = [range(r * 5, r * 5 + 5) for r in range(5)] + [range(c, 25, 5) for c in range(5)] + \
+            [range(0, 25, 6), range(4, 21, 4)]
+        return sum(all(done[i] for i in line) for line in lines)
+
+    def _call(self, number, caller_next):
+        self.called.add(number)
+        own, other = self._lines(self.own_grid), self._lines(self.other_grid)
+        steps = [{'step': 33, 'caller': caller_next, 'number': number, 'counter1': min(own, 5),
+                  'counter2': min(other, 5)}]
+        if own >= 5 or other >= 5:
+            self.over = True
+            result = 3 if own >= 5 and other >= 5 else 1 if own >= 5 else 2
+            steps.append({'step': 34, 'result': result, 'value': 100, 'draw_value': 50})
+        return steps
+
+    def answer(self, f):
+        sub = f['sub_command']
+        if self.kind == 1 and sub == 21:
+            self.over = True
+            self.tally[1] += 1
+            return [{'step': 23, 'loser': self.own_id, 'first': self.tally[0], 'second': self.tally[1]}]
+        if self.kind == 1 and sub == 20:
+            column, row = f['column'], f['row']
+            if self.over or self.turn != 1 or (column, row) in self.board:
+                return None
+            steps = [self._stone(column, row, 1)]
+            if not self.over:
+                free = [(c, r) for r in range(self.SIDE - 1, -1, -1) for c in range(self.SIDE) if (c, r) not in self.board]
+                steps.append(self._stone(free[0][0], free[0][1], 2))
+            return steps
+        if self.kind == 2 and sub == 30:
+            if self.own_grid is not None:
+                return None
+            self.own_grid = list(f['grid'])
+            return [{'step': 32, 'caller': self.own_id}]
+        if self.kind == 2 and sub == 31:
+            if self.over or self.own_grid is None or f['number'] in self.called:
+                return None
+            steps = self._call(f['number'], self.other_id)
+            if not self.over:
+                number = min(n for n in self.other_grid if n not in self.called)
+                steps += self._call(number, self.own_id)
+            return steps
+        return None
 # The demo pet that `pet` summons: its object's server id, its picture object, its values.
 PET_SERVER_ID = 70001
 PET_OBJECT = 5101
@@ -1361,6 +1467,8 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.summon_pet()
+        elif words[0].lower() == 'game' and len(words) == 2 and words[1] in ('1', '2'):
+            self.offer_game(True, int(words[1]))
         elif words[0].lower() in ('game', 'dice', 'npckill'):
             if len(words) > 1 and words[1].lower() != 'off':
                 return False
@@ -2367,9 +2475,9 @@ class GameSession:
         elif command == 3:
             self.send_party(True, leader=value)
 
-    def offer_game(self, on):
-        """`game`: the map's other player offers a game of kind 1 (message 31, step 0); `game off`
-        ends a running game (step 4)."""
+    def offer_game(self, on, kind=1):
+        """`game`: the map's other player offers a game of kind 1 (message 31, step 0), `game 2`
+        one of kind 2; `game off` ends a running game (step 4)."""
         p = (self.map() or {}).get('player')
         if not on:
             if self.game_running:
@@ -2377,9 +2485,9 @@ class GameSession:
             return
         if not p:
             return
-        self.game_offer = (GAME_OFFER_ID, 1)
-        self.log('mini game', step='offered', inviter=p['name'])
-        self.send([(31, {'step': 0, 'offer_id': GAME_OFFER_ID, 'name': p['name'], 'kind': 1, 'answer_time': 30000})])
+        self.game_offer = (GAME_OFFER_ID, kind)
+        self.log('mini game', step='offered', inviter=p['name'], kind=kind)
+        self.send([(31, {'step': 0, 'offer_id': GAME_OFFER_ID, 'name': p['name'], 'kind': kind, 'answer_time': 30000})])
 
     def end_game(self, by):
         self.game_running = False
@@ -2402,14 +2510,23 @@ class GameSession:
             p = (self.map() or {}).get('player') or {}
             self.game_running = True
             self.log('mini game', step='started')
+            self.game_other = p.get('character_id', p.get('server_id', 0))
             self.send([(31, {'step': 3, 'own_id': c.char_id, 'kind': self.game_offer[1],
-                             'players': [{'id': c.char_id, 'name': c.name},
-                                         {'id': p.get('character_id', p.get('server_id', 0)), 'name': p.get('name', '')}]})])
+                             'players': [{'id': c.char_id, 'name': c.name}, {'id': self.game_other, 'name': p.get('name', '')}]})])
+            self.referee = MiniGameReferee(self.game_offer[1], c.char_id, self.game_other)
+            self.send([(31, m) for m in self.referee.opening()])
         elif sub == 2:
             if not self.game_running:
                 self.violation(16, 'leaving without a game')
                 return
             self.end_game('client')
+        elif sub in (20, 21, 30, 31) and self.game_running and getattr(self, 'referee', None):
+            self.log('mini game', step='command', **f)
+            answers = self.referee.answer(f)
+            if answers is None:
+                self.violation(16, 'game command %d out of turn or on a taken place' % sub)
+                return
+            self.send([(31, m) for m in answers])
         else:
             self.log('mini game', step='command', **f)
 
@@ -2521,6 +2638,7 @@ class GameSession:
         flags = getattr(o, 'flags_after', None)
         party = getattr(o, 'party_after', None)
         party_invite = getattr(o, 'party_invite_after', None)
+        game_offer = getattr(o, 'game_after', None)
         pet = getattr(o, 'pet_after', None)
         events = getattr(o, 'events_after', None)
         costume = getattr(o, 'costume_after', None)
@@ -2563,6 +2681,9 @@ class GameSession:
                 if party_invite is not None and now >= start + party_invite and self.state == 'ingame':
                     self.invite_to_party()
                     party_invite = None
+                if game_offer is not None and now >= start + game_offer and self.state == 'ingame':
+                    self.offer_game(True, 1)
+                    game_offer = None
                 if pet is not None and now >= start + pet and self.state == 'ingame':
                     self.summon_pet()
                     pet = None

@@ -1074,6 +1074,9 @@ def main(argv=None):
     w.add_argument('--party-after', type=float, default=None, metavar='SECONDS',
                    help="send message 36 (a party of the own character and the map's other player) this long "
                         'after entering')
+    w.add_argument('--game-after', type=float, default=None, metavar='SECONDS',
+                   help="the map's other player offers a stone game (message 31, step 0; a scripted referee "
+                        'plays it) this long after entering (as the chat command "game")')
     w.add_argument('--party-invite-after', type=float, default=None, metavar='SECONDS',
                    help="the map's other player invites the own character to his party (message 35) this long "
                         'after entering (as the chat command "party invite")')
