@@ -29,7 +29,9 @@ std::string Button(int id, int x, int y) {
            std::to_string(y) + ",40,12\" fcolor=\"1\" title=\"\"/>\n";
 }
 
-std::string Windows() {
+}  // namespace
+
+std::string TableGameWindows() {
     std::string xml;
     for (int id : GameIcons())
         xml += "<icon id=\"" + std::to_string(id) + "\" dir=\"game\" normal=\"i" + std::to_string(id) + "\"/>\n";
@@ -53,7 +55,7 @@ std::string Windows() {
     return xml;
 }
 
-std::string ObjectDefinitions() {
+std::string TableGameObjects() {
     std::vector<int> ids = {64101, 64102, 64105, 64106, 64107, 64108, 64109, 64110, 64111, 64242, 64243};
     for (int n = 1; n <= 25; ++n) ids.push_back(64210 + n);
     std::string text;
@@ -61,15 +63,13 @@ std::string ObjectDefinitions() {
     return text;
 }
 
-}  // namespace
-
 void TableGames::SetUp() {
-    ASSERT_TRUE(f.LoadWindows(Windows()));
+    ASSERT_TRUE(f.LoadWindows(TableGameWindows()));
     std::map<int64_t, std::string> texts = {{101, "Stones"}, {102, "Numbers"}, {147, "S147[%s]"}, {148, "E148[%s]"}};
     for (int id = 1001; id <= 1012; ++id) texts[id] = "T" + std::to_string(id);
     texts[1009] = "T1009[%d]";
     ASSERT_TRUE(f.LoadStrings(texts));
-    f.WriteFile("objects.def", ObjectDefinitions());
+    f.WriteFile("objects.def", TableGameObjects());
     ASSERT_EQ(LoadThingsFile((f.folder() / "objects.def").c_str()), 0);
     ASSERT_TRUE(f.Run("SYSTEM_SCREEN_WIDTH = 1024 Wnd_MINIGAME_X = -1 Wnd_MINIGAME_Y = -1"));
     ResetMiniGameKinds();

@@ -17,6 +17,11 @@ namespace mini_game_fixture {
 inline constexpr uint32_t kOwnId = 1001, kOtherId = 1002;
 inline constexpr uint32_t kLeftPress = 0x80000001u;
 
+// The games' window definitions (without the <root> element) and the OBJECT definitions of
+// every picture they make.
+std::string TableGameWindows();
+std::string TableGameObjects();
+
 class TableGames : public testing::Test {
 protected:
     void SetUp() override;
