@@ -2,7 +2,9 @@
 // receive operation into a long-lived proc that owns both real feature record sets (progression
 // and social) with the feature links registered, and the five feature modules made as the proc's
 // start makes them; rebuilt every few thousand inputs. The proc's frame steps of the modules run
-// after every message.
+// after every message. A table game is kept running between inputs (the stone game and the
+// number grid in turn, this client as player 1), so that the games' own steps of message 31 reach
+// a game.
 // fuzz-link: client_progression client_social
 #include <cstdint>
 
@@ -35,8 +37,21 @@ struct Harness {
 
 }  // namespace
 
+// Starts a game of kind 1 or 2 (in turn) when none runs: own id 1001 against 1002.
+void KeepAGameRunning(CStageProc& proc) {
+    static int kind = 1;
+    if (proc.progression().HasMiniGame()) return;
+    uint8_t players[2 * 37] = {0xE9, 0x03, 0, 0, 'A', 0};
+    players[37] = 0xEA;
+    players[38] = 0x03;
+    players[41] = 'B';
+    proc.progression().StartMiniGame(kind, 1001, players);
+    kind = 3 - kind;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness harness;
+    KeepAGameRunning(*harness.stage.proc);
     harness.stage.Receive(data, size);
     harness.stage.proc->progression().UpdateModules();
     harness.stage.proc->progression().DrawModules();
