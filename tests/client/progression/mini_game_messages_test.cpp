@@ -368,8 +368,9 @@ TEST_F(MiniGameWithTheTownsPlayer, AnOfferAcceptedStartsTheGameAndLeavingEndsIt)
     ASSERT_TRUE(TickUntil([&] { return proc->MiniGame().OfferId() != 0; }));
     EXPECT_EQ(proc->MiniGame().Kind(), 1);
     proc->MiniGame().SendJoinMiniGame(1);
-    ASSERT_TRUE(TickUntil([&] { return Notes().alive; }));
-    EXPECT_EQ(Notes().steps, std::vector<int>{3});
+    // The state, then the referee's opening of the stone game: a new game, play begins.
+    ASSERT_TRUE(TickUntil([&] { return Notes().alive && Notes().steps.size() >= 3; }));
+    EXPECT_EQ(Notes().steps, (std::vector<int>{3, 21, 22}));
     EXPECT_EQ(Notes().game->ownId, proc->Character().Own().id);
     EXPECT_STREQ(Notes().game->players[0].name, proc->Character().Own().name);
     EXPECT_NE(Notes().game->players[1].id, 0u);
