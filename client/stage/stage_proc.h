@@ -287,7 +287,6 @@ public:
     // The own character's make-speed percentage: a recipe's time shrinks by it (0 until set).
     int32_t makeSpeedPercent = 0;
     // The level that lowers the NPC shop's prices (ApplyPriceDiscount).
-    int shopDiscountLevel = 0;
     bool IsAutoMakeRunning() const { return making; }
     // The item-use confirmations: a buff item (use kind 0 on the own character, 4 on the
     // summoned pet) asks in box 12960 when its magic would replace a state of the target (true:

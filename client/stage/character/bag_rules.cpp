@@ -26,8 +26,7 @@ bool IsRentedBagActive(const CItems& own, int64_t nowSeconds) {
 int32_t BagCapacity(const CItems& own) {
     const CItem* bag = own.GetAt(kBagItemSlot);
     if (!bag) return 0;
-    // The stored slot value is the record's byte value; the Parts name no further bonus field,
-    // so it adds 0.
+    // The bag's own byte value plus its record's first parameter; no other field adds slots.
     const int64_t sum = int64_t(bag->header.byteValue) + (bag->define ? int64_t(bag->define->param1) : 0);
     return int32_t(std::clamp<int64_t>(sum, 0, kMaxExtraSlots));
 }

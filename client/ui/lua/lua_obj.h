@@ -140,7 +140,8 @@ public:
     // Typed reads that never raise: a value lua_isnumber does not accept gives 0.
     uint32_t GetGlobalNumber(const char* name);  // truncated, low 32 bits (window handles)
     int GetGlobalInt(const char* name);           // rounded half to even
-    bool GetGlobalBool(const char* name);         // nil and false are false
+    bool GetGlobalBool(const char* name);         // Lua truth: only nil and false are false
+                                                  // (options a script sets: ScriptOptionOn)
     // An option a script sets as a global, read one way by every library: a number counts by its
     // value (0 is off), a boolean by itself, anything else (nil, a text, a table, a function) as
     // off. A script may write ShowCharInfo = 0 or = false and means off either way.
