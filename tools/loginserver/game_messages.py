@@ -2113,6 +2113,10 @@ REQUESTS = {
     344: ('GvGCheckIn', [(2, 'u8', 'round'), (3, 'u32', 'battle_id'), (7, 'u32', 'value')], ('fixed', 11)),
     345: ('GvGAttend', [(2, 'u8', 'round'), (3, 'u32', 'battle_id'), (7, 'u32', 'value')], ('fixed', 11)),
     346: ('GvGInfuseMaterial', [(2, 'u32', 'first'), (6, 'u8', 'second'), (7, 'u16', 'third')], ('fixed', 9)),
+    # The guild-versus-guild shop's purchase: {key, count} per row bought.
+    347: ('GvGShopBuy', [(2, 'u32', 'count')], ('records', 6, [(0, 'u32', 'key'), (4, 'u32', 'count')], 8)),
+    # A guild searched by name (the application window).
+    364: ('GuildApplySearch', [(2, 't33', 'name')], ('fixed', 35)),
     # The player trade: invite, accept, cancel, lock, an item into a slot, money, conclude, refuse.
     43: ('TradeInvite', [(2, 'u32', 'character_id')], ('fixed', 6)),
     44: ('TradeInviteOk', [(2, 'u32', 'inviter_id')], ('fixed', 6)),

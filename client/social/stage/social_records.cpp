@@ -9,6 +9,7 @@
 #include "client/social/friends/friend_actions.h"
 #include "client/social/friends/friend_messages.h"
 #include "client/social/friends/friend_requests.h"
+#include "client/social/guild_apply/guild_apply_rows.h"
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_window.h"
 #include "client/social/translate/translate_rows.h"
@@ -125,6 +126,7 @@ void RegisterSocialStageRecords() {
     RegisterConversationActionRows();
     RegisterTranslateRows();
     RegisterSalonRows();
+    RegisterGuildApplyRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });

@@ -168,8 +168,9 @@ public:
     bool GuildApplyRemove(int page, uint32_t guildId) override {
         return guildApplyList && guildApplyList->RemoveEntry(page, guildId);
     }
-    // The application window comes with the guild application feature.
-    void GuildApplyRefresh() override {}
+    void GuildApplyRefresh() override {
+        if (guildApplyList) guildApplyList->Refresh();
+    }
     void GuildApplyReviewSet(std::span<const uint8_t> records) override {
         if (guildApplyReviewList) guildApplyReviewList->SetList(records);
     }

@@ -29,10 +29,8 @@ constexpr int kRankNameText = 666, kOtherEventText = 550, kInviteText = 643;
 constexpr size_t kGuildLineBytes = 1023;
 // The guild command that refuses an invitation and the one that answers the guild check.
 constexpr int kRefuseInviteCommand = 1, kGuildCheckCommand = 17;
-// The browsing pages: 0 all guilds, 5 the guilds applied to; page 5 holds 5 entries, the
-// others 15.
+// The browsing pages: 0 all guilds, 5 the guilds applied to.
 constexpr int kAllGuildsPage = 0, kAppliedPage = 5, kApplyPages = 6;
-constexpr size_t kAppliedCapacity = 5, kApplyPageCapacity = 15;
 // The guild id and the browsing page in a guild-application entry.
 constexpr size_t kApplyEntryIdAt = 0, kApplyEntryPageAt = 48;
 // A stage record's flag: its guild line names the parent stage.
@@ -306,9 +304,7 @@ uint32_t ApplyEntryWord(std::span<const uint8_t> entry, size_t at) {
 void GuildArea::OnGuildApplyList(StageMessage message) {
     DecodeThenApply<GuildApplyListRecord>(message, DecodeGuildApplyList, [this](const GuildApplyListRecord& m) {
         ISocialRecords& social = context_.Social();
-        if (!social.HasGuildApplyList()) return;
-        social.GuildApplySetAll(m.records);
-        social.GuildApplyRefresh();
+        if (social.HasGuildApplyList()) social.GuildApplySetAll(m.records);
     });
 }
 
@@ -346,9 +342,9 @@ void GuildArea::OnGuildApplySearch(StageMessage message) {
 void GuildArea::OnGuildApplyPage(StageMessage message) {
     DecodeThenApply<GuildApplyPageRecord>(message, DecodeGuildApplyPage, [this](const GuildApplyPageRecord& m) {
         ISocialRecords& social = context_.Social();
+        // Every entry is kept (the window shows the first 15).
         if (!social.HasGuildApplyList() || m.page >= uint32_t(kApplyPages)) return;
-        const size_t capacity = m.page == uint32_t(kAppliedPage) ? kAppliedCapacity : kApplyPageCapacity;
-        social.GuildApplySetPage(int(m.page), m.entries.first(std::min(m.entries.size(), capacity * kGuildApplyEntrySize)));
+        social.GuildApplySetPage(int(m.page), m.entries);
     });
 }
 

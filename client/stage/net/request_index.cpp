@@ -151,6 +151,7 @@ const RequestLayout kGvGMaterialLayout = {346, 9, kGvGMaterialFields};
 const RequestLayout kGvGInfoLayout = {343, 2, {}};
 const RequestLayout kGvGCheckInLayout = {344, 11, kGvGBattleFields};
 const RequestLayout kGvGAttendLayout = {345, 11, kGvGBattleFields};
+const RequestLayout kGuildApplySearchLayout = {364, 35, kGuildInviteFields};
 
 const RequestLayout kLeaveGameLayout = {17, 2, {}};
 const RequestLayout kCloseHouseLayout = {313, 2, {}};
@@ -394,6 +395,7 @@ const RequestIndexRow kRequestIndex[] = {
     {344, "guild-versus-guild check-in", 11, "game.gvgcheckin", "guild windows", true, &kGvGCheckInLayout},
     {345, "guild-versus-guild attendance", 11, "game.gvgattend", "guild windows", true, &kGvGAttendLayout},
     {346, "guild-versus-guild material", 9, "CStageProc::SendGvGInfuseMaterial", "party and guild", true, &kGvGMaterialLayout},
+    {347, "guild-versus-guild shop purchase {n, n x {key, count}}", 0, "CGvGManager::ConfirmBuy", "guild windows", false, nullptr},
     {348, "slot setting change", 15, "CStageProc::SendChangeSlotSetting", "small stage operations", true, &kChangeSlotSettingLayout},
     {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", true, nullptr},
     {350, "pet equipment suit", 3, "CStageProc::SendPetSuitStyle, game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", true, &kPetSuitStyleLayout},
@@ -409,6 +411,7 @@ const RequestIndexRow kRequestIndex[] = {
     {360, "quest jump", 4, "game.QuestJumpMapGo", "quest and event windows", true, &kQuestJumpLayout},
     {361, "redeem a gift code", 66, "CStageProc::SendGiftCode", "mail", true, &kGiftCodeLayout},
     {363, "store purchase authorised", 10, "CStageProc::OnMicroTxnAuthorization", "store purchases", true, &kFinalizeTxnLayout},
+    {364, "search a guild to apply to {name[32]}", 35, "CGuildApplyList::Search", "guild windows", true, &kGuildApplySearchLayout},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", true, nullptr},
 };
 }  // namespace

@@ -161,6 +161,7 @@ extern const RequestLayout kGvGMaterialLayout;   // out-id 346 {u32, u8, u16}
 extern const RequestLayout kGvGInfoLayout;       // out-id 343, no payload
 extern const RequestLayout kGvGCheckInLayout;    // out-id 344 {round - 1 (u8), battle id, value}
 extern const RequestLayout kGvGAttendLayout;     // out-id 345, as 344
+extern const RequestLayout kGuildApplySearchLayout;  // out-id 364 {guild name[33]}
 extern const RequestLayout kDeleteTreasureMapLayout;    // out-id 298 {treasure map id}
 extern const RequestLayout kQuestJumpLayout;            // out-id 360 {quest id}
 // The event windows.

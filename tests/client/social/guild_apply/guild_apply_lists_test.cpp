@@ -60,8 +60,10 @@ TEST(GuildApplyList, PagesHoldTheirCapacityAndOnlyTheSixExist) {
     };
     const Case cases[] = {
         {2, {1, 0, 2}, "1,2"},
-        {5, {1, 2, 3, 4, 5, 6, 7}, "1,2,3,4,5"},
-        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15"},
+        // A whole page from the server is kept however long (the window shows 15).
+        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"},
+        {5, {1, 2, 3, 4, 5, 6, 7}, "1,2,3,4,5,6,7"},
+        {5, {1, 2, 3, 4, 5}, "1,2,3,4,5"},
         {6, {1}, "none"},
         {-1, {1}, "none"},
     };
@@ -88,7 +90,7 @@ TEST(GuildApplyReviewList, KeepsThirtyApplicantsWithAnIdAndRemovesTheFirstOfOne)
     review.SetList(records);
     ASSERT_EQ(review.applicants.size(), 30u);
     EXPECT_EQ(review.applicants.front().id, 1000u);
-    EXPECT_EQ(review.applicants[1].bytes[4], 'W') << "the record is kept whole";
+    EXPECT_EQ(review.applicants[1].name, "W") << "the name is read from its field";
     EXPECT_EQ(review.applicants[3].id, 1004u) << "an empty record is skipped";
     EXPECT_EQ(review.applicants.back().id, 1032u);
     EXPECT_TRUE(review.Remove(1004));

@@ -434,7 +434,7 @@ TEST_F(Guild, ApplicationMessagesReachTheListsWithinTheirPages) {
     };
     const Case cases[] = {
         {421, R"({"records": [{"page": 0, "entry": {"guild_id": 7}}, {"page": 1, "entry": {"guild_id": 8}}]})",
-         "GuildApplySetAll(7,8) GuildApplyRefresh()"},
+         "GuildApplySetAll(7,8)"},
         {423, R"({"applied": 1, "result": 0, "entry": )" + dawn + "}",
          "GuildApplyAdd(5 7) GuildApplyRemove(0 7) GuildApplyRemove(1 7) GuildApplyRefresh()"},
         {423, R"({"applied": 1, "result": 0, "entry": {"guild_id": 7, "camp": 9}})",
@@ -443,8 +443,8 @@ TEST_F(Guild, ApplicationMessagesReachTheListsWithinTheirPages) {
         {423, R"({"applied": 1, "result": 2369, "entry": )" + dawn + "}", "AddSystemMessage(too soon 7 0 null)"},
         {424, page(2, 3), "GuildApplySetPage(2 100,101,102)"},
         {424, page(6, 1), ""},
-        {424, page(0, 16), "GuildApplySetPage(0 100,101,102,103,104,105,106,107,108,109,110,111,112,113,114)"},
-        {424, page(5, 7), "GuildApplySetPage(5 100,101,102,103,104)"},
+        {424, page(0, 16), "GuildApplySetPage(0 100,101,102,103,104,105,106,107,108,109,110,111,112,113,114,115)"},
+        {424, page(5, 7), "GuildApplySetPage(5 100,101,102,103,104,105,106)"},
         {425, R"({"entry": {"guild_id": 9}})", "GuildApplySetPage(0 9)"},
         {426, R"({"records": [{"applicant_id": 1003}, {"applicant_id": 0}]})", "GuildApplyReviewSet(1003,0)"},
     };
