@@ -61,6 +61,8 @@ set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")
 set(VEYRUN_UNITY_SKIP
   client/app/procs/char_proc.cpp
   client/data/tables/pet_tables.cpp
+  client/progression/minigame/card_game.cpp
+  client/progression/minigame/flipping_stones.cpp
   client/progression/modules/star_card_windows.cpp
   client/stage/input/stage_click.cpp
   client/stage/objects/objects_area.cpp

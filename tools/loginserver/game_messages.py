@@ -303,7 +303,23 @@ MINI_GAME_STEPS = {
     31: [], 32: [(0, 'u32', 'caller')],
     33: [(0, 'u32', 'caller'), (4, 'i32', 'number'), (8, 'i32', 'counter1'), (12, 'i32', 'counter2')],
     34: [(0, 'i32', 'result'), (4, 'i32', 'value'), (8, 'z4', 'reserved'), (12, 'i32', 'draw_value')],
+    # The card game: 2 a player left, 26 the deal (the seat to play first and 13 card values),
+    # 27 a play (the turn value T: seat T - 1 played, seat T modulo the count plays next; hand
+    # type 0 a pass; five card values, -1 empty); 25 and 28 (one value per seat) below.
+    2: [(0, 'u32', 'player')],
+    26: [(0, 'i32', 'turn'), (4, 'i32*13', 'cards')],
+    27: [(0, 'u8', 'game_over'), (1, 'u8', 'new_trick'), (2, 'i32', 'turn'), (6, 'i32', 'type'), (10, 'i32*5', 'cards')],
+    # The flipping-stones game: 35 play begins, 36 a move or a pass, 37 a move check, 38 the end.
+    35: [(0, 'i32', 'turn')],
+    36: [(0, 'i32', 'next'), (4, 'i32', 'column'), (8, 'i32', 'row'), (12, 'z4', 'reserved'), (16, 'u8', 'no_move'),
+         (17, 'u8', 'nothing_placed')],
+    37: [(0, 'i32', 'mode'), (4, 'i32', 'colour'), (8, 'i32', 'column'), (12, 'i32', 'row')],
+    38: [(0, 'i32', 'result'), (4, 'i32', 'value'), (8, 'z4', 'reserved'), (12, 'i32', 'draw_value'),
+         (16, 'i32', 'text_first'), (20, 'i32', 'text_second'), (24, 'u8', 'ended_early')],
 }
+# The card game's steps with one 32-bit value per seat: 25 the totals as a match starts, 28 the
+# score changes of a deal.
+MINI_GAME_SEAT_VALUES = {25: 'totals', 28: 'changes'}
 
 
 def _pack(layout, obj):
@@ -322,6 +338,9 @@ def _mini_game_tail(obj):
         return _pack(MINI_GAME_STATE, values) + b''.join(_pack(MINI_GAME_PLAYER, p) for p in players)
     if step == 4:
         return b''
+    if step in MINI_GAME_SEAT_VALUES and 'payload' not in obj:
+        values = obj.get(MINI_GAME_SEAT_VALUES[step], [])
+        return struct.pack('<%di' % len(values), *[int(v) for v in values])
     if step in MINI_GAME_STEPS and 'payload' not in obj:
         return _pack(MINI_GAME_STEPS[step], obj)
     return bytes.fromhex(obj.get('payload', ''))
@@ -342,6 +361,10 @@ def _mini_game_read(data, at, out):
             out['players'] = [unpack_layout(data, at + MINI_GAME_PLAYER_SIZE * k, MINI_GAME_PLAYER) for k in range(n)]
             at += MINI_GAME_PLAYER_SIZE * n
         return at
+    if step in MINI_GAME_SEAT_VALUES and (len(data) - at) % 4 == 0:
+        n = (len(data) - at) // 4
+        out[MINI_GAME_SEAT_VALUES[step]] = list(struct.unpack_from('<%di' % n, data, at))
+        return len(data)
     layout = MINI_GAME_STEPS.get(step)
     if layout is not None and at + layout_size(layout) == len(data):
         out.update(unpack_layout(data, at, layout))
@@ -1443,7 +1466,21 @@ SAMPLES = {
          {'step': 21}, {'step': 22}, {'step': 23, 'loser': 1002, 'first': 5, 'second': 6},
          {'step': 31}, {'step': 32, 'caller': 1001},
          {'step': 33, 'caller': 1002, 'number': 13, 'counter1': 1, 'counter2': 0},
-         {'step': 34, 'result': 3, 'value': 40, 'draw_value': 20}],
+         {'step': 34, 'result': 3, 'value': 40, 'draw_value': 20},
+         {'step': 3, 'own_id': 1001, 'kind': 3, 'players': [{'id': 1001, 'name': 'Aster'}, {'id': 1002, 'name': 'Wren'},
+                                                          {'id': 1003, 'name': 'Rook'}]},
+         {'step': 25, 'totals': [100000, 100000, 100000]},
+         {'step': 26, 'turn': 1, 'cards': [41, 0, 13, 26, 39, 5, 18, 31, 44, 7, 20, 33, 46]},
+         {'step': 27, 'game_over': 0, 'new_trick': 1, 'turn': 2, 'type': 1, 'cards': [14, -1, -1, -1, -1]},
+         {'step': 27, 'game_over': 0, 'new_trick': 0, 'turn': 3, 'type': 0, 'cards': [-1, -1, -1, -1, -1]},
+         {'step': 27, 'game_over': 1, 'new_trick': 0, 'turn': 1, 'type': 3, 'cards': [1, 15, 29, 43, 5]},
+         {'step': 28, 'changes': [30, -10, -20]}, {'step': 2, 'player': 1002},
+         {'step': 3, 'own_id': 1001, 'kind': 4, 'players': [{'id': 1001, 'name': 'Aster'}, {'id': 1002, 'name': 'Wren'}]},
+         {'step': 35, 'turn': 1},
+         {'step': 36, 'next': 2, 'column': 2, 'row': 4, 'no_move': 0, 'nothing_placed': 0},
+         {'step': 36, 'next': 1, 'column': 0, 'row': 0, 'no_move': 1, 'nothing_placed': 1},
+         {'step': 37, 'mode': 1, 'colour': 2, 'column': 5, 'row': 3}, {'step': 37, 'mode': 2, 'colour': 1},
+         {'step': 38, 'result': 1, 'value': 12, 'draw_value': 0, 'text_first': 40, 'text_second': 24, 'ended_early': 0}],
     308: [{'show': 1, 'target': 20, 'count': 7}, {'show': 0, 'target': 20, 'count': 20}],
     339: [{'message_id': 0},
           {'message_id': 501, 'face': 3, 'result': 0, 'dice_picture': 12, 'player_dice1': 6, 'npc_dice1': 2,
@@ -2177,7 +2214,17 @@ GAME_COMMANDS = {
     20: ('place stone', [(4, 'i32', 'column'), (8, 'i32', 'row')], 12),
     30: ('send grid', [(4, 'i32*25', 'grid')], 104),
     31: ('call number', [(4, 'i32', 'number'), (8, 'i32', 'cell')], 12),
+    # The card game's play (the free-lead flag, the hand type, five card values in selection
+    # order, -1 empty) and pass; the flipping-stones game's move (a cell of the 8 x 8 board, or
+    # the pass flag) and its answer to a move check (the mode echoed, 1 when the colour has no
+    # move, then 0 in mode 1 and the same answer in the others).
+    25: ('play cards', [(4, 'u8', 'free_lead'), (5, 'i32', 'type'), (9, 'i32*5', 'cards')], 29),
+    26: ('pass cards', [], 4),
+    32: ('place flip stone', [(4, 'i32', 'column'), (8, 'i32', 'row'), (12, 'u8', 'pass')], 13),
+    33: ('move check answer', [(4, 'i32', 'mode'), (8, 'u8', 'no_move'), (9, 'u8', 'repeat')], 10),
 }
+# How many cards each hand type of the card game plays.
+CARD_HAND_SIZES = {1: 1, 2: 2, 3: 5, 4: 5, 5: 5, 6: 5}
 GUILD_TEXT_AT = 23
 GUILD_TEXT_LIMIT = 1024
 GUILD_CONTRIB_ROWS = 100
@@ -2374,6 +2421,29 @@ def _decode_game_command(body, fields, problems, notes):
         problems.append('the grid does not hold each number 1 to 25 once')
     if sub == 31 and not (1 <= fields['number'] <= 25 and 0 <= fields['cell'] < 25):
         problems.append('call of number %d on cell %d' % (fields['number'], fields['cell']))
+    if sub == 25:
+        cards, size = fields['cards'], CARD_HAND_SIZES.get(fields['type'])
+        if fields['free_lead'] > 1:
+            problems.append('free-lead flag %d is not 0 or 1' % fields['free_lead'])
+        if size is None:
+            problems.append('hand type %d is not 1 to 6' % fields['type'])
+        elif any(not 0 <= v <= 51 for v in cards[:size]) or any(v != -1 for v in cards[size:]):
+            problems.append('cards %s are not %d card values followed by -1' % (cards, size))
+        elif len(set(cards[:size])) != size:
+            problems.append('cards %s repeat a card' % cards)
+    if sub == 32:
+        if fields['pass'] > 1:
+            problems.append('pass flag %d is not 0 or 1' % fields['pass'])
+        elif fields['pass'] == 1 and (fields['column'] or fields['row']):
+            problems.append('a pass at column %d, row %d' % (fields['column'], fields['row']))
+        elif not (0 <= fields['column'] < 8 and 0 <= fields['row'] < 8):
+            problems.append('flip stone at column %d, row %d is off the board' % (fields['column'], fields['row']))
+    if sub == 33:
+        if fields['no_move'] > 1:
+            problems.append('no-move answer %d is not 0 or 1' % fields['no_move'])
+        expected = 0 if fields['mode'] == 1 else fields['no_move']
+        if fields['repeat'] != expected:
+            problems.append('move check answer repeats %d, its rule is %d' % (fields['repeat'], expected))
 
 
 def _check_digits(count, digits, what, problems):

@@ -87,6 +87,235 @@ class QuickSlots:
                 for slot, emote in enumerate(self.emotes) if emote >= 0]
 
 
+class CardRoundReferee:
+    """The card game's round for two (the client in seat 0, the other player in seat 1), dealt in a
+    fixed order: the client holds 0, 1, 4, 5, ..., 21 and the opening card 41 and plays first;
+    the other player holds 2, 3, 6, 7, ..., 23 and 26. The other player plays singles only: on a free lead his weakest card, otherwise his
+    weakest single that beats the table, or he passes. The client's plays are checked: its own
+    cards, the hand type's card count, singles and pairs beating the table by strength and suit.
+    The first hand emptied ends the deal: the play with the game-over flag, then the score
+    changes (the winner gains the cards left in the other hand, the other loses them)."""
+
+    COUNT = 2
+
+    def __init__(self, own_id, other_id):
+        self.own_id, self.other_id = own_id, other_id
+        deck = list(range(52))
+        self.hands = [[v for v in deck if v % 4 in (0, 1)][:13], [v for v in deck if v % 4 in (2, 3)][:13]]
+        self.hands[0][-1] = 41
+        self.turn = 0
+        self.table = None  # (type, cards) to beat; None on a free lead
+        self.last_player = None
+        self.over = False
+
+    @staticmethod
+    def strength(v):
+        return ((v % 13) + 11) % 13
+
+    def opening(self):
+        return [{'step': 25, 'totals': [100000, 100000]},
+                {'step': 26, 'turn': self.turn, 'cards': list(self.hands[0])}]
+
+    def _beats_single(self, a, t):
+        sa, st = self.strength(a), self.strength(t)
+        return sa > st or (sa == st and a // 13 < t // 13)
+
+    def _play(self, seat, kind, cards):
+        """A play (kind 0: a pass) of a seat: the play message, the end when a hand empties."""
+        new_trick = 0
+        if kind:
+            if self.table is None:
+                new_trick = 1
+            for v in cards:
+                self.hands[seat].remove(v)
+            self.table = (kind, cards)
+            self.last_player = seat
+        steps = [{'step': 27, 'game_over': 0 if self.hands[seat] else 1, 'new_trick': new_trick, 'turn': seat + 1,
+                  'type': kind, 'cards': (list(cards) + [-1] * 5)[:5]}]
+        if not self.hands[seat]:
+            self.over = True
+            left = len(self.hands[1 - seat])
+            changes = [0, 0]
+            changes[seat], changes[1 - seat] = left, -left
+            steps.append({'step': 28, 'changes': changes})
+            return steps
+        self.turn = (seat + 1) % self.COUNT
+        if self.table is not None and self.last_player == self.turn:
+            self.table = None  # everyone else passed: a free lead
+        return steps
+
+    def _other_moves(self):
+        steps = []
+        while not self.over and self.turn == 1:
+            hand = sorted(self.hands[1], key=lambda v: (self.strength(v), v // 13))
+            if self.table is None:
+                choice = hand[0]
+                if 41 in hand and self.last_player is None:
+                    choice = 41
+                steps += self._play(1, 1, [choice])
+            elif self.table[0] == 1:
+                better = [v for v in hand if self._beats_single(v, self.table[1][0])]
+                steps += self._play(1, 1, [better[0]]) if better else self._play(1, 0, [])
+            else:
+                steps += self._play(1, 0, [])
+        return steps
+
+    def answer(self, f):
+        if self.over or self.turn != 0:
+            return None
+        if f['sub_command'] == 26:
+            if self.table is None:
+                return None  # a free lead cannot be passed
+            return self._play(0, 0, []) + self._other_moves()
+        kind = f['type']
+        cards = [v for v in f['cards'] if v != -1]
+        if any(v not in self.hands[0] for v in cards):
+            return None
+        if self.last_player is None and 41 in self.hands[0] and 41 not in cards:
+            return None
+        if self.table is not None:
+            if self.table[0] != kind or kind not in (1, 2, 3, 4, 5, 6):
+                return None
+            if kind in (1, 2) and not self._beats_single(cards[0], self.table[1][0]):
+                return None
+        if bool(f['free_lead']) != (self.table is None and self.last_player is not None):
+            return None
+        return self._play(0, kind, cards) + self._other_moves()
+
+    def start(self):
+        """The other player's plays when he opens."""
+        return self._other_moves()
+
+
+class FlippingReferee:
+    """The flipping-stones game: the client is player 1 (colour 1) and moves first; the other
+    player takes the first cell, by column and then row, that encloses something. Every move is
+    checked; a player without a move passes; when neither can move (or the board is full) the
+    game ends with the stone counts. Before each of the client's turns the server asks whether
+    colour 1 has a move (a check of mode 1 at a place off the board: the live board) and checks
+    the answer."""
+
+    def __init__(self):
+        self.board = {}  # (column, row) -> colour
+        for c, r, colour in ((3, 3, 1), (4, 4, 1), (4, 3, 2), (3, 4, 2)):
+            self.board[(c, r)] = colour
+        self.turn = 1
+        self.over = False
+        self.moves = 0
+        self.asked = []  # the answers the client owes: whether colour 1 has no move
+
+    def flips(self, column, row, colour):
+        if (column, row) in self.board:
+            return []
+        out = []
+        for dc in (-1, 0, 1):
+            for dr in (-1, 0, 1):
+                if dc == 0 and dr == 0:
+                    continue
+                run, c, r = [], column + dc, row + dr
+                while 0 <= c < 8 and 0 <= r < 8 and self.board.get((c, r)) == 3 - colour:
+                    run.append((c, r))
+                    c, r = c + dc, r + dr
+                if run and 0 <= c < 8 and 0 <= r < 8 and self.board.get((c, r)) == colour:
+                    out += run
+        return out
+
+    def has_move(self, colour):
+        return any(self.flips(c, r, colour) for c in range(8) for r in range(8))
+
+    def first_move(self, colour):
+        for c in range(8):
+            for r in range(8):
+                if self.flips(c, r, colour):
+                    return c, r
+        return None
+
+    def opening(self):
+        return [{'step': 35, 'turn': 1}] + self._ask()
+
+    def _ask(self):
+        self.asked.append(not self.has_move(1))
+        return [{'step': 37, 'mode': 1, 'colour': 1, 'column': 99, 'row': 99}]
+
+    def _place(self, column, row, colour):
+        for cell in self.flips(column, row, colour):
+            self.board[cell] = colour
+        self.board[(column, row)] = colour
+        self.moves += 1
+
+    def _end(self, early=False, loser=None):
+        self.over = True
+        ones = sum(1 for v in self.board.values() if v == 1)
+        twos = sum(1 for v in self.board.values() if v == 2)
+        if loser:
+            result = 3 - loser
+        else:
+            result = 1 if ones > twos else 2 if twos > ones else 3
+        return [{'step': 38, 'result': result, 'value': 10, 'draw_value': 5, 'text_first': ones, 'text_second': twos,
+                 'ended_early': 1 if early else 0}]
+
+    def _after(self, column, row, nothing_placed):
+        """The move message of the player who moved (or passed) and what follows until the
+        client is to move again or the game is over."""
+        mover = self.turn
+        steps = []
+        while True:
+            other = 3 - mover
+            if self.has_move(other):
+                steps.append({'step': 36, 'next': other, 'column': column, 'row': row, 'no_move': 0,
+                              'nothing_placed': nothing_placed})
+                self.turn = other
+            elif self.has_move(mover):
+                # The other colour has no move: it must pass (the client by its pass button).
+                steps.append({'step': 36, 'next': other, 'column': column, 'row': row, 'no_move': 1,
+                              'nothing_placed': nothing_placed})
+                self.turn = other
+                if other == 1:
+                    return steps
+                steps.append({'step': 36, 'next': 1, 'column': 0, 'row': 0, 'no_move': 0, 'nothing_placed': 1})
+                self.turn = 1
+                return steps + self._ask()
+            else:
+                steps.append({'step': 36, 'next': other, 'column': column, 'row': row, 'no_move': 1,
+                              'nothing_placed': nothing_placed})
+                return steps + self._end()
+            if self.turn == 1:
+                return steps + self._ask()
+            column, row = self.first_move(2)
+            self._place(column, row, 2)
+            mover, nothing_placed = 2, 0
+
+    def answer(self, f):
+        if self.over:
+            return None
+        if f['sub_command'] == 33:
+            if not self.asked or bool(f['no_move']) != self.asked.pop(0):
+                return None
+            return []
+        if self.turn != 1:
+            return None
+        if f['pass']:
+            if self.has_move(1):
+                return None
+            self.turn = 2
+            return self._pass_then_other()
+        column, row = f['column'], f['row']
+        if not self.flips(column, row, 1):
+            return None
+        self._place(column, row, 1)
+        return self._after(column, row, 0)
+
+    def _pass_then_other(self):
+        column, row = self.first_move(2)
+        self._place(column, row, 2)
+        return self._after(column, row, 0)
+
+    def surrender(self):
+        if self.over:
+            return None
+        return self._end(early=True, loser=1)
+
+
 # The other player's mini-game offer and the dice round's message id.
 GAME_OFFER_ID = 4242
 
@@ -111,12 +340,18 @@ class MiniGameReferee:
         self.own_grid = None
         self.other_grid = list(range(1, 26))
         self.called = set()
+        self.cards = CardRoundReferee(own_id, other_id) if kind == 3 else None
+        self.flips = FlippingReferee() if kind == 4 else None
 
     def opening(self):
         if self.kind == 1:
             return [{'step': 21}, {'step': 22}]
         if self.kind == 2:
             return [{'step': 31}]
+        if self.kind == 3:
+            return self.cards.opening()
+        if self.kind == 4:
+            return self.flips.opening()
         return []
 
     def _five(self, column, row, player):
@@ -186,6 +421,12 @@ class MiniGameReferee:
                 return None
             self.own_grid = list(f['grid'])
             return [{'step': 32, 'caller': self.own_id}]
+        if self.kind == 3 and sub in (25, 26):
+            return self.cards.answer(f)
+        if self.kind == 4 and sub in (32, 33):
+            return self.flips.answer(f)
+        if self.kind == 4 and sub == 34:
+            return self.flips.surrender()
         if self.kind == 2 and sub == 31:
             if self.over or self.own_grid is None or f['number'] in self.called:
                 return None
@@ -1467,7 +1708,7 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.summon_pet()
-        elif words[0].lower() == 'game' and len(words) == 2 and words[1] in ('1', '2'):
+        elif words[0].lower() == 'game' and len(words) == 2 and words[1] in ('1', '2', '3', '4'):
             self.offer_game(True, int(words[1]))
         elif words[0].lower() in ('game', 'dice', 'npckill'):
             if len(words) > 1 and words[1].lower() != 'off':
@@ -2477,7 +2718,8 @@ class GameSession:
 
     def offer_game(self, on, kind=1):
         """`game`: the map's other player offers a game of kind 1 (message 31, step 0), `game 2`
-        one of kind 2; `game off` ends a running game (step 4)."""
+        to `game 4` one of that kind (the number grid, the card game, the flipping stones);
+        `game off` ends a running game (step 4)."""
         p = (self.map() or {}).get('player')
         if not on:
             if self.game_running:
@@ -2515,12 +2757,14 @@ class GameSession:
                              'players': [{'id': c.char_id, 'name': c.name}, {'id': self.game_other, 'name': p.get('name', '')}]})])
             self.referee = MiniGameReferee(self.game_offer[1], c.char_id, self.game_other)
             self.send([(31, m) for m in self.referee.opening()])
+            if self.referee.cards:
+                self.send([(31, m) for m in self.referee.cards.start()])
         elif sub == 2:
             if not self.game_running:
                 self.violation(16, 'leaving without a game')
                 return
             self.end_game('client')
-        elif sub in (20, 21, 30, 31) and self.game_running and getattr(self, 'referee', None):
+        elif sub in (20, 21, 25, 26, 30, 31, 32, 33, 34) and self.game_running and getattr(self, 'referee', None):
             self.log('mini game', step='command', **f)
             answers = self.referee.answer(f)
             if answers is None:

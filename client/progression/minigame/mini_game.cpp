@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "client/progression/minigame/card_game.h"
+#include "client/progression/minigame/flipping_stones.h"
 #include "client/progression/minigame/number_grid.h"
 #include "client/progression/minigame/stone_game.h"
 #include "client/stage/net/request_writer.h"
@@ -14,18 +16,15 @@
 #include "engine/util/client_utils.h"
 
 namespace {
-// Kinds 3 and 4 (the card game and the flipping stones) have no game yet.
 struct MiniGameKindRow {
     int kind;
     MiniGameFactory factory;
 };
-constexpr std::array<MiniGameKindRow, kMiniGameKinds> kOwnKinds = {{{1, &MakeStoneGame}, {2, &MakeNumberGame}, {3, nullptr}, {4, nullptr}}};
+constexpr std::array<MiniGameKindRow, kMiniGameKinds> kOwnKinds = {{{1, &MakeStoneGame}, {2, &MakeNumberGame}, {3, &MakeCardGame}, {4, &MakeFlippingGame}}};
 std::array<MiniGameKindRow, kMiniGameKinds> gMiniGameKinds = kOwnKinds;
 
 // The pictures draw above the window's own controls.
 constexpr int32_t kPictureDepth = 4000;
-// Number format of the displays: signed, zero-padded to two digits.
-constexpr uint32_t kNumberDisplayFormat = 522;
 }  // namespace
 
 bool RegisterMiniGameKind(int kind, MiniGameFactory factory) {
@@ -117,12 +116,13 @@ void CMiniGame::SetControlText(int defId, const std::string& text) const {
     if (auto* c = dynamic_cast<CWndStatic*>(Control(defId))) c->SetText(text.c_str());
 }
 
-void CMiniGame::SetNumberDisplay(int defId, int32_t value) const {
-    if (auto* c = dynamic_cast<CWndStatic*>(Control(defId))) c->SetNumber(uint32_t(value), kNumberDisplayFormat);
+void CMiniGame::SetNumberDisplay(int defId, int32_t value, uint32_t format) const {
+    if (auto* c = dynamic_cast<CWndStatic*>(Control(defId))) c->SetNumber(uint32_t(value), format);
 }
 
-void CMiniGame::CreateChildWindow(int defId) const {
-    if (wnd_ && windowHandle && wnd_->GetWnd(windowHandle)) wnd_->CreateWnd(defId, windowHandle, 0, nullptr);
+CWndBase* CMiniGame::CreateChildWindow(int defId) const {
+    if (wnd_ && windowHandle && wnd_->GetWnd(windowHandle)) return wnd_->CreateWnd(defId, windowHandle, 0, nullptr);
+    return nullptr;
 }
 
 uint32_t CMiniGame::CreatePicture(int32_t objectId, int x, int y) {

@@ -76,10 +76,11 @@ protected:
     void EnableControl(int defId, bool enable) const;
     void ShowControl(int defId, bool show) const;
     void SetControlText(int defId, const std::string& text) const;
-    // A number display: the value in number format 522 (signed, two digits at least).
-    void SetNumberDisplay(int defId, int32_t value) const;
-    // A window definition made as a child of the game window.
-    void CreateChildWindow(int defId) const;
+    // A number display: the value in number format 522 (signed, two digits at least) unless
+    // another format is given.
+    void SetNumberDisplay(int defId, int32_t value, uint32_t format = 522) const;
+    // A window definition made as a child of the game window; null when none was made.
+    CWndBase* CreateChildWindow(int defId) const;
     // A picture from its OBJECT id at a window-relative place (drawing depth 4000); its handle,
     // 0 when the id is unknown.
     uint32_t CreatePicture(int32_t objectId, int x, int y);
