@@ -87,6 +87,8 @@ public:
     // The card count of the opponent at position 1 to 3.
     int32_t OpponentCards(int position) const { return opponentCards_[size_t(position - 1)]; }
     const std::array<ScoreRecord, kCardSeats>& scores() const { return scores_; }
+    // The handles of the pictures a table position shows (its played cards or its pass).
+    const std::array<uint32_t, kPlayCards>& PlayedAt(int position) const { return playedObjects_[size_t(position)]; }
     // The table position (0 this client, p the seat p places earlier in playing order) of a seat.
     int PositionOfSeat(int64_t seat) const;
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "client/progression/minigame/card_game.h"
+#include "client/progression/minigame/flipping_stones.h"
 #include "client/progression/minigame/number_grid.h"
 #include "client/progression/minigame/stone_game.h"
 #include "client/progression/stage/progression_records.h"
@@ -153,6 +155,127 @@ TEST_F(GamesAgainstTheReferee, ANumberGridCalledToTheEnd) {
     EXPECT_EQ(Count(64242), called);
     EXPECT_GE(called, 5);
     EXPECT_EQ(server_.Violations(), "");
+    EXPECT_EQ(server_.Lines("bad"), "");
+}
+
+// A flipping-stones game played to its end: on each of its turns the client takes the first cell
+// that encloses something (or passes when the server says it has no move) and answers the
+// server's move checks; at the end neither colour has a move, and every stone has one picture of
+// its colour. The server checks every move and every answer.
+TEST_F(GamesAgainstTheReferee, AFlippingStonesGameToTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(Accept("game 4", 4));
+    auto& flips = *static_cast<CMiniGame04*>(Game());
+    ASSERT_TRUE(TickUntil([&] { return flips.state() == CMiniGame04::kPlaying; }));
+    // The pass button, which the server enables when this client has no move.
+    auto passOffered = [&] {
+        CWndBase* pass = maps::ChildOf(&wnd, wnd.GetWnd(flips.windowHandle), 8016);
+        return pass && pass->enabled;
+    };
+    auto hasMove = [&] {
+        for (int cell = 0; cell < kFlipCells; ++cell)
+            if (flips.board()[size_t(cell)] == 0 && CountFlips(flips.board(), cell / kFlipSide, cell % kFlipSide, 1) > 0)
+                return true;
+        return false;
+    };
+    int passes = 0;
+    int turns = 0;
+    while (flips.state() == CMiniGame04::kPlaying && turns < 64) {
+        ASSERT_TRUE(TickUntil([&] { return flips.state() != CMiniGame04::kPlaying || flips.turn() == 1; }));
+        if (flips.state() != CMiniGame04::kPlaying) break;
+        const FlipBoard before = flips.board();
+        ++turns;
+        if (!hasMove()) {
+            EXPECT_TRUE(passOffered());
+            ++passes;
+            ASSERT_TRUE(Lua("game.game04pass()"));
+        } else {
+            int cell = 0;
+            while (cell < kFlipCells &&
+                   (before[size_t(cell)] != 0 || CountFlips(before, cell / kFlipSide, cell % kFlipSide, 1) == 0))
+                ++cell;
+            ASSERT_LT(cell, kFlipCells) << "the server gave the turn to a colour without a move";
+            flips.OnMouse(flips.windowHandle, cell / kFlipSide * kFlipCellPixels + 3,
+                          cell % kFlipSide * kFlipCellPixels + 3, 0, kLeftPress);
+        }
+        // The answer changes the board (this move, or the other player's after a pass).
+        ASSERT_TRUE(TickUntil([&] {
+            return flips.state() != CMiniGame04::kPlaying || (flips.board() != before && flips.turn() == 1);
+        }));
+    }
+    EXPECT_EQ(flips.state(), CMiniGame04::kOver);
+    int stones[3] = {};
+    for (int cell = 0; cell < kFlipCells; ++cell) {
+        const int32_t colour = flips.board()[size_t(cell)];
+        ASSERT_TRUE(colour >= 0 && colour <= 2);
+        ++stones[colour];
+        if (colour == 0)
+            for (int c : {1, 2}) EXPECT_EQ(CountFlips(flips.board(), cell / kFlipSide, cell % kFlipSide, c), 0) << cell;
+        else
+            EXPECT_NE(flips.PictureOn(cell), 0u) << cell;
+    }
+    EXPECT_EQ(Count(64246), stones[1]);
+    EXPECT_EQ(Count(64247), stones[2]);
+    EXPECT_GT(stones[1] + stones[2], 20) << turns << " turns, " << passes << " passes";
+    EXPECT_EQ(Count(64236) + Count(64238) + Count(64240), 1) << "one result banner";
+    EXPECT_EQ(server_.Violations(), "");
+    EXPECT_EQ(server_.Lines("bad"), "");
+}
+
+// The surrender ends the game early as this client's loss.
+TEST_F(GamesAgainstTheReferee, AFlippingStonesSurrender) {
+    ASSERT_NO_FATAL_FAILURE(Accept("game 4", 4));
+    auto& flips = *static_cast<CMiniGame04*>(Game());
+    ASSERT_TRUE(TickUntil([&] { return flips.state() == CMiniGame04::kPlaying; }));
+    ASSERT_TRUE(Lua("game.game04surrender()"));
+    ASSERT_TRUE(TickUntil([&] { return flips.state() == CMiniGame04::kOver; }));
+    EXPECT_EQ(Count(64238), 1);
+    EXPECT_EQ(server_.Violations(), "");
+}
+
+// A card round for two played to its end through the window rows: the client leads with the
+// opening card, then plays the first single that beats the table or passes; the server checks
+// every play, and the deal's results balance.
+TEST_F(GamesAgainstTheReferee, ACardRoundToTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(Accept("game 3", 3));
+    auto& cards = *static_cast<CMiniGame03*>(Game());
+    ASSERT_TRUE(TickUntil([&] { return cards.inDeal(); }));
+    ASSERT_EQ(cards.playerCount(), 2);
+    auto over = [&] { return Count(64108) + Count(64109) > 0; };
+    auto window = [&](int position) { return maps::ChildOf(&wnd, wnd.GetWnd(cards.windowHandle), 9021 + position); };
+    bool first = true;
+    int turns = 0;
+    while (!over() && turns < 40) {
+        ASSERT_TRUE(TickUntil([&] { return over() || cards.turnValue() % 2 == 0; }));
+        if (over()) break;
+        ++turns;
+        const PlayingCard onTable = cards.tableCards()[0];
+        const uint32_t otherShown = cards.PlayedAt(1)[0];
+        int pick = -1;
+        for (int p = 0; p < kHandCards && pick < 0; ++p) {
+            if (!window(p)) continue;
+            const PlayingCard card = cards.hand()[size_t(p)];
+            std::array<PlayingCard, 5> a{}, t{};
+            a[0] = card;
+            t[0] = onTable;
+            if (first ? card.value() == kOpeningCard : cards.tableType() == kNoHand || BeatsTable(kSingle, a, t)) pick = p;
+        }
+        first = false;
+        if (pick >= 0) {
+            ASSERT_TRUE(Lua("game.selectcard03(0, " + std::to_string(pick) + ")"));
+            CWndBase* play = maps::ChildOf(&wnd, wnd.GetWnd(cards.windowHandle), 9013);
+            ASSERT_TRUE(play && play->enabled) << "a single onto a single or a free lead";
+            ASSERT_TRUE(Lua("game.selectok03()"));
+        } else {
+            ASSERT_TRUE(Lua("game.pass03()"));
+        }
+        // Answered: the other player's place shows what he did next.
+        ASSERT_TRUE(TickUntil([&] { return over() || cards.PlayedAt(1)[0] != otherShown; }));
+    }
+    ASSERT_TRUE(over());
+    ASSERT_TRUE(TickUntil([&] { return !cards.inDeal(); })) << "the deal's results";
+    EXPECT_EQ(cards.scores()[0].total + cards.scores()[1].total, 200000);
+    EXPECT_NE(cards.scores()[0].total, 100000);
+    EXPECT_EQ(server_.Violations(), "") << server_.Lines("mini game");
     EXPECT_EQ(server_.Lines("bad"), "");
 }
 
