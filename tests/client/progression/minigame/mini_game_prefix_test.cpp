@@ -1,11 +1,12 @@
-// The local server's samples of message 31 for the stone game and the number grid, each cut
-// short at every length, dispatched into a running game of its kind: a cut message changes
-// nothing the game shows (its pictures, board or grid, status and state); the whole one is then
-// applied.
+// The local server's samples of message 31 for the four table games, each cut short at every
+// length, dispatched into a running game of its kind: a cut message changes nothing the game
+// shows (its pictures, board, grid or table, status and state); the whole one is then applied.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "client/progression/minigame/card_game.h"
+#include "client/progression/minigame/flipping_stones.h"
 #include "client/progression/minigame/number_grid.h"
 #include "client/progression/minigame/stone_game.h"
 #include "tests/client/progression/minigame/mini_game_fixture.h"
@@ -17,7 +18,22 @@ using namespace mini_game_fixture;
 class GameStepPrefixes : public TableGames {
 protected:
     std::string Snapshot() {
-        std::string out = Pictures() + " | " + TextOf(1020) + TextOf(1114) + " | ";
+        std::string out = Pictures() + " | " + TextOf(1020) + TextOf(1114) + TextOf(9020) + TextOf(8010) + " | ";
+        if (auto* cards = dynamic_cast<CMiniGame03*>(Game())) {
+            out += std::to_string(cards->inDeal()) + std::to_string(cards->started()) + std::to_string(cards->freeLead()) +
+                   " " + std::to_string(cards->turnValue()) + " " + std::to_string(cards->tableType()) + " " +
+                   std::to_string(cards->playerCount()) + " ";
+            for (const PlayingCard& c : cards->hand()) out += std::to_string(c.value()) + ",";
+            for (const PlayingCard& c : cards->tableCards()) out += std::to_string(c.value()) + ",";
+            for (int p = 1; p <= 3; ++p) out += std::to_string(cards->OpponentCards(p)) + ",";
+            for (const auto& r : cards->scores()) out += std::to_string(r.total) + "/" + std::to_string(r.lastChange) + ",";
+        }
+        if (auto* flips = dynamic_cast<CMiniGame04*>(Game())) {
+            out += std::to_string(flips->state()) + " " + std::to_string(flips->turn()) + " " +
+                   std::to_string(flips->testColour()) + " ";
+            for (int32_t v : flips->board()) out += std::to_string(v);
+            for (int32_t v : flips->scratch()) out += std::to_string(v);
+        }
         if (auto* stones = dynamic_cast<CMiniGame01*>(Game())) {
             out += std::to_string(stones->running()) + " " + std::to_string(stones->lastMover()) + " ";
             for (int r = 0; r < kStoneBoardSide; ++r)
@@ -37,7 +53,11 @@ TEST_F(GameStepPrefixes, CutGameStepsChangeNothing) {
     for (const auto& [name, sample] : stage_test::ServerSamples()) {
         if (name.rfind("31", 0) != 0 || (name.size() > 2 && name[2] != '.' && name[2] != '-') || sample.size() < 4) continue;
         const int step = sample[2] | sample[3] << 8;
-        const int kind = step >= 20 && step <= 23 ? 1 : step >= 31 && step <= 34 ? 2 : 0;
+        const int kind = step >= 20 && step <= 23   ? 1
+                         : step >= 31 && step <= 34 ? 2
+                         : step == 2 || (step >= 25 && step <= 28) ? 3
+                         : step >= 35 && step <= 38 ? 4
+                                                    : 0;
         if (!kind) continue;
         SCOPED_TRACE(name);
         Start(kind);
@@ -45,6 +65,16 @@ TEST_F(GameStepPrefixes, CutGameStepsChangeNothing) {
         if (kind == 1) {
             Step(22);
             Step(20, R"("result": 0, "x": 32, "y": 32, "mover": 2, "first": 1, "second": 2, "third": 3)");
+        } else if (kind == 3) {
+            // Three players as the samples have them, dealt, with a play on the table.
+            Step(3, R"("own_id": 1001, "kind": 3, "players": [{"id": 1001, "name": "Aster"}, {"id": 1002, "name": "Wren"},)"
+                    R"( {"id": 1003, "name": "Rook"}])");
+            Step(25, R"("totals": [100000, 100000, 100000])");
+            Step(26, R"("turn": 1, "cards": [41, 0, 13, 26, 39, 5, 18, 31, 44, 7, 20, 33, 46])");
+            Step(27, R"("game_over": 0, "new_trick": 1, "turn": 0, "type": 1, "cards": [14, -1, -1, -1, -1])");
+        } else if (kind == 4) {
+            Step(35, R"("turn": 1)");
+            Step(36, R"("next": 2, "column": 2, "row": 4, "no_move": 0, "nothing_placed": 0)");
         } else {
             Step(31);
             for (int cell = 0; cell < 25; ++cell)
@@ -62,7 +92,7 @@ TEST_F(GameStepPrefixes, CutGameStepsChangeNothing) {
         ++swept;
         Step(4);
     }
-    EXPECT_GE(swept, 8) << "samples of steps 20 to 23 and 31 to 34";
+    EXPECT_GE(swept, 22) << "samples of steps 20 to 23, 31 to 34, 2, 25 to 28 and 35 to 38";
 }
 
 }  // namespace mini_game_prefix_test
