@@ -2,9 +2,9 @@
 // receive operation into a long-lived proc that owns both real feature record sets (progression
 // and social) with the feature links registered, and the five feature modules made as the proc's
 // start makes them; rebuilt every few thousand inputs. The proc's frame steps of the modules run
-// after every message. A table game is kept running between inputs (the stone game and the
-// number grid in turn, this client as player 1), so that the games' own steps of message 31 reach
-// a game.
+// after every message. A table game is kept running between inputs (the stone game, the number
+// grid, the card game and the flipping stones in turn, this client as player 1), so that the
+// games' own steps of message 31 reach a game.
 // fuzz-link: client_progression client_social
 #include <cstdint>
 
@@ -37,7 +37,8 @@ struct Harness {
 
 }  // namespace
 
-// Starts a game of kind 1 or 2 (in turn) when none runs: own id 1001 against 1002.
+// Starts a game of kind 1 to 4 (in turn) when none runs: own id 1001 against 1002; the card game
+// also gets its player count (2) as the state message gives it.
 void KeepAGameRunning(CStageProc& proc) {
     static int kind = 1;
     if (proc.progression().HasMiniGame()) return;
@@ -46,7 +47,11 @@ void KeepAGameRunning(CStageProc& proc) {
     players[38] = 0x03;
     players[41] = 'B';
     proc.progression().StartMiniGame(kind, 1001, players);
-    kind = 3 - kind;
+    if (kind == 3) {
+        const uint8_t state[18] = {31, 0, 3, 0, 0, 0, 0, 0, 0xE9, 0x03, 0, 0, 2, 0, 0, 0, 3, 0};
+        proc.progression().MiniGamePacket(state);
+    }
+    kind = kind % 4 + 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
