@@ -238,6 +238,13 @@ void CStageProc::UpdateInGame() {
     }
 }
 
+void CStageProc::TestUpdate() {
+    TestStageTick();
+    UpdateCamera();
+    Map().StepScreenEffect();
+    Map().StepLightFade();
+}
+
 void CStageProc::SetWalkTargetMarker(bool show, int x, int y) {
     if (!spriteManager_) return;
     if (CSprite* old = spriteManager_->GetObject(walkTargetMarker)) old->FadeOutAndRemove(old->opacity, 0, kMarkerFadeTicks);

@@ -135,7 +135,7 @@ bool CStageProc::Init() {
         startArgs[0] = game->startArgs_[0];
         startArgs[1] = game->startArgs_[1];
     }
-    testStage = startArgs[1] == 1;
+    testStage = startArgs[1] == 1 || startArgs[1] == 2;
     // Step 4.
     SetMouseRepeat(250, 250);
     SoundSetDistances(60.0f, 2000.0f);

@@ -235,6 +235,8 @@ public:
     // The in-game states: the update runs the steps of InGameSteps() in their order, once a
     // logic tick (stage_frame.cpp).
     void UpdateInGame();
+    // The test stage's update: the window side's tick, then the camera and the fades.
+    void TestUpdate();
     void DrawInGame();
     // The command keys of keyboard and pad, read from the game window's devices, and the same
     // over a given input; the cancel key (fromWindow: pressed in a window, not on the keyboard);
@@ -720,7 +722,8 @@ public:
     // Set when the game connection was lost: the waiting update keeps the pad and the windows
     // alive so that the box can be answered.
     bool connectionLost = false;
-    // Copied in Init from the debug setting "teststage".
+    // Set in Init from the start arguments: "teststage" or "checkmsg" (the command line takes
+    // them only with the debug setting on).
     bool testStage = false;
     // When set, Exit saves the window layout, and the stall setup.
     bool layoutDirty = false;

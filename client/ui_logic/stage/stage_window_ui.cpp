@@ -32,11 +32,6 @@
 
 namespace {
 
-// The test stage's tool windows; the console line (61) sits centred, its top 28 pixels above
-// the bottom of the screen.
-constexpr int kTestWindows[] = {1, 20, 30, 61};
-constexpr int kTestConsoleWindow = 61;
-constexpr int kTestConsoleRise = 28;
 // The chat-room strip of WND_CHATROOM and the text of a room's own window.
 constexpr int kChatRoomStrip = 1237;
 constexpr int kChatRoomText = 2913;
@@ -190,15 +185,11 @@ void StageWindowUi::CallWithWndHandler(const char* function, unsigned window) {
 
 IWndNotify* StageWindowUi::StageWndNotify() { return &wndHandler_; }
 
-void StageWindowUi::StartTestStage() {
-    CWndManagerEx* manager = GetLuaWindowManager();
-    if (!manager) return;
-    for (int id : kTestWindows) {
-        if (!manager->Definitions().count(id)) continue;
-        CWndBase* wnd = manager->CreateWnd(id, 0, 0, &testWndHandler_);
-        if (wnd && id == kTestConsoleWindow)
-            wnd->MoveTo((WndScreenSize(true) - wnd->Width()) / 2, WndScreenSize(false) - kTestConsoleRise);
-    }
+void StageWindowUi::StartTestStage() { testWndHandler_.StartTestStage(); }
+
+void StageWindowUi::TestStageTick() {
+    GameWindowKeys keys;
+    testWndHandler_.TestTick(keys);
 }
 
 void StageWindowUi::RunConsoleFreeWin(const char* argument) { testWndHandler_.RunMember("freewin", argument); }

@@ -44,6 +44,7 @@ public:
     void BindWindowEvents() override;
     // The test stage's tool windows 1, 20, 30 and 61 (those that exist) with their handler.
     void StartTestStage() override;
+    void TestStageTick() override;
     // The chat's "freewin": the test console's member of that name, in any game.
     void RunConsoleFreeWin(const char* argument) override;
     // The window-event table, which the windows the item use opens report to.

@@ -1,6 +1,8 @@
 // The folder the test stage's exporters write into: "export" under the current folder, each
 // sub-folder made when missing, never through a symbolic link, every file written whole.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,27 @@ public:
     // the file's path.
     bool Write(std::string_view sub, std::string_view name, std::string_view bytes, std::string* path,
                std::string* message) const;
+    // RGB565 pixels (top row first) as an 8-bit RGB PNG file, written the same way.
+    bool WritePng(std::string_view sub, std::string_view name, const uint16_t* pixels, int width, int height,
+                  std::string* path, std::string* message) const;
+    // Removes the temporary files an interrupted write left in the sub-folder (when it exists).
+    void RemoveStaleTemporaries(std::string_view sub) const;
+
+    // The one writer of every file: a new temporary file in the folder (never through a link),
+    // filled by `fill` through its descriptor (or its name as reached through the open folder),
+    // flushed to disk and renamed over the name.
+    using Filler = std::function<bool(int fd, const std::string& name)>;
+    bool WriteWith(std::string_view sub, std::string_view name, const Filler& fill, std::string* path,
+                   std::string* message) const;
+
+    // Test seam: the write of that number (counted from 1 over this folder's writes) fails after
+    // its temporary file was filled, as an interruption would; 0 for none.
+    int failWriteNumber = 0;
 
 private:
+    // The sub-folder opened (made when missing) without following a link; -1 with *message.
+    int OpenFolder(std::string_view sub, std::string* message) const;
+
     std::string base_;
+    mutable int writes_ = 0;
 };

@@ -3,20 +3,27 @@
 
 #include <algorithm>
 
+#include "client/app/gameWnd.h"
 #include "client/stage/chat_input.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/test_stage/export_folder.h"
+#include "client/ui_logic/test_stage/picture_exporters.h"
+#include "client/world/chars/char_object.h"
+#include "client/world/map/stage.h"
 #include "client/world/objects/sprite.h"
+#include "client/world/objects/sprite_manager.h"
+#include "client/ui/wnd/ui_input.h"
+#include "platform/video/dxvideo.h"
 #include "gfx/render/draw_list.h"
 #include "platform/sound/dxsound.h"
 #include "engine/util/format_checked.h"
 
 namespace {
 
-constexpr int kConsoleEdit = 62;
+
 constexpr int kMusicVolume = 100;
 constexpr int kMusicFileKind = 1;
 constexpr const char* kBuildCodeName = "veyrun";
@@ -73,17 +80,32 @@ bool GameConsoleTarget::RunLua(std::string_view chunk) {
 void GameConsoleTarget::ToggleInfoDisplay() { infoDisplay = !infoDisplay; }
 
 void GameConsoleTarget::ShowObject(int32_t objectId) {
-    CSprite* own = CurrentStageProc ? CurrentStageProc->OwnCharacter() : nullptr;
-    if (own && objectId > 0) own->ChangeThing(objectId, true);
+    CCharObject* ch = stage_ ? stage_->Character() : nullptr;
+    if (!ch) {
+        CSprite* own = CurrentStageProc ? CurrentStageProc->OwnCharacter() : nullptr;
+        if (own && objectId > 0) own->ChangeThing(objectId, true);
+        return;
+    }
+    if (objectId > 0) {
+        ch->EnableDollLayers(false);
+        ch->ChangeThing(objectId, true);
+        return;
+    }
+    // Back to its own look: the layers again, the saved look, every layer rebuilt.
+    ch->EnableDollLayers(true);
+    stage_->ApplyLook();
 }
 
+// The character keeps no magic id from a cast here: nothing to clear.
 void GameConsoleTarget::ClearKeptMagic() {}
 
 void GameConsoleTarget::SetDayHour(int hour) {
     if (CurrentStageProc) CurrentStageProc->Map().SetDayHour(hour, false);
 }
 
-void GameConsoleTarget::SetLight(int value) {}
+void GameConsoleTarget::SetLight(int value) {
+    if (CCharObject* ch = stage_ ? stage_->Character() : nullptr) ch->lightIntensity = value;
+}
 
 void GameConsoleTarget::PlayMusic(const std::string& path) {
     SoundPlayMusic(path.c_str(), kMusicVolume, true, false, kMusicFileKind);
@@ -95,9 +117,30 @@ void GameConsoleTarget::MessageBox(const std::string& text) {
     if (CWndManagerEx* windows = Windows()) windows->MessageBox(text.c_str(), 0, 0, 0, nullptr);
 }
 
-void GameConsoleTarget::ExportImages() {}
-void GameConsoleTarget::ExportCharacterArea() {}
-void GameConsoleTarget::ExportObjects(int32_t, int32_t) {}
+namespace {
+// Runs one export over the export folder of the current folder and shows how it ended.
+template <typename Run>
+void RunExport(GameConsoleTarget& target, Run run) {
+    ExportFolder folder;
+    PictureExporter exporter(folder, GameExportScene());
+    const int written = run(exporter);
+    target.MessageBox(exporter.message().empty()
+                          ? FormatCheckedString("%d files exported to %s.", written, folder.FolderPath(""))
+                          : exporter.message());
+}
+}  // namespace
+
+void GameConsoleTarget::ExportImages() {
+    RunExport(*this, [](PictureExporter& e) { return e.ExportImages(); });
+}
+
+void GameConsoleTarget::ExportCharacterArea() {
+    RunExport(*this, [](PictureExporter& e) { return e.ExportCharacterArea(); });
+}
+
+void GameConsoleTarget::ExportObjects(int32_t first, int32_t last) {
+    RunExport(*this, [&](PictureExporter& e) { return e.ExportObjectFigures(first, last); });
+}
 
 bool GameConsoleTarget::WriteExportFile(const char* name, std::string_view bytes, std::string* shownPath) {
     std::string message;
@@ -109,9 +152,115 @@ std::string GameConsoleTarget::BuildStamp() {
     return FormatCheckedString("%s\n%s\n%s", kBuildCodeName, __DATE__, __TIME__);
 }
 
+// ---- the test input step's effects ----
+
+namespace {
+CCharObject* TestCharacter(TestStage& stage) { return stage.Character(); }
+}  // namespace
+
+void GameTestStageActions::ReloadWindowScripts() {
+    if (CWndManagerEx* windows = Windows()) windows->ReloadScripts();
+}
+
+void GameTestStageActions::RunLastConsoleLine() {
+    const std::string line = console_.lastLine;
+    if (!line.empty()) RunConsoleCommand(console_, target_, line);
+}
+
+void GameTestStageActions::ReloadObjectDefinitions() {
+    if (CGameWnd* game = GetGameWnd()) game->ReloadSystemObjects();
+    if (CurrentStageProc) CurrentStageProc->RefreshStageObjects();
+    ::ResetDrawList();
+}
+
+void GameTestStageActions::ReloadMap() {
+    if (CurrentStageProc) CurrentStageProc->EnterStage(CurrentStageProc->currentMapId, 0, 0);
+}
+
+void GameTestStageActions::ReloadWorldScripts() {}
+
+void GameTestStageActions::ReloadWindowDefinitions() {
+    if (CWndManagerEx* windows = Windows()) windows->ReloadWindows(true);
+}
+
+void GameTestStageActions::WalkTo(int x, int y) {
+    if (CCharObject* ch = TestCharacter(stage_)) ch->WalkToPoint(x, y);
+}
+
+void GameTestStageActions::Attack(int x, int y, int style, int level) {
+    if (CCharObject* ch = TestCharacter(stage_)) {
+        ch->FacePoint(x * 65536, y * 65536);
+        ch->PlayMotion(x, y, style, 0, level);
+    }
+}
+
+void GameTestStageActions::Cast(int x, int y, int action, int32_t magicId) {
+    if (CCharObject* ch = TestCharacter(stage_)) {
+        ch->FacePoint(x * 65536, y * 65536);
+        ch->PlayMotion(x, y, action, 0, magicId);
+    }
+}
+
+void GameTestStageActions::PlaceAt(int x, int y) {
+    if (CCharObject* ch = TestCharacter(stage_)) {
+        ch->StopMove(false);
+        ch->SetPosition(x * 65536, y * 65536);
+    }
+}
+
+// ---- the handler ----
+
+void CTestWndHandler::StartTestStage() {
+    CStageProc* proc = CurrentStageProc;
+    const bool messageCheck = proc && proc->startArgs[1] == 2;
+    stage_.Start(proc, this, proc && !messageCheck ? static_cast<uint32_t>(proc->startArgs[0]) : 0u, messageCheck);
+    if (!proc) return;
+    proc->updateState = &CStageProc::TestUpdate;
+    proc->drawState = &CStageProc::DrawInGame;
+}
+
+void CTestWndHandler::TestTick(CommandKeyInput& keys) {
+    CStageProc* proc = CurrentStageProc;
+    if (!proc) return;
+    CWndManagerEx* windows = proc->wndManager_;
+    // Step 1: the console key gives the console edit the focus unless an edit has it.
+    if (windows && keys.Pressed(0)) {
+        CWndBase* focus = windows->GetWnd(windows->focusHandle);
+        if (!dynamic_cast<CWndEdit*>(focus)) {
+            if (CWndBase* edit = windows->FindChild(stage_.tools[3], test_stage::kConsoleEdit)) {
+                Input().ClearTypedText();
+                windows->FocusFirst(edit);
+            }
+        }
+    }
+    // Step 2.
+    proc->hoveredWnd = windows ? windows->ProcessInput() : 0;
+    if (proc->spriteManager_) proc->spriteManager_->UpdateAll();
+    // Step 3: the colour pick.
+    int x = 0, y = 0;
+    Input().GetMousePos(&x, &y);
+    const bool inGameArea = x >= 0 && y >= 0 && x < GameAreaWidth() && y < GameAreaHeight();
+    const bool armed = stage_.cursorMode == test_stage::kPickBase || stage_.cursorMode == test_stage::kPickMask;
+    if (armed && inGameArea && Input().MouseIsPressed(0)) stage_.PickColour(GetFramePixel(x, y), console_.testWnd);
+    // Step 4: the test input step, while the mouse is on the map.
+    if (!proc->stage || !proc->IsStageInputFree(proc->hoveredWnd)) return;
+    const MapView view = proc->stage->View();
+    TestInputTick tick;
+    tick.keys = &keys;
+    tick.leftPressed = Input().MouseIsPressed(0);
+    tick.rightPressed = Input().MouseIsPressed(1);
+    tick.mapX = x + view.viewX;
+    tick.mapY = view.mapHeight - view.viewY - 1 + view.verticalOffset - y;
+    stage_.RunInput(tick, console_, actions_);
+}
+
 int CTestWndHandler::OnNotify(CWndBase* wnd, int kind, int defId, uint32_t p1, uint32_t p2) {
     ++events;
-    if (!wnd || defId != kConsoleEdit) return 1;
+    if (wnd && defId != test_stage::kConsoleEdit) {
+        stage_.OnEvent(wnd, kind, defId, p1, p2);
+        return 1;
+    }
+    if (!wnd) return 1;
     auto* edit = dynamic_cast<CWndEdit*>(wnd);
     if (!edit) return 1;
     if (kind == kWndOnEditInput) {

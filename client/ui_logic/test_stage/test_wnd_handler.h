@@ -5,11 +5,12 @@
 
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui_logic/test_stage/console_commands.h"
+#include "client/ui_logic/test_stage/test_stage.h"
 
 // The console's effects on the running game (the stage proc, its windows, Lua and sound).
 class GameConsoleTarget : public IConsoleTarget {
 public:
-    explicit GameConsoleTarget(IWndNotify* notify) : notify_(notify) {}
+    GameConsoleTarget(IWndNotify* notify, TestStage* stage) : notify_(notify), stage_(stage) {}
     ChatInputState& History() override;
     void ResetDrawList() override;
     void EnterMap(uint32_t mapId) override;
@@ -37,6 +38,30 @@ public:
 
 private:
     IWndNotify* notify_;
+    TestStage* stage_;
+};
+
+// The test input step's effects on the running stage.
+class GameTestStageActions : public ITestStageActions {
+public:
+    GameTestStageActions(TestStage& stage, TestConsoleState& console, IConsoleTarget& target)
+        : stage_(stage), console_(console), target_(target) {}
+    void ShowObject(int32_t objectId) override { target_.ShowObject(objectId); }
+    void ReloadWindowScripts() override;
+    void RunLastConsoleLine() override;
+    void ReloadObjectDefinitions() override;
+    void ReloadMap() override;
+    void ReloadWorldScripts() override;
+    void ReloadWindowDefinitions() override;
+    void WalkTo(int x, int y) override;
+    void Attack(int x, int y, int style, int level) override;
+    void Cast(int x, int y, int action, int32_t magicId) override;
+    void PlaceAt(int x, int y) override;
+
+private:
+    TestStage& stage_;
+    TestConsoleState& console_;
+    IConsoleTarget& target_;
 };
 
 // The information display flag that "showinfo" toggles.
@@ -44,7 +69,7 @@ bool TestInfoDisplay();
 
 class CTestWndHandler : public IWndNotify {
 public:
-    CTestWndHandler() : target_(this) {}
+    CTestWndHandler() : target_(this, &stage_), actions_(stage_, console_, target_) {}
     int OnNotify(CWndBase* wnd, int kind, int defId, uint32_t p1, uint32_t p2) override;
     // Runs one console line (the console edit's Enter).
     void RunConsoleLine(const char* line);
@@ -52,10 +77,19 @@ public:
     // "freewin"); false for no such row.
     bool RunMember(const char* name, const char* argument);
     TestConsoleState& console() { return console_; }
+    TestStage& stage() { return stage_; }
+    // The test stage's set-up in the running stage proc (its start arguments choose the map and
+    // the message-check mode); the proc's update becomes TestUpdate.
+    void StartTestStage();
+    // One tick of the test stage's window side: the console key, the windows' input, the map
+    // objects, the colour pick and the test input step.
+    void TestTick(CommandKeyInput& keys);
     // Events heard so far.
     int events = 0;
 
 private:
     TestConsoleState console_;
+    TestStage stage_;
     GameConsoleTarget target_;
+    GameTestStageActions actions_;
 };

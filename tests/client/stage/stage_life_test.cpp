@@ -347,6 +347,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::AttachWndHandler();
     CStageProc::BindWindowEvents();
     CStageProc::StartTestStage();
+    CStageProc::TestStageTick();
     CStageProc::RefreshAchievementWnd();
     CStageProc::AddSystemMessage("hello", 7, 3, &extra);
     CStageProc::BindItemTooltip(4711);
@@ -546,6 +547,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"AttachWndHandler", {}},
         {"BindWindowEvents", {}},
         {"StartTestStage", {}},
+        {"TestStageTick", {}},
         {"RefreshAchievementWnd", {}},
         {"AddSystemMessage", {"hello", "7", "3", "ptr"}},
         {"BindItemTooltip", {"4711"}},

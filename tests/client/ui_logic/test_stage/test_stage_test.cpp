@@ -1,0 +1,377 @@
+// The test stage in a running window manager: its set-up (map 999 when none is named, the test
+// character, the tool windows and their edits, the message-check panel), the look buttons and
+// the test input keys as one table against the look values, the typed parts, the colour pick of
+// a frame pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/data/tables/chardef.h"
+#include "client/stage/stage_proc.h"
+#include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/ui_logic/test_stage/test_stage.h"
+#include "client/ui_logic/test_stage/test_wnd_handler.h"
+#include "client/world/chars/char_object.h"
+#include "tests/client/ui_logic/support/window_logic_harness.h"
+#include "tests/support/test_support.h"
+
+namespace test_stage_test {
+
+using window_logic_test::WindowLogicHarness;
+
+constexpr const char* kToolWindows = R"(window 1 size=60,20
+window 20 size=200,100
+  controls 21 class=2 at=0,0 size=100,16
+  controls 25 class=2 at=0,20 size=40,16
+  controls 28 class=2 at=50,20 size=40,16
+window 30 size=400,200
+  controls 32-56 class=3 at=0,0 size=40,16 step=44,0
+  controls 82-84 class=2 at=0,20 size=20,16 step=22,0
+  controls 92-96 class=3 at=0,40 size=40,16 step=44,0
+window 61 size=300,24
+  controls 62 class=3 at=0,0 size=300,20
+window 20046 size=200,100
+  controls 20047 class=2 at=0,0 size=200,16
+  controls 20051 class=3 at=0,20 size=200,16
+window 20049 size=100,40
+window 20001 size=300,200
+  controls 20007-20028 class=3 at=0,0 size=20,16 step=22,0
+  controls 20033 class=2 at=0,20 size=200,16
+  controls 20035 class=2 at=0,40 size=200,16
+  controls 20038-20044 class=2 at=0,60 size=20,16 step=22,0
+)";
+
+// Two bodies with three and two hair styles, two hair colours, three skin colours, two rides and
+// two looks in each of the seven part lists.
+constexpr const char* kCharDef = R"(<?xml version="1.0"?><root>
+<boy number="1100"/><bhair><number>1</number><number>2</number><number>3</number></bhair>
+<girl number="1000"/><ghair><number>7</number><number>8</number></ghair>
+<hcolor color="1"/><hcolor color="2"/>
+<scolor color="1"/><scolor color="2"/><scolor color="3"/>
+<ride number="1400" height="12" layer="1" type="0"/><ride number="1500" height="20" layer="2" type="1"/>
+<head><number>101</number></head><head><number>102</number></head>
+<right><number>111</number></right><right><number>112</number></right>
+<left><number>121</number></left><left><number>122</number></left>
+<body><number>131</number></body><body><number>132</number></body>
+<feet><number>141</number></feet><feet><number>142</number></feet>
+<back><number>151</number></back><back><number>152</number></back>
+<hands><number>161</number></hands><hands><number>162</number></hands>
+</root>)";
+
+class TestStageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        FreeCharDefTables();
+        const std::string path = dir.path() + "/chardef.xml";
+        std::ofstream(path) << kCharDef;
+        LoadCharDefTables(path.c_str());
+        ASSERT_EQ(datas::GetSlotLookCount(6), 2);
+        ASSERT_TRUE(h.GenerateWindows(kToolWindows));
+        h.stage().spriteManager_ = &h.sprites();
+    }
+    void TearDown() override { FreeCharDefTables(); }
+    CTestWndHandler& handler() { return h.side().testWndHandler(); }
+    TestStage& stage() { return handler().stage(); }
+    void Start(int map = 0, int mode = 1) {
+        h.stage().startArgs[0] = map;
+        h.stage().startArgs[1] = mode;
+        CStageProc::StartTestStage();
+    }
+    CWndBase* Tool(int defId, int control) {
+        for (WndHandle w : stage().tools)
+            if (CWndBase* wnd = GetLuaWindowManager()->GetWnd(w); wnd && wnd->definitionId == defId)
+                return h.Child(wnd, control);
+        return nullptr;
+    }
+    std::string Text(int defId, int control) { return WindowLogicHarness::ControlText(Tool(defId, control)); }
+    void Type(int control, const char* text) {
+        auto* edit = dynamic_cast<CWndEdit*>(Tool(30, control));
+        ASSERT_NE(edit, nullptr) << control;
+        edit->SetText(text);
+        h.Fire(edit, kWndOnEditInput, 0, 0);
+    }
+    void Press(int control) {
+        CWndBase* button = Tool(30, control);
+        if (!button) button = Tool(20, control);
+        // Buttons the fixture leaves out are pressed through the window itself.
+        if (!button) button = GetLuaWindowManager()->GetWnd(stage().tools[2]);
+        ASSERT_NE(button, nullptr);
+        handler().OnNotify(button, kWndOnCommand, control, 0, 0);
+    }
+    testing_support::TempDir dir;
+    WindowLogicHarness h;
+};
+
+TEST_F(TestStageTest, StartEntersItsMapPlacesTheCharacterAndFillsTheTools) {
+    struct Case {
+        int map, mode;
+        uint32_t entered;
+    };
+    for (const Case& c : {Case{0, 1, 999}, Case{7, 1, 7}, Case{0, 2, 999}}) {
+        SCOPED_TRACE(c.map * 10 + c.mode);
+        Start(c.map, c.mode);
+        EXPECT_EQ(h.stage().currentMapId, c.entered);
+        EXPECT_TRUE(h.stage().updateState == &CStageProc::TestUpdate);
+        EXPECT_TRUE(h.stage().drawState == &CStageProc::DrawInGame);
+        CCharObject* ch = stage().Character();
+        ASSERT_NE(ch, nullptr);
+        EXPECT_EQ(h.stage().OwnCharacter(), ch);
+        EXPECT_EQ(h.sprites().mainPlayer, ch->handle);
+        EXPECT_EQ(ch->x, 400 * 65536);
+        EXPECT_EQ(ch->y, 300 * 65536);
+        EXPECT_TRUE(ch->dollLayers());
+        // The first look of each list, applied as shape ids through the layer order.
+        for (int part = 0; part < 7; ++part) EXPECT_EQ(Text(30, 32 + 4 * part), std::to_string(101 + 10 * part));
+        EXPECT_EQ(Text(30, 93), "111");
+        EXPECT_EQ(Text(30, 94), "121");
+        const CharLook look = ch->look();
+        // Only the extras of parts 1 and 2 are typed (and become shape ids); the others keep
+        // the list's first entry.
+        const int partOfLayer[7] = {0, 3, 1, 2, 6, 4, 5};
+        for (int layer = 0; layer < 7; ++layer) {
+            const int part = partOfLayer[layer];
+            const int32_t id = 20000 + 101 + 10 * part;
+            const int32_t extra = part == 1 || part == 2 ? id : 101 + 10 * part;
+            EXPECT_EQ(look.GetSlot(layer), (CharLookPair{id, extra})) << "layer " << layer;
+        }
+        EXPECT_EQ(look.GetSlot(7), CharLookPair{});
+        EXPECT_EQ(Text(20, 21), "單手攻擊");
+        EXPECT_EQ(Text(20, 25), "100");
+        CWndBase* console = GetLuaWindowManager()->GetWnd(stage().tools[3]);
+        ASSERT_NE(console, nullptr);
+        EXPECT_EQ(console->left, (WndScreenSize(true) - console->Width()) / 2);
+        EXPECT_EQ(console->top, WndScreenSize(false) - 28);
+        // The message-check mode hides the tools and shows the text panel.
+        EXPECT_EQ(console->visible != 0, c.mode == 1);
+        CWndBase* panel = GetLuaWindowManager()->FindChild(0, 20046);
+        EXPECT_EQ(panel != nullptr, c.mode == 2);
+        if (panel) {
+            CWndBase* edit = h.Child(panel, 20051);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->style & 0x800000);
+            // Typed text shows in the panel's text.
+            dynamic_cast<CWndEdit*>(edit)->SetText("[color=red]hello");
+            h.Fire(edit, kWndOnEditInput, 0, 0);
+            EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(panel, 20047)), "[color=red]hello");
+        }
+        // A second start (another test) begins again from the initial values.
+        for (WndHandle w : stage().tools) GetLuaWindowManager()->DestroyWnd(w);
+        if (panel) GetLuaWindowManager()->DestroyWnd(panel->handle);
+        if (CWndBase* second = GetLuaWindowManager()->FindChild(0, 20049)) GetLuaWindowManager()->DestroyWnd(second->handle);
+    }
+}
+
+// Key rows of the fixture's input: the slots pressed and held this tick.
+class ScriptedKeys : public CommandKeyInput {
+public:
+    std::vector<int> pressed, held;
+    bool Down(int slot) override { return std::count(held.begin(), held.end(), slot) > 0; }
+    bool Pressed(int slot) override { return std::count(pressed.begin(), pressed.end(), slot) > 0; }
+    bool CancelPressed() override { return false; }
+};
+
+class RecordedActions : public ITestStageActions {
+public:
+    std::vector<std::string> calls;
+    void ShowObject(int32_t id) override { calls.push_back("show " + std::to_string(id)); }
+    void ReloadWindowScripts() override { calls.push_back("window scripts"); }
+    void RunLastConsoleLine() override { calls.push_back("last line"); }
+    void ReloadObjectDefinitions() override { calls.push_back("objects"); }
+    void ReloadMap() override { calls.push_back("map"); }
+    void ReloadWorldScripts() override { calls.push_back("world scripts"); }
+    void ReloadWindowDefinitions() override { calls.push_back("window definitions"); }
+    void WalkTo(int x, int y) override { calls.push_back("walk " + std::to_string(x) + "," + std::to_string(y)); }
+    void Attack(int x, int y, int style, int level) override {
+        calls.push_back("attack " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(style) + " " +
+                        std::to_string(level));
+    }
+    void Cast(int x, int y, int action, int32_t magic) override {
+        calls.push_back("cast " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(action) + " " +
+                        std::to_string(magic));
+    }
+    void PlaceAt(int x, int y) override { calls.push_back("place " + std::to_string(x) + "," + std::to_string(y)); }
+};
+
+// Every look button and the test keys as one table: a row presses buttons (or keys with the
+// mouse) from the start and reads the look values and the tools' texts.
+TEST_F(TestStageTest, LookButtonsAndTestKeysChangeTheLookValues) {
+    struct Step {
+        int button = 0;           // a look button
+        std::vector<int> keys{};  // or keys pressed this tick
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        TestLookState expected;
+        std::string attackName;
+    };
+    const auto repeat = [](int button, int n) { return std::vector<Step>(size_t(n), Step{button}); };
+    const auto look = [](auto change) {
+        TestLookState s;
+        s.partIds = {20101, 20111, 20121, 20131, 20141, 20151, 20161};
+        s.partExtras = s.partIds;
+        change(s);
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"scale up stops at 400", repeat(24, 31), look([](TestLookState& s) { s.scale = 400; }), "單手攻擊"},
+        {"scale down stops at 0", repeat(23, 11), look([](TestLookState& s) { s.scale = 0; }), "單手攻擊"},
+        {"attack level up stops at 15", repeat(27, 16), look([](TestLookState& s) { s.attackLevel = 15; }), "單手攻擊"},
+        {"attack level down stops at 0", repeat(26, 1), look([](TestLookState&) {}), "單手攻擊"},
+        {"attack style steps and wraps", repeat(21, 10), look([](TestLookState& s) { s.attackStyle = 1; }), "雙手攻擊"},
+        {"key 0 steps the attack style", {Step{0, {0}}, Step{0, {0}}}, look([](TestLookState& s) { s.attackStyle = 2; }),
+         "雙武攻擊"},
+        {"girl body", {Step{4}, Step{3}}, look([](TestLookState& s) { s.body = 0; }), "單手攻擊"},
+        {"hair style wraps at the body's count", repeat(4, 4), look([](TestLookState& s) { s.hairStyle = 1; }), "單手攻擊"},
+        {"girl hair wraps at two", {Step{3}, Step{4}, Step{4}, Step{4}},
+         look([](TestLookState& s) { s.body = 0, s.hairStyle = 1; }), "單手攻擊"},
+        {"hair colour", repeat(5, 3), look([](TestLookState& s) { s.hairColour = 1; }), "單手攻擊"},
+        {"skin colour", repeat(6, 2), look([](TestLookState& s) { s.skinColour = 2; }), "單手攻擊"},
+        {"height wraps after 2", repeat(7, 4), look([](TestLookState& s) { s.height = 1; }), "單手攻擊"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        RecordedActions actions;
+        TestConsoleState console;
+        for (const Step& step : c.steps) {
+            if (!step.keys.empty()) {
+                ScriptedKeys keys;
+                keys.pressed = step.keys;
+                TestInputTick tick;
+                tick.keys = &keys;
+                stage().RunInput(tick, console, actions);
+            } else {
+                Press(step.button);
+            }
+        }
+        const TestLookState& s = stage().look();
+        EXPECT_EQ(s.body, c.expected.body);
+        EXPECT_EQ(s.hairStyle, c.expected.hairStyle);
+        EXPECT_EQ(s.hairColour, c.expected.hairColour);
+        EXPECT_EQ(s.skinColour, c.expected.skinColour);
+        EXPECT_EQ(s.height, c.expected.height);
+        EXPECT_EQ(s.scale, c.expected.scale);
+        EXPECT_EQ(s.attackLevel, c.expected.attackLevel);
+        EXPECT_EQ(s.attackStyle, c.expected.attackStyle);
+        EXPECT_EQ(s.partIds, c.expected.partIds);
+        EXPECT_EQ(Text(20, 21), c.attackName);
+        EXPECT_EQ(Text(20, 25), std::to_string(c.expected.scale));
+        EXPECT_EQ(Text(20, 28), std::to_string(c.expected.attackLevel));
+        EXPECT_EQ(stage().Character()->scaleX, c.expected.scale * 65536 / 100);
+        for (WndHandle w : stage().tools) GetLuaWindowManager()->DestroyWnd(w);
+    }
+}
+
+TEST_F(TestStageTest, TypedPartsBecomeShapeIdsAndZeroOrNegativeClearsThem) {
+    Start();
+    // The extras' edits apply with the next part edit.
+    Type(93, "-1");
+    Type(94, "9");
+    EXPECT_EQ(stage().Character()->look().GetSlot(2), (CharLookPair{20111, 20111}));
+    Type(32, "0");
+    Type(36, "-5");
+    Type(40, "7");
+    const CharLook look = stage().Character()->look();
+    EXPECT_EQ(look.GetSlot(0), (CharLookPair{0, 101}));        // part 0, its extra untouched
+    EXPECT_EQ(look.GetSlot(3), (CharLookPair{20007, 20009}));  // part 2 with its typed extra
+    EXPECT_EQ(look.GetSlot(2), (CharLookPair{0, 0}));          // part 1 and its extra cleared
+    // The step buttons show the list's next and previous entries without applying them.
+    Press(50);
+    EXPECT_EQ(Text(30, 48), "142");
+    Press(49);
+    Press(49);
+    EXPECT_EQ(Text(30, 48), "142") << "stepping back wraps through the two entries";
+    EXPECT_EQ(stage().look().partIds[4], 20141);
+    Press(59);
+    EXPECT_EQ(stage().look().partIds[4], 20142);
+    EXPECT_EQ(stage().Character()->look().GetSlot(5).value, 20142);
+}
+
+TEST_F(TestStageTest, TestInputKeysAndButtonsAsOneTable) {
+    struct Case {
+        const char* name;
+        std::vector<int> pressed, held;
+        bool left = false, right = false;
+        int32_t shownObject = 0, magicA = 0, magicB = 0;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"key 1 without a shown object", {1}, {}, false, false, 0, 0, 0, {}},
+        {"key 1 shows the next object", {1}, {}, false, false, 40, 0, 0, {"show 41"}},
+        {"key 3", {3}, {}, false, false, 0, 0, 0, {"window scripts"}},
+        {"key 4", {4}, {}, false, false, 0, 0, 0, {"last line"}},
+        {"key 7", {7}, {}, false, false, 0, 0, 0, {"objects"}},
+        {"key 8", {8}, {}, false, false, 0, 0, 0, {"map"}},
+        {"key 9", {9}, {}, false, false, 0, 0, 0, {"world scripts"}},
+        {"key 10", {10}, {}, false, false, 0, 0, 0, {"window definitions"}},
+        {"left walks", {}, {}, true, false, 0, 0, 0, {"walk 50,60"}},
+        {"left with key 5 attacks", {}, {5}, true, false, 0, 0, 0, {"attack 50,60 0 0"}},
+        {"right places", {}, {}, false, true, 0, 0, 0, {"place 50,60"}},
+        {"right with key 1 casts A", {}, {1}, false, true, 0, 31, 0, {"cast 50,60 4 31"}},
+        {"right with key 3 casts A", {}, {3}, false, true, 0, 31, 32, {"cast 50,60 9 31"}},
+    };
+    RecordedActions actions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.calls.clear();
+        TestConsoleState console;
+        console.shownObject = c.shownObject;
+        console.magicA = c.magicA;
+        console.magicB = c.magicB;
+        ScriptedKeys keys;
+        keys.pressed = c.pressed;
+        keys.held = c.held;
+        TestInputTick tick{&keys, c.left, c.right, 50, 60};
+        stage().RunInput(tick, console, actions);
+        EXPECT_EQ(actions.calls, c.calls);
+    }
+    // With a second magic id the casts alternate.
+    actions.calls.clear();
+    TestConsoleState console;
+    console.magicA = 31;
+    console.magicB = 32;
+    ScriptedKeys keys;
+    keys.held = {1};
+    for (int i = 0; i < 3; ++i) stage().RunInput(TestInputTick{&keys, false, true, 1, 2}, console, actions);
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"cast 1,2 4 31", "cast 1,2 4 32", "cast 1,2 4 31"}));
+}
+
+TEST_F(TestStageTest, ColourPickShowsTheFramePixelAndDisarms) {
+    Start();
+    CWndBase* picker = GetLuaWindowManager()->CreateWnd(20001, 0, 0, &handler());
+    ASSERT_NE(picker, nullptr);
+    const auto setText = [&](int id, const char* text) { dynamic_cast<CWndStatic*>(h.Child(picker, id))->SetText(text); };
+    setText(20007, "3");
+    setText(20010, "-2");
+    setText(20013, "5");
+    setText(20016, "17");
+    struct Case {
+        int mode;
+        int swatch, text;
+        std::string shown;
+    };
+    for (const Case& c : {Case{15, 20039, 20033, "0x5fe03, 0xf81f, 17"}, Case{16, 20044, 20035, "0x0, 0xf81f, 0"}}) {
+        stage().cursorMode = c.mode;
+        stage().PickColour(0xF81F, picker->handle);
+        EXPECT_EQ(stage().cursorMode, 0);
+        EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(picker, c.text)), c.shown);
+        ASSERT_NE(h.Child(picker, c.swatch)->bgColors, nullptr);
+        const ColorEntry& colour = h.Child(picker, c.swatch)->bgColors->entry[0];
+        EXPECT_EQ(int(colour.r), 248);
+        EXPECT_EQ(int(colour.g), 0);
+        EXPECT_EQ(int(colour.b), 248);
+    }
+    // Unarmed, a pick does nothing.
+    setText(20033, "");
+    stage().PickColour(0x07E0, picker->handle);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(picker, 20033)), "");
+}
+
+}  // namespace test_stage_test
