@@ -348,6 +348,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::BindWindowEvents();
     CStageProc::StartTestStage();
     CStageProc::TestStageTick();
+    CStageProc::RunConsoleFreeWin("12 3");
     CStageProc::RefreshAchievementWnd();
     CStageProc::AddSystemMessage("hello", 7, 3, &extra);
     CStageProc::BindItemTooltip(4711);
@@ -548,6 +549,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"BindWindowEvents", {}},
         {"StartTestStage", {}},
         {"TestStageTick", {}},
+        {"RunConsoleFreeWin", {"12 3"}},
         {"RefreshAchievementWnd", {}},
         {"AddSystemMessage", {"hello", "7", "3", "ptr"}},
         {"BindItemTooltip", {"4711"}},
