@@ -45,6 +45,13 @@ public:
     // The test stage's tool windows 1, 20, 30 and 61 (those that exist) with their handler.
     void StartTestStage() override;
     void TestStageTick() override;
+    // The developer-test rows of "game" (the test stage's icon colour and bubble tests).
+    void TestBiasColor(LuaInt window, LuaInt set) { testWndHandler_.TestBiasColor(uint32_t(window), int(set)); }
+    void TestBaseMode(LuaInt window) { testWndHandler_.TestPickMode(uint32_t(window), 15); }
+    void TestMaskMode(LuaInt window) { testWndHandler_.TestPickMode(uint32_t(window), 16); }
+    void TestInitValues() { testWndHandler_.TestInitValues(); }
+    void TestCopyValues() { testWndHandler_.TestCopyValues(); }
+    void TestSpeechBubbleClose() { testWndHandler_.TestBubbleClose(); }
     // The chat's "freewin": the test console's member of that name, in any game.
     void RunConsoleFreeWin(const char* argument) override;
     // The window-event table, which the windows the item use opens report to.

@@ -8,6 +8,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/test_stage/console_commands.h"
 #include "client/world/chars/char_object.h"
@@ -411,4 +412,95 @@ void TestStage::RunInput(const TestInputTick& tick, TestConsoleState& console, I
             actions.PlaceAt(tick.mapX, tick.mapY);
         }
     }
+}
+
+// ---- the icon colour test ----
+
+namespace {
+
+constexpr int kTestIcon = 20040;
+constexpr int kMaskSet = 12;
+constexpr int kRangeFlag = 0x80;
+constexpr uint32_t kIconTint = 0x400;
+
+CIconShape* TestIcon(CWndManagerEx* windows, WndHandle testWnd) {
+    CWndBase* icon = windows ? windows->FindChild(testWnd, kTestIcon) : nullptr;
+    return icon ? icon->mainIcon.get() : nullptr;
+}
+
+void SetText(CWndManagerEx* windows, WndHandle wnd, int id, const std::string& text) {
+    if (auto* c = dynamic_cast<CWndStatic*>(windows ? windows->FindChild(wnd, id) : nullptr)) c->SetText(text.c_str());
+}
+
+int32_t ReadNumberOf(CWndManagerEx* windows, WndHandle wnd, int id) {
+    auto* c = dynamic_cast<CWndStatic*>(windows ? windows->FindChild(wnd, id) : nullptr);
+    return test_console::ReadNumber(c && c->GetText() ? c->GetText() : "");
+}
+
+}  // namespace
+
+void TestStage::ApplyIconColourSet(WndHandle testWnd, int set) {
+    CIconShape* icon = TestIcon(windows_, testWnd);
+    if (!icon) return;
+    const bool mask = set != 0;
+    const int k = mask ? kMaskSet : 0;
+    const int32_t a = ReadNumberOf(windows_, testWnd, 20007 + k), b = ReadNumberOf(windows_, testWnd, 20010 + k),
+                  c = ReadNumberOf(windows_, testWnd, 20013 + k), d = ReadNumberOf(windows_, testWnd, 20016 + k);
+    const uint32_t colour = uint32_t(a) | (uint32_t(b) & 0xFF) << 8 | (uint32_t(c) & 0xFF) << 16;
+    CWndBase* box = windows_->FindChild(testWnd, mask ? 20043 : 20038);
+    const int32_t range = d + (box && box->GetCheckFlag() ? kRangeFlag : 0);
+    SetText(windows_, testWnd, 20033 + k / 6,
+            FormatCheckedString("0x%x, 0x%x, %d", colour, uint32_t(mask ? icon->maskColor : icon->baseColor), range));
+    if (mask) {
+        icon->maskBias = int32_t(colour);
+        icon->maskRange = uint8_t(range);
+    } else {
+        icon->baseBias = int32_t(colour);
+        icon->baseRange = uint8_t(range);
+    }
+    if (a || b || c || range) icon->attrib |= kIconTint;
+    else icon->attrib &= ~kIconTint;
+}
+
+void TestStage::ReadIconColours(WndHandle testWnd) {
+    CIconShape* icon = TestIcon(windows_, testWnd);
+    if (!icon) return;
+    struct Set {
+        int first, text, swatch, box;
+        int32_t bias;
+        uint16_t colour;
+        uint8_t range;
+    };
+    const Set sets[2] = {{20007, 20033, 20039, 20038, icon->baseBias, icon->baseColor, icon->baseRange},
+                         {20019, 20035, 20044, 20043, icon->maskBias, icon->maskColor, icon->maskRange}};
+    for (const Set& s : sets) {
+        SetText(windows_, testWnd, s.first, FormatCheckedString("%d", int(s.bias & 0xFF)));
+        SetText(windows_, testWnd, s.first + 3, FormatCheckedString("%d", int(int8_t(uint8_t(s.bias >> 8)))));
+        SetText(windows_, testWnd, s.first + 6, FormatCheckedString("%d", int(int8_t(uint8_t(s.bias >> 16)))));
+        SetText(windows_, testWnd, s.first + 9, FormatCheckedString("%d", int(s.range & 0x7F)));
+        SetText(windows_, testWnd, s.text,
+                FormatCheckedString("0x%lx, 0x%x, %d", static_cast<unsigned long>(uint32_t(s.bias)), uint32_t(s.colour),
+                                    int(s.range)));
+        int red = 0, green = 0, blue = 0;
+        Rgb565To888(s.colour, &red, &green, &blue);
+        if (CWndBase* swatch = windows_->FindChild(testWnd, s.swatch))
+            swatch->SetBgColorRGB(uint8_t(red), uint8_t(green), uint8_t(blue), 255);
+        if (CWndBase* box = windows_->FindChild(testWnd, s.box)) box->SetCheckFlag((s.range & kRangeFlag) != 0);
+    }
+}
+
+void TestStage::CopyIconValues(WndHandle testWnd) {
+    CIconShape* icon = TestIcon(windows_, testWnd);
+    if (!icon) return;
+    const std::string text = FormatCheckedString(
+        " basebias=\"0x%lx\" basecolor=\"0x%x\" baserange=\"%d\" maskbias=\"0x%lx\" maskcolor=\"0x%x\" "
+        "maskrange=\"%d\">\n\t\t<attrib ICON_ATTRIB_BIAS=\"\"/>\n\t</icon>",
+        static_cast<unsigned long>(uint32_t(icon->baseBias)), uint32_t(icon->baseColor), int(icon->baseRange),
+        static_cast<unsigned long>(uint32_t(icon->maskBias)), uint32_t(icon->maskColor), int(icon->maskRange));
+    Input().SetClipboardText(text.c_str());
+}
+
+void TestStage::ArmColourPick(WndHandle box, int mode) {
+    CWndBase* wnd = windows_ ? windows_->GetWnd(box) : nullptr;
+    cursorMode = wnd && wnd->GetCheckFlag() ? mode : 0;
 }

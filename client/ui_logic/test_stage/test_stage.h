@@ -119,6 +119,13 @@ public:
     // The colour pick of the armed mode (15 base, 16 mask) at a frame pixel, shown in the test
     // window; disarms.
     void PickColour(uint16_t pixel, WndHandle testWnd);
+    // The icon colour test of the open test window (window 20001): a colour set (0 base, 12 mask)
+    // from its edits into the test icon; the icon's values into the edits; the values as icon
+    // text on the clipboard; a colour pick armed by a box (mode 15 or 16 while checked).
+    void ApplyIconColourSet(WndHandle testWnd, int set);
+    void ReadIconColours(WndHandle testWnd);
+    void CopyIconValues(WndHandle testWnd);
+    void ArmColourPick(WndHandle box, int mode);
     // The test input step (keys and buttons as one table).
     void RunInput(const TestInputTick& tick, TestConsoleState& console, ITestStageActions& actions);
 

@@ -15,6 +15,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/ui_input.h"
 #include "platform/video/dxvideo.h"
 #include "gfx/render/draw_list.h"
@@ -279,4 +280,30 @@ void CTestWndHandler::RunConsoleLine(const char* line) { RunConsoleCommand(conso
 
 bool CTestWndHandler::RunMember(const char* name, const char* argument) {
     return RunConsoleMember(console_, target_, name ? name : "", argument ? argument : "");
+}
+
+// ---- the developer-test rows ----
+
+void CTestWndHandler::TestBiasColor(uint32_t, int set) {
+    if (UiDebugEnabled()) stage_.ApplyIconColourSet(console_.testWnd, set);
+}
+
+void CTestWndHandler::TestPickMode(uint32_t window, int mode) {
+    if (UiDebugEnabled()) stage_.ArmColourPick(window, mode);
+}
+
+void CTestWndHandler::TestInitValues() {
+    if (UiDebugEnabled()) stage_.ReadIconColours(console_.testWnd);
+}
+
+void CTestWndHandler::TestCopyValues() {
+    if (UiDebugEnabled()) stage_.CopyIconValues(console_.testWnd);
+}
+
+void CTestWndHandler::TestBubbleClose() {
+    if (!UiDebugEnabled() || console_.testWndId != test_console::kBubbleTestWnd) return;
+    if (CCharObject* ch = stage_.Character()) ch->RemoveBubble();
+    target_.DestroyWindow(console_.testWnd);
+    console_.testWnd = 0;
+    console_.testWndId = 0;
 }

@@ -84,6 +84,12 @@ public:
     // One tick of the test stage's window side: the console key, the windows' input, the map
     // objects, the colour pick and the test input step.
     void TestTick(CommandKeyInput& keys);
+    // The developer-test rows of "game" (debug setting only; they do nothing without it).
+    void TestBiasColor(uint32_t window, int set);
+    void TestPickMode(uint32_t window, int mode);
+    void TestInitValues();
+    void TestCopyValues();
+    void TestBubbleClose();
     // Events heard so far.
     int events = 0;
 

@@ -17,6 +17,8 @@
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/ui_logic/test_stage/test_stage.h"
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
+#include "client/ui/wnd/icon_shape.h"
+#include "client/ui/wnd/ui_host.h"
 #include "client/world/chars/char_object.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 #include "tests/support/test_support.h"
@@ -44,7 +46,10 @@ window 20001 size=300,200
   controls 20007-20028 class=3 at=0,0 size=20,16 step=22,0
   controls 20033 class=2 at=0,20 size=200,16
   controls 20035 class=2 at=0,40 size=200,16
-  controls 20038-20044 class=2 at=0,60 size=20,16 step=22,0
+  controls 20038 class=5 at=0,60 size=20,16
+  controls 20039-20042 class=2 at=22,60 size=20,16 step=22,0
+  controls 20043 class=5 at=110,60 size=20,16
+  controls 20044 class=2 at=132,60 size=20,16
 )";
 
 // Two bodies with three and two hair styles, two hair colours, three skin colours, two rides and
@@ -372,6 +377,81 @@ TEST_F(TestStageTest, ColourPickShowsTheFramePixelAndDisarms) {
     setText(20033, "");
     stage().PickColour(0x07E0, picker->handle);
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(picker, 20033)), "");
+}
+
+class DebugHost : public UiHost {
+public:
+    bool debug = false;
+    bool DebugEnabled() const override { return debug; }
+};
+
+// The icon colour rows of "game" on the test window 20001: nothing without the debug setting;
+// with it a colour set goes into the test icon and its text, the icon's values come back into the
+// edits, the values reach the clipboard as icon text, a checked box arms the colour pick.
+TEST_F(TestStageTest, IconColourRowsWorkOnlyWithTheDebugSetting) {
+    Start();
+    UiHost* previous = GetUiHost();
+    DebugHost host;
+    SetUiHost(&host);
+    handler().RunConsoleLine("win 20001");
+    CWndBase* picker = GetLuaWindowManager()->GetWnd(handler().console().testWnd);
+    ASSERT_NE(picker, nullptr);
+    const uint16_t pixel = 0;
+    h.Child(picker, 20040)->SetIconImage(&pixel, 1, 1, nullptr);
+    CIconShape& icon = *h.Child(picker, 20040)->mainIcon;
+    const auto setText = [&](int id, const char* text) { dynamic_cast<CWndStatic*>(h.Child(picker, id))->SetText(text); };
+    const auto text = [&](int id) { return WindowLogicHarness::ControlText(h.Child(picker, id)); };
+    setText(20007, "3");
+    setText(20010, "-2");
+    setText(20013, "5");
+    setText(20016, "17");
+    h.Child(picker, 20038)->SetCheckFlag(true);
+    const std::string box = std::to_string(h.Child(picker, 20038)->handle);
+    ui_harness::ScriptedInput& input = h.ui().In();
+    input.SetClipboardText("before");
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        host.debug = debug;
+        ASSERT_TRUE(h.Run("game.testbiascolor(" + std::to_string(picker->handle) + ", 0)"));
+        ASSERT_TRUE(h.Run("game.testbasemode(" + box + ")"));
+        ASSERT_TRUE(h.Run("game.testcopyvalues()"));
+        if (!debug) {
+            EXPECT_EQ(icon.baseBias, 0);
+            EXPECT_EQ(icon.attrib & 0x400, 0u);
+            EXPECT_EQ(text(20033), "");
+            EXPECT_EQ(stage().cursorMode, 0);
+            EXPECT_STREQ(input.GetClipboardText(), "before");
+            continue;
+        }
+        EXPECT_EQ(icon.baseBias, 0x05FE03);
+        EXPECT_EQ(int(icon.baseRange), 17 + 128);
+        EXPECT_EQ(icon.attrib & 0x400, 0x400u);
+        EXPECT_EQ(text(20033), "0x5fe03, 0x0, 145");
+        EXPECT_EQ(stage().cursorMode, 15);
+        EXPECT_STREQ(input.GetClipboardText(),
+                     " basebias=\"0x5fe03\" basecolor=\"0x0\" baserange=\"145\" maskbias=\"0x0\" maskcolor=\"0x0\" "
+                     "maskrange=\"0\">\n\t\t<attrib ICON_ATTRIB_BIAS=\"\"/>\n\t</icon>");
+    }
+    // Back from the icon: the adjustments with their signs, the level without its flag, the box.
+    icon.maskBias = 0x80FF3F;
+    icon.maskColor = 0xF81F;
+    icon.maskRange = 0x85;
+    ASSERT_TRUE(h.Run("game.testinitvalues()"));
+    EXPECT_EQ(text(20019), "63");
+    EXPECT_EQ(text(20022), "-1");
+    EXPECT_EQ(text(20025), "-128");
+    EXPECT_EQ(text(20028), "5");
+    EXPECT_EQ(text(20035), "0x80ff3f, 0xf81f, 133");
+    EXPECT_TRUE(h.Child(picker, 20043)->GetCheckFlag());
+    EXPECT_EQ(text(20007), "3");
+    // A set of zeros clears the colour flag; an unchecked box disarms.
+    for (int id : {20007, 20010, 20013, 20016}) setText(id, "0");
+    h.Child(picker, 20038)->SetCheckFlag(false);
+    ASSERT_TRUE(h.Run("game.testbiascolor(" + std::to_string(picker->handle) + ", 0)"));
+    ASSERT_TRUE(h.Run("game.testbasemode(" + box + ")"));
+    EXPECT_EQ(icon.attrib & 0x400, 0u);
+    EXPECT_EQ(stage().cursorMode, 0);
+    SetUiHost(previous);
 }
 
 }  // namespace test_stage_test
