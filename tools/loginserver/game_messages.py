@@ -451,6 +451,11 @@ DAILY_EVENT_FIELDS = [(2 + 4 * i, 'i32', name) for i, name in enumerate((
     'end_hour2', 'end_minute2', 'level_max', 'level_min', 'stage_id', 'name_text', 'help_id', 'number',
     'count', 'target_map', 'button_state'))]
 
+TIME_LIMIT_OFFER = [(0, 'i32', 'id'), (4, 'i32', 'list_picture'), (8, 'i32', 'panel_picture'),
+                    (12, 'i32', 'package_item'), (16, 'i32', 'first_value'), (20, 'i32', 'second_value'),
+                    (24, 'i32', 'remaining')]
+
+
 SERVER = {
     0: ('TextIdIgnored', [(2, 'u16', 'text_id')], 4, None),
     1: ('PlayerAppear', CHAR_HEAD[:4] + [
@@ -633,6 +638,12 @@ SERVER = {
     392: ('RouletteFreeInfo', [(2, 'u32', 'roulette_id'), (6, 'i32', 'free_count'), (10, 'i32', 'countdown')], 14, None),
     393: ('RoulettePrize', [(2, 'u32', 'roulette_id'), (6, 'u32', 'result_time'), (10, 'i32', 'prize_item'),
                             (14, 'i32', 'prize_count'), (18, 'i32', 'token_item'), (22, 'i32', 'token_count')], 26, None),
+    # The time-limited offers: every offer (430), one offer set (431), one closed (432) and the
+    # answer to a purchase (433: the text to show, 0 none). An offer is seven 32-bit values.
+    430: ('TimeLimitBuyList', [(2, 'i32', 'count')], 6, ('records', 'count', TIME_LIMIT_OFFER, 28)),
+    431: ('TimeLimitBuyAdd', [(2, ('sub', TIME_LIMIT_OFFER, 28), 'offer')], 30, None),
+    432: ('TimeLimitBuyClose', [(2, 'i32', 'offer_id')], 6, None),
+    433: ('TimeLimitBuyCount', [(2, 'i32', 'offer_id'), (6, 'i32', 'text_id')], 10, None),
     # The battle pass: its state, a season with the four task tables (daily fixed, daily random,
     # weekly fixed, weekly random), a period's two tables (1 daily, 2 weekly), one task's progress,
     # a claimed level (track 1 free, 2 paid), the level, the claim's answer, the season closed and
@@ -1370,6 +1381,13 @@ SAMPLES = {
     392: [{'roulette_id': 1, 'free_count': 0, 'countdown': -1}],
     393: [{'roulette_id': 1, 'result_time': 3000000000, 'prize_item': 3101, 'prize_count': 2, 'token_item': 3100,
            'token_count': 1}],
+    430: [{'records': [{'id': 1, 'list_picture': 16301, 'panel_picture': 16302, 'package_item': 5200, 'first_value': 42,
+                        'second_value': 20000005, 'remaining': 3661},
+                       {'id': 2, 'remaining': 59}]}, {'records': []}],
+    431: [{'offer': {'id': 3, 'list_picture': 16301, 'panel_picture': 16302, 'package_item': 5200, 'first_value': 1,
+                     'second_value': 2, 'remaining': 600}}],
+    432: [{'offer_id': 1}],
+    433: [{'offer_id': 1, 'text_id': 0}, {'offer_id': 2, 'text_id': 805}],
     396: [{'state': 2}, {'state': 0}],
     397: [{'season_id': 1, 'level': 3, 'exp': 40, 'claimed_free': 2, 'claimed_paid': 1, 'pass_bought': 1, 'closed': 0,
            'daily_fixed': [{'id': 1, 'value': 2}, {'id': 2, 'value': 5}], 'daily_random': [{'id': 4, 'value': 1}],
@@ -1805,6 +1823,20 @@ DEMO_MODULES = [
 # level 3 with 120 experience, the free prizes claimed to level 2, no pass; daily fixed tasks 1
 # (3 of 5) and 2 (done), daily random 4 (1 of 3), weekly fixed 7 (2 of 10), weekly random 8
 # (done); then the daily tables again with task 1 at 4.
+# The demo's time-limited offers (content/demo: the package items 5301 to 5303 and their drops):
+# a short one, one of a few minutes and one of more than a day. Out-id 47 command 80 buys one;
+# the answer shows text 96010.
+TIME_LIMIT_BUY_COMMAND = 80
+OFFER_BOUGHT_TEXT = 96010
+DEMO_OFFERS = [
+    {'id': 1, 'list_picture': 49010, 'panel_picture': 49011, 'package_item': 5301, 'first_value': 980,
+     'second_value': 1200, 'remaining': 95},
+    {'id': 2, 'list_picture': 49010, 'panel_picture': 49011, 'package_item': 5302, 'first_value': 42,
+     'second_value': 60, 'remaining': 754},
+    {'id': 3, 'list_picture': 49010, 'panel_picture': 49011, 'package_item': 5303, 'first_value': 20000005,
+     'second_value': 25000000, 'remaining': 90061},
+]
+
 DEMO_BATTLE_PASS = [
     (397, {'season_id': 1, 'level': 3, 'exp': 120, 'claimed_free': 2, 'claimed_paid': 0, 'pass_bought': 0,
            'closed': 0, 'daily_fixed': [{'id': 1, 'value': 3}, {'id': 2, 'value': 1}],

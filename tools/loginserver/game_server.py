@@ -1181,6 +1181,8 @@ class GameSession:
             self.use_item(oid, f['slot'], f['serial'])
         elif oid == 18:
             self.move_item(oid, f['first'], f['second'], 0)
+        elif oid == 47 and f['command'] == gm.TIME_LIMIT_BUY_COMMAND:
+            self.buy_offer(f['first'], f['second'])
         elif oid == 47 and f['command'] == 11:
             self.move_item(oid, f['first'] >> 16, f['first'] & 0xFFFF, f['second'])
         elif oid == 26:
@@ -1549,7 +1551,7 @@ class GameSession:
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
-                                                 'votedraw'):
+                                                 'votedraw', 'offers'):
             return False
         if words[0].lower() == 'skillset':
             # The class skill-set window (event code 12 of message 29) opens for the own character.
@@ -1694,6 +1696,10 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.open_roulette()
+        elif words[0].lower() == 'offers':
+            if len(words) > 1:
+                return False
+            self.send_offers()
         elif words[0].lower() == 'events':
             if len(words) > 1:
                 return False
@@ -2545,6 +2551,27 @@ class GameSession:
         self.log('roulette_spin', seat=seat, item=item, count=count, free=f['free_spin'])
         self.send(out)
 
+    def send_offers(self):
+        """`offers`: the demo's three time-limited offers (message 430), counting down from their
+        seconds."""
+        self.offers = {o['id']: dict(o) for o in gm.DEMO_OFFERS}
+        self.log('offers', ids=sorted(self.offers))
+        self.send([(430, {'records': gm.DEMO_OFFERS})])
+
+    def buy_offer(self, offer_id, second):
+        """Out-id 47 command 80: an offer bought. The server answers with message 433 (the text of
+        the purchase; 0 for an offer it does not know, which it reports)."""
+        offers = getattr(self, 'offers', {})
+        if second != 0:
+            self.violation(47, 'offer purchase with a second value %d' % second)
+        if offer_id not in offers:
+            self.violation(47, 'no offer %d to buy' % offer_id)
+            self.send([(433, {'offer_id': offer_id, 'text_id': 0})])
+            return
+        del offers[offer_id]
+        self.log('offer bought', offer_id=offer_id)
+        self.send([(433, {'offer_id': offer_id, 'text_id': gm.OFFER_BOUGHT_TEXT})])
+
     def send_battle_pass(self):
         """`battlepass`: the demo's battle-pass season (message 397: level, claimed prizes and the
         progress of the four task kinds), then the daily tasks again (398)."""
@@ -2901,6 +2928,7 @@ class GameSession:
         next_npc_line = start + npc_every if npc_every else None
         battle_pass = getattr(o, 'battlepass_after', None)
         roulette = getattr(o, 'roulette_after', None)
+        offers = getattr(o, 'offers_after', None)
         quest = getattr(o, 'quest_after', None)
         # The quest scenario's three turns (taken, last step, finished), a second apart.
         quest_turns = [start + quest + k for k in range(3)] if quest is not None else []
@@ -2978,6 +3006,9 @@ class GameSession:
                 if quest_turns and now >= quest_turns[0] and self.state == 'ingame':
                     quest_turns.pop(0)
                     self.quest_turn()
+                if offers is not None and now >= start + offers and self.state == 'ingame':
+                    self.send_offers()
+                    offers = None
                 if battle_pass is not None and now >= start + battle_pass and self.state == 'ingame':
                     self.send_battle_pass()
                     battle_pass = None

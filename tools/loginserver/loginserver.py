@@ -1092,6 +1092,9 @@ def main(argv=None):
     w.add_argument('--battlepass-after', type=float, default=None, metavar='SECONDS',
                    help='send the demo\'s battle-pass season with its task progress (messages 397 and 398) this '
                         'long after entering (as the chat command "battlepass")')
+    w.add_argument('--offers-after', type=float, default=None, metavar='SECONDS',
+                   help="send the demo's three time-limited offers (message 430) this long after entering (as "
+                        'the chat command "offers")')
     w.add_argument('--roulette-after', type=float, default=None, metavar='SECONDS',
                    help="open the demo's roulette with a free spin (message 390) this long after entering (as the "
                         'chat command "roulette" or a line to the merchant)')

@@ -12,6 +12,7 @@
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/net/roulette_messages.h"
+#include "client/stage/net/time_limit_buy_messages.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/ui/wnd/game_services.h"
@@ -156,6 +157,31 @@ void FeaturesArea::OnRouletteState(StageMessage message) {
             context_.Progression().RouletteQueueLog(m.rouletteId, m.resultTime, m.prizeItem, m.prizeCount, m.tokenItem,
                                                     m.tokenCount);
     });
+}
+
+void FeaturesArea::OnTimeLimitBuyList(StageMessage message) {
+    DecodeThenApply<TimeLimitListRecord>(message, DecodeTimeLimitList, [this](const TimeLimitListRecord& m) {
+        context_.Progression().TimeLimitOffersReplace(m.offers);
+    });
+}
+
+void FeaturesArea::OnTimeLimitBuyAdd(StageMessage message) {
+    DecodeThenApply<TimeLimitAddRecord>(message, DecodeMessageFields<TimeLimitAddRecord>,
+                                        [this](const TimeLimitAddRecord& m) { context_.Progression().TimeLimitOfferSet(m.offer); });
+}
+
+void FeaturesArea::OnTimeLimitBuyClose(StageMessage message) {
+    DecodeThenApply<TimeLimitCloseRecord>(message, DecodeMessageFields<TimeLimitCloseRecord>,
+                                          [this](const TimeLimitCloseRecord& m) {
+                                              context_.Progression().TimeLimitOfferClose(m.offerId);
+                                          });
+}
+
+void FeaturesArea::OnTimeLimitBuyCount(StageMessage message) {
+    DecodeThenApply<TimeLimitAnswerRecord>(message, DecodeMessageFields<TimeLimitAnswerRecord>,
+                                           [this](const TimeLimitAnswerRecord& m) {
+                                               context_.Progression().TimeLimitBuyAnswer(m.offerId, m.textId);
+                                           });
 }
 
 void CStageProc::SendPetSuitStyle(uint8_t style) {

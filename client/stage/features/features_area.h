@@ -54,6 +54,10 @@ public:
     void OnRouletteResult(StageMessage message);
     void OnRouletteFreeInfo(StageMessage message);
     void OnRouletteState(StageMessage message);
+    void OnTimeLimitBuyList(StageMessage message);
+    void OnTimeLimitBuyAdd(StageMessage message);
+    void OnTimeLimitBuyClose(StageMessage message);
+    void OnTimeLimitBuyCount(StageMessage message);
 
 private:
     void Route(int kind, StageMessage message);

@@ -30,6 +30,7 @@
 #include "client/stage/net/stall_messages.h"
 #include "client/stage/net/store_messages.h"
 #include "client/stage/net/small_window_messages.h"
+#include "client/stage/net/time_limit_buy_messages.h"
 #include "client/stage/net/trade_messages.h"
 
 // One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
@@ -42,6 +43,7 @@
     X(81, ObjectRenameRecord) X(288, ConversationHeaderRecord) X(289, ConversationHeaderRecord) X(290, FriendSystemRecord) X(291, ConversationMembersHeader) X(292, ConversationInfoHeader) X(293, ConversationHeaderRecord) X(294, ChannelChatRecord) X(295, WhisperRecord) X(296, ShoutRecord) X(297, RoomMasterRecord) X(301, RoomsClosedRecord) X(313, RoomNoticeRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
     X(341, SelfDataBlocksRecord) X(342, CollectionDataRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
     X(390, RouletteFreeRecord) X(391, RouletteResultRecord) X(392, RouletteFreeRecord) X(393, RoulettePrizeRecord) \
+    X(430, TimeLimitListRecord) X(431, TimeLimitAddRecord) X(432, TimeLimitCloseRecord) X(433, TimeLimitAnswerRecord) \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
     X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord) X(412, QuestDoneListRecord) X(34, QuestTrackUpdateRecord)            \

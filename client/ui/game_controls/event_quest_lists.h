@@ -120,6 +120,7 @@ struct ActivityBoardRow {
     char name[25] = {};
     char endText[35] = {};
     int32_t sort = 0;
+    int32_t param1 = 0, param2 = 0, param3 = 0;
 };
 
 struct ActURLRow {
@@ -128,6 +129,7 @@ struct ActURLRow {
 
 struct OfferRow {
     int32_t id = 0;
+    int32_t panelPicture = 0;
 };
 
 struct RouletteLogRow {
