@@ -411,6 +411,7 @@ void CStageProc::SwitchToInGame() {
         LayoutCommandBar(own ? own->level : 0);
         commandBarLaidOut = true;
     }
+    progression().CreateActivityBoard();
     DebugPrint("stage in game map %u\n", currentMapId);
 }
 

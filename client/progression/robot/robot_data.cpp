@@ -8,6 +8,7 @@
 #include "client/progression/battle_pass/battle_pass_rows.h"
 #include "client/progression/collection/collection_rows.h"
 #include "client/progression/modules/module_rows.h"
+#include "client/progression/offers/offer_rows.h"
 #include "client/progression/roulette/roulette_rows.h"
 #include "engine/config/profile_writer.h"
 #include "engine/core/file_api.h"
@@ -409,4 +410,5 @@ void RegisterProgressionLinks() {
     RegisterBattlePassRows();
     RegisterCollectionRows();
     RegisterRouletteRows();
+    RegisterOfferRows();
 }

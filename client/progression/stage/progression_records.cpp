@@ -7,7 +7,7 @@
 #include "client/stage/stage_proc.h"
 
 // The proc receives its window manager only before Init; the views take the manager's.
-ProgressionRecords::ProgressionRecords(CStageProc& proc) : roulette(proc), proc_(proc) {
+ProgressionRecords::ProgressionRecords(CStageProc& proc) : roulette(proc), timeLimitBuy(proc), proc_(proc) {
     CWndManagerEx* windows = proc.procManager_ ? proc.procManager_->wndManager_ : proc.wndManager_;
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view = std::make_unique<CTreasureMap>(windows, &proc);
 }
@@ -128,6 +128,8 @@ bool ProgressionUiServices::CollectionCell(int type, int page, int key, int32_t*
     std::copy(entry->begin(), entry->end(), slots);
     return true;
 }
+
+const char* ProgressionUiServices::OfferRemainingText(int offerId) { return records_.timeLimitBuy.RemainingText(offerId); }
 
 int32_t ProgressionUiServices::CollectionScore(int index) {
     return records_.collections ? records_.collections->Score(index) : 0;

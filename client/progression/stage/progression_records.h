@@ -1,7 +1,7 @@
 // The progression records the stage proc owns (trade slots, item-lock mode, which is also the
 // bag arrangement, module manager, the auto-play store and script runner, the four treasure-map
 // views, the mini-game object, the world-boss list, emotes, crowns, collections, roulette,
-// battle pass, reward conditions and time-limited offers): one set per proc, reached by the proc through IProgressionRecords. RegisterProgressionStageRecords makes
+// battle pass, reward conditions, time-limited offers and the activity board): one set per proc, reached by the proc through IProgressionRecords. RegisterProgressionStageRecords makes
 // the proc use this set. While the set lives, the item-lock mode and the own character answer
 // the window toolkit (UiGameServices), the set answers its progression questions
 // (UiProgressionServices) and the auto-play store answers the world and the proc (RobotStore).
@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "client/progression/actboard/act_board.h"
 #include "client/progression/battle_pass/battle_pass_record.h"
 #include "client/progression/collection/collection_records.h"
 #include "client/progression/item_lock/item_lock_mode.h"
@@ -72,6 +73,8 @@ public:
     int BattlePassTaskValue(int kind, int taskId) override;
     // The collection book's slot values of a key and its scores.
     bool CollectionCell(int type, int page, int key, int32_t* slots) override;
+    // The remaining time of an offer in the long form.
+    const char* OfferRemainingText(int offerId) override;
     int32_t CollectionScore(int index) override;
 
 private:
@@ -209,6 +212,13 @@ public:
     }
     void BattlePassDoAction(int32_t kind) override { battlePass.DoAction(kind); }
     void TickRoulette() override { roulette.Update(); }
+    void TickActivityBoard() override { actBoard.Update(); }
+    void TickTimeLimitOffers() override { timeLimitBuy.Update(); }
+    void CreateActivityBoard() override { actBoard.Create(); }
+    void TimeLimitOffersReplace(std::span<const TimeLimitOffer> offers) override { timeLimitBuy.ReplaceOffers(offers); }
+    void TimeLimitOfferSet(const TimeLimitOffer& offer) override { timeLimitBuy.SetOffer(offer); }
+    void TimeLimitOfferClose(int32_t id) override { timeLimitBuy.CloseOffer(id); }
+    void TimeLimitBuyAnswer(int32_t id, int32_t textId) override { timeLimitBuy.OnBuyAnswer(id, textId); }
     int RouletteOpen(uint32_t id, int32_t freeCount, int32_t countdown) override {
         return roulette.Open(id, freeCount, countdown);
     }
@@ -246,6 +256,7 @@ public:
     CBattlePass battlePass;
     CRewardCondInfo rewardConditions;
     CTimeLimitBuy timeLimitBuy;
+    CActBoard actBoard{*this};
     CQuestBook questBook;
     std::unique_ptr<CModuleManager> modules;
     std::array<std::unique_ptr<CTreasureMap>, 4> treasureMaps;

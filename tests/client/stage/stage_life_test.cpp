@@ -794,6 +794,12 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->TickRoulette();
         p->TickActivityBoard();
         p->TickTimeLimitOffers();
+        p->CreateActivityBoard();
+        const TimeLimitOffer offers[2] = {{7, 1, 2, 3, 4, 5, 60}, {8, 1, 2, 3, 4, 5, 1}};
+        p->TimeLimitOffersReplace(offers);
+        p->TimeLimitOfferSet(offers[0]);
+        p->TimeLimitOfferClose(8);
+        p->TimeLimitBuyAnswer(7, 805);
         p->UpdateModules();
         p->UpdateWorldBossCountdowns();
         p->StepQuestResetPeriods();
@@ -1001,7 +1007,10 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"DeleteTreasureMaps", {}},
         {"FillTreasureMapPanel", {"3", "9", "2", "4", "1", "200"}},
         {"TickRoulette", {}},             {"TickActivityBoard", {}},
-        {"TickTimeLimitOffers", {}},      {"UpdateModules", {}},
+        {"TickTimeLimitOffers", {}},      {"CreateActivityBoard", {}},
+        {"TimeLimitOffersReplace", {"value"}}, {"TimeLimitOfferSet", {"value"}},
+        {"TimeLimitOfferClose", {"8"}},   {"TimeLimitBuyAnswer", {"7", "805"}},
+        {"UpdateModules", {}},
         {"UpdateWorldBossCountdowns", {}}, {"StepQuestResetPeriods", {}},
         {"RobotIsDirty", {}},             {"DrawModules", {}},
         {"SendPendingFriendRefresh", {}},      {"GetOnlineFriendKeys", {}},
