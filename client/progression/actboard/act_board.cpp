@@ -125,11 +125,9 @@ void CActBoard::Update() {
     const int32_t date = DateOf(now);
     if (date != lastDate_ && lastDate_ != 0) SaveHideDate(0);
     lastDate_ = date;
-    CWndBase* mark = ChildOf(WindowOfGlobal(kCommandGlobal), kRewardMark);
-    if (!mark) return;
-    const bool waits = RewardWaits();
-    if (CWndBase* child = ChildOf(mark, kRewardMarkChild)) child->Show(waits);
-    mark->Show(waits);
+    // The mark is the child of the board's button on the command bar.
+    CWndBase* button = ChildOf(WindowOfGlobal(kCommandGlobal), kBoardButton);
+    if (CWndBase* mark = ChildOf(button, kRewardMark)) mark->Show(RewardWaits());
 }
 
 CWndBase* CActBoard::Window() const { return WindowOfGlobal(kBoardGlobal); }

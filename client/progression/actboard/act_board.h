@@ -21,8 +21,8 @@ public:
                          kOnlineLast = 16247;
     static constexpr int kLinkPage = 16250, kLinkList = 16251, kLinkFirst = 16253, kLinkLast = 16258;
     static constexpr int kExchangePage = 16260, kExchangeList = 16261, kExchangeFirst = 16264, kExchangeLast = 16275;
-    // Controls of "WND_COMMAND": the reward mark and its child.
-    static constexpr int kRewardMark = 16199, kRewardMarkChild = 16198;
+    // Controls of "WND_COMMAND": the board's button and the reward mark inside it.
+    static constexpr int kBoardButton = 16199, kRewardMark = 16198;
     // Texts: the login page's month line and the first month's name, the online page's minutes,
     // the link buttons' label.
     static constexpr int kLoginMonthText = 3830, kFirstMonthName = 3244, kOnlineMinutesText = 3827, kLinkLabel = 3004;

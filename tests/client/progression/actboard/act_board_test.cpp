@@ -78,7 +78,7 @@ std::string Windows() {
     xml += Page(16250, 0, 16251, "0x90009", 16253, 16258);
     xml += Page(16260, 0, 16261, "0xA0009", 16264, 16275);
     xml += R"(<window id="16100" class="1" style="1" range="0,400,600,40"><child>16199</child></window>)"
-           R"(<window id="16199" class="1" style="0" range="0,0,20,20"><child>16198</child></window>)"
+           R"(<window id="16199" class="1" style="1" range="0,0,20,20"><child>16198</child></window>)"
            R"(<window id="16198" class="1" style="0" range="0,0,10,10"/>)";
     return xml;
 }
@@ -191,11 +191,12 @@ protected:
         f_.stage().progression().TickActivityBoard();
     }
     std::string SettingsFile() { return ReadFileText(std::string(f_.folder().path()) + "/" + kSettingsFileName); }
+    // The mark inside the board's button; the button itself always stays.
     bool MarkShown() {
+        CWndBase* button = f_.ui().Wnd().FindChild(command_->handle, CActBoard::kBoardButton);
         CWndBase* mark = f_.ui().Wnd().FindChild(command_->handle, CActBoard::kRewardMark);
-        CWndBase* child = f_.ui().Wnd().FindChild(command_->handle, CActBoard::kRewardMarkChild);
-        EXPECT_TRUE(mark && child);
-        EXPECT_EQ(mark && mark->visible, child && child->visible);
+        EXPECT_TRUE(button && mark);
+        EXPECT_TRUE(button && button->visible);
         return mark && mark->visible;
     }
 
