@@ -789,6 +789,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->StartMiniGame(1, 1001, players);
         p->MiniGameWindow();
         p->MiniGamePacket(moduleMessage);
+        p->ClearMiniGamePictures();
         p->DeleteTreasureMaps();
         p->FillTreasureMapPanel(3, 9, 2, 4, 1, 200);
         p->TickRoulette();
@@ -1003,7 +1004,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RobotSave", {}},                {"RobotDelete", {}},
         {"StopRobotScripts", {}},         {"DeleteMiniGame", {}},
         {"HasMiniGame", {}},              {"StartMiniGame", {"1", "1001", "value"}},
-        {"MiniGameWindow", {}},           {"MiniGamePacket", {"value"}},
+        {"MiniGameWindow", {}},           {"MiniGamePacket", {"value"}}, {"ClearMiniGamePictures", {}},
         {"DeleteTreasureMaps", {}},
         {"FillTreasureMapPanel", {"3", "9", "2", "4", "1", "200"}},
         {"TickRoulette", {}},             {"TickActivityBoard", {}},
