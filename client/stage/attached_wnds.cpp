@@ -97,6 +97,12 @@ const AttachedWnd* CAttachedWnds::Find(int slot, ObjectHandle object) const {
     return r ? &r->wnd : nullptr;
 }
 
+AttachedWnd* CAttachedWnds::FindMutable(int slot, ObjectHandle object) {
+    if (!ValidSlot(slot)) return nullptr;
+    Record* r = FindRecord(slot, object);
+    return r ? &r->wnd : nullptr;
+}
+
 WndHandle CAttachedWnds::Get(int slot, ObjectHandle object) const {
     const AttachedWnd* r = Find(slot, object);
     return r ? r->window : 0;

@@ -61,6 +61,8 @@ public:
     WndHandle Get(int slot, ObjectHandle object) const;
     // The record, valid until the table changes.
     const AttachedWnd* Find(int slot, ObjectHandle object) const;
+    // The record to change in place (its offsets), valid until the table changes.
+    AttachedWnd* FindMutable(int slot, ObjectHandle object);
     void DetachSlotFromAll(CWndManager* wnd, int slot);
     void DetachAll(CWndManager* wnd);
     // One tick: lifetimes count down, windows follow their objects or hide while the object is

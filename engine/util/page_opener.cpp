@@ -10,6 +10,12 @@
 
 extern char** environ;
 
+namespace {
+PageSpawnRecorder g_spawnRecorder = nullptr;
+}  // namespace
+
+void SetPageSpawnRecorder(PageSpawnRecorder recorder) { g_spawnRecorder = recorder; }
+
 bool IsOpenablePageAddress(std::string_view address) {
     if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return false;
     for (unsigned char c : address)
@@ -19,6 +25,7 @@ bool IsOpenablePageAddress(std::string_view address) {
 
 bool OpenPageInBrowser(const std::string& program, const std::string& address) {
     if (program.empty() || !IsOpenablePageAddress(address)) return false;
+    if (g_spawnRecorder) return g_spawnRecorder(program, address);
     std::string name = program, page = address;
     char* argv[] = {name.data(), page.data(), nullptr};
     pid_t pid = 0;

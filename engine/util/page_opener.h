@@ -11,3 +11,8 @@ bool IsOpenablePageAddress(std::string_view address);
 // argument. False for an address IsOpenablePageAddress refuses, an empty program or a failed
 // start. The child is waited for on a thread of its own, so no zombie stays behind.
 bool OpenPageInBrowser(const std::string& program, const std::string& address);
+
+// Tests stand in for the start of the browser program: while a recorder is set, an address that
+// passes the check goes to it (with the program) instead of being started; null restores starting.
+using PageSpawnRecorder = bool (*)(const std::string& program, const std::string& address);
+void SetPageSpawnRecorder(PageSpawnRecorder recorder);

@@ -11,6 +11,7 @@
 #include "client/social/friends/friend_requests.h"
 #include "client/social/guild_apply/guild_apply_rows.h"
 #include "client/social/mail/mail_messages.h"
+#include "client/social/mail/mail_requests.h"
 #include "client/social/mail/mail_window.h"
 #include "client/social/translate/translate_rows.h"
 #include "client/social/words/word_filter.h"
@@ -112,6 +113,10 @@ bool SocialUiServices::FriendTotals(int* all, int* online) {
 
 void SocialUiServices::Translate(WndHandle staticHandle, WndHandle buttonHandle) {
     records_.translate.TranslateChatLine(staticHandle, buttonHandle);
+}
+
+void SocialUiServices::RedeemGiftCode(const char* code) {
+    if (code && *code) SendGiftCode(code);
 }
 
 SocialRecords* SocialRecordsOf(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }

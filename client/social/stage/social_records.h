@@ -36,6 +36,8 @@ public:
     bool FriendTotals(int* all, int* online) override;
     // A chat view's translate button pressed: the controller translates the entry beside it.
     void Translate(WndHandle staticHandle, WndHandle buttonHandle) override;
+    // game.serialredeem: the code goes out as the gift-code request.
+    void RedeemGiftCode(const char* code) override;
 
 private:
     SocialRecords& records_;

@@ -31,6 +31,8 @@
 #include "client/ui_logic/exchange/vote_draw_window.h"
 #include "client/ui_logic/exchange/word_prize_window.h"
 #include "client/ui_logic/features/feature_rows.h"
+#include "client/ui_logic/display/display_rows.h"
+#include "client/ui_logic/display/system_rows.h"
 #include "client/ui_logic/events/travel_windows.h"
 #include "client/ui_logic/chat_rooms/invite_friends.h"
 #include "client/ui_logic/friends/friend_rows.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/stage/stage_proc.h"
+#include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
