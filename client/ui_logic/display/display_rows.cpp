@@ -4,7 +4,9 @@
 #include <string>
 
 #include "client/app/gameWnd.h"
+#include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/stage_tables.h"
 #include "client/stage/net/world_requests.h"
 #include "client/stage/stage_music.h"
 #include "client/stage/stage_proc.h"
@@ -14,6 +16,7 @@
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/display/activity_link.h"
 #include "client/ui_logic/display/bubble_size.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/maps/stage_map.h"
 #include "platform/input/dxinput.h"
 
@@ -56,6 +59,18 @@ void AdTradeSelectChange(LuaInt index, LuaNum handle, LuaInt controlId) {
         field->SetText(text ? text : "");
     }
     control->appdata = static_cast<uint32_t>(index.value);
+}
+
+std::string GetRebornString() {
+    if (!CurrentStageProc) return "";
+    const auto* own = dynamic_cast<const CCharObject*>(CurrentStageProc->OwnCharacter());
+    if (own && own->HasBuff(kRebornHereState)) {
+        const char* text = GetMsgString(kRebornHereText);
+        return text ? text : "";
+    }
+    const StageDefine* stage = datas::GetStageData(static_cast<int>(CurrentStageProc->Events().returnStage));
+    if (!stage) return "";
+    return MsgStringF(kRebornAtStageText, stage->name ? stage->name : "");
 }
 
 void PlayNpcVoiceRow(LuaInt kind) {

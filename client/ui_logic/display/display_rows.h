@@ -4,6 +4,7 @@
 // registered but do nothing.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "client/ui/lua/lua_bind.h"
@@ -25,9 +26,13 @@ constexpr int kTradeKindControl = 3524, kTradeKindFirstText = 231;
 constexpr int kTradePriceControl = 3527, kTradePriceFirstText = 271;
 constexpr int kCommandNotifyKind = 5, kCommandNotifyControl = 50005;
 constexpr int kStageMapPages = 7;
+// The revival text: text 1884 while the own character is in state 1898, else text 584 with the
+// name of the stage it returns to.
+constexpr int kRebornHereState = 1898, kRebornHereText = 1884, kRebornAtStageText = 584;
 
 void OpenMap(LuaInt which, LuaNum handle);
 void AdTradeSelectChange(LuaInt index, LuaNum handle, LuaInt controlId);
+std::string GetRebornString();
 void PlayNpcVoiceRow(LuaInt kind);
 void ShowMapName(LuaInt v);
 void ShowGuildName(LuaInt v);

@@ -148,6 +148,13 @@ function OnCommandSystemClose(h, id, p1, p2)
   return 1
 end
 
+function OnCommandSystemOptions(h, id, p1, p2)
+  if WND_SYSTEM and WND_SYSTEM ~= 0 and window.isexist(WND_SYSTEM) then window.destroy(WND_SYSTEM) end
+  WND_SYSTEM = nil
+  if CreateOptionWnd then CreateOptionWnd() end
+  return 1
+end
+
 function ShowHideCommand(show)
 end
 

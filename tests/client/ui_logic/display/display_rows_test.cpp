@@ -252,3 +252,20 @@ TEST(DisplayRows, TheMapIdAndThePlayerName) {
     h.EndProc();
     EXPECT_EQ(h.Number("game.getmapid()"), 0);
 }
+
+TEST(DisplayRows, TheRevivalTextNamesTheWaitingStateOrNothingWithoutAStageRecord) {
+    WindowLogicHarness h;
+    h.UseTexts({1884});
+    h.UseText(584, {"%s"});
+    CPlayerObject* own = h.EnterOwnCharacter();
+    ASSERT_NE(own, nullptr);
+    h.stage().Events().returnStage = 77;  // no Stage record
+    EXPECT_EQ(h.Text("game.getrebornstring()"), "");
+    own->stateMap[1898] = 0;
+    EXPECT_EQ(h.Text("game.getrebornstring()"), "T1884");
+    own->stateMap.erase(1898);
+    own->stateMap[1897] = 0;
+    EXPECT_EQ(h.Text("game.getrebornstring()"), "") << "another state";
+    h.EndProc();
+    EXPECT_EQ(h.Text("game.getrebornstring()"), "");
+}
