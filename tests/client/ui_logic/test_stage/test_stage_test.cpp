@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/lua/lua_obj.h"
 #include "client/data/tables/chardef.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_edit.h"
