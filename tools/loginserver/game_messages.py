@@ -179,6 +179,9 @@ FRIEND_ENTRY = [(0, 'u32', 'serial'), (4, 't33', 'name'), (37, 't33', 'group'), 
 CONVERSATION_HEADER = [(2, 'u32', 'character_id'), (6, 'u16', 'status'), (8, 'u8', 'kind'), (9, 'u32', 'room_id')]
 MEMBER_ENTRY = [(0, 'u8', 'server_number'), (1, 't33', 'name'), (34, 'u32', 'character_id'), (38, 'u16', 'tail_length')]
 MEMBER_ENTRY_SIZE = 40
+CHAT_ROOM_ENTRY = [(0, 'u16', 'members'), (2, 'u16', 'capacity'), (4, 'u32', 'room_id'), (8, 't65', 'name'),
+                   (73, 't33', 'master')]
+CHAT_ROOM_ENTRY_SIZE = 106
 MEMBER_ENTRY_AT_13 = [(13 + at, kind, 'member_id' if name == 'character_id' else name) for at, kind, name in MEMBER_ENTRY]
 
 # The own guild: the 240-byte guild block (the fields the client names; the guild window reads the
@@ -599,7 +602,10 @@ SERVER = {
     # Conversations: public rooms (kind 6), private conversations (kind 8) and notices (kind 14).
     288: ('ChatRoomJoinResult', CONVERSATION_HEADER, 13, ('text', 'title')),
     289: ('ChatRoomClosed', CONVERSATION_HEADER + [(13, 't33', 'name')], 46, None),
-    290: ('FriendSystemMessage', [(2, 'z4', 'reserved'), (6, 'u8', 'kind')], 7, None),
+    # Kind 6: the public rooms, each entry the member count, capacity, room id, name (for a room the
+    # server runs, master "#SYSTEM#", a decimal text id) and master.
+    290: ('FriendSystemMessage', [(2, 'z4', 'reserved'), (6, 'u8', 'kind'), (7, 'u16', 'count')], 9,
+          ('records', 'count', CHAT_ROOM_ENTRY, CHAT_ROOM_ENTRY_SIZE)),
     291: ('ChatRoomMembers', [(2, 'u32', 'value'), (6, 'u8', 'kind'), (7, 'u32', 'room_id'), (11, 'u16', 'count')], 13,
           ('members', 'count')),
     292: ('ChatRoomInfo', CONVERSATION_HEADER + MEMBER_ENTRY_AT_13, 53, ('counted', 'tail_length', 'tail', 'hex', None)),
@@ -1592,7 +1598,9 @@ SAMPLES = {
     288: [{'character_id': 20001, 'status': 0, 'kind': 6, 'room_id': 41, 'title': 'Tea house'},
           {'character_id': 20001, 'status': 0, 'kind': 8, 'room_id': 42, 'title': 'ignored'}],
     289: [{'character_id': 30001, 'status': 0, 'kind': 8, 'room_id': 42, 'name': 'Wren'}],
-    290: [{'kind': 6}],
+    290: [{'kind': 6, 'records': [{'members': 3, 'capacity': 50, 'room_id': 41, 'name': 'Tea house', 'master': 'Wren'},
+                                  {'members': 12, 'capacity': 100, 'room_id': 0x90000001, 'name': '1846',
+                                   'master': '#SYSTEM#'}]}],
     291: [{'value': 0, 'kind': 8, 'room_id': 42, 'members': [
               {'server_number': 1, 'name': 'Aster', 'character_id': 20001, 'value': 3, 'flag': 1},
               {'server_number': 1, 'name': 'Wren', 'character_id': 30001, 'tail': '0400'}]},

@@ -68,13 +68,13 @@ void ConversationActions::RefreshRooms() {
     auto* list = ChildControl<CWndList>(proc_, friendWnd, kRoomList);
     if (!list) return;
     list->Clear();
-    for (const ChatRoomRecord& room : social_.roomDirectory.GetRooms()) {
-        if (!list->AddItem(kListItemText, room.title, 0)) break;
+    for (const ChatRoomEntry& room : social_.roomDirectory.GetRooms()) {
+        if (!list->AddItem(kListItemText, room.name.c_str(), 0)) break;
         const int row = list->GetItemCount() - 1;
         list->GetItem(row)->appValue = room.id;
         // The further cells are numbered from 0 after the row's first.
-        list->SetSubItem(row, 0, kListItemText, room.master, 0);
-        list->SetSubItem(row, 1, kListItemText, FormatCheckedString("%02d/%d", room.members, room.capacity).c_str(), 0);
+        list->SetSubItem(row, 0, kListItemText, room.master.c_str(), 0);
+        list->SetSubItem(row, 1, kListItemText, FormatCheckedString("%02d/%d", room.memberCount, room.capacity).c_str(), 0);
     }
     if (list->GetItemCount() > 0) list->SetSel(0, true, true);
 }
@@ -84,8 +84,7 @@ void ConversationActions::JoinRoom() {
     if (!proc_.OwnCharacter() ||
         !SelectedRowValue(ChildControl<CWndList>(proc_, GlobalWindow(proc_, "WND_FRIEND"), kRoomList), &room))
         return;
-    const ChatRoomRecord* record = social_.roomDirectory.Find(room);
-    if (record && record->members < record->capacity)
+    if (social_.roomDirectory.IsOpen(room))
         SendChatRoomMemberAdd(proc_.Character().Own().id, room);
     else
         UiWindowLogic().AddSystemMessage(MsgStringF(kRoomFullText).c_str(), kSystemLineKind);
@@ -120,7 +119,7 @@ void ConversationActions::OpenWithFriend() {
     const auto* member = row ? std::get_if<FriendMemberRow>(row) : nullptr;
     if (!member) return;
     const FriendRecord* record = social_.friends.FindFriend(member->serial);
-    if (!record || record->Status == kFriendOffline || social_.chatRooms.HasPairWith(member->serial)) return;
+    if (!record || record->Status == kFriendOffline || !social_.chatRooms.HasNoPrivateRoomWith(member->serial)) return;
     SendChatRoomOpen(kPrivateConversationKind, "", member->serial);
 }
 
@@ -130,8 +129,7 @@ void ConversationActions::InviteFriends(uint32_t window) {
     auto* list = ChildControl<CWndList>(proc_, invite, kInviteList);
     if (!conversation || !list || list->GetItemCount() == 0) return;
     const uint32_t id = conversation->appdata;
-    const auto* members = social_.chatRooms.Members(id);
-    const size_t current = members ? members->size() : 0;
+    const size_t current = social_.chatRooms.GetMemberCount(id);
     if (current + size_t(list->GetItemCount()) > CChatRoomTable::kMaxMembers) return;
     for (int row = 0; row < list->GetItemCount(); ++row) SendChatRoomMemberAdd(list->GetItem(row)->appValue, id);
 }

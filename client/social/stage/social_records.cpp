@@ -46,7 +46,7 @@ bool SocialRecords::AddToNameList(int set, const char* name) {
 }
 
 void SocialRecords::ChatRoomSideMessage(std::span<const uint8_t> message) {
-    ::ChatRoomSideMessage(proc_, chatRooms, message);
+    ::ChatRoomSideMessage(proc_, chatRooms, roomDirectory, message);
 }
 
 void SocialRecords::DeletePreviews() {

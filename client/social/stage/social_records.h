@@ -131,28 +131,22 @@ public:
     bool GetHouseVoteNote(int index, HouseVoteNote* out) override;
     bool MaskBannedWords(char* text) override;
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
-    // A conversation's line into its window (chat_room_side.h).
+    // The chat-room messages' window updates (chat_room_side.h).
     void ChatRoomSideMessage(std::span<const uint8_t> message) override;
     bool ChatTableHasRoom(uint32_t id) override { return chatRooms.HasRoom(id); }
     void ChatTableAddRoom(uint32_t id) override { chatRooms.AddRoom(id); }
     bool ChatTableAddMember(uint32_t id, uint32_t characterId, uint8_t flag, const char* name, uint32_t value) override {
-        return chatRooms.AddMember(id, characterId, flag, name, value);
+        return chatRooms.AddMember(id, characterId, int32_t(flag), name, int32_t(value));
     }
     bool ChatTableRemoveMember(uint32_t id, uint32_t characterId) override { return chatRooms.RemoveMember(id, characterId); }
     void ChatTableRemoveMembers(uint32_t id) override { chatRooms.RemoveMembers(id); }
     void ChatTableRemoveWnd(uint32_t id) override { chatRooms.RemoveWnd(id); }
-    bool ChatTableSetWnd(uint32_t id, uint32_t wnd) override { return chatRooms.SetWnd(id, wnd); }
+    bool ChatTableSetWnd(uint32_t id, uint32_t wnd) override { return chatRooms.HasRoom(id) && chatRooms.SetWnd(id, wnd); }
     std::vector<uint32_t> ChatTableRoomIds() override { return chatRooms.GetRoomIds(); }
-    bool ChatTableHasMember(uint32_t id, uint32_t characterId) override {
-        const auto* members = chatRooms.Members(id);
-        if (!members) return false;
-        for (const ChatRoomMember& m : *members)
-            if (m.characterId == characterId) return true;
-        return false;
-    }
+    bool ChatTableHasMember(uint32_t id, uint32_t characterId) override { return chatRooms.IsMember(id, characterId); }
     void ChatTableClear() override { chatRooms.Clear(); }
     void RoomDirectoryAdd(uint32_t id, const char* title, const char* master, int members, int capacity) override {
-        roomDirectory.AddRoom(id, title, master, members, capacity);
+        roomDirectory.AddRoom(ChatRoomEntry{id, title ? title : "", master ? master : "", members, capacity});
     }
     void RoomDirectorySetMaster(uint32_t id, const char* master) override { roomDirectory.SetMaster(id, master); }
     void RoomDirectoryClear() override { roomDirectory.Clear(); }

@@ -41,9 +41,11 @@ struct MemberEntry {
 };
 
 // The entry whose fixed part starts at `at` and which occupies `size` bytes (40 + L): the value
-// and flag only when its tail holds both, never from the bytes after it.
+// (the logo index) and flag (the head kind) only when its tail holds both, never from the bytes
+// after it; without them the member has no logo (value -1 as unsigned) and head kind 0.
 MemberEntry ReadMemberEntry(MsgReader& r, size_t at, size_t size) {
     MemberEntry e;
+    e.value = UINT32_MAX;
     e.serverNumber = r.u8(at, "server number");
     CopyMessageText(e.name, r.name(at + 1, 33, "name"));
     e.characterId = r.u32(at + 34, "character id");

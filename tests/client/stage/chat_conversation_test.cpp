@@ -153,13 +153,14 @@ TEST(ChatConversation, ConversationMessagesReachTheTableTheWindowsAndTheChatRoom
         {289, R"({"character_id": 30001, "status": 1, "kind": 8, "room_id": 42, "name": "Wren"})", ""},
         {290, R"({"kind": 6})", "ChatRoomSideMessage(value)"},
         {290, R"({"kind": 8})", ""},
-        // Members: tails of 5, 4 and 0 bytes (value and flag only from a tail that holds both).
+        // Members: tails of 5, 4 and 0 bytes (value and flag only from a tail that holds both; without
+        // them no logo, value -1, and flag 0).
         {291, R"({"kind": 8, "room_id": 42, "members": [
             {"server_number": 1, "name": "Hero", "character_id": 20001, "value": 3, "flag": 1},
             {"server_number": 1, "name": "Wren", "character_id": 30001, "tail": "07000000"},
             {"server_number": 1, "name": "Juna", "character_id": 30002, "tail": ""}]})",
-         "ChatTableHasRoom(42) ChatTableAddMember(42 20001 1 Hero 3) ChatTableAddMember(42 30001 0 Wren 0) "
-         "ChatTableAddMember(42 30002 0 Juna 0) AddSystemMessage(members 7 0 null) ChatRoomSideMessage(value)"},
+         "ChatTableHasRoom(42) ChatTableAddMember(42 20001 1 Hero 3) ChatTableAddMember(42 30001 0 Wren 4294967295) "
+         "ChatTableAddMember(42 30002 0 Juna 4294967295) AddSystemMessage(members 7 0 null) ChatRoomSideMessage(value)"},
         {291, R"({"kind": 8, "room_id": 42, "members": [{"name": "Wren", "character_id": 30001}]})",
          "ChatTableHasRoom(42)", true},
         {291, R"({"kind": 14, "room_id": 0, "members": [
@@ -177,7 +178,7 @@ TEST(ChatConversation, ConversationMessagesReachTheTableTheWindowsAndTheChatRoom
         {292, R"({"character_id": 20001, "kind": 8, "room_id": 42, )" + own + R"(, "tail": "0300000001"})",
          "ChatTableAddRoom(42) ChatTableAddMember(42 20001 1 Hero 3) OpenChatRoomWnd(42 Hero)"},
         {292, R"({"character_id": 30001, "kind": 8, "room_id": 42, )" + wren + R"(, "tail": "03000000"})",
-         "ChatTableAddRoom(42) ChatTableAddMember(42 30001 0 Wren 0) ChatRoomSideMessage(value) "
+         "ChatTableAddRoom(42) ChatTableAddMember(42 30001 0 Wren 4294967295) ChatRoomSideMessage(value) "
          "AddChatRoomText(Wren joined 42)"},
         {292, R"({"character_id": 20001, "kind": 6, "room_id": 41, )" + own + R"(, "tail": ""})", "CreateChatRoomWnd(41)"},
         {292, R"({"character_id": 20001, "kind": 6, "room_id": 41, "server_number": 2, "name": "Hero", "member_id": 20001, "tail": ""})",

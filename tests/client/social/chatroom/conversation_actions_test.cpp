@@ -68,8 +68,8 @@ protected:
 };
 
 TEST_F(ConversationActionsTest, TheRoomListIsAskedForOnceEvery1800Ticks) {
-    f_.social().roomDirectory.AddRoom(41, "Tea house", "Wren", 3, 50);
-    f_.social().roomDirectory.AddRoom(7, "Dock", "Juna", 12, 20);
+    f_.social().roomDirectory.AddRoom({41, "Tea house", "Wren", 3, 50});
+    f_.social().roomDirectory.AddRoom({7, "Dock", "Juna", 12, 20});
     ASSERT_TRUE(f_.Run("game.chatroomrefresh(WND_FRIEND)"));
     EXPECT_EQ(f_.DecodedRequests(), std::vector<std::string>{
         R"({"fields": {"kind": 6, "zero": 0}, "id": 290, "name": "ChatRoomList", "violations": []})"});

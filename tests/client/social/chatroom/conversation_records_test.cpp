@@ -13,13 +13,14 @@
 namespace {
 
 
+// Each member as name/id/logo index/head kind.
 std::string ConversationMembers(const SocialRecords& social, uint32_t id) {
-    const std::vector<ChatRoomMember>* members = social.chatRooms.Members(id);
-    if (!members) return "not held";
+    const CChatRoomTable& table = social.chatRooms;
+    if (!table.HasRoom(id)) return "not held";
     std::string out;
-    for (const ChatRoomMember& m : *members)
-        out += (out.empty() ? "" : " ") + std::string(m.name) + "/" + std::to_string(m.characterId) + "/" +
-               std::to_string(m.value) + "/" + std::to_string(m.flag);
+    for (uint32_t m : table.GetMemberIds(id))
+        out += (out.empty() ? "" : " ") + std::string(table.GetMemberName(m)) + "/" + std::to_string(m) + "/" +
+               std::to_string(table.GetLogoIndex(m)) + "/" + std::to_string(table.GetHeadKind(m));
     return out;
 }
 
@@ -40,14 +41,15 @@ TEST(ConversationRecords, TheTableFollowsTheMessages) {
     SocialRecords& social = f.social();
     // Each step: a message, then the members of a conversation as the table holds them. Every
     // message is encoded in one run of the local server's encoder.
-    const std::string all = "Hero/20001/3/1 Wren/30001/0/0 Juna/30002/0/0 Ivo/30003/9/2";
+    const std::string all = "Hero/20001/3/1 Wren/30001/-1/0 Juna/30002/-1/0 Ivo/30003/9/2";
     struct Step {
         stage_test::ServerMessage message;
         uint32_t conversation;
         std::string members;
     } steps[] = {
         {{292, Info(20001, 8, 42, "Hero", 20001, "0300000001")}, 42, "Hero/20001/3/1"},
-        // Tails of 4 and 0 bytes hold no value and flag: both read as 0, not from the next entry.
+        // Tails of 4 and 0 bytes hold no logo index and head kind: no logo (-1) and head kind 0,
+        // not read from the next entry.
         {{291, R"({"kind": 8, "room_id": 42, "members": [)" + Entry("Wren", 30001, "07000000") + ", " +
                    Entry("Juna", 30002, "") + ", " + Entry("Ivo", 30003, "0900000002ffff") + "]}"},
          42, all},
@@ -58,7 +60,7 @@ TEST(ConversationRecords, TheTableFollowsTheMessages) {
         // Members for a conversation the table does not hold are ignored.
         {{291, R"({"kind": 8, "room_id": 77, "members": [)" + Entry("Mira", 30004, "") + "]}"}, 77, "not held"},
         // Another member leaves; then the own character, which closes the conversation.
-        {{293, Info(30002, 8, 42, "Juna", 30002, "")}, 42, "Hero/20001/3/1 Wren/30001/0/0 Ivo/30003/9/2"},
+        {{293, Info(30002, 8, 42, "Juna", 30002, "")}, 42, "Hero/20001/3/1 Wren/30001/-1/0 Ivo/30003/9/2"},
         {{293, Info(20001, 8, 42, "Hero", 20001, "")}, 42, "not held"},
     };
     std::vector<stage_test::ServerMessage> asked;
@@ -81,12 +83,12 @@ TEST(ConversationRecords, TheTableFollowsTheMessages) {
     // The own room: in the directory with the own character as master, then a new master.
     receive();
     receive();
-    const ChatRoomRecord* room = social.roomDirectory.Find(41);
-    ASSERT_NE(room, nullptr);
-    EXPECT_STREQ(room->title, "Tea house");
-    EXPECT_STREQ(room->master, "Wren");
-    EXPECT_EQ(room->members, 1);
-    EXPECT_EQ(room->capacity, 50);
+    ChatRoomEntry room;
+    ASSERT_TRUE(social.roomDirectory.GetRoom(41, &room));
+    EXPECT_EQ(room.name, "Tea house");
+    EXPECT_EQ(room.master, "Wren");
+    EXPECT_EQ(room.memberCount, 1);
+    EXPECT_EQ(room.capacity, 50);
 
     // Every room closed: for another character nothing changes; for the own one all goes.
     receive();
