@@ -778,6 +778,7 @@ class GameSession:
         self.locked_until = 0  # the monotonic time a second-password lockout ends (0: none)
         self.roulette_free = 0  # the free spins of the open roulette (out-id 356 with the flag takes one)
         self.conversations = {}  # private conversation id -> the friend's serial
+        self.public_room = None  # the public room (DEMO_ROOMS) the own character is in
         self.guild_checks = 0  # guild checks (message 90 asking) not yet answered by guild command 17
         self.guild_notice = ''  # the notice of the guild the own character created
         self.roulette_turns = 0  # spins answered: the next prize is the seat after
@@ -1159,6 +1160,10 @@ class GameSession:
                                   'text': f['text']})])
             elif f['channel'] == CONVERSATION_KIND and f['conversation'] in self.conversations:
                 self.conversation_line(f['conversation'], f['text'])
+        elif oid == 290 and f['kind'] == PUBLIC_ROOM_KIND:
+            self.send([(290, {'kind': PUBLIC_ROOM_KIND, 'records': self.public_room_list()})])
+        elif oid in (292, 293) and f['conversation_id'] in DEMO_ROOMS and f['character_id'] == c.char_id:
+            self.public_room_request(oid, f['conversation_id'])
         elif oid in (288, 293):
             self.conversation_request(oid, f)
         elif oid == 295:
@@ -1795,6 +1800,31 @@ class GameSession:
             del self.conversations[conv]
             self.log('conversation closed', id=conv)
             self.send([(293, self.conversation_member(conv, c.char_id, 0, c.char_id, c.name))])
+
+    def public_room_list(self):
+        return [dict(r, members=len(r['members']) + (1 if self.public_room == r['room_id'] else 0)) for r in DEMO_ROOMS.values()]
+
+    def public_room_request(self, oid, room_id):
+        """A public room of DEMO_ROOMS: out-id 292 for the own character joins it (the own entry,
+        the members with their looks, then a member's line), out-id 293 leaves it."""
+        c = self.char
+        room = DEMO_ROOMS[room_id]
+        own = {'server_number': DEMO_SERVER_NUMBER, 'name': c.name, 'character_id': c.char_id, 'value': 0, 'flag': 1}
+        if oid == 292 and self.public_room is None:
+            self.public_room = room_id
+            self.log('public room', id=room_id)
+            self.send([(292, {'character_id': c.char_id, 'status': 0, 'kind': PUBLIC_ROOM_KIND, 'room_id': room_id,
+                              'server_number': DEMO_SERVER_NUMBER, 'name': c.name, 'member_id': c.char_id,
+                              'tail': '0000000001'}),
+                       (291, {'kind': PUBLIC_ROOM_KIND, 'room_id': room_id, 'members': [own] + room['members']}),
+                       (294, {'sender_id': room['members'][0]['character_id'], 'kind': PUBLIC_ROOM_KIND,
+                              'room_id': room_id, 'name': room['members'][0]['name'], 'text': room['line']})])
+        elif oid == 293 and self.public_room == room_id:
+            self.public_room = None
+            self.log('public room left', id=room_id)
+            self.send([(293, {'character_id': c.char_id, 'status': 0, 'kind': PUBLIC_ROOM_KIND, 'room_id': room_id,
+                              'server_number': DEMO_SERVER_NUMBER, 'name': c.name, 'member_id': c.char_id,
+                              'tail': ''})])
 
     def conversation_line(self, conv, text):
         """A line said in a private conversation: said back, and answered by the friend."""
@@ -3102,6 +3132,18 @@ DEMO_FRIENDS = [{'serial': 1002, 'name': 'Wren', 'group': 'Road', 'info_value': 
 FRIEND_ONLINE = 1002
 DEMO_BLACK_LIST = ['Grim']
 FRIEND_ASKING = 'Rook'
+# The public chat rooms (kind 6) the room list shows: each with its master, capacity, the members
+# in it before the player (server number, name, id and look: logo index and head kind) and the
+# line one of them says when the player joins. The server number is the demo server list's first.
+PUBLIC_ROOM_KIND = 6
+DEMO_SERVER_NUMBER = 1
+DEMO_ROOMS = {
+    41: {'room_id': 41, 'name': 'Tea house', 'master': 'Wren', 'capacity': 50, 'line': 'Welcome to the tea house!',
+         'members': [{'server_number': 1, 'name': 'Wren', 'character_id': 1002, 'value': 3, 'flag': 1},
+                     {'server_number': 1, 'name': 'Juna', 'character_id': 1003, 'value': 0xFFFFFFFF, 'flag': 2}]},
+    42: {'room_id': 42, 'name': 'Harbour', 'master': 'Ivo', 'capacity': 20, 'line': 'Ships at dawn.',
+         'members': [{'server_number': 1, 'name': 'Ivo', 'character_id': 1004, 'value': 7, 'flag': 0}]},
+}
 # Private conversations (kind 8) with the demo friend get ids from this one on.
 CONVERSATION_KIND = 8
 FIRST_CONVERSATION = 501

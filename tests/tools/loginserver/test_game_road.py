@@ -685,6 +685,38 @@ class Options(unittest.TestCase):
         violations = [e for e in s.events() if e.get('event') in ('violation', 'bad')]
         self.assertEqual(violations, [])
 
+    def test_public_rooms_listed_joined_and_left(self):
+        # Out-id 290 of kind 6 lists the two demo rooms; out-id 292 for the own character joins
+        # one: the own entry (292), the members with the own one first (291), a member's line
+        # (294), and the list counts the player in; out-id 293 leaves it; another character's
+        # request, or a room not listed, changes nothing.
+        skip = (1, 4, 5, 7, 13, 22, 23, 36, 39, 40, 41, 44, 46, 64, 81, 296, 389)
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.send(gc.req(290, struct.pack('<IB', 0, 6)))
+        rooms = gm.decode_server(g.until(290, skip=skip)[-1])['records']
+        self.assertEqual([(r['room_id'], r['name'], r['master'], r['members'], r['capacity']) for r in rooms],
+                         [(41, 'Tea house', 'Wren', 2, 50), (42, 'Harbour', 'Ivo', 1, 20)])
+        g.send(gc.req(292, struct.pack('<II', 1002, 41)))
+        g.send(gc.req(292, struct.pack('<II', 1001, 77)))
+        g.send(gc.req(292, struct.pack('<II', 1001, 41)))
+        got = g.until(294, skip=skip)
+        self.assertEqual(ids(got)[-3:], [292, 291, 294])
+        self.assertEqual(ids(got).count(292), 1, 'only the own request for a listed room joins')
+        mine, members, line = (gm.decode_server(m) for m in got[-3:])
+        self.assertEqual((mine['kind'], mine['room_id'], mine['character_id'], mine['member_id'], mine['server_number']),
+                         (6, 41, 1001, 1001, 1))
+        self.assertEqual([(m['name'], m['character_id']) for m in members['members']][1:], [('Wren', 1002), ('Juna', 1003)])
+        self.assertEqual(members['members'][0]['character_id'], 1001)
+        self.assertEqual((line['kind'], line['room_id'], line['name'], line['text']), (6, 41, 'Wren', 'Welcome to the tea house!'))
+        g.send(gc.req(290, struct.pack('<IB', 0, 6)))
+        rooms = gm.decode_server(g.until(290, skip=skip)[-1])['records']
+        self.assertEqual([r['members'] for r in rooms], [3, 1])
+        g.send(gc.req(293, struct.pack('<II', 1001, 41)))
+        left = gm.decode_server(g.until(293, skip=skip)[-1])
+        self.assertEqual((left['kind'], left['room_id'], left['character_id'], left['server_number']), (6, 41, 1001, 1))
+        violations = [e for e in s.events() if e.get('event') in ('violation', 'bad')]
+        self.assertEqual(violations, [])
+
     def test_progress_switch_and_command(self):
         # A level (message 19), a herb that comes (26) and goes while the tokens come (27), and
         # the bank opened with two herbs (78 mode 2), decoded by the server's own decoder; the
