@@ -9,6 +9,7 @@
 #include "client/progression/collection/collection_rows.h"
 #include "client/progression/modules/module_rows.h"
 #include "client/progression/offers/offer_rows.h"
+#include "client/progression/robot/robot_rows.h"
 #include "client/progression/roulette/roulette_rows.h"
 #include "engine/config/profile_writer.h"
 #include "engine/core/file_api.h"
@@ -411,4 +412,5 @@ void RegisterProgressionLinks() {
     RegisterCollectionRows();
     RegisterRouletteRows();
     RegisterOfferRows();
+    RegisterRobotRows();
 }

@@ -169,6 +169,18 @@ bool ProgressionRobotStore::RobotSetPairList(int id, std::span<const std::pair<i
     CRobotData::Instance()->SetInt2List(id, pairs);
     return true;
 }
+bool ProgressionRobotStore::RobotAddStringListItem(int id, const char* text) {
+    CRobotData* store = CRobotData::Instance();
+    const int before = store->GetListCount(id);
+    store->AddStringListItem(id, text ? text : "");
+    return store->GetListCount(id) != before;
+}
+bool ProgressionRobotStore::RobotRemoveStringListItem(int id, int i) {
+    CRobotData* store = CRobotData::Instance();
+    const int before = store->GetListCount(id);
+    store->RemoveStringListItem(id, i);
+    return store->GetListCount(id) != before;
+}
 void ProgressionRecords::RobotLoad() { CRobotData::Instance()->Load(nullptr); }
 void ProgressionRecords::RobotClearDirty() { CRobotData::Instance()->SetDirty(false); }
 bool ProgressionRecords::RobotSave() { return CRobotData::Instance()->Save(nullptr); }

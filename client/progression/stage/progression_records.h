@@ -56,6 +56,8 @@ public:
     int RobotPairSecond(int id, int i) override;
     const char* RobotStringListItem(int id, int i) override;
     bool RobotSetPairList(int id, std::span<const std::pair<int, int>> pairs) override;
+    bool RobotAddStringListItem(int id, const char* text) override;
+    bool RobotRemoveStringListItem(int id, int i) override;
 };
 
 // The progression set's answers to the window toolkit (modules, battle pass, reward conditions,

@@ -123,7 +123,10 @@ public:
     uint32_t TalkId() const { return talkId_; }
     // The message window's current message id (the dice round of the mini-game area sets it).
     void SetTalkId(uint32_t id) { talkId_ = id; }
-    bool AutoFightCheckStopped() const { return autoFightCheckStopped_; }
+    // Message 108 stops the auto-fight check for the rest of the program run: the flag outlives
+    // the stage proc (a later world entry keeps it). Set lets a test start from a fresh run.
+    static bool AutoFightCheckStopped() { return autoFightCheckStopped_; }
+    static void SetAutoFightCheckStopped(bool stopped) { autoFightCheckStopped_ = stopped; }
     uint8_t ToggledOption() const { return toggledOption_; }
     // A map change to another server forgets the proc's verified flag.
     void ForgetVerified() { verified_ = false; }
@@ -138,7 +141,7 @@ private:
     int64_t lockoutSeconds_ = 0, lockoutStart_ = 0;
     bool code355_ = false;
     uint32_t talkId_ = 0;
-    bool autoFightCheckStopped_ = false;
+    static inline bool autoFightCheckStopped_ = false;
     // The option byte that message 382 flips.
     uint8_t toggledOption_ = 0;
     KeypadPictures keypad_;

@@ -6,6 +6,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/world/links/world_links.h"
 #include "engine/charset/charset.h"
 #include "engine/core/clock.h"
 
@@ -73,6 +74,15 @@ bool AddAutoHistoryLog(const char* text) {
     if (!text) return false;
     const std::vector<std::string> lines = AutoHistoryLines(AutoHistoryStamp(ClockWallSeconds()), text);
     CLua& lua = GetLua();
+    // The lines are kept in the auto-play store too (its newest 300), so the log comes back with
+    // the character's settings.
+    RobotStore* store = GetRobotStore();
+    if (store && lua.IsGlobalOfType("DATAID_HISTORY_LOG_LIST", LUA_TNUMBER)) {
+        const int id = lua.GetGlobalInt("DATAID_HISTORY_LOG_LIST");
+        for (const std::string& line : lines) store->RobotAddStringListItem(id, line.c_str());
+        while (store->RobotListCount(id) > int(kHistoryLogLines) && store->RobotRemoveStringListItem(id, 0)) {
+        }
+    }
     const uint32_t handle = lua.GetGlobalNumber("WND_AUTOHISTORYLOG");
     if (!handle) return true;
     CWndManagerEx* manager = GetLuaWindowManager();

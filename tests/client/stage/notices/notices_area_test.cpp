@@ -310,6 +310,7 @@ TEST(NoticesTexts, ResultLinesBannersValuesAndOptions) {
     w.Send(108);
     EXPECT_TRUE(w.notices().AutoFightCheckStopped());
     EXPECT_EQ(w.h.stage().autoFightCheckTimer, 0u);
+    NoticesArea::SetAutoFightCheckStopped(false);  // the flag outlives this proc
 }
 
 // The two notice boxes above the own character: the server's text goes through the checked
