@@ -5,6 +5,7 @@
 #include <cinttypes>
 
 #include "client/app/shell_links.h"
+#include "client/progression/autoplay/autoplay_rows.h"
 #include "client/progression/battle_pass/battle_pass_rows.h"
 #include "client/progression/collection/collection_rows.h"
 #include "client/progression/modules/module_rows.h"
@@ -413,4 +414,5 @@ void RegisterProgressionLinks() {
     RegisterRouletteRows();
     RegisterOfferRows();
     RegisterRobotRows();
+    RegisterAutoPlayRows();
 }

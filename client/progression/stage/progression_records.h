@@ -30,6 +30,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui_logic/minigame/minigame_rows.h"
 #include "client/ui_logic/starcard/star_card_rows.h"
+#include "client/progression/autoplay/autoplay_rows.h"
 #include "client/world/links/world_links.h"
 
 class ProgressionRecords;
@@ -274,6 +275,7 @@ private:
     UiServiceRegistration<UiMiniGameServices> miniGameRegistration_{&gameRowServices_};
     UiServiceRegistration<UiStarCardServices> starCardRegistration_{&gameRowServices_};
     ProgressionRobotStore robotStore_;
+    AutoPlayProgressionLink progressionLink_;
 };
 
 // Makes every new stage proc own a ProgressionRecords set (veyrun_main.cpp calls it).
