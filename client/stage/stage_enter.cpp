@@ -550,7 +550,7 @@ void CStageProc::CloseMapWindows() {
             if (DestroyWndByName(step.name)) GetLua().SetGlobalInt("WND_SALON_TYPE", 0);
             break;
         case CloseKind::DestroyId: DestroyWndById(step.id); break;
-        case CloseKind::GvG: break;  // the guild-versus-guild windows arrive with their feature
+        case CloseKind::GvG: social().CloseGvGUI(); break;
         case CloseKind::SkillChange: CloseSkillChangeWnd(); break;
         case CloseKind::Call: CallWndFunction(step.name); break;
         }

@@ -537,7 +537,7 @@ void CStageProc::NpcSaleSell(WndHandle window) { shopMake_.NpcSaleSell(window); 
 void CStageProc::SaleTradeBuy() { static bool t = false; TraceNotBuiltAction("SaleTradeBuy", t); }
 void CStageProc::SaleTradeSell() { static bool t = false; TraceNotBuiltAction("SaleTradeSell", t); }
 void CStageProc::OpenWordBuyConfirm() { static bool t = false; TraceNotBuiltAction("OpenWordBuyConfirm", t); }
-void CStageProc::ResumeGuildWarAction() { static bool t = false; TraceNotBuiltAction("ResumeGuildWarAction", t); }
+void CStageProc::ResumeGuildWarAction() { social().ResumeGvGPurchase(); }
 
 void CStageProc::WorldLink::SendRequest(uint16_t messageId, std::span<const uint8_t> body) {
     RequestWriter request(messageId, int64_t(body.size()) + 2);

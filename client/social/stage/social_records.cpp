@@ -10,6 +10,7 @@
 #include "client/social/friends/friend_messages.h"
 #include "client/social/friends/friend_requests.h"
 #include "client/social/guild_apply/guild_apply_rows.h"
+#include "client/social/gvg/gvg_rows.h"
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_requests.h"
 #include "client/social/mail/mail_window.h"
@@ -132,6 +133,7 @@ void RegisterSocialStageRecords() {
     RegisterTranslateRows();
     RegisterSalonRows();
     RegisterGuildApplyRows();
+    RegisterGvGRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });

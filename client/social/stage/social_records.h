@@ -78,6 +78,18 @@ public:
     bool TurnNameListPage(int set, int delta) override { return blackList.TurnPage(set, delta); }
     int NameListPageNumber(int set) override { return blackList.GetPageIndex(set); }
     void CreateGvGManager(CWndManagerEx* wnd) override;
+    void GvGEvent63(uint32_t serverId, uint32_t a, uint32_t b) override {
+        if (gvg) gvg->OnEvent(serverId, a, b);
+    }
+    void GvGEvent64(uint32_t a) override {
+        if (gvg) gvg->SetPoints(a);
+    }
+    void CloseGvGUI() override {
+        if (gvg) gvg->CloseUI();
+    }
+    void ResumeGvGPurchase() override {
+        if (gvg) gvg->ClickBuy();
+    }
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
     bool OwnStallOpen() override { return stalls.open; }
     void StallClearRows() override { stalls.Clear(); }

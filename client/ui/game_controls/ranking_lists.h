@@ -105,9 +105,11 @@ struct GvGBattleRow {
     int32_t date = 0;  // year x 10000 + month x 100 + day
     int32_t start1 = 0, end1 = 0, start2 = 0, end2 = 0;  // minutes of the day
     int32_t flags = 0;  // bits 0-1: selected
+    int32_t state = 0;  // 0, 2, 3, 4 or 5
 };
 struct GvGRankRow {
     int32_t rank = 0;  // 0-based
+    int32_t value = 0;  // the record's first value
     char name[36] = {};
     int32_t valueA = 0, valueB = 0;
 };

@@ -61,11 +61,11 @@ TEST(FeatureRows, ARegisteredNameThatMarksNoRowIsRefusedWithATraceAndNeverRuns) 
 TEST(FeatureRows, AMarkedRowNobodySuppliedDoesNothingAndIsTracedOnce) {
     FeatureFixture f;
     const uint32_t from = GetTraceRing().Counter();
-    ASSERT_TRUE(f.Run("a, b = game.gvgupdatewindow(1, 2) game.gvgupdatewindow()"));
+    ASSERT_TRUE(f.Run("a, b = game.WorldBossOpen(1, 2) game.WorldBossOpen()"));
     EXPECT_TRUE(f.True("a == nil and b == nil"));
     int traces = 0;
     for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
-        traces += e.name == "NotBuiltRow" && e.data && std::string(reinterpret_cast<const char*>(e.data)) == "gvgupdatewindow";
+        traces += e.name == "NotBuiltRow" && e.data && std::string(reinterpret_cast<const char*>(e.data)) == "WorldBossOpen";
     EXPECT_EQ(traces, 1);
 }
 

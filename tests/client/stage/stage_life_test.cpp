@@ -929,6 +929,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->TradeOfferContainsSerial(0x100000002ull);
         s->GvGEvent63(30001, 1, 2);
         s->GvGEvent64(9);
+        s->CloseGvGUI();
+        s->ResumeGvGPurchase();
         s->FindChatRoomWnd(7);
         s->OnTranslateResult(0x100000002ull, "hola", true);
         const uint8_t record[3] = {1, 2, 3};
@@ -1063,7 +1065,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RouletteRefreshStartButton", {}},
         {"RouletteIsSpinning", {}}, {"RoulettePrizeDropId", {}},
         {"TradeOfferContainsSerial", {"4294967298"}},
-        {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"FindChatRoomWnd", {"7"}},
+        {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"CloseGvGUI", {}},
+        {"ResumeGvGPurchase", {}}, {"FindChatRoomWnd", {"7"}},
         {"OnTranslateResult", {"4294967298", "hola", "true"}},
         {"TradeSetOwnSlot", {"2", "value"}}, {"TradeSetPartnerSlot", {"7", "value"}},
         {"TradeSlotUsed", {"3"}}, {"TradeClear", {}}, {"TradeSlotItem", {"false", "5"}},
