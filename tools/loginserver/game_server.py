@@ -581,6 +581,14 @@ SHOP_REQUESTS = (39, 40)
 REPAIR_REQUESTS = (59, 60)
 # The generic command (request 22) that closes the repair window.
 REPAIR_CLOSE_COMMAND = 34
+# The guild-application window's commands (out-id 47): the lists, a guild's information, apply or
+# withdraw, a browsing page; the three guilds the server lists to a player without a guild.
+GUILD_APPLY_COMMANDS = (75, 76, 77, 78)
+DEMO_APPLY_GUILDS = [
+    {'guild_id': 501, 'name': 'Dawn Watch', 'level': 3, 'members': 21, 'camp': 1, 'open': 1},
+    {'guild_id': 502, 'name': 'Tide Runners', 'level': 5, 'members': 44, 'camp': 2, 'open': 1},
+    {'guild_id': 503, 'name': 'Ember Hall', 'level': 11, 'members': 9, 'camp': 1, 'open': 0},
+]
 # The demo town's NPC shop (the client's shop record 1): its goods with the prices of the
 # client's item table ("cost"), the purse the merchant hands a character without money when the
 # shop first opens, and the serials of bought goods (above those of the world file's bags).
@@ -1190,6 +1198,10 @@ class GameSession:
             self.buy_offer(f['first'], f['second'])
         elif oid == 47 and f['command'] == 11:
             self.move_item(oid, f['first'] >> 16, f['first'] & 0xFFFF, f['second'])
+        elif oid == 47 and f['command'] in GUILD_APPLY_COMMANDS:
+            self.guild_apply_request(f['command'], f['first'], f['second'])
+        elif oid in (347, 364):
+            self.log('request', out_id=oid, **f)
         elif oid == 26:
             if f['serial'] not in self.friends_online:
                 self.violation(26, 'friend %d was not reported on-line' % f['serial'])
@@ -2618,6 +2630,20 @@ class GameSession:
         self.log('costume', on=on)
         self.send([(29, {'server_id': p['server_id'],
                          'records': [{'code': 1, 'a': gm.COSTUME_SLOT, 'b': gm.COSTUME_ITEM if on else 0}]})])
+
+    def guild_apply_request(self, command, first, second):
+        """The application window's commands: the lists (every guild on page 0 and its camp's page),
+        a guild's information and an application's answer; a browsing page is only logged."""
+        self.log('guild application', command=command, first=first, second=second)
+        guild = next((g for g in DEMO_APPLY_GUILDS if g['guild_id'] == second), None)
+        if command == 75:
+            records = [{'page': 0, 'entry': g} for g in DEMO_APPLY_GUILDS]
+            records += [{'page': g['camp'], 'entry': g} for g in DEMO_APPLY_GUILDS]
+            self.send([(421, {'records': records})])
+        elif command == 76 and guild:
+            self.send([(422, {'guild': guild['name'], 'text': 'Level %d, %d members.' % (guild['level'], guild['members'])})])
+        elif command == 77 and guild:
+            self.send([(423, {'applied': 1 if first else 0, 'result': 0, 'entry': guild})])
 
     def create_guild(self, name, kind):
         """Out-id 65: the own character founds the guild and is its chief; the guild's messages

@@ -399,7 +399,7 @@ const RequestIndexRow kRequestIndex[] = {
     {344, "guild-versus-guild check-in", 11, "game.gvgcheckin", "guild windows", true, &kGvGCheckInLayout},
     {345, "guild-versus-guild attendance", 11, "game.gvgattend", "guild windows", true, &kGvGAttendLayout},
     {346, "guild-versus-guild material", 9, "CStageProc::SendGvGInfuseMaterial", "party and guild", true, &kGvGMaterialLayout},
-    {347, "guild-versus-guild shop purchase {n, n x {key, count}}", 0, "CGvGManager::ConfirmBuy", "guild windows", false, nullptr},
+    {347, "guild-versus-guild shop purchase {n, n x {key, count}}", 0, "CGvGManager::ConfirmBuy", "guild windows", true, nullptr},
     {348, "slot setting change", 15, "CStageProc::SendChangeSlotSetting", "small stage operations", true, &kChangeSlotSettingLayout},
     {349, "open a pet-equipment use", 0, "game.equipPetUseOpenConfirm", "pet windows", true, nullptr},
     {350, "pet equipment suit", 3, "CStageProc::SendPetSuitStyle, game.updatepetequipsuit, CStageProc::OnPetAppear", "pet windows", true, &kPetSuitStyleLayout},
