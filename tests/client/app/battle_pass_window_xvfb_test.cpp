@@ -225,12 +225,13 @@ TEST_F(BattlePassWindowXvfb, AltNShowsTheCrownsAltBTheOwnItemsAndTheServersSeaso
                         << Err() << server_.Log();
     // Escape closes the topmost window of the game, the carried items. With none left a second
     // Escape opens the system window in the middle of the screen (200 x 104 at (540, 308)), seen
-    // on the right ends of its red "Log out" and blue "Close" buttons (140 x 24 at (570, 344) and
-    // (570, 376)); a third Escape closes it again. The pointer rests away from the window.
+    // on the right end of its red "Log out" button (140 x 24 at (570, 344)) and the left end of
+    // its blue "Close" button (68 x 24 at (570, 376)), both clear of their texts; a third Escape
+    // closes it again. The pointer rests away from the window.
     Press({"~900,600"});
     const std::vector<std::pair<app_test::Rect, app_test::Colour>> systemGroups = {
         {{692, 348, 10, 14}, {120, 40, 40, 40}},
-        {{692, 380, 10, 14}, {40, 60, 110, 40}},
+        {{574, 380, 10, 14}, {40, 60, 110, 40}},
     };
     std::vector<double> systemShares;
     const auto readSystem = [&](const std::string& path) {

@@ -75,6 +75,7 @@ FIXED_LENGTHS = {
     345: 6, 346: 6, 347: 2, 348: 6, 302: 97, 304: 10, 306: 6, 3: 14, 315: 14, 33: 6, 413: 10,
     288: 13, 289: 46, 290: 9, 291: 13, 292: 53, 293: 53, 297: 43, 301: 6, 313: 39,
     95: 3, 96: 10, 97: 3, 98: 6, 435: 10, 420: 14, 427: 15, 428: 6, 429: 4, 434: 2,
+    430: 6, 431: 30, 432: 6, 433: 10,
     83: 52, 84: 6, 85: 246, 86: 7, 87: 39, 90: 136, 421: 10, 422: 39, 423: 67, 424: 14, 425: 62, 426: 10,
     307: 14, 331: 9, 332: 5,
 }
@@ -274,7 +275,8 @@ class ServerMessages(unittest.TestCase):
                     got = gm.decode_server(data)
                     self.assertEqual(subset(obj, got), [])
                     tail = gm.SERVER[mid][3]
-                    if tail and tail[0] in ('records', 'items', 'names', 'members'):
+                    # The first sample of a list carries entries; a later one may be the empty list.
+                    if n == 0 and tail and tail[0] in ('records', 'items', 'names', 'members'):
                         self.assertGreaterEqual(len(got[tail[0] if tail[0] != 'records' else 'records']), 1)
                     if tail and tail[0] == 'text':
                         self.assertTrue(got[tail[1]])
