@@ -18,6 +18,7 @@
 #include "client/ui/game_controls/exchange_rows.h"
 #include "client/ui/game_controls/reward_lists.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/world/maps/map_marks.h"
 #include "client/ui/wnd/wnd_button.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -35,16 +36,8 @@ constexpr int kTypeLogin = 1, kTypeOnline = 2, kTypeLinks = 4, kTypeExchange = 6
 // The ids the link and exchange pages look at, and the reward days of the login and online pages.
 constexpr int kPageIds = 20, kRewardDays = 10;
 
-CWndBase* WindowOfGlobal(const char* global) {
-    CWndManagerEx* windows = GetLuaWindowManager();
-    const WndHandle handle = GetLua().GetGlobalNumber(global);
-    return windows && handle ? windows->GetWnd(handle) : nullptr;
-}
-
-CWndBase* ChildOf(const CWndBase* parent, int id) {
-    CWndManagerEx* windows = GetLuaWindowManager();
-    return windows && parent ? windows->FindChild(parent->handle, id) : nullptr;
-}
+CWndBase* WindowOfGlobal(const char* global) { return maps::WindowOfGlobal(GetLuaWindowManager(), global); }
+CWndBase* ChildOf(CWndBase* parent, int id) { return maps::ChildOf(GetLuaWindowManager(), parent, id); }
 
 void SetText(CWndBase* control, const std::string& text) {
     if (auto* s = dynamic_cast<CWndStatic*>(control)) s->SetText(text.c_str());

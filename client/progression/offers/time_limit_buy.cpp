@@ -12,6 +12,7 @@
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/event_quest_lists.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/world/maps/map_marks.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
@@ -24,16 +25,8 @@ constexpr const char* kWindowGlobal = "WND_TIME_LIMIT_BUY";
 constexpr const char* kMiniMapGlobal = "WND_MINIMAP";
 constexpr int64_t kDigitModulus = 10000000;
 
-CWndBase* WindowOfGlobal(const char* global) {
-    CWndManagerEx* windows = GetLuaWindowManager();
-    const WndHandle handle = GetLua().GetGlobalNumber(global);
-    return windows && handle ? windows->GetWnd(handle) : nullptr;
-}
-
-CWndBase* ChildOf(const CWndBase* parent, int id) {
-    CWndManagerEx* windows = GetLuaWindowManager();
-    return windows && parent ? windows->FindChild(parent->handle, id) : nullptr;
-}
+CWndBase* WindowOfGlobal(const char* global) { return maps::WindowOfGlobal(GetLuaWindowManager(), global); }
+CWndBase* ChildOf(CWndBase* parent, int id) { return maps::ChildOf(GetLuaWindowManager(), parent, id); }
 
 void SetText(CWndBase* control, const std::string& text) {
     if (auto* s = dynamic_cast<CWndStatic*>(control)) s->SetText(text.c_str());

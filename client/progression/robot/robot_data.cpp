@@ -15,6 +15,7 @@
 #include "engine/config/profile_writer.h"
 #include "engine/core/file_api.h"
 #include "engine/util/client_utils.h"
+#include "engine/util/format_checked.h"
 #include "engine/util/user_files.h"
 
 namespace {
@@ -31,11 +32,7 @@ std::unique_ptr<CRobotData>& Slot() {
     return instance;
 }
 
-std::string Printed(const char* format, auto... args) {
-    char line[160];
-    std::snprintf(line, sizeof(line), format, args...);
-    return line;
-}
+std::string Printed(const char* format, auto... args) { return FormatCheckedString(format, args...); }
 
 // Pairs stored when the kind sat in bits 16 to 23: the kind moves to the top byte.
 int32_t ConvertOldPairKind(int32_t value) {
