@@ -90,6 +90,20 @@ void ReadLook(MsgReader& r, size_t lookAt, size_t tailLength, MemberLook& m) {
     m.headKind = r.u8(lookAt + 4, "head kind");
 }
 
+// The head a member's arrival and leaving share: the member, the sub-kind, the room's kind and id,
+// the member's server number and name.
+MemberLook ReadMemberHeader(MsgReader& r, RoomMessage& o) {
+    o.actorId = r.u32(2, "member id");
+    o.subKind = r.u16(6, "sub-kind");
+    o.kind = r.u8(8, "kind");
+    o.roomId = r.u32(9, "room id");
+    MemberLook m;
+    m.memberId = o.actorId;
+    m.serverNumber = r.u8(13, "server number");
+    CopyMessageText(m.name, r.name(14, 33, "name"));
+    return m;
+}
+
 bool DecodeRoomMessage(std::span<const uint8_t> message, RoomMessage& o) {
     MsgReader r(message);
     o.id = r.id();
@@ -128,14 +142,7 @@ bool DecodeRoomMessage(std::span<const uint8_t> message, RoomMessage& o) {
         break;
     }
     case kMemberMessage: {
-        o.actorId = r.u32(2, "member id");
-        o.subKind = r.u16(6, "sub-kind");
-        o.kind = r.u8(8, "kind");
-        o.roomId = r.u32(9, "room id");
-        MemberLook m;
-        m.memberId = o.actorId;
-        m.serverNumber = r.u8(13, "server number");
-        CopyMessageText(m.name, r.name(14, 33, "name"));
+        MemberLook m = ReadMemberHeader(r, o);
         m.pictureId = r.u32(47, "character id");
         const uint16_t tail = r.u16(51, "tail length");
         if (r.ok() && size_t(53) + tail > r.size()) r.Fail(53, "tail");
@@ -143,18 +150,9 @@ bool DecodeRoomMessage(std::span<const uint8_t> message, RoomMessage& o) {
         o.members.push_back(m);
         break;
     }
-    case kLeaveMessage: {
-        o.actorId = r.u32(2, "member id");
-        o.subKind = r.u16(6, "sub-kind");
-        o.kind = r.u8(8, "kind");
-        o.roomId = r.u32(9, "room id");
-        MemberLook m;
-        m.memberId = o.actorId;
-        m.serverNumber = r.u8(13, "server number");
-        CopyMessageText(m.name, r.name(14, 33, "name"));
-        o.members.push_back(m);
+    case kLeaveMessage:
+        o.members.push_back(ReadMemberHeader(r, o));
         break;
-    }
     case kLineMessage:
         o.actorId = r.u32(2, "sender id");
         o.kind = r.u8(6, "kind");
