@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/app/gameWnd.h"
@@ -216,30 +217,26 @@ void CActBoard::FillLoginRewardPage() {
     std::tm now{};
     const int month = LocalNow(&now) ? now.tm_mon : 0;
     SetText(Control(kLoginDayText), MsgStringF(kLoginMonthText, MsgStringF(kFirstMonthName + month)));
-    if (loginBuilt_) return;
-    loginBuilt_ = 1;
-    ResetControls(kLoginFirst, kLoginLast, 0);
-    auto* list = dynamic_cast<CWndList*>(Control(kLoginList));
-    if (!list) return;
-    list->Clear();
-    for (int id = 1; id <= kRewardDays; ++id) {
-        if (!datas::GetLoginGiftData(id) || !list->AddItem(kListItemText, "", 0)) continue;
-        list->SetItemData(list->GetItemCount() - 1, new RewardDayRow{id});
-    }
+    if (!std::exchange(loginBuilt_, 1))
+        FillRewardDays(kLoginFirst, kLoginLast, kLoginList, [](int id) { return datas::GetLoginGiftData(id) != nullptr; });
 }
 
 void CActBoard::FillOnlineRewardPage() {
     if (!ShownPage(kOnlinePage)) return;
     if (const auto* online = records_.ModuleOf<CNewOnlineRewardHandler>(kOnlineModule))
         SetText(Control(kOnlineText), MsgStringF(kOnlineMinutesText, int(online->onlineMinutes())));
-    if (onlineBuilt_) return;
-    onlineBuilt_ = 1;
-    ResetControls(kOnlineFirst, kOnlineLast, 0);
-    auto* list = dynamic_cast<CWndList*>(Control(kOnlineList));
+    if (!std::exchange(onlineBuilt_, 1))
+        FillRewardDays(kOnlineFirst, kOnlineLast, kOnlineList, [](int id) { return datas::GetOnlineGiftData(id) != nullptr; });
+}
+
+// The reward pages' day rows: one for each day up to the last with a record of its own.
+void CActBoard::FillRewardDays(int first, int last, int listId, bool (*hasDay)(int)) {
+    ResetControls(first, last, 0);
+    auto* list = dynamic_cast<CWndList*>(Control(listId));
     if (!list) return;
     list->Clear();
     for (int id = 1; id <= kRewardDays; ++id) {
-        if (!datas::GetOnlineGiftData(id) || !list->AddItem(kListItemText, "", 0)) continue;
+        if (!hasDay(id) || !list->AddItem(kListItemText, "", 0)) continue;
         list->SetItemData(list->GetItemCount() - 1, new RewardDayRow{id});
     }
 }

@@ -73,6 +73,7 @@ private:
     CWndBase* ShownPage(int id) const;
     // Controls first..last: their data dropped, hidden (and given the text when not 0).
     void ResetControls(int first, int last, int textId);
+    void FillRewardDays(int first, int last, int listId, bool (*hasDay)(int));
     void SaveHideDate(int32_t date);
 
     ProgressionRecords& records_;
