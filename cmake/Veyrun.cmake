@@ -15,6 +15,13 @@ function(veyrun_find_dependencies)
   pkg_check_modules(SDL2TTF REQUIRED IMPORTED_TARGET GLOBAL SDL2_ttf)
   pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET GLOBAL vorbisfile)
   pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libavutil libswscale libswresample)
+  # FFmpeg is loaded at the first movie (platform/movie/ffmpeg_library.cpp), not linked: the
+  # programs take its headers only.
+  add_library(veyrun_ffmpeg_headers INTERFACE IMPORTED GLOBAL)
+  set_target_properties(veyrun_ffmpeg_headers PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${FFMPEG_INCLUDE_DIRS}"
+    INTERFACE_COMPILE_OPTIONS "${FFMPEG_CFLAGS_OTHER}"
+    INTERFACE_LINK_LIBRARIES "${CMAKE_DL_LIBS}")
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
   pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2 fontconfig)
@@ -30,7 +37,7 @@ endfunction()
 
 # What each library links from outside; edit one line when a library needs more.
 set(VEYRUN_EXTERNAL_engine ZLIB::ZLIB OpenSSL::Crypto EXPAT::EXPAT PkgConfig::LZO2 Threads::Threads)
-set(VEYRUN_EXTERNAL_platform PkgConfig::SDL2 PkgConfig::VORBISFILE PkgConfig::FFMPEG PkgConfig::LZO2 PkgConfig::JPEG)
+set(VEYRUN_EXTERNAL_platform PkgConfig::SDL2 PkgConfig::VORBISFILE veyrun_ffmpeg_headers PkgConfig::LZO2 PkgConfig::JPEG)
 set(VEYRUN_EXTERNAL_gfx PkgConfig::PNG PkgConfig::JPEG PkgConfig::FREETYPE)
 set(VEYRUN_EXTERNAL_client_data PkgConfig::JSONCPP PkgConfig::PUGIXML)
 set(VEYRUN_EXTERNAL_client_ui PkgConfig::LUA51)

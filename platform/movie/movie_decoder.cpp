@@ -1,21 +1,16 @@
 #include "platform/movie/movie_decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 
 #include "engine/core/file_api.h"
+#include "platform/movie/ffmpeg_library.h"
 #include "platform/sound/sound_error.h"
 
 namespace {
+// FFmpeg's functions: loaded by the first Open; everything below that calls them runs after an Open
+// that succeeded.
+const FfmpegLibrary& Ff() { return *LoadedFfmpeg(); }
+
 constexpr int kIoBufferSize = 32768;
 constexpr size_t kMaxQueuedPackets = 4096;
 const AVRational kTime100ns{1, 10000000};
@@ -40,12 +35,12 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
 int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 AVCodecContext* OpenCodec(AVStream* st) {
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = Ff().avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVCodecContext* ctx = Ff().avcodec_alloc_context3(codec);
     if (!ctx) return nullptr;
-    if (avcodec_parameters_to_context(ctx, st->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx);
+    if (Ff().avcodec_parameters_to_context(ctx, st->codecpar) < 0 || Ff().avcodec_open2(ctx, codec, nullptr) < 0) {
+        Ff().avcodec_free_context(&ctx);
         return nullptr;
     }
     ctx->pkt_timebase = st->time_base;
@@ -56,28 +51,31 @@ AVCodecContext* OpenCodec(AVStream* st) {
 CMovieDecoder::~CMovieDecoder() { Close(); }
 
 void CMovieDecoder::FreeQueue(Stream& s) {
-    for (AVPacket* p : s.queue) av_packet_free(&p);
+    for (AVPacket* p : s.queue) Ff().av_packet_free(&p);
     s.queue.clear();
 }
 
 void CMovieDecoder::Close() {
-    FreeQueue(m_videoStream);
-    FreeQueue(m_audioStream);
-    avcodec_free_context(&m_videoStream.ctx);
-    avcodec_free_context(&m_audioStream.ctx);
+    // Nothing of FFmpeg's can be held before it was loaded.
+    if (LoadedFfmpeg()) {
+        FreeQueue(m_videoStream);
+        FreeQueue(m_audioStream);
+        Ff().avcodec_free_context(&m_videoStream.ctx);
+        Ff().avcodec_free_context(&m_audioStream.ctx);
+        Ff().av_frame_free(&m_videoFrame);
+        Ff().av_frame_free(&m_chosenFrame);
+        Ff().av_frame_free(&m_audioFrame);
+        Ff().sws_freeContext(m_sws);
+        Ff().swr_free(&m_swr);
+        if (m_format) Ff().avformat_close_input(&m_format);
+        if (m_io) {
+            Ff().av_freep(&m_io->buffer);
+            Ff().avio_context_free(&m_io);
+        }
+    }
     m_videoStream = Stream();
     m_audioStream = Stream();
-    av_frame_free(&m_videoFrame);
-    av_frame_free(&m_chosenFrame);
-    av_frame_free(&m_audioFrame);
-    sws_freeContext(m_sws);
     m_sws = nullptr;
-    swr_free(&m_swr);
-    if (m_format) avformat_close_input(&m_format);
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
     if (m_file >= 0) FileClose(m_file);
     m_file = -1;
     m_demuxEnded = false;
@@ -91,21 +89,21 @@ void CMovieDecoder::Close() {
 
 bool CMovieDecoder::Open(const char* name, bool wantAudio) {
     Close();
-    if (!name || !*name) return false;
+    if (!name || !*name || !LoadFfmpeg()) return false;
     m_file = FileOpen(name, 0);
     if (m_file < 0) return false;
-    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    uint8_t* buffer = static_cast<uint8_t*>(Ff().av_malloc(kIoBufferSize));
     if (!buffer) {
         Close();
         return false;
     }
-    m_io = avio_alloc_context(buffer, kIoBufferSize, 0, &m_file, ReadPacket, nullptr, SeekPacket);
+    m_io = Ff().avio_alloc_context(buffer, kIoBufferSize, 0, &m_file, ReadPacket, nullptr, SeekPacket);
     if (!m_io) {
-        av_free(buffer);
+        Ff().av_free(buffer);
         Close();
         return false;
     }
-    m_format = avformat_alloc_context();
+    m_format = Ff().avformat_alloc_context();
     if (!m_format) {
         Close();
         return false;
@@ -113,16 +111,16 @@ bool CMovieDecoder::Open(const char* name, bool wantAudio) {
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_format->io_open = RefuseOpen;
-    if (avformat_open_input(&m_format, nullptr, nullptr, nullptr) < 0) {
+    if (Ff().avformat_open_input(&m_format, nullptr, nullptr, nullptr) < 0) {
         m_format = nullptr;  // freed by the failed open
         Close();
         return false;
     }
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
+    if (Ff().avformat_find_stream_info(m_format, nullptr) < 0) {
         Close();
         return false;
     }
-    int v = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int v = Ff().av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (v < 0) {
         Close();
         return false;
@@ -142,10 +140,10 @@ bool CMovieDecoder::Open(const char* name, bool wantAudio) {
         m_rateDen = rate.den;
         m_frameDuration = static_cast<int64_t>(rate.den) * 10000000 / rate.num;
     }
-    if (m_format->duration > 0) m_duration = av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, kTime100ns);
+    if (m_format->duration > 0) m_duration = Ff().av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, kTime100ns);
 
     if (wantAudio) {
-        int a = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, v, nullptr, 0);
+        int a = Ff().av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, v, nullptr, 0);
         if (a >= 0) {
             AVStream* as = m_format->streams[a];
             AVCodecContext* ctx = OpenCodec(as);
@@ -154,25 +152,25 @@ bool CMovieDecoder::Open(const char* name, bool wantAudio) {
             if (ctx && channels > 0 && rateHz > 0 && rateHz <= 384000) {
                 int outChannels = std::min(channels, 2);
                 AVChannelLayout outLayout;
-                av_channel_layout_default(&outLayout, outChannels);
-                if (swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, rateHz, &ctx->ch_layout, ctx->sample_fmt,
+                Ff().av_channel_layout_default(&outLayout, outChannels);
+                if (Ff().swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, rateHz, &ctx->ch_layout, ctx->sample_fmt,
                                         rateHz, 0, nullptr) == 0 &&
-                    swr_init(m_swr) == 0) {
+                    Ff().swr_init(m_swr) == 0) {
                     m_audioStream.ctx = ctx;
                     m_audioStream.index = a;
                     m_audioFormat = MakePcmFormat(static_cast<uint16_t>(outChannels), static_cast<uint32_t>(rateHz), 16);
                     ctx = nullptr;
                 } else {
-                    swr_free(&m_swr);
+                    Ff().swr_free(&m_swr);
                 }
-                av_channel_layout_uninit(&outLayout);
+                Ff().av_channel_layout_uninit(&outLayout);
             }
-            avcodec_free_context(&ctx);
+            Ff().avcodec_free_context(&ctx);
         }
     }
-    m_videoFrame = av_frame_alloc();
-    m_audioFrame = av_frame_alloc();
-    m_chosenFrame = av_frame_alloc();
+    m_videoFrame = Ff().av_frame_alloc();
+    m_audioFrame = Ff().av_frame_alloc();
+    m_chosenFrame = Ff().av_frame_alloc();
     if (!m_videoFrame || !m_audioFrame || !m_chosenFrame) {
         Close();
         return false;
@@ -181,20 +179,22 @@ bool CMovieDecoder::Open(const char* name, bool wantAudio) {
 }
 
 void CMovieDecoder::DropAudio() {
-    FreeQueue(m_audioStream);
-    avcodec_free_context(&m_audioStream.ctx);
+    if (LoadedFfmpeg()) {
+        FreeQueue(m_audioStream);
+        Ff().avcodec_free_context(&m_audioStream.ctx);
+        Ff().swr_free(&m_swr);
+    }
     m_audioStream = Stream();
-    swr_free(&m_swr);
     m_audioFormat = WaveFormat();
 }
 
 int CMovieDecoder::Demux() {
-    AVPacket* pkt = av_packet_alloc();
+    AVPacket* pkt = Ff().av_packet_alloc();
     if (!pkt) return -1;
-    int r = av_read_frame(m_format, pkt);
+    int r = Ff().av_read_frame(m_format, pkt);
     if (r < 0) {
         // The end, or a read error: either way the decoders drain what they have.
-        av_packet_free(&pkt);
+        Ff().av_packet_free(&pkt);
         m_demuxEnded = true;
         return 0;
     }
@@ -202,11 +202,11 @@ int CMovieDecoder::Demux() {
     if (pkt->stream_index == m_videoStream.index) target = &m_videoStream;
     else if (m_audio && pkt->stream_index == m_audioStream.index) target = &m_audioStream;
     if (!target) {
-        av_packet_free(&pkt);
+        Ff().av_packet_free(&pkt);
         return 0;
     }
     if (target->queue.size() >= kMaxQueuedPackets) {
-        av_packet_free(&pkt);
+        Ff().av_packet_free(&pkt);
         return -1;
     }
     target->queue.push_back(pkt);
@@ -215,15 +215,15 @@ int CMovieDecoder::Demux() {
 
 int CMovieDecoder::Receive(Stream& s, AVFrame* frame) {
     for (;;) {
-        int r = avcodec_receive_frame(s.ctx, frame);
+        int r = Ff().avcodec_receive_frame(s.ctx, frame);
         if (r == 0) return 1;
         if (r == AVERROR_EOF) return 0;
         if (r != AVERROR(EAGAIN)) return -1;
         if (!s.queue.empty()) {
             AVPacket* pkt = s.queue.front();
             s.queue.pop_front();
-            r = avcodec_send_packet(s.ctx, pkt);
-            av_packet_free(&pkt);
+            r = Ff().avcodec_send_packet(s.ctx, pkt);
+            Ff().av_packet_free(&pkt);
             if (r < 0 && r != AVERROR(EAGAIN)) return -1;
             continue;
         }
@@ -233,21 +233,21 @@ int CMovieDecoder::Receive(Stream& s, AVFrame* frame) {
         }
         if (s.flushed) return 0;
         s.flushed = true;
-        avcodec_send_packet(s.ctx, nullptr);
+        Ff().avcodec_send_packet(s.ctx, nullptr);
     }
 }
 
 int64_t CMovieDecoder::FrameTime(Stream& s, AVFrame* frame, int64_t step) {
     AVStream* st = m_format->streams[s.index];
     int64_t ts = frame->best_effort_timestamp;
-    int64_t t = ts == AV_NOPTS_VALUE ? s.lastTime + step : av_rescale_q(ts, st->time_base, kTime100ns);
+    int64_t t = ts == AV_NOPTS_VALUE ? s.lastTime + step : Ff().av_rescale_q(ts, st->time_base, kTime100ns);
     s.lastTime = t;
     return t;
 }
 
 int CMovieDecoder::ReadVideo(int64_t* time100ns) {
     if (!m_video) return -1;
-    av_frame_unref(m_videoFrame);
+    Ff().av_frame_unref(m_videoFrame);
     int r = Receive(m_videoStream, m_videoFrame);
     if (r != 1) return r;
     if (m_videoFrame->width != m_width || m_videoFrame->height != m_height) {
@@ -262,18 +262,18 @@ int CMovieDecoder::ReadVideo(int64_t* time100ns) {
 
 int CMovieDecoder::ReadAudio(std::vector<uint8_t>* pcm, int64_t* time100ns) {
     if (!m_audio || !m_swr) return -1;
-    av_frame_unref(m_audioFrame);
+    Ff().av_frame_unref(m_audioFrame);
     int r = Receive(m_audioStream, m_audioFrame);
     if (r != 1) return r;
     int64_t step = m_audioFrame->sample_rate > 0
                        ? static_cast<int64_t>(m_audioFrame->nb_samples) * 10000000 / m_audioFrame->sample_rate
                        : 0;
     *time100ns = FrameTime(m_audioStream, m_audioFrame, step);
-    int out = swr_get_out_samples(m_swr, m_audioFrame->nb_samples);
+    int out = Ff().swr_get_out_samples(m_swr, m_audioFrame->nb_samples);
     if (out < 0) return -1;
     pcm->resize(static_cast<size_t>(out) * m_audioFormat.blockAlign);
     uint8_t* dst = pcm->data();
-    int got = swr_convert(m_swr, &dst, out, const_cast<const uint8_t**>(m_audioFrame->extended_data),
+    int got = Ff().swr_convert(m_swr, &dst, out, const_cast<const uint8_t**>(m_audioFrame->extended_data),
                           m_audioFrame->nb_samples);
     if (got < 0) return -1;
     pcm->resize(static_cast<size_t>(got) * m_audioFormat.blockAlign);
@@ -282,17 +282,17 @@ int CMovieDecoder::ReadAudio(std::vector<uint8_t>* pcm, int64_t* time100ns) {
 
 void CMovieDecoder::ChooseVideo() {
     if (!m_chosenFrame || !m_videoFrame) return;
-    av_frame_unref(m_chosenFrame);
-    av_frame_move_ref(m_chosenFrame, m_videoFrame);
+    Ff().av_frame_unref(m_chosenFrame);
+    Ff().av_frame_move_ref(m_chosenFrame, m_videoFrame);
 }
 
 bool CMovieDecoder::ConvertVideo(uint16_t* pixels, int width, int height, int pitch) {
     AVFrame* f = m_chosenFrame;
     if (!f || !f->data[0] || width <= 0 || height <= 0) return false;
-    m_sws = sws_getCachedContext(m_sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
+    m_sws = Ff().sws_getCachedContext(m_sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
                                  AV_PIX_FMT_RGB565LE, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_sws) return false;
     uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
     int dstStride[4] = {pitch, 0, 0, 0};
-    return sws_scale(m_sws, f->data, f->linesize, 0, f->height, dst, dstStride) == height;
+    return Ff().sws_scale(m_sws, f->data, f->linesize, 0, f->height, dst, dstStride) == height;
 }

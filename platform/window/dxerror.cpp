@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kMaxFileName = 4096;
+constexpr size_t kMaxErrorFileName = 4096;
 
 struct LastError {
     uint32_t code = 0;
@@ -52,7 +52,7 @@ void SetDxError(uint32_t code, const char* sourcePath, int line) {
     SplitName(sourcePath, &name, &ext);
     LastError& last = Last();
     last.code = code;
-    last.file = (name + ext).substr(0, kMaxFileName - 1);
+    last.file = (name + ext).substr(0, kMaxErrorFileName - 1);
     last.line = line;
 }
 

@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "engine/core/clock.h"
 #include "platform/movie/dxmovie.h"
+#include "platform/movie/ffmpeg_library.h"
 #include "platform/sound/soundvoice.h"
 #include "tests/fuzz/fuzz_input_file.h"
 
@@ -23,7 +20,7 @@ ManualClock g_clock;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    av_log_set_level(AV_LOG_QUIET);
+    if (const FfmpegLibrary* ffmpeg = LoadFfmpeg()) ffmpeg->av_log_set_level(AV_LOG_QUIET);
     SetClockSource(&g_clock);
     SoundEngineUseDevice(false);
     SoundEngineStart(nullptr, false);

@@ -5,6 +5,9 @@
 //   show <table> <key...>    one record through its getter, "<field> = <value>" lines
 //   show object <id>         one object footprint record
 //   msg <id>                 a message text
+//   msg <id> <id>...         one line per id: "<id>", a tab and its text, where a backslash is
+//                            written "\\", a new line "\n" and a carriage return "\r" (the
+//                            folder is loaded once for all of them)
 //   sheet <id> <column> [limit]   a sheet text (limit 4096 by default)
 //   pm <document file> [size]     a parameterised message's display text for a buffer of size
 //                                 bytes (4096 by default); "null" on stderr and status 1 when
@@ -39,7 +42,7 @@ namespace {
 int Usage() {
     std::fputs(
         "usage: datatool <check|show|msg|sheet|pm> [--language N] [--system PATH] [--log] <game folder> [arguments]\n"
-        "  show <table> <key...> | msg <id> | sheet <id> <column> [limit] | pm <document file> [size]\n",
+        "  show <table> <key...> | msg <id...> | sheet <id> <column> [limit] | pm <document file> [size]\n",
         stderr);
     return 2;
 }
@@ -190,11 +193,27 @@ int Show(const Options& o) {
 }
 
 int Msg(const Options& o) {
-    long long id;
-    if (o.arguments.size() != 1 || !ParseNumber(o.arguments[0].c_str(), &id)) return Usage();
+    std::vector<long long> ids(o.arguments.size());
+    if (ids.empty()) return Usage();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!ParseNumber(o.arguments[i].c_str(), &ids[i])) return Usage();
     LoadAll(o);
-    Write(GetMsgString(id));
-    Write("\n");
+    if (ids.size() == 1) {
+        Write(GetMsgString(ids[0]));
+        Write("\n");
+        return 0;
+    }
+    for (long long id : ids) {
+        std::string line = std::to_string(id) + "\t";
+        for (const char* c = GetMsgString(id); *c; ++c) {
+            if (*c == '\\') line += "\\\\";
+            else if (*c == '\n') line += "\\n";
+            else if (*c == '\r') line += "\\r";
+            else line += *c;
+        }
+        line += "\n";
+        Write(line.c_str());
+    }
     return 0;
 }
 

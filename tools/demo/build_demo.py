@@ -560,15 +560,23 @@ def check_text_ids(datatool, folder, ids, runs):
     if os.path.isfile(stamp):
         return
 
-    def text(job):
-        language, text_id = job
-        r = subprocess.run([datatool, "msg", "--language", str(language), folder, str(text_id)], capture_output=True)
-        return language, text_id, r.returncode, r.stdout.rstrip(b"\n")
+    def texts(language):
+        """The ids whose text is empty in one language, from one datatool run over all of them."""
+        # Several ids make datatool write "<id>\t<text>" lines (one id alone is written bare).
+        listed = [str(t) for t in ids] * (2 if len(ids) == 1 else 1)
+        r = subprocess.run([datatool, "msg", "--language", str(language), folder] + listed, capture_output=True)
+        if r.returncode != 0:
+            raise BuildError("datatool msg, language %d:\n%s" % (language, r.stderr.decode("utf-8", "replace")))
+        found = {}
+        for line in r.stdout.split(b"\n"):
+            text_id, tab, text = line.partition(b"\t")
+            if tab:
+                found[int(text_id)] = text
+        return [(language, t) for t in ids if not found.get(t)]
 
-    jobs = [(language, text_id) for text_id in ids for language in LANGUAGES]
-    with ThreadPoolExecutor(max_workers=8) as pool:
-        results = list(pool.map(text, jobs))
-    empty = ["text id %d is empty in language %d" % (t, l) for l, t, rc, out in results if rc != 0 or not out]
+    with ThreadPoolExecutor(max_workers=len(LANGUAGES)) as pool:
+        results = [e for part in pool.map(texts, LANGUAGES) for e in part]
+    empty = ["text id %d is empty in language %d" % (t, l) for l, t in results]
     if empty:
         raise BuildError("\n".join(empty))
     with open(stamp, "w") as f:

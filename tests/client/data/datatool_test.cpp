@@ -30,7 +30,7 @@ w('setting/system_global.xml',
   '<theme load="setting\\theme.xml"/><item load="setting\\item.xml"/><itemset load="setting\\set.xml"/>'
   '<adv load="setting\\adv.xml"/><investitem load="setting\\invest.xml"/><npc load="setting\\npc.xml"/>'
   '<quest load="setting\\big5\\quest.xml"/><class load="setting\\class.xml"/><pet load="setting\\pet.xml"/><make load="setting\\make.xml"/><petattrib load="setting\\attrib.xml"/></root>')
-w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/></root>' % hello)
+w('setting/big5/msg.xml', '<root><string id="100" text="%s"/><string id="101" text="x"/><string id="102" text="a&#10;b\\c"/></root>' % hello)
 w('setting/eng/msg.xml', '<root><string id="100" text="Hello, world"/></root>')
 w('setting/big5/sheet.xml', '<root><sheetstring id="1290000001" text1="%s" text2="two"/>'
   '<sheetstring id="1210001234" text1="Kitten"/><sheetstring id="1060000000" text1="Novice" text2="Beginner"/></root>' % name)
@@ -108,7 +108,7 @@ TEST_F(DatatoolTest, CheckPrintsCountsStepsAndTables) {
     // The fuse file's progress texts stay on stdout for check and come first.
     EXPECT_EQ(r.out.rfind("> File:\\setting\\fuse.xml\n  > done.\nPrestigeData load failed! i:1 \nPrestigeData load failed! i:2 \n"
                           "PrestigeData load failed! i:3 \nPrestigeData load failed! i:4 \nPrestigeData load failed! i:5 \n"
-                          "strings 2 3\nstep 1 Stage ok\nstep 2 Magic ok\n"
+                          "strings 3 3\nstep 1 Stage ok\nstep 2 Magic ok\n"
                           "step 3 Npc ok\nstep 4 Item ok\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstep 10 Shop ok\nstep 10 Make ok\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nstep 13 Treasuremap ok\n"), std::string::npos);
@@ -148,6 +148,12 @@ TEST_F(DatatoolTest, ShowMsgAndSheetAnswerInCp950) {
     EXPECT_NE(r.out.find("\ndrop = 5\n"), std::string::npos);
     r = Datatool({"msg", dir_.path(), "100"});
     EXPECT_EQ(r.out, hello_ + "\n");
+    // Several ids: one line each, the line breaks and backslashes of a text written as escapes; an
+    // unknown id has an empty text.
+    r = Datatool({"msg", dir_.path(), "101", "102", "100", "999"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "101\tx\n102\ta\\nb\\\\c\n100\t" + hello_ + "\n999\t\n");
+    EXPECT_EQ(Datatool({"msg", dir_.path(), "100", "x"}).status, 2);
     r = Datatool({"sheet", dir_.path(), "1290000001", "1"});
     EXPECT_EQ(r.out, "two\n");
     r = Datatool({"sheet", dir_.path(), "1290000001", "0", "4"});
