@@ -319,13 +319,14 @@ def make_object_pictures(source, shapetool, work, folder, data2, runs):
     pngs = os.path.join(work, "pictures")
     os.makedirs(pngs, exist_ok=True)
 
+    groups = []
+
     def encode(frame, offset, target):
         source = os.path.join(pngs, runs.name(".png"))
         with open(source, "wb") as f:
             f.write(frame.png())
         # The hot spot is the picture's point that stands at the drawing position.
-        runs.submit([shapetool, "encode", "--hotspot", "%d,%d" % (-offset[0], -offset[1]), Out(target + ".shp"),
-                     In(source)])
+        groups.append(["--hotspot", "%d,%d" % (-offset[0], -offset[1]), Out(target + ".shp"), In(source)])
 
     for name, frames, offset in pictures.all_pictures().values():
         for i, frame in enumerate(frames):
@@ -341,6 +342,13 @@ def make_object_pictures(source, shapetool, work, folder, data2, runs):
     # and the characters' shadows and marks.
     for name, (frames, offset) in {**pictures.screen_pictures(), **pictures.character_screen_pictures()}.items():
         encode(frames[0], offset, os.path.join(data2, *name.split("\\")))
+    # Forty shapes to a run of shapetool ("encode A ; B ; ..."): a start of the tool costs more than
+    # a small shape.
+    for i in range(0, len(groups), 40):
+        args = [shapetool, "encode"]
+        for group in groups[i:i + 40]:
+            args += ([";"] if len(args) > 2 else []) + group
+        runs.submit(args)
     # Pictures loaded as files (the slots' face mask and logos).
     for name, data in pictures.file_pictures().items():
         target = os.path.join(data2, *name.split("\\"))

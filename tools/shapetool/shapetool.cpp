@@ -30,6 +30,7 @@ namespace {
 const char* kUsage =
     "usage: shapetool <command> ...\n"
     "  encode [--format 0|0x200|0x300] [--hotspot X,Y] [--chain-stop N] [--mask-colours N] OUT.SHP FRAME.png...\n"
+    "         [\\; <the same for another shape>]...   (several shapes in one run, each with its own options)\n"
     "  pack OUT.pak NAME=FILE.SHP...\n"
     "  list FILE\n"
     "  decode [--member NAME] [--background RRGGBB] IN OUT.png\n"
@@ -630,7 +631,19 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "encode") return Encode(args);
+    if (command == "encode") {
+        // "encode A ; B ; C": one encode for each group of arguments, stopping at the first failure.
+        std::vector<std::string> group;
+        for (size_t i = 0; i <= args.size(); ++i) {
+            if (i < args.size() && args[i] != ";") {
+                group.push_back(args[i]);
+                continue;
+            }
+            if (int rc = Encode(group)) return rc;
+            group.clear();
+        }
+        return 0;
+    }
     if (command == "pack") return Pack(args);
     if (command == "list") return List(args);
     if (command == "decode") return Decode(args);

@@ -142,3 +142,46 @@ TEST_F(ShapeTest, ShapetoolRefusesPicturesCutShort) {
         EXPECT_EQ(testing_support::RunTool({tool, "encode", folder + "/" + name + ".shp", whole}), 0) << name;
     }
 }
+
+// Several shapes in one run ("encode A ; B ; C"), each group with its own options, come out
+// byte for byte as from runs of their own; a failing group stops the run with its code.
+TEST_F(ShapeTest, ShapetoolEncodesSeveralShapesInOneRun) {
+    const std::string python = PythonWithPil();
+    if (python.empty()) GTEST_SKIP() << "python3 with PIL missing";
+    const std::string folder = Path("batch");
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(testing_support::RunTool({python, testing_support::SourceDir() + "/tests/gfx/shape/make_pictures.py", folder,
+                                        std::to_string(kBgR), std::to_string(kBgG), std::to_string(kBgB)}),
+              0);
+    const std::string tool = testing_support::BuiltTool("shapetool");
+    auto f = [&](const std::string& name) { return folder + "/" + name; };
+    ASSERT_EQ(testing_support::RunTool({tool, "encode", "--hotspot", "3,-4", f("opaque.shp"), f("opaque.png")}), 0);
+    ASSERT_EQ(testing_support::RunTool({tool, "encode", "--chain-stop", "1", f("chain.shp"), f("chain0.png"),
+                                        f("chain1.png"), f("chain2.png")}),
+              0);
+    ASSERT_EQ(testing_support::RunTool({tool, "encode", f("pal256.shp"), f("pal256.png")}), 0);
+    ASSERT_EQ(testing_support::RunTool({tool, "encode", "--hotspot", "3,-4", f("opaque.b.shp"), f("opaque.png"), ";",
+                                        "--chain-stop", "1", f("chain.b.shp"), f("chain0.png"), f("chain1.png"),
+                                        f("chain2.png"), ";", f("pal256.b.shp"), f("pal256.png")}),
+              0);
+    for (const char* name : {"opaque", "chain", "pal256"}) {
+        const std::vector<uint8_t> alone = testing_support::ReadBytes(f(std::string(name) + ".shp"));
+        ASSERT_FALSE(alone.empty()) << name;
+        EXPECT_EQ(testing_support::ReadBytes(f(std::string(name) + ".b.shp")), alone) << name;
+    }
+    // The hot spot of one group does not carry over to the next.
+    ASSERT_EQ(testing_support::RunTool({tool, "encode", f("opaque.plain.shp"), f("opaque.png")}), 0);
+    ASSERT_NE(testing_support::ReadBytes(f("opaque.plain.shp")), testing_support::ReadBytes(f("opaque.shp")));
+    ASSERT_EQ(testing_support::RunTool({tool, "encode", "--hotspot", "3,-4", f("opaque.again.shp"), f("opaque.png"), ";",
+                                        f("opaque.plain.b.shp"), f("opaque.png")}),
+              0);
+    EXPECT_EQ(testing_support::ReadBytes(f("opaque.plain.b.shp")), testing_support::ReadBytes(f("opaque.plain.shp")));
+    const std::vector<uint8_t> whole = testing_support::ReadBytes(f("bit1.png"));
+    const std::string bytes(whole.begin(), whole.end());
+    std::ofstream(f("bit1.cut.png"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    EXPECT_EQ(testing_support::RunTool({tool, "encode", f("one.shp"), f("opaque.png"), ";", f("two.shp"), f("bit1.cut.png"),
+                                        ";", f("three.shp"), f("pal256.png")}),
+              1);
+    EXPECT_EQ(testing_support::ReadBytes(f("one.shp")), testing_support::ReadBytes(f("opaque.plain.shp")));
+    EXPECT_FALSE(std::filesystem::exists(f("three.shp")));
+}
