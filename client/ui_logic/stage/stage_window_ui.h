@@ -52,6 +52,8 @@ public:
     void TestInitValues() { testWndHandler_.TestInitValues(); }
     void TestCopyValues() { testWndHandler_.TestCopyValues(); }
     void TestSpeechBubbleClose() { testWndHandler_.TestBubbleClose(); }
+    void TestSpeechBubbleInitValues(LuaInt fromData) { testWndHandler_.TestBubbleValues(int(fromData)); }
+    void TestSpeechBubbleColorCodeChange() { testWndHandler_.TestBubbleColourCode(); }
     // The chat's "freewin": the test console's member of that name, in any game.
     void RunConsoleFreeWin(const char* argument) override;
     // The window-event table, which the windows the item use opens report to.

@@ -2,6 +2,7 @@
 #include "client/ui_logic/test_stage/test_stage.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "client/data/tables/chardef.h"
 #include "client/stage/stage_proc.h"
@@ -9,11 +10,14 @@
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/icon_shape.h"
+#include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/test_stage/console_commands.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/util/format_checked.h"
+#include "gfx/things/things_manager.h"
 
 namespace test_stage {
 
@@ -338,6 +342,7 @@ void TestStage::ApplyLook() {
             ch->ApplyRideRow(mounted ? mounted : ride, look_.height);
         }
     }
+    if (bubbleWnd_) ApplyBubbleTest(false);
 }
 
 bool TestStage::OnEvent(CWndBase* wnd, int kind, int defId, uint32_t, uint32_t) {
@@ -386,6 +391,16 @@ void TestStage::PickColour(uint16_t pixel, WndHandle testWnd) {
     const uint32_t packed = (uint32_t(values[0]) & 0xFF) | (uint32_t(values[1]) & 0xFF) << 8 | (uint32_t(values[2]) & 0xFF) << 16;
     if (auto* text = dynamic_cast<CWndStatic*>(windows_->FindChild(testWnd, pick->text)))
         text->SetText(FormatCheckedString("0x%x, 0x%x, %d", packed, uint32_t(pixel), values[3]).c_str());
+    // The test icon takes the picked colour with the adjustments and the level.
+    CWndBase* iconWnd = windows_->FindChild(testWnd, 20040);
+    if (CIconShape* icon = iconWnd ? iconWnd->mainIcon.get() : nullptr) {
+        const bool mask = pick->mode == kPickMask;
+        (mask ? icon->maskBias : icon->baseBias) = int32_t(packed);
+        (mask ? icon->maskColor : icon->baseColor) = pixel;
+        (mask ? icon->maskRange : icon->baseRange) = uint8_t(values[3]);
+        if (packed || pixel || uint8_t(values[3])) icon->attrib |= 0x400;
+        else icon->attrib &= ~0x400u;
+    }
 }
 
 void TestStage::RunInput(const TestInputTick& tick, TestConsoleState& console, ITestStageActions& actions) {
@@ -432,6 +447,28 @@ void SetText(CWndManagerEx* windows, WndHandle wnd, int id, const std::string& t
     if (auto* c = dynamic_cast<CWndStatic*>(windows ? windows->FindChild(wnd, id) : nullptr)) c->SetText(text.c_str());
 }
 
+void SetSpin(CWndManagerEx* windows, WndHandle wnd, int id, int position) {
+    if (auto* spin = dynamic_cast<CWndScroll*>(windows ? windows->FindChild(wnd, id) : nullptr)) spin->SetPos(position, true);
+}
+
+int SpinPos(CWndManagerEx* windows, WndHandle wnd, int id) {
+    auto* spin = dynamic_cast<CWndScroll*>(windows ? windows->FindChild(wnd, id) : nullptr);
+    return spin ? spin->GetPos() : 0;
+}
+
+// An edit with its text and number bounds, and its spin with a range and a position.
+void SetEditAndSpin(CWndManagerEx* windows, WndHandle wnd, int editId, int spinId, int min, int max, int value) {
+    if (auto* edit = dynamic_cast<CWndEdit*>(windows && editId ? windows->FindChild(wnd, editId) : nullptr)) {
+        edit->SetText(FormatCheckedString("%d", value).c_str());
+        edit->minNumber = min;
+        edit->maxNumber = max;
+    }
+    if (auto* spin = dynamic_cast<CWndScroll*>(windows && spinId ? windows->FindChild(wnd, spinId) : nullptr)) {
+        spin->SetRange(min, max);
+        spin->SetPos(value, true);
+    }
+}
+
 int32_t ReadNumberOf(CWndManagerEx* windows, WndHandle wnd, int id) {
     auto* c = dynamic_cast<CWndStatic*>(windows ? windows->FindChild(wnd, id) : nullptr);
     return test_console::ReadNumber(c && c->GetText() ? c->GetText() : "");
@@ -474,10 +511,12 @@ void TestStage::ReadIconColours(WndHandle testWnd) {
     const Set sets[2] = {{20007, 20033, 20039, 20038, icon->baseBias, icon->baseColor, icon->baseRange},
                          {20019, 20035, 20044, 20043, icon->maskBias, icon->maskColor, icon->maskRange}};
     for (const Set& s : sets) {
-        SetText(windows_, testWnd, s.first, FormatCheckedString("%d", int(s.bias & 0xFF)));
-        SetText(windows_, testWnd, s.first + 3, FormatCheckedString("%d", int(int8_t(uint8_t(s.bias >> 8)))));
-        SetText(windows_, testWnd, s.first + 6, FormatCheckedString("%d", int(int8_t(uint8_t(s.bias >> 16)))));
-        SetText(windows_, testWnd, s.first + 9, FormatCheckedString("%d", int(s.range & 0x7F)));
+        const int values[4] = {int(s.bias & 0xFF), int(int8_t(uint8_t(s.bias >> 8))), int(int8_t(uint8_t(s.bias >> 16))),
+                               int(s.range & 0x7F)};
+        for (int i = 0; i < 4; ++i) {
+            SetText(windows_, testWnd, s.first + 3 * i, FormatCheckedString("%d", values[i]));
+            SetSpin(windows_, testWnd, s.first + 3 * i + 1, values[i]);
+        }
         SetText(windows_, testWnd, s.text,
                 FormatCheckedString("0x%lx, 0x%x, %d", static_cast<unsigned long>(uint32_t(s.bias)), uint32_t(s.colour),
                                     int(s.range)));
@@ -503,4 +542,120 @@ void TestStage::CopyIconValues(WndHandle testWnd) {
 void TestStage::ArmColourPick(WndHandle box, int mode) {
     CWndBase* wnd = windows_ ? windows_->GetWnd(box) : nullptr;
     cursorMode = wnd && wnd->GetCheckFlag() ? mode : 0;
+}
+
+void TestStage::InitIconColourTest(WndHandle testWnd) {
+    if (!windows_ || !windows_->GetWnd(testWnd)) return;
+    constexpr int kFirstIcon = 5001, kLastIcon = 9999999;
+    SetEditAndSpin(windows_, testWnd, 20003, 20004, 1, kLastIcon, kFirstIcon);
+    if (CWndBase* icon = windows_->FindChild(testWnd, kTestIcon)) icon->SetIcon(kFirstIcon, nullptr);
+    // The adjustments of each set: the first 0 to 63, the next two -31 to 32, the level 0 to 32.
+    struct Bound {
+        int min, max;
+    };
+    constexpr Bound kBounds[4] = {{0, 63}, {-31, 32}, {-31, 32}, {0, 32}};
+    for (int first : {20007, 20019})
+        for (int i = 0; i < 4; ++i)
+            SetEditAndSpin(windows_, testWnd, first + 3 * i, first + 3 * i + 1, kBounds[i].min, kBounds[i].max, 0);
+    ReadIconColours(testWnd);
+}
+
+// ---- the speech-bubble test ----
+
+namespace {
+
+constexpr int kGroupEdit = 20102, kSizeText = 20104, kSizeSpin = 20105;
+constexpr int kColourEdits[3] = {20108, 20111, 20114};
+constexpr int kColourSpins[3] = {20109, 20112, 20115};
+constexpr int kColourCode = 20117;
+constexpr int kOffsetEdits[2] = {20119, 20122};
+constexpr int kOffsetSpins[2] = {20120, 20123};
+constexpr int kBubbleStatus = 20127;
+constexpr int kLastGroup = 999999, kLastOffset = 999;
+constexpr const char* kSizeNames[3] = {"小", "中", "大"};
+constexpr const char* kBubbleShown = "秀泡泡中..";
+constexpr const char* kNoGroup = "沒有泡泡群組資料";
+constexpr const char* kBadSize = "尺吋錯誤";
+constexpr const char* kNoBubble = "沒有泡泡資料資料";
+constexpr const char* kNoObject = "沒有OBD資料資料";
+
+}  // namespace
+
+void TestStage::InitBubbleTest(WndHandle testWnd) {
+    bubbleWnd_ = windows_ && windows_->GetWnd(testWnd) ? testWnd : 0;
+    if (!bubbleWnd_) return;
+    SetEditAndSpin(windows_, testWnd, kGroupEdit, 0, 0, kLastGroup, 0);
+    SetText(windows_, testWnd, kSizeText, kSizeNames[0]);
+    SetEditAndSpin(windows_, testWnd, 0, kSizeSpin, 0, 2, 0);
+    for (int i = 0; i < 3; ++i) SetEditAndSpin(windows_, testWnd, kColourEdits[i], kColourSpins[i], 0, 255, 0);
+    SetText(windows_, testWnd, kColourCode, "0x0");
+    for (int i = 0; i < 2; ++i) SetEditAndSpin(windows_, testWnd, kOffsetEdits[i], kOffsetSpins[i], -kLastOffset, kLastOffset, 0);
+    ApplyBubbleTest(true);
+}
+
+void TestStage::ResetBubbleTest() {
+    if (CCharObject* ch = Character()) ch->RemoveBubble();
+    for (int id : {kGroupEdit, kColourEdits[0], kColourEdits[1], kColourEdits[2], kOffsetEdits[0], kOffsetEdits[1]})
+        SetText(windows_, bubbleWnd_, id, "0");
+    SetText(windows_, bubbleWnd_, kSizeText, kSizeNames[0]);
+    for (int id : {kSizeSpin, kColourSpins[0], kColourSpins[1], kColourSpins[2], kOffsetSpins[0], kOffsetSpins[1]})
+        SetSpin(windows_, bubbleWnd_, id, 0);
+}
+
+void TestStage::ApplyBubbleTest(bool fromData) {
+    if (!windows_ || !bubbleWnd_ || !windows_->GetWnd(bubbleWnd_)) return;
+    const WndHandle w = bubbleWnd_;
+    const auto fail = [&](const char* status) {
+        SetText(windows_, w, kBubbleStatus, status);
+        ResetBubbleTest();
+    };
+    const int32_t group = ReadNumberOf(windows_, w, kGroupEdit);
+    SetText(windows_, w, kGroupEdit, FormatCheckedString("%d", group));
+    const BubbleGroupDefine* groupRecord = datas::GetBubbleGroup(group);
+    if (!groupRecord) return fail(kNoGroup);
+    const int size = SpinPos(windows_, w, kSizeSpin);
+    if (size < 0 || size > 2) return fail(kBadSize);
+    const int32_t bubbleIds[3] = {groupRecord->lbubble, groupRecord->mbubble, groupRecord->bbubble};
+    SetText(windows_, w, kSizeText, kSizeNames[size]);
+    const BubbleDataDefine* bubble = datas::GetBubbleData(bubbleIds[size]);
+    if (!bubble) return fail(kNoBubble);
+    if (!FindThingObject(uint32_t(bubble->obdnum))) return fail(kNoObject);
+    int rgb[3] = {}, offsets[2] = {};
+    uint32_t colour = 0;
+    if (fromData) {
+        colour = uint32_t(bubble->tcolor);
+        rgb[0] = int(colour >> 16 & 0xFF);
+        rgb[1] = int(colour >> 8 & 0xFF);
+        rgb[2] = int(colour & 0xFF);
+        offsets[0] = bubble->toffsetx;
+        offsets[1] = bubble->toffsety;
+        for (int i = 0; i < 3; ++i) SetSpin(windows_, w, kColourSpins[i], rgb[i]);
+        for (int i = 0; i < 2; ++i) SetSpin(windows_, w, kOffsetSpins[i], offsets[i]);
+    } else {
+        for (int i = 0; i < 3; ++i) rgb[i] = SpinPos(windows_, w, kColourSpins[i]);
+        for (int i = 0; i < 2; ++i) offsets[i] = SpinPos(windows_, w, kOffsetSpins[i]);
+        colour = uint32_t(rgb[0]) * 65536 + uint32_t(rgb[1]) * 256 + uint32_t(rgb[2]);
+    }
+    for (int i = 0; i < 3; ++i) SetText(windows_, w, kColourEdits[i], FormatCheckedString("%d", rgb[i]));
+    SetText(windows_, w, kColourCode, FormatCheckedString("0x%x", colour));
+    for (int i = 0; i < 2; ++i) SetText(windows_, w, kOffsetEdits[i], FormatCheckedString("%d", offsets[i]));
+    CCharObject* ch = Character();
+    if (ch && !ch->ShowSizedBubble(group, size, colour, offsets[0], offsets[1])) return fail(kNoObject);
+    SetText(windows_, w, kBubbleStatus, kBubbleShown);
+}
+
+void TestStage::OnBubbleColourCode() {
+    if (!windows_ || !bubbleWnd_ || !windows_->GetWnd(bubbleWnd_)) return;
+    auto* text = dynamic_cast<CWndStatic*>(windows_->FindChild(bubbleWnd_, kColourCode));
+    const char* code = text && text->GetText() ? text->GetText() : "";
+    const uint32_t colour = uint32_t(std::strtoul(code, nullptr, 16));
+    SetSpin(windows_, bubbleWnd_, kColourSpins[0], int(colour >> 16 & 0xFF));
+    SetSpin(windows_, bubbleWnd_, kColourSpins[1], int(colour >> 8 & 0xFF));
+    SetSpin(windows_, bubbleWnd_, kColourSpins[2], int(colour & 0xFF));
+    ApplyBubbleTest(false);
+}
+
+void TestStage::CloseBubbleTest() {
+    if (CCharObject* ch = Character()) ch->RemoveBubble();
+    bubbleWnd_ = 0;
 }

@@ -126,6 +126,18 @@ public:
     void ReadIconColours(WndHandle testWnd);
     void CopyIconValues(WndHandle testWnd);
     void ArmColourPick(WndHandle box, int mode);
+    // The icon colour test's set-up: the icon id edit and spin at 5001, icon 5001 in the test
+    // icon, the adjustment edits at 0 with their spins' ranges, then the icon's values read back.
+    void InitIconColourTest(WndHandle testWnd);
+    // The speech-bubble test of the open test window 20100: its set-up, the bubble of the group
+    // and size picked (colour and offsets from the bubble record, or from the spins), the colour
+    // code read back into the spins, and the bubble removed when the test closes. A failure
+    // shows its status and resets the test's values.
+    void InitBubbleTest(WndHandle testWnd);
+    void ApplyBubbleTest(bool fromData);
+    void OnBubbleColourCode();
+    void CloseBubbleTest();
+    WndHandle bubbleWnd() const { return bubbleWnd_; }
     // The test input step (keys and buttons as one table).
     void RunInput(const TestInputTick& tick, TestConsoleState& console, ITestStageActions& actions);
 
@@ -153,4 +165,6 @@ private:
     uint32_t character_ = 0;
     bool messageCheck_ = false;
     WndHandle panel_ = 0, panelSecond_ = 0;
+    WndHandle bubbleWnd_ = 0;
+    void ResetBubbleTest();
 };

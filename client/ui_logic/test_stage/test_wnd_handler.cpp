@@ -69,9 +69,17 @@ void GameConsoleTarget::DestroyWindow(uint32_t handle) {
     if (CWndManagerEx* windows = Windows()) windows->DestroyWnd(handle);
 }
 
-void GameConsoleTarget::ClearTestBubble() {}
-void GameConsoleTarget::InitIconColourTest() {}
-void GameConsoleTarget::InitBubbleTest() {}
+void GameConsoleTarget::ClearTestBubble() {
+    if (stage_) stage_->CloseBubbleTest();
+}
+
+void GameConsoleTarget::InitIconColourTest() {
+    if (stage_ && console_) stage_->InitIconColourTest(console_->testWnd);
+}
+
+void GameConsoleTarget::InitBubbleTest() {
+    if (stage_ && console_) stage_->InitBubbleTest(console_->testWnd);
+}
 
 bool GameConsoleTarget::RunLua(std::string_view chunk) {
     CLuaObj* lua = GetLuaObj();
@@ -302,8 +310,16 @@ void CTestWndHandler::TestCopyValues() {
 
 void CTestWndHandler::TestBubbleClose() {
     if (!UiDebugEnabled() || console_.testWndId != test_console::kBubbleTestWnd) return;
-    if (CCharObject* ch = stage_.Character()) ch->RemoveBubble();
+    stage_.CloseBubbleTest();
     target_.DestroyWindow(console_.testWnd);
     console_.testWnd = 0;
     console_.testWndId = 0;
+}
+
+void CTestWndHandler::TestBubbleValues(int fromData) {
+    if (UiDebugEnabled() && console_.testWndId == test_console::kBubbleTestWnd) stage_.ApplyBubbleTest(fromData == 1);
+}
+
+void CTestWndHandler::TestBubbleColourCode() {
+    if (UiDebugEnabled() && console_.testWndId == test_console::kBubbleTestWnd) stage_.OnBubbleColourCode();
 }

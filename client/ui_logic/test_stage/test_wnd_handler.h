@@ -10,7 +10,8 @@
 // The console's effects on the running game (the stage proc, its windows, Lua and sound).
 class GameConsoleTarget : public IConsoleTarget {
 public:
-    GameConsoleTarget(IWndNotify* notify, TestStage* stage) : notify_(notify), stage_(stage) {}
+    GameConsoleTarget(IWndNotify* notify, TestStage* stage, const TestConsoleState* console)
+        : notify_(notify), stage_(stage), console_(console) {}
     ChatInputState& History() override;
     void ResetDrawList() override;
     void EnterMap(uint32_t mapId) override;
@@ -39,6 +40,7 @@ public:
 private:
     IWndNotify* notify_;
     TestStage* stage_;
+    const TestConsoleState* console_;
 };
 
 // The test input step's effects on the running stage.
@@ -69,7 +71,7 @@ bool TestInfoDisplay();
 
 class CTestWndHandler : public IWndNotify {
 public:
-    CTestWndHandler() : target_(this, &stage_), actions_(stage_, console_, target_) {}
+    CTestWndHandler() : target_(this, &stage_, &console_), actions_(stage_, console_, target_) {}
     int OnNotify(CWndBase* wnd, int kind, int defId, uint32_t p1, uint32_t p2) override;
     // Runs one console line (the console edit's Enter).
     void RunConsoleLine(const char* line);
@@ -90,6 +92,8 @@ public:
     void TestInitValues();
     void TestCopyValues();
     void TestBubbleClose();
+    void TestBubbleValues(int fromData);
+    void TestBubbleColourCode();
     // Events heard so far.
     int events = 0;
 

@@ -20,7 +20,11 @@
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 #include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/ui_host.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "client/world/chars/char_object.h"
+#include "client/world/objects/map_object.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 #include "tests/support/test_support.h"
 
@@ -44,13 +48,47 @@ window 20046 size=200,100
   controls 20051 class=3 at=0,20 size=200,16
 window 20049 size=100,40
 window 20001 size=300,200
-  controls 20007-20028 class=3 at=0,0 size=20,16 step=22,0
+  controls 20003 class=3 at=0,100 size=60,16
+  controls 20004 class=6 at=62,100 size=12,16
+  controls 20007 class=3 at=0,0 size=20,16
+  controls 20008 class=6 at=22,0 size=10,16
+  controls 20010 class=3 at=34,0 size=20,16
+  controls 20011 class=6 at=56,0 size=10,16
+  controls 20013 class=3 at=68,0 size=20,16
+  controls 20014 class=6 at=90,0 size=10,16
+  controls 20016 class=3 at=102,0 size=20,16
+  controls 20017 class=6 at=124,0 size=10,16
+  controls 20019 class=3 at=136,0 size=20,16
+  controls 20020 class=6 at=158,0 size=10,16
+  controls 20022 class=3 at=170,0 size=20,16
+  controls 20023 class=6 at=192,0 size=10,16
+  controls 20025 class=3 at=204,0 size=20,16
+  controls 20026 class=6 at=226,0 size=10,16
+  controls 20028 class=3 at=238,0 size=20,16
+  controls 20029 class=6 at=260,0 size=10,16
   controls 20033 class=2 at=0,20 size=200,16
   controls 20035 class=2 at=0,40 size=200,16
   controls 20038 class=5 at=0,60 size=20,16
   controls 20039-20042 class=2 at=22,60 size=20,16 step=22,0
   controls 20043 class=5 at=110,60 size=20,16
   controls 20044 class=2 at=132,60 size=20,16
+icon id=5001 dir=wnd normal=a attrib=0x400 basebias=0xFE3F basecolor=0xF81F baserange=0x85 maskbias=0x1F0102 maskcolor=0x7E0 maskrange=12
+window 20100 size=300,200
+  controls 20102 class=3 at=0,0 size=60,16
+  controls 20104 class=2 at=0,20 size=20,16
+  controls 20105 class=6 at=22,20 size=12,16
+  controls 20108 class=3 at=0,40 size=30,16
+  controls 20109 class=6 at=32,40 size=12,16
+  controls 20111 class=3 at=50,40 size=30,16
+  controls 20112 class=6 at=82,40 size=12,16
+  controls 20114 class=3 at=100,40 size=30,16
+  controls 20115 class=6 at=132,40 size=12,16
+  controls 20117 class=2 at=0,60 size=80,16
+  controls 20119 class=3 at=0,80 size=30,16
+  controls 20120 class=6 at=32,80 size=12,16
+  controls 20122 class=3 at=50,80 size=30,16
+  controls 20123 class=6 at=82,80 size=12,16
+  controls 20127 class=2 at=0,100 size=200,16
 )";
 
 // Two bodies with three and two hair styles, two hair colours, three skin colours, two rides and
@@ -68,7 +106,16 @@ constexpr const char* kCharDef = R"(<?xml version="1.0"?><root>
 <feet><number>141</number></feet><feet><number>142</number></feet>
 <back><number>151</number></back><back><number>152</number></back>
 <hands><number>161</number></hands><hands><number>162</number></hands>
+<bubble_group number="1" lbubble="1" mbubble="2" bbubble="3"/>
+<bubble_group number="2" lbubble="90" mbubble="1" bbubble="1"/>
+<bubble_data number="1" obdnum="9001" toffsetx="2" toffsety="-3" tcolor="1193046"/>
+<bubble_data number="2" obdnum="9002" toffsetx="4" toffsety="5" tcolor="255"/>
+<bubble_data number="3" obdnum="9099" toffsetx="0" toffsety="0" tcolor="0"/>
 </root>)";
+
+// The bubbles' picture objects (9099 has none).
+constexpr const char* kBubbleObjects = "[OBJECT]\nSequence = 9001\nProcess = 0x1002\n"
+                                       "[OBJECT]\nSequence = 9002\nProcess = 0x1002\n";
 
 class TestStageTest : public testing::Test {
 protected:
@@ -80,8 +127,14 @@ protected:
         ASSERT_EQ(datas::GetSlotLookCount(6), 2);
         ASSERT_TRUE(h.GenerateWindows(kToolWindows));
         h.stage().spriteManager_ = &h.sprites();
+        const std::string objects = dir.path() + "/objects.def";
+        std::ofstream(objects) << kBubbleObjects;
+        ASSERT_GE(LoadThingsFile(objects.c_str()), 0);
     }
-    void TearDown() override { FreeCharDefTables(); }
+    void TearDown() override {
+        FreeAllThings();
+        FreeCharDefTables();
+    }
     CTestWndHandler& handler() { return h.side().testWndHandler(); }
     TestStage& stage() { return handler().stage(); }
     void Start(int map = 0, int mode = 1) {
@@ -358,12 +411,20 @@ TEST_F(TestStageTest, ColourPickShowsTheFramePixelAndDisarms) {
     setText(20010, "-2");
     setText(20013, "5");
     setText(20016, "17");
+    h.Child(picker, 20040)->SetIcon(5001, nullptr);
+    CIconShape& icon = *h.Child(picker, 20040)->mainIcon;
+    icon.attrib = 0;
     struct Case {
         int mode;
         int swatch, text;
         std::string shown;
+        // The test icon's values of that colour afterwards: adjustments, colour, level.
+        int32_t bias;
+        uint16_t colour;
+        uint8_t range;
     };
-    for (const Case& c : {Case{15, 20039, 20033, "0x5fe03, 0xf81f, 17"}, Case{16, 20044, 20035, "0x0, 0xf81f, 0"}}) {
+    for (const Case& c : {Case{15, 20039, 20033, "0x5fe03, 0xf81f, 17", 0x5FE03, 0xF81F, 17},
+                          Case{16, 20044, 20035, "0x0, 0xf81f, 0", 0, 0xF81F, 0}}) {
         stage().cursorMode = c.mode;
         stage().PickColour(0xF81F, picker->handle);
         EXPECT_EQ(stage().cursorMode, 0);
@@ -373,7 +434,22 @@ TEST_F(TestStageTest, ColourPickShowsTheFramePixelAndDisarms) {
         EXPECT_EQ(int(colour.r), 248);
         EXPECT_EQ(int(colour.g), 0);
         EXPECT_EQ(int(colour.b), 248);
+        const bool mask = c.mode == 16;
+        EXPECT_EQ(mask ? icon.maskBias : icon.baseBias, c.bias);
+        EXPECT_EQ(mask ? icon.maskColor : icon.baseColor, c.colour);
+        EXPECT_EQ(mask ? icon.maskRange : icon.baseRange, c.range);
+        EXPECT_EQ(icon.attrib & 0x400, 0x400u);
     }
+    // A black pixel with no adjustments leaves the colour flag clear.
+    for (int id : {20007, 20010, 20013, 20016}) setText(id, "0");
+    icon.attrib = 0;
+    stage().cursorMode = 15;
+    stage().PickColour(0, picker->handle);
+    EXPECT_EQ(icon.baseColor, 0);
+    EXPECT_EQ(icon.attrib & 0x400, 0u);
+    stage().cursorMode = 16;
+    stage().PickColour(0x0001, picker->handle);
+    EXPECT_EQ(icon.attrib & 0x400, 0x400u);
     // Unarmed, a pick does nothing.
     setText(20033, "");
     stage().PickColour(0x07E0, picker->handle);
@@ -401,6 +477,12 @@ TEST_F(TestStageTest, IconColourRowsWorkOnlyWithTheDebugSetting) {
     h.Child(picker, 20040)->SetIconImage(&pixel, 1, 1, nullptr);
     CIconShape& icon = *h.Child(picker, 20040)->mainIcon;
     const auto setText = [&](int id, const char* text) { dynamic_cast<CWndStatic*>(h.Child(picker, id))->SetText(text); };
+    // The rows start from an icon without colours (the window's set-up showed icon 5001's).
+    icon.baseBias = icon.maskBias = 0;
+    icon.baseColor = icon.maskColor = 0;
+    icon.baseRange = icon.maskRange = 0;
+    icon.attrib = 0;
+    setText(20033, "");
     const auto text = [&](int id) { return WindowLogicHarness::ControlText(h.Child(picker, id)); };
     setText(20007, "3");
     setText(20010, "-2");
@@ -453,6 +535,212 @@ TEST_F(TestStageTest, IconColourRowsWorkOnlyWithTheDebugSetting) {
     EXPECT_EQ(icon.attrib & 0x400, 0u);
     EXPECT_EQ(stage().cursorMode, 0);
     SetUiHost(previous);
+}
+
+// "win 20001" sets the icon colour test up: the icon id 5001 in its edit, spin and the test icon,
+// each adjustment edit and spin over its range, then icon 5001's own values read back (the
+// first adjustment unsigned, the others signed, the level without its flag, the flag as a box).
+TEST_F(TestStageTest, IconColourTestStartsFromIcon5001) {
+    Start();
+    handler().RunConsoleLine("win 20001");
+    CWndBase* picker = GetLuaWindowManager()->GetWnd(handler().console().testWnd);
+    ASSERT_NE(picker, nullptr);
+    const auto text = [&](int id) { return WindowLogicHarness::ControlText(h.Child(picker, id)); };
+    EXPECT_EQ(h.ControlIcon(h.Child(picker, 20040)), 5001);
+    struct Field {
+        int edit;
+        int min, max;
+        int value;
+    };
+    const Field fields[] = {
+        {20003, 1, 9999999, 5001},
+        // base 0xFE3F, level byte 0x85
+        {20007, 0, 63, 63}, {20010, -31, 32, -2}, {20013, -31, 32, 0}, {20016, 0, 32, 5},
+        // mask 0x1F0102, level byte 12
+        {20019, 0, 63, 2}, {20022, -31, 32, 1}, {20025, -31, 32, 31}, {20028, 0, 32, 12},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.edit);
+        auto* edit = dynamic_cast<CWndEdit*>(h.Child(picker, f.edit));
+        auto* spin = dynamic_cast<CWndScroll*>(h.Child(picker, f.edit + 1));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(edit->GetText(), std::to_string(f.value));
+        EXPECT_EQ(edit->minNumber, f.min);
+        EXPECT_EQ(edit->maxNumber, f.max);
+        EXPECT_EQ(spin->GetMin(), f.min);
+        EXPECT_EQ(spin->GetMax(), f.max);
+        EXPECT_EQ(spin->GetPos(), f.value);
+    }
+    EXPECT_EQ(text(20033), "0xfe3f, 0xf81f, 133");
+    EXPECT_EQ(text(20035), "0x1f0102, 0x7e0, 12");
+    EXPECT_TRUE(h.Child(picker, 20038)->GetCheckFlag());
+    EXPECT_FALSE(h.Child(picker, 20043)->GetCheckFlag());
+    ASSERT_NE(h.Child(picker, 20044)->bgColors, nullptr);
+    const ColorEntry& mask = h.Child(picker, 20044)->bgColors->entry[0];
+    EXPECT_EQ(int(mask.r), 0);
+    EXPECT_EQ(int(mask.g), 252);
+    EXPECT_EQ(int(mask.b), 0);
+}
+
+// The speech-bubble test of window 20100 ("win 20100", debug setting on): the bubble of the group
+// and size picked with the record's colour and offsets, then the spins' values, the colour code
+// read back into the spins; each of the four failures shows its status and resets the values;
+// closing removes the bubble and the window. Without the debug setting the rows do nothing.
+class BubbleTestTest : public TestStageTest {
+protected:
+    void SetUp() override {
+        TestStageTest::SetUp();
+        previous_ = GetUiHost();
+        SetUiHost(&host_);
+        host_.debug = true;
+        Start();
+        handler().RunConsoleLine("win 20100");
+        wnd = GetLuaWindowManager()->GetWnd(handler().console().testWnd);
+        ASSERT_NE(wnd, nullptr);
+    }
+    void TearDown() override {
+        SetUiHost(previous_);
+        TestStageTest::TearDown();
+    }
+    std::string Text(int id) { return WindowLogicHarness::ControlText(h.Child(wnd, id)); }
+    void SetText(int id, const char* text) { dynamic_cast<CWndStatic*>(h.Child(wnd, id))->SetText(text); }
+    CWndScroll* Spin(int id) { return dynamic_cast<CWndScroll*>(h.Child(wnd, id)); }
+    int SpinPos(int id) { return Spin(id) ? Spin(id)->GetPos() : -12345; }
+    CSpeechBubble* Bubble() {
+        CCharObject* ch = stage().Character();
+        return ch ? dynamic_cast<CSpeechBubble*>(h.sprites().GetObject(static_cast<ObjectHandle>(ch->bubbleObject))) : nullptr;
+    }
+    // Shows group 1 at size 0 from its record.
+    void ShowGroupOne() {
+        SetText(20102, "1");
+        Spin(20105)->SetPos(0, true);
+        ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(1)"));
+        ASSERT_NE(Bubble(), nullptr);
+    }
+    // The test's values after a reset (the colour code keeps its text).
+    void ExpectReset() {
+        EXPECT_EQ(Bubble(), nullptr);
+        for (int id : {20102, 20108, 20111, 20114, 20119, 20122}) EXPECT_EQ(Text(id), "0") << id;
+        EXPECT_EQ(Text(20104), "小");
+        for (int id : {20105, 20109, 20112, 20115, 20120, 20123}) EXPECT_EQ(SpinPos(id), 0) << id;
+    }
+    static int To565(uint32_t rgb) { return int((rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 | (rgb >> 3 & 0x1F)); }
+    DebugHost host_;
+    UiHost* previous_ = nullptr;
+    CWndBase* wnd = nullptr;
+};
+
+TEST_F(BubbleTestTest, ShowsTheGroupsBubbleFromItsRecordThenFromTheSpins) {
+    // The set-up's group 0 has no record.
+    EXPECT_EQ(Text(20127), "沒有泡泡群組資料");
+    ExpectReset();
+    EXPECT_EQ(Text(20117), "0x0");
+    auto* groupEdit = dynamic_cast<CWndEdit*>(h.Child(wnd, 20102));
+    EXPECT_EQ(groupEdit->minNumber, 0);
+    EXPECT_EQ(groupEdit->maxNumber, 999999);
+    EXPECT_EQ(Spin(20105)->GetMax(), 2);
+    EXPECT_EQ(Spin(20109)->GetMax(), 255);
+    EXPECT_EQ(Spin(20120)->GetMin(), -999);
+    EXPECT_EQ(dynamic_cast<CWndEdit*>(h.Child(wnd, 20122))->minNumber, -999);
+
+    // From the record: colour 0x123456, offsets 2 and -3, picture object 9001.
+    SetText(20102, " 01");
+    ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(1)"));
+    EXPECT_EQ(Text(20127), "秀泡泡中..");
+    EXPECT_EQ(Text(20102), "1");
+    EXPECT_EQ(Text(20104), "小");
+    EXPECT_EQ((std::vector<int>{SpinPos(20109), SpinPos(20112), SpinPos(20115), SpinPos(20120), SpinPos(20123)}),
+              (std::vector<int>{0x12, 0x34, 0x56, 2, -3}));
+    EXPECT_EQ((std::vector<std::string>{Text(20108), Text(20111), Text(20114), Text(20117), Text(20119), Text(20122)}),
+              (std::vector<std::string>{"18", "52", "86", "0x123456", "2", "-3"}));
+    ASSERT_NE(Bubble(), nullptr);
+    EXPECT_EQ(Bubble()->objectId, 9001);
+    ASSERT_NE(Bubble()->Text(), nullptr);
+    EXPECT_EQ(Bubble()->Text()->colour, To565(0x123456));
+
+    // From the spins: the middle size (record 2, object 9002) in the spins' colour, not the record's.
+    Spin(20105)->SetPos(1, true);
+    Spin(20109)->SetPos(255, true);
+    Spin(20120)->SetPos(-7, true);
+    ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(0)"));
+    EXPECT_EQ(Text(20127), "秀泡泡中..");
+    EXPECT_EQ(Text(20104), "中");
+    EXPECT_EQ(Text(20108), "255");
+    EXPECT_EQ(Text(20117), "0xff3456");
+    EXPECT_EQ(Text(20119), "-7");
+    ASSERT_NE(Bubble(), nullptr);
+    EXPECT_EQ(Bubble()->objectId, 9002);
+    EXPECT_EQ(Bubble()->Text()->colour, To565(0xFF3456));
+
+    // The colour code typed back into the spins, bits 16-23, 8-15 and 0-7.
+    SetText(20117, "0xABCDEF");
+    ASSERT_TRUE(h.Run("game.testspeechbubblecolorcodechange()"));
+    EXPECT_EQ((std::vector<int>{SpinPos(20109), SpinPos(20112), SpinPos(20115)}), (std::vector<int>{0xAB, 0xCD, 0xEF}));
+    EXPECT_EQ((std::vector<std::string>{Text(20108), Text(20111), Text(20114), Text(20117)}),
+              (std::vector<std::string>{"171", "205", "239", "0xabcdef"}));
+    EXPECT_EQ(Bubble()->Text()->colour, To565(0xABCDEF));
+
+    // Applying the look shows the test's bubble again.
+    Spin(20115)->SetPos(0, true);
+    Press(59);
+    EXPECT_EQ(Text(20117), "0xabcd00");
+    EXPECT_EQ(Bubble()->Text()->colour, To565(0xABCD00));
+
+    // Closing removes the bubble and the window.
+    const WndHandle handle = wnd->handle;
+    ASSERT_TRUE(h.Run("game.testspeechbubbleclose()"));
+    EXPECT_EQ(Bubble(), nullptr);
+    EXPECT_EQ(GetLuaWindowManager()->GetWnd(handle), nullptr);
+    EXPECT_EQ(handler().console().testWnd, 0u);
+}
+
+TEST_F(BubbleTestTest, EachFailureShowsItsStatusAndResets) {
+    struct Case {
+        const char* status;
+        const char* group;
+        int size;
+    };
+    const Case cases[] = {
+        {"沒有泡泡群組資料", "7", 0},
+        {"尺吋錯誤", "1", 3},
+        {"沒有泡泡資料資料", "2", 0},  // group 2's small bubble names record 90, which is missing
+        {"沒有OBD資料資料", "1", 2},   // record 3's picture object 9099 has no definition
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ShowGroupOne();
+        SetText(20117, "0x777");
+        SetText(20102, c.group);
+        Spin(20105)->SetRange(0, 5);
+        Spin(20105)->SetPos(c.size, true);
+        ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(0)"));
+        EXPECT_EQ(Text(20127), c.status);
+        ExpectReset();
+        EXPECT_EQ(Text(20117), "0x777");
+        Spin(20105)->SetRange(0, 2);
+    }
+}
+
+TEST_F(BubbleTestTest, RowsDoNothingWithoutTheDebugSettingOrAnotherTestWindow) {
+    ShowGroupOne();
+    SetText(20102, "7");
+    SetText(20117, "0xABCDEF");
+    host_.debug = false;
+    ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(1)"));
+    ASSERT_TRUE(h.Run("game.testspeechbubblecolorcodechange()"));
+    ASSERT_TRUE(h.Run("game.testspeechbubbleclose()"));
+    EXPECT_EQ(Text(20127), "秀泡泡中..");
+    EXPECT_EQ(SpinPos(20109), 0x12);
+    EXPECT_NE(Bubble(), nullptr);
+    // Another test window replaces this one: the bubble goes, the rows find no bubble test.
+    host_.debug = true;
+    const WndHandle handle = wnd->handle;
+    handler().RunConsoleLine("win 20001");
+    EXPECT_EQ(Bubble(), nullptr);
+    EXPECT_EQ(GetLuaWindowManager()->GetWnd(handle), nullptr);
+    ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(1)"));
+    EXPECT_EQ(Bubble(), nullptr);
 }
 
 }  // namespace test_stage_test
