@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/stage/house/house_records.h"
+#include "client/stage/net/gvg_messages.h"
 #include "client/stage/net/time_limit_buy_messages.h"
 #include "engine/core/seam_list.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target: one message (the id in its first two bytes) dispatched through the stage proc's
 // receive operation into a long-lived proc that owns both real feature record sets (progression
-// and social) with the feature links registered, and the five feature modules made as the proc's
-// start makes them; rebuilt every few thousand inputs. The proc's frame steps of the modules run
+// and social) with the feature links registered, the five feature modules and the
+// guild-versus-guild manager made as the proc's start makes them; rebuilt every few thousand inputs. The proc's frame steps of the modules run
 // after every message. A table game is kept running between inputs (the stone game, the number
 // grid, the card game and the flipping stones in turn, this client as player 1), so that the
 // games' own steps of message 31 reach a game.
@@ -32,6 +32,7 @@ struct Harness {
     StageProcHarness stage{[](CStageProc& proc) {
         proc.progression().CreateModuleManager(proc.wndManager_);
         for (int kind : {2, 6, 3, 4, 5}) proc.progression().CreateModule(kind);
+        proc.social().CreateGvGManager(proc.wndManager_);
     }};
 };
 

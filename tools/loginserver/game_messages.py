@@ -459,6 +459,21 @@ TIME_LIMIT_OFFER = [(0, 'i32', 'id'), (4, 'i32', 'list_picture'), (8, 'i32', 'pa
                     (24, 'i32', 'remaining')]
 
 
+# The guild-versus-guild records: a battle of the list (its id, round, a value, the date as year x
+# 10000 + month x 100 + day, two periods in minutes of the day, the flags 1 attending open and 2
+# entering open, the state), a rank record and a good of the points shop.
+GVG_BATTLE = [(0, 'i32', 'battle_id'), (4, 'i32', 'round'), (8, 'i32', 'value'), (12, 'i32', 'date'),
+              (16, 'i32', 'start1'), (20, 'i32', 'end1'), (24, 'i32', 'start2'), (28, 'i32', 'end2'),
+              (32, 'u32', 'flags'), (36, 'u32', 'state')]
+GVG_RANK = [(0, 'i32', 'value'), (4, 't33', 'name'), (37, 'i32', 'value_a'), (41, 'i32', 'value_b')]
+GVG_GOOD = [(0, 'i32', 'key'), (4, 'u32', 'item_id'), (8, 'u32', 'price')]
+# Message 372: the guild block from 2 (its name at 14), the battle block from 242, a block from
+# 259 that the client does not read and the point block from 293 (the points at 297, a value at
+# 301, two switches at 303 and 304).
+GVG_INFO = [(14, 't32', 'guild_name'), (246, 'u16', 'value_246'), (248, 'u8', 'byte_248'), (249, 'u8', 'byte_249'),
+            (250, 'u8', 'byte_250'), (253, 'u16', 'value_253'), (259, 'b34', 'unread'), (297, 'u32', 'points'),
+            (301, 'u8', 'byte_301'), (303, 'u8', 'switch_a'), (304, 'u8', 'switch_b')]
+
 SERVER = {
     0: ('TextIdIgnored', [(2, 'u16', 'text_id')], 4, None),
     1: ('PlayerAppear', CHAR_HEAD[:4] + [
@@ -840,6 +855,13 @@ SERVER = {
     331: ('HitParadeList', [(2, 'u8', 'type'), (3, 'i32', 'column'), (7, 'u16', 'count')], 9,
           ('records', 'count', RANKING_PAGE_ENTRY, 49)),
     332: ('HitParadeHouseList', [(2, 'u8', 'index'), (3, 'u16', 'count')], 5, ('records', 'count', HOUSE_RANKING_ENTRY, 48)),
+    # Guild versus guild: the battle list, the guild's battle information, the rank list, the
+    # points shop and a side's name inside a battle.
+    371: ('GvGUpdate1', [(2, 'u32', 'count')], 6, ('records', 'count', GVG_BATTLE, 40)),
+    372: ('GvGUpdate2', GVG_INFO, 305, None),
+    373: ('GvGUpdate3', [(2, 'u32', 'count')], 6, ('records', 'count', GVG_RANK, 45)),
+    374: ('GvGUpdate4', [(2, 'u32', 'count')], 6, ('records', 'count', GVG_GOOD, 12)),
+    375: ('GvGBattlefield', [(2, 'u16', 'side'), (4, 't32', 'name')], 36, None),
     426: ('GuildApplyReview', [(2, 'z4', 'reserved'), (6, 'u32', 'count')], 10, ('records', 'count', GUILD_APPLICANT, 48)),
 }
 QUIZ_SEPARATOR = 'lIadQOdr'
@@ -1429,6 +1451,17 @@ SAMPLES = {
     331: [{'type': 2, 'column': 1, 'records': [{'key': 7, 'value': 50, 'name': 'Dawn', 'a': 3, 'b': 4}]}],
     332: [{'index': 0, 'records': [{'key': 9, 'name': 'Stone house', 'first': 12, 'second': 1}]},
           {'index': 1, 'records': [{'key': 10, 'name': 'Reed hut', 'first': 3, 'second': 0}]}],
+    371: [{'records': [{'battle_id': 11, 'round': 1, 'value': 3, 'date': 20261217, 'start1': 1200, 'end1': 1260,
+                        'start2': 1260, 'end2': 1320, 'flags': 1, 'state': 0},
+                       {'battle_id': 12, 'round': 2, 'date': 20261218, 'flags': 2, 'state': 2}]},
+          {'records': []}],
+    372: [{'guild_name': 'Dawn', 'value_246': 12, 'byte_248': 3, 'byte_249': 1, 'byte_250': 2, 'value_253': 400,
+           'points': 3000000000, 'byte_301': 5, 'switch_a': 1, 'switch_b': 0}],
+    373: [{'records': [{'value': 90, 'name': 'Dawn', 'value_a': 7, 'value_b': 2},
+                       {'value': 60, 'name': 'Dusk', 'value_a': 5, 'value_b': 4}]}, {'records': []}],
+    374: [{'records': [{'key': -5, 'item_id': 5301, 'price': 300}, {'key': 2, 'item_id': 5302, 'price': 0}]},
+          {'records': []}],
+    375: [{'side': 1, 'name': 'Dawn'}, {'side': 3, 'name': 'Nobody'}],
     426: [{'records': [{'applicant_id': 1003, 'name': 'Rook', 'level': 5, 'class': 2}, {'applicant_id': 0}]}],
     404: [{'bought': 1, 'claimed_paid': 2}],
     1: [{'server_id': 30001, 'state_flags': 1, 'x': 24, 'y': 12, 'name': 'Wren', 'second_name': 'the Walker',

@@ -53,9 +53,6 @@ constexpr int32_t kScoreDigitStep = 28;
 constexpr int kScore1Digits = 24410, kScore2Digits = 12900;
 constexpr size_t kSideNameBytes = 32;
 
-uint32_t GvGWord(std::span<const uint8_t> b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 const char* GvGText(int64_t id) {
     const char* text = GetMsgString(id);
     return text ? text : "";
@@ -110,15 +107,12 @@ bool CGvGManager::OwnSide(uint32_t* side) const {
 
 void CGvGManager::CloseUI() { GetLua().CallFunction("OnCloseGvGUI"); }
 
-void CGvGManager::SetBattleList(std::span<const uint8_t> entries) {
+void CGvGManager::SetBattleList(std::span<const GvGBattleEntry> entries) {
     auto* list = dynamic_cast<CWndGvGBattleList*>(Control("WND_GVG", kBattleList));
     if (!list) return;
     const int32_t serverTime = int32_t(ClockWallSeconds() + ServerClockOffset());
-    for (size_t at = 0; at + kBattleEntrySize <= entries.size(); at += kBattleEntrySize) {
-        GvGBattleRow row;
-        int32_t* fields[] = {&row.battleId, &row.round, &row.value, &row.date, &row.start1,
-                             &row.end1,     &row.start2, &row.end2, &row.flags, &row.state};
-        for (size_t k = 0; k < std::size(fields); ++k) *fields[k] = int32_t(GvGWord(entries, at + 4 * k));
+    for (const GvGBattleEntry& e : entries) {
+        const GvGBattleRow row{e.battleId, e.round, e.value, e.date, e.start1, e.end1, e.start2, e.end2, e.flags, e.state};
         list->SetBattle(row, serverTime);
     }
     RefreshButtons();
@@ -155,21 +149,21 @@ bool CGvGManager::CanLeave(const GvGBattleRow& entry) {
     return (entry.flags & 2) && (entry.state == 2 || entry.state == 3) && currentBattle == 0;
 }
 
-void CGvGManager::ShowInfo(const GvGInfo& info) {
+void CGvGManager::ShowInfo(const GvGInfoRecord& info) {
     CWndBase* window = Window("WND_GVG");
     CCharObject* own = proc_ ? AsCharObjectOf(proc_->OwnCharacter()) : nullptr;
     if (!window || !own) return;
-    GvGSetText(Control("WND_GVG", kGuildName), info.guildName.c_str());
+    GvGSetText(Control("WND_GVG", kGuildName), info.guildName);
     GvGSetText(Control("WND_GVG", kCamp), GvGText(int64_t(kGvGCampText) + (own->side & 0x7FFFFFFFu)));
     GvGNumberText(Control("WND_GVG", kValue253), info.value253);
     GvGNumberText(Control("WND_GVG", kByte248), info.byte248);
     GvGNumberText(Control("WND_GVG", kByte249), info.byte249);
     GvGNumberText(Control("WND_GVG", kByte250), info.byte250);
     GvGNumberText(Control("WND_GVG", kValue246), info.value246);
-    GvGNumberText(Control("WND_GVG", kByte301), info.byte301);
-    if (CWndBase* a = Control("WND_GVG", kSwitchA)) a->Enable(info.switch303 == 1);
-    if (CWndBase* b = Control("WND_GVG", kSwitchB)) b->Enable(info.switch304 == 1);
-    SetPoints(info.points);
+    GvGNumberText(Control("WND_GVG", kByte301), info.pointBlock.shown);
+    if (CWndBase* a = Control("WND_GVG", kSwitchA)) a->Enable(info.pointBlock.switchA == 1);
+    if (CWndBase* b = Control("WND_GVG", kSwitchB)) b->Enable(info.pointBlock.switchB == 1);
+    SetPoints(info.pointBlock.points);
 }
 
 void CGvGManager::SetPoints(uint32_t value) {
@@ -178,21 +172,20 @@ void CGvGManager::SetPoints(uint32_t value) {
     if (CWndList* shop = ShopList()) shop->UpdateTotals();
 }
 
-void CGvGManager::SetRankList(std::span<const uint8_t> records) {
+void CGvGManager::SetRankList(std::span<const GvGRankRecord> records) {
     auto* list = dynamic_cast<CWndGvGHitparadeList*>(Control("WND_GVG", kRankList));
     if (!list) return;
     list->Clear();
     int32_t position = 0;
-    for (size_t at = 0; at + kRankRecordSize <= records.size(); at += kRankRecordSize, ++position) {
+    for (const GvGRankRecord& record : records) {
         GvGRankRow row;
-        row.rank = position;
-        row.value = int32_t(GvGWord(records, at));
-        // The name's whole characters within its 32 bytes (bytes 4 to 36 of the record).
-        char name[kSideNameBytes + 1] = {};
-        std::memcpy(name, records.data() + at + 4, kSideNameBytes);
-        std::memcpy(row.name, name, RequestTextLength(name, kSideNameBytes));
-        row.valueA = int32_t(GvGWord(records, at + 37));
-        row.valueB = int32_t(GvGWord(records, at + 41));
+        row.rank = position++;
+        row.value = record.value;
+        // The name keeps whole characters within 32 bytes (the decoder's cut).
+        static_assert(sizeof(row.name) >= sizeof(record.name));
+        std::memcpy(row.name, record.name, sizeof(record.name));
+        row.valueA = record.valueA;
+        row.valueB = record.valueB;
         const int item = list->GetItemCount();
         if (!list->AddItem(kListItemText, row.name, 0)) break;
         auto* copy = new GvGRankRow(row);
@@ -200,23 +193,21 @@ void CGvGManager::SetRankList(std::span<const uint8_t> records) {
     }
 }
 
-void CGvGManager::SetShopList(std::span<const uint8_t> records) {
+void CGvGManager::SetShopList(std::span<const GvGShopRecord> records) {
     CWndList* list = ShopList();
     if (!list) return;
     list->Clear();
     list->SetMustOneCheck(true);
-    for (size_t at = 0; at + kShopRecordSize <= records.size(); at += kShopRecordSize) {
-        const int32_t key = int32_t(GvGWord(records, at));
-        const uint32_t itemId = GvGWord(records, at + 4), price = GvGWord(records, at + 8);
-        const ItemDefine* item = itemId <= uint32_t(INT32_MAX) ? datas::GetItemData(int(itemId)) : nullptr;
+    for (const GvGShopRecord& record : records) {
+        const ItemDefine* item = record.itemId <= uint32_t(INT32_MAX) ? datas::GetItemData(int(record.itemId)) : nullptr;
         // A price the row cannot hold (above the signed range) is no price either.
-        if (!item || price < 1 || price > uint32_t(INT32_MAX)) continue;
+        if (!item || record.price < 1 || record.price > uint32_t(INT32_MAX)) continue;
         SaleRow row;
-        row.serial = uint64_t(int64_t(key));
-        row.itemId = int32_t(itemId);
+        row.serial = uint64_t(int64_t(record.key));
+        row.itemId = int32_t(record.itemId);
         row.quantity = 0;
         row.count = StackLimitOf(item);
-        row.price = int32_t(price);
+        row.price = int32_t(record.price);
         if (!AddSaleRow(*list, row)) break;
     }
     if (list->GetItemCount() > 0) list->SetSel(0, true, true);

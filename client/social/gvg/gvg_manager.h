@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "client/stage/net/gvg_messages.h"
+
 class CStageProc;
 class CWndManagerEx;
 class CWndBase;
@@ -19,37 +21,27 @@ struct GvGSide {
     uint32_t score = 0;
 };
 
-// Message 372's three blocks as the window shows them.
-struct GvGInfo {
-    std::string guildName;
-    uint16_t value246 = 0, value253 = 0;
-    uint8_t byte248 = 0, byte249 = 0, byte250 = 0;
-    uint32_t points = 0;
-    uint8_t byte301 = 0, switch303 = 0, switch304 = 0;
-};
-
 class CGvGManager {
 public:
     static constexpr int kSides = 3;
     static constexpr int32_t kMaxBuyCount = 2000;
     static constexpr uint64_t kMaxTotalPrice = 2000000000;
-    // Record sizes of messages 371, 373 and 374.
-    static constexpr size_t kBattleEntrySize = 40, kRankRecordSize = 45, kShopRecordSize = 12;
 
     CGvGManager(CWndManagerEx* wnd, CStageProc* proc);
     virtual ~CGvGManager();
 
     void CloseUI();
-    // Battle entries of 40 bytes each (message 371).
-    void SetBattleList(std::span<const uint8_t> entries);
+    // The battle list (message 371).
+    void SetBattleList(std::span<const GvGBattleEntry> entries);
     void RefreshButtons();
     bool CanAttend(const GvGBattleRow& entry);
     bool CanLeave(const GvGBattleRow& entry);
-    void ShowInfo(const GvGInfo& info);
+    // The guild's battle information (message 372).
+    void ShowInfo(const GvGInfoRecord& info);
     void SetPoints(uint32_t points);
-    // Rank records of 45 bytes (message 373) and shop records of 12 bytes (message 374).
-    void SetRankList(std::span<const uint8_t> records);
-    void SetShopList(std::span<const uint8_t> records);
+    // The rank list (message 373) and the shop's goods (message 374).
+    void SetRankList(std::span<const GvGRankRecord> records);
+    void SetShopList(std::span<const GvGShopRecord> records);
     void AddBuyCount(int32_t step);
     void SetBuyCount(int32_t n);
     void ClickListItem();

@@ -90,6 +90,21 @@ public:
     void ResumeGvGPurchase() override {
         if (gvg) gvg->ClickBuy();
     }
+    void GvGSetBattleList(std::span<const GvGBattleEntry> entries) override {
+        if (gvg) gvg->SetBattleList(entries);
+    }
+    void GvGShowInfo(const GvGInfoRecord& info) override {
+        if (gvg) gvg->ShowInfo(info);
+    }
+    void GvGSetRankList(std::span<const GvGRankRecord> records) override {
+        if (gvg) gvg->SetRankList(records);
+    }
+    void GvGSetShopList(std::span<const GvGShopRecord> records) override {
+        if (gvg) gvg->SetShopList(records);
+    }
+    void GvGSetSideName(uint32_t side, const char* name) override {
+        if (gvg && name) gvg->SetSideName(side, name);
+    }
     bool SaveStallList(int serverNumber, const char* charName) override { return stalls.Save(serverNumber, charName); }
     bool OwnStallOpen() override { return stalls.open; }
     void StallClearRows() override { stalls.Clear(); }

@@ -9,6 +9,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/stage/net/battle_pass_messages.h"
 #include "client/stage/net/collection_messages.h"
+#include "client/stage/net/gvg_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/net/roulette_messages.h"
@@ -182,6 +183,40 @@ void FeaturesArea::OnTimeLimitBuyCount(StageMessage message) {
                                            [this](const TimeLimitAnswerRecord& m) {
                                                context_.Progression().TimeLimitBuyAnswer(m.offerId, m.textId);
                                            });
+}
+
+namespace {
+// The sides a battle knows (the battle uses 1 and 2).
+constexpr uint32_t kGvGSides = 3;
+}  // namespace
+
+void FeaturesArea::OnGvGUpdate1(StageMessage message) {
+    DecodeThenApply<GvGBattleListRecord>(message, DecodeGvGBattleList, [this](const GvGBattleListRecord& m) {
+        context_.Social().GvGSetBattleList(m.entries);
+    });
+}
+
+void FeaturesArea::OnGvGUpdate2(StageMessage message) {
+    DecodeThenApply<GvGInfoRecord>(message, DecodeGvGInfo,
+                                   [this](const GvGInfoRecord& m) { context_.Social().GvGShowInfo(m); });
+}
+
+void FeaturesArea::OnGvGUpdate3(StageMessage message) {
+    DecodeThenApply<GvGRankListRecord>(message, DecodeGvGRankList, [this](const GvGRankListRecord& m) {
+        context_.Social().GvGSetRankList(m.records);
+    });
+}
+
+void FeaturesArea::OnGvGUpdate4(StageMessage message) {
+    DecodeThenApply<GvGShopListRecord>(message, DecodeGvGShopList, [this](const GvGShopListRecord& m) {
+        context_.Social().GvGSetShopList(m.records);
+    });
+}
+
+void FeaturesArea::OnGvGBattlefield(StageMessage message) {
+    DecodeThenApply<GvGSideNameRecord>(message, DecodeMessageFields<GvGSideNameRecord>, [this](const GvGSideNameRecord& m) {
+        if (m.side < kGvGSides) context_.Social().GvGSetSideName(m.side, m.name);
+    });
 }
 
 void CStageProc::SendPetSuitStyle(uint8_t style) {

@@ -2,11 +2,13 @@
 // and 394), each handed whole to the module of its kind among the progression records, which
 // decode it themselves (a kind without a module ignores its message); the battle pass's messages
 // (396 to 404), the collection book (342) and the roulette's (390 to 393), decoded here and passed
-// to their records.
+// to their records; the guild-versus-guild messages (371 to 375), decoded here and passed to the
+// social records' manager.
 #pragma once
 #include "client/stage/net/msg_reader.h"
 
 class IProgressionRecords;
+class ISocialRecords;
 class CSprite;
 class CWndManagerEx;
 
@@ -17,6 +19,7 @@ public:
     public:
         virtual ~Context() = default;
         virtual IProgressionRecords& Progression() = 0;
+        virtual ISocialRecords& Social() = 0;
         virtual CSprite* OwnCharacter() = 0;
         virtual CWndManagerEx* Windows() = 0;
     };
@@ -58,6 +61,14 @@ public:
     void OnTimeLimitBuyAdd(StageMessage message);
     void OnTimeLimitBuyClose(StageMessage message);
     void OnTimeLimitBuyCount(StageMessage message);
+
+    // Guild versus guild: 371 the battle list, 372 the guild's battle information, 373 the rank
+    // list, 374 the points shop, 375 a side's name (only sides 0 to 2 reach the manager).
+    void OnGvGUpdate1(StageMessage message);
+    void OnGvGUpdate2(StageMessage message);
+    void OnGvGUpdate3(StageMessage message);
+    void OnGvGUpdate4(StageMessage message);
+    void OnGvGBattlefield(StageMessage message);
 
 private:
     void Route(int kind, StageMessage message);

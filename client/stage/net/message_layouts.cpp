@@ -15,6 +15,7 @@
 #include "client/stage/net/event_messages.h"
 #include "client/stage/net/house_messages.h"
 #include "client/stage/net/guild_messages.h"
+#include "client/stage/net/gvg_messages.h"
 #include "client/stage/net/hit_parade_messages.h"
 #include "client/stage/net/item_messages.h"
 #include "client/stage/net/mall_messages.h"
@@ -43,6 +44,8 @@
     X(81, ObjectRenameRecord) X(288, ConversationHeaderRecord) X(289, ConversationHeaderRecord) X(290, FriendSystemRecord) X(291, ConversationMembersHeader) X(292, ConversationInfoHeader) X(293, ConversationHeaderRecord) X(294, ChannelChatRecord) X(295, WhisperRecord) X(296, ShoutRecord) X(297, RoomMasterRecord) X(301, RoomsClosedRecord) X(313, RoomNoticeRecord) X(298, QuestCounterRecord) X(309, ObjectEffectRecord) X(314, StageCountersRecord) X(323, FurnitureAppearRecord)                  \
     X(341, SelfDataBlocksRecord) X(342, CollectionDataRecord) X(349, FarmObjectRecord) X(385, SkillEffectRecord) X(389, ObjectValuesRecord)                    \
     X(390, RouletteFreeRecord) X(391, RouletteResultRecord) X(392, RouletteFreeRecord) X(393, RoulettePrizeRecord) \
+    X(371, GvGBattleListRecord) X(372, GvGInfoRecord) X(373, GvGRankListRecord) X(374, GvGShopListRecord)   \
+    X(375, GvGSideNameRecord) \
     X(430, TimeLimitListRecord) X(431, TimeLimitAddRecord) X(432, TimeLimitCloseRecord) X(433, TimeLimitAnswerRecord) \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \

@@ -931,6 +931,14 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GvGEvent64(9);
         s->CloseGvGUI();
         s->ResumeGvGPurchase();
+        const GvGBattleEntry battles[1] = {};
+        s->GvGSetBattleList(battles);
+        s->GvGShowInfo(GvGInfoRecord{});
+        const GvGRankRecord ranks[1] = {};
+        s->GvGSetRankList(ranks);
+        const GvGShopRecord goods[1] = {};
+        s->GvGSetShopList(goods);
+        s->GvGSetSideName(2, "Dusk");
         s->FindChatRoomWnd(7);
         s->OnTranslateResult(0x100000002ull, "hola", true);
         const uint8_t record[3] = {1, 2, 3};
@@ -1066,7 +1074,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"RouletteIsSpinning", {}}, {"RoulettePrizeDropId", {}},
         {"TradeOfferContainsSerial", {"4294967298"}},
         {"GvGEvent63", {"30001", "1", "2"}}, {"GvGEvent64", {"9"}}, {"CloseGvGUI", {}},
-        {"ResumeGvGPurchase", {}}, {"FindChatRoomWnd", {"7"}},
+        {"ResumeGvGPurchase", {}}, {"GvGSetBattleList", {"value"}}, {"GvGShowInfo", {"value"}},
+        {"GvGSetRankList", {"value"}}, {"GvGSetShopList", {"value"}}, {"GvGSetSideName", {"2", "Dusk"}},
+        {"FindChatRoomWnd", {"7"}},
         {"OnTranslateResult", {"4294967298", "hola", "true"}},
         {"TradeSetOwnSlot", {"2", "value"}}, {"TradeSetPartnerSlot", {"7", "value"}},
         {"TradeSlotUsed", {"3"}}, {"TradeClear", {}}, {"TradeSlotItem", {"false", "5"}},

@@ -20,8 +20,12 @@
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/feature_fixture.h"
+#include "tests/client/stage/support/prefix_sweep.h"
+#include "tests/client/stage/support/server_messages.h"
 
 namespace gvg_manager_test {
+
+using stage_test::EncodeServerMessage;
 
 constexpr uint32_t kOwnId = 20001;
 
@@ -47,13 +51,6 @@ std::string GvGWindows() {
     for (int id : {25212, 25214, 25215, 25216, 25218, 25219, 25220}) xml += Control(id, 2);
     xml += Parent(25150, {25151, 25152}) + Control(25151, 0x101) + Control(25152, 0x101);
     return xml;
-}
-
-std::vector<uint8_t> Words(const std::vector<uint32_t>& words) {
-    std::vector<uint8_t> out;
-    for (uint32_t w : words)
-        for (int k = 0; k < 4; ++k) out.push_back(uint8_t(w >> (8 * k)));
-    return out;
 }
 
 struct FakeWeights : UiBagServices {
@@ -117,11 +114,19 @@ protected:
         ClearSystemMessages();
         return out;
     }
-    // Shop records {key, item id, price}.
+    // Shop records {key, item id, price} as message 374 of the local server.
     void Shop(const std::vector<std::array<uint32_t, 3>>& records) {
-        std::vector<uint32_t> words;
-        for (const auto& r : records) words.insert(words.end(), r.begin(), r.end());
-        gvg().SetShopList(Words(words));
+        std::string json;
+        for (const auto& r : records)
+            json += std::string(json.empty() ? "" : ", ") + "{\"key\": " + std::to_string(int32_t(r[0])) +
+                    ", \"item_id\": " + std::to_string(r[1]) + ", \"price\": " + std::to_string(r[2]) + "}";
+        f_.Receive(EncodeServerMessage(374, "{\"records\": [" + json + "]}"));
+    }
+    // One battle as message 371 of the local server (id 11, its flags and state).
+    void Battle(uint32_t flags, uint32_t state) {
+        f_.Receive(EncodeServerMessage(371, "{\"records\": [{\"battle_id\": 11, \"round\": 1, \"date\": 20260101, "
+                                            "\"start1\": 60, \"end1\": 120, \"start2\": 180, \"end2\": 240, \"flags\": " +
+                                                std::to_string(flags) + ", \"state\": " + std::to_string(state) + "}]}"));
     }
     // Sets the counts of the rows in order (the script's way: select, then set).
     void Counts(const std::vector<int32_t>& counts) {
@@ -251,20 +256,19 @@ TEST_F(GvGManagerTest, BattleButtonsFollowTheSelectedBattle) {
         {3, 5, "Attended", "Ended"}, {3, 4, "Attended", "Running"}, {0, 0, "Attend", "Enter"},
     };
     for (const Case& c : cases) {
-        // battle id, round, value, date, four times, flags, state
-        gvg().SetBattleList(Words({11, 1, 0, 20260101, 60, 120, 180, 240, c.flags, c.state}));
+        Battle(c.flags, c.state);
         for (auto [id, expected] : {std::pair{25126, c.attend}, std::pair{25127, c.enter}}) {
             CWndBase* b = In("WND_GVG", id);
             EXPECT_EQ(TextOf(b) + (b->enabled ? "+" : ""), expected) << c.flags << " " << c.state;
         }
     }
     // A guild below level 3, or a member with a rank, cannot attend.
-    gvg().SetBattleList(Words({11, 1, 0, 20260101, 60, 120, 180, 240, 1, 0}));
+    Battle(1, 0);
     guild.members[kOwnId].rank = 2;
     ASSERT_TRUE(f_.Run("game.gvgupdatewindow()"));
     EXPECT_FALSE(In("WND_GVG", 25126)->enabled);
     // Inside a battle, entering is closed.
-    gvg().SetBattleList(Words({11, 1, 0, 20260101, 60, 120, 180, 240, 2, 2}));
+    Battle(2, 2);
     EXPECT_TRUE(In("WND_GVG", 25127)->enabled);
     f_.social().GvGEvent63(kOwnId, 6, 7);
     EXPECT_EQ(gvg().currentBattle, 7u);
@@ -326,6 +330,115 @@ TEST_F(GvGManagerTest, EventSixEntersAndLeavesTheBattlefield) {
     f_.ForgetRecordedCalls();
     f_.social().CloseGvGUI();
     EXPECT_EQ(f_.RecordedCalls(), std::vector<std::string>{"OnCloseGvGUI()"});
+}
+
+TEST_F(GvGManagerTest, TheGuildInformationNeedsItsLastBlockWhole) {
+    const std::vector<uint8_t> info = EncodeServerMessage(
+        372, R"({"guild_name": "Dawn", "value_246": 12, "byte_248": 3, "byte_249": 1, "byte_250": 2, "value_253": 400,)"
+             R"( "points": 3000000000, "byte_301": 5, "switch_a": 1, "switch_b": 0})");
+    ASSERT_EQ(info.size(), 305u);
+    const std::string before = TextOf(In("WND_GVG", 25183));
+    for (size_t cut : {293u, 300u, 304u}) {
+        f_.Receive(std::vector<uint8_t>(info.begin(), info.begin() + long(cut)));
+        EXPECT_EQ(TextOf(In("WND_GVG", 25183)), before) << cut << " bytes";
+        EXPECT_EQ(gvg().points, 0u) << cut << " bytes";
+    }
+    f_.Receive(info);
+    const std::pair<int, const char*> shown[] = {
+        {25183, "Dawn"}, {25184, "Moon"}, {25185, "400"}, {25186, "3"},          {25187, "1"},
+        {25188, "2"},    {25190, "12"},   {25189, "5"},   {25200, "3000000000"},
+    };
+    for (auto [id, text] : shown) EXPECT_EQ(TextOf(In("WND_GVG", id)), text) << id;
+    EXPECT_TRUE(In("WND_GVG", 25181)->enabled);
+    EXPECT_FALSE(In("WND_GVG", 25182)->enabled);
+    EXPECT_EQ(gvg().points, 3000000000u);
+}
+
+TEST_F(GvGManagerTest, RankRowsKeepTheirOrderAndValues) {
+    f_.Receive(EncodeServerMessage(373, R"({"records": [{"value": 90, "name": "Dawn", "value_a": 7, "value_b": 2},)"
+                                        R"( {"value": -1, "name": "Dusk", "value_a": 5, "value_b": 4}]})"));
+    auto* ranks = dynamic_cast<CWndList*>(In("WND_GVG", 25167));
+    ASSERT_EQ(ranks->GetItemCount(), 2);
+    struct Row {
+        int32_t rank, value;
+        std::string name;
+        int32_t a, b;
+    };
+    const Row expected[] = {{0, 90, "Dawn", 7, 2}, {1, -1, "Dusk", 5, 4}};
+    for (int k = 0; k < 2; ++k) {
+        const auto* row = static_cast<const GvGRankRow*>(ranks->GetItemData(k));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(std::string(row->name), expected[k].name);
+        EXPECT_EQ(row->rank, expected[k].rank);
+        EXPECT_EQ(row->value, expected[k].value);
+        EXPECT_EQ(row->valueA, expected[k].a);
+        EXPECT_EQ(row->valueB, expected[k].b);
+    }
+    // A new list replaces the old one.
+    f_.Receive(EncodeServerMessage(373, R"({"records": [{"value": 1, "name": "Noon"}]})"));
+    ASSERT_EQ(ranks->GetItemCount(), 1);
+    EXPECT_STREQ(static_cast<const GvGRankRow*>(ranks->GetItemData(0))->name, "Noon");
+}
+
+TEST_F(GvGManagerTest, ListsWhoseCountTheMessageDoesNotHoldAreDropped) {
+    Shop({{1, 3, 10}});
+    Battle(1, 0);
+    f_.Receive(EncodeServerMessage(373, R"({"records": [{"value": 1, "name": "Noon"}]})"));
+    auto* battles = dynamic_cast<CWndList*>(In("WND_GVG", 25132));
+    auto* ranks = dynamic_cast<CWndList*>(In("WND_GVG", 25167));
+    ASSERT_EQ(battles->GetItemCount(), 1);
+    struct Case {
+        const char* what;
+        int id;
+        std::string values;
+    };
+    const Case cases[] = {
+        {"371 announcing 2 battles with 1 present", 371, R"({"count": 2, "records": [{"battle_id": 12}]})"},
+        {"371 whose count times 40 passes 32 bits", 371, R"({"count": 268435456, "records": [{"battle_id": 12}]})"},
+        {"373 announcing 2 ranks with 1 present", 373, R"({"count": 2, "records": [{"value": 5, "name": "Dusk"}]})"},
+        {"374 announcing 3 goods with 2 present", 374,
+         R"({"count": 3, "records": [{"key": 4, "item_id": 3, "price": 1}, {"key": 5, "item_id": 3, "price": 1}]})"},
+        {"374 with the largest count", 374, R"({"count": 4294967295, "records": []})"},
+    };
+    for (const Case& c : cases) {
+        f_.Receive(EncodeServerMessage(c.id, c.values));
+        EXPECT_EQ(battles->GetItemCount(), 1) << c.what;
+        EXPECT_EQ(ranks->GetItemCount(), 1) << c.what;
+        ASSERT_EQ(Shop()->GetItemCount(), 1) << c.what;
+        EXPECT_EQ(Shop()->RowAt(0)->serial, 1u) << c.what;
+    }
+    // An empty list empties the shop.
+    f_.Receive(EncodeServerMessage(374, R"({"records": []})"));
+    EXPECT_EQ(Shop()->GetItemCount(), 0);
+}
+
+TEST_F(GvGManagerTest, SideNamesReachOnlySidesZeroToTwo) {
+    ASSERT_NE(f_.Open(25210, "WND_GVG_BATTLEFIELD"), nullptr);
+    f_.Receive(EncodeServerMessage(375, R"({"side": 1, "name": "Dawn"})"));
+    f_.Receive(EncodeServerMessage(375, R"({"side": 2, "name": "Dusk"})"));
+    f_.Receive(EncodeServerMessage(375, R"({"side": 0, "name": "Both"})"));
+    EXPECT_EQ(TextOf(In("WND_GVG_BATTLEFIELD", 25214)), "Side Dawn");
+    EXPECT_EQ(TextOf(In("WND_GVG_BATTLEFIELD", 25218)), "Side Both") << "side 0 is not the own side either";
+    EXPECT_EQ(gvg().sides[0].name, "Both");
+    EXPECT_EQ(gvg().sides[2].name, "Dusk");
+    for (int side : {3, 65535}) {
+        f_.Receive(EncodeServerMessage(375, R"({"side": )" + std::to_string(side) + R"(, "name": "Nobody"})"));
+        EXPECT_EQ(TextOf(In("WND_GVG_BATTLEFIELD", 25214)), "Side Dawn") << side;
+        EXPECT_EQ(TextOf(In("WND_GVG_BATTLEFIELD", 25218)), "Side Both") << side;
+    }
+    for (const GvGSide& side : gvg().sides) EXPECT_NE(side.name, "Nobody");
+}
+
+TEST_F(GvGManagerTest, CutMessagesChangeNothing) {
+    ASSERT_NE(f_.Open(25210, "WND_GVG_BATTLEFIELD"), nullptr);
+    const int ids[] = {371, 372, 373, 374, 375};
+    stage_test::SweepMessagePrefixes(f_.stageHarness(), ids, [&] {
+        std::string state;
+        for (int id : {25132, 25167, 25193}) state += std::to_string(dynamic_cast<CWndList*>(In("WND_GVG", id))->GetItemCount()) + ",";
+        for (int id : {25183, 25185, 25200}) state += TextOf(In("WND_GVG", id)) + ",";
+        for (const GvGSide& side : gvg().sides) state += side.name + ",";
+        return state + std::to_string(gvg().points);
+    });
 }
 
 }  // namespace gvg_manager_test
