@@ -12,6 +12,7 @@
 #include "client/ui/wnd/drag_record.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/announce/announcements.h"
+#include "client/ui_logic/autoplay/autoplay_windows.h"
 #include "client/ui_logic/autoplay/history_log.h"
 #include "client/ui_logic/binding/wnd_handler.h"
 #include "client/ui_logic/character/live_numbers.h"
@@ -241,6 +242,14 @@ public:
 
     // ---- the auto-play robot's history window (autoplay/history_log.h) ----
     bool AddAutoHistoryLine(const char* text) override { return ::AddAutoHistoryLog(text); }
+    // ---- the auto-play settings windows (autoplay/autoplay_windows.h) ----
+    void UpdateAutoFightWnd() override { UpdateAutoSlotWindow("WND_AUTOFIGHT"); }
+    void UpdateAutoOtherWnd() override { UpdateAutoSlotWindow("WND_AUTOOTHER"); }
+    // A robot's purchase: the line joins the shop record, which the shop window then shows.
+    void AddAutoMallLine(const char* line) override {
+        AddShopRecord(line);
+        UpdateAutoMallWindow();
+    }
 
     // ---- the announcements (announce/announcements.h) ----
     // Map entry: every display idle, its objects and windows gone.
@@ -510,9 +519,9 @@ private:
     void UpdateNPCSaleSellWnd();
     void UpdateRepairList();
     void UpdateMakeWndMaterials();
-    void UpdateAutoAssistWnd() {}
-    void UpdateAutoPetWnd() {}
-    void UpdateAutoSupplyWnd() {}
+    void UpdateAutoAssistWnd() { UpdateAutoAssistWindow(); }
+    void UpdateAutoPetWnd() { UpdateAutoSlotWindow("WND_AUTOPET"); }
+    void UpdateAutoSupplyWnd() { UpdateAutoSlotWindow("WND_AUTOSUPPLY"); }
 };
 
 // The one window side of the program.
