@@ -17,6 +17,7 @@
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/util/format_checked.h"
+#include "engine/util/text_convert.h"
 #include "gfx/things/things_manager.h"
 
 namespace test_stage {
@@ -73,6 +74,12 @@ constexpr PickControls kPickControls[] = {
 };
 
 int Wrap(int value, int count) { return count > 0 ? ((value % count) + count) % count : 0; }
+
+// A fixed text of this code (UTF-8) in the game's character set, as the windows show their texts.
+std::string Shown(const char* text) {
+    std::string out;
+    return Utf8ToAnsiString(out, text) ? out : std::string(text);
+}
 
 // The test input step's key rows: a key pressed this tick and what it does.
 struct KeyRow {
@@ -210,12 +217,14 @@ int32_t TestStage::ReadEdit(int windowDefId, int controlId) {
     return test_console::ReadNumber(ControlText(windowDefId, controlId));
 }
 
-bool TestStage::MarkOn(int controlId) { return ControlText(kLookParts, controlId) == kMarkOn; }
+bool TestStage::MarkOn(int controlId) { return ControlText(kLookParts, controlId) == Shown(kMarkOn); }
 
-void TestStage::ToggleMark(int controlId) { SetControlText(kLookParts, controlId, MarkOn(controlId) ? kMarkOff : kMarkOn); }
+void TestStage::ToggleMark(int controlId) {
+    SetControlText(kLookParts, controlId, Shown(MarkOn(controlId) ? kMarkOff : kMarkOn));
+}
 
 void TestStage::ShowLookValues() {
-    SetControlText(kLookTools, kAttackStyleText, kAttackStyleNames[Wrap(look_.attackStyle, kAttackStyles)]);
+    SetControlText(kLookTools, kAttackStyleText, Shown(kAttackStyleNames[Wrap(look_.attackStyle, kAttackStyles)]));
     SetControlText(kLookTools, kScaleText, FormatCheckedString("%d", look_.scale));
     SetControlText(kLookTools, kAttackLevelText, FormatCheckedString("%d", look_.attackLevel));
     if (CCharObject* ch = Character()) ch->scaleX = ch->scaleY = int32_t(int64_t{look_.scale} * 65536 / 100);
@@ -585,7 +594,7 @@ void TestStage::InitBubbleTest(WndHandle testWnd) {
     bubbleWnd_ = windows_ && windows_->GetWnd(testWnd) ? testWnd : 0;
     if (!bubbleWnd_) return;
     SetEditAndSpin(windows_, testWnd, kGroupEdit, 0, 0, kLastGroup, 0);
-    SetText(windows_, testWnd, kSizeText, kSizeNames[0]);
+    SetText(windows_, testWnd, kSizeText, Shown(kSizeNames[0]));
     SetEditAndSpin(windows_, testWnd, 0, kSizeSpin, 0, 2, 0);
     for (int i = 0; i < 3; ++i) SetEditAndSpin(windows_, testWnd, kColourEdits[i], kColourSpins[i], 0, 255, 0);
     SetText(windows_, testWnd, kColourCode, "0x0");
@@ -597,7 +606,7 @@ void TestStage::ResetBubbleTest() {
     if (CCharObject* ch = Character()) ch->RemoveBubble();
     for (int id : {kGroupEdit, kColourEdits[0], kColourEdits[1], kColourEdits[2], kOffsetEdits[0], kOffsetEdits[1]})
         SetText(windows_, bubbleWnd_, id, "0");
-    SetText(windows_, bubbleWnd_, kSizeText, kSizeNames[0]);
+    SetText(windows_, bubbleWnd_, kSizeText, Shown(kSizeNames[0]));
     for (int id : {kSizeSpin, kColourSpins[0], kColourSpins[1], kColourSpins[2], kOffsetSpins[0], kOffsetSpins[1]})
         SetSpin(windows_, bubbleWnd_, id, 0);
 }
@@ -606,7 +615,7 @@ void TestStage::ApplyBubbleTest(bool fromData) {
     if (!windows_ || !bubbleWnd_ || !windows_->GetWnd(bubbleWnd_)) return;
     const WndHandle w = bubbleWnd_;
     const auto fail = [&](const char* status) {
-        SetText(windows_, w, kBubbleStatus, status);
+        SetText(windows_, w, kBubbleStatus, Shown(status));
         ResetBubbleTest();
     };
     const int32_t group = ReadNumberOf(windows_, w, kGroupEdit);
@@ -616,7 +625,7 @@ void TestStage::ApplyBubbleTest(bool fromData) {
     const int size = SpinPos(windows_, w, kSizeSpin);
     if (size < 0 || size > 2) return fail(kBadSize);
     const int32_t bubbleIds[3] = {groupRecord->lbubble, groupRecord->mbubble, groupRecord->bbubble};
-    SetText(windows_, w, kSizeText, kSizeNames[size]);
+    SetText(windows_, w, kSizeText, Shown(kSizeNames[size]));
     const BubbleDataDefine* bubble = datas::GetBubbleData(bubbleIds[size]);
     if (!bubble) return fail(kNoBubble);
     if (!FindThingObject(uint32_t(bubble->obdnum))) return fail(kNoObject);
@@ -641,7 +650,7 @@ void TestStage::ApplyBubbleTest(bool fromData) {
     for (int i = 0; i < 2; ++i) SetText(windows_, w, kOffsetEdits[i], FormatCheckedString("%d", offsets[i]));
     CCharObject* ch = Character();
     if (ch && !ch->ShowSizedBubble(group, size, colour, offsets[0], offsets[1])) return fail(kNoObject);
-    SetText(windows_, w, kBubbleStatus, kBubbleShown);
+    SetText(windows_, w, kBubbleStatus, Shown(kBubbleShown));
 }
 
 void TestStage::OnBubbleColourCode() {

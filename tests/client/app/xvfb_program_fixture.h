@@ -75,6 +75,7 @@ protected:
     // missing) or has failed, and it returns then.
     bool Start(const std::vector<std::string>& args = {}) {
         StartScreen();
+        if (capturePng_ && !IsSkipped() && !HasFailure()) EXPECT_TRUE(TurnOnPngCapture(game_->path()));
         if (!IsSkipped() && !HasFailure()) StartProgram(args);
         return !IsSkipped() && !HasFailure();
     }
@@ -198,6 +199,8 @@ protected:
     int screenWidth_ = 1280, screenHeight_ = 720;
     // Whether the program asks the test's server for pictures (else the list's port, unserved).
     bool usePicturePort_ = false;
+    // Whether Start turns on Print Screen captures as PNG (Enter always does).
+    bool capturePng_ = false;
     XvfbScreen xvfb_;
     std::optional<DemoCopy> game_;  // made once the demo is known to be built
     testing_support::TempDir runtime_, listDir_;

@@ -24,6 +24,7 @@
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/map_object.h"
 #include "client/world/objects/sprite_manager.h"
+#include "engine/util/text_convert.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 #include "tests/support/test_support.h"
@@ -117,6 +118,12 @@ constexpr const char* kCharDef = R"(<?xml version="1.0"?><root>
 constexpr const char* kBubbleObjects = "[OBJECT]\nSequence = 9001\nProcess = 0x1002\n"
                                        "[OBJECT]\nSequence = 9002\nProcess = 0x1002\n";
 
+// A fixed text as the windows show it: in the game's character set.
+std::string Shown(const char* utf8) {
+    std::string out;
+    return Utf8ToAnsiString(out, utf8) ? out : std::string("(no conversion)");
+}
+
 class TestStageTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -200,7 +207,8 @@ TEST_F(TestStageTest, StartEntersItsMapPlacesTheCharacterAndFillsTheTools) {
             EXPECT_EQ(look.GetSlot(layer), (CharLookPair{id, extra})) << "layer " << layer;
         }
         EXPECT_EQ(look.GetSlot(7), CharLookPair{});
-        EXPECT_EQ(Text(20, 21), "單手攻擊");
+        // The window shows the name in Big5 (Python's codecs: "單手攻擊".encode("big5")).
+        EXPECT_EQ(Text(20, 21), "\xb3\xe6\xa4\xe2\xa7\xf0\xc0\xbb");
         EXPECT_EQ(Text(20, 25), "100");
         CWndBase* console = GetLuaWindowManager()->GetWnd(stage().tools[3]);
         ASSERT_NE(console, nullptr);
@@ -320,7 +328,7 @@ TEST_F(TestStageTest, LookButtonsAndTestKeysChangeTheLookValues) {
         EXPECT_EQ(s.attackLevel, c.expected.attackLevel);
         EXPECT_EQ(s.attackStyle, c.expected.attackStyle);
         EXPECT_EQ(s.partIds, c.expected.partIds);
-        EXPECT_EQ(Text(20, 21), c.attackName);
+        EXPECT_EQ(Text(20, 21), Shown(c.attackName.c_str()));
         EXPECT_EQ(Text(20, 25), std::to_string(c.expected.scale));
         EXPECT_EQ(Text(20, 28), std::to_string(c.expected.attackLevel));
         EXPECT_EQ(stage().Character()->scaleX, c.expected.scale * 65536 / 100);
@@ -622,7 +630,7 @@ protected:
     void ExpectReset() {
         EXPECT_EQ(Bubble(), nullptr);
         for (int id : {20102, 20108, 20111, 20114, 20119, 20122}) EXPECT_EQ(Text(id), "0") << id;
-        EXPECT_EQ(Text(20104), "小");
+        EXPECT_EQ(Text(20104), Shown("小"));
         for (int id : {20105, 20109, 20112, 20115, 20120, 20123}) EXPECT_EQ(SpinPos(id), 0) << id;
     }
     static int To565(uint32_t rgb) { return int((rgb >> 19 & 0x1F) << 11 | (rgb >> 10 & 0x3F) << 5 | (rgb >> 3 & 0x1F)); }
@@ -633,7 +641,7 @@ protected:
 
 TEST_F(BubbleTestTest, ShowsTheGroupsBubbleFromItsRecordThenFromTheSpins) {
     // The set-up's group 0 has no record.
-    EXPECT_EQ(Text(20127), "沒有泡泡群組資料");
+    EXPECT_EQ(Text(20127), Shown("沒有泡泡群組資料"));
     ExpectReset();
     EXPECT_EQ(Text(20117), "0x0");
     auto* groupEdit = dynamic_cast<CWndEdit*>(h.Child(wnd, 20102));
@@ -647,9 +655,9 @@ TEST_F(BubbleTestTest, ShowsTheGroupsBubbleFromItsRecordThenFromTheSpins) {
     // From the record: colour 0x123456, offsets 2 and -3, picture object 9001.
     SetText(20102, " 01");
     ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(1)"));
-    EXPECT_EQ(Text(20127), "秀泡泡中..");
+    EXPECT_EQ(Text(20127), Shown("秀泡泡中.."));
     EXPECT_EQ(Text(20102), "1");
-    EXPECT_EQ(Text(20104), "小");
+    EXPECT_EQ(Text(20104), Shown("小"));
     EXPECT_EQ((std::vector<int>{SpinPos(20109), SpinPos(20112), SpinPos(20115), SpinPos(20120), SpinPos(20123)}),
               (std::vector<int>{0x12, 0x34, 0x56, 2, -3}));
     EXPECT_EQ((std::vector<std::string>{Text(20108), Text(20111), Text(20114), Text(20117), Text(20119), Text(20122)}),
@@ -664,8 +672,8 @@ TEST_F(BubbleTestTest, ShowsTheGroupsBubbleFromItsRecordThenFromTheSpins) {
     Spin(20109)->SetPos(255, true);
     Spin(20120)->SetPos(-7, true);
     ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(0)"));
-    EXPECT_EQ(Text(20127), "秀泡泡中..");
-    EXPECT_EQ(Text(20104), "中");
+    EXPECT_EQ(Text(20127), Shown("秀泡泡中.."));
+    EXPECT_EQ(Text(20104), Shown("中"));
     EXPECT_EQ(Text(20108), "255");
     EXPECT_EQ(Text(20117), "0xff3456");
     EXPECT_EQ(Text(20119), "-7");
@@ -715,7 +723,7 @@ TEST_F(BubbleTestTest, EachFailureShowsItsStatusAndResets) {
         Spin(20105)->SetRange(0, 5);
         Spin(20105)->SetPos(c.size, true);
         ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(0)"));
-        EXPECT_EQ(Text(20127), c.status);
+        EXPECT_EQ(Text(20127), Shown(c.status));
         ExpectReset();
         EXPECT_EQ(Text(20117), "0x777");
         Spin(20105)->SetRange(0, 2);
@@ -730,7 +738,7 @@ TEST_F(BubbleTestTest, RowsDoNothingWithoutTheDebugSettingOrAnotherTestWindow) {
     ASSERT_TRUE(h.Run("game.testspeechbubbleinitvalues(1)"));
     ASSERT_TRUE(h.Run("game.testspeechbubblecolorcodechange()"));
     ASSERT_TRUE(h.Run("game.testspeechbubbleclose()"));
-    EXPECT_EQ(Text(20127), "秀泡泡中..");
+    EXPECT_EQ(Text(20127), Shown("秀泡泡中.."));
     EXPECT_EQ(SpinPos(20109), 0x12);
     EXPECT_NE(Bubble(), nullptr);
     // Another test window replaces this one: the bubble goes, the rows find no bubble test.

@@ -1,0 +1,59 @@
+// The test stage in the running program on a private Xvfb ("-teststage" with the demo's debug
+// setting): the test character stands on the test map 999 and is drawn there. The test map is
+// grass as wide as the screen, so the view's x is 0 and the character stands in screen column
+// 400; Print Screen (PNG) shows many pixels that are not grass-green (red at least green:
+// png_warm.py) around that column, and none in a stretch of grass to its left.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/client/app/xvfb_program_fixture.h"
+
+namespace test_stage_xvfb_test {
+
+namespace ts = testing_support;
+
+// The character's column and a stretch of grass to its left, above the console line.
+constexpr app_test::Rect kAroundCharacter = {352, 0, 96, 680}, kGrass = {100, 0, 96, 680};
+
+// The pixels of the rectangle whose red is at least their green; -1 while the picture is missing
+// or still being written.
+int WarmPixels(const std::string& shot, const app_test::Rect& r) {
+    std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_warm.py", shot};
+    for (int v : {r.x, r.y, r.w, r.h}) args.push_back(std::to_string(v));
+    std::string out;
+    if (ts::RunTool(args, &out) != 0) return -1;
+    return std::atoi(out.c_str());
+}
+
+}  // namespace test_stage_xvfb_test
+
+using namespace test_stage_xvfb_test;
+
+class TestStageXvfb : public app_test::XvfbProgram {};
+
+TEST_F(TestStageXvfb, TheTestCharacterIsDrawnOnTheTestMap) {
+    if (!ts::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
+    capturePng_ = true;
+    if (!Start({"-teststage"})) return;
+    ASSERT_TRUE(WaitForLine("stage enter map 999\n")) << Err();
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title_ = app_test::ClientWindowTitle(xvfb_.display())).empty(); })) << Err();
+    // The character's figure: a few hundred pixels of skin, cloth and hair (a pointer over the
+    // map brings less than a hundred).
+    int figure = -1, grass = -1;
+    std::string last;
+    EXPECT_TRUE(ts::WaitUntil(
+        [&] {
+            last = Shoot();
+            figure = last.empty() ? -1 : WarmPixels(last, kAroundCharacter);
+            grass = last.empty() ? -1 : WarmPixels(last, kGrass);
+            return figure > 400;
+        },
+        std::chrono::seconds(90)))
+        << figure;
+    EXPECT_EQ(grass, 0);
+    EXPECT_EQ(StopClient(), 0) << Err();
+    if (!last.empty()) Keep(last, "test-stage-screenshot.png");
+}
