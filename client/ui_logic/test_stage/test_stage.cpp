@@ -134,6 +134,8 @@ void TestStage::Start(CStageProc* proc, IWndNotify* notify, uint32_t mapId, bool
     messageCheck_ = messageCheck;
     windows_ = proc && proc->wndManager_ ? proc->wndManager_ : GetLuaWindowManager();
     character_ = 0;
+    cursorMode = 0;
+    bubbleWnd_ = 0;
     // Step 1.
     ResetLook();
     // Step 2.

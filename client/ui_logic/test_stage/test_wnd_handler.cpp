@@ -16,6 +16,7 @@
 #include "client/world/objects/sprite.h"
 #include "client/world/objects/sprite_manager.h"
 #include "client/ui/wnd/ui_host.h"
+#include "client/ui/wnd/soft_cursor.h"
 #include "client/ui/wnd/ui_input.h"
 #include "platform/video/dxvideo.h"
 #include "gfx/render/draw_list.h"
@@ -251,6 +252,8 @@ void CTestWndHandler::TestTick(CommandKeyInput& keys) {
     const bool inGameArea = x >= 0 && y >= 0 && x < GameAreaWidth() && y < GameAreaHeight();
     const bool armed = stage_.cursorMode == test_stage::kPickBase || stage_.cursorMode == test_stage::kPickMask;
     if (armed && inGameArea && Input().MouseIsPressed(0)) stage_.PickColour(GetFramePixel(x, y), console_.testWnd);
+    const bool stillArmed = stage_.cursorMode == test_stage::kPickBase || stage_.cursorMode == test_stage::kPickMask;
+    SetCursorShape(stillArmed ? test_stage::kArmedCursor : test_stage::kPlainCursor);
     // Step 4: the test input step, while the mouse is on the map.
     if (!proc->stage || !proc->IsStageInputFree(proc->hoveredWnd)) return;
     const MapView view = proc->stage->View();
@@ -265,6 +268,11 @@ void CTestWndHandler::TestTick(CommandKeyInput& keys) {
 
 int CTestWndHandler::OnNotify(CWndBase* wnd, int kind, int defId, uint32_t p1, uint32_t p2) {
     ++events;
+    // The open test window re-created by a reload of the window definitions.
+    if (wnd && kind == kWndEvReload && !wnd->parentHandle && console_.testWndId && wnd->definitionId == console_.testWndId) {
+        console_.testWnd = wnd->handle;
+        if (console_.testWndId == test_console::kBubbleTestWnd) stage_.InitBubbleTest(wnd->handle);
+    }
     if (wnd && defId != test_stage::kConsoleEdit) {
         stage_.OnEvent(wnd, kind, defId, p1, p2);
         return 1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "client/ui_logic/test_stage/test_wnd_handler.h"
 #include "client/ui/wnd/icon_shape.h"
 #include "client/ui/wnd/ui_host.h"
+#include "client/ui/wnd/soft_cursor.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/map_object.h"
@@ -114,9 +116,11 @@ constexpr const char* kCharDef = R"(<?xml version="1.0"?><root>
 <bubble_data number="3" obdnum="9099" toffsetx="0" toffsety="0" tcolor="0"/>
 </root>)";
 
-// The bubbles' picture objects (9099 has none).
+// The bubbles' picture objects (9099 has none) and the cursors 1 (plain) and 26 (a pick armed).
 constexpr const char* kBubbleObjects = "[OBJECT]\nSequence = 9001\nProcess = 0x1002\n"
-                                       "[OBJECT]\nSequence = 9002\nProcess = 0x1002\n";
+                                       "[OBJECT]\nSequence = 9002\nProcess = 0x1002\n"
+                                       "[OBJECT]\nSequence = 1\nDirectory = cur\nSprite = Wait W0\n"
+                                       "[OBJECT]\nSequence = 26\nDirectory = cur\nSprite = Wait W1\n";
 
 // A fixed text as the windows show it: in the game's character set.
 std::string Shown(const char* utf8) {
@@ -462,6 +466,37 @@ TEST_F(TestStageTest, ColourPickShowsTheFramePixelAndDisarms) {
     setText(20033, "");
     stage().PickColour(0x07E0, picker->handle);
     EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(picker, 20033)), "");
+}
+
+// Each tick the cursor shows whether a colour pick is armed; a reload of the window definitions
+// re-creates the tool windows and the open test window, whose new handles the test stage takes.
+TEST_F(TestStageTest, TheCursorShowsAnArmedPickAndAReloadKeepsTheWindowsHandles) {
+    Start();
+    ScriptedKeys keys;
+    h.ui().In().Mouse(5000, 5000);  // off the game area: no pick
+    for (int mode : {15, 3, 16, 0}) {
+        SCOPED_TRACE(mode);
+        stage().cursorMode = mode;
+        handler().TestTick(keys);
+        EXPECT_EQ(GetCursorShapeId(), mode == 15 || mode == 16 ? 26 : 1);
+    }
+    handler().RunConsoleLine("win 20100");
+    const uint32_t before = handler().console().testWnd;
+    const auto oldTools = stage().tools;
+    // The reload reads the resource files the game loaded with their scripts.
+    ASSERT_TRUE(GetLuaWindowManager()->LoadWindowResource("generated.xml", true));
+    GetLuaWindowManager()->ReloadWindows(true);
+    CWndBase* test = GetLuaWindowManager()->GetWnd(handler().console().testWnd);
+    ASSERT_NE(test, nullptr);
+    EXPECT_NE(handler().console().testWnd, before);
+    EXPECT_EQ(test->definitionId, 20100);
+    EXPECT_EQ(stage().bubbleWnd(), test->handle);
+    for (size_t i = 0; i < oldTools.size(); ++i) {
+        CWndBase* tool = GetLuaWindowManager()->GetWnd(stage().tools[i]);
+        ASSERT_NE(tool, nullptr) << i;
+        EXPECT_NE(stage().tools[i], oldTools[i]);
+        EXPECT_EQ(tool->definitionId, (std::array<int, 4>{1, 20, 30, 61})[i]);
+    }
 }
 
 class DebugHost : public UiHost {
