@@ -2,7 +2,9 @@
 // setting): the test character stands on the test map 999 and is drawn there. The test map is
 // grass as wide as the screen, so the view's x is 0 and the character stands in screen column
 // 400; Print Screen (PNG) shows many pixels that are not grass-green (red at least green:
-// png_warm.py) around that column, and none in a stretch of grass to its left.
+// png_warm.py) around that column, and none in a stretch of grass to its left. The console's
+// "exportcharimg", typed into its line, writes the picture of the character's area, which holds
+// the figure too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,4 +58,39 @@ TEST_F(TestStageXvfb, TheTestCharacterIsDrawnOnTheTestMap) {
     EXPECT_EQ(grass, 0);
     EXPECT_EQ(StopClient(), 0) << Err();
     if (!last.empty()) Keep(last, "test-stage-screenshot.png");
+}
+
+TEST_F(TestStageXvfb, TheConsolesExportcharimgWritesThePictureOfTheCharactersArea) {
+    if (!ts::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
+    capturePng_ = true;
+    if (!Start({"-teststage"})) return;
+    ASSERT_TRUE(WaitForLine("stage enter map 999\n")) << Err();
+    ASSERT_TRUE(ts::WaitUntil([&] { return !(title_ = app_test::ClientWindowTitle(xvfb_.display())).empty(); })) << Err();
+    // The character is drawn (a shot shows it) before the line is typed.
+    ASSERT_TRUE(ts::WaitUntil([&] {
+        const std::string shot = Shoot();
+        return !shot.empty() && WarmPixels(shot, kAroundCharacter) > 400;
+    }, std::chrono::seconds(90)));
+    const std::string picture = Game("export/char/char00001.png");
+    int figure = -1;
+    const bool written = ts::WaitUntil(
+        [&] {
+            // The console line (window 61, centred at the bottom) takes the focus by a click.
+            Click(640, 702);
+            Press({"e", "x", "p", "o", "r", "t", "c", "h", "a", "r", "i", "m", "g", "Return"});
+            return ts::WaitUntil(
+                [&] {
+                    PictureStats stats;
+                    if (!ReadStats(picture, &stats)) return false;
+                    figure = WarmPixels(picture, {0, 0, stats.width, stats.height});
+                    return true;
+                },
+                std::chrono::seconds(20));
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(written) << Err();
+    // The area around the character, the figure in it: skin, cloth and hair.
+    EXPECT_GT(figure, 300);
+    EXPECT_EQ(StopClient(), 0) << Err();
+    Keep(picture, "test-stage-export-char.png");
 }
