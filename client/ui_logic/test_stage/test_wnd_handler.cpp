@@ -15,6 +15,7 @@
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite.h"
 #include "client/world/objects/sprite_manager.h"
+#include "client/world/script/world_scripts.h"
 #include "client/ui/wnd/ui_host.h"
 #include "client/ui/wnd/soft_cursor.h"
 #include "client/ui/wnd/ui_input.h"
@@ -187,7 +188,10 @@ void GameTestStageActions::ReloadMap() {
     if (CurrentStageProc) CurrentStageProc->EnterStage(CurrentStageProc->currentMapId, 0, 0);
 }
 
-void GameTestStageActions::ReloadWorldScripts() {}
+void GameTestStageActions::ReloadWorldScripts() {
+    if (CGameWnd* game = GetGameWnd())
+        ::ReloadScripts(game->systemFile_, CurrentStageProc ? CurrentStageProc->spriteManager_ : nullptr);
+}
 
 void GameTestStageActions::ReloadWindowDefinitions() {
     if (CWndManagerEx* windows = Windows()) windows->ReloadWindows(true);
