@@ -287,6 +287,10 @@ MALL_BAG_ENTRY_SIZE = 55
 IAP_PRODUCT = [(0, 'u32', 'product_id'), (4, 'u32', 'price'), (8, 'u32', 'point')] + \
     [(12 + 64 * k, 't64', 'lang%d' % k) for k in range(10)]
 IAP_PRODUCT_SIZE = 652
+# A pending-coin record (message 435): its name in 65 bytes, the coins, the release time in seconds
+# since 1970.
+PENDING_COIN = [(0, 't65', 'name'), (65, 'i32', 'amount'), (69, 'u64', 'release_time')]
+PENDING_COIN_SIZE = 77
 
 
 # Message 31 by its step: the offer (0), the game state with its 37-byte player records (3), the
@@ -745,7 +749,8 @@ SERVER = {
     96: ('MallItemUpdate', [(2, 'u32', 'mall_id'), (6, 'i32', 'value')], 10, None),
     97: ('MallBagList', [(2, 'u8', 'count')], 3, ('records', 'count', MALL_BAG_ENTRY, MALL_BAG_ENTRY_SIZE)),
     98: ('MallPoints', [(2, 'u32', 'balance')], 6, None),
-    435: ('MallRecordList', [(2, 'u32', 'first'), (6, 'u32', 'second')], 10, ('text', 'text')),
+    435: ('MallRecordList', [(2, 'i32', 'total'), (6, 'i32', 'count')], 10,
+          ('records', 'count', PENDING_COIN, PENDING_COIN_SIZE)),
     # The store: a transaction's answer, a chunk of the product list, the store token's answer,
     # the bag rent's result, the top-up guide.
     420: ('SteamTxnAck', [(2, 'i32', 'result'), (6, 'i32', 'a'), (10, 'i32', 'b')], 14, None),
@@ -1727,11 +1732,14 @@ SAMPLES = {
     97: [{'records': [{'key': 7, 'item_id': 3101, 'count': 2, 'value': 1, 'name': 'Aster', 'value2': 2, 'value3': 3},
                       {'key': 0}]}],
     98: [{'balance': 1200}],
-    435: [{'first': 3, 'second': 40, 'text': '3101,2;3102,1'}],
+    435: [{'total': 40, 'records': [{'name': 'Top-up', 'amount': 30, 'release_time': 1700000000},
+                                    {'name': 'Gift', 'amount': 10, 'release_time': 4102444800}]},
+          {'total': -5, 'records': []}],
     420: [{'result': 841, 'a': 100, 'b': 1100}, {'result': 0}, {'result': 1}],
     427: [{'offset': 0, 'total': 2, 'purchase_enabled': 1,
            'records': [{'product_id': 1, 'price': 499, 'point': 500, 'lang3': 'Small pouch'},
-                       {'product_id': 2, 'price': 999, 'point': 1100, 'lang3': 'Large pouch'}]}],
+                       {'product_id': 2, 'price': 999, 'point': 1100, 'lang3': 'Large pouch'}]},
+          {'offset': 0, 'total': 0, 'purchase_enabled': 0, 'records': []}],
     428: [{'result': 0, 'url': 'https://store.invalid/topup?token=abc'}, {'result': 5, 'url': 'https://store.invalid/'}],
     429: [{'text_id': 0}, {'text_id': 4301}],
     434: [{}],
@@ -2132,6 +2140,9 @@ REQUESTS = {
     300: ('MallGive', [(2, 'u32', 'mall_id'), (6, 't33', 'receiver')], ('fixed', 39)),
     301: ('MallOpen', [], ('fixed', 2)),
     363: ('FinalizeTxn', [(2, 'u64', 'order_id')], ('fixed', 10)),
+    362: ('SteamPurchase', [(2, 'u64', 'steam_id'), (10, 'u32', 'product_id')], ('fixed', 14)),
+    365: ('IapProductListRequest', [], ('fixed', 2)),
+    366: ('PlatformTokenRequest', [], ('fixed', 2)),
     313: ('CloseHouse', [], ('fixed', 2)),
     # The furnished house saved (n furniture records after the name), the furniture recycle's five
     # slot values, a vote note (up to 256 bytes and zero bytes to the end), a page of vote notes, a

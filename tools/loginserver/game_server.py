@@ -721,6 +721,15 @@ def demo_mall_goods(count=240):
     return goods
 
 
+# The store of the demo world: its products (message 427, sent in chunks of STORE_CHUNK) and the
+# pending coins of the mall (message 435: two released long ago, so that the client asks again).
+STORE_PRODUCTS = [{'product_id': 10 + k, 'price': 99 + 100 * k, 'point': 100 * (k + 1), 'lang0': 'Pouch %d' % (k + 1),
+                   'lang3': 'Pouch %d' % (k + 1)} for k in range(5)]
+STORE_CHUNK = 2
+PENDING_COINS = [{'name': 'Welcome gift', 'amount': 50, 'release_time': 4102444800},
+                 {'name': 'Top-up bonus', 'amount': 120, 'release_time': 4102444800}]
+
+
 class MallState:
     """A session's mall: its goods, points and the mall bag of bought goods not yet taken."""
 
@@ -729,6 +738,7 @@ class MallState:
         self.points = MALL_POINTS
         self.bag = []  # entries of message 97
         self.next_key = 1
+        self.pending = [dict(p) for p in PENDING_COINS]
 
 
 # The bank of the demo world: herbs in its first two slots and some money, its 25 first slots the
@@ -1241,6 +1251,8 @@ class GameSession:
         elif oid in (56, 57) or (oid == 47 and f['command'] in (BANK_MOVE, BANK_SPLIT, BANK_TAKE, BANK_DEPOSIT)) or \
                 (oid == 22 and f['command'] == BANK_CLOSE):
             self.bank_request(oid, f)
+        elif oid in (365, 366):
+            self.store_request(oid)
         elif oid in (299, 300, 301, 363) or (oid == 22 and f['command'] in (20, 21)) or \
                 (oid == 47 and f['command'] == 22):
             self.mall_request(oid, f)
@@ -1380,7 +1392,11 @@ class GameSession:
         if oid == 301:
             self.send(self.mall_messages())
         elif oid == 22:
-            self.send([(98, {'balance': m.points})] if f['command'] == 20 else [(95, {'flags': 2, 'records': list(m.goods.values())})])
+            if f['command'] == 20:
+                self.send([(98, {'balance': m.points})])
+            else:
+                # Command 21 also asks for the pending coins again.
+                self.send([(95, {'flags': 2, 'records': list(m.goods.values())}), self.pending_coins()])
         elif oid in (299, 300):
             good = m.goods.get(f['mall_id'])
             count = f.get('count', 1)
@@ -1420,6 +1436,23 @@ class GameSession:
         elif oid == 363:
             self.log('store', order=f['order_id'])
             self.send([(420, {'result': 841, 'a': 100, 'b': m.points})])
+
+    def pending_coins(self):
+        """Message 435: the pending coins and their total."""
+        pending = self.mall.pending
+        return (435, {'total': sum(p['amount'] for p in pending), 'records': list(pending)})
+
+    def store_request(self, oid):
+        """The store: its product list asked for (365: message 427 in chunks of STORE_CHUNK, the
+        purchase closed so that a buy click leads to the top-up page) and the member-site token
+        (366: message 428 with the page of --store-url)."""
+        self.log('store', request=oid)
+        if oid == 366:
+            self.store_token()
+            return
+        total = len(STORE_PRODUCTS)
+        self.send([(427, {'offset': k, 'total': total, 'purchase_enabled': 0, 'records': STORE_PRODUCTS[k:k + STORE_CHUNK]})
+                   for k in range(0, total, STORE_CHUNK)])
 
     def store_token(self):
         """`mall token`: the store's token answer with the page of --store-url."""
@@ -1604,9 +1637,14 @@ class GameSession:
             self.open_bank()
             return True
         if words[0].lower() == 'mall':
-            if len(words) > 2 or (len(words) == 2 and words[1].lower() != 'token'):
+            if len(words) > 2 or (len(words) == 2 and words[1].lower() not in ('token', 'products')):
                 return False
-            self.store_token() if len(words) == 2 else self.send(self.mall_messages())
+            if len(words) == 1:
+                self.send(self.mall_messages())
+            elif words[1].lower() == 'token':
+                self.store_token()
+            else:
+                self.store_request(365)
             return True
         if words[0].lower() == 'guild':
             if len(words) > 2 or len(words) == 2 and words[1].lower() not in GUILD_SCENES:

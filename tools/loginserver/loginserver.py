@@ -1111,8 +1111,9 @@ def main(argv=None):
                    help="every this many seconds the map's next NPC says a line above its head and carries a head "
                         'text as its title (as the chat command "npcline")')
     w.add_argument('--store-url', default=None, metavar='URL',
-                   help='the store page that the chat command "mall token" answers with (message 428); the chat '
-                        'command "mall" sends the item mall\'s goods, bag and points as opening the mall does')
+                   help='the store page that the chat command "mall token" and the token request (366) answer with '
+                        '(message 428); the chat command "mall" sends the item mall\'s goods, bag and points as '
+                        'opening the mall does, "mall products" the store\'s product list as request 365 does')
     w.add_argument('--quest-after', type=float, default=None, metavar='SECONDS',
                    help="the demo's quest 1 is taken this long after entering, its step is done a second later "
                         'and it is finished a second after that (as three chat commands "quest")')

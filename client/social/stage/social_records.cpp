@@ -20,7 +20,9 @@
 
 // The translation cache works in the client's language.
 SocialRecords::SocialRecords(CStageProc& proc)
-    : translate(GetLanguageIndex(), TranslateController::kCacheEntries, &proc), proc_(proc) {}
+    : translate(GetLanguageIndex(), TranslateController::kCacheEntries, &proc), proc_(proc) {
+    iapProducts.SetStageProc(&proc);
+}
 
 // The GvG manager, then the guild-application lists, go before the records constructed with the
 // set.
@@ -28,6 +30,26 @@ SocialRecords::~SocialRecords() {
     gvg.reset();
     guildApplyList.reset();
     guildApplyReviewList.reset();
+    iapProducts.Reset();
+}
+
+void SocialRecords::ShowIapTxnResult(int32_t result, int32_t a, int32_t b) {
+    switch (result) {
+    case 841: iapProducts.ShowTopUpNotice(a, b); break;
+    case 842: iapProducts.ShowValueNotice(a); break;
+    case 843: iapProducts.ShowPlainNotice(); break;
+    default: break;
+    }
+}
+
+bool SocialRecords::GetPendingCoin(int index, std::string* name, int32_t* amount, int64_t* time) {
+    const auto& records = pendingCoins.Records();
+    if (index < 0 || size_t(index) >= records.size()) return false;
+    const PendingCoinRecord& r = records[size_t(index)];
+    if (name) *name = r.name;
+    if (amount) *amount = r.amount;
+    if (time) *time = r.releaseTime;
+    return true;
 }
 
 uint32_t SocialRecords::FriendOwnerId() {
@@ -119,6 +141,10 @@ void SocialUiServices::Translate(WndHandle staticHandle, WndHandle buttonHandle)
 void SocialUiServices::RedeemGiftCode(const char* code) {
     if (code && *code) SendGiftCode(code);
 }
+
+void SocialUiServices::StartStorePurchase(int productId) { records_.iapProducts.StartSteamPurchase(productId); }
+
+void SocialUiServices::RequestTopUpPage() { RequestPlatformToken(records_.iapProducts.StageProc()); }
 
 SocialRecords* SocialRecordsOf(CStageProc& proc) { return dynamic_cast<SocialRecords*>(&proc.social()); }
 

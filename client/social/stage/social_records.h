@@ -18,6 +18,7 @@
 #include "client/social/mail/mail_store.h"
 #include "client/social/stall/stall_list.h"
 #include "client/social/store/iap_product_table.h"
+#include "client/social/store/pending_coin_list.h"
 #include "client/social/translate/translate_controller.h"
 #include "client/stage/stage_features.h"
 #include "client/ui/wnd/game_services.h"
@@ -38,6 +39,9 @@ public:
     void Translate(WndHandle staticHandle, WndHandle buttonHandle) override;
     // game.serialredeem: the code goes out as the gift-code request.
     void RedeemGiftCode(const char* code) override;
+    // The product window's buy button and game.TopUp (the member-site token of the top-up page).
+    void StartStorePurchase(int productId) override;
+    void RequestTopUpPage() override;
 
 private:
     SocialRecords& records_;
@@ -203,6 +207,19 @@ public:
     void OnTranslateResult(uint64_t taskId, const char* text, bool success) override {
         translate.OnResult(taskId, text, success);
     }
+    // The store: the product list's chunks, the purchase answers 841 to 843 and the pending coins.
+    void ReceiveIapProductChunk(int32_t offset, int32_t total, int32_t count, uint8_t purchaseEnabled,
+                                std::span<const uint8_t> products) override {
+        iapProducts.ReceiveChunk(offset, total, count, purchaseEnabled, products);
+    }
+    void ShowIapTxnResult(int32_t result, int32_t a, int32_t b) override;
+    void ReceiveMallRecordList(int32_t total, int32_t count, std::span<const uint8_t> records) override {
+        pendingCoins.SetWireRecords(total, count, records);
+    }
+    bool TimedMallEntriesDue(int64_t now) override { return pendingCoins.RefreshDue(now); }
+    int32_t PendingCoinTotal() override { return pendingCoins.Total(); }
+    int PendingCoinCount() override { return int(pendingCoins.Records().size()); }
+    bool GetPendingCoin(int index, std::string* name, int32_t* amount, int64_t* time) override;
 
     CFriendList friends;
     // The recent private-chat partners and the black list.
@@ -215,6 +232,7 @@ public:
     TranslateController translate;
     CHouseFurniture houseFurniture;
     CIapProductTable iapProducts;
+    PendingCoinList pendingCoins;
     CMailStore mail;
     // Made by their handlers when the windows first ask; deleted with the set.
     std::unique_ptr<CGuildApplyList> guildApplyList;

@@ -171,9 +171,9 @@ void MallArea::OnMallPoints(StageMessage message) {
 }
 
 void MallArea::OnMallRecordList(StageMessage message) {
-    DecodeThenApply<MallRecordListRecord>(message, DecodeMessageFields<MallRecordListRecord>,
+    DecodeThenApply<MallRecordListRecord>(message, DecodeMallRecordList,
                                           [this](const MallRecordListRecord& m) {
-                                              context_.Social().ReceiveMallRecordList(m.first, m.second, m.text);
+                                              context_.Social().ReceiveMallRecordList(m.total, m.count, m.records);
                                               GetStageUi().UpdateMallPointUI();
                                               GetStageUi().UpdatePendingCoin();
                                           });

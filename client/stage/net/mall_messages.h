@@ -66,9 +66,14 @@ struct MallPointsRecord {
 };
 VR_MESSAGE_FIELDS(MallPointsRecord, VR_MALL_POINTS_FIELDS)
 
-// Message 435: two values and the mall record list's text.
-#define VR_MALL_RECORD_LIST_FIELDS(F, R) F(U32, first, 2, 1) F(U32, second, 6, 1) F(Text, text, 10, 0)
+// Message 435: the pending coins' total, the number of records and the records of 77 bytes from
+// offset 10 (a name of 65 bytes, the amount, the release time).
+#define VR_MALL_RECORD_LIST_FIELDS(F, R) F(I32, total, 2, 1) F(I32, count, 6, 1)
 struct MallRecordListRecord {
     VR_MALL_RECORD_LIST_FIELDS(VR_MSG_MEMBER, VR_MSG_RECORD_MEMBER)
+    StageMessage records;  // the whole records the message holds, at most count of them
 };
 VR_MESSAGE_FIELDS(MallRecordListRecord, VR_MALL_RECORD_LIST_FIELDS)
+constexpr size_t kPendingCoinRecordSize = 77;
+// The count is bounded by the message: records beyond its end are not there.
+void DecodeMallRecordList(MsgReader& reader, MallRecordListRecord& out);

@@ -92,6 +92,7 @@ constexpr RequestField kHouseDeedFields[] = {{2, 4, "deed item id"}};
 constexpr RequestField kMallBuyFields[] = {{2, 4, "mall id"}, {6, 1, "0"}, {7, 4, "count"}};
 constexpr RequestField kMallGiveFields[] = {{2, 4, "mall id"}, {6, 33, "receiver name[32]"}};
 constexpr RequestField kFinalizeTxnFields[] = {{2, 8, "order id"}};
+constexpr RequestField kSteamPurchaseFields[] = {{2, 8, "Steam id"}, {10, 4, "product id"}};
 constexpr RequestField kHousePasswordFields[] = {{2, 4, "deed item id"}, {6, 33, "password digest[32]"}};
 constexpr RequestField kFurnitureRecycleFields[] = {
     {2, 4, "slot value 1"}, {6, 4, "slot value 2"}, {10, 4, "slot value 3"}, {14, 4, "slot value 4"}, {18, 4, "slot value 5"}};
@@ -253,6 +254,9 @@ const RequestLayout kMallBuyLayout = {299, 11, kMallBuyFields};
 const RequestLayout kMallGiveLayout = {300, 39, kMallGiveFields};
 const RequestLayout kMallOpenLayout = {301, 2, {}};
 const RequestLayout kFinalizeTxnLayout = {363, 10, kFinalizeTxnFields};
+const RequestLayout kSteamPurchaseLayout = {362, 14, kSteamPurchaseFields};
+const RequestLayout kIapProductListLayout = {365, 2, {}};
+const RequestLayout kPlatformTokenLayout = {366, 2, {}};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -414,8 +418,11 @@ const RequestIndexRow kRequestIndex[] = {
     {359, "translate a chat line", 0, "CStageProc::SendTranslate", "chat", true, nullptr},
     {360, "quest jump", 4, "game.QuestJumpMapGo", "quest and event windows", true, &kQuestJumpLayout},
     {361, "redeem a gift code", 66, "CStageProc::SendGiftCode", "mail", true, &kGiftCodeLayout},
+    {362, "store purchase {Steam id, product id}", 14, "StartSteamPurchase", "store purchases", true, &kSteamPurchaseLayout},
     {363, "store purchase authorised", 10, "CStageProc::OnMicroTxnAuthorization", "store purchases", true, &kFinalizeTxnLayout},
     {364, "search a guild to apply to {name[32]}", 35, "CGuildApplyList::Search", "guild windows", true, &kGuildApplySearchLayout},
+    {365, "store product list", 2, "RequestIapProductList", "store purchases", true, &kIapProductListLayout},
+    {366, "member-site token for the top-up page", 2, "RequestPlatformToken, game.TopUp", "store purchases", true, &kPlatformTokenLayout},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", true, nullptr},
 };
 }  // namespace

@@ -54,6 +54,9 @@ extern const RequestLayout kMallBuyLayout;       // out-id 299 {mall id, 0, coun
 extern const RequestLayout kMallGiveLayout;      // out-id 300 {mall id, receiver name[33]}
 extern const RequestLayout kMallOpenLayout;      // out-id 301, no payload
 extern const RequestLayout kFinalizeTxnLayout;   // out-id 363 {order id (64 bits)}
+extern const RequestLayout kSteamPurchaseLayout;     // out-id 362 {Steam id (64 bits), product id}
+extern const RequestLayout kIapProductListLayout;    // out-id 365, no payload
+extern const RequestLayout kPlatformTokenLayout;     // out-id 366, no payload
 extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
 extern const RequestLayout kQuickKeyLayout;     // out-id 68 {page, index, kind, value, value}

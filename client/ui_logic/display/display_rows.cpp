@@ -191,6 +191,12 @@ void SerialRedeem(std::string_view code) {
     if (UiSocialServices* social = GetUiService<UiSocialServices>()) social->RedeemGiftCode(std::string(code).c_str());
 }
 
+// The program is never started by Steam here, so the top-up always goes through the member-site
+// token's page.
+void TopUp() {
+    if (UiSocialServices* social = GetUiService<UiSocialServices>()) social->RequestTopUpPage();
+}
+
 LuaTop TipShowTop() { return {}; }
 
 void Nothing() {}

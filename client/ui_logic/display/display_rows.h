@@ -63,6 +63,8 @@ void PickupTower();
 void OpenActivityUrlRow(LuaInt id);
 void OpenRewardConditions();
 void SerialRedeem(std::string_view code);
+// game.TopUp: the top-up page of the store (nothing without the social records).
+void TopUp();
 // game.gettipshow: nothing read; the answer is the top.
 LuaTop TipShowTop();
 // The rows registered for scripts that call them but that do nothing: read nothing, push nothing.

@@ -79,8 +79,8 @@ TEST(FeatureRowMarks, TheRowsOfTheFeatureLibrariesAreMarkedAndTheWindowLogicsAre
         {"getrobotvar_int", true},
         {"roulettestart", true},      // roulette, collections, activity board, offers
         {"TimeLimitBuyDoBuy", true},
-        {"TopUp", true},              // store purchases, translation, world bosses, guild applications
-        {"OnTranslate", true},
+        {"TopUp", false},             // the top-up page goes through the window toolkit's store service
+        {"OnTranslate", true},        // translation, world bosses, guild applications
         {"WorldBossOpen", true},
         {"GuildApplyReviewReply", true},
         {"gvgshopconfirmbuy", true},

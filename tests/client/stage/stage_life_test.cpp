@@ -868,7 +868,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         int32_t coinAmount = 0;
         int64_t coinTime = 0;
         s->GetPendingCoin(1, &coinName, &coinAmount, &coinTime);
-        s->ReceiveMallRecordList(3, 40, "3101,2");
+        const uint8_t coins[77] = {};
+        s->ReceiveMallRecordList(3, 40, coins);
         const uint8_t products[652] = {};
         s->ReceiveIapProductChunk(0, 3, 1, 1, products);
         s->ShowIapTxnResult(841, 100, -2);

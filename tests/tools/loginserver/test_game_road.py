@@ -593,6 +593,22 @@ class Options(unittest.TestCase):
         ack = gm.decode_server(g.until(420, skip=skip)[-1])
         self.assertEqual((ack['result'], ack['b']), (841, points['balance']))
         self.assertEqual([e.get('refused') for e in s.events() if e.get('event') == 'mall'], [None, True, None])
+        # The store's product list (365) comes in three chunks with purchases closed; the token
+        # request (366) is answered with the store page; command 21 also brings the pending coins.
+        g.send(gc.req(365))
+        got = g.until(427, skip=skip)
+        chunks = [gm.decode_server(g.until(427, skip=skip)[-1]) for _ in range(2)]
+        chunks.insert(0, gm.decode_server(got[-1]))
+        self.assertEqual([(c['offset'], c['count'], c['total'], c['purchase_enabled']) for c in chunks],
+                         [(0, 2, 5, 0), (2, 2, 5, 0), (4, 1, 5, 0)])
+        self.assertEqual([r['product_id'] for c in chunks for r in c['records']], [10, 11, 12, 13, 14])
+        g.send(gc.req(366))
+        token = gm.decode_server(g.until(428, skip=skip)[-1])
+        self.assertEqual((token['result'], token['url']), (0, 'http://127.0.0.1:9/store?token=t'))
+        g.send(gc.req(22, struct.pack('<BI', 21, 0)))
+        coins = gm.decode_server(g.until(435, skip=skip + (95,))[-1])
+        self.assertEqual((coins['total'], [(r['name'], r['amount']) for r in coins['records']]),
+                         (170, [('Welcome gift', 50), ('Top-up bonus', 120)]))
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
     def test_mail_switch_command_and_requests(self):

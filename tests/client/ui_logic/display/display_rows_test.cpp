@@ -204,6 +204,7 @@ struct RecordingForwardServices : UiProgressionServices, UiSocialServices {
     std::vector<std::string> calls;
     void OpenRewardConditions() override { calls.push_back("OpenRewardConditions"); }
     void RedeemGiftCode(const char* code) override { calls.push_back(std::string("RedeemGiftCode ") + code); }
+    void RequestTopUpPage() override { calls.push_back("RequestTopUpPage"); }
 };
 
 }  // namespace
@@ -233,11 +234,12 @@ TEST(DisplayRows, ForwardingRowsWithoutTheirRecordsDoNothing) {
     EXPECT_TRUE(g_displaySpawns.empty());
     EXPECT_EQ(h.RecordedCalls(), std::vector<std::string>{});
 
-    // With the records the two rows of this library reach them; an empty code does not.
+    // With the records the three rows of this library reach them; an empty code does not.
     RecordingForwardServices services;
-    for (const char* call : {"game.OpenRC()", "game.serialredeem('GIFT-1')", "game.serialredeem('')"})
+    for (const char* call : {"game.OpenRC()", "game.serialredeem('GIFT-1')", "game.serialredeem('')", "game.TopUp()"})
         EXPECT_TRUE(h.Run(call)) << call;
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"OpenRewardConditions", "RedeemGiftCode GIFT-1"}));
+    EXPECT_EQ(services.calls,
+              (std::vector<std::string>{"OpenRewardConditions", "RedeemGiftCode GIFT-1", "RequestTopUpPage"}));
     EXPECT_NE(h.LuaError("game.serialredeem()"), "") << "the code is a required argument";
     SetPageSpawnRecorder(nullptr);
 }
