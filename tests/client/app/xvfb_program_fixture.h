@@ -201,6 +201,9 @@ protected:
     bool usePicturePort_ = false;
     // Whether Start turns on Print Screen captures as PNG (Enter always does).
     bool capturePng_ = false;
+    // Lines added to the game folder's [OPTION] section before the program starts
+    // ("MaxRenderWidth = 0\r\n..."), when not empty.
+    std::string extraOptions_;
     XvfbScreen xvfb_;
     std::optional<DemoCopy> game_;  // made once the demo is known to be built
     testing_support::TempDir runtime_, listDir_;
@@ -239,6 +242,14 @@ private:
         ASSERT_TRUE(server_.Start(serverArgs));
         ASSERT_TRUE(PointServerListAt(game_->path(), listDir_.path(), server_.login(), usePicturePort_ ? server_.picture() : 0));
         ASSERT_TRUE(TurnOnPngCapture(game_->path()));
+        if (!extraOptions_.empty()) {
+            const std::string path = game_->path() + "/veyrun.ini";
+            std::string ini = testing_support::ReadFile(path);
+            const size_t at = ini.find("[OPTION]\r\n");
+            ASSERT_NE(at, std::string::npos) << path << " has no [OPTION] section";
+            ini.insert(at + 10, extraOptions_);
+            testing_support::WriteFile(path, ini);
+        }
         ASSERT_NO_FATAL_FAILURE(StartProgram({"-login", "Demo", "demo1234", "0"}));
         ASSERT_TRUE(WaitForLine("stage in game map 1\n")) << Err() << server_.Log();
         ASSERT_TRUE(testing_support::WaitUntil([&] { return !(title_ = ClientWindowTitle(xvfb_.display())).empty(); }))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/app/gameWnd.h"
+#include "client/data/tables/stage_tables.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui_logic/display/display_rows.h"
 #include "client/world/maps/stage_map.h"
@@ -255,7 +256,7 @@ TEST(DisplayRows, TheMapIdAndThePlayerName) {
     EXPECT_EQ(h.Number("game.getmapid()"), 0);
 }
 
-TEST(DisplayRows, TheRevivalTextNamesTheWaitingStateOrNothingWithoutAStageRecord) {
+TEST(DisplayRows, TheRevivalTextNamesTheWaitingStateOrTheReturnStage) {
     WindowLogicHarness h;
     h.UseTexts({1884});
     h.UseText(584, {"%s"});
@@ -268,6 +269,20 @@ TEST(DisplayRows, TheRevivalTextNamesTheWaitingStateOrNothingWithoutAStageRecord
     own->stateMap.erase(1898);
     own->stateMap[1897] = 0;
     EXPECT_EQ(h.Text("game.getrebornstring()"), "") << "another state";
+    // With the Stage record of the return stage: text 584 names its sheet name; the waiting state
+    // still goes first.
+    static const char kStageName[] = "Morningwind";
+    kStageTable.store->Allocate(size_t(kStageTable.max));
+    auto* stage = static_cast<StageDefine*>(kStageTable.store->NewRecord());
+    stage->name = kStageName;
+    kStageTable.store->Place(77, stage);
+    EXPECT_EQ(h.Text("game.getrebornstring()"), "T584[Morningwind]");
+    h.stage().Events().returnStage = 78;
+    EXPECT_EQ(h.Text("game.getrebornstring()"), "") << "another stage without a record";
+    h.stage().Events().returnStage = 77;
+    own->stateMap[1898] = 0;
+    EXPECT_EQ(h.Text("game.getrebornstring()"), "T1884");
+    kStageTable.store->Release();
     h.EndProc();
     EXPECT_EQ(h.Text("game.getrebornstring()"), "");
 }
