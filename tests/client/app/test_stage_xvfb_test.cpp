@@ -4,7 +4,7 @@
 // 400; Print Screen (PNG) shows many pixels that are not grass-green (red at least green:
 // png_warm.py) around that column, and none in a stretch of grass to its left. The console's
 // "exportcharimg", typed into its line, writes the picture of the character's area, which holds
-// the figure too.
+// the figure too, and "exportimg" the items' icons as the icon window draws them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,7 +60,7 @@ TEST_F(TestStageXvfb, TheTestCharacterIsDrawnOnTheTestMap) {
     if (!last.empty()) Keep(last, "test-stage-screenshot.png");
 }
 
-TEST_F(TestStageXvfb, TheConsolesExportcharimgWritesThePictureOfTheCharactersArea) {
+TEST_F(TestStageXvfb, TheConsolesExportCommandsWriteTheCharactersAreaAndTheItemIcons) {
     if (!ts::HaveTool("xwininfo")) GTEST_SKIP() << "no xwininfo";
     capturePng_ = true;
     if (!Start({"-teststage"})) return;
@@ -91,6 +91,26 @@ TEST_F(TestStageXvfb, TheConsolesExportcharimgWritesThePictureOfTheCharactersAre
     ASSERT_TRUE(written) << Err();
     // The area around the character, the figure in it: skin, cloth and hair.
     EXPECT_GT(figure, 300);
+    // "exportimg": each item's icon drawn in the icon window 20089 (32 x 32), item 2001's among them.
+    const std::string icon = Game("export/item/item02001.png");
+    PictureStats iconStats;
+    const bool iconWritten = ts::WaitUntil(
+        [&] {
+            Click(640, 702);
+            Press({"e", "x", "p", "o", "r", "t", "i", "m", "g", "Return"});
+            return ts::WaitUntil([&] { return ReadStats(icon, &iconStats); }, std::chrono::seconds(30));
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(iconWritten) << Err();
+    EXPECT_EQ(iconStats.width, 32);
+    EXPECT_EQ(iconStats.height, 32);
+    // The sword of the demo's pictures (pictures.py): a light blade and a brown hilt on the window.
+    std::vector<double> shares;
+    ASSERT_TRUE(app_test::ReadTintShares(icon, {{{0, 0, 32, 32}, {220, 225, 235, 8}}, {{0, 0, 32, 32}, {170, 120, 60, 8}}},
+                                         &shares));
+    EXPECT_GT(shares[0], 0.05) << "the blade";
+    EXPECT_GT(shares[1], 0.02) << "the hilt";
+    Keep(icon, "test-stage-export-item02001.png");
     EXPECT_EQ(StopClient(), 0) << Err();
     Keep(picture, "test-stage-export-char.png");
 }
