@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -204,6 +206,148 @@ int RunTool(const std::vector<std::string>& argv, std::string* out, const std::s
         return code == 127 ? -1 : code;
     }
     return -1;
+}
+
+namespace {
+
+// The Python process of RunPythonScript: started at the first script, ended with the program.
+class ScriptAgent {
+public:
+    ~ScriptAgent() { Stop(); }
+
+    // The script's exit status and output; false when the agent could not answer.
+    bool Run(const std::vector<std::string>& argv, int* status, std::string* out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pid_ <= 0 && !Start(argv[0])) return false;
+        std::string request = std::to_string(argv.size() - 1) + "\n";
+        for (size_t i = 1; i < argv.size(); ++i) request += std::to_string(argv[i].size()) + "\n" + argv[i];
+        // A dead agent must not end the test program with SIGPIPE (see RunTool).
+        sigset_t pipeSignal, oldMask;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &oldMask);
+        bool ok = WriteAll(request);
+        std::string head;
+        ok = ok && ReadLine(&head);
+        int code = 0;
+        size_t length = 0;
+        ok = ok && std::sscanf(head.c_str(), "%d %zu", &code, &length) == 2;
+        std::string body;
+        ok = ok && ReadBytes(length, &body);
+        if (!sigismember(&oldMask, SIGPIPE)) {
+            const timespec now{};
+            while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+        if (!ok) {
+            Stop();
+            return false;
+        }
+        *status = code;
+        if (out) *out = body;
+        return true;
+    }
+
+private:
+    bool Start(const std::string& python) {
+        int toAgent[2], fromAgent[2];
+        if (pipe2(toAgent, O_CLOEXEC) != 0) return false;
+        if (pipe2(fromAgent, O_CLOEXEC) != 0) {
+            close(toAgent[0]);
+            close(toAgent[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toAgent[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromAgent[1], 1);
+        const std::string script = SourceDir() + "/tests/support/script_agent.py";
+        const std::string program = ToolPath(python);
+        std::vector<char*> args = {const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()), nullptr};
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(toAgent[0]);
+        close(fromAgent[1]);
+        if (rc != 0) {
+            close(toAgent[1]);
+            close(fromAgent[0]);
+            return false;
+        }
+        pid_ = pid;
+        to_ = toAgent[1];
+        from_ = fromAgent[0];
+        buffered_.clear();
+        return true;
+    }
+    void Stop() {
+        if (to_ >= 0) close(to_);
+        if (from_ >= 0) close(from_);
+        to_ = from_ = -1;
+        if (pid_ > 0) {
+            int status = 0;
+            // The agent ends at the end of its input; one that hangs is ended.
+            for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
+            if (waitpid(pid_, &status, WNOHANG) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+            }
+        }
+        pid_ = -1;
+    }
+    bool WriteAll(const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size();) {
+            const ssize_t w = write(to_, bytes.data() + at, bytes.size() - at);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            at += size_t(w);
+        }
+        return true;
+    }
+    bool Fill() {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = read(from_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            buffered_.append(chunk, size_t(n));
+            return true;
+        }
+    }
+    bool ReadLine(std::string* line) {
+        size_t end;
+        while ((end = buffered_.find('\n')) == std::string::npos)
+            if (!Fill()) return false;
+        *line = buffered_.substr(0, end);
+        buffered_.erase(0, end + 1);
+        return true;
+    }
+    bool ReadBytes(size_t length, std::string* bytes) {
+        while (buffered_.size() < length)
+            if (!Fill()) return false;
+        *bytes = buffered_.substr(0, length);
+        buffered_.erase(0, length);
+        return true;
+    }
+
+    std::mutex mutex_;
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    std::string buffered_;
+};
+
+ScriptAgent& Agent() {
+    static ScriptAgent agent;
+    return agent;
+}
+
+}  // namespace
+
+int RunPythonScript(const std::vector<std::string>& argv, std::string* out) {
+    int status = 0;
+    if (argv.size() >= 2 && Agent().Run(argv, &status, out)) return status;
+    return RunTool(argv, out);
 }
 
 bool HaveTool(const std::string& name) {

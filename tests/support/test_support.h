@@ -68,6 +68,12 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 // captured into *out when given. -1 when it could not be started. "python3" is Debian's
 // /usr/bin/python3 when there is one.
 int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr, const std::string& input = "");
+// A Python script of the tests (argv: the interpreter, the script, its arguments) run in one
+// Python process kept for the test program's life (tests/support/script_agent.py), as if started on
+// its own: the exit status, the standard output in *out. Where that process cannot be had, the
+// script is started on its own (RunTool). For scripts run many times, such as a display-server
+// session's key presses and picture reads.
+int RunPythonScript(const std::vector<std::string>& argv, std::string* out = nullptr);
 bool HaveTool(const std::string& name);
 // A tool of this build tree: <build>/tools/<name>/<name>.
 std::string BuiltTool(const std::string& name);

@@ -92,7 +92,7 @@ TEST_F(SlimeFightXvfb, AClickOnTheSlimeAttacksIt) {
         args.push_back("--box");
         for (int v : {box.x, box.y, box.w, box.h}) args.push_back(std::to_string(v));
         std::string out;
-        if (ts::RunTool(args, &out) != 0) return -1;
+        if (ts::RunPythonScript(args, &out) != 0) return -1;
         return std::atoi(out.c_str());
     };
     // The pointer rests on the slime's body: after ten frames its name plate opens above it (for
@@ -151,7 +151,7 @@ TEST_F(SlimeFightXvfb, TheSlimesStrikesMakeNumbersFlyFromTheOwnCharacter) {
         args.push_back("--box");
         for (int v : box) args.push_back(std::to_string(v));
         std::string out;
-        if (ts::RunTool(args, &out) != 0) return -1;
+        if (ts::RunPythonScript(args, &out) != 0) return -1;
         return std::atoi(out.c_str());
     };
     auto unlikeTownAroundOwn = [&](const std::string& shot) {

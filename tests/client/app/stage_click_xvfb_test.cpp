@@ -90,7 +90,7 @@ TEST_F(StageClickXvfb, AClickOnTheTownWalksTheOwnCharacterThere) {
         args.push_back("--box");
         for (int v : {kClickX - kCell, kClickY - 2 * kCell, 2 * kCell, 3 * kCell}) args.push_back(std::to_string(v));
         std::string out;
-        if (ts::RunTool(args, &out) != 0) return -1;
+        if (ts::RunPythonScript(args, &out) != 0) return -1;
         return std::atoi(out.c_str());
     };
     int unlike = -1;

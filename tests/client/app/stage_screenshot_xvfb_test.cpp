@@ -149,7 +149,7 @@ protected:
         for (int v : {chat.x, chat.y, chat.w, chat.h}) args.push_back(std::to_string(v));
         std::string out;
         Unlike u;
-        if (ts::RunTool(args, &out) != 0 ||
+        if (ts::RunPythonScript(args, &out) != 0 ||
             std::sscanf(out.c_str(), "%d %d %d %d %d", &u.count, &u.x0, &u.y0, &u.x1, &u.y1) != 5)
             return Unlike{};
         return u;

@@ -26,7 +26,7 @@ int WarmPixels(const std::string& shot, const app_test::Rect& r) {
     std::vector<std::string> args = {"python3", ts::SourceDir() + "/tests/client/app/png_warm.py", shot};
     for (int v : {r.x, r.y, r.w, r.h}) args.push_back(std::to_string(v));
     std::string out;
-    if (ts::RunTool(args, &out) != 0) return -1;
+    if (ts::RunPythonScript(args, &out) != 0) return -1;
     return std::atoi(out.c_str());
 }
 

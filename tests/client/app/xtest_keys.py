@@ -123,6 +123,14 @@ def main(argv):
     if not display:
         print("cannot open display " + argv[1], file=sys.stderr)
         return 1
+    # Closed on every way out: a script run again in one process must not keep connections.
+    try:
+        return act(x11, xtst, display, argv)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def act(x11, xtst, display, argv):
     deadline = time.monotonic() + 60
     window = 0
     while not window and time.monotonic() < deadline:
@@ -183,7 +191,6 @@ def main(argv):
         if not key.startswith("+"):
             xtst.XTestFakeKeyEvent(display, keycode, 0, 0)
     x11.XSync(display, 0)
-    x11.XCloseDisplay(display)
     return 0
 
 

@@ -40,7 +40,7 @@ inline bool ReadTintShares(const std::string& path, const std::vector<std::pair<
     for (const auto& [r, c] : groups)
         for (int v : {r.x, r.y, r.w, r.h, c.r, c.g, c.b, c.tolerance}) args.push_back(std::to_string(v));
     std::string text;
-    if (testing_support::RunTool(args, &text) != 0) return false;
+    if (testing_support::RunPythonScript(args, &text) != 0) return false;
     shares->clear();
     const char* at = text.c_str();
     for (char* end = nullptr;; at = end) {
@@ -117,7 +117,7 @@ protected:
                                          xvfb_.display(), title_};
         args.insert(args.end(), keys.begin(), keys.end());
         std::string err;
-        EXPECT_EQ(testing_support::RunTool(args, &err), 0) << err;
+        EXPECT_EQ(testing_support::RunPythonScript(args, &err), 0) << err;
     }
 
     // A click at a point of the screen: the pointer goes there first (a button takes a click only
@@ -188,7 +188,7 @@ protected:
     };
     static bool ReadStats(const std::string& path, PictureStats* stats) {
         std::string out;
-        if (testing_support::RunTool({"python3", testing_support::SourceDir() + "/tests/client/app/png_stats.py", path},
+        if (testing_support::RunPythonScript({"python3", testing_support::SourceDir() + "/tests/client/app/png_stats.py", path},
                                      &out) != 0)
             return false;
         return std::sscanf(out.c_str(), "%d %d %d %lf %lf", &stats->width, &stats->height, &stats->colours,

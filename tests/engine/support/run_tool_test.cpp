@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -33,6 +34,39 @@ TEST(RunToolPipes, AToolThatLeavesItsInputUnreadEndsTheWritingAndSignalsNothing)
     struct sigaction after {};
     sigaction(SIGPIPE, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);  // the process's own handling is unchanged
+}
+
+// Scripts run one after another in the kept Python process answer as if each had been started on
+// its own: its arguments, its output (however large), its exit status however it ends, and no
+// state of one run seen by the next.
+TEST(RunPythonScript, EachRunAnswersAsAScriptStartedOnItsOwn) {
+    testing_support::TempDir dir;
+    const std::string script = dir.path() + "/echo.py";
+    std::ofstream(script) << "import sys\n"
+                             "seen = globals().get('seen', 0) + 1\n"
+                             "mode = sys.argv[1]\n"
+                             "if mode == 'big': sys.stdout.write('y' * 200000)\n"
+                             "elif mode == 'fail': raise ValueError('broken')\n"
+                             "elif mode == 'text': sys.exit('a reason')\n"
+                             "else: print('|'.join(sys.argv[1:]), seen)\n"
+                             "if mode == 'code': sys.exit(3)\n";
+    const std::string odd = "l\xc3\xa4nge\n";  // a line break and two UTF-8 bytes inside an argument
+    std::string out;
+    EXPECT_EQ(RunPythonScript({"python3", script, "one", "two words", odd}, &out), 0);
+    EXPECT_EQ(out, "one|two words|" + odd + " 1\n");
+    EXPECT_EQ(RunPythonScript({"python3", script, "code"}, &out), 3);
+    EXPECT_EQ(out, "code 1\n") << "a fresh module each run";
+    EXPECT_EQ(RunPythonScript({"python3", script, "big"}, &out), 0);
+    EXPECT_EQ(out, std::string(200000, 'y'));
+    EXPECT_EQ(RunPythonScript({"python3", script, "fail"}, &out), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(RunPythonScript({"python3", script, "text"}, &out), 1);
+    EXPECT_EQ(RunPythonScript({"python3", script, ""}, &out), 0);
+    EXPECT_EQ(out, " 1\n");
+    // The same answer as a start of its own.
+    std::string alone;
+    EXPECT_EQ(RunTool({"python3", script, "one", "two words", odd}, &alone), 0);
+    EXPECT_EQ(alone, "one|two words|" + odd + " 1\n");
 }
 
 }  // namespace
