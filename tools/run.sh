@@ -90,7 +90,7 @@ faces="$root/build/demo/faces"
 step "starting the local test server (tools/loginserver: login 6900, picture 6910, game 6901 and 6902)"
 "$python" "$root/tools/loginserver/loginserver.py" serve --login-port 6900 --picture-port 6910 --pictures "$faces" \
   --game-port 6901 --game2-port 6902 --channels 35,90 --party-after 2 --pet-after 3 --costume-after 6 --modules-after 3 \
-  --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --trade-after 40 --party-invite-after 75 --fight-after 20 \
+  --progress-after 10 --mail-after 4 --friends-after 5 --battlepass-after 5 --offers-after 6 --trade-after 40 --party-invite-after 75 --fight-after 20 \
   --notice-after 8 --talk-after 12 --chatter-every 20 --npc-every 30 --self-move --second-password 2468 >/dev/null &
 server=$!
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT

@@ -26,6 +26,7 @@ FONT = {
     "4": (0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02), "5": (0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E),
     "6": (0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E), "7": (0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08),
     "8": (0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E), "9": (0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C),
+    "K": (0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11),
 }
 
 
@@ -686,6 +687,37 @@ def crown_new_mark():
     return [c], (0, 0)
 
 
+def board_row(name, lit):
+    """An event's button in the activity board's list, 140 x 34: a blue plate (gold once chosen)
+    with the event's name in large letters; the list writes the end date under it."""
+    w, h = 140, 34
+    c = Canvas(w, h)
+    c.fill(0, 0, w - 1, h - 1, (200, 150, 40) if lit else (40, 70, 130))
+    c.frame(0, 0, w - 1, h - 1, (250, 230, 160) if lit else (150, 180, 230), 2)
+    c.text((w - text_width(name, 2)) // 2, 10, name, 2, (255, 255, 255))
+    return [c], (0, 0)
+
+
+def offer_row(lit):
+    """An offer's row in the offer window's list, 150 x 66: a dark red plate (lighter once chosen)
+    with a gold rim; the list writes the offer's name and time on it."""
+    w, h = 150, 66
+    c = Canvas(w, h)
+    c.fill(0, 0, w - 1, h - 1, (150, 50, 60) if lit else (90, 30, 40))
+    c.frame(0, 0, w - 1, h - 1, (240, 200, 96), 2)
+    return [c], (0, 0)
+
+
+def offer_frame():
+    """The frame of the offer window's panel, 276 x 260: a gold rim and a gold band under the
+    offer's prices; its middle is left open."""
+    w, h = 276, 260
+    c = Canvas(w, h)
+    c.frame(0, 0, w - 1, h - 1, (240, 200, 96), 3)
+    c.fill(6, 90, w - 7, 91, (240, 200, 96))
+    return [c], (0, 0)
+
+
 def digit_picture(d):
     """A digit of the event boards and the quiz's question number, 16 x 20: a gold digit drawn
     twice the font's size on a dark plate."""
@@ -1018,6 +1050,11 @@ def screen_pictures():
         "wnd\\bptask": battle_pass_task(False),
         "wnd\\bptaskdone": battle_pass_task(True),
         "wnd\\crownnew": crown_new_mark(),
+        **{"wnd\\abrow%s%s" % (name.lower(), "lit" if lit else ""): board_row(name, lit)
+           for name in ("HERBS", "ONLINE", "LINKS") for lit in (False, True)},
+        "wnd\\offerrow": offer_row(False),
+        "wnd\\offerrowlit": offer_row(True),
+        "wnd\\offerframe": offer_frame(),
         **{"wnd\\digit%d" % d: digit_picture(d) for d in range(10)},
         "wnd\\platehp": plate_bar((200, 48, 48), (255, 120, 110), 186, 10),
         "wnd\\partyhp": plate_bar((48, 170, 72), (130, 230, 140), 112, 4),

@@ -17,10 +17,6 @@ function CloseBattlePassWnd()
   WND_BATTLE_PASS = 0
 end
 
--- The demo has no activity board.
-function CloseActBoardWnd()
-end
-
 function CreateBattlePassConfirm(kind)
 end
 

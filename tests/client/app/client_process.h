@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,23 @@ inline ::testing::AssertionResult TurnOnPngCapture(const std::string& game) {
     const size_t at = ini.find("[SYSTEM]\r\n");
     if (at == std::string::npos) return ::testing::AssertionFailure() << path << " has no [SYSTEM] section";
     ini.replace(at, 10, "[SYSTEM]\r\nCapture = png\r\n");
+    testing_support::WriteFile(path, ini);
+    return ::testing::AssertionSuccess();
+}
+
+// Presets the activity board's hide date (the settings file's ActboardHideDate, a local calendar
+// day as yyyymmdd) to today in a game folder's veyrun.ini, so that the board, which opens on
+// entering the world, stays closed as it does for a player who hid it for today.
+inline ::testing::AssertionResult HideActivityBoardToday(const std::string& game) {
+    const std::string path = game + "/veyrun.ini";
+    std::string ini = testing_support::ReadFile(path);
+    const size_t at = ini.find("[OPTION]\r\n");
+    if (at == std::string::npos) return ::testing::AssertionFailure() << path << " has no [OPTION] section";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local)) return ::testing::AssertionFailure() << "no local time";
+    const int date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    ini.replace(at, 10, "[OPTION]\r\nActboardHideDate = " + std::to_string(date) + "\r\n");
     testing_support::WriteFile(path, ini);
     return ::testing::AssertionSuccess();
 }

@@ -204,6 +204,11 @@ protected:
     // Lines added to the game folder's [OPTION] section before the program starts
     // ("MaxRenderWidth = 0\r\n..."), when not empty.
     std::string extraOptions_;
+    // Whether the activity board opens on entering the world (else it is hidden for today, and
+    // the world's middle stays clear).
+    bool showActivityBoard_ = false;
+    // The program to start when not the build's own (a copy beside files it reads from its folder).
+    std::string program_;
     XvfbScreen xvfb_;
     std::optional<DemoCopy> game_;  // made once the demo is known to be built
     testing_support::TempDir runtime_, listDir_;
@@ -230,7 +235,7 @@ private:
         client_ = StartClientProcess(game_->path(), runtime_.path(), args,
                                      {"DISPLAY=" + xvfb_.display(), "SDL_VIDEODRIVER=x11",
                                       "ASAN_OPTIONS=detect_leaks=0", "HOME=" + runtime_.path(), "LP_NUM_THREADS=0"},
-                                     std::string(VEYRUN_BINARY_DIR) + "/veyrun", "xvfb");
+                                     program_.empty() ? std::string(VEYRUN_BINARY_DIR) + "/veyrun" : program_, "xvfb");
         ASSERT_GT(client_.pid, 0);
     }
 
@@ -249,6 +254,9 @@ private:
             ASSERT_NE(at, std::string::npos) << path << " has no [OPTION] section";
             ini.insert(at + 10, extraOptions_);
             testing_support::WriteFile(path, ini);
+        }
+        if (!showActivityBoard_) {
+            ASSERT_TRUE(HideActivityBoardToday(game_->path()));
         }
         ASSERT_NO_FATAL_FAILURE(StartProgram({"-login", "Demo", "demo1234", "0"}));
         ASSERT_TRUE(WaitForLine("stage in game map 1\n")) << Err() << server_.Log();
