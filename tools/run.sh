@@ -82,7 +82,9 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # entering and Wren's trade request first ask for it on the keypad window (its buttons type the
 # digits, OK sends them; three wrong ones lock it for 30 seconds), and the chat command "captcha"
 # shows the picture challenge: type the digits of its picture and OK (the server tells whether the
-# answer was right).
+# answer was right). The chat command "game" makes Wren offer a stone game ("game 4" the flipping
+# stones): Play in his offer over the own character opens the game's window at the right, where a
+# click on the board places a stone and he answers with his; Resign and Leave end the game.
 # The picture port serves the faces of the demo's players (Wren's shows in the party window when
 # he joins the party, and on his name plate while names and pictures are shown over players).
 faces="$root/build/demo/faces"

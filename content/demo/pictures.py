@@ -1073,6 +1073,7 @@ def screen_pictures():
         "wnd\\male": gender_sign(True),
         "wnd\\female": gender_sign(False),
         **map_pictures(),
+        **table_game_icons(),
     }
 
 
@@ -1464,6 +1465,7 @@ def all_pictures():
         **scenery_pictures(),
         **effect_pictures(),
         **cursor_pictures(),
+        **table_game_pictures(),
     }
 
 
@@ -1482,6 +1484,112 @@ def write_pngs(folder, names):
                 f.write(frame.png())
             spots[name] = (-offset[0], -offset[1])
     return spots
+
+
+# ---- The table games: the boards, the stones, the last-move mark, the result banners and their
+# frames (objects of the games' own sprite manager, placed at points of the board) and the turn
+# marks beside the players' names (window icons).
+
+STONE_BOARD, FLIP_BOARD = 240, 216  # 15 cells of 16 pixels; 8 cells of 27 pixels
+STONE_DARK, STONE_LIGHT = (24, 24, 28), (244, 244, 236)
+
+
+def game_board(size, cells, ground, line, centred):
+    """A board: its ground with the grid lines, through the cells' middles (the 15 x 15 board's
+    stones stand on the crossings) or along the cells' edges (the 8 x 8 board's in the cells)."""
+    c = Canvas(size, size)
+    c.fill(0, 0, size - 1, size - 1, ground)
+    step = size // cells
+    lo, hi = (step // 2, (cells - 1) * step + step // 2) if centred else (0, size - 1)
+    for k in range(cells if centred else cells + 1):
+        at = min(lo + k * step, size - 1)
+        c.fill(at, lo, at, hi, line)
+        c.fill(lo, at, hi, at, line)
+    return [c], (0, 0)
+
+
+def game_stone(diameter, rgb, rim):
+    """A stone centred on its point: a disc with a rim."""
+    c = Canvas(diameter + 2, diameter + 2)
+    r = diameter / 2.0
+    c.disc(r + 1, r + 1, 0, r, rim)
+    c.disc(r + 1, r + 1, 0, r - 1.2, rgb)
+    return [c], (-(diameter // 2 + 1), -(diameter // 2 + 1))
+
+
+def game_mark():
+    """The last move's mark: a small red square in the middle of the stone."""
+    c = Canvas(6, 6)
+    c.fill(0, 0, 5, 5, (230, 40, 40))
+    return [c], (-3, -3)
+
+
+def game_banner(size, at, word, ground, ink):
+    """A result banner as large as the board, clear but for a plate with the word in its middle;
+    the game places it at the point `at`, so that the plate lands in the board's middle."""
+    c = Canvas(size, size)
+    w, h = text_width(word, 4) + 24, 7 * 4 + 16
+    x0, y0 = (size - w) // 2, (size - h) // 2
+    c.fill(x0, y0, x0 + w - 1, y0 + h - 1, ground)
+    c.frame(x0, y0, x0 + w - 1, y0 + h - 1, ink, 2)
+    c.text(x0 + 12, y0 + 8, word, 4, ink)
+    return [c], (-at[0], -at[1])
+
+
+def game_frame(size, at, rgb):
+    """The banner's companion: a frame around the whole board in the result's colour."""
+    c = Canvas(size, size)
+    c.frame(0, 0, size - 1, size - 1, rgb, 4)
+    return [c], (-at[0], -at[1])
+
+
+# The results: word, the plate's ground and ink, and the frame's colour.
+GAME_RESULTS = {"won": ("WIN", (250, 210, 60), (60, 30, 0), (250, 210, 60)),
+                "lost": ("LOSE", (70, 80, 110), (230, 230, 240), (70, 80, 110)),
+                "drawn": ("DRAW", (150, 150, 150), (20, 20, 20), (150, 150, 150))}
+
+
+def table_game_pictures():
+    """OBJECT id -> (file name stem, frames, draw offset) of the table games' pieces: the stone
+    game's stones (64101 player 1, 64102 player 2), its last-move mark (64111) and result pairs
+    (64105/64108 won, 64106/64109 lost, 64107/64110 drawn: the banner at the point the game gives
+    it, the frame at (1, 1)); the flipping-stones game's stones (64246 colour 1, 64247 colour 2)
+    and result pairs (64236/64237 won at (215, 40), 64238/64239 lost and 64240/64241 drawn at
+    (210, 50); the frames at (0, 0))."""
+    out = {64101: ("GSTONEB", *game_stone(14, STONE_DARK, (90, 90, 96))),
+           64102: ("GSTONEW", *game_stone(14, STONE_LIGHT, (120, 110, 90))),
+           64111: ("GMARK", *game_mark()),
+           64246: ("FSTONEB", *game_stone(24, STONE_DARK, (90, 90, 96))),
+           64247: ("FSTONEW", *game_stone(24, STONE_LIGHT, (120, 110, 90)))}
+    stone = {"won": (64105, (100, 50), 64108), "lost": (64106, (80, 94), 64109), "drawn": (64107, (110, 70), 64110)}
+    flip = {"won": (64236, (215, 40), 64237), "lost": (64238, (210, 50), 64239), "drawn": (64240, (210, 50), 64241)}
+    for result, (word, ground, ink, rim) in GAME_RESULTS.items():
+        banner, at, frame = stone[result]
+        out[banner] = ("GBAN%s" % word, *game_banner(STONE_BOARD, at, word, ground, ink))
+        out[frame] = ("GFRAME%s" % word, *game_frame(STONE_BOARD, (1, 1), rim))
+        banner, at, frame = flip[result]
+        out[banner] = ("FBAN%s" % word, *game_banner(FLIP_BOARD, at, word, ground, ink))
+        out[frame] = ("FFRAME%s" % word, *game_frame(FLIP_BOARD, (0, 0), rim))
+    return out
+
+
+def game_turn_mark(rgb, active):
+    """A player's mark beside his name, 14 x 14: his stone, ringed in yellow while he moves."""
+    c = Canvas(14, 14)
+    if active:
+        c.disc(7, 7, 5.2, 7, (255, 220, 40))
+    c.disc(7, 7, 0, 4.8, rgb)
+    return [c], (0, 0)
+
+
+def table_game_icons():
+    """The table games' window pictures by their names: the two boards and the turn marks."""
+    return {"wnd\\gameboard15": game_board(STONE_BOARD, 15, (206, 164, 96), (96, 64, 28), True),
+            "wnd\\gameboard8": game_board(FLIP_BOARD, 8, (36, 120, 64), (12, 50, 24), False),
+            "wnd\\gameturn1": game_turn_mark(STONE_DARK, False),
+            "wnd\\gameturn1on": game_turn_mark(STONE_DARK, True),
+            "wnd\\gameturn2": game_turn_mark(STONE_LIGHT, False),
+            "wnd\\gameturn2on": game_turn_mark(STONE_LIGHT, True)}
 
 
 # ---- Characters: paper-doll bodies, hair, six equipment looks, a mount and a robot, shadows and
