@@ -84,7 +84,10 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # shows the picture challenge: type the digits of its picture and OK (the server tells whether the
 # answer was right). The chat command "game" makes Wren offer a stone game ("game 4" the flipping
 # stones): Play in his offer over the own character opens the game's window at the right, where a
-# click on the board places a stone and he answers with his; Resign and Leave end the game.
+# click on the board places a stone and he answers with his; Resign and Leave end the game. Out of a guild Alt+F opens the founding window and, beside it on the left, the
+# guild-application window, which asks the server for its lists: the server's three guilds fill
+# its rows (Info shows a guild's line under them, Apply applies and Withdraw takes it back, the
+# tabs show every guild, a camp's or the own applications).
 # The picture port serves the faces of the demo's players (Wren's shows in the party window when
 # he joins the party, and on his name plate while names and pictures are shown over players).
 faces="$root/build/demo/faces"

@@ -30,7 +30,7 @@
 namespace {
 
 // The window "WND_GVG".
-constexpr int kAttendButton = 25126, kEnterButton = 25127, kBattleList = 25132, kRankList = 25167, kEmblem = 25171;
+constexpr int kAttendButton = 25126, kEnterButton = 25127, kBattleList = 25132, kRankList = 25167;
 constexpr int kSwitchA = 25181, kSwitchB = 25182, kGuildName = 25183, kCamp = 25184, kValue253 = 25185,
               kByte248 = 25186, kByte249 = 25187, kByte250 = 25188, kByte301 = 25189, kValue246 = 25190;
 constexpr int kShopList = 25193, kGvGCountLabel = 25194, kPoints = 25200;
@@ -154,6 +154,7 @@ void CGvGManager::ShowInfo(const GvGInfoRecord& info) {
     CCharObject* own = proc_ ? AsCharObjectOf(proc_->OwnCharacter()) : nullptr;
     if (!window || !own) return;
     GvGSetText(Control("WND_GVG", kGuildName), info.guildName);
+    CStageProc::ShowGuildEmblem(window->handle);
     GvGSetText(Control("WND_GVG", kCamp), GvGText(int64_t(kGvGCampText) + (own->side & 0x7FFFFFFFu)));
     GvGNumberText(Control("WND_GVG", kValue253), info.value253);
     GvGNumberText(Control("WND_GVG", kByte248), info.byte248);

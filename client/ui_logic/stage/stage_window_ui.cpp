@@ -467,6 +467,12 @@ void StageWindowUi::UpdatePrestigeList() {
     if (CurrentStageProc) crown_windows::UpdatePrestigeList(*CurrentStageProc);
 }
 
+void StageWindowUi::ShowGuildEmblem(uint32_t window) {
+    // The guild-versus-guild window's emblem control.
+    constexpr int kGvGEmblem = 25171;
+    if (CurrentStageProc) guild_window::ShowGuildLogo(*CurrentStageProc, window, kGvGEmblem);
+}
+
 void StageWindowUi::UpdateCrownWnd(LuaInt ownedOnly) {
     if (!CurrentStageProc) return;
     crown_windows::UpdateCrownList(*CurrentStageProc, ownedOnly != 0);

@@ -175,6 +175,7 @@ public:
     void ShowEquippedCrownName(int crownId) override;
     void UpdateCrownPrestigePanel() override;
     void UpdatePrestigeList() override;
+    void ShowGuildEmblem(uint32_t window) override;
     void UpdateCrownWnd(LuaInt ownedOnly);
     void UpdatePrestigeWnd();
     void ClickCrown(LuaInt row);

@@ -68,10 +68,12 @@ local function OpenGuildWnd()
   ShowGuildPage(GUILD_PAGE)
 end
 
--- Alt+F: the guild window shows or hides; out of a guild the founding window opens.
+-- Alt+F: the guild window shows or hides; out of a guild the founding window opens, and the
+-- application window beside it (guildapply.lua).
 function OnCommandGuild()
   if not game.inguild() then
     OpenRegisterGuildWnd()
+    if OpenGuildApplyWnd then OpenGuildApplyWnd() end
     return
   end
   if IsOpen(WND_GUILD) and window.isvisible(WND_GUILD) then
@@ -86,8 +88,10 @@ function OnGuildClose(h, id, p1, p2)
   return 1
 end
 
--- Called by the game after each refill of the guild window: a guild just founded opens it.
+-- Called by the game after each refill of the guild window: a guild just founded opens it (and
+-- the application window goes).
 function UpdateGuildButton()
+  if game.inguild() and CloseGuildApplyWnd then CloseGuildApplyWnd() end
   if GUILD_OPEN_WHEN_FOUNDED and game.inguild() then
     GUILD_OPEN_WHEN_FOUNDED = false
     GUILD_PAGE = 3

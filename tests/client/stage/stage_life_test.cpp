@@ -471,6 +471,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateCrownPrestigePanel();
     CStageProc::UpdatePrestigeList();
     CStageProc::UpdateCollectionWnd();
+    CStageProc::ShowGuildEmblem(0x10005);
     CStageProc::UpdateAutoFightWnd();
     CStageProc::UpdateAutoOtherWnd();
     CStageProc::UpdatePetWnd();
@@ -672,6 +673,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateCrownPrestigePanel", {}},
         {"UpdatePrestigeList", {}},
         {"UpdateCollectionWnd", {}},
+        {"ShowGuildEmblem", {"65541"}},
         {"UpdateAutoFightWnd", {}},
         {"UpdateAutoOtherWnd", {}},
         {"UpdatePetWnd", {}},

@@ -39,12 +39,13 @@ std::string Parent(int id, const std::vector<int>& children) {
     return p + "</window>";
 }
 std::string GvGWindows() {
-    std::string xml = Parent(25100, {25126, 25127, 25132, 25167, 25181, 25182, 25183, 25184, 25185, 25186, 25187, 25188,
+    std::string xml = R"(<icon id="801" dir="wnd" normal="guildlogo0"/><icon id="805" dir="wnd" normal="guildlogo4"/>)";
+    xml += Parent(25100, {25126, 25127, 25132, 25167, 25171, 25181, 25182, 25183, 25184, 25185, 25186, 25187, 25188,
                                      25189, 25190, 25193, 25194, 25200, 25201});
     xml += Control(25126, 5) + Control(25127, 5) + Control(25181, 5) + Control(25182, 5);
     xml += Control(25132, 0xD009, "cols=\"1\" rows=\"6\"", "0x4000001") + Control(25167, 0xE009, "cols=\"1\" rows=\"6\"");
     xml += Control(25193, 0x109, "cols=\"1\" rows=\"6\"", "0x4000001");
-    for (int id : {25183, 25184, 25185, 25186, 25187, 25188, 25189, 25190, 25194, 25200, 25201}) xml += Control(id, 2);
+    for (int id : {25171, 25183, 25184, 25185, 25186, 25187, 25188, 25189, 25190, 25194, 25200, 25201}) xml += Control(id, 2);
     xml += Parent(25202, {13452, 13454, 13455}) + Control(13452, 0x109, "cols=\"1\" rows=\"6\"", "0x4000001") + Control(13454, 2) +
            Control(13455, 2);
     xml += Parent(25210, {25212, 25214, 25215, 25216, 25218, 25219, 25220});
@@ -106,6 +107,13 @@ protected:
     std::string TextOf(CWndBase* w) {
         auto* s = dynamic_cast<CWndStatic*>(w);
         return s ? s->ShownText() : "<none>";
+    }
+    // The icon id a control shows (-1 none, 0 one without a definition).
+    int IconOf(CWndBase* control) {
+        if (!control || !control->mainIcon) return -1;
+        for (const auto& [id, definition] : f_.stage().wndManager_->IconDefinitions())
+            if (definition.sequences && definition.sequences == control->mainIcon->sequences) return id;
+        return 0;
     }
     CWndSaleRowList* Shop() { return dynamic_cast<CWndSaleRowList*>(In("WND_GVG", 25193)); }
     std::vector<std::string> Lines() {
@@ -337,11 +345,13 @@ TEST_F(GvGManagerTest, TheGuildInformationNeedsItsLastBlockWhole) {
         372, R"({"guild_name": "Dawn", "value_246": 12, "byte_248": 3, "byte_249": 1, "byte_250": 2, "value_253": 400,)"
              R"( "points": 3000000000, "byte_301": 5, "switch_a": 1, "switch_b": 0})");
     ASSERT_EQ(info.size(), 305u);
+    f_.stage().Guild().Guild().block.mark = 5;
     const std::string before = TextOf(In("WND_GVG", 25183));
     for (size_t cut : {293u, 300u, 304u}) {
         f_.Receive(std::vector<uint8_t>(info.begin(), info.begin() + long(cut)));
         EXPECT_EQ(TextOf(In("WND_GVG", 25183)), before) << cut << " bytes";
         EXPECT_EQ(gvg().points, 0u) << cut << " bytes";
+        EXPECT_EQ(IconOf(In("WND_GVG", 25171)), -1) << cut << " bytes";
     }
     f_.Receive(info);
     const std::pair<int, const char*> shown[] = {
@@ -352,6 +362,7 @@ TEST_F(GvGManagerTest, TheGuildInformationNeedsItsLastBlockWhole) {
     EXPECT_TRUE(In("WND_GVG", 25181)->enabled);
     EXPECT_FALSE(In("WND_GVG", 25182)->enabled);
     EXPECT_EQ(gvg().points, 3000000000u);
+    EXPECT_EQ(IconOf(In("WND_GVG", 25171)), 805) << "the joined guild's emblem";
 }
 
 TEST_F(GvGManagerTest, RankRowsKeepTheirOrderAndValues) {
