@@ -71,7 +71,7 @@ TEST_F(MailWindowXvfb, TheNewMailIconOpensTheInboxWithTheFirstMailShownAndAReply
     EXPECT_GT(shares[2], 0.02) << "the body's first line";
     EXPECT_LT(shares[3], 0.005) << "no text below the body";
     EXPECT_GT(shares[4], 0.9) << "the body's ground";
-    EXPECT_TRUE(Requested(server_, 268)) << "the system mail's body was asked for";
+    EXPECT_TRUE(mail_window_xvfb_test::Requested(server_, 268)) << "the system mail's body was asked for";
 
     // Reply (inbox panel's 3221 at (606, 350)), then Send (writing panel's 3242 at (778, 460)),
     // again until the mail reaches the server (a click the busy program has not taken yet is
@@ -81,7 +81,7 @@ TEST_F(MailWindowXvfb, TheNewMailIconOpensTheInboxWithTheFirstMailShownAndAReply
         [&] {
             Click(637, 361);
             Click(816, 471);
-            return ts::WaitUntil([&] { return Requested(server_, 256, &sent); }, std::chrono::seconds(3));
+            return ts::WaitUntil([&] { return mail_window_xvfb_test::Requested(server_, 256, &sent); }, std::chrono::seconds(3));
         },
         std::chrono::seconds(90));
     ASSERT_TRUE(replied) << server_.Log();
