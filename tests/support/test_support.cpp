@@ -216,11 +216,12 @@ public:
     ~ScriptAgent() { Stop(); }
 
     // The script's exit status and output; false when the agent could not answer.
-    bool Run(const std::vector<std::string>& argv, int* status, std::string* out) {
+    bool Run(const std::vector<std::string>& argv, const std::string& input, int* status, std::string* out) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pid_ <= 0 && !Start(argv[0])) return false;
         std::string request = std::to_string(argv.size() - 1) + "\n";
         for (size_t i = 1; i < argv.size(); ++i) request += std::to_string(argv[i].size()) + "\n" + argv[i];
+        request += std::to_string(input.size()) + "\n" + input;
         // A dead agent must not end the test program with SIGPIPE (see RunTool).
         sigset_t pipeSignal, oldMask;
         sigemptyset(&pipeSignal);
@@ -344,10 +345,10 @@ ScriptAgent& Agent() {
 
 }  // namespace
 
-int RunPythonScript(const std::vector<std::string>& argv, std::string* out) {
+int RunPythonScript(const std::vector<std::string>& argv, std::string* out, const std::string& input) {
     int status = 0;
-    if (argv.size() >= 2 && Agent().Run(argv, &status, out)) return status;
-    return RunTool(argv, out);
+    if (argv.size() >= 2 && Agent().Run(argv, input, &status, out)) return status;
+    return RunTool(argv, out, input);
 }
 
 bool HaveTool(const std::string& name) {

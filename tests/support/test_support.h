@@ -70,10 +70,11 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 int RunTool(const std::vector<std::string>& argv, std::string* out = nullptr, const std::string& input = "");
 // A Python script of the tests (argv: the interpreter, the script, its arguments) run in one
 // Python process kept for the test program's life (tests/support/script_agent.py), as if started on
-// its own: the exit status, the standard output in *out. Where that process cannot be had, the
-// script is started on its own (RunTool). For scripts run many times, such as a display-server
-// session's key presses and picture reads.
-int RunPythonScript(const std::vector<std::string>& argv, std::string* out = nullptr);
+// its own: the exit status, the standard output in *out, `input` its standard input. Where that
+// process cannot be had, the script is started on its own (RunTool). For scripts run many times,
+// such as a display-server session's key presses and picture reads and the local server's request
+// decoder.
+int RunPythonScript(const std::vector<std::string>& argv, std::string* out = nullptr, const std::string& input = "");
 bool HaveTool(const std::string& name);
 // A tool of this build tree: <build>/tools/<name>/<name>.
 std::string BuiltTool(const std::string& name);

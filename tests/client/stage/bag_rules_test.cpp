@@ -220,7 +220,7 @@ TEST_F(ItemSenders, EverySenderAgainstTheServersDecoder) {
     proc().SendDeleteTreasureMap(0x01020304);
     std::string decoded;
     const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    ASSERT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, Lines()), 0) << decoded;
+    ASSERT_EQ(testing_support::RunPythonScript({"python3", server, "--decode-requests"}, &decoded, Lines()), 0) << decoded;
     const std::string expected[] = {
         R"("fields": {"first": 44, "second": 65538}, "id": 18)",
         R"("fields": {"slot": 31, "value": 5001}, "id": 19)",

@@ -220,7 +220,7 @@ TEST(RequestGolden, RequestsThatExistSoFar) {
     // and that no unnamed byte is set.
     std::string decoded;
     std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
+    EXPECT_EQ(testing_support::RunPythonScript({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
     EXPECT_NE(decoded.find(R"("fields": {"command": 1, "value": 16909060}, "id": 22)"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find(R"("fields": {"command": 22, "first": 3735928559, "second": 7}, "id": 47)"), std::string::npos)
         << decoded;

@@ -163,7 +163,7 @@ TEST_F(StagePictures, GuildLogoIsSentAs50By50Png) {
     for (const auto& f : capture.frames()) lines += "63 " + ts::Hex(std::string(f.begin(), f.end())) + "\n";
     std::string decoded;
     const std::string server = ts::SourceDir() + "/tools/loginserver/loginserver.py";
-    ASSERT_EQ(ts::RunTool({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
+    ASSERT_EQ(ts::RunPythonScript({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
     EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find(R"("name": "03_Lions_logo.png")"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find(R"("window": 4242)"), std::string::npos) << decoded;
@@ -221,7 +221,7 @@ TEST_F(StagePictures, DefaultGuildLogoDropsTheCachedLogoOnlyUnderThePictureFolde
               "89003f00" + ts::Hex(std::string("03_Lions_logo.png")) + std::string(2 * (129 - 17), '0') + "92100000" "0000");
     std::string decoded;
     const std::string server = ts::SourceDir() + "/tools/loginserver/loginserver.py";
-    ASSERT_EQ(ts::RunTool({"python3", server, "--decode-requests"}, &decoded, "63 " + ts::Hex(std::string(f.begin(), f.end())) + "\n"), 0);
+    ASSERT_EQ(ts::RunPythonScript({"python3", server, "--decode-requests"}, &decoded, "63 " + ts::Hex(std::string(f.begin(), f.end())) + "\n"), 0);
     EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
     EXPECT_NE(decoded.find(R"("size": 0)"), std::string::npos) << decoded;
 }

@@ -92,7 +92,7 @@ protected:
         for (const std::vector<uint8_t>& f : capture.frames())
             lines += std::to_string(f[2] | f[3] << 8) + " " + ts::Hex(std::string(f.begin(), f.end())) + "\n";
         std::string decoded;
-        EXPECT_EQ(ts::RunTool({"python3", ts::SourceDir() + "/tools/loginserver/loginserver.py", "--decode-requests"},
+        EXPECT_EQ(ts::RunPythonScript({"python3", ts::SourceDir() + "/tools/loginserver/loginserver.py", "--decode-requests"},
                               &decoded, lines),
                   0);
         return decoded;

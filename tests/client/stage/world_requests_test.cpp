@@ -29,7 +29,7 @@ std::string Lines(const RequestCapture& capture) {
 std::string Decode(const std::string& lines) {
     std::string decoded;
     const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
+    EXPECT_EQ(testing_support::RunPythonScript({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
     return decoded;
 }
 }  // namespace

@@ -48,6 +48,10 @@ TEST(RunPythonScript, EachRunAnswersAsAScriptStartedOnItsOwn) {
                              "if mode == 'big': sys.stdout.write('y' * 200000)\n"
                              "elif mode == 'fail': raise ValueError('broken')\n"
                              "elif mode == 'text': sys.exit('a reason')\n"
+                             "elif mode == 'stdin': sys.stdout.write(sys.stdin.read())\n"
+                             "elif mode == 'import':\n"
+                             "    import sibling_of_echo\n"
+                             "    print(sibling_of_echo.VALUE)\n"
                              "else: print('|'.join(sys.argv[1:]), seen)\n"
                              "if mode == 'code': sys.exit(3)\n";
     const std::string odd = "l\xc3\xa4nge\n";  // a line break and two UTF-8 bytes inside an argument
@@ -63,6 +67,15 @@ TEST(RunPythonScript, EachRunAnswersAsAScriptStartedOnItsOwn) {
     EXPECT_EQ(RunPythonScript({"python3", script, "text"}, &out), 1);
     EXPECT_EQ(RunPythonScript({"python3", script, ""}, &out), 0);
     EXPECT_EQ(out, " 1\n");
+    // A module beside the script is found, as when the script is started on its own.
+    std::ofstream(dir.path() + "/sibling_of_echo.py") << "VALUE = 42\n";
+    EXPECT_EQ(RunPythonScript({"python3", script, "import"}, &out), 0);
+    EXPECT_EQ(out, "42\n");
+    const std::string lines = "first line\n" + std::string(100000, 'z') + "\n";
+    EXPECT_EQ(RunPythonScript({"python3", script, "stdin"}, &out, lines), 0);
+    EXPECT_EQ(out, lines);
+    EXPECT_EQ(RunPythonScript({"python3", script, "stdin"}, &out), 0);
+    EXPECT_EQ(out, "") << "no input left over from the run before";
     // The same answer as a start of its own.
     std::string alone;
     EXPECT_EQ(RunTool({"python3", script, "one", "two words", odd}, &alone), 0);

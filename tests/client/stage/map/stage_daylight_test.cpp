@@ -293,7 +293,7 @@ TEST(QuickCommands, StoredEntriesAndTheirRequest) {
     if (!testing_support::HaveTool("python3")) return;
     std::string decoded;
     const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
+    EXPECT_EQ(testing_support::RunPythonScript({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
     EXPECT_NE(decoded.find(R"("fields": {"first": 16909060, "index": 2, "kind": 3, "page": 0, "second": 0}, "id": 68)"),
               std::string::npos)
         << decoded;

@@ -26,7 +26,7 @@ std::string FrameLines(const RequestCapture& capture) {
 std::string DecodedByServer(const std::string& lines) {
     std::string decoded;
     const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    EXPECT_EQ(testing_support::RunTool({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
+    EXPECT_EQ(testing_support::RunPythonScript({"python3", server, "--decode-requests"}, &decoded, lines), 0) << decoded;
     EXPECT_EQ(decoded.find(R"("violations": [")"), std::string::npos) << decoded;
     EXPECT_EQ(decoded.find("warnings"), std::string::npos) << decoded;
     return decoded;

@@ -361,7 +361,7 @@ std::vector<std::string> TakeSentHex(stage_test::RequestCapture& capture) {
     }
     std::string out;
     const std::string server = testing_support::SourceDir() + "/tools/loginserver/loginserver.py";
-    const int status = testing_support::RunTool({"python3", server, "--decode-requests"}, &out, lines);
+    const int status = testing_support::RunPythonScript({"python3", server, "--decode-requests"}, &out, lines);
     if (decoded) *decoded = out;
     if (status != 0) return ::testing::AssertionFailure() << "decoder exit " << status << ": " << out;
     if (out.find(R"("violations": [")") != std::string::npos)
