@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,13 +113,25 @@ protected:
     }
 
     // Acts out X keysym names in the window ("+name" down, "-name" up, a bare name both).
+    // A key or button let go too soon after it went down may fall in the tick that saw it go down,
+    // and a program that reads their state once a tick never sees it: a release waits until the
+    // last press is kMinHold old (a busy program under the sanitizers takes that long for a tick).
     void Press(const std::vector<std::string>& keys) const {
         std::vector<std::string> args = {"python3", testing_support::SourceDir() + "/tests/client/app/xtest_keys.py",
                                          xvfb_.display(), title_};
         args.insert(args.end(), keys.begin(), keys.end());
+        bool releases = false, holds = false;
+        for (const std::string& key : keys) {
+            releases = releases || key.rfind("-", 0) == 0;
+            holds = holds || key.rfind("+", 0) == 0;
+        }
+        if (releases) std::this_thread::sleep_until(lastHold_ + kMinHold);
         std::string err;
         EXPECT_EQ(testing_support::RunPythonScript(args, &err), 0) << err;
+        if (holds) lastHold_ = std::chrono::steady_clock::now();
     }
+    static constexpr std::chrono::milliseconds kMinHold{300};
+    mutable std::chrono::steady_clock::time_point lastHold_{};
 
     // A click at a point of the screen: the pointer goes there first (a button takes a click only
     // once the pointer is over it).
