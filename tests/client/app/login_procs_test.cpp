@@ -111,10 +111,10 @@ TEST_F(LoginProcsTest, AnswerVariants) {
     } cases[] = {
         {"plain first frame", {"--first-frame", "plain"}, 0, true, 0, nullptr, false},
         {"compressed first frame", {"--first-frame", "lzo", "--compress"}, 0, true, 0, nullptr, false},
-        {"error code", {"--login-error", "1002"}, 0, false, 1, "Wrong password.", false},
+        {"error code", {"--login-error", "1102"}, 0, false, 1, "Wrong password.", false},
         {"error with a parameterised text", {"--login-error-text", json}, 0, false, 1, "Server says no", false},
         {"error with an invalid text shows nothing", {"--login-error-text", "{not json"}, 0, false, 0, nullptr, false},
-        {"closed after the error answer", {"--login-error", "1002", "--close-after-answer"}, 0, false, 1,
+        {"closed after the error answer", {"--login-error", "1102", "--close-after-answer"}, 0, false, 1,
          "Wrong password.", true},
         {"messages before the result", {"--before-login", "17,16,12,15"}, 0, true, 0, nullptr, false},
         {"messages before the result, other order", {"--before-login", "12,15,17,16"}, 0, true, 0, nullptr, false},
@@ -209,7 +209,7 @@ TEST_F(LoginProcsTest, CiphersOffHoldsForLaterConnectionsOfEveryLoginProc) {
 // server's text and an OK button; Enter closes it, and so does a click on OK after the next try.
 // Input goes through the game window's event handling and the input devices, as in the program.
 TEST_F(LoginProcsTest, AWrongPasswordShowsABoxThatEnterOrAClickOnOkCloses) {
-    Start({"--login-error", "1002"});
+    Start({"--login-error", "1102"});
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
     auto* login = dynamic_cast<CLoginProc*>(Procs().proc());
     ASSERT_NE(login, nullptr);

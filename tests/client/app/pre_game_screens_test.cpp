@@ -150,7 +150,7 @@ TEST_P(PreGameScreens, LoginAgreementRememberedLoginRegistrationAndNotice) {
     GetLoginState().remembered = true;
     GetLoginState().token = "remembered-token";
     std::snprintf(GetLoginState().account, sizeof GetLoginState().account, "demo");
-    ASSERT_NO_FATAL_FAILURE(StartAtSize({"--before-login", "17", "--login-error", "1002"}));
+    ASSERT_NO_FATAL_FAILURE(StartAtSize({"--before-login", "17", "--login-error", "1102"}));
     ASSERT_NE(ShowLoginScreen(), nullptr);
     ASSERT_TRUE(Shown(2951));
     // The agreement's text window holds the file's text.
@@ -180,7 +180,7 @@ TEST_P(PreGameScreens, LoginAgreementRememberedLoginRegistrationAndNotice) {
 }
 
 TEST_P(PreGameScreens, LoginMessageBox) {
-    ASSERT_NO_FATAL_FAILURE(StartAtSize({"--login-error", "1002"}));
+    ASSERT_NO_FATAL_FAILURE(StartAtSize({"--login-error", "1102"}));
     ASSERT_NE(ShowLoginScreen(), nullptr);
     LogIn("wrong");
     ASSERT_TRUE(TickUntil([&] { return Box().open; }));
@@ -371,7 +371,7 @@ TEST_F(PreGameKeyboard, F4WhileALuaCallRunsReloadsTheScriptsAfterTheCall) {
 }
 
 TEST_F(PreGameKeyboard, ASwitchOfProcsWhileAMessageBoxIsOpenAndEventsAreQueued) {
-    ASSERT_NO_FATAL_FAILURE(Start({"--login-error", "1002"}));
+    ASSERT_NO_FATAL_FAILURE(Start({"--login-error", "1102"}));
     ASSERT_TRUE(Procs().SwitchTo(kProcLogin));
     Ticks(5);
     auto* account = dynamic_cast<CWndEdit*>(LoginWnd(2702));

@@ -441,7 +441,7 @@ TEST_F(WebLoginProcTest, AnswersOfTheMemberSiteThatAreNotALogin) {
 
 TEST_F(WebLoginProcTest, TheMemberPageOpensInTheBrowserWithTheEncipheredToken) {
     // The login itself fails, so the login proc stays for the second half.
-    Start({"--before-login", "16", "--login-error", "1002"});
+    Start({"--before-login", "16", "--login-error", "1102"});
     LoginState& state = GetLoginState();
     std::snprintf(state.account, sizeof state.account, "Demo");
     std::snprintf(state.password, sizeof state.password, "demo1234");

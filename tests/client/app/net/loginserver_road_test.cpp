@@ -134,11 +134,11 @@ TEST_F(LoginRoad, WrongPasswordAndUnknownAccountKeepTheConnection) {
     ASSERT_EQ(SendAccountLogin(h, common, "demo", "wrong-one"), 1);
     LoginServerMessage m = Await(inbox, 1, LoginProcMessageTable());
     ASSERT_TRUE(std::holds_alternative<LoginResultMessage>(m));
-    EXPECT_EQ(std::get<LoginResultMessage>(m).code, 1002);
+    EXPECT_EQ(std::get<LoginResultMessage>(m).code, 1102);
     EXPECT_TRUE(NetIsConnected(h));
     ASSERT_EQ(SendAccountLogin(h, common, "nobody", "x"), 1);  // still answered on the same connection
     m = Await(inbox, 2, LoginProcMessageTable());
-    EXPECT_EQ(std::get<LoginResultMessage>(m).code, 1001);
+    EXPECT_EQ(std::get<LoginResultMessage>(m).code, 1101);
     EXPECT_FALSE(inbox.closed);
     EXPECT_EQ(server.Log().find("wrong-one"), std::string::npos);
     EXPECT_NE(server.Log().find(R"("password_ok": false)"), std::string::npos);
