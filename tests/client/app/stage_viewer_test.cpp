@@ -214,7 +214,7 @@ TEST_F(StageViewerTest, WithoutDebugTheOptionIsIgnored) {
 }
 
 TEST_F(StageViewerTest, AStageThatDoesNotLoadFallsBackToTheNormalStart) {
-    Start(true, {"-viewstage", "999"});
+    Start(true, {"-viewstage", "4321"});  // no such stage (999 is the test stage's map)
     ASSERT_NE(Viewer(), nullptr);
     EXPECT_FALSE(Viewer()->Loaded());
     Tick();
