@@ -11,9 +11,9 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/autoplay/history_log.h"
+#include "client/ui_logic/chat/chat_output.h"
 #include "client/world/links/world_links.h"
 #include "client/world/maps/map_marks.h"
-#include "engine/charset/charset.h"
 #include "engine/core/clock.h"
 
 namespace {
@@ -51,18 +51,6 @@ CWndBase* OpenWindow(const char* global) {
 
 // A robot variable's id from a Lua global read as a number (a missing global reads 0).
 int VariableId(const char* global) { return GetLua().GetGlobalInt(global); }
-
-// The text cut at most at `limit` bytes by whole characters.
-std::string CutByCharacters(const std::string& text, size_t limit) {
-    size_t at = 0;
-    while (at < text.size()) {
-        int length = CharSetStepLen(text.c_str() + at);
-        if (length <= 0) length = 1;
-        if (at + size_t(length) > limit) break;
-        at += size_t(length);
-    }
-    return text.substr(0, at);
-}
 
 }  // namespace
 
@@ -125,7 +113,7 @@ bool AddShopRecord(const char* text) {
     if (!text || !robot) return false;
     std::string line = AutoHistoryStamp(ClockWallSeconds());
     line.resize(std::max(line.size(), kStampColumns), ' ');
-    line = CutByCharacters(line + text, kShopLineBytes);
+    line = CutToWholeChars(line + text, kShopLineBytes + 1);
     const int id = VariableId("AM_STRLIST_SHOPRECORD");
     robot->RobotAddStringListItem(id, line.c_str());
     while (robot->RobotListCount(id) > int(kShopRecordLines) && robot->RobotRemoveStringListItem(id, 0)) {
