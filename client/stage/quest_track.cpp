@@ -1,6 +1,7 @@
 // The quest-track file: its name from the owner identity, its reader and its writer.
 #include "client/stage/quest_track.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +19,10 @@
 
 namespace {
 bool renameFault = false;
-// A tracked-quest file is a few lines; anything beyond this is not one.
-constexpr uint32_t kMaxFileBytes = 1u << 20;
+// A tracked-quest file is a few lines (the list tracks at most 20 quests); reading stops after
+// this many bytes or numbers.
+constexpr uint32_t kMaxFileBytes = 64u << 10;
+constexpr int kMaxTrackNumbers = 2048;
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
@@ -35,21 +38,20 @@ std::string QuestTrackFileName(int serverNumber, const char* accountName, const 
 int ParseTrackedQuests(std::string_view bytes, std::set<int>* out) {
     size_t i = 0;
     int count = 0;
-    for (;;) {
+    while (count < kMaxTrackNumbers) {
         while (i < bytes.size() && IsSpace(bytes[i])) ++i;
         bool negative = false;
         if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
-        if (i >= bytes.size() || !std::isdigit(static_cast<unsigned char>(bytes[i]))) return count;
+        if (i >= bytes.size() || !std::isdigit(static_cast<unsigned char>(bytes[i]))) break;
+        // Every digit belongs to the number; its value only matters up to the highest quest id.
         int64_t value = 0;
         while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i]))) {
-            value = value * 10 + (bytes[i++] - '0');
-            if (value > int64_t(INT32_MAX) + 1) return count;
+            value = std::min<int64_t>(value * 10 + (bytes[i++] - '0'), kMaxTrackedQuestId + 1);
         }
-        if (negative) value = -value;
-        if (value > INT32_MAX || value < INT32_MIN) return count;
-        out->insert(int(value));
         ++count;
+        if (!negative && value >= 1 && value <= kMaxTrackedQuestId) out->insert(int(value));
     }
+    return count;
 }
 
 std::string FormatTrackedQuests(const std::vector<int>& ids) {

@@ -14,8 +14,10 @@ class CWndTree;
 // The file's path for the owner identity, or "" when a name is empty, does not convert or is not
 // one safe path component.
 std::string QuestTrackFileName(int serverNumber, const char* accountName, const char* charName);
-// The ids as the file holds them: each read as a decimal number ("%d": leading white space, a
-// sign, digits), until a read fails (also a number outside 32 bits). Answers the count read.
+// The ids as the file holds them: decimal numbers ("%d": leading white space, a sign, digits)
+// read until a text that is not a number, at most 2048 of them; only quest ids (1 to 2048) enter
+// the set. Answers the count of numbers read.
+constexpr int kMaxTrackedQuestId = 2048;
 int ParseTrackedQuests(std::string_view bytes, std::set<int>* out);
 std::string FormatTrackedQuests(const std::vector<int>& ids);
 // Empties *out, then reads the file (false when it is missing or unreadable: an empty set).

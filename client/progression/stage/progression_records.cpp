@@ -1,6 +1,8 @@
 // The stage proc's progression record set.
 #include "client/progression/stage/progression_records.h"
 
+#include <algorithm>
+
 #include "client/progression/modules/pet_modules.h"
 #include "client/progression/modules/reward_modules.h"
 #include "client/progression/robot/robot_data.h"
@@ -17,6 +19,54 @@ ProgressionRecords::ProgressionRecords(CStageProc& proc) : roulette(proc), timeL
 ProgressionRecords::~ProgressionRecords() {
     collections.reset();
     modules.reset();
+    questBook.Destroy();
+}
+
+const CCharObject* ProgressionRecords::OwnCharObject() const {
+    CSprite* own = proc_.OwnCharacter();
+    return own ? own->AsCharObject() : nullptr;
+}
+
+const CPlayerData* ProgressionRecords::OwnPlayerData() const {
+    const CCharObject* own = OwnCharObject();
+    return own ? const_cast<CCharObject*>(own)->PlayerData() : nullptr;
+}
+
+const CItems* ProgressionRecords::OwnItems() const { return OwnCharObject() ? &proc_.ownItems : nullptr; }
+
+void ProgressionRecords::SetQuestCooldowns(int32_t repeatCount, std::span<const uint16_t> questIds,
+                                           std::span<const uint32_t> doneTimes) {
+    questBook.SetRepeatCount(repeatCount);
+    for (size_t k = 0; k < questIds.size() && k < doneTimes.size(); ++k) questBook.SetDoneTime(questIds[k], doneTimes[k]);
+    questBook.RecomputeCooldowns();
+}
+
+bool ProgressionUiServices::OfferedQuests(int book, std::vector<int>* out) {
+    static constexpr int kPages[3] = {CQuestBook::kAvailablePage, CQuestBook::kRepeatablePage,
+                                      CQuestBook::kCompletedPage};
+    if (!out || book < 0 || book > 2) return false;
+    const QuestIdSet& ids = records_.questBook.GetPageSet(kPages[book]);
+    out->assign(ids.begin(), ids.end());
+    std::sort(out->begin(), out->end());
+    return true;
+}
+
+bool ProgressionUiServices::QuestRepeatCountText(std::string* out) {
+    if (!out) return false;
+    *out = records_.questBook.FormatRepeatCount();
+    return true;
+}
+
+bool ProgressionUiServices::QuestStepText(int questId, int step, std::string* out) {
+    if (!out) return false;
+    CQuestText text;
+    text.Init(questId);
+    // Step texts are at most 512 bytes before their slots are filled.
+    char buffer[1024] = {};
+    if (!text.record || step < 1 || step > text.record->step_count) return false;
+    text.Format(buffer, sizeof buffer, step, records_.OwnItems());
+    *out = buffer;
+    return true;
 }
 
 bool ProgressionRecords::StartMiniGame(int kind, uint32_t ownId, std::span<const uint8_t> players) {

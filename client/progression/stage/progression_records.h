@@ -19,6 +19,7 @@
 #include "client/progression/modules/star_card_view.h"
 #include "client/progression/offers/time_limit_buy.h"
 #include "client/progression/quest/quest_book.h"
+#include "client/progression/quest/quest_links.h"
 #include "client/progression/reward/reward_cond_info.h"
 #include "client/progression/robot/robot_runner.h"
 #include "client/progression/roulette/roulette.h"
@@ -78,6 +79,11 @@ public:
     bool CollectionCell(int type, int page, int key, int32_t* slots) override;
     // The remaining time of an offer in the long form.
     const char* OfferRemainingText(int offerId) override;
+    // The quest book's pages (0, 1, 2: available, repeatable, completed) in ascending id order,
+    // its repeat count and a step text with the held item counts.
+    bool OfferedQuests(int book, std::vector<int>* out) override;
+    bool QuestRepeatCountText(std::string* out) override;
+    bool QuestStepText(int questId, int step, std::string* out) override;
     int32_t CollectionScore(int index) override;
 
 private:
@@ -161,7 +167,8 @@ public:
     int EmoteMotionId(int emote) override { return GetEmoteMotionId(emote); }
     std::string EmoteVoiceFile(int emote, bool sexFlag) override { return GetEmoteVoiceFile(emote, sexFlag); }
     void RefreshAvailableQuests(int level, uint32_t relation) override { questBook.RefreshAvailable(level, relation); }
-    void MarkQuestFinished(int questId) override { questBook.MarkFinished(questId); }
+    void MarkQuestFinished(int questId) override { questBook.MarkCompleted(questId); }
+    void CompleteQuest(int questId) override { questBook.CompleteQuest(questId); }
     void MarkQuestTaken(int questId) override {
         questBook.MarkQuest(questId);
         questBook.RemoveFromAvailable(questId);
@@ -171,10 +178,8 @@ public:
         for (uint16_t id : questIds) questBook.MarkQuest(id);
     }
     void SetQuestCooldowns(int32_t repeatCount, std::span<const uint16_t> questIds,
-                           std::span<const uint32_t> doneTimes) override {
-        questBook.SetRepeatCount(repeatCount);
-        for (size_t k = 0; k < questIds.size() && k < doneTimes.size(); ++k) questBook.SetDoneTime(questIds[k], doneTimes[k]);
-    }
+                           std::span<const uint32_t> doneTimes) override;
+    void StepQuestResetPeriods() override { questBook.RefreshCooldowns(); }
     void CrownSetAll(std::span<const uint8_t> owned) override { crowns.SetAll(owned); }
     bool CrownGetSeenSet(std::span<uint8_t> out) override { return crowns.GetSeenSet(out); }
     bool CrownHas(int id) override { return crowns.Has(id); }
@@ -240,6 +245,10 @@ public:
     int RoulettePrizeDropId() override { return roulette.GetPrizeDropId(); }
 
     CStageProc& proc() { return proc_; }
+    // The own character's player data and held items; null without the own character.
+    const CPlayerData* OwnPlayerData() const;
+    const CCharObject* OwnCharObject() const;
+    const CItems* OwnItems() const;
     // The module of a kind as its class; null without it (or when it is of another class).
     template <class Module>
     Module* ModuleOf(int kind) const {
@@ -260,7 +269,7 @@ public:
     CRewardCondInfo rewardConditions;
     CTimeLimitBuy timeLimitBuy;
     CActBoard actBoard{*this};
-    CQuestBook questBook;
+    CQuestBook questBook{[this] { return OwnPlayerData(); }};
     std::unique_ptr<CModuleManager> modules;
     std::array<std::unique_ptr<CTreasureMap>, 4> treasureMaps;
     // The running table game, made by the mini-game messages (none until that feature).
@@ -275,7 +284,10 @@ private:
     UiServiceRegistration<UiMiniGameServices> miniGameRegistration_{&gameRowServices_};
     UiServiceRegistration<UiStarCardServices> starCardRegistration_{&gameRowServices_};
     ProgressionRobotStore robotStore_;
-    AutoPlayProgressionLink progressionLink_;
+    // The world's progression link: the auto-play return items and the quest marks' tests.
+    QuestWorldLink progressionLink_{questBook, [this]() -> const CCharObject* { return OwnCharObject(); }};
+    QuestBookEvents questEvents_{questBook};
+    UiServiceRegistration<UiEventServices> questEventsRegistration_{&questEvents_};
 };
 
 // Makes every new stage proc own a ProgressionRecords set (veyrun_main.cpp calls it).

@@ -229,7 +229,7 @@ void EventsArea::OnEvent14(CSprite*, uint32_t a, uint32_t) { returnStage = a; }
 void EventsArea::OnEventQuestDone(CSprite*, uint32_t a, uint32_t) {
     PlayNpcVoice(4);
     const int quest = int(a & 0xFFFF);
-    context_.Progression().MarkQuestFinished(quest);
+    context_.Progression().CompleteQuest(quest);
     CPlayerData* data = nullptr;
     PlayerDataOf(OwnChar(), &data);
     if (data && data->FindActiveQuest(quest)) data->DestroyQuest(quest);

@@ -33,6 +33,8 @@ constexpr int kTitleText = 3960, kNoTrackedQuestText = 697;
 constexpr int kSummaryControl = 16819, kNameControl = 16826, kDescriptionControl = 16827, kStepControl = 16828,
               kTargetControl = 16829, kGiverControl = 16830, kRewardControl = 16831;
 constexpr int kDeleteButton = 16808, kJumpButton = 16809;
+// The repeatable page's line of repeatable quests done.
+constexpr int kRepeatCountControl = 16820;
 constexpr int kTrackCorner = 672, kTrackLines = 673;
 constexpr int kEnglish = 4, kIndonesian = 5;
 constexpr size_t kTrackTitleCut = 30;
@@ -153,9 +155,13 @@ void EnablePanelButton(int id) {
     if (CWndBase* button = PanelControl(id)) button->Enable(true);
 }
 
-// The step's text with the entry's counts filled in ("" without a prepared step).
-std::string StepText(const QuestDefine& quest, int step, const QuestRecord* held) {
+// The step's text with its numbered slots filled: by the quest book with the own character's held
+// item counts, or without it from the entry's counts ("" without a prepared step).
+std::string StepText(int questId, const QuestDefine& quest, int step, const QuestRecord* held) {
     if (step < 0 || step >= kQuestSteps || !quest.step[step]) return "";
+    std::string filled;
+    UiProgressionServices* services = GetUiService<UiProgressionServices>();
+    if (services && services->QuestStepText(questId, step + 1, &filled)) return filled;
     int32_t values[kQuestStepParams] = {};
     int count = 0;
     if (held)
@@ -305,6 +311,8 @@ void UpdateQuestWnd() {
         }
         SelectFirstQuest(*list);
     }
+    std::string repeats;
+    if (services && services->QuestRepeatCountText(&repeats)) SetPanelText(kRepeatCountControl, repeats);
     UpdateQuestContent();
 }
 
@@ -375,12 +383,12 @@ void UpdateQuestDetail() {
     const bool hasStep = step < steps;
     SetPanelText(kNameControl, Field(define.name));
     SetPanelText(kDescriptionControl, Field(define.foreword));
-    SetPanelText(kStepControl, hasStep ? StepText(define, step, quest) : "");
+    SetPanelText(kStepControl, hasStep ? StepText(record->questId, define, step, quest) : "");
     SetPanelText(kTargetControl, hasStep ? TargetText(define.begin_texts[step]) : "");
     SetPanelText(kGiverControl, Field(define.begin));
     std::string reward = Field(define.afterword);
     if (StepLinesSeparated()) reward += "\n";
-    for (int k = 0; k <= step && k < steps; ++k) reward += StepText(define, k, quest) + "\n";
+    for (int k = 0; k <= step && k < steps; ++k) reward += StepText(record->questId, define, k, quest) + "\n";
     SetPanelText(kRewardControl, reward);
     ScrollToEnd(kRewardControl);
     EnablePanelButton(kDeleteButton);
@@ -399,7 +407,7 @@ void UpdateQuestInfoPanel(int listId) {
     if (listId == kOfferedLists[1]) SetPanelText(kSummaryControl, QuestListTitle(*quest));
     SetPanelText(kNameControl, Field(quest->name));
     SetPanelText(kDescriptionControl, Field(quest->foreword));
-    SetPanelText(kStepControl, StepText(*quest, 0, nullptr));
+    SetPanelText(kStepControl, StepText(record->questId, *quest, 0, nullptr));
     SetPanelText(kTargetControl, TargetText(quest->begin_texts[0]));
     SetPanelText(kGiverControl, Field(quest->begin));
     SetPanelText(kRewardControl, Field(quest->afterword));
@@ -447,7 +455,7 @@ void UpdateQuestTrack() {
                 char title[128] = {};
                 FormatChecked(title, sizeof title, "/c$2%s/c*", CutTrackTitle(QuestListTitle(*quest->define).c_str()).c_str());
                 addMeasured(title, 0);
-                const std::string step = StepText(*quest->define, QuestStep(*quest), quest);
+                const std::string step = StepText(record->questId, *quest->define, QuestStep(*quest), quest);
                 if (StepLinesSeparated()) lines->AddTextWidth(step.c_str(), lines->wordsPerLine, 0);
                 else addMeasured(step, 0);
             }

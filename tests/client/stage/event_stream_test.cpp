@@ -287,7 +287,7 @@ TEST_F(EventStream, EveryCodeForTheOwnCharacterAnotherPlayerAndAnObjectNotInView
         {{12, 0, 0}, "OpenClassSkillsWnd(0)", "="},
         {{13, 0, 0}, "lua:DestroyBankWnd()", "="},
         {{14, 9, 0}, "return: 0 -> 9", "="},
-        {{15, 1, 0}, "MarkQuestFinished(1) UpdateQuestWnd()", "="},
+        {{15, 1, 0}, "CompleteQuest(1) UpdateQuestWnd()", "="},
         {{16, 0, 0}, "", "="},
         {{17, 0, 0}, "AddSystemMessage(ai 0 7 0 null) lua:SetPetAI(1)", "="},
         {{17, 11, 0}, "UpdateItemUI() UpdateQuickCommandWnd() lua:HidePetWnd() lua:DestroyAskAspectWnd() | PET_CURRENT_AI: nil -> 2", "="},

@@ -81,25 +81,36 @@ TEST(QuestTrackName, OnlySafeNamesMakeAFileName) {
     EXPECT_EQ(QuestTrackFileName(3, nullptr, "Knight"), "");
 }
 
-TEST(QuestTrackParse, ReadsDecimalIdsUntilAReadFails) {
+TEST(QuestTrackParse, ReadsQuestIdsUntilATextThatIsNoNumber) {
+    const std::string manyNumbers = [] {
+        std::string text;
+        for (int k = 0; k < 2047; ++k) text += "9999\n";
+        return text + "5\n6\n";
+    }();
     struct Case {
-        const char* bytes;
+        std::string bytes;
         std::set<int> ids;
+        int numbers;
     } const cases[] = {
-        {"", {}},
-        {"12\n34\n", {12, 34}},
-        {"  7\r\n+8\n-9\n", {7, 8, -9}},
-        {"5\n5\n", {5}},
-        {"1\nx\n2\n", {1}},
-        {"3abc\n", {3}},
-        {"2147483647\n2147483648\n4\n", {2147483647}},
-        {"-2147483648\n", {-2147483648}},
-        {"-\n1\n", {}},
+        {"", {}, 0},
+        {"12\n34\n", {12, 34}, 2},
+        {"  7\r\n+8\n-9\n", {7, 8}, 3},
+        {"5\n5\n", {5}, 2},
+        {"1\nx\n2\n", {1}, 1},
+        {"3abc\n", {3}, 1},
+        // Numbers outside the quest ids are read and left out; reading goes on after them.
+        {"7\n99999\n-3\nx\n12\n", {7}, 3},
+        {"0\n2048\n2049\n1\n", {1, 2048}, 4},
+        {"99999999999999999999999\n4\n", {4}, 2},
+        {"-2147483648\n", {}, 1},
+        {"-\n1\n", {}, 0},
+        // At most 2048 numbers: the 2049th is never read.
+        {manyNumbers, {5}, 2048},
     };
     for (const Case& c : cases) {
         std::set<int> ids;
-        ParseTrackedQuests(c.bytes, &ids);
-        EXPECT_EQ(ids, c.ids) << c.bytes;
+        EXPECT_EQ(ParseTrackedQuests(c.bytes, &ids), c.numbers) << c.bytes.substr(0, 40);
+        EXPECT_EQ(ids, c.ids) << c.bytes.substr(0, 40);
     }
 }
 
@@ -110,12 +121,12 @@ TEST_F(QuestTrackTest, SavedInTreeOrderAndReadBack) {
     AddRow(tree, {0, 0, 40, 1}, true);        // chained behind the heading
     AddRow(tree, {0, 0, 41, 0}, true);        // not tracked
     AddRow(tree, {0, 0, 7, 1});
-    AddRow(tree, {0, 0, 65535, 1});
+    AddRow(tree, {0, 0, 2048, 1});
     StageHarness stage;
     stage.stage().wndManager_ = &ui_->Wnd();
     ASSERT_TRUE(stage.stage().SaveTrackedQuests(3, "alice", "Knight"));
     const std::string path = "save/data/Quest_3_alice_Knight.data";
-    EXPECT_EQ(testing_support::ReadFile(path), "40\n7\n65535\n");
+    EXPECT_EQ(testing_support::ReadFile(path), "40\n7\n2048\n");
     if (testing_support::HavePythonModule("sys")) {
         std::string out;
         const std::string script =
@@ -123,10 +134,10 @@ TEST_F(QuestTrackTest, SavedInTreeOrderAndReadBack) {
             "print(','.join(map(str, ids)))\n";
         testing_support::WriteFile("read.py", script);
         ASSERT_EQ(testing_support::RunTool({"python3", "read.py", path}, &out), 0);
-        EXPECT_EQ(out, "40,7,65535\n");
+        EXPECT_EQ(out, "40,7,2048\n");
     }
     EXPECT_TRUE(stage.stage().LoadTrackedQuests(3, "alice", "Knight"));
-    EXPECT_EQ(stage.stage().trackedQuests, (std::set<int>{7, 40, 65535}));
+    EXPECT_EQ(stage.stage().trackedQuests, (std::set<int>{7, 40, 2048}));
     EXPECT_FALSE(stage.stage().LoadTrackedQuests(4, "alice", "Knight")) << "missing file";
     EXPECT_TRUE(stage.stage().trackedQuests.empty());
     stage.stage().wndManager_ = nullptr;

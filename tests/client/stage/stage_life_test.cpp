@@ -890,6 +890,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->EmoteMotionId(13);
         p->EmoteVoiceFile(13, true);
         p->MarkQuestFinished(77);
+        p->CompleteQuest(78);
         p->RefreshAvailableQuests(12, 3);
         p->MarkQuestTaken(513);
         p->ReturnQuestToAvailable(514);
@@ -1061,6 +1062,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CollectionAddCode", {"4", "1074934870"}}, {"CollectionSetSlotMask", {"12"}},
         {"CloseCollection", {}},          {"CollectionLoad", {"16", "[1,0]", "[1074934870]"}},
         {"EmoteMotionId", {"13"}},        {"EmoteVoiceFile", {"13", "true"}},          {"MarkQuestFinished", {"77"}},
+        {"CompleteQuest", {"78"}},
         {"RefreshAvailableQuests", {"12", "3"}}, {"MarkQuestTaken", {"513"}}, {"ReturnQuestToAvailable", {"514"}},
         {"MarkQuestList", {"[3,4]"}}, {"SetQuestCooldowns", {"-2", "[3,4]", "[1700000000,5]"}},
         {"CrownSetAll", {"value"}}, {"CrownGetSeenSet", {"value"}}, {"CrownHas", {"2"}}, {"CrownIsNew", {"3"}},
