@@ -965,7 +965,7 @@ class GameSession:
                  (29, {'server_id': self.char.server_id,
                        'records': self.quick_slots().emote_records() +
                        [{'code': EVENT_MAGIC_LEARNED, 'a': m, 'b': 1} for m in DEMO_LEARNED_MAGICS]}),
-                 (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house()
+                 (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house() + self.quest_book_messages()
         if not self.crown_won:
             self.crown_won = True
             rest.append((29, {'server_id': self.char.server_id, 'records': gm.DEMO_CROWN_WON}))
@@ -1900,8 +1900,9 @@ class GameSession:
     def quest_turn(self, drop=False):
         """`quest`: the demo's quest goes one turn further: taken (message 34, step 0), its last
         step reached (34, step DEMO_QUEST_STEPS), finished (event 15 of message 29 on the own
-        character and the finished list, message 412), then taken again. `quest drop`: a taken
-        quest is given up (34, change 2)."""
+        character, then the quest book: the completed list, message 412, and the done times of the
+        repeatable quests, 413, the daily demo quest done now), then taken again. `quest drop`: a
+        taken quest is given up (34, change 2)."""
         c, step = self.char, self.quest_step
         if drop:
             if step is None:
@@ -1916,8 +1917,28 @@ class GameSession:
         else:
             self.quest_step = None
             self.log('quest', quest=DEMO_QUEST, turn='finish', step=step)
-            self.send([(29, {'server_id': c.server_id, 'records': [{'code': 15, 'a': DEMO_QUEST, 'b': 0}]}),
-                       (412, {'records': [{'quest_id': DEMO_QUEST}]})])
+            book = self.quest_book()
+            book['done'][DEMO_QUEST] = int(time.time())
+            book['repeats'] += 1
+            self.send([(29, {'server_id': c.server_id, 'records': [{'code': 15, 'a': DEMO_QUEST, 'b': 0}]})] +
+                      self.quest_book_messages())
+
+    def quest_book(self):
+        """The character's quest book as the server keeps it: the completed normal quests, the
+        done times of its repeatable quests (at the first entry DEMO_COOLING_QUEST, done a minute
+        before) and the count of repeatable quests done."""
+        store = getattr(self.server, 'quest_books', None)
+        if store is None:
+            store = self.server.quest_books = {}
+        return store.setdefault(self.char.char_id, {'completed': list(DEMO_COMPLETED_QUESTS), 'repeats': 1,
+                                                    'done': {DEMO_COOLING_QUEST: int(time.time()) - 60}})
+
+    def quest_book_messages(self):
+        """Messages 412 (the completed quests) and 413 (the repeat count and the done times)."""
+        book = self.quest_book()
+        return [(412, {'records': [{'quest_id': q} for q in book['completed']]}),
+                (413, {'repeat_count': book['repeats'],
+                       'records': [{'quest_id': q, 'time': t} for q, t in sorted(book['done'].items())]})]
 
     def quest_all(self):
         """`quest all`: every quest of DEMO_QUESTS is taken at its first step in one message 34, so
@@ -3282,6 +3303,10 @@ NPC_TITLES = ['Keeper of the Town', 'Herb Trader', 'Watch of the Gate']
 DEMO_QUEST = 1
 # The demo's quests (content/demo/setting/quest), which `quest all` hands out together.
 DEMO_QUESTS = (1, 2)
+# The quest book at the first entry: a normal quest completed (the quest window's Done page) and a
+# daily quest done a minute before (dimmed on the Repeat page while it cools down).
+DEMO_COMPLETED_QUESTS = (4,)
+DEMO_COOLING_QUEST = 3
 DEMO_QUEST_STEPS = 1
 CHATTER_LINES = ['Fine weather for a walk.', 'Has anyone seen my pup?', 'The festival starts at noon.']
 CROWD_FIRST_ID = 39001

@@ -1,10 +1,14 @@
 -- The demo's quest window: Alt+Q (maps.lua's feature 119) opens it on the page of the taken
 -- quests, or closes it. A row's click shows the quest's details; Track follows the selected
 -- quest (at most twenty) or stops following it; Give up asks the server to drop it; Teleport asks
--- for the trip to it. The quest-track window sits at the right edge of the screen while a quest
+-- for the trip to it. The tabs above the list show the quest book's pages: the quests that may be
+-- taken, the repeatable ones (those still cooling down dimmed, the count done below them) and the
+-- completed ones. The quest-track window sits at the right edge of the screen while a quest
 -- is followed.
 local QUEST_WND, TAKEN_LIST, TRACK_WND = 16800, 16811, 670
 local QUEST_WIDTH, QUEST_HEIGHT, TRACK_TOP = 520, 320, 120
+local QUEST_PAGES = {16811, 16813, 16815, 16817}
+local REPEATABLE_PAGE, REPEAT_COUNT_LINE = 16815, 16820
 
 local function QuestExists()
   return WND_QUEST and WND_QUEST ~= 0 and window.isexist(WND_QUEST)
@@ -39,6 +43,20 @@ function OnCommandQuest()
   window.show(WND_QUEST, true)
   window.setforeground(WND_QUEST)
 end
+
+-- Shows one page's list (and the repeat count with the repeatable page) and its details.
+function ShowQuestPage(page)
+  if not QuestExists() then return end
+  WND_CURRENT_QUEST_PAGE_ID = page
+  for _, list in ipairs(QUEST_PAGES) do window.show(window.find(WND_QUEST, list), list == page) end
+  window.show(window.find(WND_QUEST, REPEAT_COUNT_LINE), page == REPEATABLE_PAGE)
+  game.updatequestcontent()
+end
+
+function QuestTakenPageClicked(h, id, p1, p2) ShowQuestPage(16811) return 1 end
+function QuestOfferedPageClicked(h, id, p1, p2) ShowQuestPage(16813) return 1 end
+function QuestRepeatPageClicked(h, id, p1, p2) ShowQuestPage(16815) return 1 end
+function QuestDonePageClicked(h, id, p1, p2) ShowQuestPage(16817) return 1 end
 
 function QuestRowClicked(h, id, p1, p2)
   game.updatequestcontent()

@@ -507,11 +507,18 @@ class Options(unittest.TestCase):
             return [(r['quest_id'], r['step'], r['kind']) for r in d['records']]
         self.assertEqual(change(), [(1, 0, 1)])
         self.assertEqual(change(), [(1, 1, 1)])
-        got = g.until(412, skip=skip)
-        self.assertEqual(ids(got)[-2:], [29, 412])
-        event = gm.decode_server(got[-2])
+        got = g.until(413, skip=skip)
+        self.assertEqual(ids(got)[-3:], [29, 412, 413])
+        event = gm.decode_server(got[-3])
         self.assertEqual((event['server_id'], [(r['code'], r['a']) for r in event['records']]), (20001, [(15, 1)]))
-        self.assertEqual([r['quest_id'] for r in gm.decode_server(got[-1])['records']], [1])
+        self.assertEqual([r['quest_id'] for r in gm.decode_server(got[-2])['records']], list(gs.DEMO_COMPLETED_QUESTS))
+        # The daily quest done now beside the one done a minute before the entry, and one more done.
+        book = gm.decode_server(got[-1])
+        self.assertEqual([r['quest_id'] for r in book['records']], [1, gs.DEMO_COOLING_QUEST])
+        done = {r['quest_id']: r['time'] for r in book['records']}
+        self.assertLessEqual(abs(done[1] - int(time.time())), 5)
+        self.assertLessEqual(abs(done[gs.DEMO_COOLING_QUEST] + 60 - done[1]), 5)
+        self.assertEqual(book['repeat_count'], 2)
         g.send(gc.chat('quest'))
         self.assertEqual(change(), [(1, 0, 1)])
         g.send(gc.chat('quest drop'))
