@@ -1,10 +1,14 @@
 // The demo's store on a private Xvfb: the local server's product list (its "mall products"
 // command: five products in three chunks) opens the product window in the middle of the screen
 // with a Buy button on each shown row, and its "Top up" button asks the server for the top-up
-// page's token (out-id 366).
+// page's token (out-id 366); the server's answer hands the page, token and all, to the browser
+// program of web.ini (a recorder beside a link to the program), while the program's own output
+// shows the page's scheme and host only.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,6 +26,14 @@ const app_test::Rect kFirstBuy = {490 + 220 + 3, 284 + 10 + 3, 14, 18};
 const app_test::Rect kThirdBuy = {490 + 220 + 3, 284 + 88 + 10 + 3, 14, 18};
 constexpr int kTopUpX = 480 + 10 + 12, kTopUpY = 260 + 166 + 12;
 
+// The browser program: writes its arguments, one a line, whole into "<itself>.record".
+const char kRecordingBrowser[] =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$@\" > \"$0.record.tmp\" && mv \"$0.record.tmp\" \"$0.record\"\n";
+
+// The top-up page the server answers the token request with; its query is the login token.
+const char kTopUpPage[] = "https://pay.example/r?t=SECRET";
+
 int StoreRequests(const login_test::LoginServerProcess& server, int request) {
     int n = 0;
     for (const Json::Value& e : server.Events()) n += e["event"].asString() == "store" && e["request"].asInt() == request;
@@ -32,12 +44,27 @@ int StoreRequests(const login_test::LoginServerProcess& server, int request) {
 
 using namespace store_window_xvfb_test;
 
-class StoreWindowXvfb : public app_test::XvfbProgram {};
+class StoreWindowXvfb : public app_test::XvfbProgram {
+protected:
+    ts::TempDir programDir_;
+};
 
-TEST_F(StoreWindowXvfb, TheServersProductsFillTheProductWindowAndTopUpAsksForTheToken) {
+TEST_F(StoreWindowXvfb, TheServersProductsFillTheProductWindowAndTopUpOpensTheTokenPage) {
+    namespace fs = std::filesystem;
+    // The program runs from a folder of its own (a link to the build's program, else a copy),
+    // where its web.ini names the recording browser.
+    program_ = programDir_ / "veyrun";
+    std::error_code linkError;
+    fs::create_hard_link(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_, linkError);
+    if (linkError) fs::copy_file(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_);
+    const std::string browser = programDir_ / "browser";
+    ts::WriteFile(browser, kRecordingBrowser);
+    chmod(browser.c_str(), 0700);
+    ts::WriteFile(programDir_ / "web.ini", "[WEB]\nBrowser = " + browser + "\n");
+
     ts::TempDir control;
     const std::string commands = control / "commands.txt";
-    if (!Enter({"--commands", commands, "--rejoin-interval", "600"})) return;
+    if (!Enter({"--commands", commands, "--rejoin-interval", "600", "--store-url", kTopUpPage})) return;
 
     // The button colour 9043 as drawn over the row panel (16, 32, 56; the panel is 8, 12, 16).
     const app_test::Colour buy{16, 32, 56, 6};
@@ -57,6 +84,15 @@ TEST_F(StoreWindowXvfb, TheServersProductsFillTheProductWindowAndTopUpAsksForThe
             return ts::WaitUntil([&] { return StoreRequests(server_, 366) > 0; }, std::chrono::seconds(3));
         },
         std::chrono::seconds(90));
-    EXPECT_TRUE(asked) << server_.Log();
+    ASSERT_TRUE(asked) << server_.Log();
+
+    // The answer's page reaches the browser whole; the program's lines name its scheme and
+    // host, never the token.
+    const std::string record = browser + ".record";
+    EXPECT_TRUE(ts::WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(90))) << Out() << Err();
+    EXPECT_EQ(ts::ReadFile(record), std::string(kTopUpPage) + "\n");
     EXPECT_EQ(StopClient(), 0) << Err();
+    EXPECT_NE(Out().find("https://pay.example"), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("SECRET"), std::string::npos) << Out();
+    EXPECT_EQ(Err().find("SECRET"), std::string::npos) << Err();
 }
