@@ -1178,6 +1178,8 @@ class GameSession:
                                   'text': f['text']})])
             elif f['channel'] == CONVERSATION_KIND and f['conversation'] in self.conversations:
                 self.conversation_line(f['conversation'], f['text'])
+            elif f['channel'] == PUBLIC_ROOM_KIND and self.public_room is not None and f['conversation'] == self.public_room:
+                self.public_room_line(f['text'])
         elif oid == 290 and f['kind'] == PUBLIC_ROOM_KIND:
             self.send([(290, {'kind': PUBLIC_ROOM_KIND, 'records': self.public_room_list()})])
         elif oid in (292, 293) and f['conversation_id'] in DEMO_ROOMS and f['character_id'] == c.char_id:
@@ -1875,6 +1877,13 @@ class GameSession:
             self.send([(293, {'character_id': c.char_id, 'status': 0, 'kind': PUBLIC_ROOM_KIND, 'room_id': room_id,
                               'server_number': DEMO_SERVER_NUMBER, 'name': c.name, 'member_id': c.char_id,
                               'tail': ''})])
+
+    def public_room_line(self, text):
+        """A line said in the public room the own character is in: said back to the room."""
+        c = self.char
+        self.log('public room line', id=self.public_room, text=text)
+        self.send([(294, {'sender_id': c.char_id, 'kind': PUBLIC_ROOM_KIND, 'room_id': self.public_room, 'name': c.name,
+                          'text': text})])
 
     def conversation_line(self, conv, text):
         """A line said in a private conversation: said back, and answered by the friend."""

@@ -73,6 +73,14 @@ public:
     void OpenChatRoomWnd(uint32_t conversation, const char* name) override;
     void ShowConversationWnd(uint32_t conversation) override;
     void CloseChatRoomWnd(uint32_t conversation) override;
+    // The public room's window (1230, "WND_CHATROOM", the room id its user value) with its
+    // minimised form (1244, "WND_CHATROOM_MIN"), made when the own character enters a room; the
+    // own room opened (its name, master and row in the friend window's room list); a room's new
+    // master; both windows destroyed (room_windows.cpp).
+    void CreateChatRoomWnd(uint32_t room) override;
+    void OnOwnChatRoomOpened(const char* title) override;
+    void ShowChatRoomMaster(uint32_t room, const char* name, bool ownIsMaster) override;
+    void DestroyChatRoomWnds() override;
     // The bubble window of a speaker that is not a player (window 252, a multi-line text 256
     // wide, fitted to the text), stacked above `below` or the chat window; the bubble text of
     // a bubble window; a character's title; the head-text popup (window 24250).

@@ -3,8 +3,13 @@
 function CreateFriendWnd(handler)
   if WND_FRIEND and WND_FRIEND ~= 0 and window.isexist(WND_FRIEND) then window.destroy(WND_FRIEND) end
   WND_FRIEND = window.create(2300, 0, 0, handler or 0)
+  -- The rooms panel stays hidden until its button shows it (chatroom.lua).
+  local rooms = window.find(WND_FRIEND, FRIEND_ROOM_PANEL)
+  if rooms then window.show(rooms, false) end
   PlaceFriendWnd()
 end
+
+FRIEND_ROOM_PANEL = 58002
 
 -- The definition places the window under the mini map of a 1280 x 720 screen; on any other
 -- screen it keeps to the right edge.

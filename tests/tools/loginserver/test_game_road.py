@@ -734,9 +734,15 @@ class Options(unittest.TestCase):
         g.send(gc.req(290, struct.pack('<IB', 0, 6)))
         rooms = gm.decode_server(g.until(290, skip=skip)[-1])['records']
         self.assertEqual([r['members'] for r in rooms], [3, 1])
+        # A line said in the joined room comes back to it; one for another room does not.
+        g.send(gc.channel_chat_in(6, 42, 'wrong room'))
+        g.send(gc.channel_chat_in(6, 41, 'hello room'))
+        said = gm.decode_server(g.until(294, skip=skip)[-1])
+        self.assertEqual((said['kind'], said['room_id'], said['sender_id'], said['text']), (6, 41, 1001, 'hello room'))
         g.send(gc.req(293, struct.pack('<II', 1001, 41)))
         left = gm.decode_server(g.until(293, skip=skip)[-1])
         self.assertEqual((left['kind'], left['room_id'], left['character_id'], left['server_number']), (6, 41, 1001, 1))
+        self.assertEqual([e['text'] for e in s.events() if e.get('event') == 'public room line'], ['hello room'])
         violations = [e for e in s.events() if e.get('event') in ('violation', 'bad')]
         self.assertEqual(violations, [])
 
