@@ -16,6 +16,10 @@ struct Pacing {
     int32_t debt = 0;
     uint32_t lastStamp = 0;
     int undrawn = 0;
+    int drawLimit = 0;
+    uint32_t drawInterval = 0;  // engine time units between drawings, 0 without a cap
+    bool drawnOnce = false;
+    uint32_t lastDrawn = 0;
     uint32_t ticks = 0;
     uint32_t ring[kRingSize] = {};
     int ringIndex = 0;
@@ -69,11 +73,25 @@ void FrameEnd() {
 
 bool FrameShouldDraw() {
     if (g.undrawn == 0) return false;
+    if (g.drawInterval != 0 && g.drawnOnce && GetEngineTime() - g.lastDrawn < g.drawInterval) return false;
     if (!(g.mode & 2)) return true;
     return static_cast<uint32_t>(FrameTimeDebt()) < static_cast<uint32_t>(g.duration) || g.undrawn >= kForcedDrawUndrawn;
 }
 
-void FrameDrawn() { g.undrawn = 0; }
+void FrameDrawn() {
+    g.undrawn = 0;
+    g.drawnOnce = true;
+    g.lastDrawn = GetEngineTime();
+}
+
+void SetDrawRateLimit(int drawsPerSecond) {
+    if (drawsPerSecond < 0) drawsPerSecond = 0;
+    if (drawsPerSecond > 1024) drawsPerSecond = 1024;
+    g.drawLimit = drawsPerSecond;
+    g.drawInterval = drawsPerSecond > 0 ? 1024u / static_cast<uint32_t>(drawsPerSecond) : 0;
+}
+
+int GetDrawRateLimit() { return g.drawLimit; }
 
 void FrameConsume(int32_t amount) {
     g.debt = static_cast<int32_t>(static_cast<uint32_t>(FrameTimeDebt()) - static_cast<uint32_t>(amount));

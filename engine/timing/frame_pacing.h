@@ -15,6 +15,10 @@ void FrameIdleSleep(int cpuDelayMs);
 void FrameEnd();
 bool FrameShouldDraw();
 void FrameDrawn();
+// A cap on drawn frames a second, below the update rate (0: every update may be drawn). The
+// logic keeps its rate; only the drawings between two allowed ones are left out.
+void SetDrawRateLimit(int drawsPerSecond);
+int GetDrawRateLimit();
 void FrameConsume(int32_t amount);
 void FrameTimerSet(int32_t value);
 void FrameTimerReset();

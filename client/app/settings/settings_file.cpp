@@ -23,6 +23,7 @@
 #include "engine/config/xml_parse.h"
 #include "engine/core/engine.h"
 #include "engine/io/ramfile.h"
+#include "engine/timing/frame_pacing.h"
 #include "platform/sound/dxsound.h"
 #include "platform/video/dxvideo.h"
 #include "platform/video/video_layout.h"
@@ -211,6 +212,8 @@ void CGameWnd::LoadWindowSize(int* width, int* height) {
         present = ReadInt("OPTION\\GameWndSizeWidth", &w);
         present = ReadInt("OPTION\\GameWndSizeHeight", &h) || present;
         ReadFlag("OPTION\\GameWndFullScreen", &fullScreen_);
+        int drawRate = 0;
+        if (ReadInt("OPTION\\DrawRateLimit", &drawRate)) SetDrawRateLimit(drawRate);
         int maxW = 0, maxH = 0;
         if (ReadInt("OPTION\\MaxRenderWidth", &maxW) && ReadInt("OPTION\\MaxRenderHeight", &maxH)) {
             if ((maxW == 0 && maxH == 0) || (maxW > 0 && maxH > 0)) {
@@ -351,6 +354,7 @@ std::string ComposeSettingsText(const CGameWnd& wnd) {
     file.Printf("EquipmentCompareEnabled = %d\n", wnd.equipmentCompare_ ? 1 : 0);
     file.Printf("MaxRenderWidth = %d\n", GetMaxFrameWidth());
     file.Printf("MaxRenderHeight = %d\n", GetMaxFrameHeight());
+    if (GetDrawRateLimit() > 0) file.Printf("DrawRateLimit = %d\n", GetDrawRateLimit());
     CLuaObj* lua = GetLuaObj();
     const int fw = GetScreenWidth(), fh = GetScreenHeight();
     for (const SaveKey& k : kSaveKeys) {

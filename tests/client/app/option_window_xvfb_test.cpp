@@ -58,7 +58,7 @@ TEST_F(OptionWindowXvfb, TheOptionWindowChangesTheScreenTo1366By768) {
     // A screen that holds every listed size, so that the window can take 1366 x 768, and no
     // render limit (1280 x 720 by default, which would draw 1366 x 768 scaled from 1280 x 720).
     screenWidth_ = 1920, screenHeight_ = 1080;
-    extraOptions_ = "MaxRenderWidth = 0\r\nMaxRenderHeight = 0\r\n";
+    extraOptions_ += "MaxRenderWidth = 0\r\nMaxRenderHeight = 0\r\n";
     if (!Enter()) return;
     PictureStats stats;
     std::string last = Shoot([&](const std::string& path) { return ReadStats(path, &stats); });

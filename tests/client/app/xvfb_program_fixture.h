@@ -77,6 +77,7 @@ protected:
     bool Start(const std::vector<std::string>& args = {}) {
         StartScreen();
         if (capturePng_ && !IsSkipped() && !HasFailure()) EXPECT_TRUE(TurnOnPngCapture(game_->path()));
+        if (!IsSkipped() && !HasFailure()) AddExtraOptions();
         if (!IsSkipped() && !HasFailure()) StartProgram(args);
         return !IsSkipped() && !HasFailure();
     }
@@ -215,8 +216,9 @@ protected:
     // Whether Start turns on Print Screen captures as PNG (Enter always does).
     bool capturePng_ = false;
     // Lines added to the game folder's [OPTION] section before the program starts
-    // ("MaxRenderWidth = 0\r\n..."), when not empty.
-    std::string extraOptions_;
+    // ("MaxRenderWidth = 0\r\n..."), when not empty. Screenshots draw a frame of their own, so
+    // the window is drawn 15 times a second: several sessions share the machine's cores.
+    std::string extraOptions_ = "DrawRateLimit = 15\r\n";
     // Whether the activity board opens on entering the world (else it is hidden for today, and
     // the world's middle stays clear).
     bool showActivityBoard_ = false;
@@ -237,6 +239,16 @@ private:
         ASSERT_TRUE(fs::exists(DemoGameFolder() + "/data1.pak")) << "build the demo target";
         game_.emplace();
         fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    void AddExtraOptions() {
+        if (extraOptions_.empty()) return;
+        const std::string path = game_->path() + "/veyrun.ini";
+        std::string ini = testing_support::ReadFile(path);
+        const size_t at = ini.find("[OPTION]\r\n");
+        ASSERT_NE(at, std::string::npos) << path << " has no [OPTION] section";
+        ini.insert(at + 10, extraOptions_);
+        testing_support::WriteFile(path, ini);
     }
 
     void StartProgram(const std::vector<std::string>& args) {
@@ -260,14 +272,7 @@ private:
         ASSERT_TRUE(server_.Start(serverArgs));
         ASSERT_TRUE(PointServerListAt(game_->path(), listDir_.path(), server_.login(), usePicturePort_ ? server_.picture() : 0));
         ASSERT_TRUE(TurnOnPngCapture(game_->path()));
-        if (!extraOptions_.empty()) {
-            const std::string path = game_->path() + "/veyrun.ini";
-            std::string ini = testing_support::ReadFile(path);
-            const size_t at = ini.find("[OPTION]\r\n");
-            ASSERT_NE(at, std::string::npos) << path << " has no [OPTION] section";
-            ini.insert(at + 10, extraOptions_);
-            testing_support::WriteFile(path, ini);
-        }
+        ASSERT_NO_FATAL_FAILURE(AddExtraOptions());
         if (!showActivityBoard_) {
             ASSERT_TRUE(HideActivityBoardToday(game_->path()));
         }

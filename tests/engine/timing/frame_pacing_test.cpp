@@ -102,6 +102,60 @@ TEST_F(PacingTest, DrawingSkippedWhileBehindButForcedAfterFifteen) {
     EXPECT_TRUE(FrameShouldDraw());
 }
 
+// A second of updates at their own pace, drawing whenever allowed: the drawings it made.
+int DrawingsInOneSecond(ManualClock& clock) {
+    int drawn = 0;
+    for (int ms = 0; ms < 1000; ++ms) {
+        clock.Advance(1);
+        if (!FrameIsDue()) continue;
+        FrameEnd();
+        if (FrameShouldDraw()) {
+            FrameDrawn();
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+TEST_F(PacingTest, DrawRateLimitLeavesOutDrawingsButNotUpdates) {
+    const struct {
+        int limit, minDrawn, maxDrawn;
+    } cases[] = {
+        {0, 58, 61},   // no cap: every update is drawn
+        {15, 14, 16},  // 68 units apart
+        {60, 55, 61},  // the update rate itself
+        {-3, 58, 61},  // below 0 is no cap
+    };
+    for (const auto& c : cases) {
+        FramePacingReset();
+        FrameTimerReset();
+        SetDrawRateLimit(c.limit);
+        const int drawn = DrawingsInOneSecond(clock_);
+        EXPECT_GE(drawn, c.minDrawn) << c.limit;
+        EXPECT_LE(drawn, c.maxDrawn) << c.limit;
+    }
+    // After a reset the first update is drawn at once; with 2 a second the next half second of
+    // updates is not; FramePacingReset lifts the cap.
+    FramePacingReset();
+    FrameTimerReset();
+    SetDrawRateLimit(2);
+    int updates = 0, drawn = 0;
+    for (int ms = 0; ms < 499; ++ms) {
+        clock_.Advance(1);
+        if (!FrameIsDue()) continue;
+        FrameEnd();
+        ++updates;
+        if (FrameShouldDraw()) {
+            FrameDrawn();
+            ++drawn;
+        }
+    }
+    EXPECT_GE(updates, 28);
+    EXPECT_EQ(drawn, 1);
+    FramePacingReset();
+    EXPECT_EQ(GetDrawRateLimit(), 0);
+}
+
 TEST_F(PacingTest, MeasuredFpsNeedsAFullRing) {
     FpsRingReset();
     uint32_t first = 0;
