@@ -7,17 +7,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "tests/fuzz/replay_targets.h"
 
 namespace {
 void runOne(const FuzzReplayTarget& target, const std::filesystem::path& file, size_t& count) {
+    // Read in one block into an exact-size heap block, so that AddressSanitizer sees reads past
+    // the end.
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Copy into an exact-size heap block so that AddressSanitizer sees reads past the end.
-    std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::vector<uint8_t> exact(ec ? 0 : static_cast<size_t>(size));
+    if (!exact.empty() && !in.read(reinterpret_cast<char*>(exact.data()), static_cast<std::streamsize>(exact.size())))
+        exact = std::vector<uint8_t>(exact.begin(), exact.begin() + in.gcount());  // a file cut short
     target.testOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
     ++count;
 }

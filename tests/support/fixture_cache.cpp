@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -47,11 +50,38 @@ bool CopyWhole(const std::string& from, const std::string& to) {
     return !ec;
 }
 
-}  // namespace
+// The SHA-256 of a file's bytes, remembered for the process while its size and modification
+// time stay (the cached tools' sources are hashed for every run).
+std::string FileSha256Hex(const std::string& path) {
+    struct Known {
+        off_t size;
+        struct timespec mtime;
+        std::string sha;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Known> known;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return Sha256Hex(ReadFile(path));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = known.find(path);
+        if (it != known.end() && it->second.size == st.st_size && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+            it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+            return it->second.sha;
+    }
+    std::string sha = Sha256Hex(ReadFile(path));
+    // Only a file left alone for a while is remembered: file times are taken from a coarse clock,
+    // and a test may write a file twice within one of its steps with the same size.
+    if (std::time(nullptr) - st.st_mtim.tv_sec < 3) return sha;
+    std::lock_guard<std::mutex> lock(mutex);
+    known[path] = Known{st.st_size, st.st_mtim, sha};
+    return sha;
+}
 
-int RunToolCached(const std::vector<std::string>& argv, const std::string& output,
-                  const std::vector<std::string>& inputs) {
-    if (argv.empty()) return -1;
+// The cache key of a run: the program, the arguments (the output and the inputs by their place),
+// the inputs' contents; "" when an input is missing (the tool reports it) or hashing failed.
+std::string RunKey(const std::vector<std::string>& argv, const std::string& output,
+                   const std::vector<std::string>& inputs) {
     std::string key = ProgramIdentity(argv[0]);
     for (size_t i = 1; i < argv.size(); ++i) {
         std::string part = argv[i] == output ? std::string("\x01output") : argv[i];
@@ -61,10 +91,52 @@ int RunToolCached(const std::vector<std::string>& argv, const std::string& outpu
     }
     for (const std::string& in : inputs) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(in, ec)) return RunTool(argv);  // the tool reports it
-        key += '\x1d' + Sha256Hex(ReadFile(in));
+        if (!std::filesystem::is_regular_file(in, ec)) return {};
+        key += '\x1d' + FileSha256Hex(in);
     }
-    const std::string name = Sha256Hex(key);
+    return Sha256Hex(key);
+}
+
+}  // namespace
+
+int RunToolCachedInto(const std::vector<std::string>& argv, const std::string& folder,
+                      const std::vector<std::string>& files, const std::vector<std::string>& inputs,
+                      std::string* printed) {
+    if (argv.empty()) return -1;
+    std::string key = RunKey(argv, folder, inputs);
+    for (const std::string& f : files) key += '\x1c' + f;
+    const std::string name = key.empty() ? key : Sha256Hex(key);
+    if (name.empty()) return RunTool(argv, printed);
+    const std::string cached = CacheFolder() + "/" + name;
+    std::error_code ec;
+    // The printed text is stored last, so its presence says every file is there.
+    if (std::filesystem::is_regular_file(cached + ".printed", ec)) {
+        bool copied = true;
+        for (size_t i = 0; i < files.size() && copied; ++i)
+            copied = CopyWhole(cached + "." + std::to_string(i), folder + "/" + files[i]);
+        if (copied) {
+            if (printed) *printed = ReadFile(cached + ".printed");
+            return 0;
+        }
+    }
+    std::string out;
+    const int status = RunTool(argv, &out);
+    if (printed) *printed = out;
+    if (status != 0) return status;
+    std::filesystem::create_directories(CacheFolder(), ec);
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!CopyWhole(folder + "/" + files[i], cached + "." + std::to_string(i))) return status;
+    const std::string temp = cached + ".printed.tmp" + std::to_string(::getpid());
+    WriteFile(temp, out);
+    std::filesystem::rename(temp, cached + ".printed", ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return status;
+}
+
+int RunToolCached(const std::vector<std::string>& argv, const std::string& output,
+                  const std::vector<std::string>& inputs) {
+    if (argv.empty()) return -1;
+    const std::string name = RunKey(argv, output, inputs);
     if (name.empty()) return RunTool(argv);
     const std::string cached = CacheFolder() + "/" + name;
     std::error_code ec;

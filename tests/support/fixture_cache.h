@@ -17,6 +17,13 @@ namespace testing_support {
 int RunToolCached(const std::vector<std::string>& argv, const std::string& output,
                   const std::vector<std::string>& inputs);
 
+// As RunToolCached for a tool that writes several `files` (names within `folder`, which its
+// arguments name) and prints what it made: a run with the same arguments (the folder aside), tool
+// and inputs copies the kept files into `folder` and gives the kept printed text in *printed.
+int RunToolCachedInto(const std::vector<std::string>& argv, const std::string& folder,
+                      const std::vector<std::string>& files, const std::vector<std::string>& inputs,
+                      std::string* printed);
+
 // A box of one colour (RGB) as a shape file at `path` (either separator), with its hot spot.
 struct BoxShape {
     std::string path;

@@ -101,8 +101,20 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Block reads: a character-by-character stream copy is slow in the sanitizer build, and the
+    // fixture cache hashes whole tool sources with it.
+    std::string out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -163,8 +163,10 @@ bool WorldScene::LoadDemoObjects(const std::vector<std::string>& pictures) {
     const std::string source = testing_support::SourceDir() + "/content/demo";
     std::vector<std::string> argv = {"python3", source + "/pictures.py", dir_.path()};
     argv.insert(argv.end(), pictures.begin(), pictures.end());
+    std::vector<std::string> files;
+    for (const std::string& name : pictures) files.push_back(name + ".png");
     std::string spots;
-    if (testing_support::RunTool(argv, &spots) != 0) return false;
+    if (testing_support::RunToolCachedInto(argv, dir_.path(), files, {source + "/pictures.py"}, &spots) != 0) return false;
     const std::string shapetool = std::string(VEYRUN_BINARY_DIR) + "/tools/shapetool/shapetool";
     std::filesystem::create_directories(dir_ / "shape/demo");
     size_t made = 0;
