@@ -15,6 +15,7 @@
 #include "client/stage/house/house_records.h"
 #include "client/stage/net/gvg_messages.h"
 #include "client/stage/net/time_limit_buy_messages.h"
+#include "client/stage/net/world_boss_messages.h"
 #include "engine/core/seam_list.h"
 
 class CItem;

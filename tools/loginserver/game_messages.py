@@ -449,6 +449,51 @@ def _dice_read(data, at, out):
     return at
 
 
+# The reward-condition activities (message 405): each activity's id and condition count, then its
+# conditions (a key, the 64-bit progress low half first, the claimed flag; 13 bytes each). An
+# activity's "count" overrides its conditions' number, the message's "count" its activities'.
+REWARD_CONDITION = [(0, 'i32', 'key'), (4, 'u64', 'value'), (12, 'u8', 'claimed')]
+REWARD_CONDITION_SIZE = 13
+
+
+def _reward_list_tail(obj):
+    out = b''
+    for a in obj.get('activities', []):
+        conditions = a.get('conditions', [])
+        out += struct.pack('<ii', int(a.get('id', 0)), int(a.get('count', len(conditions))))
+        out += b''.join(_pack(REWARD_CONDITION, c) for c in conditions)
+    return out
+
+
+def _reward_list_counts(obj):
+    obj.setdefault('count', len(obj.get('activities', [])))
+
+
+def _reward_list_read(data, at, out):
+    activities = []
+    for _ in range(out['count']):
+        if at + 8 > len(data):
+            raise ValueError('message 405: activity past the end')
+        activity_id, m = struct.unpack_from('<ii', data, at)
+        at += 8
+        if m < 0 or at + REWARD_CONDITION_SIZE * m > len(data):
+            raise ValueError('message 405: conditions past the end')
+        activities.append({'id': activity_id, 'conditions': [
+            unpack_layout(data, at + REWARD_CONDITION_SIZE * k, REWARD_CONDITION) for k in range(m)]})
+        at += REWARD_CONDITION_SIZE * m
+    out['activities'] = activities
+    return at
+
+
+# The world bosses: an announcement (the boss, the time of day it appears, its minutes and the
+# server's flag byte in a 32-bit slot), the same 21 bytes in message 410, and a ranking row.
+WORLD_BOSS_FIELDS = [(0, 'i32', 'boss_id'), (4, 'i32', 'hour'), (8, 'i32', 'minute'), (12, 'i32', 'second'),
+                     (16, 'i32', 'minutes'), (20, 'u8', 'variant')]
+WORLD_BOSS_ANNOUNCEMENT = WORLD_BOSS_FIELDS + [(21, 'z3', 'unused')]
+WORLD_BOSS_RANK_ROW = [(0, 'i32', 'key'), (4, 't36', 'name'), (40, 'i32', 'first'), (44, 'i32', 'second'),
+                       (48, 'i32', 'text_index'), (52, 't36', 'second_name')]
+
+
 # The daily-event record as the event list reads it: 18 signed 32-bit fields from offset 2 (the
 # day kind, two time ranges of start and end hour and minute, the level range's upper and lower
 # bound, the stage, the name text, the help text, the event's number in its set, the set's size,
@@ -663,6 +708,19 @@ SERVER = {
     392: ('RouletteFreeInfo', [(2, 'u32', 'roulette_id'), (6, 'i32', 'free_count'), (10, 'i32', 'countdown')], 14, None),
     393: ('RoulettePrize', [(2, 'u32', 'roulette_id'), (6, 'u32', 'result_time'), (10, 'i32', 'prize_item'),
                             (14, 'i32', 'prize_count'), (18, 'i32', 'token_item'), (22, 'i32', 'token_count')], 26, None),
+    # The reward-condition activities: every activity with its conditions (405), one condition's
+    # progress (406) and a claim's answer (407: a result other than 0 claimed nothing).
+    405: ('RewardCondList', [(2, 'i32', 'count')], 6, ('custom', _reward_list_tail, _reward_list_read,
+                                                        _reward_list_counts)),
+    406: ('RewardCondProgress', [(2, 'i32', 'activity_id'), (6, 'i32', 'key'), (10, 'u64', 'value'),
+                                 (18, 'u8', 'claimed')], 19, None),
+    407: ('RewardCondClaimed', [(2, 'i32', 'activity_id'), (6, 'i32', 'key'), (10, 'i32', 'result')], 14, None),
+    # The world bosses: the announced list (409), one boss added (410 kinds 0 and 2) or removed
+    # (kinds 1 and 3), the ranking's eleven rows (411).
+    409: ('WorldBossList', [(2, 'i32', 'count')], 6, ('records', 'count', WORLD_BOSS_ANNOUNCEMENT, 24)),
+    410: ('WorldBossState', [(2, 'i32', 'kind')], 6, ('variant', 'kind', {
+        0: WORLD_BOSS_FIELDS, 2: WORLD_BOSS_FIELDS, 1: [(0, 'i32', 'boss_id')], 3: [(0, 'i32', 'boss_id')]})),
+    411: ('WorldBossRank', [(2, ('subs', WORLD_BOSS_RANK_ROW, 88, 11), 'rows')], 970, None),
     # The time-limited offers: every offer (430), one offer set (431), one closed (432) and the
     # answer to a purchase (433: the text to show, 0 none). An offer is seven 32-bit values.
     430: ('TimeLimitBuyList', [(2, 'i32', 'count')], 6, ('records', 'count', TIME_LIMIT_OFFER, 28)),
@@ -1414,6 +1472,18 @@ SAMPLES = {
     392: [{'roulette_id': 1, 'free_count': 0, 'countdown': -1}],
     393: [{'roulette_id': 1, 'result_time': 3000000000, 'prize_item': 3101, 'prize_count': 2, 'token_item': 3100,
            'token_count': 1}],
+    405: [{'activities': [{'id': 1, 'conditions': [{'key': 10, 'value': 3}, {'key': 11, 'value': 1 << 32, 'claimed': 1}]},
+                          {'id': 2, 'conditions': [{'key': 20, 'value': 5}]}]}, {'activities': []}],
+    406: [{'activity_id': 1, 'key': 10, 'value': 7, 'claimed': 0}],
+    407: [{'activity_id': 1, 'key': 10, 'result': 0}, {'activity_id': 1, 'key': 11, 'result': 3}],
+    409: [{'records': [{'boss_id': 1, 'hour': 20, 'minute': 0, 'second': 0, 'minutes': 30, 'variant': 0},
+                       {'boss_id': 2, 'hour': 21, 'minute': 30, 'second': 15, 'minutes': 10, 'variant': 1}]},
+          {'records': []}],
+    410: [{'kind': 0, 'boss_id': 1, 'hour': 20, 'minutes': 30}, {'kind': 2, 'boss_id': 1, 'hour': 21, 'minutes': 5,
+                                                                  'variant': 1},
+          {'kind': 1, 'boss_id': 1}, {'kind': 3, 'boss_id': 1}],
+    411: [{'rows': [{'key': 1, 'name': 'Ann', 'first': 500, 'second': 3, 'text_index': 1, 'second_name': 'Wolves'},
+                    {'key': 2, 'name': 'Bo', 'first': 20, 'second': 1, 'text_index': 2}]}],
     430: [{'records': [{'id': 1, 'list_picture': 16301, 'panel_picture': 16302, 'package_item': 5200, 'first_value': 42,
                         'second_value': 20000005, 'remaining': 3661},
                        {'id': 2, 'remaining': 59}]}, {'records': []}],
@@ -2141,6 +2211,7 @@ REQUESTS = {
     301: ('MallOpen', [], ('fixed', 2)),
     363: ('FinalizeTxn', [(2, 'u64', 'order_id')], ('fixed', 10)),
     362: ('SteamPurchase', [(2, 'u64', 'steam_id'), (10, 'u32', 'product_id')], ('fixed', 14)),
+    367: ('RewardClaim', [(2, 'i32', 'activity_id'), (6, 'i32', 'key')], ('fixed', 10)),
     365: ('IapProductListRequest', [], ('fixed', 2)),
     366: ('PlatformTokenRequest', [], ('fixed', 2)),
     313: ('CloseHouse', [], ('fixed', 2)),

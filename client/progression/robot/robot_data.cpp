@@ -12,6 +12,7 @@
 #include "client/progression/offers/offer_rows.h"
 #include "client/progression/robot/robot_rows.h"
 #include "client/progression/roulette/roulette_rows.h"
+#include "client/progression/world_boss/world_boss_rows.h"
 #include "engine/config/profile_writer.h"
 #include "engine/core/file_api.h"
 #include "engine/util/client_utils.h"
@@ -409,6 +410,7 @@ void RegisterProgressionLinks() {
     RegisterBattlePassRows();
     RegisterCollectionRows();
     RegisterRouletteRows();
+    RegisterWorldBossRows();
     RegisterOfferRows();
     RegisterRobotRows();
     RegisterAutoPlayRows();

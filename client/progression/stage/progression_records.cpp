@@ -9,7 +9,8 @@
 #include "client/stage/stage_proc.h"
 
 // The proc receives its window manager only before Init; the views take the manager's.
-ProgressionRecords::ProgressionRecords(CStageProc& proc) : roulette(proc), timeLimitBuy(proc), proc_(proc) {
+ProgressionRecords::ProgressionRecords(CStageProc& proc)
+    : roulette(proc), rewardConditions(proc), timeLimitBuy(proc), proc_(proc) {
     CWndManagerEx* windows = proc.procManager_ ? proc.procManager_->wndManager_ : proc.wndManager_;
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view = std::make_unique<CTreasureMap>(windows, &proc);
 }
@@ -180,6 +181,35 @@ bool ProgressionUiServices::CollectionCell(int type, int page, int key, int32_t*
 }
 
 const char* ProgressionUiServices::OfferRemainingText(int offerId) { return records_.timeLimitBuy.RemainingText(offerId); }
+
+bool ProgressionUiServices::RewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t* claimed) {
+    const CRewardCondInfo::Activity* activity = records_.rewardConditions.Find(activityId);
+    if (!activity) return false;
+    const auto it = activity->progress.find(conditionId);
+    if (it == activity->progress.end()) return false;
+    if (value) *value = it->second.value;
+    if (claimed) *claimed = it->second.claimed;
+    return true;
+}
+
+void ProgressionUiServices::ClaimReward(int activityId, int conditionId) { records_.rewardConditions.Claim(activityId, conditionId); }
+void ProgressionUiServices::SelectActivity(int activityId) { records_.rewardConditions.SelectActivity(activityId); }
+bool ProgressionUiServices::HasRewardNotice(int activityId) { return records_.rewardConditions.IsClaimable(activityId); }
+void ProgressionUiServices::OpenRewardConditions() { records_.rewardConditions.Open(); }
+
+int ProgressionRecordServices::WorldBossCount() { return int(records_.worldBoss.bosses().size()); }
+
+bool ProgressionRecordServices::WorldBossRecord(int index, WorldBossInfoRecord* out) {
+    WorldBossEntry entry;
+    if (!out || !records_.worldBoss.GetEntry(index, &entry)) return false;
+    *out = {};
+    CopyMessageText(out->name, entry.name);
+    CopyMessageText(out->text2, entry.place);
+    CopyMessageText(out->text3, entry.level);
+    CopyMessageText(out->text4, entry.status);
+    out->alive = entry.variant;
+    return true;
+}
 
 int32_t ProgressionUiServices::CollectionScore(int index) {
     return records_.collections ? records_.collections->Score(index) : 0;

@@ -28,6 +28,7 @@
 #include "client/progression/treasure_map/treasure_map.h"
 #include "client/progression/world_boss/world_boss_info.h"
 #include "client/stage/stage_features.h"
+#include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui_logic/minigame/minigame_rows.h"
 #include "client/ui_logic/starcard/star_card_rows.h"
@@ -84,7 +85,25 @@ public:
     bool OfferedQuests(int book, std::vector<int>* out) override;
     bool QuestRepeatCountText(std::string* out) override;
     bool QuestStepText(int questId, int step, std::string* out) override;
+    // The reward conditions: a condition's progress, a claim, the activity list's selection,
+    // the activities with a reward waiting, and the window (game.OpenRC).
+    bool RewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t* claimed) override;
+    void ClaimReward(int activityId, int conditionId) override;
+    void SelectActivity(int activityId) override;
+    bool HasRewardNotice(int activityId) override;
+    void OpenRewardConditions() override;
     int32_t CollectionScore(int index) override;
+
+private:
+    ProgressionRecords& records_;
+};
+
+// The world-boss list's rows as the boss window's list draws them.
+class ProgressionRecordServices : public UiRecordServices {
+public:
+    explicit ProgressionRecordServices(ProgressionRecords& records) : records_(records) {}
+    int WorldBossCount() override;
+    bool WorldBossRecord(int index, WorldBossInfoRecord* out) override;
 
 private:
     ProgressionRecords& records_;
@@ -240,6 +259,14 @@ public:
                           int32_t tokenCount) override {
         roulette.QueueLog({id, resultTime, item, count, tokenItem, tokenCount});
     }
+    void RewardCondSetAll(std::span<const uint8_t> message) override { rewardConditions.SetAll(message); }
+    void RewardCondSetProgress(std::span<const uint8_t> message) override { rewardConditions.SetProgress(message); }
+    void RewardCondSetClaimed(std::span<const uint8_t> message) override { rewardConditions.SetClaimed(message); }
+    void WorldBossReplace(std::span<const WorldBossAnnouncement> bosses) override { worldBoss.Replace(bosses); }
+    void WorldBossAdd(const WorldBossAnnouncement& boss) override { worldBoss.Add(boss); }
+    void WorldBossRemove(int32_t bossId, bool variantZero) override { worldBoss.Remove(bossId, variantZero); }
+    void WorldBossRanking(std::span<const uint8_t> message) override { worldBoss.ShowRanking(message); }
+    void UpdateWorldBossCountdowns() override { worldBoss.UpdateCountdowns(false); }
     void RouletteRefreshStartButton() override { roulette.RefreshStartButton(); }
     bool RouletteIsSpinning() override { return roulette.IsSpinning(); }
     int RoulettePrizeDropId() override { return roulette.GetPrizeDropId(); }
@@ -280,6 +307,8 @@ private:
     ItemLockGameServices gameServices_{itemLock, proc_};
     ProgressionUiServices uiServices_{*this};
     UiServiceRegistration<UiProgressionServices> uiServicesRegistration_{&uiServices_};
+    ProgressionRecordServices recordServices_{*this};
+    UiServiceRegistration<UiRecordServices> recordServicesRegistration_{&recordServices_};
     ProgressionGameServices gameRowServices_{*this};
     UiServiceRegistration<UiMiniGameServices> miniGameRegistration_{&gameRowServices_};
     UiServiceRegistration<UiStarCardServices> starCardRegistration_{&gameRowServices_};

@@ -1,7 +1,9 @@
-// The treasure map view and the treasure-map panels of the quest window.
+// The treasure map view (its cut-out and marker) and the treasure-map panels of the quest window.
 #include "client/progression/treasure_map/treasure_map.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <utility>
 
 #include "client/data/strings/string_tables.h"
@@ -14,6 +16,8 @@
 #include "client/world/map/stage.h"
 #include "engine/util/format_checked.h"
 #include "gfx/shape/shape_cache.h"
+#include "gfx/shape/shape_draw.h"
+#include "gfx/shape/shape_frame.h"
 
 namespace {
 constexpr const char* kEmptyPicture = "nullshp";
@@ -67,6 +71,46 @@ CWndBase* CTreasureMap::AttachToCtrl(WndHandle window, int controlId) {
 
 void CTreasureMap::SetArea(int spotX, int spotY, int mapWidth, int mapHeight) {
     spotX_ = spotX, spotY_ = spotY, mapWidth_ = mapWidth, mapHeight_ = mapHeight;
+}
+
+namespace {
+int ClampedInt(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// One axis of the placement: the marker's screen position for the spot at p of a picture of
+// `size` pixels in a control from `low` to `high`.
+int64_t MarkerAlong(int64_t p, int64_t size, int64_t low, int64_t high) {
+    const int64_t half = (high - low + 1) / 2;
+    if (p - half < 0) return low + p;               // the picture's near edge on the control's
+    if ((high - low) - half + p + 1 < size) return low + half;  // the spot in the middle
+    return high - size + 1 + p;                      // the picture's far edge on the control's
+}
+}  // namespace
+
+bool PlaceTreasureMap(int pictureWidth, int pictureHeight, int spotX, int spotY, int mapWidth, int mapHeight, int left,
+                      int top, int right, int bottom, TreasureMapPlacement* out) {
+    if (!out || pictureWidth <= 3 || mapWidth <= 0 || mapHeight <= 0) return false;
+    const int64_t px = int64_t{spotX} * pictureWidth / mapWidth;
+    const int64_t py = (int64_t{mapHeight} - spotY - 1) * pictureHeight / mapHeight;
+    const int64_t mx = MarkerAlong(px, pictureWidth, left, right);
+    const int64_t my = MarkerAlong(py, pictureHeight, top, bottom);
+    *out = {ClampedInt(mx - px), ClampedInt(my - py), ClampedInt(mx), ClampedInt(my)};
+    return true;
+}
+
+void CTreasureMap::Draw(int, int) {
+    CWndManagerEx* windows = OwnersWindows();
+    CLua& lua = GetLua();
+    if (!windows || !lua.IsGlobalOfType("WND_QUEST", LUA_TNUMBER)) return;
+    const WndHandle quest = lua.GetGlobalNumber("WND_QUEST");
+    if (!quest || !windows->GetWnd(quest)) return;
+    const CWndBase* control = windows->FindChild(quest, kPictureControl);
+    if (!control) return;
+    TreasureMapPlacement at;
+    if (!PlaceTreasureMap(GetShapeWidth(picture_), GetShapeHeight(picture_), spotX_, spotY_, mapWidth_, mapHeight_,
+                          control->left, control->top, control->right, control->bottom, &at))
+        return;
+    DrawShape(at.pictureX, at.pictureY, picture_, kDrawLayer);
+    DrawShape(at.markerX, at.markerY, marker_, kDrawLayer);
 }
 
 TreasurePieceOrder ShuffleTreasurePieces(TreasurePieceOrder order, uint32_t seed) {

@@ -1,7 +1,7 @@
 // The treasure map view: the custom content of control 12315 in the quest window, a cut-out of a
 // map picture with a marker on the treasure's spot. The stage proc owns four of them from its
-// construction until it leaves the world; the pictures and spots are set by the treasure-map
-// functions of the game library when they exist.
+// construction until it leaves the world; the treasure-map functions of the game library set
+// their pictures and spots.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,13 +17,19 @@ struct ShapeHandle;
 
 class CTreasureMap : public IWndCustom {
 public:
+    // The quest window's control the view draws in, and the draw layer of both shapes.
+    static constexpr int kPictureControl = 12315, kDrawLayer = 4000;
+
     // Loads "nullshp" as the picture (an empty placeholder) and the marker shape.
     CTreasureMap(CWndManagerEx* wnd, CStageProc* owner);
 
     // The view takes no input.
     WndHandle OnMouse(WndHandle handle, int x, int y, int wheel, uint32_t mouseCode) override { return handle; }
-    // The cut-out and the marker come with the treasure-map feature.
-    void Draw(int x, int y) override {}
+    // The cut-out of the picture around the spot and the marker on it, inside control 12315 of
+    // WND_QUEST (nothing while that control, a picture wider than 3 pixels or a map size above 0
+    // is missing): the picture scrolls to keep the spot in the control's middle and stops at the
+    // control's edges near its own.
+    void Draw(int x, int y) override;
 
     // The map picture by file name; the control (by definition id) of a window whose custom slot
     // takes this view, null when the window or a custom control of that id is missing; the
@@ -51,6 +57,16 @@ private:
     int spotX_ = 0, spotY_ = 0;
     int mapWidth_ = 0, mapHeight_ = 0;
 };
+
+// Where Draw puts the picture and the marker (screen pixels) for a picture of W x H pixels, the
+// spot in map units (rows counted upward) on a map of the size, in a control's inclusive
+// rectangle; false when nothing is drawn (W of 3 or less, a map width or height of 0 or below).
+struct TreasureMapPlacement {
+    int pictureX = 0, pictureY = 0;
+    int markerX = 0, markerY = 0;
+};
+bool PlaceTreasureMap(int pictureWidth, int pictureHeight, int spotX, int spotY, int mapWidth, int mapHeight, int left,
+                      int top, int right, int bottom, TreasureMapPlacement* out);
 
 // The ten piece controls of a treasure-map panel are taken in an order drawn from a base order
 // by ten swaps of position i with position rand() % 10, the generator seeded with the map's

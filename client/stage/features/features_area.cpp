@@ -14,6 +14,7 @@
 #include "client/stage/net/request_index.h"
 #include "client/stage/net/roulette_messages.h"
 #include "client/stage/net/time_limit_buy_messages.h"
+#include "client/stage/net/world_boss_messages.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/ui/wnd/game_services.h"
@@ -184,6 +185,25 @@ void FeaturesArea::OnTimeLimitBuyCount(StageMessage message) {
                                                context_.Progression().TimeLimitBuyAnswer(m.offerId, m.textId);
                                            });
 }
+
+void FeaturesArea::OnRewardCondList(StageMessage message) { context_.Progression().RewardCondSetAll(message); }
+void FeaturesArea::OnRewardCondData(StageMessage message) { context_.Progression().RewardCondSetProgress(message); }
+void FeaturesArea::OnRewardCondUpdate(StageMessage message) { context_.Progression().RewardCondSetClaimed(message); }
+
+void FeaturesArea::OnWorldBossList(StageMessage message) {
+    DecodeThenApply<WorldBossListRecord>(message, DecodeWorldBossList, [this](const WorldBossListRecord& m) {
+        if (!m.bosses.empty()) context_.Progression().WorldBossReplace(m.bosses);
+    });
+}
+
+void FeaturesArea::OnWorldBossState(StageMessage message) {
+    DecodeThenApply<WorldBossStateRecord>(message, DecodeWorldBossState, [this](const WorldBossStateRecord& m) {
+        if (m.kind == 0 || m.kind == 2) context_.Progression().WorldBossAdd(m.boss);
+        else if (m.kind == 1 || m.kind == 3) context_.Progression().WorldBossRemove(m.boss.bossId, m.kind == 1);
+    });
+}
+
+void FeaturesArea::OnWorldBossRank(StageMessage message) { context_.Progression().WorldBossRanking(message); }
 
 namespace {
 // The sides a battle knows (the battle uses 1 and 2).

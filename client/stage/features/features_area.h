@@ -2,7 +2,8 @@
 // and 394), each handed whole to the module of its kind among the progression records, which
 // decode it themselves (a kind without a module ignores its message); the battle pass's messages
 // (396 to 404), the collection book (342) and the roulette's (390 to 393), decoded here and passed
-// to their records; the guild-versus-guild messages (371 to 375), decoded here and passed to the
+// to their records; the reward conditions (405 to 407) and the world bosses (409 to 411); the
+// guild-versus-guild messages (371 to 375), decoded here and passed to the
 // social records' manager.
 #pragma once
 #include "client/stage/net/msg_reader.h"
@@ -61,6 +62,17 @@ public:
     void OnTimeLimitBuyAdd(StageMessage message);
     void OnTimeLimitBuyClose(StageMessage message);
     void OnTimeLimitBuyCount(StageMessage message);
+
+    // The reward-condition activities (405 every activity, 406 a condition's progress, 407 a
+    // claim's answer), each handed whole to its record, which decodes it.
+    void OnRewardCondList(StageMessage message);
+    void OnRewardCondData(StageMessage message);
+    void OnRewardCondUpdate(StageMessage message);
+    // The world bosses: 409 the announced list (a count of 0 changes nothing), 410 one boss added
+    // (kinds 0 and 2) or removed (1 and 3; other kinds change nothing), 411 the ranking (whole).
+    void OnWorldBossList(StageMessage message);
+    void OnWorldBossState(StageMessage message);
+    void OnWorldBossRank(StageMessage message);
 
     // Guild versus guild: 371 the battle list, 372 the guild's battle information, 373 the rank
     // list, 374 the points shop, 375 a side's name (only sides 0 to 2 reach the manager).

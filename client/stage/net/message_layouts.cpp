@@ -33,6 +33,7 @@
 #include "client/stage/net/small_window_messages.h"
 #include "client/stage/net/time_limit_buy_messages.h"
 #include "client/stage/net/trade_messages.h"
+#include "client/stage/net/world_boss_messages.h"
 
 // One row a message: STAGE_MESSAGE_LAYOUT(id, record), the record described by a field list.
 #define STAGE_MESSAGE_LAYOUTS(X)                                                                       \
@@ -46,7 +47,7 @@
     X(390, RouletteFreeRecord) X(391, RouletteResultRecord) X(392, RouletteFreeRecord) X(393, RoulettePrizeRecord) \
     X(371, GvGBattleListRecord) X(372, GvGInfoRecord) X(373, GvGRankListRecord) X(374, GvGShopListRecord)   \
     X(375, GvGSideNameRecord) \
-    X(430, TimeLimitListRecord) X(431, TimeLimitAddRecord) X(432, TimeLimitCloseRecord) X(433, TimeLimitAnswerRecord) \
+    X(409, WorldBossListRecord) X(410, WorldBossStateRecord) X(430, TimeLimitListRecord) X(431, TimeLimitAddRecord) X(432, TimeLimitCloseRecord) X(433, TimeLimitAnswerRecord) \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
     X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord) X(412, QuestDoneListRecord) X(34, QuestTrackUpdateRecord)            \

@@ -93,6 +93,7 @@ constexpr RequestField kMallBuyFields[] = {{2, 4, "mall id"}, {6, 1, "0"}, {7, 4
 constexpr RequestField kMallGiveFields[] = {{2, 4, "mall id"}, {6, 33, "receiver name[32]"}};
 constexpr RequestField kFinalizeTxnFields[] = {{2, 8, "order id"}};
 constexpr RequestField kSteamPurchaseFields[] = {{2, 8, "Steam id"}, {10, 4, "product id"}};
+constexpr RequestField kRewardClaimFields[] = {{2, 4, "activity id"}, {6, 4, "condition key"}};
 constexpr RequestField kHousePasswordFields[] = {{2, 4, "deed item id"}, {6, 33, "password digest[32]"}};
 constexpr RequestField kFurnitureRecycleFields[] = {
     {2, 4, "slot value 1"}, {6, 4, "slot value 2"}, {10, 4, "slot value 3"}, {14, 4, "slot value 4"}, {18, 4, "slot value 5"}};
@@ -257,6 +258,7 @@ const RequestLayout kFinalizeTxnLayout = {363, 10, kFinalizeTxnFields};
 const RequestLayout kSteamPurchaseLayout = {362, 14, kSteamPurchaseFields};
 const RequestLayout kIapProductListLayout = {365, 2, {}};
 const RequestLayout kPlatformTokenLayout = {366, 2, {}};
+const RequestLayout kRewardClaimLayout = {367, 10, kRewardClaimFields};
 
 namespace {
 const RequestIndexRow kRequestIndex[] = {
@@ -423,6 +425,7 @@ const RequestIndexRow kRequestIndex[] = {
     {364, "search a guild to apply to {name[32]}", 35, "CGuildApplyList::Search", "guild windows", true, &kGuildApplySearchLayout},
     {365, "store product list", 2, "RequestIapProductList", "store purchases", true, &kIapProductListLayout},
     {366, "member-site token for the top-up page", 2, "RequestPlatformToken, game.TopUp", "store purchases", true, &kPlatformTokenLayout},
+    {367, "claim a reward condition {activity id, condition key}", 10, "CRewardCondInfo::Claim", "reward conditions", true, &kRewardClaimLayout},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", true, nullptr},
 };
 }  // namespace

@@ -57,6 +57,7 @@ extern const RequestLayout kFinalizeTxnLayout;   // out-id 363 {order id (64 bit
 extern const RequestLayout kSteamPurchaseLayout;     // out-id 362 {Steam id (64 bits), product id}
 extern const RequestLayout kIapProductListLayout;    // out-id 365, no payload
 extern const RequestLayout kPlatformTokenLayout;     // out-id 366, no payload
+extern const RequestLayout kRewardClaimLayout;       // out-id 367 {activity id, condition key}
 extern const RequestLayout kNetCommandLayout;   // out-id 22 {command, value}
 extern const RequestLayout kNetCommand2Layout;  // out-id 47 {command, value, value}
 extern const RequestLayout kQuickKeyLayout;     // out-id 68 {page, index, kind, value, value}

@@ -116,7 +116,8 @@ struct GvGRankRow {
 struct WBRankRow {
     int32_t rank = 0;  // 0: an empty row
     char name[33] = {};
-    char texts[3][9] = {};
+    // The two values and the row's text (up to 31 characters each).
+    char texts[3][33] = {};
     char last[33] = {};
 };
 

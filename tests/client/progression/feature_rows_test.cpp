@@ -59,13 +59,21 @@ TEST(FeatureRows, ARegisteredNameThatMarksNoRowIsRefusedWithATraceAndNeverRuns) 
 }
 
 TEST(FeatureRows, AMarkedRowNobodySuppliedDoesNothingAndIsTracedOnce) {
+    // A marked row that no library supplies yet (the first of a few candidates).
+    std::string row;
+    for (const char* name : {"mallfittingchecksex", "turnmallfitting", "resetmallfitting", "inimallfitting"})
+        if (IsFeatureRow(name) && !FindRowFunction(name)) {
+            row = name;
+            break;
+        }
+    if (row.empty()) GTEST_SKIP() << "every candidate row is supplied";
     FeatureFixture f;
     const uint32_t from = GetTraceRing().Counter();
-    ASSERT_TRUE(f.Run("a, b = game.WorldBossOpen(1, 2) game.WorldBossOpen()"));
+    ASSERT_TRUE(f.Run("a, b = game." + row + "(1, 2) game." + row + "()"));
     EXPECT_TRUE(f.True("a == nil and b == nil"));
     int traces = 0;
     for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
-        traces += e.name == "NotBuiltRow" && e.data && std::string(reinterpret_cast<const char*>(e.data)) == "WorldBossOpen";
+        traces += e.name == "NotBuiltRow" && e.data && std::string(reinterpret_cast<const char*>(e.data)) == row;
     EXPECT_EQ(traces, 1);
 }
 
