@@ -71,10 +71,11 @@ void DecodeRankList(MsgReader& r, RankListRecord& out) {
     }
 }
 
-// A text cut to whole characters within a field of N bytes (at most 31 characters in 32).
+// A text cut to whole characters within the 32 bytes of its field (at most 31 characters) or the
+// field's own size when smaller.
 template <size_t N>
 void CopyCut(char (&field)[N], const std::string& text) {
-    CopyMessageText(field, N, text);
+    CopyMessageText(field, N < 32 ? N : 32, text);
 }
 
 }  // namespace
