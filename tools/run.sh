@@ -54,6 +54,11 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # answered with its move (message 5). Twenty seconds after entering the slime attacks the own
 # character (numbers fly up, hits sound, a miss shows) and hits the other player once; the own
 # character falls and gets up three seconds later (the chat command "fight" does it again).
+# On entering the world boss of the meadow is announced to appear ninety seconds later: the mini
+# map's Boss button shows, and its window lists the boss with the countdown to its appearance,
+# then to its end (the chat command "worldboss" announces it again and sends its ranking); the
+# mini map's RC button opens the reward activities (the level gifts and the herb hunt, whose first
+# reward waits to be claimed).
 # Eight seconds after entering the server's words arrive: a system line, the banner text along
 # the top, a result line and a notice box over the own character for half a minute (the chat
 # command "notice"); twelve seconds after entering the Elder talks (the chat command "talk", or a

@@ -1976,6 +1976,17 @@ SAMPLES[342] = [{'slot_mask': 1 << 4, 'codes': [
     {'slot_mask': 0, 'codes': [[]] * 8}]
 # The demo character's book: two entries of the first type (Level 1 and 2 of the demo's
 # collection table) and a bonus entry.
+# The demo's world boss (setting\worldboss.xml's boss 1), announced to appear this many seconds
+# after the entry for this many minutes, and its ranking; the reward activities of
+# setting\rewardcondition.xml with the progress of their conditions (the targets are the
+# server's copy of the schedule's, for the claims).
+DEMO_WORLD_BOSS_ID, DEMO_WORLD_BOSS_DELAY, DEMO_WORLD_BOSS_MINUTES = 1, 90, 30
+DEMO_WORLD_BOSS_RANKING = [{'key': 1, 'name': 'Wren', 'first': 5200, 'second': 3, 'text_index': 1, 'second_name': 'Moss'},
+                           {'key': 2, 'name': 'Fern', 'first': 4100, 'second': 2, 'text_index': 2}]
+DEMO_REWARD_ACTIVITIES = [
+    {'id': 1, 'conditions': [{'key': 1, 'value': 5, 'target': 5, 'claimed': 1}, {'key': 2, 'value': 5, 'target': 10}]},
+    {'id': 2, 'conditions': [{'key': 3, 'value': 4, 'target': 3}, {'key': 4, 'value': 4, 'target': 10}]},
+]
 DEMO_COLLECTION = {'slot_mask': 0, 'codes': [
     [collection_code(0, 1, 0, 12), collection_code(0, 2, 0, 30)], [], [], [], [], [], [],
     [collection_code(0, 1, 0, 5)]]}

@@ -965,7 +965,8 @@ class GameSession:
                  (29, {'server_id': self.char.server_id,
                        'records': self.quick_slots().emote_records() +
                        [{'code': EVENT_MAGIC_LEARNED, 'a': m, 'b': 1} for m in DEMO_LEARNED_MAGICS]}),
-                 (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house() + self.quest_book_messages()
+                 (342, gm.DEMO_COLLECTION)] + self.msgs_world() + self.msgs_house() + self.quest_book_messages() + \
+            self.msgs_world_boss()
         if not self.crown_won:
             self.crown_won = True
             rest.append((29, {'server_id': self.char.server_id, 'records': gm.DEMO_CROWN_WON}))
@@ -1255,6 +1256,8 @@ class GameSession:
             self.bank_request(oid, f)
         elif oid in (365, 366):
             self.store_request(oid)
+        elif oid == 367:
+            self.claim_reward(f['activity_id'], f['key'])
         elif oid in (299, 300, 301, 363) or (oid == 22 and f['command'] in (20, 21)) or \
                 (oid == 47 and f['command'] == 22):
             self.mall_request(oid, f)
@@ -1603,7 +1606,7 @@ class GameSession:
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
-                                                 'votedraw', 'offers'):
+                                                 'votedraw', 'offers', 'worldboss'):
             return False
         if words[0].lower() == 'skillset':
             # The class skill-set window (event code 12 of message 29) opens for the own character.
@@ -1757,6 +1760,11 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.send_offers()
+        elif words[0].lower() == 'worldboss':
+            # The boss announced again (appearing in 90 seconds) and its ranking.
+            if len(words) > 1:
+                return False
+            self.send(self.msgs_world_boss() + [(411, {'rows': gm.DEMO_WORLD_BOSS_RANKING})])
         elif words[0].lower() == 'events':
             if len(words) > 1:
                 return False
@@ -2660,6 +2668,38 @@ class GameSession:
                           'prize_count': count, 'token_item': token, 'token_count': cost}))
         self.log('roulette_spin', seat=seat, item=item, count=count, free=f['free_spin'])
         self.send(out)
+
+    def msgs_world_boss(self):
+        """The demo's world boss (message 409: it appears 90 seconds from now, local time, and stays
+        30 minutes) and its two reward activities with their progress (405): the level gifts, the
+        first reached, and the herb hunt, its first condition reached and waiting for its claim."""
+        appears = time.localtime(time.time() + gm.DEMO_WORLD_BOSS_DELAY)
+        self.log('world boss', boss_id=gm.DEMO_WORLD_BOSS_ID, hour=appears.tm_hour, minute=appears.tm_min,
+                 second=appears.tm_sec)
+        rewards = getattr(self, 'rewards', None)
+        if rewards is None:
+            rewards = self.rewards = {(a['id'], c['key']): dict(c) for a in gm.DEMO_REWARD_ACTIVITIES
+                                      for c in a['conditions']}
+        activities = [{'id': a['id'], 'conditions': [dict(rewards[(a['id'], c['key'])]) for c in a['conditions']]}
+                      for a in gm.DEMO_REWARD_ACTIVITIES]
+        return [(409, {'records': [{'boss_id': gm.DEMO_WORLD_BOSS_ID, 'hour': appears.tm_hour, 'minute': appears.tm_min,
+                                    'second': appears.tm_sec, 'minutes': gm.DEMO_WORLD_BOSS_MINUTES}]}),
+                (405, {'activities': activities})]
+
+    def claim_reward(self, activity_id, key):
+        """Out-id 367: a reward condition claimed. A reached, unclaimed condition of the demo's
+        activities is marked claimed (406 with its progress, then 407 with result 0); any other is
+        refused (407 with result 1) and reported."""
+        rewards = getattr(self, 'rewards', {})
+        condition = rewards.get((activity_id, key))
+        if condition is None or condition.get('claimed') or condition['value'] < condition['target']:
+            self.violation(367, 'claim of reward condition %d/%d that cannot be claimed' % (activity_id, key))
+            self.send([(407, {'activity_id': activity_id, 'key': key, 'result': 1})])
+            return
+        condition['claimed'] = 1
+        self.log('reward claimed', activity_id=activity_id, key=key)
+        self.send([(406, {'activity_id': activity_id, 'key': key, 'value': condition['value'], 'claimed': 1}),
+                   (407, {'activity_id': activity_id, 'key': key, 'result': 0})])
 
     def send_offers(self):
         """`offers`: the demo's three time-limited offers (message 430), counting down from their
