@@ -74,7 +74,10 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # notice hangs a quarter down the screen, the world boss's words rest above the speaker's line
 # and fly off toward the mini map; each is also written into the chat. The chat command "quest" takes the
 # Elder's letter quest, does its step and finishes it, one turn a line ("quest drop" gives it
-# up); the demo has no quest window to show it yet. The chat command "mall" sends the item
+# up). Alt+Q opens the quest window: its tabs list the taken quests, the quests that may be
+# taken, the repeatable ones (the daily patrol, done a minute before entering, dimmed while it
+# cools down, and the count of repeatable quests done below them) and the completed ones; a
+# finished letter quest cools down there too. The chat command "mall" sends the item
 # mall's goods, the mall bag and the points, as opening the mall does ("mall token" the store's
 # page); Alt+I opens the mall window, which asks for them itself. The chat command "bank" opens the
 # bank with two herbs and money (Deposit and Withdraw move money, items drag between bag and bank). The chat command "quiz" runs a quiz of three

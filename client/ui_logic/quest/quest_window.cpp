@@ -224,7 +224,10 @@ std::string CutTrackTitle(const char* title) {
 }
 
 std::string QuestListTitle(const QuestDefine& quest) {
-    return MsgStringF(kTitleText, quest.lower_level > 0 ? int(quest.lower_level) : 1) + Field(quest.name);
+    // The level part is at most 30 bytes of whole characters, as the quest book's level name.
+    char level[31] = {};
+    FormatMsgString(level, sizeof level, kTitleText, quest.lower_level > 0 ? int(quest.lower_level) : 1);
+    return level + std::string(Field(quest.name));
 }
 
 // ---- tracking ----

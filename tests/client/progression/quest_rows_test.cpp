@@ -370,3 +370,82 @@ TEST_F(QuestRows, AWriteKilledInTheMiddleLeavesAWholeFile) {
 }
 
 }  // namespace quest_rows_test
+
+namespace quest_rows_test {
+
+// The demo's quest window with the demo's quest table, fed what the local server sends at entry
+// (quest 4 completed, daily quest 3 done a minute ago): its tabs show the quests that may be
+// taken, the repeatable ones with the cooling one dimmed and the count done, and the completed one.
+TEST(DemoQuestPages, TheTabsShowTheQuestBooksPages) {
+    stage_test::FeatureFixture f;
+    f.clock().SetWallMicroseconds(kNow * 1000000);
+    const std::string source = testing_support::SourceDir() + "/content/demo/";
+    std::string windows = testing_support::ReadFile(source + "setting/window_quest.xml");
+    windows = windows.substr(windows.find("<root>") + 6, windows.rfind("</root>") - windows.find("<root>") - 6);
+    windows = windows.substr(0, windows.find("<script"));
+    ASSERT_TRUE(f.LoadWindows(windows));
+    std::string table = testing_support::ReadFile(source + "setting/quest/eng/quest.xml");
+    table = table.substr(table.find("<root>") + 6, table.rfind("</root>") - table.find("<root>") - 6);
+    ASSERT_TRUE(f.LoadTable(kQuestTable, LoadQuestTable, table));
+    PrepareQuestSteps();
+    ASSERT_TRUE(f.LoadStrings({{3960, "Lv%d "}, {3963, "Repeatable quests done: %d / %d"}}));
+    ASSERT_TRUE(f.Run(testing_support::ReadFile(source + "script/quest.lua")));
+    f.Record({"ShowHideQuestTrackList"});
+
+    CSpriteManager sprites;
+    f.stage().spriteManager_ = &sprites;
+    auto* own = dynamic_cast<CPlayerObject*>(sprites.CreateBareObject(0x1102, 0, 0, 0, 0, 0));
+    ASSERT_NE(own, nullptr);
+    own->level = 5;
+    sprites.mainPlayer = own->handle;
+    f.stage().ownCharacter = own;
+    f.stage().ownItems.Reset(743);
+
+    f.Receive(stage_test::EncodeServerMessage(412, QuestRecords({4})));
+    f.Receive(stage_test::EncodeServerMessage(413, R"({"repeat_count": 1, "records": [{"quest_id": 3, "time": 1699999940}]})"));
+    ASSERT_TRUE(f.Run("OnCommandQuest()"));
+    CWndManagerEx& wnd = f.ui().Wnd();
+    CWndBase* quest = wnd.GetWnd(WndHandle(f.Number("WND_QUEST")));
+    ASSERT_NE(quest, nullptr);
+    auto rows = [&](int id) {
+        std::string out;
+        auto* list = dynamic_cast<CWndList*>(wnd.FindChild(quest->handle, id));
+        for (int row = 0; list && row < list->GetItemCount(); ++row)
+            for (const ListItem* item = list->GetItem(row); item; item = item->next) {
+                const auto* record = static_cast<const QuestRowRecord*>(item->data);
+                if (record && !record->header) out += (out.empty() ? "" : ",") + std::to_string(record->questId);
+            }
+        return out;
+    };
+    auto shown = [&](int id) {
+        CWndBase* control = wnd.FindChild(quest->handle, id);
+        return control && control->visible;
+    };
+    struct Case {
+        const char* tab;
+        int page;
+        std::string ids;
+    } const cases[] = {
+        {"QuestOfferedPageClicked", 16813, "5,7,8"},
+        {"QuestRepeatPageClicked", 16815, "1,3,6"},
+        {"QuestDonePageClicked", 16817, "4"},
+        {"QuestTakenPageClicked", 16811, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(f.Run(std::string(c.tab) + "(0, 0, 0, 0)"));
+        EXPECT_EQ(f.Number("WND_CURRENT_QUEST_PAGE_ID"), c.page);
+        for (int list : {16811, 16813, 16815, 16817}) EXPECT_EQ(shown(list), list == c.page) << c.tab << " " << list;
+        EXPECT_EQ(shown(16820), c.page == 16815) << c.tab;
+        EXPECT_EQ(rows(c.page), c.ids) << c.tab;
+    }
+    auto* count = dynamic_cast<CWndStatic*>(wnd.FindChild(quest->handle, 16820));
+    ASSERT_NE(count, nullptr);
+    EXPECT_STREQ(count->GetText(), "Repeatable quests done: 1 / 20");
+    UiEventServices* events = GetUiService<UiEventServices>();
+    ASSERT_NE(events, nullptr);
+    EXPECT_TRUE(events->HasQuest(3)) << "drawn dimmed on the repeatable page";
+    EXPECT_FALSE(events->HasQuest(1));
+    f.EndProc();
+}
+
+}  // namespace quest_rows_test
