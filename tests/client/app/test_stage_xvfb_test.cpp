@@ -4,10 +4,12 @@
 // 400; Print Screen (PNG) shows many pixels that are not grass-green (red at least green:
 // png_warm.py) around that column, and none in a stretch of grass to its left. The console's
 // "exportcharimg", typed into its line, writes the picture of the character's area, which holds
-// the figure too, and "exportimg" the items' icons as the icon window draws them.
+// the figure too, "exportimg" the items' icons as the icon window draws them and the NPCs'
+// figures, and "exportobdimg" an object's figure.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,44 @@ TEST_F(TestStageXvfb, TheConsolesExportCommandsWriteTheCharactersAreaAndTheItemI
     EXPECT_GT(shares[0], 0.05) << "the blade";
     EXPECT_GT(shares[1], 0.02) << "the hilt";
     Keep(icon, "test-stage-export-item02001.png");
+
+    // The same command draws each NPC's figure (the NPC table's "pic") on its own: the guard (NPC
+    // 3, a monster by its id) in his blue robe with his face above it, on black.
+    const std::string guard = Game("export/mon/mon00003.png");
+    PictureStats guardStats;
+    ASSERT_TRUE(ts::WaitUntil([&] { return ReadStats(guard, &guardStats); }, std::chrono::seconds(60))) << Err();
+    EXPECT_GE(guardStats.width, 40);
+    EXPECT_GE(guardStats.height, 64);
+    const app_test::Rect whole = {0, 0, guardStats.width, guardStats.height};
+    ASSERT_TRUE(app_test::ReadTintShares(guard, {{whole, {70, 100, 170, 8}}, {whole, {236, 200, 168, 8}}, {whole, {0, 0, 0, 4}}},
+                                         &shares));
+    EXPECT_GT(shares[0], 0.01) << "the robe";
+    EXPECT_GT(shares[1], 0.005) << "the face";
+    EXPECT_GT(shares[2], 0.2) << "nothing else drawn";
+    Keep(guard, "test-stage-export-mon00003.png");
+
+    // "exportobdimg 6101 6101": the haystack object's figure with a black margin, straw-yellow.
+    const std::string hay = Game("export/obd/obd06101.png");
+    PictureStats hayStats;
+    const bool hayWritten = ts::WaitUntil(
+        [&] {
+            Click(640, 702);
+            Press({"e", "x", "p", "o", "r", "t", "o", "b", "d", "i", "m", "g", "space", "6", "1", "0", "1", "space", "6", "1",
+                   "0", "1", "Return"});
+            return ts::WaitUntil([&] { return ReadStats(hay, &hayStats); }, std::chrono::seconds(30));
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(hayWritten) << Err();
+    // 56 x 44 pictures with 10 pixels of margin on each side.
+    EXPECT_EQ(hayStats.width, 76);
+    EXPECT_EQ(hayStats.height, 64);
+    ASSERT_TRUE(app_test::ReadTintShares(hay, {{{0, 0, 76, 64}, {222, 190, 90, 8}}, {{0, 0, 76, 10}, {0, 0, 0, 4}}},
+                                         &shares));
+    EXPECT_GT(shares[0], 0.2) << "the straw";
+    EXPECT_EQ(shares[1], 1.0) << "the margin above it";
+    Keep(hay, "test-stage-export-obd06101.png");
+    // Nothing else of the range was asked for.
+    EXPECT_FALSE(std::filesystem::exists(Game("export/obd/obd06002.png")));
     EXPECT_EQ(StopClient(), 0) << Err();
     Keep(picture, "test-stage-export-char.png");
 }
