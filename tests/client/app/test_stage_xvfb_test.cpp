@@ -129,6 +129,17 @@ TEST_F(TestStageXvfb, TheConsolesExportCommandsWriteTheCharactersAreaAndTheItemI
     EXPECT_GT(shares[2], 0.2) << "nothing else drawn";
     Keep(guard, "test-stage-export-mon00003.png");
 
+    // Then each ride item's mount (item 2401, the ride number 1400 of the character pictures): a
+    // brown horse on black.
+    const std::string ride = Game("export/ride/ride02401.png");
+    PictureStats rideStats;
+    ASSERT_TRUE(ts::WaitUntil([&] { return ReadStats(ride, &rideStats); }, std::chrono::seconds(60))) << Err();
+    const app_test::Rect rideWhole = {0, 0, rideStats.width, rideStats.height};
+    ASSERT_TRUE(app_test::ReadTintShares(ride, {{rideWhole, {150, 110, 70, 8}}, {rideWhole, {0, 0, 0, 4}}}, &shares));
+    EXPECT_GT(shares[0], 0.005) << "the horse";
+    EXPECT_GT(shares[1], 0.2) << "nothing else drawn";
+    Keep(ride, "test-stage-export-ride02401.png");
+
     // "exportobdimg 6101 6101": the haystack object's figure with a black margin, straw-yellow.
     const std::string hay = Game("export/obd/obd06101.png");
     PictureStats hayStats;
