@@ -34,7 +34,9 @@ namespace ts = testing_support;
 const char* const kRoomWindows = R"(
   <window id="2300" class="1" style="0x1" range="0,0,240,420"><child>1213</child></window>
   <window id="1213" class="9" style="0x5000021" range="0,220,240,100" cols="3" rows="5"/>
-  <window id="1230" class="1" style="0x1" range="250,0,300,300"><child>1237</child><child>1240</child><child>1241</child><child>1242</child></window>
+  <window id="1230" class="1" style="0x1" range="250,0,300,300"><child>1237</child><child>1240</child><child>1241</child><child>1242</child><child>1231</child><child>1232</child></window>
+  <window id="1231" class="5" style="0x1" range="200,110,40,20"/>
+  <window id="1232" class="5" style="0x1" range="250,110,40,20"/>
   <window id="1237" class="4" style="0x1" range="0,0,300,100" fcolor="1" lines="8" words="0"/>
   <window id="1240" class="2" style="0x1" range="0,110,100,20"/>
   <window id="1241" class="2" style="0x1" range="0,130,100,20"/>
@@ -117,7 +119,7 @@ protected:
         ASSERT_EQ(ts::RunTool({"python3", "-c", kMakePictures, f_.folder().path()}), 0);
         ASSERT_TRUE(f_.LoadWindows(kRoomWindows));
         ASSERT_TRUE(f_.LoadStrings({{0, "Nameless"}, {597, "%s: %s"}, {598, "%s came in"}, {599, "%s left"},
-                                    {620, "%s joined the room"}, {621, "%s left the room"}, {713, "[%s] %s: %s"},
+                                    {620, "%s joined the room"}, {621, "%s left the room"}, {622, "%s is master"}, {713, "[%s] %s: %s"},
                                     {1846, "Lantern Hall"}}));
         f_.WriteFile("filter.xml", "<root><filter text=\"snork\"/></root>");
         ASSERT_TRUE(LoadWordFilterFile("filter.xml", false));
@@ -370,6 +372,75 @@ TEST_F(ChatRoomWindows, ThePublicRoomsMembersLinesAndLeaving) {
     EXPECT_EQ(DirectoryMember(3, 30001), "absent");
     ASSERT_EQ(windows().GetWnd(small->handle), small) << "private windows stay open";
     EXPECT_EQ(std::make_pair(small->left, small->top), std::make_pair(0, 0)) << "no chat window: not moved";
+}
+
+TEST_F(ChatRoomWindows, TheOwnEntryMakesTheRoomWindowsWhichFollowTheMasterAndCloseOnce) {
+    ASSERT_NE(f_.Open(2300, "WND_FRIEND"), nullptr);
+    ListRooms();
+    // Someone else's entry, or the own id from another server, makes no window (both count in).
+    Receive(292, Member(30001, 6, kRoom, "Wren"));
+    Receive(292, Member(kOwnId, 6, kRoom, "Hero", -1, 0, 4));
+    EXPECT_EQ(Global("WND_CHATROOM"), nullptr);
+
+    Receive(292, Member(kOwnId, 6, kRoom, "Hero"));
+    CWndBase* room = Global("WND_CHATROOM");
+    CWndBase* minimised = Global("WND_CHATROOM_MIN");
+    ASSERT_TRUE(room && minimised);
+    EXPECT_EQ(room->definitionId, 1230);
+    EXPECT_EQ(room->appdata, kRoom);
+    EXPECT_EQ(minimised->definitionId, 1244);
+    EXPECT_EQ(minimised->appdata, room->handle);
+    EXPECT_EQ(Control<CWndMultiStatic>(room, 1237)->GetMaxLines(), 300);
+    EXPECT_TRUE(Control<CWndList>(room, 1242)->mustOneCheck);
+
+    // The room's new master: the row of the room list, the window's master text and a line, and
+    // the master's buttons for the own character only; another room's master leaves the window.
+    struct MasterCase {
+        const char* what;
+        uint32_t masterId, room;
+        const char* master;
+        const char* shownMaster;
+        bool buttons;
+        const char* rows;
+    };
+    const MasterCase cases[] = {
+        {"the own character", kOwnId, kRoom, "Hero", "Hero", true,
+         "Tea house,Hero,05/50#41(50) | Lantern Hall,#SYSTEM#,12/100#2415919106(100) | Dock,Juna,20/20#7(20)"},
+        {"another member", 30001, kRoom, "Wren", "Wren", false,
+         "Tea house,Wren,05/50#41(50) | Lantern Hall,#SYSTEM#,12/100#2415919106(100) | Dock,Juna,20/20#7(20)"},
+        {"another room's master", kOwnId, 7, "Hero", "Wren", false,
+         "Tea house,Wren,05/50#41(50) | Lantern Hall,#SYSTEM#,12/100#2415919106(100) | Dock,Hero,20/20#7(20)"},
+    };
+    for (const MasterCase& c : cases) {
+        std::vector<std::string> lines = Lines(Control<CWndMultiStatic>(room, 1237));
+        if (c.room == kRoom) lines.push_back(std::string(c.master) + " is master");
+        Receive(297, R"({"master_id": )" + std::to_string(c.masterId) + R"(, "room_id": )" + std::to_string(c.room) +
+                         R"(, "master": ")" + c.master + R"("})");
+        EXPECT_STREQ(Control<CWndStatic>(room, 1241)->GetText(), c.shownMaster) << c.what;
+        EXPECT_EQ(Lines(Control<CWndMultiStatic>(room, 1237)), lines) << c.what;
+        EXPECT_EQ(bool(Control<CWndBase>(room, 1231)->enabled), c.buttons) << c.what;
+        EXPECT_EQ(bool(Control<CWndBase>(room, 1232)->enabled), c.buttons) << c.what;
+        EXPECT_EQ(RoomRows(), c.rows) << c.what;
+    }
+
+    // Entering another room replaces both windows: one room window at a time.
+    const uint32_t oldRoom = room->handle, oldMinimised = minimised->handle;
+    Receive(292, Member(kOwnId, 6, 7, "Hero"));
+    EXPECT_EQ(windows().GetWnd(oldRoom), nullptr);
+    EXPECT_EQ(windows().GetWnd(oldMinimised), nullptr);
+    room = Global("WND_CHATROOM");
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->appdata, 7u);
+
+    // Every room closed for the own character: both windows go and their globals are 0.
+    const uint32_t lastRoom = room->handle, lastMinimised = Global("WND_CHATROOM_MIN")->handle;
+    Receive(301, R"({"character_id": 30001})");
+    EXPECT_NE(Global("WND_CHATROOM"), nullptr) << "another character's rooms";
+    Receive(301, R"({"character_id": 20001})");
+    EXPECT_EQ(windows().GetWnd(lastRoom), nullptr);
+    EXPECT_EQ(windows().GetWnd(lastMinimised), nullptr);
+    EXPECT_EQ(GetLua().GetGlobalNumber("WND_CHATROOM"), 0u);
+    EXPECT_EQ(GetLua().GetGlobalNumber("WND_CHATROOM_MIN"), 0u);
 }
 
 TEST_F(ChatRoomWindows, PrivateWindowsMoveBesideTheChatWindow) {
