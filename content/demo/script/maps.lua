@@ -161,7 +161,7 @@ end
 -- The functions that the world's command keys call for windows the demo has not made yet: the
 -- whisper line (Alt+U), the weapon sets
 -- (Alt+`), the character information window, whose two switches
--- (Alt+A, Alt+X) ask it to redraw, and the auto-play robot's switch (Alt+21). Each does nothing
+-- (Alt+A, Alt+X) ask it to redraw (the auto-play robot's switch is autoplay.lua's). Each does nothing
 -- until its window lands.
 function SetTell(name)
 end
@@ -170,7 +170,4 @@ function SwitchWeaponSet()
 end
 
 function UpdateCharInfoWnd()
-end
-
-function OnOpenOrCloseRobot(open)
 end
