@@ -78,6 +78,17 @@ std::string FileSha256Hex(const std::string& path) {
     return sha;
 }
 
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// A run the cache does not hold: a Python script goes through the test program's one Python
+// process, where the modules it imports stay loaded from one run to the next.
+int RunUncached(const std::vector<std::string>& argv, std::string* out = nullptr) {
+    const bool script = argv.size() >= 2 && (argv[0] == "python3" || EndsWith(argv[0], "/python3")) && EndsWith(argv[1], ".py");
+    return script ? RunPythonScript(argv, out) : RunTool(argv, out);
+}
+
 // The cache key of a run: the program, the arguments (the output and the inputs by their place),
 // the inputs' contents; "" when an input is missing (the tool reports it) or hashing failed.
 std::string RunKey(const std::vector<std::string>& argv, const std::string& output,
@@ -106,7 +117,7 @@ int RunToolCachedInto(const std::vector<std::string>& argv, const std::string& f
     std::string key = RunKey(argv, folder, inputs);
     for (const std::string& f : files) key += '\x1c' + f;
     const std::string name = key.empty() ? key : Sha256Hex(key);
-    if (name.empty()) return RunTool(argv, printed);
+    if (name.empty()) return RunUncached(argv, printed);
     const std::string cached = CacheFolder() + "/" + name;
     std::error_code ec;
     // The printed text is stored last, so its presence says every file is there.
@@ -120,7 +131,7 @@ int RunToolCachedInto(const std::vector<std::string>& argv, const std::string& f
         }
     }
     std::string out;
-    const int status = RunTool(argv, &out);
+    const int status = RunUncached(argv, &out);
     if (printed) *printed = out;
     if (status != 0) return status;
     std::filesystem::create_directories(CacheFolder(), ec);
@@ -137,11 +148,11 @@ int RunToolCached(const std::vector<std::string>& argv, const std::string& outpu
                   const std::vector<std::string>& inputs) {
     if (argv.empty()) return -1;
     const std::string name = RunKey(argv, output, inputs);
-    if (name.empty()) return RunTool(argv);
+    if (name.empty()) return RunUncached(argv);
     const std::string cached = CacheFolder() + "/" + name;
     std::error_code ec;
     if (std::filesystem::is_regular_file(cached, ec) && CopyWhole(cached, output)) return 0;
-    const int status = RunTool(argv);
+    const int status = RunUncached(argv);
     if (status == 0 && std::filesystem::is_regular_file(output, ec)) {
         std::filesystem::create_directories(CacheFolder(), ec);
         CopyWhole(output, cached);  // a failed store only costs the next test the run
