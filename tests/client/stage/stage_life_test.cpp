@@ -1004,6 +1004,14 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->CollectionTestPending();
         p->CollectionPendingSlot();
         p->CollectionClearPending();
+        p->RewardCondSetAll(moduleMessage);
+        p->RewardCondSetProgress(moduleMessage);
+        p->RewardCondSetClaimed(moduleMessage);
+        const WorldBossAnnouncement boss{};
+        p->WorldBossReplace(std::span<const WorldBossAnnouncement>(&boss, 1));
+        p->WorldBossAdd(boss);
+        p->WorldBossRemove(12, true);
+        p->WorldBossRanking(moduleMessage);
     }
     const std::vector<SeamCall> expected = {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
@@ -1110,6 +1118,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"CapsuleTakeNext", {}}, {"CapsuleEnd", {}},
         {"CollectionSetPending", {"7", "2", "4", "1", "50", "4294967298"}}, {"CollectionTestPending", {}},
         {"CollectionPendingSlot", {}}, {"CollectionClearPending", {}},
+        {"RewardCondSetAll", {"value"}}, {"RewardCondSetProgress", {"value"}}, {"RewardCondSetClaimed", {"value"}},
+        {"WorldBossReplace", {"value"}}, {"WorldBossAdd", {"value"}}, {"WorldBossRemove", {"12", "true"}},
+        {"WorldBossRanking", {"value"}},
         {"SocialRecords:deleted", {}},    {"ProgressionRecords:deleted", {}},
     };
     EXPECT_EQ(SeamCalls(), expected);
