@@ -29,12 +29,6 @@ namespace {
 // A rectangle inside a window: `inner` is relative to `outer`.
 Rect Inside(const Rect& outer, const Rect& inner) { return Rect{outer.x + inner.x, outer.y + inner.y, inner.w, inner.h}; }
 
-// The browser program: writes its arguments, one a line, whole into the file named by its
-// environment (written, then renamed).
-const char kRecordingBrowser[] =
-    "#!/bin/sh\n"
-    "printf '%s\\n' \"$@\" > \"$0.record.tmp\" && mv \"$0.record.tmp\" \"$0.record\"\n";
-
 }  // namespace
 
 class ActivityBoardXvfb : public app_test::XvfbProgram {
@@ -50,22 +44,12 @@ protected:
         int count = -1;
         return std::sscanf(out.c_str(), "%d", &count) == 1 ? count : -1;
     }
-
-    ts::TempDir programDir_;
 };
 
 TEST_F(ActivityBoardXvfb, TheBoardOpensOnEnteringItsLinkReachesTheBrowserAndAnOffersTimeCountsDown) {
     namespace fs = std::filesystem;
-    // The program runs from a folder of its own (a link to the build's program, else a copy),
-    // where its web.ini names the recording browser.
-    program_ = programDir_ / "veyrun";
-    std::error_code linkError;
-    fs::create_hard_link(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_, linkError);
-    if (linkError) fs::copy_file(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_);
-    const std::string browser = programDir_ / "browser";
-    ts::WriteFile(browser, kRecordingBrowser);
-    chmod(browser.c_str(), 0700);
-    ts::WriteFile(programDir_ / "web.ini", "[WEB]\nBrowser = " + browser + "\n");
+    // The program runs with a browser that records what it is handed.
+    const std::string record = UseRecordingBrowser();
     showActivityBoard_ = true;
 
     ts::TempDir control;
@@ -116,7 +100,6 @@ TEST_F(ActivityBoardXvfb, TheBoardOpensOnEnteringItsLinkReachesTheBrowserAndAnOf
     ASSERT_GT(s[6], 0.8) << "the link button shows";
 
     // The link button hands the demo's link to the browser program, once.
-    const std::string record = browser + ".record";
     Click(linkButton.x + linkButton.w / 2, linkButton.y + linkButton.h / 2);
     EXPECT_TRUE(ts::WaitUntil(
         [&] {

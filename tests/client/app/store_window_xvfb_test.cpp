@@ -26,11 +26,6 @@ const app_test::Rect kFirstBuy = {490 + 220 + 3, 284 + 10 + 3, 14, 18};
 const app_test::Rect kThirdBuy = {490 + 220 + 3, 284 + 88 + 10 + 3, 14, 18};
 constexpr int kTopUpX = 480 + 10 + 12, kTopUpY = 260 + 166 + 12;
 
-// The browser program: writes its arguments, one a line, whole into "<itself>.record".
-const char kRecordingBrowser[] =
-    "#!/bin/sh\n"
-    "printf '%s\\n' \"$@\" > \"$0.record.tmp\" && mv \"$0.record.tmp\" \"$0.record\"\n";
-
 // The top-up page the server answers the token request with; its query is the login token.
 const char kTopUpPage[] = "https://pay.example/r?t=SECRET";
 
@@ -44,23 +39,12 @@ int StoreRequests(const login_test::LoginServerProcess& server, int request) {
 
 using namespace store_window_xvfb_test;
 
-class StoreWindowXvfb : public app_test::XvfbProgram {
-protected:
-    ts::TempDir programDir_;
-};
+class StoreWindowXvfb : public app_test::XvfbProgram {};
 
 TEST_F(StoreWindowXvfb, TheServersProductsFillTheProductWindowAndTopUpOpensTheTokenPage) {
     namespace fs = std::filesystem;
-    // The program runs from a folder of its own (a link to the build's program, else a copy),
-    // where its web.ini names the recording browser.
-    program_ = programDir_ / "veyrun";
-    std::error_code linkError;
-    fs::create_hard_link(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_, linkError);
-    if (linkError) fs::copy_file(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_);
-    const std::string browser = programDir_ / "browser";
-    ts::WriteFile(browser, kRecordingBrowser);
-    chmod(browser.c_str(), 0700);
-    ts::WriteFile(programDir_ / "web.ini", "[WEB]\nBrowser = " + browser + "\n");
+    // The program runs with a browser that records what it is handed.
+    const std::string record = UseRecordingBrowser();
 
     ts::TempDir control;
     const std::string commands = control / "commands.txt";
@@ -88,7 +72,6 @@ TEST_F(StoreWindowXvfb, TheServersProductsFillTheProductWindowAndTopUpOpensTheTo
 
     // The answer's page reaches the browser whole; the program's lines name its scheme and
     // host, never the token.
-    const std::string record = browser + ".record";
     EXPECT_TRUE(ts::WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(90))) << Out() << Err();
     EXPECT_EQ(ts::ReadFile(record), std::string(kTopUpPage) + "\n");
     EXPECT_EQ(StopClient(), 0) << Err();

@@ -76,7 +76,9 @@ protected:
     // missing) or has failed, and it returns then.
     bool Start(const std::vector<std::string>& args = {}) {
         StartScreen();
-        if (capturePng_ && !IsSkipped() && !HasFailure()) EXPECT_TRUE(TurnOnPngCapture(game_->path()));
+        if (capturePng_ && !IsSkipped() && !HasFailure()) {
+            EXPECT_TRUE(TurnOnPngCapture(game_->path()));
+        }
         if (!IsSkipped() && !HasFailure()) AddExtraOptions();
         if (!IsSkipped() && !HasFailure()) StartProgram(args);
         return !IsSkipped() && !HasFailure();
@@ -91,6 +93,23 @@ protected:
 
     void TearDown() override {
         if (client_.pid > 0) StopClientProcess(client_);
+    }
+
+    // Runs the program from a folder of its own (a link to the build's program, else a copy) whose
+    // web.ini names a recording browser: a script that writes its arguments, one a line, whole into
+    // the file this answers ("<browser>.record"). Call before starting.
+    std::string UseRecordingBrowser() {
+        namespace fs = std::filesystem;
+        program_ = programDir_ / "veyrun";
+        std::error_code linkError;
+        fs::create_hard_link(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_, linkError);
+        if (linkError) fs::copy_file(std::string(VEYRUN_BINARY_DIR) + "/veyrun", program_);
+        const std::string browser = programDir_ / "browser";
+        testing_support::WriteFile(browser, "#!/bin/sh\n"
+                                            "printf '%s\\n' \"$@\" > \"$0.record.tmp\" && mv \"$0.record.tmp\" \"$0.record\"\n");
+        fs::permissions(browser, fs::perms::owner_all, fs::perm_options::replace);
+        testing_support::WriteFile(programDir_ / "web.ini", "[WEB]\nBrowser = " + browser + "\n");
+        return browser + ".record";
     }
 
     // Ends the program as a closed window ends it: its exit status.
@@ -226,7 +245,7 @@ protected:
     std::string program_;
     XvfbScreen xvfb_;
     std::optional<DemoCopy> game_;  // made once the demo is known to be built
-    testing_support::TempDir runtime_, listDir_;
+    testing_support::TempDir runtime_, listDir_, programDir_;
     login_test::LoginServerProcess server_;
     ClientProcess client_;
     std::string title_;
