@@ -14,6 +14,7 @@
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_requests.h"
 #include "client/social/mail/mail_window.h"
+#include "client/social/mall/mall_layout.h"
 #include "client/social/translate/translate_rows.h"
 #include "client/social/words/word_filter.h"
 #include "client/stage/stage_proc.h"
@@ -76,6 +77,15 @@ void SocialRecords::DeletePreviews() {
     fittingRoom.reset();
     salon.reset();
 }
+
+int SocialRecords::MallLayoutMainPage(int index) { return GetMallLayoutPage(index); }
+int SocialRecords::MallLayoutPageKind(int mainPage, int subPage) {
+    return ::GetMallTabCount() > 0 ? GetMallPageType(mainPage, subPage) : -1;
+}
+int SocialRecords::MallTabCount() { return ::GetMallTabCount(); }
+std::string SocialRecords::MallTabTitle(int tab) { return GetMallTabTitle(tab); }
+int SocialRecords::MallTabPageCount(int tab) { return GetMallTabPageCount(tab); }
+std::string SocialRecords::MallPageTitle(int tab, int page) { return GetMallPageTitle(tab, page); }
 
 void SocialRecords::BindSalonPreview(uint32_t window, int controlId) {
     if (!salon) salon = std::make_unique<CSalonFitting>(proc_.wndManager_, &proc_);

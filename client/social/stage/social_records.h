@@ -134,6 +134,13 @@ public:
     // The fitting room, then the salon.
     void DeletePreviews() override;
     void BindSalonPreview(uint32_t window, int controlId) override;
+    // The item mall's layout (mall/mall_layout.h); without tabs a page's kind is -1.
+    int MallLayoutMainPage(int index) override;
+    int MallLayoutPageKind(int mainPage, int subPage) override;
+    int MallTabCount() override;
+    std::string MallTabTitle(int tab) override;
+    int MallTabPageCount(int tab) override;
+    std::string MallPageTitle(int tab, int page) override;
     std::vector<uint32_t> GetFurnitureObjectKeys() override { return houseFurniture.GetObjectKeys(); }
     // Serial 0 (the default base pieces) names no piece.
     uint32_t FindFurnitureKeyBySerial(uint64_t serial) override {

@@ -275,6 +275,37 @@ void InitMallItemWnd() {
 
 int GetMallTabCount() { return CurrentStageProc ? CurrentStageProc->social().MallTabCount() : 0; }
 
+namespace {
+// The tab buttons, the page buttons of the chosen tab and the control shown on tab 9 only.
+constexpr int kFirstTabButton = 12411, kTabButtons = 11;
+constexpr int kFirstPageButton = 12431, kPageButtons = 6;
+constexpr int kTabNineControl = 12437, kTabNine = 9;
+
+void ShowCaption(int control, bool shown, const std::string& caption) {
+    CWndBase* button = MallChild(control);
+    if (!button) return;
+    if (shown)
+        if (auto* text = dynamic_cast<CWndStatic*>(button)) text->SetText(caption.c_str());
+    button->Show(shown);
+}
+}  // namespace
+
+void ShowMallTabs(int mainPage, bool first) {
+    if (!CurrentStageProc || !MallWnd()) return;
+    ISocialRecords& social = CurrentStageProc->social();
+    if (first) {
+        const int tabs = social.MallTabCount();
+        for (int k = 0; k < kTabButtons; ++k)
+            ShowCaption(kFirstTabButton + k, k < tabs, k < tabs ? social.MallTabTitle(k) : std::string());
+    }
+    const int pages = social.MallTabPageCount(mainPage);
+    for (int k = 0; k < kPageButtons; ++k) {
+        const bool shown = pages > 1 && k < pages;
+        ShowCaption(kFirstPageButton + k, shown, shown ? social.MallPageTitle(mainPage, k) : std::string());
+    }
+    if (CWndBase* control = MallChild(kTabNineControl)) control->Show(mainPage == kTabNine);
+}
+
 // ---- rows ----
 
 void SetMallPageRow(LuaInt page, LuaInt subPage) {
@@ -379,3 +410,4 @@ void StageWindowUi::FillMallList(int control, const std::vector<MallListRow>& ro
 int StageWindowUi::SelectedMallId(int control) { return mall_window::SelectedMallId(control); }
 void StageWindowUi::UpdateMallPointUI() { mall_window::UpdateMallPointUI(); }
 void StageWindowUi::UpdatePendingCoin() { mall_window::UpdatePendingCoin(); }
+void StageWindowUi::ShowMallTabs(int mainPage, bool first) { mall_window::ShowMallTabs(mainPage, first); }

@@ -50,6 +50,11 @@ void RefreshStarCardMoney();
 void InitMallItemWnd();
 // The number of tabs of the mall layout (0 without a layout).
 int GetMallTabCount();
+// The mall's tab buttons 12411-12421 with the layout's tab captions (first: the tabs are shown
+// anew; the buttons past the tab count hidden), the page buttons 12431-12436 with the captions of
+// the main page's pages (shown only when it has more than one page) and control 12437 shown only
+// on main page 9.
+void ShowMallTabs(int mainPage, bool first);
 
 // The live numbers of the mall window: the point balance. Revoked with the proc.
 class MallNumbers {

@@ -339,6 +339,7 @@ public:
     int SelectedMallId(int control) override;
     void UpdateMallPointUI() override;
     void UpdatePendingCoin() override;
+    void ShowMallTabs(int mainPage, bool first) override;
 
     // ---- the item windows (items/item_windows.cpp) ----
     // The refresh of every open item window after anything in the own containers changed;
