@@ -58,6 +58,7 @@ set(VEYRUN_TEST_PROGRAMS_client_ui wndtool shapetool fonttool)
 set(VEYRUN_TEST_PROGRAMS_client_app veyrun demo start patchtool paktool wndtool)
 set(VEYRUN_TEST_PROGRAMS_client_stage demo shapetool)
 set(VEYRUN_TEST_PROGRAMS_client_ui_logic wndtool)
+set(VEYRUN_TEST_PROGRAMS_client_social shapetool)
 
 set_property(GLOBAL PROPERTY VEYRUN_LIBRARIES "")
 

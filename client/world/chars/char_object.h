@@ -255,6 +255,14 @@ public:
     bool ShowSizedBubble(int group, int size, uint32_t colour, int textX, int textY);
     void MoveBubble(int x, int y);
     void RemoveBubble();
+    // The star-card figure beside the character: an object of the OBJECT id made as the
+    // character's child (deleted with it); an id below 1 or the one already shown does nothing.
+    // Placing moves it to a point (16.16 from pixels, as the character's own position); its
+    // handle (0 when none); removing deletes it.
+    void ShowStarCardFigure(int32_t figureId);
+    void PlaceStarCardFigure(int x, int y);
+    ObjectHandle GetStarCardFigure() const;
+    void RemoveStarCardFigure();
 
     int32_t GetExtraValue() const { return extraValue; }
     void SetExtraValue(int32_t v) { extraValue = v; }
@@ -337,6 +345,8 @@ public:
     int32_t bubbleObject = -1;
     ShapeHandle* costumeWaitFrame = nullptr;
     uint8_t appearedAsNpc = 0;
+    ObjectHandle starCardFigure = 0;
+    int32_t starCardFigureId = 0;
 
 protected:
     int OnTimer(GameTimerValue callback, GameTimerValue arg1, GameTimerValue arg2, GameTimerValue arg3,

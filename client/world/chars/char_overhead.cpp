@@ -66,6 +66,26 @@ void CCharObject::ShowHeadText(int32_t objectId, bool keep, const char* sound) {
     }
 }
 
+void CCharObject::ShowStarCardFigure(int32_t figureId) {
+    if (figureId < 1 || (figureId == starCardFigureId && Resolve(starCardFigure))) return;
+    RemoveStarCardFigure();
+    CSprite* o = CreateOverheadChild(figureId, 0, 0, 0);
+    starCardFigure = o ? o->handle : 0;
+    starCardFigureId = o ? figureId : 0;
+}
+
+void CCharObject::PlaceStarCardFigure(int x, int y) {
+    if (CSprite* o = Resolve(starCardFigure)) o->SetPositionXYZ(ToFixed(x), ToFixed(y), 0);
+}
+
+ObjectHandle CCharObject::GetStarCardFigure() const { return Resolve(starCardFigure) ? starCardFigure : 0; }
+
+void CCharObject::RemoveStarCardFigure() {
+    if (manager && Resolve(starCardFigure)) manager->DeleteObject(starCardFigure);
+    starCardFigure = 0;
+    starCardFigureId = 0;
+}
+
 void CCharObject::FadeHeadText() {
     if (CSprite* o = Resolve(headText)) o->FadeOutAndRemoveDelayed(kHeadTextLevel, 0, kHeadTextFadeTicks, kHeadTextFadeOutDelay);
 }
