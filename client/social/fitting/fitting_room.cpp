@@ -310,7 +310,9 @@ void CFittingRoom::TryOn(bool wear) {
     if (!doll) return;
     if (item->sex > 0 && item->sex != own->sex + 1) return;
     if (p->costume) BuildLookFromEquipment(proc_->ownItems, *own, *p, true);
-    const uint32_t flag = uint32_t(item->flag), dollFlag = uint32_t(doll->flag);
+    // The part is the first one the Doll record dresses (an Item record's own low flag bits mean
+    // other things, such as "sells"); the body swap is the item's own bit, as for worn items.
+    const uint32_t flag = uint32_t(doll->flag), itemFlag = uint32_t(item->flag), dollFlag = flag;
     auto shape = [](int32_t look) { return look + CharLook::kShapeIdBase; };
     if (flag & DollDefine::kHead) {
         p->SetLookSlot(0, shape(doll->head), 0);
@@ -318,7 +320,7 @@ void CFittingRoom::TryOn(bool wear) {
     } else if (flag & DollDefine::kHands) {
         p->SetLookSlot(4, shape(doll->hands), 0);
     } else if (flag & DollDefine::kBody) {
-        p->layer3Swap = (flag & kItemBodySwap) ? 1 : 0;
+        p->layer3Swap = (itemFlag & kItemBodySwap) ? 1 : 0;
         if (dollFlag & DollDefine::kFullCostume) {
             p->costume = 1;
             p->headCovering = 2;

@@ -273,9 +273,10 @@ protected:
         tables_.Doll(20, 0x2, P{.body = 30});
         tables_.Doll(21, 0x1 | 0x200, P{.head = 31});
         tables_.Doll(22, 0x2 | 0x2000, P{.body = 32});
-        tables_.Item(4620, 46, 20, 0, 0x2, 2);   // a body piece for sex 1
-        tables_.Item(4621, 46, 21, 0, 0x1, 1);   // a head piece for sex 0
-        tables_.Item(4622, 46, 22, 0, 0x2, 0);   // a full costume
+        // The Doll record says which part a piece dresses, whatever the item's own low bits.
+        tables_.Item(4620, 46, 20, 0, 0x1, 2);     // a body piece for sex 1
+        tables_.Item(4621, 46, 21, 0, 0x2, 1);     // a head piece for sex 0
+        tables_.Item(4622, 46, 22, 0, 0x801, 0);   // a full costume on the swapped body layer
         tables_.Item(4623, 46, 8);                // the mount costume (ride 14, robot 15)
         // The ride table: ride 1 is 60 pixels high.
         f_.WriteFile("setting/chardef.xml", R"(<root><ride number="1" height="60" layer="1" type="0"/>)"
@@ -359,7 +360,7 @@ TEST_F(Previews, TryingOnWornPiecesMountsAndFigures) {
         {"a piece for the other sex is not tried on", 1, 0, 4620, "mallfitting", worn},
         {"a head piece with short hair", 1, 1, 4621, "mallfitting", "20031 20021/20002 0 0 0 0 0 0 h1 b1 k0 c0 r0/0"},
         {"a ride goods item", 1, 2, 1025, "mallfitting", "20031 20021/20002 0 0 0 0 0 0 h1 b1 k0 c0 r91/3"},
-        {"a full costume hides the rest and the mount", 1, 0, 4622, "mallfitting", "0 20032 0 0 0 0 0 0 h2 b0 k0 c1 r0/0"},
+        {"a full costume hides the rest and the mount", 1, 0, 4622, "mallfitting", "0 20032 0 0 0 0 0 0 h2 b1 k0 c1 r0/0"},
         {"the next piece first puts the own look back", 1, 0, 4621, "mallfitting",
          "20031 20021/20002 0 0 0 0 0 0 h1 b1 k0 c0 r0/0"},
         {"a mount costume: its robot after its ride", 1, 2, 4623, "mallfitting",

@@ -193,11 +193,14 @@ TEST_F(SalonRows, TheConfirmationSendsOnlyARowBelowThePagesChoices) {
             << c.page << " row " << c.row;
         EXPECT_TRUE(stage_test::DecodeRequestsWithLocalServer(f_.Requests()));
     }
-    // Page 1 confirms the preview's height, which the preview does not give yet; an unknown
-    // window sends nothing.
+    // Page 1 confirms the preview's height byte (0: there is no own character to copy it from);
+    // an unknown window sends nothing.
     f_.ForgetRequests();
+    Control(12946)->appdata = 9001u;
     ASSERT_TRUE(f_.Run("game.salonok(WND_SALON, 1); game.salonok(4242, 2)"));
-    EXPECT_TRUE(f_.Requests().empty());
+    ASSERT_EQ(f_.Requests().size(), 1u);
+    EXPECT_EQ(f_.Requests()[0], BuyFrame(9001u, 0u));
+    f_.ForgetRequests();
     // The forwarding rows run on the preview without touching the requests.
     ASSERT_TRUE(f_.Run("game.salonfitting(); game.salontallfitting(1); game.turnsalonfitting(-1)"));
     EXPECT_TRUE(f_.Requests().empty());
