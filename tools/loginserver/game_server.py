@@ -703,8 +703,11 @@ def bag_record(item):
 
 # The item mall of the demo world: goods of the demo's items on the page kinds 13 to 16 in the
 # server's order (sort values with many equal ones), every fifth limited to ten sales with a date
-# (every thirty-fifth sold out), and the points a session starts with.
+# (every thirty-fifth sold out), and the points a session starts with. First on their pages: the
+# festival costume (kind 14, the mall layout's fitting page) and the oak table (kind 16, its house
+# page), which the fitting room shows.
 MALL_GOODS_ITEMS = (2001, 3001)
+MALL_FITTING_GOODS = ((1, 6001, 14), (2, 9801, 16))
 MALL_POINTS = 5000
 MALL_BAG_SIZE = 10
 
@@ -718,6 +721,9 @@ def demo_mall_goods(count=240):
                           'sale_price': 8 + k % 90 if k % 9 == 4 else 0, 'flags': 0x400 if limited else 0,
                           'date': '2612312359' if limited else '', 'limit': 10 if limited else 0,
                           'bought': 10 if k % 35 == 0 else 0}
+    for mall_id, item_id, kind in MALL_FITTING_GOODS:
+        goods[mall_id] = {'mall_id': mall_id, 'item_id': item_id, 'page_kind': kind, 'sort': 0, 'bundle': 1,
+                          'price': 100, 'sale_price': 0, 'flags': 0, 'date': '', 'limit': 0, 'bought': 0}
     return goods
 
 

@@ -1,8 +1,10 @@
 -- The demo's bank and item mall. The bank opens when the server opens the storage (the game side
 -- calls CreateBankWnd) and shows the own bank's first 25 slots and its money; items drag between
 -- the bag and the bank, Deposit and Withdraw move money through the money window. The item mall
--- (Alt+I, feature 12600) shows the goods of its two tabs, the points, the carried items in two
--- pages and the storage of bought goods, which a drag onto a carried slot takes into the bag.
+-- (Alt+I, feature 12600) shows the tabs and pages of the mall layout with their goods, the points,
+-- the carried items in two pages and the storage of bought goods, which a drag onto a carried slot
+-- takes into the bag. On the fitting tab (the layout's paper-doll page) the goods are tried on a
+-- preview of the own character; on the home tab (its house page) furniture is shown there.
 WND_BANK = 0
 WND_MALL = 0
 WND_PENDING_COIN = 0
@@ -10,7 +12,7 @@ WND_BANK_MONEY = 0
 WND_MALL_GIFT = 0
 CUR_BANK_TYPE = 0
 RES_SPLIT_MONEY = 0
-MallMainPage = 13
+MallMainPage = 0
 MallSubPage = 0
 
 local function IsOpen(handle)
@@ -80,11 +82,12 @@ function OnCommandMall()
     OnCommandMallClose()
     return
   end
-  MallMainPage, MallSubPage = 13, 0
+  MallMainPage, MallSubPage = 0, 0
   WND_MALL = window.create(34010, 0, 0, MAIN_WND_HANDLER or 0) or 0
   if WND_MALL == 0 then return end
   game.initmallitemwnd()
   game.inititemmall()
+  ShowMallFitting()
 end
 
 function OnCommandMallClose(h, id, p1, p2)
@@ -94,12 +97,45 @@ function OnCommandMallClose(h, id, p1, p2)
   return 1
 end
 
-local function ShowMallTab(page)
-  MallMainPage, MallSubPage = page, 0
-  game.setmallpage(page, 0)
+-- The fitting and house tabs show their goods in list 12602 and the preview 12610 beside them.
+local function MallChild(id)
+  local found = { window.find(WND_MALL, id) }
+  return found[1] or 0
 end
-function OnCommandMallTabGoods(h, id, p1, p2) ShowMallTab(13) return 1 end
-function OnCommandMallTabRobes(h, id, p1, p2) ShowMallTab(14) return 1 end
+local function OnFittingTab()
+  return MallMainPage == MALL_PAGE_PD or MallMainPage == MALL_PAGE_HOUSE
+end
+function ShowMallFitting()
+  local fitting = OnFittingTab()
+  window.show(MallChild(12404), not fitting)
+  window.show(MallChild(12602), fitting)
+  window.show(MallChild(12610), fitting)
+  for id = 57501, 57504 do window.show(MallChild(id), fitting) end
+  if fitting then game.inimallfitting(0) end
+end
+
+function OnCommandMallTab(h, id, p1, p2)
+  MallMainPage, MallSubPage = id - 12411, 0
+  game.setmallpage(MallMainPage, 0)
+  ShowMallFitting()
+  return 1
+end
+function OnCommandMallSubPage(h, id, p1, p2)
+  MallSubPage = id - 12431
+  game.setmallpage(MallMainPage, MallSubPage)
+  return 1
+end
+-- Try on: a piece on the preview (the house tab: the furniture shown); Turn, Mirror, Reset.
+function OnCommandMallTry(h, id, p1, p2)
+  if MallMainPage == MALL_PAGE_HOUSE then game.mallfittingchecksex() else game.mallfitting() end
+  return 1
+end
+function OnCommandMallTurn(h, id, p1, p2) game.turnmallfitting(32) return 1 end
+function OnCommandMallMirror(h, id, p1, p2) game.mallfittingmirror(true) return 1 end
+function OnCommandMallReset(h, id, p1, p2)
+  if MallMainPage == MALL_PAGE_HOUSE then game.resetmallfittingfurniture() else game.resetmallfitting() end
+  return 1
+end
 function OnCommandMallBuy(h, id, p1, p2) game.mallbuy(1) return 1 end
 function OnCommandMallPagePrevious(h, id, p1, p2) game.setmallitempage(0) return 1 end
 function OnCommandMallPageNext(h, id, p1, p2) game.setmallitempage(1) return 1 end

@@ -864,6 +864,9 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->MallLayoutMainPage(2);
         s->MallLayoutPageKind(4, 1);
         s->MallTabCount();
+        s->MallTabTitle(3);
+        s->MallTabPageCount(4);
+        s->MallPageTitle(5, 6);
         s->PendingCoinTotal();
         s->PendingCoinCount();
         std::string coinName;
@@ -1060,7 +1063,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
         {"TimedMallEntriesDue", {"1700000000"}},
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
-        {"MallTabCount", {}},             {"PendingCoinTotal", {}}, {"PendingCoinCount", {}},
+        {"MallTabCount", {}},             {"MallTabTitle", {"3"}},  {"MallTabPageCount", {"4"}},
+        {"MallPageTitle", {"5", "6"}},    {"PendingCoinTotal", {}}, {"PendingCoinCount", {}},
         {"GetPendingCoin", {"1", "ptr", "ptr", "ptr"}},
         {"ReceiveMallRecordList", {"3", "40", "value"}},
         {"ReceiveIapProductChunk", {"0", "3", "1", "1", "value"}}, {"ShowIapTxnResult", {"841", "100", "-2"}},

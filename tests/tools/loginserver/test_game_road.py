@@ -576,7 +576,7 @@ class Options(unittest.TestCase):
         got = g.until(98, skip=skip)
         goods, bag, points = (gm.decode_server(m) for m in got[-3:])
         self.assertEqual(ids(got)[-3:], [95, 97, 98])
-        self.assertEqual((goods['flags'], goods['count'], bag['count'], points['balance']), (3, 240, 0, 5000))
+        self.assertEqual((goods['flags'], goods['count'], bag['count'], points['balance']), (3, 242, 0, 5000))
         by_id = {r['mall_id']: r for r in goods['records']}
         self.assertEqual(by_id[100]['bought'], by_id[100]['limit'])  # sold out
         self.assertEqual(by_id[105]['date'], '2612312359')
