@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/row_registry.h"
@@ -59,15 +60,26 @@ TEST(FeatureRows, ARegisteredNameThatMarksNoRowIsRefusedWithATraceAndNeverRuns) 
 }
 
 TEST(FeatureRows, AMarkedRowNobodySuppliedDoesNothingAndIsTracedOnce) {
-    // A marked row that no library supplies yet (the first of a few candidates).
+    // A marked row that no library supplies yet, looked for once the libraries have registered
+    // theirs.
+    FeatureFixture f;
+    static constexpr struct {
+        const char* name;
+        std::string_view kind;
+    } kRows[] = {
+#define GAME_ROW(name, ...) {#name, #__VA_ARGS__},
+#define SYSTEM_ROW(name, ...)
+#include "client/ui_logic/lua/game_rows.def"
+#undef SYSTEM_ROW
+#undef GAME_ROW
+    };
     std::string row;
-    for (const char* name : {"mallfittingchecksex", "turnmallfitting", "resetmallfitting", "inimallfitting"})
-        if (IsFeatureRow(name) && !FindRowFunction(name)) {
-            row = name;
+    for (const auto& r : kRows)
+        if (r.kind == "FeatureRow" && IsFeatureRow(r.name) && !FindRowFunction(r.name)) {
+            row = r.name;
             break;
         }
-    if (row.empty()) GTEST_SKIP() << "every candidate row is supplied";
-    FeatureFixture f;
+    if (row.empty()) GTEST_SKIP() << "every marked row is supplied";
     const uint32_t from = GetTraceRing().Counter();
     ASSERT_TRUE(f.Run("a, b = game." + row + "(1, 2) game." + row + "()"));
     EXPECT_TRUE(f.True("a == nil and b == nil"));
