@@ -32,6 +32,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "client/stage/net/msg_reader.h"
 
@@ -208,6 +209,25 @@ void DecodeFieldsAt(MsgReader& r, size_t at, Record& out) {
 template <class Record>
 void DecodeMessageFields(MsgReader& r, Record& out) {
     DecodeFieldsAt(r, 0, out);
+}
+
+// Reads a message's fixed part, then its counted part: `o.count` records of `size` bytes right
+// after the fixed part, each decoded into (o.*list)[k]. A count below 0 fails at the count's
+// offset; records past the message's end fail before any is taken.
+template <class Record, class Item>
+void DecodeCountedRecords(MsgReader& r, Record& o, std::vector<Item> Record::*list, size_t size, const char* field) {
+    DecodeMessageFields(r, o);
+    if (!r.ok()) return;
+    if (o.count < 0) {
+        for (const MsgFieldDesc& f : MsgFields<Record>::kFields)
+            if (r.ok() && std::string_view(f.name) == "count") r.Fail(f.offset, f.name);
+        if (r.ok()) r.Fail(0, "count");
+        return;
+    }
+    const RecordRange range = r.records(MsgFields<Record>::kEnd, uint64_t(o.count), size, field);
+    if (!r.ok()) return;
+    (o.*list).resize(range.count);
+    for (size_t k = 0; k < range.count; ++k) DecodeFieldsAt(r, range.at(k), (o.*list)[k]);
 }
 
 // Reads a message's fixed part, then the bytes of its counted part: `o.count` records of `size`

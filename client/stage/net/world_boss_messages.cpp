@@ -2,17 +2,7 @@
 #include "client/stage/net/world_boss_messages.h"
 
 void DecodeWorldBossList(MsgReader& r, WorldBossListRecord& o) {
-    DecodeMessageFields(r, o);
-    if (!r.ok()) return;
-    if (o.count < 0) {
-        r.Fail(2, "count");
-        return;
-    }
-    const RecordRange range =
-        r.records(MsgFields<WorldBossListRecord>::kEnd, uint64_t(o.count), kWorldBossAnnouncementSize, "bosses");
-    if (!r.ok()) return;
-    o.bosses.resize(range.count);
-    for (size_t k = 0; k < range.count; ++k) DecodeFieldsAt(r, range.at(k), o.bosses[k]);
+    DecodeCountedRecords(r, o, &WorldBossListRecord::bosses, kWorldBossAnnouncementSize, "bosses");
 }
 
 void DecodeWorldBossState(MsgReader& r, WorldBossStateRecord& o) {
