@@ -44,6 +44,7 @@
 #include "client/stage/quiz/quiz_area.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/store/store_area.h"
+#include "client/stage/exchange/exchange_area.h"
 #include "client/stage/stage_places.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
@@ -687,6 +688,7 @@ public:
     ConversationArea& Conversation() { return conversation_; }
     MallArea& Mall() { return mall_; }
     StoreArea& Store() { return store_; }
+    ExchangeArea& Exchange() { return exchange_; }
     HouseArea& House() { return house_; }
     StallArea& Stall() { return stall_; }
     QuizArea& Quiz() { return quiz_; }
@@ -991,6 +993,7 @@ private:
                       public NoticesArea::Context,
                       public MallArea::Context,
                       public StoreArea::Context,
+                      public ExchangeArea::Context,
                       public QuizArea::Context,
                       public SmallWindowsArea::Context,
                       public DailyEventArea::Context,
@@ -1136,6 +1139,8 @@ private:
         void SaleTradeSell() override { proc_.SaleTradeSell(); }
         void OpenWordBuyConfirm() override { proc_.OpenWordBuyConfirm(); }
         void ResumeGuildWarAction() override { proc_.ResumeGuildWarAction(); }
+        // The exchange area.
+        PDComp& PDCompRecord() override { return proc_.pdComp; }
         // The quiz area.
         QuizState& Quiz() override { return proc_.quiz; }
         bool HasOwnCharacter() override { return proc_.OwnCharacter() != nullptr; }
@@ -1202,6 +1207,7 @@ private:
     NoticesArea notices_{areaLinks_};
     MallArea mall_{areaLinks_};
     StoreArea store_{areaLinks_};
+    ExchangeArea exchange_{areaLinks_};
     HouseArea house_{*this};
     QuizArea quiz_{areaLinks_};
     StallArea stall_{areaLinks_};

@@ -4,7 +4,7 @@ decode) and one per client request (decode with its length rule and the checks a
 pass). Standard library only.
 
 A layout is a list of fields (offset, kind, name[, fixed]); kinds:
-  u8 u16 u32 i32 u64     little-endian integers
+  u8 i8 u16 u32 i32 u64  little-endian integers (i8 and i32 signed)
   tN                     a text in a field of N bytes, zero-terminated inside the field; the
                          bytes after the zero byte are reserved (zero)
   bN                     N raw bytes (hex in JSON)
@@ -18,7 +18,7 @@ any code page passes through unchanged.
 import json
 import struct
 
-INT = {'u8': '<B', 'u16': '<H', 'u32': '<I', 'i32': '<i', 'u64': '<Q'}
+INT = {'u8': '<B', 'i8': '<b', 'u16': '<H', 'u32': '<I', 'i32': '<i', 'u64': '<Q'}
 
 
 def _b(text):
@@ -60,7 +60,7 @@ def pack_layout(buf, base, layout, obj):
         elif kind in INT:
             fmt = INT[kind]
             n = int(v or 0)
-            if kind != 'i32':
+            if kind not in ('i32', 'i8'):
                 n &= (1 << (8 * struct.calcsize(fmt))) - 1
             struct.pack_into(fmt, buf, at, n)
         elif '*' in kind:
@@ -708,6 +708,21 @@ SERVER = {
     392: ('RouletteFreeInfo', [(2, 'u32', 'roulette_id'), (6, 'i32', 'free_count'), (10, 'i32', 'countdown')], 14, None),
     393: ('RoulettePrize', [(2, 'u32', 'roulette_id'), (6, 'u32', 'result_time'), (10, 'i32', 'prize_item'),
                             (14, 'i32', 'prize_count'), (18, 'i32', 'token_item'), (22, 'i32', 'token_count')], 26, None),
+    # The NPC exchange: opened for a group of the exchange table (337), an exchange's result (338:
+    # 1 to 4 name a chat line) and the exchanges already made, {key, value} pairs (395).
+    337: ('ExchangeOpen', [(2, 'i32', 'exchange_id')], 6, None),
+    338: ('ExchangeState', [(2, 'i32', 'result')], 6, None),
+    395: ('ExchangeUpdate', [(2, 'u32', 'count')], 6, ('records', 'count', [(0, 'i32', 'key'), (4, 'i32', 'value')], 8)),
+    # The PDComp composer: opened with its record and the window's flag and two signed values
+    # (368), an attribute result by kind (369: 1 the winning attribute with the token, 2 a double
+    # of value c = high 16 bits and low 16 bits or -1 none, 3 an energy) and its window's updates by
+    # kind (370: 1 add, 2 remove, 3 change an attribute, 5 an energy, 7 the token, 8 the item).
+    368: ('PDCompOpen', [(2, 'i32', 'token'), (6, 'i32', 'winning_attrib'), (10, 'i32', 'winning_attrib_value'),
+                         (14, 'i32*12', 'energies'), (62, 'u8', 'flag'), (63, 'i8', 'value_d'), (64, 'i8', 'value_e')],
+          65, None),
+    369: ('PDCompAttrib', [(2, 'i32', 'kind'), (6, 'i32', 'a'), (10, 'i32', 'b'), (14, 'i32', 'c')], 18, None),
+    370: ('PDCompUpdate', [(2, 'i32', 'kind'), (6, 'i32', 'p'), (10, 'i32', 'r'), (14, 'i32', 'q'), (18, 'i32', 's'),
+                           (22, 'i32', 't'), (26, 'i32', 'u')], 30, None),
     # The reward-condition activities: every activity with its conditions (405), one condition's
     # progress (406) and a claim's answer (407: a result other than 0 claimed nothing).
     405: ('RewardCondList', [(2, 'i32', 'count')], 6, ('custom', _reward_list_tail, _reward_list_read,
@@ -1464,8 +1479,36 @@ def _item(serial, item_id, slot, count):
 
 
 QUIZ_SAMPLE_KEY = 'QZ7f2Lk9Pw3xR8mB'
+# The exchange scenario: the demo's exchange group and the exchanges already made in it.
+DEMO_EXCHANGE_GROUP = 1
+DEMO_EXCHANGE_USED = {1: 2}
+# The PDComp scenario's messages in order (the `pdcomp` command).
+DEMO_PDCOMP_SESSION = [
+    (368, {'token': 40, 'winning_attrib': 7, 'winning_attrib_value': 120, 'energies': list(range(10, 130, 10)),
+           'flag': 1, 'value_d': -2, 'value_e': 5}),
+    (369, {'kind': 1, 'a': 8, 'b': 150, 'c': 35}),
+    (369, {'kind': 2, 'a': 9, 'b': 160, 'c': (3 << 16) | 4}),
+    (369, {'kind': 3, 'a': 11, 'b': 77}),
+    (370, {'kind': 1, 'p': 1, 'r': 2, 'q': 3}),
+    (370, {'kind': 3, 'p': 1, 'r': 2, 'q': 3, 's': 4, 't': 5, 'u': 6}),
+    (370, {'kind': 2, 'p': 1, 'r': 2}),
+    (370, {'kind': 5, 'r': 3, 'q': 90}),
+    (370, {'kind': 7, 'q': 33}),
+    (370, {'kind': 8, 'p': 3101}),
+]
+
 SAMPLES = {
     0: [{'text_id': 101}],
+    337: [{'exchange_id': 3}],
+    338: [{'result': 1}, {'result': 4}, {'result': 5}],
+    395: [{'records': [{'key': 301, 'value': 2}, {'key': 302, 'value': 0}]}, {'records': []}],
+    368: [{'token': 40, 'winning_attrib': 7, 'winning_attrib_value': 120, 'energies': list(range(10, 130, 10)),
+           'flag': 1, 'value_d': -2, 'value_e': 5}],
+    369: [{'kind': 1, 'a': 8, 'b': 150, 'c': 35}, {'kind': 2, 'a': 9, 'b': 160, 'c': (3 << 16) | 4},
+          {'kind': 2, 'a': 9, 'b': 160, 'c': -1}, {'kind': 3, 'a': 11, 'b': 77}, {'kind': 3, 'a': 12, 'b': 77}],
+    370: [{'kind': 1, 'p': 1, 'r': 2, 'q': 3}, {'kind': 2, 'p': 1, 'r': 2},
+          {'kind': 3, 'p': 1, 'r': 2, 'q': 3, 's': 4, 't': 5, 'u': 6}, {'kind': 5, 'r': 3, 'q': 90},
+          {'kind': 5, 'r': -1, 'q': 90}, {'kind': 7, 'q': 33}, {'kind': 8, 'p': 3101}, {'kind': 6, 'p': 1}],
     390: [{'roulette_id': 1, 'free_count': 1, 'countdown': 0}, {'roulette_id': 1, 'free_count': 0, 'countdown': 90}],
     391: [{'roulette_id': 1, 'code': 0, 'prize_item': 3101, 'prize_count': 2, 'seat_hint': 4},
           {'roulette_id': 1, 'code': -3}],

@@ -1215,6 +1215,8 @@ class GameSession:
             self.move_item(oid, f['first'], f['second'], 0)
         elif oid == 47 and f['command'] == gm.TIME_LIMIT_BUY_COMMAND:
             self.buy_offer(f['first'], f['second'])
+        elif oid == 328:
+            self.exchange_confirm(f['key'], f['count'])
         elif oid == 47 and f['command'] == 11:
             self.move_item(oid, f['first'] >> 16, f['first'] & 0xFFFF, f['second'])
         elif oid == 47 and f['command'] in GUILD_APPLY_COMMANDS:
@@ -1612,7 +1614,7 @@ class GameSession:
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
-                                                 'votedraw', 'offers', 'worldboss'):
+                                                 'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp'):
             return False
         if words[0].lower() == 'skillset':
             # The class skill-set window (event code 12 of message 29) opens for the own character.
@@ -1766,6 +1768,14 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.send_offers()
+        elif words[0].lower() == 'exchange':
+            if len(words) > 1:
+                return False
+            self.open_exchange()
+        elif words[0].lower() == 'pdcomp':
+            if len(words) > 1:
+                return False
+            self.pdcomp_session()
         elif words[0].lower() == 'worldboss':
             # The boss announced again (appearing in 90 seconds) and its ranking.
             if len(words) > 1:
@@ -2713,6 +2723,37 @@ class GameSession:
         self.offers = {o['id']: dict(o) for o in gm.DEMO_OFFERS}
         self.log('offers', ids=sorted(self.offers))
         self.send([(430, {'records': gm.DEMO_OFFERS})])
+
+    def open_exchange(self):
+        """`exchange`: the merchant's exchange opens for the demo's exchange group (message 337)
+        with the exchanges already made (395)."""
+        self.exchange_used = dict(gm.DEMO_EXCHANGE_USED)
+        self.log('exchange', group=gm.DEMO_EXCHANGE_GROUP)
+        self.send([(337, {'exchange_id': gm.DEMO_EXCHANGE_GROUP}), (395, {'records': self.exchange_records()})])
+
+    def exchange_records(self):
+        return [{'key': k, 'value': v} for k, v in sorted(self.exchange_used.items())]
+
+    def exchange_confirm(self, key, count):
+        """Out-id 328: an exchange of the open group made count times. The server answers with
+        the result (338: 1 made, 4 for an exchange it does not offer) and, once made, the exchanges
+        made so far (395)."""
+        used = getattr(self, 'exchange_used', None)
+        if used is None or key not in used or count < 1:
+            self.violation(328, 'no exchange %d of %d to make' % (key, count))
+            self.send([(338, {'result': 4})])
+            return
+        used[key] += count
+        self.log('exchange made', key=key, count=count)
+        self.send([(338, {'result': 1}), (395, {'records': self.exchange_records()})])
+
+    def pdcomp_session(self):
+        """`pdcomp`: a PDComp session: the composer opens with its record (368), the winning
+        attribute is rolled (369 kind 1), a double is offered (kind 2) and an energy found (kind 3);
+        then the window's attributes are added, changed and removed, an energy and the token change
+        and the item is set (370)."""
+        self.log('pdcomp')
+        self.send([(mid, values) for mid, values in gm.DEMO_PDCOMP_SESSION])
 
     def buy_offer(self, offer_id, second):
         """Out-id 47 command 80: an offer bought. The server answers with message 433 (the text of

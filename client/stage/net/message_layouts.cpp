@@ -13,6 +13,7 @@
 #include "client/stage/net/daily_event_messages.h"
 #include "client/stage/net/enter_messages.h"
 #include "client/stage/net/event_messages.h"
+#include "client/stage/net/exchange_messages.h"
 #include "client/stage/net/house_messages.h"
 #include "client/stage/net/guild_messages.h"
 #include "client/stage/net/gvg_messages.h"
@@ -78,7 +79,8 @@
     X(87, GuildInviteRecord) X(90, GuildCheckRecord) X(421, GuildApplyListRecord) X(422, GuildApplyInfoRecord) \
     X(423, GuildApplyAnswerRecord) X(424, GuildApplyPageRecord) X(425, GuildApplyFoundRecord)            \
     X(426, GuildApplyReviewRecord) X(307, HitParadeEntryRecord) X(331, HitParadeListRecord)                \
-    X(332, HitParadeHouseRecord)
+    X(332, HitParadeHouseRecord) X(337, ExchangeOpenRecord) X(338, ExchangeStateRecord) X(395, ExchangeUpdateRecord) \
+    X(368, PDCompOpenRecord) X(369, PDCompAttribRecord) X(370, PDCompUpdateRecord)
 
 namespace {
 

@@ -59,6 +59,9 @@ bool UiHasOwnCharacter() {
 void UiUpdateExchangeWnd(int resetFlag) {
     if (UiExchangeServices* s = GetUiService<UiExchangeServices>()) s->UpdateExchangeWnd(resetFlag);
 }
+void UiAddExchangeRows(std::span<const int32_t> pairs) {
+    if (UiExchangeServices* s = GetUiService<UiExchangeServices>()) s->AddExchangeRows(pairs);
+}
 bool UiStageEntered() {
     UiStageServices* s = GetUiService<UiStageServices>();
     return s && s->IsEntered();

@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,9 @@ bool UiRewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t*
 bool UiStageEntered();
 // The exchange window refilled through the exchange services (nothing without them).
 void UiUpdateExchangeWnd(int resetFlag);
+// The exchanges already made ({key, value} pairs) into the exchange list (nothing without the
+// exchange services).
+void UiAddExchangeRows(std::span<const int32_t> pairs);
 // The world has an own character (UiGameServices::OwnCharacter answers one).
 bool UiHasOwnCharacter();
 bool UiFindFriend(uint32_t serial, UiFriend* out);

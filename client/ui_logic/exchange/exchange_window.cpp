@@ -25,8 +25,6 @@ constexpr int kExExchangeList = 27702, kExWeightBar = 27708, kExChosenCount = 27
 // Records without a sort key follow the sorted ones from this key on.
 constexpr int32_t kExUnsortedKeyStart = 10000;
 
-int exExchangeGroup = 0;
-
 CWndManagerEx* ExWindows() { return CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr; }
 
 CWndBase* ExExchangeWindow() { return maps::WindowOfGlobal(ExWindows(), "WND_EXCHANGE"); }
@@ -38,6 +36,12 @@ CWndExchangeList* ExExchangeList() {
 class ExExchangeServices : public UiExchangeServices {
 public:
     void UpdateExchangeWnd(int resetFlag) override { UpdateExchangeWindow(resetFlag != 0); }
+    void AddExchangeRows(std::span<const int32_t> pairs) override {
+        std::vector<ExchangeUsedRecord> records;
+        records.reserve(pairs.size() / 2);
+        for (size_t k = 0; k + 1 < pairs.size(); k += 2) records.push_back({pairs[k], pairs[k + 1]});
+        ::AddExchangeRows(records);
+    }
     bool BagSlot(int slot, int* itemId, int* count, uint32_t* flags) override {
         const CItem* item = CurrentStageProc ? CurrentStageProc->ownItems.GetAt(slot) : nullptr;
         if (!item) return false;
@@ -68,8 +72,7 @@ std::vector<int32_t> ExchangeRowOrder(int group, const ExchangeDefine* (*record)
     return ids;
 }
 
-void SetCurrentExchangeGroup(int group) { exExchangeGroup = group; }
-int CurrentExchangeGroup() { return exExchangeGroup; }
+int CurrentExchangeGroup() { return CurrentStageProc ? CurrentStageProc->Exchange().ExchangeId() : 0; }
 
 void UpdateExchangeWindow(bool init) {
     if (!CurrentStageProc || !CurrentStageProc->OwnCharacter()) return;
@@ -87,7 +90,7 @@ void UpdateExchangeWindow(bool init) {
         list->addedWeight = 0;
     }
     int number = 0;
-    for (int32_t id : ExchangeRowOrder(exExchangeGroup, &datas::GetExchangeData)) {
+    for (int32_t id : ExchangeRowOrder(CurrentExchangeGroup(), &datas::GetExchangeData)) {
         const ExchangeDefine* exchange = datas::GetExchangeData(id);
         int8_t flags[4] = {-1, -1, -1, -1};
         bool first = false;

@@ -15,8 +15,7 @@ struct ExchangeDefine;
 // table order; a later record with the key of an earlier one replaces it.
 std::vector<int32_t> ExchangeRowOrder(int group, const ExchangeDefine* (*record)(int id));
 
-// The group whose exchanges the window lists (the exchange-open message sets it).
-void SetCurrentExchangeGroup(int group);
+// The group whose exchanges the window lists: the stage's open exchange (0 without a stage).
 int CurrentExchangeGroup();
 
 // The exchange list 27702 of WND_EXCHANGE refilled: the bag's materials counted again, one row
