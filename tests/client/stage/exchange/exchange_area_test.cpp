@@ -44,7 +44,7 @@ const char* kExchangeWindows = R"(<root>
 
 // Every function the handlers call records its name and arguments; the composer's functions also
 // record what "gPDComp" holds when they run.
-const char* kRecorder = R"(
+const char* kComposerRecorder = R"(
 CALLS = ''
 local function args(...)
   local t = {}
@@ -79,7 +79,7 @@ protected:
         // The Lua state first: the proc publishes its record as "gPDComp" when it is made.
         ASSERT_TRUE(InitWindowLua(&luaWnd_));
         h_ = std::make_unique<stage_test::StageHarness>();
-        ASSERT_TRUE(GetLuaObj()->RunBuffer(kRecorder, std::strlen(kRecorder), "recorder"));
+        ASSERT_TRUE(GetLuaObj()->RunBuffer(kComposerRecorder, std::strlen(kComposerRecorder), "recorder"));
         h().wnd.SetXmlFileLoader([](const char*, std::string& out) {
             out = kExchangeWindows;
             return true;
