@@ -325,9 +325,15 @@ void CStageProc::SpawnStageObjects() {
     const int cell = stage->CellSize() > 0 ? stage->CellSize() : 32;
     const bool houseMap = stage->StageId() == kHouseStageId;
     houseEntranceX = houseEntranceY = 0;
+    // The house grid: the house size outside the house map is 0; the origin of its room grid is
+    // the house entrance's.
+    const int houseSize = houseMap ? houseYardLevel : 0;
+    social().SetHouseGrid(houseSize, 0, 0);
     // Step 2: the placed entries and the jump points together.
     for (const std::vector<MapEntry>* list : {&stage->Entries(), &stage->ExtraEntries()}) {
         for (const MapEntry& e : *list) {
+            // The house map's groups of the rooms a smaller house does not have.
+            if (houseMap && social().IsHouseGroupHidden(e.kind)) continue;
             if (houseMap && e.kind == kHouseEntranceEntryKind) {
                 houseEntranceX = e.x + 16;
                 houseEntranceY = e.y - 16;
@@ -355,6 +361,7 @@ void CStageProc::SpawnStageObjects() {
             }
         }
     }
+    social().SetHouseGrid(houseSize, houseEntranceX, houseEntranceY);
     // Step 3.
     stage->RefreshDepthMap();
 }

@@ -1,6 +1,9 @@
 // The stage proc's social record set.
 #include "client/social/stage/social_records.h"
 
+#include "client/stage/net/world_requests.h"
+#include "client/ui/wnd/soft_cursor.h"
+
 #include "client/social/words/word_filter.h"
 
 #include "client/data/strings/language.h"
@@ -109,9 +112,25 @@ void SocialRecords::ResetPendingFurniture() {
 }
 
 bool SocialRecords::FindPendingFurniture(uint64_t serial, HouseFurnitureRecord* out) {
-    const HouseFurnitureRecord* record = houseFurniture.FindPending(serial);
+    const HouseFurnitureRecord* record = houseFurniture.FindPendingBySerial(serial);
     if (record && out) *out = *record;
     return record != nullptr;
+}
+
+void SocialRecords::SetHouseGrid(int size, int originX, int originY) {
+    houseFurniture.houseSize = uint8_t(HouseSizeIndex(size));
+    houseFurniture.originX = originX;
+    houseFurniture.originY = originY;
+}
+
+bool SocialRecords::CanPlaceFurniture(uint32_t itemId, int x, int y) {
+    houseFurniture.cursorShapeId = GetCursorShapeId();
+    houseFurniture.cursorMirrored = IsCursorMirrored();
+    return houseFurniture.CanPlace(itemId, x, y);
+}
+
+void SocialRecords::StepHouseEditor() {
+    houseFurniture.TickPetRadio([](uint32_t bits) { SendCommand318(bits); });
 }
 
 bool SocialRecords::GetHouseVoteNote(int index, HouseVoteNote* out) {

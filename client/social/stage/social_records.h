@@ -165,8 +165,21 @@ public:
     int HousePetSlots() override { return houseFurniture.petSlots; }
     int HouseMobGenSlots() override { return houseFurniture.mobGenSlots; }
     bool StashFurnitureRecord(const HouseFurnitureRecord& record) override { return houseFurniture.AddPending(record); }
-    void SetHouseVoteNotes(std::span<const HouseVoteNote> notes) override { houseFurniture.SetVoteNotes(notes); }
+    bool SetHouseVoteNotes(int page, uint32_t total, std::span<const HouseVoteNote> notes) override {
+        return houseFurniture.voteNotes.SetPage(page, total, int(notes.size()), notes.data());
+    }
     bool GetHouseVoteNote(int index, HouseVoteNote* out) override;
+    // The house grid of the furniture store: the wall side, the snap of a placement kind and
+    // the placement test; the frame step sends a pet radio change once its countdown ends.
+    bool TestFurnitureWallSide(int x, int y) override { return houseFurniture.TestWallSide(x, y); }
+    bool SnapFurniture(int kind, int* x, int* y, int* facing) override {
+        return houseFurniture.SnapPosition(kind, x, y, facing);
+    }
+    // The dragged piece's shape is the cursor's (area pieces test its footprint).
+    bool CanPlaceFurniture(uint32_t itemId, int x, int y) override;
+    void SetHouseGrid(int size, int originX, int originY) override;
+    bool IsHouseGroupHidden(int group) override { return houseFurniture.IsGroupHidden(uint8_t(group)); }
+    void StepHouseEditor() override;
     bool MaskBannedWords(char* text) override;
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
     // The chat-room messages' window updates (chat_room_side.h).

@@ -118,9 +118,9 @@ bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement) {
         social.SnapFurniture(kind, &x, &y, &facing);
         if (x < 0 || y < 0 || x >= stage->MapWidth() || y >= stage->MapHeight()) return false;
     }
-    // Step 4: wall pieces face by the wall side (the wall test counts rows from the bottom).
+    // Step 4: wall pieces face by the wall side (map rows count upward, as the record's y does).
     if (kind >= 1 && kind <= 3) {
-        facing = social.TestFurnitureWallSide(x, stage->MapHeight() - y - 1) ? 1 : 0;
+        facing = social.TestFurnitureWallSide(x, y) ? 1 : 0;
         if (flags & kReversedFacingFlag) facing ^= 1;
     }
     CSpriteManager* sprites = proc_.spriteManager_;
@@ -174,6 +174,8 @@ int CStageProc::PlaceFurniture(int x, int y) {
     const CItem* item = ownItems.GetAt(pendingItemSlot);
     if (!item) return -1;
     if (!stage || x < 0 || y < 0 || x >= stage->MapWidth() || y >= stage->MapHeight()) return 0;
+    // The house grid's rule of the piece's placement kind (refused: text 1931, nothing changes).
+    if (!social().CanPlaceFurniture(uint32_t(item->header.itemId), x, y)) return 0;
     HouseFurnitureRecord placement{};
     placement.itemId = uint32_t(item->header.itemId);
     placement.serialLow = uint32_t(item->header.serial);
@@ -338,11 +340,10 @@ void HouseArea::OnHouseCastVote(StageMessage message) {
 
 void HouseArea::OnHouseViewVote(StageMessage message) {
     DecodeThenApply<HouseViewVoteRecord>(message, DecodeHouseViewVote, [this](const HouseViewVoteRecord& m) {
-        if (m.page >= 1 && m.page <= 1000) {
+        if (proc_.social().SetHouseVoteNotes(m.page, m.total, m.notes)) {
             votePage_ = m.page;
             voteTotal_ = m.total;
             voteCount_ = int(m.notes.size());
-            proc_.social().SetHouseVoteNotes(m.notes);
         }
         GetLua().CallFunction("CreateHouseViewVoteNoteWnd");
     });

@@ -239,7 +239,7 @@ void GameRotateFurniture() {
     // Step 1: wall pieces face by the wall side, others turn over.
     bool mirrored;
     if (kind >= 1 && kind <= 3) {
-        const bool wall = stage && proc.social().TestFurnitureWallSide(p.record.x, stage->MapHeight() - p.record.y - 1);
+        const bool wall = stage && proc.social().TestFurnitureWallSide(p.record.x, p.record.y);
         mirrored = ((flags & kInvertedMirrorFlag) != 0) != wall;
     } else {
         mirrored = (o->spriteFlags & kSpriteMirrored) == 0;

@@ -851,12 +851,15 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->SetFurnitureEditing(true);
         s->SetHousePetSlots(3, 7);
         s->SetHouseMobGenSlots(11);
-        s->SetHouseVoteNotes(notes);
+        s->SetHouseVoteNotes(2, 40, notes);
         s->GetHouseVoteNote(29, &note);
         s->HousePetSlots();
         s->HouseMobGenSlots();
         s->StashFurnitureRecord(piece);
         s->SnapFurniture(4, &snapX, &snapY, &facing);
+        s->CanPlaceFurniture(5801, 10, 20);
+        s->SetHouseGrid(3, 100, -200);
+        s->IsHouseGroupHidden(12);
         s->HouseFurnitureLimit();
         char masked[] = "text";
         s->MaskBannedWords(masked);
@@ -1058,9 +1061,11 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"FindFurnitureRecord", {"65539", "ptr"}}, {"ResetPendingFurniture", {}},
         {"RemovePendingFurniture", {"4294967298", "9"}}, {"FindPendingFurniture", {"5", "ptr"}},
         {"SetFurnitureEditing", {"true"}}, {"SetHousePetSlots", {"3", "7"}}, {"SetHouseMobGenSlots", {"11"}},
-        {"SetHouseVoteNotes", {"value"}}, {"GetHouseVoteNote", {"29", "ptr"}},
+        {"SetHouseVoteNotes", {"2", "40", "value"}}, {"GetHouseVoteNote", {"29", "ptr"}},
         {"HousePetSlots", {}}, {"HouseMobGenSlots", {}}, {"StashFurnitureRecord", {"value"}},
-        {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
+        {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}},
+        {"CanPlaceFurniture", {"5801", "10", "20"}}, {"SetHouseGrid", {"3", "100", "-200"}},
+        {"IsHouseGroupHidden", {"12"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
         {"TimedMallEntriesDue", {"1700000000"}},
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
         {"MallTabCount", {}},             {"MallTabTitle", {"3"}},  {"MallTabPageCount", {"4"}},

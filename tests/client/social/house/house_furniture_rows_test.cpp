@@ -223,7 +223,7 @@ TEST_F(HouseFurnitureRows, ClearingTakesDownOnlyWhatTheHouseStorageCanTake) {
     EXPECT_EQ(f_.social().houseFurniture.Find(low), nullptr);
     EXPECT_EQ(sprites_.GetObject(low), nullptr);
     EXPECT_NE(f_.social().houseFurniture.Find(high), nullptr);
-    EXPECT_NE(f_.social().houseFurniture.FindPending(low == first ? 71001 : 71002), nullptr);
+    EXPECT_NE(f_.social().houseFurniture.FindPendingBySerial(low == first ? 71001 : 71002), nullptr);
 }
 
 // The furniture list lists the unplaced house-storage items its type filter takes: 61 takes

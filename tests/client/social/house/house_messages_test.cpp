@@ -281,7 +281,9 @@ TEST_F(HouseMessages, HouseValuesOwnerAndStateReachTheHouseInfo) {
 
 TEST_F(HouseMessages, AClickPlacesThePendingBagItemOnlyOnTheMap) {
     proc().ownItems.Reset(743);
-    ASSERT_TRUE(proc().ownItems.SetItemId(452, 5802));
+    ASSERT_TRUE(proc().ownItems.SetItemId(452, 5801));
+    // The single room's middle at the map's top right corner.
+    f_.social().SetHouseGrid(0, 2047 - 360, 1023);
     // Without a pending item nothing happens.
     EXPECT_EQ(proc().PlaceFurniture(100, 100), -1);
     proc().SetTargetingItemSlot(452);
@@ -289,14 +291,16 @@ TEST_F(HouseMessages, AClickPlacesThePendingBagItemOnlyOnTheMap) {
         int x, y;
         int result;
     };
-    const Case cases[] = {{-1, 10, 0}, {10, -1, 0}, {2048, 10, 0}, {10, 1024, 0}, {65535, 65535, 0}, {2047, 1023, 1}};
+    // On the map but off the room's floor: refused by the house grid.
+    const Case cases[] = {{-1, 10, 0},        {10, -1, 0},  {2048, 10, 0}, {10, 1024, 0},
+                          {65535, 65535, 0}, {1000, 10, 0}, {2047, 1023, 1}};
     for (const Case& c : cases) {
         store().Remove(store().FindKeyBySerial(0));
         EXPECT_EQ(proc().PlaceFurniture(c.x, c.y), c.result) << c.x << "," << c.y;
         const std::vector<Placed> placed = PlacedPieces();
         if (c.result == 1) {
             ASSERT_EQ(placed.size(), 1u);
-            EXPECT_EQ(placed[0], (Placed{5802, 6604, false, 5, c.x, c.y}));
+            EXPECT_EQ(placed[0], (Placed{5801, 6603, false, 4, c.x, c.y}));
         } else {
             EXPECT_TRUE(placed.empty()) << c.x << "," << c.y;
         }

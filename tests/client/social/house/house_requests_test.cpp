@@ -407,6 +407,8 @@ TEST_F(HouseRequests, UsingFurnitureReplacesTheBasePieceOrWaitsForAClick) {
     ASSERT_TRUE(f_.Run(use + "2)"));
     EXPECT_EQ(proc().cursorMode, 29);
     EXPECT_EQ(proc().GetTargetingItemSlot(), 462);
+    // The floor piece goes where the house grid's room has its middle.
+    f_.social().SetHouseGrid(0, 700 - 360, 300);
     EXPECT_EQ(proc().PlaceFurniture(700, 300), 1);
     EXPECT_EQ(placed(), (Placed{{5801, 70001, 480, 400}, {5801, 90002, 700, 300}, {5810, 90000, 0, 0}}));
     f_.ForgetRequests();
