@@ -1,9 +1,11 @@
-// The auto-play windows' rows of the "game" library: the packing of assist entries.
+// The auto-play windows' rows of the "game" library: the packing of assist entries, and the
+// registration of the three windows' functions.
 #include "client/progression/autoplay/autoplay_rows.h"
 
 #include <tuple>
 
 #include "client/progression/autoplay/autoplay_items.h"
+#include "client/progression/autoplay/autoplay_shared.h"
 #include "client/ui/lua/lua_bind.h"
 #include "client/ui/lua/row_registry.h"
 
@@ -23,4 +25,7 @@ bool AutoPlayProgressionLink::IsBackItemAllowed(int itemId) { return ::IsBackIte
 void RegisterAutoPlayRows() {
     RegisterRowFunction("getintfromtypevalue", LuaFn<&GetIntFromTypeValue>);
     RegisterRowFunction("gettypevaluefromint", LuaFn<&GetTypeValueFromInt>);
+    RegisterAutoFightRows();
+    RegisterAutoSupplyRows();
+    RegisterAutoAssistRows();
 }

@@ -5,6 +5,7 @@
 // window lists the newest 100 of the open roulette. The windows themselves are the scripts'
 // ("WND_ROULETTE", "WND_ROULETTE_LOG"); the roulette drives them through Lua functions.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -62,6 +62,7 @@ public:
     std::vector<uint32_t> GetFriendGroupMembers(const char* group) override {
         return group ? friends.GetGroupMembers(group) : std::vector<uint32_t>();
     }
+    std::vector<std::string> GetFriendNames() override { return friends.GetFriendNames(); }
     std::vector<std::string> GetNameListPage(int set) override { return blackList.GetPage(set); }
     bool NameListContains(int set, const char* name) override { return blackList.Contains(set, name); }
     std::vector<std::string> GetNameList(int set) override { return blackList.GetAll(set); }

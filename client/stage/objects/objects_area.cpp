@@ -393,7 +393,7 @@ void ObjectsArea::OnMaterialPointAppear(StageMessage message) {
     DecodeThenApply<MaterialPointRecord>(message, DecodeMaterialPoint, [this](const MaterialPointRecord& m) {
         CSprite* o = SpawnStaticObject(m.place, false);
         if (!o) return;
-        if (auto* net = dynamic_cast<CNetObject*>(o)) net->tableId = m.matId;
+        if (auto* net = dynamic_cast<CNetObject*>(o)) net->tableId = m.matId, net->gatherKind = m.keptByte;
         const MatDefine* mat = datas::GetMatData(m.matId);
         SetObjectName(o, mat && mat->name ? mat->name : "");
     });

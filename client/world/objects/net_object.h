@@ -40,6 +40,8 @@ public:
     uint8_t contactByte = 0;
     // Set once an appear message has put the object on the map (the character copy takes it).
     uint8_t placed = 0;
+    // A gathering point's gather kind (its appear message's byte).
+    uint8_t gatherKind = 0;
 };
 
 class CStaticObject : public CNetObject {

@@ -814,6 +814,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->GetUngroupedFriendKeys();
         s->GetFriendGroupNames();
         s->GetFriendGroupMembers("Guild");
+        s->GetFriendNames();
         s->GetNameListPage(1);
         s->ResetNameListPages();
         s->FriendOwnStatus();
@@ -1045,7 +1046,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"SendPendingFriendRefresh", {}},      {"GetOnlineFriendKeys", {}},
         {"GetOfflineFriendKeys", {}},     {"GetUngroupedFriendKeys", {}},
         {"GetFriendGroupNames", {}},      {"GetFriendGroupMembers", {"Guild"}},
-        {"GetNameListPage", {"1"}},       {"ResetNameListPages", {}},
+        {"GetFriendNames", {}},           {"GetNameListPage", {"1"}},       {"ResetNameListPages", {}},
         {"FriendOwnStatus", {}},          {"SetFriendOwnStatus", {"4"}},
         {"FriendGroupedView", {}},        {"SetFriendGroupedView", {"true"}},
         {"HasFriendGroup", {"Guild"}},    {"AddFriendGroup", {"Guild"}},
