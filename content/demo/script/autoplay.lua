@@ -12,6 +12,9 @@ AM_BOL_ENABLE_AUTOMALL = 5070
 AM_INT_CURRENTPOINT = 5071
 AM_INT_MALL_UPPERLIMIT = 5072
 AM_STRLIST_SHOPRECORD = 5073
+AF_INT_SKILL1 = 5051
+AF_STRLIST_TARGET = 5064
+AF_STRLIST_SURROUND = 5065
 
 -- The history window (window_autoplay.xml): its list shows the robot's log, which the game keeps
 -- in the settings store and adds to the list while the window is open.
@@ -61,6 +64,54 @@ end
 function AutoMallClose(h, id, p1, p2)
   if IsOpen(WND_AUTOMALL) then window.destroy(WND_AUTOMALL) end
   WND_AUTOMALL = 0
+  return 1
+end
+
+-- The auto-fight window: the skill kept in the store, the monsters around and the targets.
+AUTO_FIGHT_WND = 51000
+AUTO_FIGHT_SKILL_SLOT = 966
+
+function OpenAutoFightWnd(h, id, p1, p2)
+  if not IsOpen(WND_AUTOFIGHT) then WND_AUTOFIGHT = window.create(AUTO_FIGHT_WND, 0, 0, 0) end
+  game.autofightloadskill(AUTO_FIGHT_SKILL_SLOT, AF_INT_SKILL1)
+  game.autofightreloadmonster()
+  game.autofightloadtarget()
+  return 1
+end
+
+function OnAutoFightSkillDrop(h, id, p1, p2)
+  game.autofightdropskill(AUTO_FIGHT_SKILL_SLOT, AF_INT_SKILL1, p2)
+  return 1
+end
+
+function AutoFightScan(h, id, p1, p2)
+  game.autofightreloadmonster()
+  return 1
+end
+
+function AutoFightAddTarget(h, id, p1, p2)
+  if game.autofightaddsurroundtotarget() then game.autofightloadtarget() end
+  return 1
+end
+
+function AutoFightDelTarget(h, id, p1, p2)
+  if game.autofightdeltarget() then game.autofightloadtarget() end
+  return 1
+end
+
+function AutoFightAddCustom(h, id, p1, p2)
+  if game.autofightaddcustom() then game.autofightloadtarget() end
+  return 1
+end
+
+function AutoFightOrigin(h, id, p1, p2)
+  game.autofightsetorgpos()
+  return 1
+end
+
+function AutoFightClose(h, id, p1, p2)
+  if IsOpen(WND_AUTOFIGHT) then window.destroy(WND_AUTOFIGHT) end
+  WND_AUTOFIGHT = 0
   return 1
 end
 

@@ -9,6 +9,10 @@
 
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
+#include "client/data/strings/string_tables.h"
+#include "client/social/friends/friend_list.h"
+#include "client/world/chars/char_data.h"
+#include "client/world/map/stage.h"
 #include "client/progression/autoplay/autoplay_items.h"
 #include "client/progression/robot/robot_data.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
@@ -81,9 +85,20 @@ const char* const kWindows = R"(
 <window id="2464" class="9" style="1" range="300,0,100,200"/>
 )";
 
-class AutoPlayWindows : public ::testing::Test {
+const std::pair<int, const char*> kItemNames[] = {{1905, "Scroll"}, {1904, "Paper"}, {20094, "Bound Scroll"},
+                                                  {6097, "Fixed Scroll"}, {3374, "Pet Food"}, {5000, "Herb"},
+                                                  {5001, "Bound Herb"}};
+
+class AutoPlayWindowRows : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The item names are sheet texts (column 2 of 1140000000 + id), read when the items load.
+        ASSERT_TRUE(f_.LoadStrings({}));
+        std::string sheet = "<root>\n";
+        for (const auto& [id, name] : kItemNames)
+            sheet += "<sheetstring id=\"" + std::to_string(1140000000 + id) + "\" text2=\"" + name + "\"/>\n";
+        f_.WriteFile("fixture_sheet.xml", sheet + "</root>\n");
+        ASSERT_TRUE(LoadSheetFile("fixture_sheet.xml", 2));
         ASSERT_TRUE(f_.LoadTable(kItemTable, LoadItemTable, ItemRecords()));
         ASSERT_TRUE(f_.LoadTable(kMagicTable, LoadMagicTable,
                                  R"(<flag __name__="invoke" __value__="0x80"/><magic id="301" icon="11"/><magic id="302" icon="12" invoke="1"/>)"
@@ -115,9 +130,8 @@ protected:
 
     static std::string ItemRecords() {
         // The "flag" bits by name: drag (bit 30) and bound (bit 20).
-        auto item = [](int id, uint32_t flag, const char* name) {
-            return "<item id=\"" + std::to_string(id) + "\" icon=\"" + std::to_string(id % 1000) + "\" name=\"" + name +
-                   "\"" + (flag & kDroppable ? " drag=\"1\"" : "") + (flag & kBound ? " bound=\"1\"" : "") + "/>";
+        auto item = [](int id, uint32_t flag, const char*) {
+            return "<item id=\"" + std::to_string(id) + "\" icon=\"" + std::to_string(id % 1000 + 1) + "\"" + (flag & kDroppable ? " drag=\"1\"" : "") + (flag & kBound ? " bound=\"1\"" : "") + "/>";
         };
         return R"(<flag __name__="drag" __value__="0x40000000"/><flag __name__="bound" __value__="0x100000"/>)" + item(1905, kDroppable, "Scroll") + item(1904, kDroppable, "Paper") + item(20094, kDroppable | kBound, "Bound Scroll") +
                item(6097, 0, "Fixed Scroll") + item(3374, kDroppable, "Pet Food") + item(5000, kDroppable, "Herb") +
@@ -147,6 +161,7 @@ protected:
         for (int r = 0; r < list->GetItemCount(); ++r) out += (r ? "|" : "") + std::string(list->GetItemText(r));
         return out;
     }
+    static std::string RowText0(const CWndList* list) { return list->GetItemText(0) ? list->GetItemText(0) : ""; }
     static void Select(CWndList* list, std::initializer_list<int> rows) {
         for (int r : rows) list->GetItem(r)->checked = 1;
     }
@@ -185,7 +200,7 @@ protected:
 
 // ---- auto-fight ----
 
-TEST_F(AutoPlayWindows, SkillSlotsTakeMagicsFromTheSkillListAndTheQuickCommandsOnly) {
+TEST_F(AutoPlayWindowRows, SkillSlotsTakeMagicsFromTheSkillListAndTheQuickCommandsOnly) {
     CWndBase* slot = Control(fight_, 966);
     QuickCommand(1, 2, 1, 303);   // a magic
     QuickCommand(1, 3, 2, 5000);  // an item
@@ -220,7 +235,7 @@ TEST_F(AutoPlayWindows, SkillSlotsTakeMagicsFromTheSkillListAndTheQuickCommandsO
     EXPECT_FALSE(Icon(slot));
 }
 
-TEST_F(AutoPlayWindows, MonstersAroundAreListedOncePerNameInOrderOfFirstSight) {
+TEST_F(AutoPlayWindowRows, MonstersAroundAreListedOncePerNameInOrderOfFirstSight) {
     Character(class_code::kNpc, 120, 80, "Slime");
     Character(class_code::kNpc, 0, 80, "Ghost");        // x = 0: not listed
     Character(class_code::kNpc, 130, 0, "Shade");       // y = 0
@@ -251,7 +266,7 @@ TEST_F(AutoPlayWindows, MonstersAroundAreListedOncePerNameInOrderOfFirstSight) {
     EXPECT_EQ(List(fight_, 978)->GetItemCount(), 0);
 }
 
-TEST_F(AutoPlayWindows, TargetsAreRemovedByTheirSelectedRowsAndCustomNamesAreTrimmedAndCut) {
+TEST_F(AutoPlayWindowRows, TargetsAreRemovedByTheirSelectedRowsAndCustomNamesAreTrimmedAndCut) {
     for (const char* name : {"Slime", "Wolf", "Slime"}) Store().AddStringListItem(kTarget, name);
     ASSERT_TRUE(f_.Run("game.autofightloadtarget()"));
     CWndList* targets = List(fight_, 977);
@@ -279,7 +294,7 @@ TEST_F(AutoPlayWindows, TargetsAreRemovedByTheirSelectedRowsAndCustomNamesAreTri
     EXPECT_EQ(Store().GetListCount(kTarget), 3);
 }
 
-TEST_F(AutoPlayWindows, TheFightingOriginIsTheTruncatedPositionWithAHistoryLine) {
+TEST_F(AutoPlayWindowRows, TheFightingOriginIsTheTruncatedPositionWithAHistoryLine) {
     ASSERT_TRUE(f_.LoadStrings({{1984, "Origin %s (%d,%d)"}, {1986, "Gathering %d at %s"}}));
     f_.stage().displayName.text = "Meadow";
     own_->x = (100 << 16) + 0xFFFF;  // 100.99 pixels
@@ -304,7 +319,7 @@ TEST_F(AutoPlayWindows, TheFightingOriginIsTheTruncatedPositionWithAHistoryLine)
     EXPECT_EQ(Results("game.autofightsetorgpos()"), "0:");
 }
 
-TEST_F(AutoPlayWindows, TheReturnSlotsTakeReturnItemsOnly) {
+TEST_F(AutoPlayWindowRows, TheReturnSlotsTakeReturnItemsOnly) {
     Bag(20, 1905);
     Bag(21, 1904);
     Bag(22, 20094);  // a return item bound to the character
@@ -361,7 +376,7 @@ TEST_F(AutoPlayWindows, TheReturnSlotsTakeReturnItemsOnly) {
     EXPECT_FALSE(Icon(otherSlot));
 }
 
-TEST_F(AutoPlayWindows, TheInvokeAndCloningSlotsTakeTheirMagicsOnly) {
+TEST_F(AutoPlayWindowRows, TheInvokeAndCloningSlotsTakeTheirMagicsOnly) {
     struct Case {
         const char* drop;
         int magic;
@@ -395,7 +410,7 @@ TEST_F(AutoPlayWindows, TheInvokeAndCloningSlotsTakeTheirMagicsOnly) {
 
 // Every drop function refuses a reference that is stale, of another kind or made up, and a
 // quick-command entry outside the table's 4 pages of 12.
-TEST_F(AutoPlayWindows, EveryDropFunctionRefusesABadReference) {
+TEST_F(AutoPlayWindowRows, EveryDropFunctionRefusesABadReference) {
     Bag(20, 1905);
     Bag(21, 3374);
     QuickCommand(3, 11, 2, 1905);
@@ -445,7 +460,7 @@ TEST_F(AutoPlayWindows, EveryDropFunctionRefusesABadReference) {
     EXPECT_EQ(Store().GetListCount(kDiscardNames), 0);
 }
 
-TEST_F(AutoPlayWindows, NativesAndTheReturnSlotAgreeOnTheBackItems) {
+TEST_F(AutoPlayWindowRows, NativesAndTheReturnSlotAgreeOnTheBackItems) {
     ProgressionLink* link = GetProgressionLink();
     ASSERT_NE(link, nullptr);
     // Every id the natives allow is taken by the return slot from a quick command.
@@ -456,6 +471,269 @@ TEST_F(AutoPlayWindows, NativesAndTheReturnSlotAgreeOnTheBackItems) {
         EXPECT_EQ(r.rfind("3: true", 0) == 0, IsReturnItem(id)) << id;
         if (link->IsBackItemAllowed(id)) EXPECT_EQ(r, "3: true 2 " + std::to_string(id));
     }
+}
+
+// ---- auto-supply and auto-mall ----
+
+TEST_F(AutoPlayWindowRows, TheHandlingListShowsTheNewestNameFirstAndRowsAddressEntriesFromTheEnd) {
+    ASSERT_TRUE(f_.LoadStrings({{2003, "Discard"}, {2004, "Keep"}, {2005, "Store"}, {2006, "Sell"}}));
+    auto* edit = static_cast<CWndStatic*>(Control(supply_, 10091));
+    for (const char* name : {"A", " B ", "C", "D"}) {
+        edit->SetText(name);
+        EXPECT_EQ(Results("game.autosupplyaddcustom()"), "1: true") << name;
+        EXPECT_STREQ(edit->GetText(), "");
+    }
+    edit->SetText("C");
+    EXPECT_EQ(Results("game.autosupplyaddcustom()"), "0:") << "already listed";
+    EXPECT_STREQ(edit->GetText(), "C") << "the box is kept";
+    EXPECT_EQ(Strings(kDiscardNames), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(Ints(kDiscardHandling), (std::vector<int>{0, 0, 0, 0}));
+
+    Store().SetIntListItem(kDiscardHandling, 1, 7);  // B: a value without text
+    Store().SetIntListItem(kDiscardHandling, 2, 2);
+    ASSERT_TRUE(f_.Run("game.autosupplyreloadtodiscard()"));
+    CWndList* list = List(supply_, 10081);
+    const std::string pad33(33, ' ');
+    EXPECT_EQ(Rows(list), "D" + pad33 + "Discard|C" + pad33 + "Sell|B" + pad33 + "|A" + pad33 + "Discard");
+
+    // Rows 0 and 2 stand for D and B: handling 3, then removal.
+    Select(list, {0, 2});
+    EXPECT_EQ(Results("game.autosupplyhandleitem(3)"), "1: true");
+    EXPECT_EQ(Ints(kDiscardHandling), (std::vector<int>{0, 3, 2, 3}));
+    EXPECT_EQ(Results("game.autosupplyhandleitem(4)"), "1: true") << "a code of 4 or more changes nothing";
+    EXPECT_EQ(Ints(kDiscardHandling), (std::vector<int>{0, 3, 2, 3}));
+    EXPECT_EQ(Results("game.autosupplyhandleitem(9)"), "1: true");
+    EXPECT_EQ(Strings(kDiscardNames), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(Ints(kDiscardHandling), (std::vector<int>{0, 2}));
+    // The first row after a reload is the newest name.
+    ASSERT_TRUE(f_.Run("game.autosupplyreloadtodiscard()"));
+    Select(list, {0});
+    EXPECT_EQ(Results("game.autosupplyhandleitem(9)"), "1: true");
+    EXPECT_EQ(Strings(kDiscardNames), (std::vector<std::string>{"A"}));
+    ASSERT_TRUE(f_.Run("game.autosupplyreloadtodiscard()"));
+    EXPECT_EQ(Results("game.autosupplyhandleitem(9)"), "1: true") << "nothing selected";
+    EXPECT_EQ(Strings(kDiscardNames), (std::vector<std::string>{"A"}));
+}
+
+TEST_F(AutoPlayWindowRows, BagItemsJoinTheHandlingListByNameOnce) {
+    Bag(20, 5000);
+    Bag(75, 3374);
+    Bag(169, 1905);
+    Bag(170, 1904);  // past the bag
+    Bag(5, 1905);    // before it
+    EXPECT_EQ(Results("game.autoloadpackitemtolist()"), "1: true");
+    CWndList* pack = List(pack_, 10083);
+    EXPECT_EQ(Rows(pack), "Herb|Pet Food|Scroll");
+    Select(pack, {0, 2});
+    EXPECT_EQ(Results("game.addpackitemtohandlelist()"), "1: true");
+    EXPECT_EQ(Results("game.addpackitemtohandlelist()"), "1: true");
+    EXPECT_EQ(Strings(kDiscardNames), (std::vector<std::string>{"Herb", "Scroll"}));
+    EXPECT_EQ(Ints(kDiscardHandling), (std::vector<int>{0, 0}));
+
+    EXPECT_EQ(Results("game.droppackitemtohandlelist(" + std::to_string(Drop(1, 75)) + ")"), "1: true");
+    EXPECT_EQ(Results("game.droppackitemtohandlelist(" + std::to_string(Drop(1, 20)) + ")"), "1: true") << "present";
+    EXPECT_EQ(Results("game.droppackitemtohandlelist(" + std::to_string(Drop(1, 21)) + ")"), "0:") << "empty slot";
+    QuickCommand(0, 0, 2, 5001);
+    EXPECT_EQ(Results("game.droppackitemtohandlelist(" + std::to_string(Drop(4, 0)) + ")"), "0:") << "a quick command";
+    EXPECT_EQ(Strings(kDiscardNames), (std::vector<std::string>{"Herb", "Scroll", "Pet Food"}));
+}
+
+TEST_F(AutoPlayWindowRows, TheBuyListShowsNamesAndAmountsAndTakesNewAmounts) {
+    for (int id : {5000, 1905}) Store().AddIntListItem(kBuyIds, id);
+    for (int n : {3, 10}) Store().AddIntListItem(kBuyNums, n);
+    ASSERT_TRUE(f_.Run("game.autosupplyreloadtobuy()"));
+    CWndList* list = List(supply_, 10076);
+    EXPECT_EQ(Rows(list), "Herb" + std::string(22, ' ') + "3|Scroll" + std::string(20, ' ') + "10");
+    Select(list, {1});
+    ASSERT_TRUE(f_.Run("game.autosupplychangeitemnum(25)"));
+    EXPECT_EQ(Ints(kBuyNums), (std::vector<int>{3, 25}));
+
+    // The shop list's order amounts: the second value of the selected rows' pairs.
+    Store().AddInt2ListItem(kMallPairs, 801, 1);
+    Store().AddInt2ListItem(kMallPairs, 802, 2);
+    CWndList* shop = List(mall_, 10102);
+    for (const char* row : {"first", "second"}) shop->AddItem(kListItemText, row, 0);
+    Select(shop, {0});
+    ASSERT_TRUE(f_.Run("game.automallchangeordernum(6)"));
+    EXPECT_EQ(Store().GetInt2ListFirst(kMallPairs, 0), 801);
+    EXPECT_EQ(Store().GetInt2ListSecond(kMallPairs, 0), 6);
+    EXPECT_EQ(Store().GetInt2ListSecond(kMallPairs, 1), 2);
+}
+
+TEST_F(AutoPlayWindowRows, AskingForTheMallDataSendsTheOpeningThenTwoGameCommands) {
+    f_.ForgetRequests();
+    ASSERT_TRUE(f_.Run("game.automallrequestmalldata()"));
+    ASSERT_EQ(f_.Requests().size(), 3u);
+    const std::vector<std::string> lines = f_.DecodedRequests();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("\"id\": 301"), std::string::npos) << lines[0];
+    for (size_t i : {1u, 2u}) {
+        EXPECT_NE(lines[i].find("\"id\": 22"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find(i == 1 ? "\"command\": 20" : "\"command\": 21"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("\"value\": 0"), std::string::npos) << lines[i];
+    }
+}
+
+// ---- assist, group and gathering ----
+
+TEST_F(AutoPlayWindowRows, AssistSlotsTakeMagicsItemsAndPetFood) {
+    Bag(20, 3374);
+    Bag(21, 5000);
+    Bag(22, 5001);  // bound
+    QuickCommand(0, 0, 2, 5001);
+    QuickCommand(0, 1, 1, 301);
+    const std::string slot = std::to_string(Control(assist_, 2460)->handle);
+    struct Case {
+        const char* function;
+        uint32_t type, value;
+        std::string result;
+    } const cases[] = {
+        {"assistdroppetfeeditem", 1, 20, "3: true 2 3374"},  {"assistdroppetfeeditem", 1, 21, "3: false 2 5000"},
+        {"assistdroppetfeeditem", 3, 301, "3: false 0 0"},   {"assistdropmagicitem", 1, 21, "3: true 2 5000"},
+        {"assistdropmagicitem", 1, 22, "3: false 0 0"},      {"assistdropmagicitem", 3, 301, "3: true 1 301"},
+        {"assistdropmagicitem", 4, 0, "3: false 0 0"},       {"assistdropmagicitem", 4, 1, "3: true 1 301"},
+        {"autootherdropmagic", 3, 302, "3: true 1 302"},     {"autootherdropmagic", 4, 1, "3: true 1 301"},
+        {"autootherdropmagic", 4, 0, "3: false 2 5001"},     {"autootherdropmagic", 1, 21, "3: false 0 0"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(f_.Run("game.assistclearmagicitem(" + slot + ")"));
+        EXPECT_FALSE(Icon(Control(assist_, 2460)));
+        EXPECT_EQ(Results("game." + std::string(c.function) + "(" + slot + ", " + std::to_string(Drop(c.type, c.value)) + ")"),
+                  c.result)
+            << c.function << " " << c.type << " " << c.value;
+        EXPECT_EQ(Icon(Control(assist_, 2460)), c.result.rfind("3: true", 0) == 0) << c.function << " " << c.value;
+    }
+    ASSERT_TRUE(f_.Run("game.assistsetmagicitem(" + slot + ", 2, 5000)"));
+    EXPECT_TRUE(Icon(Control(assist_, 2460)));
+    EXPECT_EQ(Store().VarCount(), 0u) << "the assist slots do not write the store";
+}
+
+TEST_F(AutoPlayWindowRows, TheAssistListKeepsKindIdAndFourSwitches) {
+    const std::string list = std::to_string(Control(assist_, 2462)->handle);
+    EXPECT_EQ(Results("game.assistlistadditem(" + list + ", 1, 301, 0x1011)"), "1: -1") << "appended";
+    EXPECT_EQ(Results("game.assistlistadditem(" + list + ", 2, 5000, 0x0100)"), "1: -1");
+    EXPECT_EQ(Results("game.assistlistadditem(" + list + ", 1, 302, 0)"), "1: -2") << "an invoke magic is refused";
+    EXPECT_EQ(Results("game.assistlistadditem(12345, 1, 301, 0)"), "1: -2");
+    EXPECT_EQ(Results("game.assistlistgetitemdata(" + list + ", 0)"), "6: 1 301 true true false true");
+    EXPECT_EQ(Results("game.assistlistgetitemdata(" + list + ", 1)"), "6: 2 5000 false false true false");
+    EXPECT_EQ(Results("game.assistlistgetitemdata(" + list + ", 2)"), "1: 0");
+    EXPECT_EQ(Results("game.assistlistgetitemdata(12345, 0)"), "1: 0");
+    auto* assist = dynamic_cast<CWndList*>(Control(assist_, 2462));
+    assist->SetSel(0, true, true);
+    ASSERT_TRUE(f_.Run("game.assistlistremoveitem(" + list + ")"));
+    EXPECT_EQ(Results("game.assistlistgetitemdata(" + list + ", 0)"), "6: 2 5000 false false true false");
+}
+
+TEST_F(AutoPlayWindowRows, TheGroupListTakesFriendsAndNamesUpToAHundred) {
+    FriendProfileValues values{};
+    FriendProfileDetails details{};
+    f_.social().friends.AddFriend(7, "", "Wren", "", 0, 1, values, details);
+    f_.social().friends.AddFriend(8, "", "Iris", "", 0, 1, values, details);
+    const std::string window = std::to_string(group_->handle);
+    ASSERT_TRUE(f_.Run("game.autootherloadfriendlist(" + window + ")"));
+    CWndList* friends = List(group_, 2413);
+    CWndList* group = List(group_, 2411);
+    EXPECT_EQ(Rows(friends), "Wren|Iris");
+    EXPECT_EQ(friends->GetSelIndex(), 0);
+    ASSERT_TRUE(f_.Run("game.autootheraddgrouplist(" + window + ") game.autootheraddgrouplist(" + window + ")"));
+    EXPECT_EQ(Rows(group), "Wren") << "once";
+    EXPECT_EQ(Store().VarCount(), 0u);
+
+    auto* edit = static_cast<CWndStatic*>(Control(group_, 2418));
+    edit->SetText("  Oak  ");
+    ASSERT_TRUE(f_.Run("game.autootheraddgroupname(" + window + ", 29)"));
+    EXPECT_EQ(Rows(group), "Wren|Oak");
+    EXPECT_EQ(Strings(kGroupNames), (std::vector<std::string>{"Oak"}));
+    for (int i = group->GetItemCount(); i < 100; ++i) group->AddItem(kListItemText, ("m" + std::to_string(i)).c_str(), 0);
+    edit->SetText("Late");
+    ASSERT_TRUE(f_.Run("game.autootheraddgroupname(" + window + ", 29)"));
+    friends->SetSel(1, true, true);
+    ASSERT_TRUE(f_.Run("game.autootheraddgrouplist(" + window + ")"));
+    EXPECT_EQ(group->GetItemCount(), 100) << "a 101st member is refused";
+    EXPECT_EQ(Strings(kGroupNames), (std::vector<std::string>{"Oak"}));
+    group->SetSel(0, true, true);
+    ASSERT_TRUE(f_.Run("game.autootherdelgrouplist(" + window + ")"));
+    EXPECT_EQ(group->GetItemCount(), 99);
+    EXPECT_EQ(RowText0(group), "Oak");
+}
+
+TEST_F(AutoPlayWindowRows, NearbyPlayersStopAtFiftyAndHiddenOnesAreLeftOut) {
+    for (int i = 0; i < 60; ++i) {
+        CCharObject* p = Character(class_code::kOtherPlayer, 10 + i, 10, ("P" + std::to_string(i)).c_str(), 1);
+        if (i == 1) p->status = 1u << 31;
+    }
+    Character(class_code::kNpc, 5, 5, "Slime");
+    const std::string window = std::to_string(group_->handle);
+    CWndList* near = List(group_, 2424);
+    near->AddItem(kListItemText, "old", 0);
+    ASSERT_TRUE(f_.Run("game.autootherloadnearplayer(" + window + ")"));
+    EXPECT_EQ(Rows(near), "old") << "no map loaded: nothing happens";
+    f_.stage().stage = std::make_unique<CStage>();
+    ASSERT_TRUE(f_.Run("game.autootherloadnearplayer(" + window + ")"));
+    ASSERT_EQ(near->GetItemCount(), 50);
+    EXPECT_EQ(RowText0(near), "P0");
+    EXPECT_EQ(std::string(near->GetItemText(1)), "P2") << "state-flag bit 31 hides P1";
+    EXPECT_EQ(std::string(near->GetItemText(49)), "P50");
+    EXPECT_EQ(near->GetSelIndex(), 0);
+    near->SetSel(3, true, true);
+    ASSERT_TRUE(f_.Run("game.autootheraddfollowname(" + window + ")"));
+    EXPECT_STREQ(static_cast<CWndStatic*>(Control(group_, 2422))->GetText(), near->GetItemText(near->GetSelIndex()));
+    f_.stage().stage.reset();
+}
+
+TEST_F(AutoPlayWindowRows, GatheringPointsAreListedByTheOwnLifeSkillsOncePerName) {
+    auto point = [&](int x, int y, const char* name, int kind) {
+        auto* o = dynamic_cast<CNetObject*>(sprites_.CreateBareObject(class_code::kGatherPoint, 0, x << 16, y << 16, 0, 0));
+        ASSERT_NE(o, nullptr);
+        std::strcpy(o->name, name);
+        o->gatherKind = uint8_t(kind);
+    };
+    point(10, 10, "Iron Vein", 1);
+    point(20, 10, "Iron Vein", 1);  // a second of one name
+    point(30, 10, "Oak", 2);        // needs skill 22, not held
+    point(40, 10, "Anything", 255);
+    point(50, 10, "Strange", 5);    // never listed
+    point(0, 10, "Hidden Vein", 1);
+    LifeSkillEntry mining;
+    mining.kind = 23, mining.active = 1;
+    own_->SetLifeSkill(0, mining);
+    const std::string list = std::to_string(Control(assist_, 2463)->handle);
+    EXPECT_EQ(Results("game.autogatherreloadresource(" + list + ")"), "1: true");
+    CWndList* resources = List(assist_, 2463);
+    EXPECT_EQ(Rows(resources), "Iron Vein|Anything");
+
+    // Every kind against each single skill.
+    struct Case {
+        int skill;
+        std::string rows;
+    } const cases[] = {{20, "Anything"}, {21, "Anything"}, {22, "Oak|Anything"}, {24, ""}};
+    for (const Case& c : cases) {
+        mining.kind = uint8_t(c.skill);
+        own_->SetLifeSkill(0, mining);
+        EXPECT_EQ(Results("game.autogatherreloadresource(" + list + ")"), "1: true");
+        EXPECT_EQ(Rows(resources), c.rows) << c.skill;
+    }
+
+    // The chosen resources: from the source list once, removed by rows, custom names trimmed.
+    mining.kind = 23;
+    own_->SetLifeSkill(0, mining);
+    ASSERT_TRUE(f_.Run("game.autogatherreloadresource(" + list + ")"));
+    const std::string chosen = std::to_string(Control(assist_, 2464)->handle);
+    Select(resources, {0, 1});
+    EXPECT_EQ(Results("game.autogatheraddsurroundtodesignatedlist(" + chosen + ", " + list + ", 30)"), "1: true");
+    EXPECT_EQ(Results("game.autogatheraddsurroundtodesignatedlist(" + chosen + ", " + list + ", 30)"), "1: true");
+    EXPECT_EQ(Results("game.autogatheraddcustomtolist(" + chosen + ", '  Clay ', 30)"), "1: true");
+    EXPECT_EQ(Results("game.autogatheraddcustomtolist(" + chosen + ", 'Clay', 30)"), "0:");
+    EXPECT_EQ(Results("game.autogatheraddcustomtolist(" + chosen + ", '   ', 30)"), "0:");
+    EXPECT_EQ(Strings(kGatherNames), (std::vector<std::string>{"Iron Vein", "Anything", "Clay"}));
+    Select(List(assist_, 2464), {0, 2});
+    EXPECT_EQ(Results("game.autogatherdeletemutipleitemoflist(" + chosen + ", 30)"), "1: true");
+    EXPECT_EQ(Strings(kGatherNames), (std::vector<std::string>{"Anything"}));
+    EXPECT_EQ(Rows(List(assist_, 2464)), "Anything");
+
+    sprites_.mainPlayer = 0;
+    EXPECT_EQ(Results("game.autogatherreloadresource(" + list + ")"), "0:");
+    EXPECT_EQ(resources->GetItemCount(), 0);
 }
 
 }  // namespace
