@@ -72,7 +72,11 @@ AUTO_FIGHT_WND = 51000
 AUTO_FIGHT_SKILL_SLOT = 966
 
 function OpenAutoFightWnd(h, id, p1, p2)
-  if not IsOpen(WND_AUTOFIGHT) then WND_AUTOFIGHT = window.create(AUTO_FIGHT_WND, 0, 0, 0) end
+  if not IsOpen(WND_AUTOFIGHT) then
+    WND_AUTOFIGHT = window.create(AUTO_FIGHT_WND, 0, 0, 0)
+    -- The slot takes the magics dragged from the skill window (drag type 3).
+    window.setdrop(window.find(WND_AUTOFIGHT, AUTO_FIGHT_SKILL_SLOT), 3, 0xFFFFFFFF)
+  end
   game.autofightloadskill(AUTO_FIGHT_SKILL_SLOT, AF_INT_SKILL1)
   game.autofightreloadmonster()
   game.autofightloadtarget()
