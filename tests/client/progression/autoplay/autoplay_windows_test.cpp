@@ -284,6 +284,8 @@ TEST_F(AutoPlayWindowRows, TargetsAreRemovedByTheirSelectedRowsAndCustomNamesAre
         {"  Slime ", "0:", "  Slime ", ""},              // already a target
         {"  Orc King ", "1: true", "", "Orc King"},
         {long_name, "1: true", "", std::string(32, 'x')},  // cut to 32 bytes
+        // A double-byte character across byte 32 is left out whole.
+        {std::string(31, 'y') + "\xA4\x40", "1: true", "", std::string(31, 'y')},
     };
     for (const auto& c : cases) {
         static_cast<CWndStatic*>(edit)->SetText(c.typed.c_str());
@@ -291,7 +293,7 @@ TEST_F(AutoPlayWindowRows, TargetsAreRemovedByTheirSelectedRowsAndCustomNamesAre
         EXPECT_EQ(std::string(static_cast<CWndStatic*>(edit)->GetText()), c.kept) << c.typed;
         if (!c.added.empty()) EXPECT_EQ(Strings(kTarget).back(), c.added);
     }
-    EXPECT_EQ(Store().GetListCount(kTarget), 3);
+    EXPECT_EQ(Store().GetListCount(kTarget), 4);
 }
 
 TEST_F(AutoPlayWindowRows, TheFightingOriginIsTheTruncatedPositionWithAHistoryLine) {
@@ -315,8 +317,17 @@ TEST_F(AutoPlayWindowRows, TheFightingOriginIsTheTruncatedPositionWithAHistoryLi
     const std::string gather = Store().GetStringListItem(kHistory, 1);
     EXPECT_NE(gather.find("??"), std::string::npos) << gather;
 
+    // Text 1984 whose first conversion does not fit the map's name.
+    ASSERT_TRUE(f_.LoadStrings({{1984, "Origin %d (%d,%d)"}}));
+    EXPECT_EQ(Results("game.autofightsetorgpos()"), "1: true");
+    ASSERT_EQ(Store().GetListCount(kHistory), 3);
+    const std::string bad = Store().GetStringListItem(kHistory, 2);
+    EXPECT_NE(bad.find("??"), std::string::npos) << bad;
+    EXPECT_EQ(bad.find("Meadow"), std::string::npos) << bad;
+
     sprites_.mainPlayer = 0;
     EXPECT_EQ(Results("game.autofightsetorgpos()"), "0:");
+    EXPECT_EQ(Store().GetListCount(kHistory), 3);
 }
 
 TEST_F(AutoPlayWindowRows, TheReturnSlotsTakeReturnItemsOnly) {
