@@ -4,6 +4,7 @@
 // logic.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,7 +80,16 @@ TEST(FeatureRows, AMarkedRowNobodySuppliedDoesNothingAndIsTracedOnce) {
             row = r.name;
             break;
         }
-    if (row.empty()) GTEST_SKIP() << "every marked row is supplied";
+    // Every marked row supplied: the first one stands for a row nobody supplied, its function
+    // withdrawn for the test.
+    std::optional<ScopedRowFunction> withdrawn;
+    for (const auto& r : kRows)
+        if (row.empty() && r.kind == "FeatureRow" && IsFeatureRow(r.name)) {
+            row = r.name;
+            withdrawn.emplace(r.name, nullptr);
+        }
+    ASSERT_FALSE(row.empty());
+    ASSERT_EQ(FindRowFunction(row.c_str()), nullptr);
     const uint32_t from = GetTraceRing().Counter();
     ASSERT_TRUE(f.Run("a, b = game." + row + "(1, 2) game." + row + "()"));
     EXPECT_TRUE(f.True("a == nil and b == nil"));
