@@ -1077,6 +1077,8 @@ private:
         }
         ISocialRecords& Social() override { return proc_.social(); }
         int StallLicenceLevel() override { return proc_.GetStallLicenceLevel(); }
+        CItems& ViewedStallItems() override { return proc_.stallItems; }
+        const int32_t* OwnMoneyMirror() override { return &proc_.moneyMirror; }
         const char* SecondName() override;
         bool OwnHasGuild() override { return !proc_.ownGuildName.empty(); }
         void ForgetSummonedPet() override;

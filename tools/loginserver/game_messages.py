@@ -426,6 +426,45 @@ def _stall_read(data, at, out):
     return at + 16 * n
 
 
+SALE_TRADE_LEAD = [(0, 'u64', 'serial'), (8, 'u32', 'count'), (12, 'u32', 'price'), (16, 'u32', 'value')]
+SALE_TRADE_BUY = [(0, 'u64', 'item_id'), (8, 'u32', 'count'), (12, 'u32', 'price'), (16, 'u32', 'value')]
+
+
+def _sale_trade_tail(obj):
+    """Message 50's records: each sell record (20 bytes and its item record with the item's tail),
+    then the buy records (20 bytes each); the counts default to the lists' lengths."""
+    out = b''
+    for e in obj.get('sell', []):
+        out += _pack(SALE_TRADE_LEAD, e) + encode_item(e.get('item', {}), lead=False)
+    return out + b''.join(_pack(SALE_TRADE_BUY, e) for e in obj.get('buy', []))
+
+
+def _sale_trade_counts(obj):
+    obj.setdefault('sells', len(obj.get('sell', [])))
+    obj.setdefault('buys', len(obj.get('buy', [])))
+
+
+def _sale_trade_read(data, at, out):
+    sells = []
+    for _ in range(out['sells']):
+        if at + 20 + ITEM_SIZE > len(data):
+            raise ValueError('message 50: a sell record past the end')
+        entry = unpack_layout(data, at, SALE_TRADE_LEAD)
+        item = unpack_layout(data, at + 20, ITEM_RECORD)
+        end = at + 20 + ITEM_SIZE + item['extra_length']
+        if end > len(data):
+            raise ValueError('message 50: an item record\'s tail past the end')
+        item['extra'] = bytes(data[at + 20 + ITEM_SIZE:end]).hex()
+        entry['item'] = item
+        sells.append(entry)
+        at = end
+    if at + 20 * out['buys'] > len(data):
+        raise ValueError('message 50: buy records past the end')
+    out['sell'] = sells
+    out['buy'] = [unpack_layout(data, at + 20 * k, SALE_TRADE_BUY) for k in range(out['buys'])]
+    return at + 20 * out['buys']
+
+
 def _dice_read(data, at, out):
     if not out['message_id']:
         return at
@@ -796,6 +835,10 @@ SERVER = {
     # The own stall: its confirmed content (sell entries by serial, buy entries by item id), its
     # closing, a sale from it (51) and a purchase by it (74).
     48: ('StallItemList', [(2, 'u32', 'sells'), (6, 'u32', 'buys')], 10, ('custom', _stall_tail, _stall_read, _stall_counts)),
+    # Another player's stall: its owner, the sell records (each with the item's record) and the buy
+    # records.
+    50: ('SaleTradeOpen', [(2, 't33', 'owner'), (35, 'u32', 'sells'), (39, 'u32', 'buys')], 43,
+         ('custom', _sale_trade_tail, _sale_trade_read, _sale_trade_counts)),
     49: ('StallClose', [], 2, None),
     51: ('StallSellUpdate', [(2, 'u64', 'key'), (10, 'u32', 'count')], 14, None),
     74: ('StallBuyUpdate', [(2, 'u64', 'key'), (10, 'u32', 'count')], 14, None),
@@ -1478,6 +1521,14 @@ def _item(serial, item_id, slot, count):
     return {'serial': serial, 'item_id': item_id, 'container': 1, 'slot': slot, 'count': count}
 
 
+# The stall of the map's other player (message 50 answering out-id 36): two herbs and a potion to
+# sell, herbs wanted.
+DEMO_VIEWED_STALL = {'sell': [{'serial': 0x700000001, 'count': 2, 'price': 40, 'value': 1,
+                               'item': _item(0x700000001, 3001, 70, 2)},
+                              {'serial': 0x700000002, 'count': 1, 'price': 90, 'value': 2,
+                               'item': _item(0x700000002, 3002, 71, 1)}],
+                     'buy': [{'item_id': 3001, 'count': 5, 'price': 12, 'value': 3}]}
+
 QUIZ_SAMPLE_KEY = 'QZ7f2Lk9Pw3xR8mB'
 # The exchange scenario: the demo's exchange group and the exchanges already made in it.
 DEMO_EXCHANGE_GROUP = 1
@@ -1815,6 +1866,12 @@ SAMPLES = {
     71: [{'amount': 999999}, {'amount': 1000000}, {'amount': 0xFFFFFFFF}],
     72: [{'reason': 0}, {'reason': 1}],
     73: [{'name': 'Wren'}],
+    50: [{'owner': 'Wren', 'sell': [{'serial': 0x700000001, 'count': 3, 'price': 40, 'value': 1,
+                                      'item': _item(0x700000001, 3001, 70, 3)},
+                                     {'serial': 0x700000002, 'count': 1, 'price': 900, 'value': 2,
+                                      'item': dict(_item(0x700000002, 3002, 71, 1), extra='0102')}],
+          'buy': [{'item_id': 3003, 'count': 5, 'price': 12, 'value': 3}]},
+         {'owner': 'Wren'}],
     48: [{'sell': [{'id': 0x500000001, 'count': 2, 'price': 30}], 'buy': [{'id': 3001, 'count': 5, 'price': 7}]},
          {}],
     49: [{}],

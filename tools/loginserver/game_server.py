@@ -2522,7 +2522,12 @@ class GameSession:
         (51, and 27 with the bag's item and the money). 35 closes an open stall (49)."""
         c = self.char
         if oid == 36:
-            self.log('stall', step='view', owner=f['owner_id'])
+            # The map's other player keeps a stall (message 50 with its records); anyone else's
+            # stall is empty.
+            p = (self.map() or {}).get('player') or {'server_id': 0, 'name': 'Wren'}
+            stall = dict(gm.DEMO_VIEWED_STALL, owner=p['name']) if f['owner_id'] == p['server_id'] else {'owner': ''}
+            self.log('stall', step='view', owner=f['owner_id'], sells=len(stall.get('sell', [])))
+            self.send([(50, stall)])
             return
         if oid == 35:
             if not getattr(self, 'stall_open', False):

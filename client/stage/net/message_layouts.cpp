@@ -73,7 +73,7 @@
     X(306, TotemCloseRecord) X(3, ObjectCellSyncRecord) X(315, StageParamsRecord) X(33, QuestTrackUpdateRecord) \
     X(413, QuestCooldownsRecord) \
     X(52, NpcShopOpenRecord) X(53, NpcShopRefreshRecord) X(308, NpcKillGameRecord) X(339, DiceGameRecord)  \
-    X(79, RepairOpenRecord) X(75, MakeOpenRecord) X(76, MakeResultRecord) X(48, StallItemListRecord) X(51, StallCountRecord)        \
+    X(79, RepairOpenRecord) X(75, MakeOpenRecord) X(76, MakeResultRecord) X(48, StallItemListRecord) X(50, SaleTradeOpenRecord) X(51, StallCountRecord)        \
     X(74, StallCountRecord) \
     X(83, GuildEventRecord) X(84, GuildNoticeRecord) X(85, GuildDataRecord) X(86, GuildMemberListRecord)  \
     X(87, GuildInviteRecord) X(90, GuildCheckRecord) X(421, GuildApplyListRecord) X(422, GuildApplyInfoRecord) \

@@ -19,7 +19,9 @@
 #include "client/stage/net/stall_messages.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
+#include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/lua/script_refs.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_static.h"
@@ -48,7 +50,13 @@ void StallMessageText(ISocialRecords& social, const char* ownName, char (&text)[
     std::memcpy(text, typed.c_str(), RequestTextLength(typed.c_str(), kStallMessageBytes));
 }
 
-constexpr int kStallOpenText = 340, kStallClosedText = 341;
+constexpr int kStallOpenText = 340, kStallClosedText = 341, kStallViewText = 342, kStallTradeTitleText = 2599;
+// The stall-trade window's title: text 2599 with the owner's name, 128 bytes at most.
+constexpr size_t kStallTradeTitleBytes = 128;
+// An item record's slot field (16 bits).
+constexpr size_t kItemRecordSlotAt = 37;
+// The money control's number: unsigned, read through its binding.
+constexpr uint32_t kTradeMoneyMode = kWndTextUnsigned | kWndTextByRef;
 constexpr int kStallTradingText = 896, kStallCellText = 745, kStallMoneyText = 396;
 constexpr int kStallEntryBytes = 16;
 constexpr size_t kStallEntriesAt = 10;
@@ -72,6 +80,10 @@ int stall_ui::SignWindowOfLevel(int level) {
     for (const StallSignLevel& s : kStallSigns)
         if (s.level == level) return s.window;
     return kDefaultSign;
+}
+
+StallArea::~StallArea() {
+    if (moneyToken_) GetScriptRefs().RevokeObject(&moneyBinding_);
 }
 
 void StallArea::StallLine(int textId) { UiWindowLogic().AddSystemMessage(GetMsgString(textId), kSystemLineKind); }
@@ -148,6 +160,122 @@ void StallArea::OnStallClose(StageMessage) {
     if (CWndBase* c = maps::ChildOf(windows, setup, kSetupOpenButton)) c->Enable(true);
     if (CWndBase* c = maps::ChildOf(windows, setup, kSetupStartButton)) c->Enable(sells || buys);
     if (CWndBase* c = maps::ChildOf(windows, setup, kSetupCloseButton)) c->Enable(false);
+}
+
+void StallArea::OnSaleTradeOpen(StageMessage message) {
+    DecodeThenApply<SaleTradeOpenRecord>(message, DecodeSaleTradeOpen, [this](const SaleTradeOpenRecord& m) {
+        if (context_.OwnCharacter()) ShowSaleTrade(m);
+    });
+}
+
+namespace {
+
+// A row of the stall-trade window's lists; false when the list takes no more rows.
+bool AppendTradeRow(CWndSaleRowList& list, const SaleRow& row) {
+    const ItemDefine* record = datas::GetItemData(row.itemId);
+    auto data = std::make_unique<SaleRow>(row);
+    if (!list.AppendItem(kListItemText, "", record ? int(record->icon) : 0)) return false;
+    if (list.SetItemData(list.GetItemCount() - 1, data.get())) data.release();
+    return true;
+}
+
+// After a list was filled: its first row selected, its button enabled while the list shows, and
+// its scroll icon and bar for more than five rows.
+void FinishTradeList(CWndManagerEx* windows, CWndBase* trade, CWndSaleRowList* list, int button, int scrollIcon,
+                     int iconId, int scroll) {
+    if (!list) return;
+    if (list->GetItemCount() > 0) {
+        list->SetSel(0, true, true);
+        if (CWndBase* c = maps::ChildOf(windows, trade, button)) c->Enable(list->visible);
+    }
+    if (list->GetItemCount() > kTradeRowsWithoutScroll) {
+        if (CWndBase* c = maps::ChildOf(windows, trade, scrollIcon)) c->SetIcon(iconId, nullptr);
+        if (CWndBase* c = maps::ChildOf(windows, trade, scroll)) c->Show(true);
+    }
+}
+
+}  // namespace
+
+void StallArea::ShowSaleTrade(const SaleTradeOpenRecord& m) {
+    const bool wasPending = viewPending;
+    viewPending = false;
+    CWndManagerEx* windows = context_.Windows();
+    const bool empty = m.sellEntries.empty() && m.buyEntries.empty();
+    auto tradeWindow = [&] {
+        return GetLua().IsGlobalOfType("WND_SALE_TRADE", LUA_TNUMBER) ? maps::WindowOfGlobal(windows, "WND_SALE_TRADE")
+                                                                      : nullptr;
+    };
+    CWndBase* trade = tradeWindow();
+    if (!trade) {
+        if (!wasPending) return;
+        if (empty) {
+            viewingStall = false;
+            return;
+        }
+        GetLua().CallFunction("CreateSaleTradeWnd");
+        trade = tradeWindow();
+        if (!trade) return;
+    }
+    viewedStallId = pendingOwner;
+    trade->appdata = viewedStallId;
+    if (auto* money = dynamic_cast<CWndStatic*>(maps::ChildOf(windows, trade, kTradeMoney))) {
+        if (const int32_t* mirror = context_.OwnMoneyMirror(); mirror && !moneyToken_) {
+            moneyBinding_ = WndBoundNumber::Of(mirror);
+            moneyToken_ = GetScriptRefs().Issue(&moneyBinding_, ScriptRefKind::BoundNumber, ScriptRefLife::Owned);
+        }
+        if (moneyToken_) money->BindNumber(moneyToken_, kTradeMoneyMode);
+    }
+    if (auto* title = dynamic_cast<CWndStatic*>(trade)) {
+        char text[kStallTradeTitleBytes + 1] = {};
+        FormatMsgString(text, sizeof text, kStallTradeTitleText, m.owner);
+        title->SetText(text);
+    }
+
+    // The sell list and the viewed stall's items, each item (a copy of its record: the message
+    // stays as received) in the next slot from 21; records past the container's last slot are
+    // left out.
+    CItems& items = context_.ViewedStallItems();
+    items.Reset(kViewedStallSlots);
+    auto* sells = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, trade, kTradeSellList));
+    if (sells) {
+        sells->Clear();
+        sells->SetMustOneCheck(true);
+        if (auto* priced = dynamic_cast<CWndSaleList*>(sells)) priced->EnablePriceColors();
+    }
+    int slot = kViewedStallFirstSlot;
+    for (const SaleTradeEntry& e : m.sellEntries) {
+        if (slot >= kViewedStallSlots) break;
+        std::vector<uint8_t> record(e.item.begin(), e.item.end());
+        record[kItemRecordSlotAt] = uint8_t(slot);
+        record[kItemRecordSlotAt + 1] = uint8_t(slot >> 8);
+        const int32_t itemId = int32_t(ByteReader(record).u32(8));
+        if (sells && !AppendTradeRow(*sells, SaleRow{itemId, 0, e.count, e.price, e.Id()})) break;
+        items.SetFromRecord(record);
+        ++slot;
+    }
+    FinishTradeList(windows, trade, sells, kTradeSellButton, kTradeSellScrollIcon, 13553, kTradeSellScroll);
+
+    auto* buys = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, trade, kTradeBuyList));
+    if (buys) {
+        buys->Clear();
+        buys->SetMustOneCheck(true);
+        if (auto* priced = dynamic_cast<CWndSaleList*>(buys)) priced->EnablePriceColors();
+        for (const SaleTradeEntry& e : m.buyEntries)
+            if (!AppendTradeRow(*buys, SaleRow{int32_t(e.idLow), 0, e.count, e.price, e.Id()})) break;
+    }
+    FinishTradeList(windows, trade, buys, kTradeBuyButton, kTradeBuyScrollIcon, 13554, kTradeBuyScroll);
+
+    if (empty) {
+        viewingStall = false;
+        windows->DestroyWnd(trade->handle);
+        return;
+    }
+    if (!viewingStall) StallLine(kStallViewText);
+    viewingStall = true;
+    if (m.sellEntries.empty())
+        if (CWndBase* c = maps::ChildOf(windows, trade, kTradeSellButton)) c->Enable(false);
+    if (m.buyEntries.empty())
+        if (CWndBase* c = maps::ChildOf(windows, trade, kTradeBuyButton)) c->Enable(false);
 }
 
 void StallArea::LowerStallRow(StageMessage message, bool sell) {

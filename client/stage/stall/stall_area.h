@@ -1,12 +1,13 @@
 // The player stall area of the game world: the own stall's content as the server confirms it
 // (48) with the sign above the own character, its closing (49), the sales and purchases of the
-// own stall (51, 74), and the requests that open and close the own stall (out-ids 34, 35) and
+// own stall (51, 74), another player's stall in the stall-trade window (50), and the requests that open and close the own stall (out-ids 34, 35) and
 // ask to look at another player's stall (36). The stall's rows are the social records' (the
 // stall list), reached through the feature rows.
 #pragma once
 #include <cstdint>
 
 #include "client/stage/net/msg_reader.h"
+#include "client/ui/wnd/wnd_bound_value.h"
 #include "client/ui/wnd/wnd_handle.h"
 
 class CItems;
@@ -16,6 +17,7 @@ class CWndManagerEx;
 class IProgressionRecords;
 class ISocialRecords;
 struct StallItemListRecord;
+struct SaleTradeOpenRecord;
 
 namespace stall_ui {
 // The sign window by stall licence level 1 to 6 (any other level: kDefaultSign); its control
@@ -32,6 +34,18 @@ constexpr int kSetupSellButton = 3100, kSetupBuyButton = 3775, kSetupOpenButton 
 constexpr int kStallMessageBytes = 96;
 // A cell whose flags hold this bit takes no stall.
 constexpr int kNoStallCellFlag = 0x10;
+// The stall-trade window (WND_SALE_TRADE): its sell list with its details button, scroll icon and
+// scroll bar, its buy list likewise, and the own money.
+constexpr int kTradeSellList = 13561, kTradeSellButton = 13568, kTradeSellScrollIcon = 13554,
+              kTradeSellScroll = 13562;
+constexpr int kTradeBuyList = 13571, kTradeBuyButton = 13579, kTradeBuyScrollIcon = 13555, kTradeBuyScroll = 13572;
+constexpr int kTradeMoney = 13566;
+// The viewed stall's items take the container's slots from this one on; the container holds the
+// slots up to the last bag slot, so a stall never shows more items than a bag holds.
+constexpr int kViewedStallFirstSlot = 21;
+constexpr int kViewedStallSlots = 170;
+// A list with more rows than this shows its scroll bar.
+constexpr int kTradeRowsWithoutScroll = 5;
 }  // namespace stall_ui
 
 class StallArea {
@@ -53,12 +67,17 @@ public:
         virtual int32_t AttachWndToObject(int slot, uint32_t object, WndHandle window, int32_t offsetX,
                                           int32_t offsetY, int32_t lifetime, int32_t extra, bool replace) = 0;
         virtual void DetachObjectWnd(int slot, uint32_t object) = 0;
+        // The container of the viewed stall's items and the own money as the windows show it.
+        virtual CItems& ViewedStallItems() = 0;
+        virtual const int32_t* OwnMoneyMirror() = 0;
     };
 
     explicit StallArea(Context& context) : context_(context) {}
+    ~StallArea();
 
     // The message handlers (stage_messages.def, area Stall).
     void OnStallItemList(StageMessage message);    // 48
+    void OnSaleTradeOpen(StageMessage message);    // 50
     void OnStallClose(StageMessage message);       // 49
     void OnStallSellUpdate(StageMessage message);  // 51
     void OnStallBuyUpdate(StageMessage message);   // 74
@@ -83,6 +102,9 @@ public:
     uint32_t pendingOwner = 0;
     bool viewPending = false;
     bool autoAdd = false;
+    // Set while the stall-trade window shows a stall; the viewed stall's owner.
+    bool viewingStall = false;
+    uint32_t viewedStallId = 0;
 
 private:
     // A sale (sell) or purchase of the own stall: the row of the stall list, then the setup
@@ -90,6 +112,11 @@ private:
     void LowerStallRow(StageMessage message, bool sell);
     void StallLine(int textId);
     void ApplyStallItemList(StageMessage message, const StallItemListRecord& m);
+    void ShowSaleTrade(const SaleTradeOpenRecord& m);
 
     Context& context_;
+    // The own money that the stall-trade window's money control reads (its script reference is
+    // issued on the first stall shown).
+    WndBoundNumber moneyBinding_;
+    uint32_t moneyToken_ = 0;
 };
