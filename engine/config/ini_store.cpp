@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +30,16 @@ struct IniDefine {
     std::string name, value;
 };
 
+}  // namespace
+
 struct IniState {
     std::vector<IniSection> sections;
     std::vector<IniDefine> defines;
     std::string includeFolder;
     int parseMode = 0;
 };
+
+namespace {
 
 IniState& St() {
     static IniState s;
@@ -154,7 +159,7 @@ private:
     size_t p_ = 0;
 };
 
-bool LoadFile(const char* name, bool packedOnly, std::string& out) {
+bool LoadFile(const IniState& st, const char* name, bool packedOnly, std::string& out) {
     if (packedOnly) {
         int h = PakOpenEntry(name, 0);
         if (h == -1) return false;
@@ -163,27 +168,26 @@ bool LoadFile(const char* name, bool packedOnly, std::string& out) {
         return ok;
     }
     int h = PakOpen(name, 0);
-    if (h == -1 && !St().includeFolder.empty()) h = PakOpen((St().includeFolder + name).c_str(), 0);
+    if (h == -1 && !st.includeFolder.empty()) h = PakOpen((st.includeFolder + name).c_str(), 0);
     if (h == -1) return false;
     bool ok = PakReadWhole(h, out);
     PakClose(h);
     return ok;
 }
 
-void SortDefines() {
-    std::stable_sort(St().defines.begin(), St().defines.end(),
+void SortDefines(IniState& st) {
+    std::stable_sort(st.defines.begin(), st.defines.end(),
                      [](const IniDefine& a, const IniDefine& b) { return CompareNoCase(a.name, b.name) < 0; });
 }
 
-const IniDefine* FindDefine(std::string_view name) {
-    auto& d = St().defines;
+const IniDefine* FindDefine(const IniState& st, std::string_view name) {
+    auto& d = st.defines;
     auto it = std::lower_bound(d.begin(), d.end(), name,
                                [](const IniDefine& a, std::string_view n) { return CompareNoCase(a.name, n) < 0; });
     return it != d.end() && EqualNoCase(it->name, name) ? &*it : nullptr;
 }
 
-void ParseInto(std::string_view text) {
-    IniState& s = St();
+void ParseInto(IniState& s, std::string_view text) {
     LineParser parser(text, s.parseMode);
     Line line;
     std::vector<std::string> includes;
@@ -208,7 +212,7 @@ void ParseInto(std::string_view text) {
     bool added = false;
     for (const std::string& name : includes) {
         std::string bytes;
-        if (!LoadFile(name.c_str(), false, bytes)) continue;
+        if (!LoadFile(s, name.c_str(), false, bytes)) continue;
         LineParser inc(bytes, s.parseMode);
         while (inc.Next(line))
             if (line.kind == LineKind::Key) {
@@ -216,7 +220,7 @@ void ParseInto(std::string_view text) {
                 added = true;
             }
     }
-    if (added) SortDefines();
+    if (added) SortDefines(s);
 }
 
 // The n-th key of that name in a section (null name: every key).
@@ -259,9 +263,9 @@ void CopyCut(const std::string& value, char* buffer, size_t size) {
     buffer[n] = '\0';
 }
 
-uint32_t ReadNumber(const std::string& value) {
+uint32_t ReadNumber(const IniState& st, const std::string& value) {
     std::string v = value.substr(0, kMaxName);
-    if (const IniDefine* d = FindDefine(v)) v = d->value.substr(0, kMaxName);
+    if (const IniDefine* d = FindDefine(st, v)) v = d->value.substr(0, kMaxName);
     return static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 0));
 }
 
@@ -280,7 +284,7 @@ uint32_t GetDefine(const char* text, int depth) {
 
 int IniAppendText(const char* text, size_t length) {
     if (!text) return -1;
-    ParseInto(std::string_view(text, length));
+    ParseInto(St(), std::string_view(text, length));
     return 1;
 }
 
@@ -290,14 +294,14 @@ int IniOpen(const char* fileName) {
     size_t cut = name.find_last_of(":\\");
     St().includeFolder = cut == std::string::npos ? "" : name.substr(0, cut + 1);
     std::string bytes;
-    if (!LoadFile(fileName, false, bytes)) return -1;
+    if (!LoadFile(St(), fileName, false, bytes)) return -1;
     return IniAppendText(bytes.data(), bytes.size());
 }
 
 int IniOpenPacked(const char* fileName) {
     if (!fileName) return -1;
     std::string bytes;
-    if (!LoadFile(fileName, true, bytes)) return -1;
+    if (!LoadFile(St(), fileName, true, bytes)) return -1;
     return IniAppendText(bytes.data(), bytes.size());
 }
 
@@ -321,24 +325,45 @@ int IniGetString(const char* lookup, int n, char* buffer, size_t size) {
 int IniGetInt(const char* lookup, int n, int* out) {
     const IniKey* k = Lookup(lookup, n);
     if (!k || !out) return -1;
-    *out = static_cast<int>(ReadNumber(k->value));
+    *out = static_cast<int>(ReadNumber(St(), k->value));
     return 1;
 }
 
-int IniFindSection(const char* name) {
+namespace {
+int FindSectionIn(const IniState& st, const char* name, size_t from) {
     if (!name) return -1;
-    auto& secs = St().sections;
-    for (size_t i = 0; i < secs.size(); ++i)
-        if (secs[i].named && EqualNoCase(secs[i].name, name)) return static_cast<int>(i) + 1;
+    for (size_t i = from; i < st.sections.size(); ++i)
+        if (st.sections[i].named && EqualNoCase(st.sections[i].name, name)) return static_cast<int>(i) + 1;
     return -1;
 }
 
+const IniSection* SectionFromHandle(const IniState& st, int handle) {
+    if (handle < 1 || static_cast<size_t>(handle) > st.sections.size()) return nullptr;
+    return &st.sections[static_cast<size_t>(handle) - 1];
+}
+
+int SectionString(const IniState& st, int handle, const char* key, int n, char* buffer, size_t size) {
+    const IniSection* s = SectionFromHandle(st, handle);
+    const IniKey* k = s ? FindKey(*s, key, n) : nullptr;
+    if (!k || !buffer || size == 0) return -1;
+    CopyCut(k->value, buffer, size);
+    return 1;
+}
+
+int SectionInt(const IniState& st, int handle, const char* key, int n, int* out) {
+    const IniSection* s = SectionFromHandle(st, handle);
+    const IniKey* k = s ? FindKey(*s, key, n) : nullptr;
+    if (!k || !out) return -1;
+    *out = static_cast<int>(ReadNumber(st, k->value));
+    return 1;
+}
+}  // namespace
+
+int IniFindSection(const char* name) { return FindSectionIn(St(), name, 0); }
+
 int IniFindNextSection(const char* name, int handle) {
-    if (!name || handle < 1) return -1;
-    auto& secs = St().sections;
-    for (size_t i = static_cast<size_t>(handle); i < secs.size(); ++i)
-        if (secs[i].named && EqualNoCase(secs[i].name, name)) return static_cast<int>(i) + 1;
-    return -1;
+    if (handle < 1) return -1;
+    return FindSectionIn(St(), name, static_cast<size_t>(handle));
 }
 
 int IniCountSections(const char* name) {
@@ -349,27 +374,30 @@ int IniCountSections(const char* name) {
     return count;
 }
 
-namespace {
-const IniSection* SectionFromHandle(int handle) {
-    if (handle < 1 || static_cast<size_t>(handle) > St().sections.size()) return nullptr;
-    return &St().sections[static_cast<size_t>(handle) - 1];
-}
-}  // namespace
-
 int IniGetSectionString(int handle, const char* key, int n, char* buffer, size_t size) {
-    const IniSection* s = SectionFromHandle(handle);
-    const IniKey* k = s ? FindKey(*s, key, n) : nullptr;
-    if (!k || !buffer || size == 0) return -1;
-    CopyCut(k->value, buffer, size);
-    return 1;
+    return SectionString(St(), handle, key, n, buffer, size);
 }
 
-int IniGetSectionInt(int handle, const char* key, int n, int* out) {
-    const IniSection* s = SectionFromHandle(handle);
-    const IniKey* k = s ? FindKey(*s, key, n) : nullptr;
-    if (!k || !out) return -1;
-    *out = static_cast<int>(ReadNumber(k->value));
+int IniGetSectionInt(int handle, const char* key, int n, int* out) { return SectionInt(St(), handle, key, n, out); }
+
+IniDocument::IniDocument() : state_(std::make_unique<IniState>()) { state_->parseMode = St().parseMode; }
+IniDocument::~IniDocument() = default;
+
+int IniDocument::AppendText(const char* text, size_t length) {
+    if (!text) return -1;
+    ParseInto(*state_, std::string_view(text, length));
     return 1;
+}
+int IniDocument::FindSection(const char* name) const { return FindSectionIn(*state_, name, 0); }
+int IniDocument::FindNextSection(const char* name, int handle) const {
+    if (handle < 1) return -1;
+    return FindSectionIn(*state_, name, static_cast<size_t>(handle));
+}
+int IniDocument::GetSectionString(int handle, const char* key, int n, char* buffer, size_t size) const {
+    return SectionString(*state_, handle, key, n, buffer, size);
+}
+int IniDocument::GetSectionInt(int handle, const char* key, int n, int* out) const {
+    return SectionInt(*state_, handle, key, n, out);
 }
 
 uint32_t IniGetDefine(const char* text) { return GetDefine(text, 0); }

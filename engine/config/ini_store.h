@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Results: 1 success, -1 failure (outputs untouched), unless stated.
 int IniOpen(const char* fileName);
@@ -28,3 +29,25 @@ int IniGetSectionString(int handle, const char* key, int n, char* buffer, size_t
 int IniGetSectionInt(int handle, const char* key, int n, int* out);
 // Numbers and symbolic names ("%NAME" or "NAME" looked up as "DEFINE\\NAME"); 0 when missing.
 uint32_t IniGetDefine(const char* text);
+
+struct IniState;
+
+// A store of its own with the same dialect and lookups, for a file read beside the process-wide
+// store (a per-user file): appending to it or dropping it leaves the process-wide store's text
+// as it is. Its parse mode is the process-wide one at construction.
+class IniDocument {
+public:
+    IniDocument();
+    ~IniDocument();
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+
+    int AppendText(const char* text, size_t length);
+    int FindSection(const char* name) const;
+    int FindNextSection(const char* name, int handle) const;
+    int GetSectionString(int handle, const char* key, int n, char* buffer, size_t size) const;
+    int GetSectionInt(int handle, const char* key, int n, int* out) const;
+
+private:
+    std::unique_ptr<IniState> state_;
+};

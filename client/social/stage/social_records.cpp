@@ -61,6 +61,11 @@ uint32_t SocialRecords::FriendOwnerId() {
     return friends.ownerId;
 }
 
+// The setup is matched against the own items' bag as it is now.
+bool SocialRecords::LoadStallList(int serverNumber, const char* charName) {
+    return stalls.Load(serverNumber, charName, proc_.ownItems);
+}
+
 bool SocialRecords::SendPendingFriendRefresh() {
     if (!friends.statusPending) return false;
     friends.statusPending = false;

@@ -125,7 +125,7 @@ public:
     std::vector<uint32_t> StallRowWords(bool sell) override { return stalls.RowWords(sell ? stalls.sell : stalls.buy); }
     std::string StallMessage() override { return stalls.message; }
     void SetOwnStallOpen(bool open) override { stalls.open = open; }
-    bool LoadStallList(int serverNumber, const char* charName) override { return stalls.Load(serverNumber, charName); }
+    bool LoadStallList(int serverNumber, const char* charName) override;
     bool StallSetupActive() override { return stalls.setupActive; }
     // The buy list's high half is the item id's sign extension.
     bool StallListsItem(uint64_t serial, int32_t itemId) override {

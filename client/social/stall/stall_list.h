@@ -1,10 +1,13 @@
-// The own stall's setups (sell and buy rows), saved per server and character when the world is
-// left and read again when the bag's items arrive. The rows answer the item-use and drag checks;
-// reading and writing the file come with the stall feature (until then nothing is read or saved).
+// The own stall's setup (sell and buy lists, the stall message), kept per server and character
+// in a small ini-dialect file so that it survives leaving the world, and read again for the bag
+// whenever items arrive. The lists answer the item-use, drag and lock checks.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class CItems;
 
 // One listed item: the sell list keys it by the bag item's serial, the buy list by the item id
 // (its high half the id's sign extension).
@@ -17,6 +20,13 @@ struct StallEntry {
 
 class CStallList {
 public:
+    // The stall message's longest text in bytes (the file may hold longer: cut by characters).
+    static constexpr size_t kMaxMessage = 96;
+    // Prices outside 1..kMaxPrice load as kMaxPrice.
+    static constexpr int32_t kMaxPrice = 2000000000;
+    // A setup file larger than this is not read.
+    static constexpr uint32_t kMaxFileBytes = 1u << 20;
+
     // Appends an entry unless its key is listed already (false then).
     bool AddSell(uint32_t serialLow, uint32_t serialHigh, int32_t count, int32_t price) {
         return Add(sell, serialLow, serialHigh, count, price);
@@ -26,21 +36,34 @@ public:
     }
     bool HasSellItem(uint32_t serialLow, uint32_t serialHigh) const { return Has(sell, serialLow, serialHigh); }
     bool HasBuyItem(uint32_t idLow, uint32_t idHigh) const { return Has(buy, idLow, idHigh); }
+    // Delete the first entry with the key; false when none.
+    bool RemoveSell(uint32_t low, uint32_t high) { return Remove(sell, low, high); }
+    bool RemoveBuy(uint32_t low, uint32_t high) { return Remove(buy, low, high); }
+    // Subtract n from the count of an entry with the key: exactly 0 deletes it (true), above 0
+    // true, below 0 keeps the negative count and goes on to later entries of the key; false at
+    // the end of the list.
+    bool ReduceSell(uint32_t low, uint32_t high, int32_t n) { return Reduce(sell, low, high, n); }
+    bool ReduceBuy(uint32_t low, uint32_t high, int32_t n) { return Reduce(buy, low, high, n); }
     void Clear() {
         sell.clear();
         buy.clear();
     }
 
-    // Writes "save/data/<server><character>.txt" (the character's name one safe path component);
-    // false when nothing was written, which is always until the stall feature exists.
-    bool Save(int serverNumber, const char* charName) { return false; }
-    // Reads the setup again for the character's bag: both lists are emptied first; false when no
-    // file was read, which is always until the stall feature exists (the lists stay empty, as
-    // after a missing file).
-    bool Load(int serverNumber, const char* charName) {
-        Clear();
-        return false;
-    }
+    // The setup file's path: "save/data/<server, two digits at least><name>.txt" with the name
+    // (in the client's code page) as one UTF-8 path component; "" for a name that fails.
+    static std::string FileName(int serverNumber, const char* charName);
+    // The file's text: the [SALE] block, then a [SELL] block per sell entry and a [BUY] block per
+    // buy entry, lines ended by CR LF.
+    std::string Compose() const;
+    // Writes the file whole (the old one stays when any step fails); false when nothing was
+    // written (also for a name that fails).
+    bool Save(int serverNumber, const char* charName) const;
+    // Reads the setup for the bag (slots 20 to 169 of the own items): both lists emptied first;
+    // false, with the message unchanged, when no file was read (missing, unreadable, larger
+    // than kMaxFileBytes, or a name that fails).
+    bool Load(int serverNumber, const char* charName, const CItems& items);
+    // Load's work on a file's text.
+    bool LoadText(std::string_view text, const CItems& items);
 
     // Lowers the count of the row with the 64-bit id (low word first); the count left, the row
     // dropped when it reaches 0; -1 (nothing changed) when no row has the id or the count would
@@ -85,4 +108,6 @@ private:
         list.push_back({low, high, count, price});
         return true;
     }
+    static bool Remove(std::vector<StallEntry>& list, uint32_t low, uint32_t high);
+    static bool Reduce(std::vector<StallEntry>& list, uint32_t low, uint32_t high, int32_t n);
 };
