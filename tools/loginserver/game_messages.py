@@ -167,6 +167,9 @@ ITEM_RECORD = [
     (82, 'u8', 'enhance'),
 ]
 ITEM_SIZE = 85
+# An entry of the item-lock request (out-id 370).
+ITEM_LOCK_ENTRY = [(0, 'u64', 'serial'), (8, 'u16', 'slot'), (10, 'u8', 'container'), (11, 'u8', 'current'),
+                   (12, 'u8', 'wanted')]
 # A normal mail's header (message 60) and a system mail's (message 415).
 MAIL_ENTRY = [(0, 'u32', 'mail_id'), (4, 't33', 'sender'), (37, 't65', 'subject'), (102, 'u32', 'send_time'),
               (106, 'u32', 'expire_time'), (110, 'u32', 'flags'), (114, 'u16', 'attach_length')]
@@ -781,6 +784,8 @@ SERVER = {
     431: ('TimeLimitBuyAdd', [(2, ('sub', TIME_LIMIT_OFFER, 28), 'offer')], 30, None),
     432: ('TimeLimitBuyClose', [(2, 'i32', 'offer_id')], 6, None),
     433: ('TimeLimitBuyCount', [(2, 'i32', 'offer_id'), (6, 'i32', 'text_id')], 10, None),
+    # The answer to an item-lock request (out-id 370): its number and the result (0 refused).
+    438: ('ItemLockAnswer', [(2, 'u32', 'number'), (6, 'u8', 'result')], 7, None),
     # The battle pass: its state, a season with the four task tables (daily fixed, daily random,
     # weekly fixed, weekly random), a period's two tables (1 daily, 2 weekly), one task's progress,
     # a claimed level (track 1 free, 2 paid), the level, the claim's answer, the season closed and
@@ -1585,6 +1590,7 @@ SAMPLES = {
                      'second_value': 2, 'remaining': 600}}],
     432: [{'offer_id': 1}],
     433: [{'offer_id': 1, 'text_id': 0}, {'offer_id': 2, 'text_id': 805}],
+    438: [{'number': 1, 'result': 1}, {'number': 4294967295, 'result': 0}],
     396: [{'state': 2}, {'state': 0}],
     397: [{'season_id': 1, 'level': 3, 'exp': 40, 'claimed_free': 2, 'claimed_paid': 1, 'pass_bought': 1, 'closed': 0,
            'daily_fixed': [{'id': 1, 'value': 2}, {'id': 2, 'value': 5}], 'daily_random': [{'id': 4, 'value': 1}],
@@ -2323,6 +2329,9 @@ REQUESTS = {
     363: ('FinalizeTxn', [(2, 'u64', 'order_id')], ('fixed', 10)),
     362: ('SteamPurchase', [(2, 'u64', 'steam_id'), (10, 'u32', 'product_id')], ('fixed', 14)),
     367: ('RewardClaim', [(2, 'i32', 'activity_id'), (6, 'i32', 'key')], ('fixed', 10)),
+    # The item-lock request: its number and the marked items, each {serial, slot, container byte,
+    # lock state now, lock state wanted}, in serial order.
+    370: ('ItemLockRequest', [(2, 'u32', 'number'), (6, 'u16', 'count')], ('records', 8, ITEM_LOCK_ENTRY, 13)),
     365: ('IapProductListRequest', [], ('fixed', 2)),
     366: ('PlatformTokenRequest', [], ('fixed', 2)),
     313: ('CloseHouse', [], ('fixed', 2)),
@@ -2531,6 +2540,21 @@ def rule_text(out_id):
     return 'any'
 
 
+def _check_item_lock_entries(fields, problems):
+    """The item-lock request's entries: at least one, serials strictly ascending, the own items'
+    container (1), lock states 0 or 1 with the wanted one the other."""
+    entries = fields['records']
+    if not entries:
+        problems.append('an item-lock request without entries')
+    for i, e in enumerate(entries):
+        if i and e['serial'] <= entries[i - 1]['serial']:
+            problems.append('entry %d: serial %d not above the one before' % (i, e['serial']))
+        if e['container'] != 1:
+            problems.append('entry %d: container %d, not the own items (1)' % (i, e['container']))
+        if e['current'] not in (0, 1) or e['wanted'] != 1 - e['current']:
+            problems.append('entry %d: lock state %d to %d' % (i, e['current'], e['wanted']))
+
+
 def decode_request(body):
     """(out-id, name, fields, problems, notes) of a request body (from its out-id on). problems
     name every breach of its layout; notes are tolerated deviations (logged as warnings)."""
@@ -2602,6 +2626,8 @@ def decode_request(body):
             problems.append('length %d, its rule %d + %d x %d gives %d' % (L, at, size, n, at + size * n))
         n = min(n, (L - at) // size)
         fields['records'] = [unpack_layout(body, at + size * i, rule[2], problems) for i in range(n)]
+        if oid == 370:
+            _check_item_lock_entries(fields, problems)
     elif kind == 'mail':
         _decode_sent_mail(body, fields, problems)
     elif kind == 'opaque':

@@ -695,10 +695,14 @@ class TradeDeal:
         self.own_locked = self.partner_locked = False
 
 
+# The lock bit of an item's flags.
+ITEM_LOCKED_FLAG = 0x4
+
+
 def bag_record(item):
     """A bag entry of the world file as a server item record."""
     return {'serial': int(item.get('serial', 0)), 'item_id': int(item['item']), 'container': 1,
-            'slot': int(item['slot']), 'count': int(item.get('count', 1))}
+            'slot': int(item['slot']), 'count': int(item.get('count', 1)), 'flags': int(item.get('flags', 0))}
 
 
 # The item mall of the demo world: goods of the demo's items on the page kinds 13 to 16 in the
@@ -1266,6 +1270,8 @@ class GameSession:
             self.store_request(oid)
         elif oid == 367:
             self.claim_reward(f['activity_id'], f['key'])
+        elif oid == 370:
+            self.lock_items(f)
         elif oid in (299, 300, 301, 363) or (oid == 22 and f['command'] in (20, 21)) or \
                 (oid == 47 and f['command'] == 22):
             self.mall_request(oid, f)
@@ -1471,6 +1477,29 @@ class GameSession:
         """`mall token`: the store's token answer with the page of --store-url."""
         url = getattr(self.opts, 'store_url', None) or 'https://store.invalid/topup?token=demo'
         self.send([(428, {'result': 0, 'url': url})])
+
+    def lock_items(self, f):
+        """Out-id 370: the marked own items locked or unlocked (flag bit 2). Every entry must name a
+        bag item of its serial in its slot with the lock state it claims; then message 27 stores the
+        items with their new flags and message 438 answers the request's number with result 1. A
+        request that names anything else changes nothing and is answered with result 0."""
+        c = self.char
+        changed = []
+        for e in f['records']:
+            item = next((i for i in c.bag if int(i.get('serial', 0)) == e['serial']), None)
+            locked = 1 if item and int(item.get('flags', 0)) & ITEM_LOCKED_FLAG else 0
+            if item is None or int(item['slot']) != e['slot'] or locked != e['current']:
+                self.violation(370, 'entry of serial %d in slot %d does not match the bag' % (e['serial'], e['slot']))
+                self.send([(438, {'number': f['number'], 'result': 0})])
+                return
+            changed.append((item, e['wanted']))
+        for item, wanted in changed:
+            flags = int(item.get('flags', 0))
+            item['flags'] = flags | ITEM_LOCKED_FLAG if wanted else flags & ~ITEM_LOCKED_FLAG
+        self.log('lock_items', number=f['number'],
+                 items=[[int(i['slot']), int(i.get('flags', 0)) & ITEM_LOCKED_FLAG and 1] for i, _ in changed])
+        self.send([(27, {'changes': [{'kind': 1, 'item': bag_record(i)} for i, _ in changed]}),
+                   (438, {'number': f['number'], 'result': 1})])
 
     def use_item(self, oid, slot, serial):
         """A bag item used (out-ids 46 and 306): one of it is spent; message 27 stores the item with

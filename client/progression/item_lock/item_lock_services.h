@@ -17,8 +17,9 @@ public:
 
     bool ItemLockFilter(CWndBase* wnd, int event) override { return mode_.FilterEvent(wnd, event); }
     void ItemLockRelease(WndHandle handle) override { mode_.OnWndDestroyed(handle); }
-    // The lock marks come with the item-lock feature: no button carries them yet.
-    bool ItemLockMarksOf(const CWndBase* button, ItemLockMarks* marks) override { return false; }
+    bool ItemLockMarksOf(const CWndBase* button, ItemLockMarks* marks) override {
+        return mode_.GetButtonState(button, marks);
+    }
     bool OwnCharacter(UiOwnCharacter* own) override;
 
 private:

@@ -7,10 +7,11 @@
 #include "client/progression/modules/reward_modules.h"
 #include "client/progression/robot/robot_data.h"
 #include "client/stage/stage_proc.h"
+#include "client/world/chars/char_object.h"
 
 // The proc receives its window manager only before Init; the views take the manager's.
 ProgressionRecords::ProgressionRecords(CStageProc& proc)
-    : roulette(proc), rewardConditions(proc), timeLimitBuy(proc), proc_(proc) {
+    : itemLock(proc, tradeSlots), roulette(proc), rewardConditions(proc), timeLimitBuy(proc), proc_(proc) {
     CWndManagerEx* windows = proc.procManager_ ? proc.procManager_->wndManager_ : proc.wndManager_;
     for (std::unique_ptr<CTreasureMap>& view : treasureMaps) view = std::make_unique<CTreasureMap>(windows, &proc);
 }

@@ -130,7 +130,9 @@ public:
 
     void ItemLockCheckTimeout() override { itemLock.CheckTimeout(); }
     bool ItemLockConfirmAnswer(int answer, int boxId) override { return itemLock.OnConfirmAnswer(answer, boxId); }
-    void ItemLockReset() override { itemLock.Reset(); }
+    void ItemLockReset() override { itemLock.Reset(true); }
+    void ItemLockRefreshSelection() override { itemLock.RefreshSelection(); }
+    void ItemLockAnswer(uint32_t number, uint8_t result) override { itemLock.OnAnswer(number, result); }
     bool ItemLockBusy() override { return itemLock.CheckBusy(); }
     void ItemLockToggle() override { itemLock.Toggle(); }
     bool ItemLockAskExit(bool closePackage) override { return itemLock.AskExit(closePackage); }

@@ -127,6 +127,9 @@ public:
     void SetOwnStallOpen(bool open) override { stalls.open = open; }
     bool LoadStallList(int serverNumber, const char* charName) override;
     bool StallSetupActive() override { return stalls.setupActive; }
+    bool StallSellListHas(uint64_t serial) override {
+        return stalls.HasSellItem(uint32_t(serial), uint32_t(serial >> 32));
+    }
     // The buy list's high half is the item id's sign extension.
     bool StallListsItem(uint64_t serial, int32_t itemId) override {
         return stalls.HasSellItem(uint32_t(serial), uint32_t(serial >> 32)) ||

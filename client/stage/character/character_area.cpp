@@ -477,6 +477,7 @@ void CharacterArea::OnItemsChange(StageMessage message) {
             }
         }
         context_.Progression().RobotDropMissingItems();
+        context_.Progression().ItemLockRefreshSelection();
         if (m.count < 1) return;
         IStageUi& ui = GetStageUi();
         context_.UpdateMoneyMirror();

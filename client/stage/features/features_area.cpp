@@ -10,6 +10,7 @@
 #include "client/stage/net/battle_pass_messages.h"
 #include "client/stage/net/collection_messages.h"
 #include "client/stage/net/gvg_messages.h"
+#include "client/stage/net/item_lock_messages.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/request_index.h"
 #include "client/stage/net/roulette_messages.h"
@@ -184,6 +185,13 @@ void FeaturesArea::OnTimeLimitBuyCount(StageMessage message) {
                                            [this](const TimeLimitAnswerRecord& m) {
                                                context_.Progression().TimeLimitBuyAnswer(m.offerId, m.textId);
                                            });
+}
+
+void FeaturesArea::OnBagArrange(StageMessage message) {
+    DecodeThenApply<ItemLockAnswerRecord>(message, DecodeMessageFields<ItemLockAnswerRecord>,
+                                          [this](const ItemLockAnswerRecord& m) {
+                                              context_.Progression().ItemLockAnswer(m.number, m.result);
+                                          });
 }
 
 void FeaturesArea::OnRewardCondList(StageMessage message) { context_.Progression().RewardCondSetAll(message); }

@@ -62,6 +62,8 @@ public:
     void OnTimeLimitBuyAdd(StageMessage message);
     void OnTimeLimitBuyClose(StageMessage message);
     void OnTimeLimitBuyCount(StageMessage message);
+    // The answer to the item-lock request (438): ends the pending request of that number.
+    void OnBagArrange(StageMessage message);
 
     // The reward-condition activities (405 every activity, 406 a condition's progress, 407 a
     // claim's answer), each handed whole to its record, which decodes it.

@@ -427,6 +427,8 @@ const RequestIndexRow kRequestIndex[] = {
     {366, "member-site token for the top-up page", 2, "RequestPlatformToken, game.TopUp", "store purchases", true, &kPlatformTokenLayout},
     {367, "claim a reward condition {activity id, condition key}", 10, "CRewardCondInfo::Claim", "reward conditions", true, &kRewardClaimLayout},
     {369, "draw of a vote", 0, "game.OnVtDrawConfirm", "display windows", true, nullptr},
+    {370, "lock or unlock items {number, count, count x (serial, slot, container, lock now, lock wanted)}", 0,
+     "CItemLockMode::SendRequest", "item lock", true, nullptr},
 };
 }  // namespace
 

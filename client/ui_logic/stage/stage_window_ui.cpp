@@ -421,6 +421,9 @@ void StageWindowUi::SetPackagePage(LuaInt page) {
 int StageWindowUi::GetItemSlot(LuaInt ctrlId) { return CtrlIdToSlotIndex(ctrlId, SlotPages{bagPage, mallPage}); }
 
 int StageWindowUi::SlotKindOfControl(int controlId) { return GetSlotKindByCtrlId(controlId); }
+int StageWindowUi::SlotIndexOfControl(int controlId) {
+    return CtrlIdToSlotIndex(controlId, SlotPages{bagPage, mallPage});
+}
 
 int StageWindowUi::GetBagSize() { return CurrentStageProc ? CurrentStageProc->GetBagSize() : 0; }
 

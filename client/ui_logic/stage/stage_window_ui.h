@@ -403,6 +403,7 @@ public:
     void SetFuseSlot(int index, const CItem* item) override { itemFuse.SetSlot(index, item); }
     void ClearFuseResult() override { itemFuse.ClearResult(); }
     int SlotKindOfControl(int controlId) override;
+    int SlotIndexOfControl(int controlId) override;
     // The lines window of every conversation the conversation table holds a window for.
     std::vector<unsigned> OpenConversationWnds() override;
     CItemFuse itemFuse;
