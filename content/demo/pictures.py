@@ -604,6 +604,24 @@ def slot_plate(job):
     return [c], (0, 0)
 
 
+def item_lock_mark():
+    """The lock picture of a locked item, 12 x 14: a gold padlock (its shackle, its body with a
+    dark keyhole) in a colour the screen's 16 bits show as it is."""
+    c = Canvas(12, 14)
+    gold = (248, 200, 0)
+    c.frame(2, 0, 9, 6, gold, 2)
+    c.fill(0, 5, 11, 13, gold)
+    c.fill(5, 8, 6, 11, (40, 24, 0))
+    return [c], (0, 0)
+
+
+def item_select_mark():
+    """The mark of an item chosen in the item-lock mode, 5 x 5: a white square."""
+    c = Canvas(5, 5)
+    c.fill(0, 0, 4, 4, (248, 252, 248))
+    return [c], (0, 0)
+
+
 def slot_locked():
     """A slot the account may not use: a grey plate with a padlock."""
     w, h = 190, 420
@@ -1041,6 +1059,8 @@ def screen_pictures():
         "wnd\\load3": channel_load(3),
         "wnd\\load4": channel_load(4),
         "wnd\\slotlock": slot_locked(),
+        "wnd\\itemlock": item_lock_mark(),
+        "wnd\\itemmark": item_select_mark(),
         "wnd\\delnote": deletion_notice(),
         **{"wnd\\card%d%s" % (kind, "" if style == "lit" else style): star_card(kind, style)
            for kind in (1, 2, 3) for style in ("lit", "off", "gold")},

@@ -6,7 +6,6 @@
 #include "client/stage/net/attribute_messages.h"
 #include "client/stage/net/battle_pass_messages.h"
 #include "client/stage/net/character_messages.h"
-#include "client/stage/net/item_lock_messages.h"
 #include "client/stage/net/chat_messages.h"
 #include "client/stage/net/collection_messages.h"
 #include "client/stage/net/combat_messages.h"
@@ -49,7 +48,7 @@
     X(390, RouletteFreeRecord) X(391, RouletteResultRecord) X(392, RouletteFreeRecord) X(393, RoulettePrizeRecord) \
     X(371, GvGBattleListRecord) X(372, GvGInfoRecord) X(373, GvGRankListRecord) X(374, GvGShopListRecord)   \
     X(375, GvGSideNameRecord) \
-    X(409, WorldBossListRecord) X(410, WorldBossStateRecord) X(430, TimeLimitListRecord) X(431, TimeLimitAddRecord) X(432, TimeLimitCloseRecord) X(433, TimeLimitAnswerRecord) X(438, ItemLockAnswerRecord) \
+    X(409, WorldBossListRecord) X(410, WorldBossStateRecord) X(430, TimeLimitListRecord) X(431, TimeLimitAddRecord) X(432, TimeLimitCloseRecord) X(433, TimeLimitAnswerRecord) \
     X(396, BattlePassStateRecord) X(397, BattlePassSeasonRecord) X(398, BattlePassPeriodRecord)           \
     X(399, BattlePassProgressRecord) X(400, BattlePassClaimedRecord) X(401, BattlePassLevelRecord)        \
     X(402, BattlePassClaimAnswerRecord) X(404, BattlePassBoughtRecord) X(408, TranslateResultRecord) X(412, QuestDoneListRecord) X(34, QuestTrackUpdateRecord)            \

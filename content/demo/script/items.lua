@@ -36,6 +36,9 @@ function CreateEquipWnd() ToggleItemWindow("WND_EQUIP") end
 function OnCommandItemClose(h, id, p1, p2) CloseItemWindow("WND_ITEM") return 1 end
 function OnCommandEquipClose(h, id, p1, p2) CloseItemWindow("WND_EQUIP") return 1 end
 
+-- The lock button: the item-lock mode starts, or the marked items are sent.
+function OnCommandItemLock(h, id, p1, p2) game.toggleitemlockmode() return 1 end
+
 -- The sort button asks the server to arrange the bag; while the wait runs the game side shows
 -- the button busy.
 function OnCommandItemSort(h, id, p1, p2)
