@@ -14,6 +14,7 @@
 #include "client/social/friends/friend_requests.h"
 #include "client/social/guild_apply/guild_apply_rows.h"
 #include "client/social/gvg/gvg_rows.h"
+#include "client/social/house/house_rows.h"
 #include "client/social/mail/mail_messages.h"
 #include "client/social/mail/mail_requests.h"
 #include "client/social/mail/mail_window.h"
@@ -194,6 +195,7 @@ void RegisterSocialStageRecords() {
     RegisterSalonRows();
     RegisterGuildApplyRows();
     RegisterGvGRows();
+    RegisterHouseRows();
     RegisterSocialRecords([](CStageProc& proc) -> std::unique_ptr<ISocialRecords> {
         return std::make_unique<SocialRecords>(proc);
     });

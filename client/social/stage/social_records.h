@@ -183,6 +183,7 @@ public:
     bool CanPlaceFurniture(uint32_t itemId, int x, int y) override;
     void SetHouseGrid(int size, int originX, int originY) override;
     bool IsHouseGroupHidden(int group) override { return houseFurniture.IsGroupHidden(uint8_t(group)); }
+    uint32_t FindFurnitureKeyAt(int x, int y, int decorate) override { return houseFurniture.FindKeyAt(x, y, decorate); }
     void StepHouseEditor() override;
     bool MaskBannedWords(char* text) override;
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }

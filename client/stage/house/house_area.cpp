@@ -78,7 +78,7 @@ int HouseArea::FurnitureKindOf(uint32_t itemId) {
 
 // ---- placing furniture ----
 
-bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement) {
+bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement, bool byClick) {
     ISocialRecords& social = proc_.social();
     const uint64_t serial = placement.Serial();
     const uint32_t placedKey = serial ? social.FindFurnitureKeyBySerial(serial) : 0;
@@ -117,6 +117,7 @@ bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement) {
     if (kind == 1 || kind == 2 || kind == 4) {
         social.SnapFurniture(kind, &x, &y, &facing);
         if (x < 0 || y < 0 || x >= stage->MapWidth() || y >= stage->MapHeight()) return false;
+        if (byClick) TakeDownFurnitureAt(x, y, kind, placedKey);
     }
     // Step 4: wall pieces face by the wall side (map rows count upward, as the record's y does).
     if (kind >= 1 && kind <= 3) {
@@ -184,7 +185,22 @@ int CStageProc::PlaceFurniture(int x, int y) {
     placement.y = uint16_t(y);
     placement.count = uint16_t(std::clamp(item->header.count, 0, 0xFFFF));
     placement.expiry = uint32_t(item->header.timeLimit);
-    return house_.PlaceFurniture(placement) ? 1 : 0;
+    return house_.PlaceFurniture(placement, true) ? 1 : 0;
+}
+
+void HouseArea::TakeDownFurnitureAt(int x, int y, int kind, uint32_t keep) {
+    ISocialRecords& social = proc_.social();
+    const uint32_t key = social.FindFurnitureKeyAt(x, y, kind);
+    HouseFurnitureRecord record{};
+    if (key == 0 || key == keep || !social.FindFurnitureRecord(key, &record)) return;
+    // Kept for placing again unless the house storage holds its item.
+    bool stored = false;
+    for (int slot = ItemSlot::kFurnitureFirst; slot <= ItemSlot::kFurnitureLast && !stored; ++slot)
+        if (const CItem* item = proc_.ownItems.GetAt(slot)) stored = item->header.serial == record.Serial();
+    if (!stored) social.StashFurnitureRecord(record);
+    if (CSpriteManager* sprites = proc_.spriteManager_)
+        if (CSprite* o = sprites->GetObject(key)) o->MarkObjectBlocks(0);
+    proc_.RemoveFurnitureObject(key);
 }
 
 bool HouseArea::UseBaseFurniture(int slot, int kind) {

@@ -52,8 +52,9 @@ public:
     // Places or moves one piece (the placement's serial, mirror flag as the facing, position in
     // map pixels, item id, look byte, count and expiry). A piece whose position lies outside the
     // map, whose item is no furniture or whose object cannot be made is not placed (its pending
-    // record stays). True when a piece was placed or moved.
-    bool PlaceFurniture(const HouseFurnitureRecord& placement);
+    // record stays). A piece placed by a click takes down the piece of its kind standing in the
+    // slot it snaps to (one slot holds one piece). True when a piece was placed or moved.
+    bool PlaceFurniture(const HouseFurnitureRecord& placement, bool byClick = false);
     // Every placed piece taken away, the pending pieces reset to the two default base pieces, then
     // the records placed in order and the default room and kind-9 piece placed when none came.
     void RebuildFurniture(std::span<const HouseFurnitureRecord> records);
@@ -100,6 +101,8 @@ private:
     // The window named by a Lua global, else null.
     CWndBase* GlobalWnd(const char* name) const;
     bool UseBaseFurniture(int slot, int kind);
+    // The placed piece of the kind at exactly (x, y), other than `keep`, taken down.
+    void TakeDownFurnitureAt(int x, int y, int kind, uint32_t keep);
 
     CStageProc& proc_;
     HouseInfo info_;

@@ -861,6 +861,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->CanPlaceFurniture(5801, 10, 20);
         s->SetHouseGrid(3, 100, -200);
         s->IsHouseGroupHidden(12);
+        s->FindFurnitureKeyAt(360, 0, 4);
         s->HouseFurnitureLimit();
         char masked[] = "text";
         s->MaskBannedWords(masked);
@@ -1066,7 +1067,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"HousePetSlots", {}}, {"HouseMobGenSlots", {}}, {"StashFurnitureRecord", {"value"}},
         {"SnapFurniture", {"4", "ptr", "ptr", "ptr"}},
         {"CanPlaceFurniture", {"5801", "10", "20"}}, {"SetHouseGrid", {"3", "100", "-200"}},
-        {"IsHouseGroupHidden", {"12"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
+        {"IsHouseGroupHidden", {"12"}}, {"FindFurnitureKeyAt", {"360", "0", "4"}}, {"HouseFurnitureLimit", {}}, {"MaskBannedWords", {"ptr"}},
         {"TimedMallEntriesDue", {"1700000000"}},
         {"MallLayoutMainPage", {"2"}},    {"MallLayoutPageKind", {"4", "1"}},
         {"MallTabCount", {}},             {"MallTabTitle", {"3"}},  {"MallTabPageCount", {"4"}},

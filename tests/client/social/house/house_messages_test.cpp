@@ -233,6 +233,29 @@ TEST_F(HouseMessages, VoteNotesKeepTheirPageAndCutNamesAsWholeCharacters) {
     EXPECT_EQ(f_.RecordedCalls(), std::vector<std::string>(3, "CreateHouseViewVoteNoteWnd()"));
 }
 
+// One room holds one floor piece: a second clicked into the room snaps to its middle and takes
+// the first down into the pending records; a click off the floor changes nothing.
+TEST_F(HouseMessages, AClickIntoAnOccupiedSlotTakesTheOldPieceDown) {
+    proc().ownItems.Reset(743);
+    f_.social().SetHouseGrid(0, 1000, 500);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(proc().ownItems.SetItemId(20 + k, 5801));
+        proc().ownItems.GetAt(20 + k)->header.serial = 81001 + k;
+    }
+    proc().SetTargetingItemSlot(20);
+    EXPECT_EQ(proc().PlaceFurniture(1100, 510), 1);
+    EXPECT_EQ(PlacedPieces(), (std::vector<Placed>{{5801, 6603, false, 4, 1360, 500}}));
+    proc().SetTargetingItemSlot(21);
+    EXPECT_EQ(proc().PlaceFurniture(1300, 700), 0);
+    EXPECT_EQ(store().PendingCount(), 0u);
+    EXPECT_EQ(proc().PlaceFurniture(1600, 520), 1);
+    EXPECT_EQ(PlacedPieces(), (std::vector<Placed>{{5801, 6603, false, 4, 1360, 500}}));
+    EXPECT_NE(store().FindKeyBySerial(81002), 0u);
+    EXPECT_EQ(store().FindKeyBySerial(81001), 0u);
+    ASSERT_NE(store().FindPendingBySerial(81001), nullptr);
+    EXPECT_EQ(store().PendingCount(), 1u);
+}
+
 TEST_F(HouseMessages, APieceTakenBackLeavesThePendingRecordsOrTheHouse) {
     Receive(319, "{\"records\": [" + Record(5801, 70001, 400, 300) + ", " + Record(5804, 70002, 800, 200) + "]}");
     ASSERT_EQ(PlacedPieces().size(), 4u);

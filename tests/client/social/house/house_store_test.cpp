@@ -209,6 +209,13 @@ TEST_F(HouseStore, ThePetRadioIsSentOnceAfterItsCountdown) {
     for (int k = 0; k < 300; ++k) f_.social().StepHouseEditor();
     EXPECT_TRUE(f_.Requests().empty());
     EXPECT_EQ(store().RadioCountdown(), -1);
+    // The Lua rows read and set the same values.
+    EXPECT_EQ(f_.Number("game.gethousepetradio(1)"), 2);
+    ASSERT_TRUE(f_.Run("game.sethousepetradio(3, 1)"));
+    EXPECT_EQ(f_.Number("game.gethousepetradio(3)"), 1);
+    EXPECT_EQ(f_.Number("game.gethousepetradio(12)"), 0);
+    EXPECT_EQ(store().RadioCountdown(), CHouseFurniture::kRadioDelay);
+    store().SetPetRadio(3, 0);
     // The server's bits are taken only while the local ones are all 0.
     store().SeedPetRadio(0x3);
     EXPECT_EQ(store().PetRadioBits(), 0x6u);
