@@ -48,11 +48,14 @@ int IdOf(const std::vector<uint8_t>& sample) { return sample.size() >= 2 ? sampl
 
 }  // namespace
 
-TEST(StagePrefixSweep, EveryBuiltRowHasASample) {
+// Every row of the list has its handler and a sample, but the friend and mail rows, whose
+// handlers client/social registers.
+TEST(StagePrefixSweep, EveryRowHasAHandlerAndASample) {
     std::map<std::string, std::vector<uint8_t>> samples = Samples();
     ASSERT_FALSE(samples.empty());
     for (const StageMessageRow& row : StageMessageRows()) {
-        if (!row.built) continue;
+        if (row.area == StageArea::Social) continue;
+        EXPECT_TRUE(row.built) << row.id << " " << row.handler << " has no handler";
         bool found = false;
         for (const auto& [name, bytes] : samples) found = found || IdOf(bytes) == row.id;
         EXPECT_TRUE(found) << row.id << " " << row.handler << " has no sample";
