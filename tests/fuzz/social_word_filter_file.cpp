@@ -17,10 +17,10 @@
 
 namespace {
 
-std::string g_file;
+std::string g_wordFilterFile;
 
-bool InputLoader(const char*, std::string& out) {
-    out = g_file;
+bool WordFilterInputLoader(const char*, std::string& out) {
+    out = g_wordFilterFile;
     return true;
 }
 
@@ -37,9 +37,9 @@ void CheckMasking(const std::string& text, bool keepTokens) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     const uint8_t flags = size ? data[0] : 0;
-    if (size) g_file.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-    else g_file.clear();
-    XmlGetParser()->SetFileLoader(InputLoader);
+    if (size) g_wordFilterFile.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    else g_wordFilterFile.clear();
+    XmlGetParser()->SetFileLoader(WordFilterInputLoader);
     static const int kinds[4] = {kCharSetBig5, kCharSetGB2312, kCharSetSJIS, kCharSetLatin1};
     CharSetSelect(kinds[flags & 3]);
     SetTextCodePageKind(kinds[flags & 3]);
