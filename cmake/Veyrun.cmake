@@ -276,7 +276,7 @@ function(veyrun_add_tests)
       continue()
     endif()
     if(VEYRUN_UNITY_TESTS)
-      _veyrun_unity_batches(sources ${lib}_tests 16 "" ${sources})
+      _veyrun_unity_batches(sources ${lib}_tests ${VEYRUN_UNITY_TEST_BATCH} "" ${sources})
     endif()
     add_executable(${lib}_tests ${sources})
     # The test files themselves are compiled without optimisation: they are most of the compile

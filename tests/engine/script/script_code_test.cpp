@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
     return os << "faults=" << o.faults;
 }
 
-struct Case {
+struct FusionCase {
     const char* name;
     const char* source;  // "main" is started; R records the top of the stack
     const char* expected;
@@ -53,7 +53,7 @@ struct Case {
 // Records the stack depth, the capacity and the last popped kind of the running instance.
 #define S " CALLN 4, 0, 0\n"
 
-const Case kCases[] = {
+const FusionCase kFusionCases[] = {
     {"compare_kinds",
      "func main 0\n LOCALS 1\n PUSHI 5\n POPL 1\n"
      " PUSHL 1\n PUSHI 5\n LT\n JZ a\n PUSHI 1\n" R "a:\n"
@@ -138,18 +138,18 @@ std::string Joined(const Outcome& o) {
     return s;
 }
 
-class FusedAndPlainRunsAgree : public ScriptCodeTest, public ::testing::WithParamInterface<Case> {};
+class FusedAndPlainRunsAgree : public ScriptCodeTest, public ::testing::WithParamInterface<FusionCase> {};
 
 TEST_P(FusedAndPlainRunsAgree, Case) {
-    const Case& c = GetParam();
+    const FusionCase& c = GetParam();
     Outcome fused = Run(c.source);
     Outcome plain = Run(Unfused(c.source));
     EXPECT_EQ(fused, plain);
     EXPECT_EQ(Joined(fused), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ScriptCode, FusedAndPlainRunsAgree, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ScriptCode, FusedAndPlainRunsAgree, ::testing::ValuesIn(kFusionCases),
+                         [](const ::testing::TestParamInfo<FusionCase>& info) { return std::string(info.param.name); });
 
 // Faults inside a fused sequence name the position of the opcode that faults, as one by one.
 TEST_F(ScriptCodeTest, FaultPositionsInsideFusedSequences) {
@@ -233,3 +233,6 @@ TEST_F(ScriptCodeTest, CodeAtOddPositions) {
 }
 
 }  // namespace
+
+#undef R
+#undef S
