@@ -18,7 +18,7 @@ using testing_support::ScopedChdir;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-const std::string kZhong = "\xE4\xB8\xAD";  // U+4E2D in UTF-8; Big5 A4 A4
+const std::string kZhongUtf8 = "\xE4\xB8\xAD";  // U+4E2D in UTF-8; Big5 A4 A4
 
 class StringTablesTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(StringTablesTest, LaterFileWinsAndSheetColumns) {
     std::string forty = "a";
-    for (int i = 0; i < 19; ++i) forty += kZhong;
+    for (int i = 0; i < 19; ++i) forty += kZhongUtf8;
     forty += "b";  // 40 bytes in Big5
     WriteFile(dir_ / "sys.xml", R"(<root><string sheet="sh.xml"><load>s1.xml</load><load>s2.xml</load></string></root>)");
     WriteFile(dir_ / "s1.xml", R"(<root><DEFINE HELLO="7"/><string id="HELLO" text="first"/><string id="8" text="eight"/><string text="no id"/></root>)");
@@ -199,12 +199,12 @@ TEST(TextFunctions, WidthsAndCharacterStarts) {
 
 TEST(TextFunctions, ConversionsFollowTheLanguage) {
     SetLanguage(1);
-    EXPECT_EQ(AnsiToUtf8("\xA4\xA4"), kZhong);
-    EXPECT_EQ(Utf8ToAnsi(kZhong.c_str()), "\xA4\xA4");
+    EXPECT_EQ(AnsiToUtf8("\xA4\xA4"), kZhongUtf8);
+    EXPECT_EQ(Utf8ToAnsi(kZhongUtf8.c_str()), "\xA4\xA4");
     SetLanguage(4);
     EXPECT_EQ(AnsiToUtf8("\xE9"), "\xC3\xA9");
     SetLanguage(1);
-    EXPECT_EQ(Utf8ToWide(kZhong.c_str()), u"\u4E2D");
+    EXPECT_EQ(Utf8ToWide(kZhongUtf8.c_str()), u"\u4E2D");
     TempDir dir;
     WriteFile(dir / "File.TXT", "hello");
     std::FILE* f = OpenFileUtf8((dir.path() + "/file.txt").c_str(), "rb");

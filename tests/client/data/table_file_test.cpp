@@ -238,7 +238,7 @@ sys.stdout.buffer.write(raw.hex().encode() + b' ')
 sys.stdout.buffer.write(raw.decode('utf-8', 'replace').encode(cp, 'replace').hex().encode())
 )PY";
 
-std::string Unhex(const std::string& hex) {
+std::string HexToBytes(const std::string& hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
@@ -254,8 +254,8 @@ TEST(TableFilePython, ConversionMatchesPythonCodecs) {
         std::string out;
         ASSERT_EQ(RunTool({"python3", "-c", kPythonSamples, c.codec}, &out), 0);
         size_t space = out.find(' ');
-        std::string source = Unhex(out.substr(0, space));
-        std::string expected = Unhex(out.substr(space + 1));
+        std::string source = HexToBytes(out.substr(0, space));
+        std::string expected = HexToBytes(out.substr(space + 1));
         // Python replaces the two stray bytes with one U+FFFD each, as glibc does.
         std::string converted = ConvertTableText(source.data(), source.size(), 0, c.kind);
         EXPECT_EQ(converted, expected) << c.codec;

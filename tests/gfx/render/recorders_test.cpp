@@ -15,7 +15,7 @@
 #include "gfx/render/render_state.h"
 #include "tests/gfx/blit/blit_fixture.h"
 
-namespace {
+namespace recorders_test {
 
 constexpr int kLayer = 7, kLevel = 10, kZMode = 2, kZ = 345, kSx = 0x18000, kSy = -0x10000;
 constexpr uint32_t kColour = 0x7BEF;
@@ -309,4 +309,4 @@ TEST_F(Recorders, GlyphBitsAreCopiedIntoThePoolAndDrawn) {
     EXPECT_EQ(t.At(3, 3), 0);
 }
 
-}  // namespace
+}  // namespace recorders_test

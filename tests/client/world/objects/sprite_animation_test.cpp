@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t kPx = 0x10000;
+constexpr int32_t kOnePx = 0x10000;
 
 const char* kDefinitions = R"(
 [OBJECT]
@@ -155,15 +155,15 @@ protected:
 }  // namespace
 
 TEST_F(SpriteObjects, CreateObjectTakesTheDefinition) {
-    CSprite* o = m.CreateObject(500, 0, 10 * kPx, 20 * kPx, 0, 0);
+    CSprite* o = m.CreateObject(500, 0, 10 * kOnePx, 20 * kOnePx, 0, 0);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->handle, 0x10400u);
     EXPECT_EQ(o->objectId, 500);
-    EXPECT_EQ(o->size1, 8 * kPx);
-    EXPECT_EQ(o->size2, 4 * kPx);
-    EXPECT_EQ(o->size3, 2 * kPx);
-    EXPECT_EQ(o->scaleX, 2 * kPx);
-    EXPECT_EQ(o->scaleY, kPx);  // ZoomY not given
+    EXPECT_EQ(o->size1, 8 * kOnePx);
+    EXPECT_EQ(o->size2, 4 * kOnePx);
+    EXPECT_EQ(o->size3, 2 * kOnePx);
+    EXPECT_EQ(o->scaleX, 2 * kOnePx);
+    EXPECT_EQ(o->scaleY, kOnePx);  // ZoomY not given
     EXPECT_EQ(o->spriteFlags, 0x200000u);
     EXPECT_NE(o->listMask & 4, 0);
     EXPECT_STREQ(o->actionName, "Wait");
@@ -291,14 +291,14 @@ TEST_F(SpriteObjects, FrameCommandRemovesAfterThePass) {
 }
 
 TEST_F(SpriteObjects, LinkedObjectsFollowAndStopAtLoops) {
-    CSprite* parent = m.CreateObject(501, 0, 7 * kPx, 9 * kPx, 0, 0);
+    CSprite* parent = m.CreateObject(501, 0, 7 * kOnePx, 9 * kOnePx, 0, 0);
     ASSERT_NE(parent, nullptr);
     ASSERT_EQ(parent->children.size(), 1u);
     CSprite* child = m.GetObject(parent->children[0].handle);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->objectId, 502);
-    EXPECT_EQ(child->x, 7 * kPx);
-    EXPECT_EQ(child->y, 9 * kPx);
+    EXPECT_EQ(child->x, 7 * kOnePx);
+    EXPECT_EQ(child->y, 9 * kOnePx);
     EXPECT_EQ(parent->children[0].flags, 3u);
     const ObjectHandle childHandle = child->handle;
     m.DeleteObject(parent->handle);
@@ -359,7 +359,7 @@ TEST_F(SpriteObjects, IdlePictureFollowsTheActionsInForce) {
 }
 
 TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
-    CSprite* o = m.CreateObject(500, 0, 50 * kPx, 60 * kPx, 5 * kPx, 0);
+    CSprite* o = m.CreateObject(500, 0, 50 * kOnePx, 60 * kOnePx, 5 * kOnePx, 0);
     o->drawLayer = 7;
     struct Case {
         uint32_t flags;
@@ -369,19 +369,19 @@ TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
         int level;
     };
     const Case cases[] = {
-        {0, kPx, 0, kPx, 32},
-        {0, 2 * kPx, 1, 2 * kPx, 32},
-        {kSpriteAdditive, kPx, 4, kPx, 32},
-        {kSpriteAdditive, 2 * kPx, 5, 2 * kPx, 32},
-        {kSpriteAdditive | kSpriteTranslucent, kPx, 4, kPx, 12},
-        {kSpriteSubtractive, kPx, 6, kPx, 32},
-        {kSpriteSubtractive | kSpriteAdditive, 2 * kPx, 5, 2 * kPx, 32},
-        {kSpriteAlpha, kPx, 0, kPx, 32},
-        {kSpriteAlpha, 2 * kPx, 1, 2 * kPx, 32},
-        {kSpriteAlpha | kSpriteTranslucent, kPx, 8, kPx, 32},
-        {kSpriteTranslucent, 2 * kPx, 9, 2 * kPx, 32},
-        {kSpriteMirrored, kPx, 1, -kPx, 32},
-        {kSpriteMirrored, 2 * kPx, 1, -2 * kPx, 32},
+        {0, kOnePx, 0, kOnePx, 32},
+        {0, 2 * kOnePx, 1, 2 * kOnePx, 32},
+        {kSpriteAdditive, kOnePx, 4, kOnePx, 32},
+        {kSpriteAdditive, 2 * kOnePx, 5, 2 * kOnePx, 32},
+        {kSpriteAdditive | kSpriteTranslucent, kOnePx, 4, kOnePx, 12},
+        {kSpriteSubtractive, kOnePx, 6, kOnePx, 32},
+        {kSpriteSubtractive | kSpriteAdditive, 2 * kOnePx, 5, 2 * kOnePx, 32},
+        {kSpriteAlpha, kOnePx, 0, kOnePx, 32},
+        {kSpriteAlpha, 2 * kOnePx, 1, 2 * kOnePx, 32},
+        {kSpriteAlpha | kSpriteTranslucent, kOnePx, 8, kOnePx, 32},
+        {kSpriteTranslucent, 2 * kOnePx, 9, 2 * kOnePx, 32},
+        {kSpriteMirrored, kOnePx, 1, -kOnePx, 32},
+        {kSpriteMirrored, 2 * kOnePx, 1, -2 * kOnePx, 32},
     };
     for (const Case& c : cases) {
         o->spriteFlags = c.flags;
@@ -401,7 +401,7 @@ TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
     }
     // A clip rectangle around the draw, the render state's own restored after it.
     o->spriteFlags = 0;
-    o->scaleX = o->scaleY = kPx;
+    o->scaleX = o->scaleY = kOnePx;
     o->SetClipRect(10, 20, 30, 40, true);
     o->DrawOffset(3, 4);
     const DrawCommand* cmd = GetLayerCommand(7, 0);
@@ -416,7 +416,7 @@ TEST_F(SpriteObjects, DrawCallFollowsTheFlagTable) {
     ResetDrawList();
     // Off the screen nothing is recorded.
     o->SetClipRect(0, 0, 0, 0, false);
-    o->SetPositionXYZ(-100 * kPx, 60 * kPx, 0);
+    o->SetPositionXYZ(-100 * kOnePx, 60 * kOnePx, 0);
     o->Draw();
     EXPECT_EQ(GetLayerCommand(7, 0), nullptr);
 }
@@ -435,29 +435,29 @@ TEST_F(SpriteObjects, IsOnScreenScalesAndMirrorsTheFrameBox) {
         bool on;
     };
     const Case cases[] = {
-        {0, kPx, kPx, -5, 100, true},          // right = sx + 5
-        {0, kPx, kPx, -6, 100, false},
-        {0, kPx, kPx, 321, 100, true},         // left = sx - 2
-        {0, kPx, kPx, 322, 100, false},
-        {kSpriteMirrored, kPx, kPx, -2, 100, true},  // right = sx + 2
-        {kSpriteMirrored, kPx, kPx, -3, 100, false},
-        {kSpriteMirrored, kPx, kPx, 324, 100, true},  // left = sx - 5
-        {kSpriteMirrored, kPx, kPx, 325, 100, false},
-        {0, -kPx, kPx, -2, 100, true},  // a negative x scale mirrors too
-        {0, -kPx, kPx, -3, 100, false},
-        {kSpriteMirrored, -kPx, kPx, -5, 100, true},  // and undoes the flag
-        {0, 2 * kPx, kPx, -11, 100, true},  // offset -4, width 16
-        {0, 2 * kPx, kPx, -12, 100, false},
-        {0, 2 * kPx, kPx, 323, 100, true},
-        {0, 2 * kPx, kPx, 324, 100, false},
-        {0, kPx, kPx, 100, -4, true},  // bottom = sy + 4
-        {0, kPx, kPx, 100, -5, false},
-        {0, kPx, kPx, 100, 240, true},  // top = sy - 1
-        {0, kPx, kPx, 100, 241, false},
-        {0, kPx, 2 * kPx, 100, -9, true},  // offset -2, height 12
-        {0, kPx, 2 * kPx, 100, -10, false},
-        {0, kPx / 2, kPx, -2, 100, true},  // offset -1, width 4
-        {0, kPx / 2, kPx, -3, 100, false},
+        {0, kOnePx, kOnePx, -5, 100, true},          // right = sx + 5
+        {0, kOnePx, kOnePx, -6, 100, false},
+        {0, kOnePx, kOnePx, 321, 100, true},         // left = sx - 2
+        {0, kOnePx, kOnePx, 322, 100, false},
+        {kSpriteMirrored, kOnePx, kOnePx, -2, 100, true},  // right = sx + 2
+        {kSpriteMirrored, kOnePx, kOnePx, -3, 100, false},
+        {kSpriteMirrored, kOnePx, kOnePx, 324, 100, true},  // left = sx - 5
+        {kSpriteMirrored, kOnePx, kOnePx, 325, 100, false},
+        {0, -kOnePx, kOnePx, -2, 100, true},  // a negative x scale mirrors too
+        {0, -kOnePx, kOnePx, -3, 100, false},
+        {kSpriteMirrored, -kOnePx, kOnePx, -5, 100, true},  // and undoes the flag
+        {0, 2 * kOnePx, kOnePx, -11, 100, true},  // offset -4, width 16
+        {0, 2 * kOnePx, kOnePx, -12, 100, false},
+        {0, 2 * kOnePx, kOnePx, 323, 100, true},
+        {0, 2 * kOnePx, kOnePx, 324, 100, false},
+        {0, kOnePx, kOnePx, 100, -4, true},  // bottom = sy + 4
+        {0, kOnePx, kOnePx, 100, -5, false},
+        {0, kOnePx, kOnePx, 100, 240, true},  // top = sy - 1
+        {0, kOnePx, kOnePx, 100, 241, false},
+        {0, kOnePx, 2 * kOnePx, 100, -9, true},  // offset -2, height 12
+        {0, kOnePx, 2 * kOnePx, 100, -10, false},
+        {0, kOnePx / 2, kOnePx, -2, 100, true},  // offset -1, width 4
+        {0, kOnePx / 2, kOnePx, -3, 100, false},
     };
     for (const Case& c : cases) {
         o->spriteFlags = c.flags;
@@ -468,12 +468,12 @@ TEST_F(SpriteObjects, IsOnScreenScalesAndMirrorsTheFrameBox) {
     EXPECT_FALSE(o->IsOnScreen(100, 100, nullptr));
     // A scaled frame off the screen records nothing.
     o->spriteFlags = 0;
-    o->scaleX = o->scaleY = 2 * kPx;
+    o->scaleX = o->scaleY = 2 * kOnePx;
     o->drawLayer = 9;
-    o->SetPositionXYZ(-12 * kPx, 100 * kPx, 0);
+    o->SetPositionXYZ(-12 * kOnePx, 100 * kOnePx, 0);
     o->Draw();
     EXPECT_EQ(GetLayerCommand(9, 0), nullptr);
-    o->SetPositionXYZ(-11 * kPx, 100 * kPx, 0);
+    o->SetPositionXYZ(-11 * kOnePx, 100 * kOnePx, 0);
     o->Draw();
     EXPECT_NE(GetLayerCommand(9, 0), nullptr);
     ResetDrawList();
@@ -498,7 +498,7 @@ TEST_F(SpriteObjects, RenderZWritesTheSceneryDepthIntoTheRegion) {
     };
     m.spaceValue = 0;
     for (const Place& p : places) {
-        CSprite* o = m.CreateObject(p.id, 0, p.x * kPx, p.y * kPx, p.z * kPx, 0);
+        CSprite* o = m.CreateObject(p.id, 0, p.x * kOnePx, p.y * kOnePx, p.z * kOnePx, 0);
         ASSERT_NE(o, nullptr);
         o->SetLayer(p.layer);
     }
@@ -583,24 +583,24 @@ TEST_F(SpriteObjects, DrawRowsGoldenPicture) {
         int32_t scale;
         int opacity;
     };
-    const Row rows[] = {{0, kPx, 32},
-                        {0, 2 * kPx, 32},
-                        {kSpriteAdditive, kPx, 32},
-                        {kSpriteSubtractive, kPx, 32},
-                        {kSpriteTranslucent, kPx, 12},
-                        {kSpriteMirrored, kPx, 32},
-                        {kSpriteAlpha | kSpriteTranslucent, 2 * kPx, 20},
-                        {kSpriteAdditive | kSpriteTranslucent, kPx, 8}};
+    const Row rows[] = {{0, kOnePx, 32},
+                        {0, 2 * kOnePx, 32},
+                        {kSpriteAdditive, kOnePx, 32},
+                        {kSpriteSubtractive, kOnePx, 32},
+                        {kSpriteTranslucent, kOnePx, 12},
+                        {kSpriteMirrored, kOnePx, 32},
+                        {kSpriteAlpha | kSpriteTranslucent, 2 * kOnePx, 20},
+                        {kSpriteAdditive | kSpriteTranslucent, kOnePx, 8}};
     int i = 0;
     for (const Row& r : rows) {
-        CSprite* o = m.CreateObject(507, 0, (6 + 15 * i++) * kPx, 8 * kPx, 0, 0);
+        CSprite* o = m.CreateObject(507, 0, (6 + 15 * i++) * kOnePx, 8 * kOnePx, 0, 0);
         ASSERT_NE(o, nullptr);
         o->spriteFlags = r.flags;
         o->scaleX = o->scaleY = r.scale;
         o->opacity = r.opacity;
         o->drawLayer = 3;
     }
-    CSprite* clipped = m.CreateObject(507, 0, 122 * kPx, 8 * kPx, 0, 0);
+    CSprite* clipped = m.CreateObject(507, 0, 122 * kOnePx, 8 * kOnePx, 0, 0);
     clipped->SetClipRect(120, 0, 3, 24, false);
     m.DrawAll();
     std::vector<uint16_t> pixels(static_cast<size_t>(w) * h, 0x8410);
