@@ -10,22 +10,12 @@
 
 #include "client/social/mall/mall_layout.h"
 #include "engine/config/xml_parse.h"
-
-namespace {
-
-std::string g_file;
-
-bool InputLoader(const char*, std::string& out) {
-    out = g_file;
-    return true;
-}
-
-}  // namespace
+#include "tests/fuzz/input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
-    g_file.assign(reinterpret_cast<const char*>(data), size);
-    XmlGetParser()->SetFileLoader(InputLoader);
+    fuzz_input::InputFile().assign(reinterpret_cast<const char*>(data), size);
+    XmlGetParser()->SetFileLoader(fuzz_input::AnswerInputFile);
     ParseMallLayout("layout.xml");
     const int tabs = GetMallTabCount();
     if (tabs < 0 || tabs > MallLayout::kMaxTabs) std::abort();

@@ -14,15 +14,9 @@
 #include "client/social/words/word_filter.h"
 #include "engine/charset/charset.h"
 #include "engine/config/xml_parse.h"
+#include "tests/fuzz/input_file.h"
 
 namespace {
-
-std::string g_wordFilterFile;
-
-bool WordFilterInputLoader(const char*, std::string& out) {
-    out = g_wordFilterFile;
-    return true;
-}
 
 void CheckMasking(const std::string& text, bool keepTokens) {
     std::string masked = text;
@@ -37,9 +31,9 @@ void CheckMasking(const std::string& text, bool keepTokens) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     const uint8_t flags = size ? data[0] : 0;
-    if (size) g_wordFilterFile.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
-    else g_wordFilterFile.clear();
-    XmlGetParser()->SetFileLoader(WordFilterInputLoader);
+    if (size) fuzz_input::InputFile().assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+    else fuzz_input::InputFile().clear();
+    XmlGetParser()->SetFileLoader(fuzz_input::AnswerInputFile);
     static const int kinds[4] = {kCharSetBig5, kCharSetGB2312, kCharSetSJIS, kCharSetLatin1};
     CharSetSelect(kinds[flags & 3]);
     SetTextCodePageKind(kinds[flags & 3]);
