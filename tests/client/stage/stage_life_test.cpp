@@ -543,6 +543,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::HasTotemPlate();
     CStageProc::ShowStageScores(true, 7, 42, false, 1, 2, 3, 4, 12345);
     CStageProc::InitQuestList();
+    CStageProc::SlotIndexOfControl(24409);
     const std::vector<SeamCall> expected = {
         {"RegisterGameLibraries", {}},
         {"ReleaseStageWindows", {}},
@@ -743,6 +744,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"HasTotemPlate", {}},
         {"ShowStageScores", {"true", "7", "42", "false", "1", "2", "3", "4", "12345"}},
         {"InitQuestList", {}},
+        {"SlotIndexOfControl", {"24409"}},
     };
     EXPECT_EQ(SeamCalls(), expected);
     int rows = 0;
@@ -771,6 +773,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         p->ItemLockBusy();
         p->ItemLockToggle();
         p->ItemLockAskExit(true);
+        p->ItemLockRefreshSelection();
+        p->ItemLockAnswer(7, 1);
         p->CreateModuleManager(&wnd);
         p->CreateModule(6);
         const uint8_t moduleMessage[] = {0x6f, 0x01};
@@ -827,6 +831,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->NameListPageNumber(0);
         s->CreateGvGManager(nullptr);
         s->SaveStallList(2, "Knight");
+        s->StallSellListHas(77);
         s->DeletePreviews();
         s->BindSalonPreview(70001, 12915);
         s->GetFurnitureObjectKeys();
@@ -1025,6 +1030,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"ItemLockCheckTimeout", {}},     {"ItemLockConfirmAnswer", {"1", "80010"}},
         {"ItemLockReset", {}},            {"ItemLockBusy", {}},
         {"ItemLockToggle", {}},           {"ItemLockAskExit", {"true"}},
+        {"ItemLockRefreshSelection", {}}, {"ItemLockAnswer", {"7", "1"}},
         {"CreateModuleManager", {"ptr"}},
         {"CreateModule", {"6"}},          {"DispatchModuleMessage", {"2", "value"}},
         {"SetPetSuitStyle", {"3"}},       {"PetSuitStyle", {}},
@@ -1053,7 +1059,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"HasFriendGroup", {"Guild"}},    {"AddFriendGroup", {"Guild"}},
         {"TurnNameListPage", {"1", "-1"}}, {"NameListPageNumber", {"0"}},
         {"CreateGvGManager", {"null"}},
-        {"SaveStallList", {"2", "Knight"}}, {"DeletePreviews", {}},
+        {"SaveStallList", {"2", "Knight"}}, {"StallSellListHas", {"77"}}, {"DeletePreviews", {}},
         {"BindSalonPreview", {"70001", "12915"}},
         {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
