@@ -231,9 +231,10 @@ TEST_F(ItemLock, ClosingTheItemWindowAsksAndConfirmingLeavesWithoutARequest) {
     Click(3152);
     EXPECT_EQ(mode().Selection().size(), 1u) << "no marking while the box asks";
     EXPECT_FALSE(f_.True("game.requestcloseitemlock(1)")) << "one box at a time";
+    const WndHandle itemHandle = itemWnd_->handle;
     f_.stage().OnMsgBox(0, 0, CItemLockMode::kConfirmBoxUserValue);
     EXPECT_FALSE(mode().IsActive());
-    EXPECT_EQ(f_.ui().Wnd().GetWnd(itemWnd_->handle), nullptr);
+    EXPECT_EQ(f_.ui().Wnd().GetWnd(itemHandle), nullptr);
     EXPECT_EQ(f_.Number("WND_ITEM"), 0);
     EXPECT_TRUE(f_.Requests().empty());
     // The second button keeps the mode.
