@@ -24,6 +24,7 @@
 #include "gfx/shape/shape_cache.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/feature_fixture.h"
+#include "tests/support/box_shapes.h"
 #include "tests/support/fixture_cache.h"
 #include "tests/support/test_support.h"
 
@@ -185,40 +186,6 @@ TEST(BuildLookFromEquipment, EquipmentSetsMakeTheirLooks) {
 }
 
 // ---- the mall's fitting room and the salon over the stage ----
-
-// Shapes without PIL: boxes written as PNG by Python's zlib and encoded by shapetool.
-const char* kWritePng = R"PY(
-import struct, sys, zlib
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-for spec in sys.argv[1:]:
-    path, w, h = spec.split('|')
-    w, h = int(w), int(h)
-    raw = b''.join(b'\0' + b'\x80\x40\x20\xff' * w for _ in range(h))
-    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
-                           + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
-)PY";
-
-struct Box {
-    const char* name;
-    int width, height;
-};
-
-bool MakeShapes(const std::string& folder, const std::vector<Box>& boxes) {
-    std::vector<std::string> args = {"python3", "-c", kWritePng};
-    for (const Box& b : boxes) {
-        std::filesystem::create_directories(folder + "/shape/fur");
-        args.push_back(folder + "/shape/fur/" + b.name + ".shp.png|" + std::to_string(b.width) + "|" + std::to_string(b.height));
-    }
-    if (testing_support::RunTool(args) != 0) return false;
-    for (const Box& b : boxes) {
-        const std::string shp = folder + "/shape/fur/" + b.name + ".shp";
-        if (testing_support::RunToolCached({testing_support::BuiltTool("shapetool"), "encode", "--hotspot", "0,0", shp, shp + ".png"},
-                                           shp, {shp + ".png"}) != 0)
-            return false;
-    }
-    return true;
-}
 
 // The mall: the fitting preview 12610 (a custom control at (0, 0), 260 x 200) and the goods
 // list 12602. The salon: per page its preview, list (page 1: the height text) and confirm button.
@@ -471,7 +438,8 @@ TEST_F(Previews, FurnitureFacesAndMirrors) {
 class FurnitureDraw : public Previews {
 protected:
     void PrepareShapes() override {
-        ASSERT_TRUE(MakeShapes(f_.folder().path(), {{"F40", 40, 30}, {"F260", 260, 10}, {"F261", 261, 10}}));
+        ASSERT_TRUE(testing_support::MakeBoxShapes(f_.folder().path() + "/shape/fur",
+                                                   {{"F40", 40, 30}, {"F260", 260, 10}, {"F261", 261, 10}}));
         InitShapeSystem("shape");
         ResetDrawList();
     }

@@ -15,6 +15,7 @@
 #include "client/world/map/stage.h"
 #include "gfx/things/things_manager.h"
 #include "tests/client/stage/support/feature_fixture.h"
+#include "tests/support/box_shapes.h"
 #include "tests/support/fixture_cache.h"
 #include "tests/support/test_support.h"
 
@@ -40,25 +41,9 @@ const char* kItems = R"(<item id="5801" type="58" param1="1" outlook="6601"/>)"
                      R"(<item id="5808" type="58" param1="8" outlook="6699"/>)"
                      R"(<item id="5809" type="58" param1="99" outlook="6601"/>)";
 
-// Boxes as PNG (Python's zlib, no PIL), then encoded by shapetool with a hot spot.
-const char* kWritePng = R"PY(
-import struct, sys, zlib
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
-for spec in sys.argv[1:]:
-    path, w, h = spec.split('|')
-    w, h = int(w), int(h)
-    raw = b''.join(b'\0' + b'\x80\x40\x20\xff' * w for _ in range(h))
-    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
-                           + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
-)PY";
-
-struct Box {
-    const char* name;
-    int width, height, hotX, hotY;
-};
 // T: 40 x 120 (tall), W: 120 x 40 (wide), S: 8 x 8, M: the floor mask, 200 x 100 around its centre.
-const Box kBoxes[] = {{"T", 40, 120, 0, 0}, {"W", 120, 40, 0, 0}, {"S", 8, 8, 0, 0}, {"M", 200, 100, 100, 50}};
+const std::vector<testing_support::ShapeBox> kBoxes = {
+    {"T", 40, 120, 0, 0}, {"W", 120, 40, 0, 0}, {"S", 8, 8, 0, 0}, {"M", 200, 100, 100, 50}};
 
 const char* kObjects = "[OBJECT]\nSequence = 6601\nDirectory = fur\nSprite = Wait S\n"
                        "[OBJECT]\nSequence = 6603\nDirectory = fur\nSprite = Wait T\n"
@@ -96,21 +81,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(f_.LoadTable(kFurnitureTable, LoadFurnitureTable, kFurniture));
         ASSERT_TRUE(f_.LoadTable(kItemTable, LoadItemTable, kItems));
-        const std::string folder = f_.folder().path();
-        std::filesystem::create_directories(folder + "/shape/fur");
-        std::vector<std::string> args = {"python3", "-c", kWritePng};
-        for (const Box& b : kBoxes)
-            args.push_back(folder + "/shape/fur/" + b.name + ".shp.png|" + std::to_string(b.width) + "|" +
-                           std::to_string(b.height));
-        ASSERT_EQ(testing_support::RunTool(args), 0);
-        for (const Box& b : kBoxes) {
-            const std::string shp = folder + "/shape/fur/" + b.name + ".shp";
-            const std::string hot = std::to_string(b.hotX) + "," + std::to_string(b.hotY);
-            ASSERT_EQ(testing_support::RunToolCached(
-                          {testing_support::BuiltTool("shapetool"), "encode", "--hotspot", hot, shp, shp + ".png"}, shp,
-                          {shp + ".png"}),
-                      0);
-        }
+        ASSERT_TRUE(testing_support::MakeBoxShapes(f_.folder().path() + "/shape/fur", kBoxes));
         f_.WriteFile("objects.def", kObjects);
         ASSERT_EQ(LoadThingsFile("objects.def"), 0);
     }
