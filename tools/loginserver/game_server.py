@@ -699,10 +699,17 @@ class TradeDeal:
 ITEM_LOCKED_FLAG = 0x4
 
 
+def durability_field(item_id, points):
+    """An item with a durability (its record's "dur" above 0) carries its current points in the
+    record's kind-43 base, where the client reads them; the world file keeps them as its count."""
+    return {'kind43': max(0, min(int(points), 0xFFFF))} if item_value(item_id, 'dur') > 0 else {}
+
+
 def bag_record(item):
     """A bag entry of the world file as a server item record."""
-    return {'serial': int(item.get('serial', 0)), 'item_id': int(item['item']), 'container': 1,
-            'slot': int(item['slot']), 'count': int(item.get('count', 1)), 'flags': int(item.get('flags', 0))}
+    return dict({'serial': int(item.get('serial', 0)), 'item_id': int(item['item']), 'container': 1,
+                 'slot': int(item['slot']), 'count': int(item.get('count', 1)), 'flags': int(item.get('flags', 0))},
+                **durability_field(item['item'], item.get('count', 1)))
 
 
 # The item mall of the demo world: goods of the demo's items on the page kinds 13 to 16 in the
@@ -885,11 +892,13 @@ class GameSession:
 
     def msg_bag(self):
         # The worn items are whole: an item with a durability counts its full points.
-        worn = [{'serial': WORN_SERIAL + self.char.char_id * len(LOOK_SLOTS) + n, 'item_id': item, 'container': 1,
-                 'slot': LOOK_SLOTS[n], 'count': item_value(item, 'dur') or 1}
+        worn = [dict({'serial': WORN_SERIAL + self.char.char_id * len(LOOK_SLOTS) + n, 'item_id': item, 'container': 1,
+                      'slot': LOOK_SLOTS[n], 'count': item_value(item, 'dur') or 1},
+                     **durability_field(item, item_value(item, 'dur')))
                 for n, item in enumerate(self.char.worn) if item]
         items = [dict({'serial': int(i.get('serial', 0)), 'item_id': int(i['item']), 'container': 1,
                        'slot': int(i['slot']), 'count': int(i.get('count', 1))},
+                      **durability_field(i['item'], i.get('count', 1)),
                       **({'extra': pet_extra(i['pet'])} if 'pet' in i else {})) for i in self.char.bag]
         return (26, {'items': worn + items})
 

@@ -360,9 +360,14 @@ void UpdateRepairWindowList() {
         for (int slot = first; slot <= last; ++slot) {
             const CItem* item = own.GetAt(slot);
             const ItemDefine* record = item ? item->define : nullptr;
-            // An item's count is its durability, its record's dur the maximum.
-            if (!record || item->header.count >= record->dur) continue;
-            int32_t cost = free ? 0 : RepairCost(item->header.count, record->dur, record->price);
+            // Items with a durability (the record's dur): the current one is the header's kind-43
+            // base, the maximum the one the item tooltip shows (the record's dur and the item's
+            // kind-43 total).
+            if (!record || record->dur <= 0) continue;
+            const int32_t current = item->header.kind43Base;
+            const int32_t maximum = record->dur + item->kind43Total;
+            if (current >= maximum) continue;
+            int32_t cost = free ? 0 : RepairCost(current, maximum, record->price);
             if (!free && first == ItemSlot::kCarryFirst) cost = std::max(cost, 1);
             total += cost;
             const uint64_t serial = item->header.serial;

@@ -935,8 +935,9 @@ class Options(unittest.TestCase):
         self.assertEqual(gm.decode_server(g.until(79, skip=skip)[-1])['voice'], 1)
         g.send(gc.req(59, struct.pack('<II', 4294967297 & 0xFFFFFFFF, 4294967297 >> 32)))
         mended = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
-        self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count']) for c in mended],
-                         [(2001, 20, 100), (1, 0, 4998)])
+        # The mended sword's points as the client reads them: the record's kind-43 base.
+        self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count'], c['item']['kind43'])
+                          for c in mended], [(2001, 20, 100, 100), (1, 0, 4998, 0)])
         g.send(gc.req(60, b''))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'repair' and e.get('step') == 'nothing'))
         g.send(gc.req(22, struct.pack('<BI', 34, 0)))

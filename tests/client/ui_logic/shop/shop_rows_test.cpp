@@ -19,6 +19,7 @@
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui_logic/shop/shop_rows.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
+#include "tests/client/world/items/item_fixtures.h"
 
 namespace shop_rows_test {
 
@@ -401,28 +402,42 @@ TEST_F(ShopRows, TheShopFollowsMoneyAndLoadLiveAndTotalsInSixtyFourBits) {
 TEST_F(ShopRows, TheRepairListShowsDamagedItemsWithTheirCostsInSlotOrder) {
     ItemDefine& coat = h.AddItemRecord(2002, 3, 2002);
     coat.price = 40, coat.dur = 100;
+    // Items as the server sends them: a count of 1 (5 for the herbs), the current durability in
+    // the header's kind-43 base, and a kind-43 attribute word raising the maximum.
     struct Placed {
         int slot;
         uint64_t serial;
         int itemId;
-        int32_t durability;
+        int32_t count;
+        uint16_t durability;
+        uint32_t bonus;  // kind-43 attribute value
     };
     const Placed placed[] = {
-        {3, 0x300, kSword, 500},   // equipment: 500 of 1000 x 100 x 0.05 = 2.5
-        {70, 0x700, kSword, 999},  // bag: 0.005 -> 0
-        {20, 0x200, kSword, 999},  // carried: at least 1
-        {21, 0x210, 2002, 100},    // whole: no row
-        {22, 0x220, 2002, 0},      // carried, broken: 40 x 0.05 = 2
+        {3, 0x300, kSword, 1, 500, 0},   // equipment: 500 of 1000 x 100 x 0.05 = 2.5
+        {70, 0x700, kSword, 1, 999, 0},  // bag: 0.005 -> 0
+        {20, 0x200, kSword, 1, 999, 0},  // carried: at least 1
+        {21, 0x210, 2002, 1, 100, 0},    // whole: no row
+        {22, 0x220, 2002, 1, 0, 0},      // carried, broken: 40 x 0.05 = 2
+        {23, 0x230, 2002, 1, 100, 20},   // 100 of 120: 20 / 120 x 40 x 0.05 = 0.33, carried: 1
+        {24, 0x240, 2002, 1, 120, 20},   // whole at its raised maximum: no row
+        {25, 0x250, kHerb, 5, 0, 0},     // no durability at all: no row
+        {26, 0x260, kHerb, 5, 0, 20},    // a kind-43 word on an item without a dur: no row
     };
-    for (const Placed& p : placed) h.PutItem(Bag(), p.slot, p.serial, p.itemId, p.durability);
+    constexpr uint32_t kDurabilityKind = 43;
+    for (const Placed& p : placed) {
+        ServerRecord record;
+        record.Header(p.serial, p.itemId, uint16_t(p.slot), p.count).Put16(44, p.durability);
+        if (p.bonus) record.Put32(12, kDurabilityKind << 26 | p.bonus);
+        ASSERT_TRUE(Bag().SetFromRecord(record.bytes)) << p.slot;
+    }
     struct Case {
         uint32_t userValue;  // not 0: the repair is free
         std::vector<std::string> rows;
         const char* total;
     };
     const Case cases[] = {
-        {0, {"512:1", "544:2", "1792:0", "768:2"}, "5"},
-        {1, {"512:0", "544:0", "1792:0", "768:0"}, "0"},
+        {0, {"512:1", "544:2", "560:1", "1792:0", "768:2"}, "6"},
+        {1, {"512:0", "544:0", "560:0", "1792:0", "768:0"}, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.userValue);
