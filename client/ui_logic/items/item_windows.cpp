@@ -170,12 +170,13 @@ void SetMark(CWndBase& control, bool mark) {
         UngreySlotIcon(control);
 }
 
-// Equipment at durability 0 turns red, below a tenth of its maximum yellow (the item's count is
-// its durability, the record's dur its maximum).
+// Equipment at durability 0 turns red, below a tenth of its maximum yellow (the current
+// durability is the header's kind-43 base, the maximum the one the item tooltip shows: the
+// record's dur and the item's kind-43 total).
 void ShowDurabilityWarning(CWndBase& control, const CItem& item) {
-    const int32_t maximum = item.define ? item.define->dur : 0;
-    if (maximum == 0) return;
-    const int64_t current = item.header.count;
+    const int64_t maximum = item.define ? int64_t{item.define->dur} + item.kind43Total : 0;
+    if (item.define == nullptr || item.define->dur == 0 || maximum == 0) return;
+    const int64_t current = item.header.kind43Base;
     if (current == 0)
         control.SetBgColorRGB(255, 0, 0, 100);
     else if (current * 100 / maximum < 10)

@@ -133,7 +133,7 @@ int32_t NativeIsEquipmentWorn() {
     for (int slot = ItemSlot::kEquipFirst; slot <= ItemSlot::kEquipLast; ++slot) {
         const CItem* item = own->GetItem(slot);
         const ItemDefine* d = item ? item->define : nullptr;
-        const bool isWorn = d && d->dur > 0 && (d->flag & kWearFlags) && item->header.count == 0;
+        const bool isWorn = d && d->dur > 0 && (d->flag & kWearFlags) && item->header.kind43Base == 0;
         if (slot == ItemSlot::kWeapon && isWorn) return 1;
         if (slot == ItemSlot::kMount) {
             if (isWorn && d->type == 24 && item->header.extraFlag != 0) return 1;

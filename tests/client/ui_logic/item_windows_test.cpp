@@ -296,7 +296,12 @@ TEST_F(ItemWindowsTest, EquipmentDurabilityAndPetMarks) {
     };
     const Durability durability[] = {{1, 0, true, false}, {2, 9, false, true}, {5, 10, false, false}};
     uint64_t serial = 100;
-    for (const Durability& d : durability) ASSERT_NE(h.PutItem(own(), d.slot, serial++, 1003, d.current), nullptr);
+    // One piece each, its current durability where the server sends it (the kind-43 base).
+    for (const Durability& d : durability) {
+        CItem* item = h.PutItem(own(), d.slot, serial++, 1003, 1);
+        ASSERT_NE(item, nullptr);
+        item->header.kind43Base = uint16_t(d.current);
+    }
     // Dead pets (count 0 is the remaining life): in the first house pet slot, unlocked, and in
     // the second, locked; among the equipment pets.
     h.side().housePetSlots = 1;

@@ -281,9 +281,11 @@ TEST_F(QueryNatives, EquipmentAndBag) {
     item(12, 2, 0x8000, 5);
     item(13, 24, 0x1, 5);
     item(15, 2, 0x200, 5);  // no wear flag
-    auto put = [&](int slot, int id, int32_t count) {
+    // One piece with its current durability where the server sends it (the kind-43 base).
+    auto put = [&](int slot, int id, uint16_t durability) {
         ASSERT_TRUE(PutItem(own, slot, id));
-        own->GetItem(slot)->header.count = count;
+        own->GetItem(slot)->header.count = 1;
+        own->GetItem(slot)->header.kind43Base = durability;
     };
     put(3, 10, 1);
     Check({{"weapon of type 15", 369, {}, 1}, {"not of type 13", 396, {}, 0}, {"nothing worn", 381, {}, 0},
