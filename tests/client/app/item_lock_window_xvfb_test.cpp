@@ -39,11 +39,7 @@ using namespace item_lock_window_xvfb_test;
 
 class ItemLockWindowXvfb : public app_test::XvfbProgram {};
 
-// Disabled: its three clicks (Lock, the herbs, Lock) are often not all taken, and a repeated
-// sequence then toggles the mode out of step (on a quiet machine it failed three runs in three).
-// The item-lock mode itself is covered headless (the ItemLock suite); this session of the demo comes
-// back once the clicks are checked step by step against what the bag shows.
-TEST_F(ItemLockWindowXvfb, DISABLED_TheLockButtonLocksAMarkedItemAndItsSlotShowsTheLock) {
+TEST_F(ItemLockWindowXvfb, TheLockButtonLocksAMarkedItemAndItsSlotShowsTheLock) {
     if (!Enter()) return;
     Press({"+Alt_L", "+b"});
     Press({"-b", "-Alt_L"});
@@ -55,13 +51,21 @@ TEST_F(ItemLockWindowXvfb, DISABLED_TheLockButtonLocksAMarkedItemAndItsSlotShows
     ASSERT_GT(shares[0], 0.9) << "the bag's window\n" << Err();
     EXPECT_LT(shares[1], 0.2) << "no lock before";
 
-    // Lock, the herbs, Lock: one request. A click the busy program has not taken is repeated with
-    // the whole sequence (a second request waits five seconds, so the server sees one at a time).
+    // Lock, the herbs, Lock: one request. The mode starts and the mark is set when the program
+    // runs its next frame, so a click that comes in the same frame as the one before it meets
+    // the old state (the herbs clicked outside the mode, Lock leaving a mode with nothing marked).
+    // Each click is therefore followed by a picture the program takes itself: it comes after the
+    // click's frame. A sequence that still sent nothing is repeated (a second request waits five
+    // seconds, so the server sees one at a time).
+    auto clickAndWaitForAFrame = [&](int x, int y) {
+        Click(x, y);
+        Shoot();
+    };
     const bool locked = ts::WaitUntil(
         [&] {
-            Click(kLockX, kLockY);
-            Click(kSlotX + 16, kSlotY + 10);
-            Click(kLockX, kLockY);
+            clickAndWaitForAFrame(kLockX, kLockY);
+            clickAndWaitForAFrame(kSlotX + 16, kSlotY + 10);
+            clickAndWaitForAFrame(kLockX, kLockY);
             return ts::WaitUntil([&] { return !LockEvents(server_).empty(); }, std::chrono::seconds(8));
         },
         std::chrono::seconds(90));
