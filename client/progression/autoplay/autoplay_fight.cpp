@@ -1,6 +1,7 @@
 // The auto-fight window's functions: skill slots, the monster lists, the fighting origin, the
 // return-item, invoke and cloning slots, and the generic return-item slots of any window.
 #include <string>
+#include <vector>
 
 #include "client/data/tables/magic_tables.h"
 #include "client/progression/autoplay/autoplay_items.h"
@@ -94,16 +95,21 @@ void LoadTarget() {
     }
 }
 
+// The names of a fight-window list's checked rows, each cut as the store keeps it.
+std::vector<std::string> CheckedMonsterNames(CWndList& list) {
+    std::vector<std::string> names;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        if (list.GetItem(r)->checked) names.push_back(CutText(RowText(list, r), kMonsterNameBytes));
+    return names;
+}
+
 Flag AddSurroundToTarget() {
     CWndList* list = ListOf(FightWindow(), kSurroundList);
     CRobotData* store = Store();
     if (!list || !store) return kNotDone;
     const uint32_t target = Variable("AF_STRLIST_TARGET");
-    for (int r = 0; r < list->GetItemCount(); ++r) {
-        if (!list->GetItem(r)->checked) continue;
-        const std::string name = CutText(RowText(*list, r), kMonsterNameBytes);
+    for (const std::string& name : CheckedMonsterNames(*list))
         if (!ListHas(*store, target, name)) store->AddStringListItem(target, name);
-    }
     for (int r = 0; r < list->GetItemCount(); ++r)
         if (list->GetItem(r)->checked) list->SetSel(r, false, true);
     return kDone;
@@ -114,9 +120,7 @@ Flag DelTarget() {
     CRobotData* store = Store();
     if (!list || !store) return kNotDone;
     const uint32_t target = Variable("AF_STRLIST_TARGET");
-    for (int r = 0; r < list->GetItemCount(); ++r) {
-        if (!list->GetItem(r)->checked) continue;
-        const std::string name = CutText(RowText(*list, r), kMonsterNameBytes);
+    for (const std::string& name : CheckedMonsterNames(*list)) {
         for (int32_t i = 0, n = store->GetListCount(target); i < n; ++i) {
             const char* entry = store->GetStringListItem(target, i);
             if (entry && name == entry) {
