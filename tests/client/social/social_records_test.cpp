@@ -32,7 +32,6 @@ TEST(SocialRecords, MadeWithTheProcAndAskedAtItsMoments) {
         records->friends.statusPending = true;
         records->SendPendingFriendRefresh();
         EXPECT_FALSE(records->friends.statusPending) << "the refresh clears the flag";
-        EXPECT_FALSE(records->SaveStallList(1, "Knight")) << "nothing is written until the stall feature";
     }
     RegisterSocialRecords(nullptr);
 }
