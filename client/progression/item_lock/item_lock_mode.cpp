@@ -57,6 +57,25 @@ constexpr int kSortButtonA = 3039, kSortButtonB = 3040, kLockNeighbour = 24410;
 // The pet-equipment slots.
 constexpr int kPetEquipFirst = 16110, kPetEquipLast = 16118, kPetEquipParent = 16102;
 
+// Slot controls of other windows that show the lock picture of the own item they hold, each only
+// under its parent control; they are never selectable or dimmed.
+struct OtherSlotControls {
+    int first, last, parent;
+};
+constexpr std::array<OtherSlotControls, 3> kOtherOwnSlotControls = {{
+    {kPetEquipFirst, kPetEquipLast, kPetEquipParent},  // pet equipment
+    {18001, 18040, 17150},                             // equipment pets
+    {27210, 27219, 27202},                             // house pets
+}};
+// The PDComp window's item slot: the Lua function names the own slot it shows.
+constexpr int kPDCompSlotControl = 24692, kPDCompSlotParent = 24645;
+// Bank slot controls: the first 25 slots show only under the bank's first page (control 25121),
+// slots 26 to 115 only while the bank window shows the character's own bank.
+constexpr int kBankControlsFirst = 2101, kBankControlsLast = 2260;
+constexpr int kSafeControlsFirst = 24854, kSafeControlsLast = 25120;
+constexpr int kBankFirstPageParent = 25121, kBankFirstPageLast = 25, kOwnBankOnlyLast = 115;
+constexpr int kOwnBankType = 0;
+
 uint8_t LockState(const CItem& item) { return (item.header.flags & ItemHeader::kFlagUserLocked) ? 1 : 0; }
 
 bool LockableKind(const CItem& item) {
@@ -119,6 +138,37 @@ const CItem* CItemLockMode::ItemOfButton(const CWndBase* button) const {
     if (!inItemWindow || CStageProc::SlotKindOfControl(button->definitionId) != kOwnContainer) return nullptr;
     const int slot = CStageProc::SlotIndexOfControl(button->definitionId);
     return slot < 0 ? nullptr : proc_.ownItems.GetAt(slot);
+}
+
+const CItem* CItemLockMode::ItemOfOtherButton(const CWndBase* button) const {
+    CWndManagerEx* windows = Windows(proc_);
+    const CWndBase* parent = windows ? windows->GetWnd(button->parentHandle) : nullptr;
+    if (!parent) return nullptr;
+    const int id = button->definitionId;
+    if ((id >= kBankControlsFirst && id <= kBankControlsLast) || (id >= kSafeControlsFirst && id <= kSafeControlsLast)) {
+        const int slot = CStageProc::SlotIndexOfControl(id);
+        if (slot < 0) return nullptr;
+        if (slot <= kBankFirstPageLast && parent->definitionId != kBankFirstPageParent) return nullptr;
+        if (slot > kBankFirstPageLast && slot <= kOwnBankOnlyLast) {
+            CLua& lua = GetLua();
+            if (!lua.IsGlobalOfType("CUR_BANK_TYPE", LUA_TNUMBER) || lua.GetGlobalInt("CUR_BANK_TYPE") != kOwnBankType)
+                return nullptr;
+        }
+        return proc_.bankItems.GetAt(slot);
+    }
+    for (const OtherSlotControls& controls : kOtherOwnSlotControls) {
+        if (id < controls.first || id > controls.last) continue;
+        if (parent->definitionId != controls.parent) return nullptr;
+        const int slot = CStageProc::SlotIndexOfControl(id);
+        return slot < 0 ? nullptr : proc_.ownItems.GetAt(slot);
+    }
+    if (id == kPDCompSlotControl && parent->definitionId == kPDCompSlotParent) {
+        CLua& lua = GetLua();
+        if (!lua.IsGlobalOfType("GetPDCompItemSlot", LUA_TFUNCTION)) return nullptr;
+        const int32_t slot = lua.CallIntResult("GetPDCompItemSlot");
+        return slot < 0 ? nullptr : proc_.ownItems.GetAt(slot);
+    }
+    return nullptr;
 }
 
 void CItemLockMode::ShowText(int textId, int kind) const {
@@ -373,8 +423,16 @@ void CItemLockMode::RefreshButton() {
 }
 
 bool CItemLockMode::GetButtonState(const CWndBase* button, ItemLockMarks* marks) const {
+    if (!button || !marks) return false;
     const CItem* item = ItemOfButton(button);
-    if (!item || !marks) return false;
+    if (!item) {
+        const CItem* other = ItemOfOtherButton(button);
+        if (!other) return false;
+        *marks = ItemLockMarks{};
+        marks->active = active_;
+        marks->mark1 = LockState(*other) != 0;
+        return true;
+    }
     const auto it = selection_.find(item->header.serial);
     const bool selected = it != selection_.end();
     marks->active = active_;

@@ -80,6 +80,9 @@ private:
     const CItem* FindLockableBySerial(uint64_t serial) const;
     // The own item a slot control of one of the item windows shows; null otherwise.
     const CItem* ItemOfButton(const CWndBase* button) const;
+    // The item a slot control of another window shows with its lock picture (the bank, the pet
+    // equipment, the equipment pets, the house pets and the PDComp slot); null otherwise.
+    const CItem* ItemOfOtherButton(const CWndBase* button) const;
     // The handle of a top window named by its Lua global (0 when none is open).
     WndHandle GlobalWnd(const char* global) const;
     CWndBase* TopOf(const CWndBase* wnd) const;

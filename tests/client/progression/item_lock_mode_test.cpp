@@ -49,6 +49,21 @@ std::string Windows() {
            R"(<window id="16110" class="0x105" style="0x301" range="0,0,20,20"/>)"
            R"(<window id="7000" class="1" style="1" range="300,300,100,60"><child>7001</child></window>)"
            R"(<window id="7001" class="0x105" style="0x301" range="0,0,20,20"/>)";
+    // Slots of other windows: the bank (its first page 25121 and two later slots, and a first-page
+    // slot outside 25121), the equipment pets, the house pets, the PDComp slot, and an
+    // equipment-pet slot control under a window that is not its own.
+    xml += R"(<window id="2100" class="1" style="1" range="0,300,300,100">)"
+           R"(<child>25121</child><child>2102</child><child>2126</child><child>24854</child></window>)"
+           R"(<window id="25121" class="1" style="1" range="0,0,100,40"><child>2101</child></window>)";
+    for (int id : {2101, 2102, 2126, 24854, 18001, 18002, 27210, 24692})
+        xml += "<window id=\"" + std::to_string(id) + "\" class=\"0x105\" style=\"0x301\" range=\"40,0,20,20\"/>";
+    xml += R"(<window id="17100" class="1" style="1" range="300,300,200,100"><child>17150</child></window>)"
+           R"(<window id="17150" class="1" style="1" range="0,0,100,40"><child>18001</child></window>)"
+           R"(<window id="27200" class="1" style="1" range="300,400,200,100"><child>27202</child></window>)"
+           R"(<window id="27202" class="1" style="1" range="0,0,100,40"><child>27210</child></window>)"
+           R"(<window id="24640" class="1" style="1" range="300,500,200,100"><child>24645</child></window>)"
+           R"(<window id="24645" class="1" style="1" range="0,0,100,40"><child>24692</child></window>)"
+           R"(<window id="7100" class="1" style="1" range="500,300,100,60"><child>18002</child></window>)";
     return xml;
 }
 
@@ -90,10 +105,11 @@ protected:
         FreeAllThings();
         ClearSystemMessages();
     }
-    void Put(uint64_t serial, int id, uint16_t slot, bool locked = false) {
+    void Put(uint64_t serial, int id, uint16_t slot, bool locked = false) { PutIn(f_.stage().ownItems, 1, serial, id, slot, locked); }
+    static void PutIn(CItems& items, uint8_t container, uint64_t serial, int id, uint16_t slot, bool locked) {
         ServerRecord record;
-        record.Header(serial, id, slot, 1).Put8(32, 1).Put32(57, locked ? 4 : 0);
-        ASSERT_TRUE(f_.stage().ownItems.SetFromRecord(record.bytes));
+        record.Header(serial, id, slot, 1).Put8(32, container).Put32(57, locked ? 4 : 0);
+        ASSERT_TRUE(items.SetFromRecord(record.bytes));
     }
     CItemLockMode& mode() { return f_.progression().itemLock; }
     CWndBase* Control(CWndBase* window, int id) { return f_.ui().Wnd().FindChild(window->handle, id); }
@@ -354,6 +370,76 @@ TEST_F(ItemLock, EventFilterAnswersByWindowControlAndEvent) {
     Toggle();
     for (const Case& c : cases) EXPECT_FALSE(Fire(c.window, c.control, c.event)) << c.what;
     EXPECT_TRUE(Lines().empty());
+}
+
+// Slots of other windows show the lock picture of the item they hold, under their own parents
+// only, bank slots 26 to 115 only for the own bank; never selected or dimmed, also while the
+// mode runs (none of those items could be marked).
+TEST_F(ItemLock, OtherWindowsSlotsShowTheLockPictureOfTheirItems) {
+    f_.stage().bankItems.Reset(414);
+    PutIn(f_.stage().bankItems, 2, 0x200000001, kSword, 1, true);
+    PutIn(f_.stage().bankItems, 2, 0x200000002, kSword, 2, true);
+    PutIn(f_.stage().bankItems, 2, 0x200000003, kSword, 26, true);
+    PutIn(f_.stage().bankItems, 2, 0x200000004, kHerb, 171, false);
+    Put(0x300000001, kSword, 674, true);  // pet equipment 16110
+    Put(0x300000002, kSword, 634, true);  // equipment pet 18001
+    Put(0x300000003, kSword, 635, true);  // 18002, shown under another window
+    Put(0x300000004, kSword, 552, true);  // house pet 27210
+    Put(0x300000005, kSword, 30, true);   // the PDComp slot
+    CWndBase* bank = f_.Open(2100, "WND_BANK");
+    CWndBase* pet = f_.Open(16100, "WND_PET_EQUIP_WINDOW");
+    CWndBase* equipPets = f_.Open(17100, "WND_EQUIP_PET_NEW");
+    CWndBase* housePets = f_.Open(27200, "WND_HOUSEPET_SLOT");
+    CWndBase* pdcomp = f_.Open(24640, "WND_PDCOMP");
+    CWndBase* other = f_.Open(7100, "WND_OTHER");
+    ASSERT_TRUE(bank && pet && equipPets && housePets && pdcomp && other);
+    ASSERT_TRUE(f_.Run("CUR_BANK_TYPE = 0 function GetPDCompItemSlot() return 30 end"));
+    struct Case {
+        const char* what;
+        CWndBase* frame;  // the control is looked up under it
+        int control;
+        bool shown;       // the button shows an item's marks
+        bool locked;
+    };
+    const Case cases[] = {
+        {"bank slot 1 under the first page", Control(bank, 25121), 2101, true, true},
+        {"bank slot 2 outside the first page", bank, 2102, false, false},
+        {"bank slot 26 of the own bank", bank, 2126, true, true},
+        {"bank slot 171 (safe 10), unlocked", bank, 24854, true, false},
+        {"pet equipment under 16102", Control(pet, 16102), 16110, true, true},
+        {"an equipment pet under 17150", Control(equipPets, 17150), 18001, true, true},
+        {"an equipment-pet control under another window", other, 18002, false, false},
+        {"a house pet under 27202", Control(housePets, 27202), 27210, true, true},
+        {"the PDComp slot", Control(pdcomp, 24645), 24692, true, true},
+    };
+    UiGameServices* services = GetUiGameServices();
+    ASSERT_NE(services, nullptr);
+    for (bool active : {false, true}) {
+        if (active) Toggle();
+        ASSERT_EQ(mode().IsActive(), active);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (active ? ", mode on" : ", mode off"));
+            CWndBase* button = Control(c.frame, c.control);
+            ASSERT_NE(button, nullptr);
+            ItemLockMarks marks;
+            ASSERT_EQ(services->ItemLockMarksOf(button, &marks), c.shown);
+            if (!c.shown) continue;
+            EXPECT_EQ(marks.mark1, c.locked);
+            EXPECT_FALSE(marks.mark2);
+            EXPECT_FALSE(marks.greyed);
+            EXPECT_EQ(marks.active, active);
+        }
+    }
+    // Another bank than the own one hides the later slots; the PDComp slot follows its function.
+    ASSERT_TRUE(f_.Run("CUR_BANK_TYPE = 1 function GetPDCompItemSlot() return 31 end"));
+    ItemLockMarks marks;
+    EXPECT_FALSE(services->ItemLockMarksOf(Control(bank, 2126), &marks));
+    EXPECT_TRUE(services->ItemLockMarksOf(Control(bank, 24854), &marks));
+    EXPECT_TRUE(services->ItemLockMarksOf(Control(Control(bank, 25121), 2101), &marks));
+    EXPECT_FALSE(services->ItemLockMarksOf(Control(Control(pdcomp, 24645), 24692), &marks));
+    // Clicking them marks nothing.
+    EXPECT_FALSE(Fire(Control(bank, 25121), 2101, kEvCommand));
+    EXPECT_TRUE(mode().Selection().empty());
 }
 
 }  // namespace item_lock_mode_test
