@@ -534,8 +534,8 @@ void TraceNotBuiltAction(const char* name, bool& traced) {
 
 void CStageProc::NpcSaleBuy(WndHandle window) { shopMake_.NpcSaleBuy(window); }
 void CStageProc::NpcSaleSell(WndHandle window) { shopMake_.NpcSaleSell(window); }
-void CStageProc::SaleTradeBuy() { static bool t = false; TraceNotBuiltAction("SaleTradeBuy", t); }
-void CStageProc::SaleTradeSell() { static bool t = false; TraceNotBuiltAction("SaleTradeSell", t); }
+void CStageProc::SaleTradeBuy() { stall_.SaleTradeBuy(); }
+void CStageProc::SaleTradeSell() { stall_.SaleTradeSell(); }
 void CStageProc::OpenWordBuyConfirm() { static bool t = false; TraceNotBuiltAction("OpenWordBuyConfirm", t); }
 void CStageProc::ResumeGuildWarAction() { social().ResumeGvGPurchase(); }
 

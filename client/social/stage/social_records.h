@@ -125,6 +125,10 @@ public:
     std::vector<uint32_t> StallRowWords(bool sell) override { return stalls.RowWords(sell ? stalls.sell : stalls.buy); }
     std::string StallMessage() override { return stalls.message; }
     void SetOwnStallOpen(bool open) override { stalls.open = open; }
+    bool StallRemoveRow(bool sell, uint64_t id) override {
+        return sell ? stalls.RemoveSell(uint32_t(id), uint32_t(id >> 32)) : stalls.RemoveBuy(uint32_t(id), uint32_t(id >> 32));
+    }
+    void SetStallMessage(const char* text) override { stalls.message = text ? text : ""; }
     bool LoadStallList(int serverNumber, const char* charName) override;
     bool StallSetupActive() override { return stalls.setupActive; }
     bool StallSellListHas(uint64_t serial) override {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/data/strings/msg_format.h"
@@ -17,6 +18,7 @@
 #include "client/stage/net/request_index.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/net/stall_messages.h"
+#include "client/stage/shop/shop_rules.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/game_controls/shop_lists.h"
@@ -345,5 +347,176 @@ bool StallArea::SendSaleTradeWnd(uint32_t ownerId) {
     viewPending = true;
     const bool sent = SendFixedRequest(kSaleTradeWndLayout, {ownerId});
     autoAdd = false;
+    return sent;
+}
+
+// ---- buying from and selling into another player's stall ----
+
+namespace {
+
+constexpr int kVerifySaleTradeBuy = 8, kVerifySaleTradeSell = 9;
+constexpr int kStallGateLetThrough = 1;
+constexpr int kSaleTradeBuyOut = 37;
+constexpr int kSaleTradeSellOut = 38;
+constexpr size_t kSaleTradeRowsAt = 10;
+
+const ItemDefine* StallTradeItem(uint32_t itemId) {
+    return itemId <= uint32_t(INT32_MAX) ? datas::GetItemData(int(itemId)) : nullptr;
+}
+
+// A stall-trade list's rows as the counting rules take them, keyed by their 64-bit id.
+std::vector<TradeRow> StallTradeListRows(const CWndSaleRowList* list) {
+    std::vector<TradeRow> rows;
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+        if (const SaleRow* r = list->RowAt(i))
+            rows.push_back({uint32_t(r->serial), uint32_t(r->serial >> 32), uint32_t(r->itemId), r->quantity, r->count,
+                            r->price});
+    return rows;
+}
+
+void StallControlText(CWndBase* control, const std::string& text) {
+    if (auto* s = dynamic_cast<CWndStatic*>(control)) s->SetText(text.c_str());
+}
+
+}  // namespace
+
+CWndBase* StallArea::SaleTradeWindow() {
+    if (!GetLua().IsGlobalOfType("WND_SALE_TRADE", LUA_TNUMBER)) return nullptr;
+    return maps::WindowOfGlobal(context_.Windows(), "WND_SALE_TRADE");
+}
+
+void StallArea::EndSaleTrade() {
+    stallTrade = false;
+    if (SaleTradeWindow()) UiWindowLogic().DestroyWndByName("WND_SALE_TRADE");
+}
+
+void StallArea::SaleTradeBuy() { SaleTradeFirstStep(true); }
+void StallArea::SaleTradeSell() { SaleTradeFirstStep(false); }
+
+void StallArea::SaleTradeFirstStep(bool buying) {
+    if (!context_.OwnCharacter()) return;
+    if (context_.CheckSafeVerify(buying ? kVerifySaleTradeBuy : kVerifySaleTradeSell) != kStallGateLetThrough) return;
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* trade = SaleTradeWindow();
+    auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, trade, buying ? kTradeSellList : kTradeBuyList));
+    if (!list || list->GetItemCount() == 0) return;
+    const std::vector<TradeRow> rows = StallTradeListRows(list);
+    const auto weightOf = [](uint32_t itemId) {
+        const ItemDefine* item = StallTradeItem(itemId);
+        return item ? item->weight : 0;
+    };
+    const TradeTotals totals = ComputeTradeTotals(rows, weightOf);
+    const uint32_t money = uint32_t(std::max<int32_t>(context_.OwnItems().GetMoney(), 0));
+    int refusal = 0;
+    if (buying) {
+        int maximum = 0, current = 0;
+        UiBagServices* bag = GetUiService<UiBagServices>();
+        const bool weighed = bag && bag->Weights(&maximum, &current);
+        refusal = CheckPurchase(totals, money, weighed ? current : 0, weighed ? maximum : INT64_MAX);
+    } else {
+        refusal = CheckSale(totals, money);
+    }
+    if (refusal) {
+        StallLine(refusal);
+        return;
+    }
+    const int confirmId = buying ? kTradeBuyConfirmWnd : kTradeSellConfirmWnd;
+    CWndBase* confirm = windows->CreateWnd(confirmId, trade->handle, 0, GetStageUi().StageWndNotify());
+    if (!confirm) return;
+    StallControlText(maps::ChildOf(windows, confirm, buying ? kTradeBuyConfirmMoney : kTradeSellConfirmMoney),
+                   std::to_string(totals.money));
+    StallControlText(maps::ChildOf(windows, confirm, buying ? kTradeBuyConfirmWeight : kTradeSellConfirmWeight),
+                   std::to_string(totals.weight));
+    auto* chosen =
+        dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, buying ? kTradeBuyConfirmList : kTradeSellConfirmList));
+    if (!chosen) return;
+    chosen->Clear();
+    chosen->SetMustOneCheck(true);
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        const SaleRow* row = list->RowAt(i);
+        if (!row || row->quantity < 1) continue;
+        const ItemDefine* item = StallTradeItem(uint32_t(row->itemId));
+        SaleRow copy = *row;
+        if (!IsStackableType26Or27(item))
+            copy.count = 1;
+        else if (!buying)
+            copy.count = GetItemTypeStackLimit(int(item->type));
+        if (!AppendTradeRow(*chosen, copy)) return;
+    }
+}
+
+bool StallArea::SendSaleTradeBuyConfirm(WndHandle confirmWindow) {
+    if (!context_.OwnCharacter()) return false;
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* confirm = windows ? windows->GetWnd(confirmWindow) : nullptr;
+    if (!confirm) return false;
+    const auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kTradeBuyConfirmList));
+    std::vector<TradeRow> rows = StallTradeListRows(list);
+    CWndBase* trade = SaleTradeWindow();
+    const uint32_t owner = trade ? trade->appdata : 0;
+    bool sent = false;
+    if (!rows.empty() && trade) {
+        const uint64_t total = ComputeTradeTotals(rows, [](uint32_t) { return int32_t{0}; }).money;
+        if (const int refusal = CheckPurchaseConfirm(total, uint32_t(std::max<int32_t>(context_.OwnItems().GetMoney(), 0)))) {
+            StallLine(refusal);
+        } else {
+            std::erase_if(rows, [](const TradeRow& r) { return r.count < 1; });
+            RequestWriter w(kSaleTradeBuyOut, int64_t(kSaleTradeRowsAt) + 12 * int64_t(rows.size()));
+            w.u32(2, owner);
+            w.u32(6, uint32_t(rows.size()));
+            for (size_t i = 0; i < rows.size() && w.ok(); ++i) {
+                const size_t at = kSaleTradeRowsAt + 12 * i;
+                w.u32(at, rows[i].keyLow);
+                w.u32(at + 4, rows[i].keyHigh);
+                w.u32(at + 8, uint32_t(rows[i].count));
+            }
+            sent = !rows.empty() && SendRequest(w);
+        }
+    }
+    EndSaleTrade();
+    return sent;
+}
+
+bool StallArea::SendSaleTradeSellConfirm(WndHandle confirmWindow) {
+    if (!context_.OwnCharacter()) return false;
+    CWndManagerEx* windows = context_.Windows();
+    CWndBase* confirm = windows ? windows->GetWnd(confirmWindow) : nullptr;
+    if (!confirm) return false;
+    const auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kTradeSellConfirmList));
+    std::vector<TradeRow> rows = StallTradeListRows(list);
+    CWndBase* trade = SaleTradeWindow();
+    const uint32_t owner = trade ? trade->appdata : 0;
+    bool sent = false;
+    if (!rows.empty() && trade) {
+        const uint64_t total = ComputeTradeTotals(rows, [](uint32_t) { return int32_t{0}; }).money;
+        const uint32_t money = uint32_t(std::max<int32_t>(context_.OwnItems().GetMoney(), 0));
+        // The money and the total together within the limit (766); the total alone beyond it
+        // cannot pass that check, so its own refusal (343) never shows.
+        if (const int refusal = CheckSaleConfirm(total, money)) {
+            StallLine(refusal);
+        } else {
+            // The amount of a stackable good is its stack; a wanted item the bag no longer holds
+            // is left out.
+            CItems& bag = context_.OwnItems();
+            std::vector<std::pair<uint32_t, uint32_t>> sold;
+            for (const TradeRow& r : rows) {
+                if (r.count < 1) continue;
+                bool held = false;
+                for (int slot = ItemSlot::kCarryFirst; slot <= ItemSlot::kBagLast && !held; ++slot)
+                    if (const CItem* item = bag.GetAt(slot)) held = uint32_t(item->header.itemId) == r.itemId;
+                if (!held) continue;
+                sold.emplace_back(r.keyLow, uint32_t(IsStackableType26Or27(StallTradeItem(r.itemId)) ? r.limit : r.count));
+            }
+            RequestWriter w(kSaleTradeSellOut, int64_t(kSaleTradeRowsAt) + 8 * int64_t(sold.size()));
+            w.u32(2, owner);
+            w.u32(6, uint32_t(sold.size()));
+            for (size_t i = 0; i < sold.size() && w.ok(); ++i) {
+                w.u32(kSaleTradeRowsAt + 8 * i, sold[i].first);
+                w.u32(kSaleTradeRowsAt + 8 * i + 4, sold[i].second);
+            }
+            sent = !sold.empty() && SendRequest(w);
+        }
+    }
+    EndSaleTrade();
     return sent;
 }

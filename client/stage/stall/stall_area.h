@@ -1,7 +1,7 @@
 // The player stall area of the game world: the own stall's content as the server confirms it
 // (48) with the sign above the own character, its closing (49), the sales and purchases of the
-// own stall (51, 74), another player's stall in the stall-trade window (50), and the requests that open and close the own stall (out-ids 34, 35) and
-// ask to look at another player's stall (36). The stall's rows are the social records' (the
+// own stall (51, 74), another player's stall in the stall-trade window (50), and the requests that open and close the own stall (out-ids 34, 35),
+// ask to look at another player's stall (36) and buy from it or sell into its buy list (37, 38). The stall's rows are the social records' (the
 // stall list), reached through the feature rows.
 #pragma once
 #include <cstdint>
@@ -13,6 +13,7 @@
 class CItems;
 class CSprite;
 class CStage;
+class CWndBase;
 class CWndManagerEx;
 class IProgressionRecords;
 class ISocialRecords;
@@ -40,6 +41,12 @@ constexpr int kTradeSellList = 13561, kTradeSellButton = 13568, kTradeSellScroll
               kTradeSellScroll = 13562;
 constexpr int kTradeBuyList = 13571, kTradeBuyButton = 13579, kTradeBuyScrollIcon = 13555, kTradeBuyScroll = 13572;
 constexpr int kTradeMoney = 13566;
+// The confirmations of buying from the stall (13591) and selling into its buy list (13601): the
+// money total, the weight and the list of the chosen rows.
+constexpr int kTradeBuyConfirmWnd = 13591, kTradeBuyConfirmMoney = 13594, kTradeBuyConfirmWeight = 13595,
+              kTradeBuyConfirmList = 13592;
+constexpr int kTradeSellConfirmWnd = 13601, kTradeSellConfirmMoney = 13604, kTradeSellConfirmWeight = 13605,
+              kTradeSellConfirmList = 13602;
 // The viewed stall's items take the container's slots from this one on; the container holds the
 // slots up to the last bag slot, so a stall never shows more items than a bag holds.
 constexpr int kViewedStallFirstSlot = 21;
@@ -70,6 +77,8 @@ public:
         // The container of the viewed stall's items and the own money as the windows show it.
         virtual CItems& ViewedStallItems() = 0;
         virtual const int32_t* OwnMoneyMirror() = 0;
+        // The second-password gate: 1 lets the action go on.
+        virtual int CheckSafeVerify(int actionKind) = 0;
     };
 
     explicit StallArea(Context& context) : context_(context) {}
@@ -96,6 +105,21 @@ public:
     }
     void SetSaleAutoAdd() { autoAdd = true; }
 
+    // The first steps at another player's stall: buying (gate kind 8) the chosen rows of the
+    // stall-trade window's sell list (421, 343, 338, 377 refused), selling (gate kind 9) the
+    // chosen rows of its buy list (421, 343 refused); then the confirmation window under
+    // WND_SALE_TRADE with the money total, the weight and the chosen rows (limit 1, a stackable
+    // good's row keeping its limit when bought and taking its stack limit when sold).
+    void SaleTradeBuy();
+    void SaleTradeSell();
+    // The confirmations: out-id 37 {owner, n, n x {serial low, serial high, count}} (338 or 343
+    // refused) and out-id 38 {owner, n, n x {item id, amount}} (766 or 343 refused; a stackable
+    // good's amount is its limit; a row whose item the bag no longer holds is left out). Only rows
+    // with a positive amount go; the stall-trade flag is cleared and WND_SALE_TRADE closed in
+    // every case. False when nothing was sent.
+    bool SendSaleTradeBuyConfirm(WndHandle confirmWindow);
+    bool SendSaleTradeSellConfirm(WndHandle confirmWindow);
+
     // Set while the player deals at another player's stall (game.salesettrade).
     bool stallTrade = false;
     // The owner asked about with out-id 36 and whether its stall is awaited.
@@ -113,6 +137,10 @@ private:
     void StallLine(int textId);
     void ApplyStallItemList(StageMessage message, const StallItemListRecord& m);
     void ShowSaleTrade(const SaleTradeOpenRecord& m);
+    void SaleTradeFirstStep(bool buying);
+    // WND_SALE_TRADE (null while it names no window).
+    CWndBase* SaleTradeWindow();
+    void EndSaleTrade();
 
     Context& context_;
     // The own money that the stall-trade window's money control reads (its script reference is

@@ -443,6 +443,9 @@ public:
     // The NPC shop's amount marker: -1 after every item refresh (the sell list is refilled), 0
     // once the amount editor has shown the row.
     int npcSaleAmountMarker = -1;
+    // Set by a click on a row of the stall-trade window: the next refresh of its amount editor
+    // toggles the row's amount.
+    int saleTradeToggle = 0;
     // The shop id of the NPC shop window opened last (its goods list is refilled from it).
     int npcShopId = 0;
 

@@ -11,6 +11,7 @@
 #include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/stage/small_windows/small_windows_area.h"
+#include "client/stage/net/item_requests.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
@@ -20,10 +21,13 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_edit.h"
+#include "client/ui/wnd/wnd_multi_edit.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/app/settings/login_state.h"
+#include "engine/charset/charset.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
 #include "client/world/maps/map_marks.h"
@@ -450,6 +454,109 @@ bool GameSaleIsSale() { return stall_window::StallOpen(); }
 
 void GameDoSaleAutoAdd() {
     if (CurrentStageProc) CurrentStageProc->Stall().SetSaleAutoAdd();
+}
+
+namespace stall_window {
+
+namespace {
+
+// The stall message window by licence level: below 3 two lines, else three; 16 columns a line.
+struct MessageWindow {
+    int window, edit, lines;
+};
+constexpr MessageWindow kShortMessage{3091, 3093, 2}, kLongMessage{3785, 3786, 3};
+constexpr int kMessageColumns = 16, kMessagePopupY = 83, kLongMessageLevel = 3;
+// The own name's longest form in the stall setup file's name.
+constexpr int kSaveNameBytes = 32;
+
+const MessageWindow& MessageWindowOfLevel() {
+    return CurrentStageProc->GetStallLicenceLevel() >= kLongMessageLevel ? kLongMessage : kShortMessage;
+}
+
+// The first `limit` bytes of a text by whole characters.
+std::string WholeCharacters(const char* text, int limit) {
+    std::string out = text ? text : "";
+    if (int(out.size()) <= limit) return out;
+    const int fit = CharSetFitBytes(out.c_str(), limit);
+    out.resize(size_t(std::clamp(fit, 0, limit)));
+    return out;
+}
+
+}  // namespace
+
+void ShowSaleMessage(uint32_t saleWindow) {
+    CWndManagerEx* windows = Windows();
+    CWndBase* sale = windows ? windows->GetWnd(saleWindow) : nullptr;
+    if (!sale) return;
+    const MessageWindow& kind = MessageWindowOfLevel();
+    CWndBase* popup = windows->CreateWnd(kind.window, sale->handle, 0, GetStageUi().StageWndNotify());
+    if (!popup) return;
+    popup->Offset(kPopupX, kMessagePopupY);
+    GetLua().SetGlobalInt("WND_SALEWORDS", int(popup->handle));
+    CWndBase* edit = maps::ChildOf(windows, popup, kind.edit);
+    if (auto* lines = dynamic_cast<CWndMultiEdit*>(edit)) lines->SetMaxLines(kind.lines);
+    // The stored message cut to what the lines show, and kept so.
+    ISocialRecords& social = CurrentStageProc->social();
+    std::string message = social.StallMessage();
+    const int columns = kMessageColumns * kind.lines;
+    if (StrDisplayWidth(message.c_str()) > columns) {
+        std::vector<char> text(message.begin(), message.end());
+        text.push_back('\0');
+        StrTruncateWidth(text.data(), columns);
+        message = text.data();
+        social.SetStallMessage(message.c_str());
+    }
+    if (auto* field = dynamic_cast<CWndStatic*>(edit)) field->SetText(message.c_str());
+}
+
+void TakeSaleMessage(uint32_t messageWindow) {
+    CWndManagerEx* windows = Windows();
+    CWndBase* popup = windows ? windows->GetWnd(messageWindow) : nullptr;
+    if (!popup) return;
+    auto* edit = dynamic_cast<CWndStatic*>(maps::ChildOf(windows, popup, MessageWindowOfLevel().edit));
+    if (!edit) return;
+    const std::string text = WholeCharacters(edit->GetText(), stall_ui::kStallMessageBytes);
+    CurrentStageProc->social().SetStallMessage(text.c_str());
+}
+
+void DeleteSelectedRow(uint32_t saleWindow, bool sell) {
+    CWndManagerEx* windows = Windows();
+    CWndBase* sale = windows ? windows->GetWnd(saleWindow) : nullptr;
+    if (!sale || StallOpen()) return;
+    auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, sale, sell ? kSellList : kBuyList));
+    const int selected = list ? list->GetSelIndex() : -1;
+    const SaleRow* row = selected >= 0 ? list->RowAt(selected) : nullptr;
+    if (!row || !CurrentStageProc->social().StallRemoveRow(sell, row->serial)) return;
+    list->DeleteItem(selected);
+    if (list->GetItemCount() > 0) {
+        if (list->GetSelIndex() < 0) list->SetSel(std::min(selected, list->GetItemCount() - 1), true, true);
+        return;
+    }
+    auto* other = dynamic_cast<CWndList*>(maps::ChildOf(windows, sale, sell ? kBuyList : kSellList));
+    if (CWndBase* remove = maps::ChildOf(windows, sale, sell ? kSellDeleteButton : kBuyDeleteButton)) remove->Enable(false);
+    if (!other || other->GetItemCount() == 0)
+        if (CWndBase* start = maps::ChildOf(windows, sale, kStartButton)) start->Enable(false);
+}
+
+}  // namespace stall_window
+
+void GameDeleteSaleList(LuaNum saleWindow) { stall_window::DeleteSelectedRow(saleWindow.value, true); }
+void GameDeleteSaleListEx(LuaNum saleWindow) { stall_window::DeleteSelectedRow(saleWindow.value, false); }
+void GameShowSaleMessage(LuaNum saleWindow) { stall_window::ShowSaleMessage(saleWindow.value); }
+void GameSaleMessage(LuaNum messageWindow) { stall_window::TakeSaleMessage(messageWindow.value); }
+
+LuaTop GameSaleListSave() {
+    if (!CurrentStageProc) return {};
+    const std::string name = stall_window::WholeCharacters(CurrentStageProc->Character().Own().name, stall_window::kSaveNameBytes);
+    CurrentStageProc->social().SaveStallList(GetLoginState().serverId, name.c_str());
+    return {};
+}
+
+LuaTop GameUseExtraSaleSlot(LuaNum window) {
+    CWndManagerEx* windows = stall_window::Windows();
+    CWndBase* slot = windows ? windows->GetWnd(window.value) : nullptr;
+    if (slot) SendUseItem(*CurrentStageProc, int(slot->appdata), 0);
+    return {};
 }
 
 void StageWindowUi::UpdateStallSetupWnd() { stall_window::UpdateStallSetupWnd(); }

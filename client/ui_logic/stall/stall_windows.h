@@ -57,6 +57,23 @@ void InitSaleWnd(uint32_t saleWindow);
 void DropOnSellList(int slot);
 void DropOnBuyList(int slot);
 
+// The stall message window (game.showsalemessage) under the setup window: 3091 with an edit of two
+// lines below licence level 3, else 3785 with three; its handle in WND_SALEWORDS; the stored
+// message cut to 16 display columns a line and shown in the edit.
+void ShowSaleMessage(uint32_t saleWindow);
+// The message window's edit copied into the stall message (96 bytes at most, whole characters).
+void TakeSaleMessage(uint32_t messageWindow);
+// The selected row of the sell (or buy) list removed from the stall list and the window while the
+// stall is closed; the Remove and Open buttons follow what is left.
+void DeleteSelectedRow(uint32_t saleWindow, bool sell);
+
+// The stall-trade window's amount editor and totals: after a row click (editChanged false) the
+// selected row's amount toggles between 0 and 1 when a click marked it; after the editor or its
+// scroll bar moved, the amount follows them; always within the row's limit (selling into a buy
+// list: what the bag holds of the item). Then the price and weight totals against the money
+// and the carried weight, text 2344 beyond 2,000,000,000.
+void UpdateSaleTradeWnd(bool editChanged);
+
 }  // namespace stall_window
 
 // The stall rows of "game".
@@ -78,3 +95,15 @@ void GameSaleSetTrade(bool trading);
 bool GameSaleIsTrade();
 bool GameSaleIsSale();
 void GameDoSaleAutoAdd();
+void GameDeleteSaleList(LuaNum saleWindow);
+void GameDeleteSaleListEx(LuaNum saleWindow);
+void GameShowSaleMessage(LuaNum saleWindow);
+void GameSaleMessage(LuaNum messageWindow);
+void GameSetSaleNum();
+void GameSaleTradeEditChange();
+void GameSaleTradeBuy();
+void GameSaleTradeBuyConfirm(LuaNum confirmWindow);
+void GameSaleTradeSell();
+void GameSaleTradeSellConfirm(LuaNum confirmWindow);
+LuaTop GameSaleListSave();
+LuaTop GameUseExtraSaleSlot(LuaNum window);

@@ -972,6 +972,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         s->StallRowWords(false);
         s->StallMessage();
         s->SetOwnStallOpen(true);
+        s->StallRemoveRow(false, 0x500000001ull);
+        s->SetStallMessage("Fine wares");
         s->NameListContains(1, "Bob");
         s->AddToNameList(0, "Ann");
         s->GetNameList(0);
@@ -1118,6 +1120,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"StallRowWords", {"false"}},
         {"StallMessage", {}},
         {"SetOwnStallOpen", {"true"}},
+        {"StallRemoveRow", {"false", "21474836481"}},
+        {"SetStallMessage", {"Fine wares"}},
         {"NameListContains", {"1", "Bob"}}, {"AddToNameList", {"0", "Ann"}}, {"GetNameList", {"0"}},
         {"ChatRoomSideMessage", {"value"}}, {"ChatTableHasRoom", {"42"}}, {"ChatTableAddRoom", {"42"}},
         {"ChatTableAddMember", {"42", "30001", "1", "Wren", "3"}}, {"ChatTableRemoveMember", {"42", "30001"}},
