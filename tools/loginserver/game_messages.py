@@ -2454,6 +2454,12 @@ REQUESTS = {
          ('stall', 111)),
     35: ('SaleClose', [], ('fixed', 2)),
     36: ('SaleTradeWnd', [(2, 'u32', 'owner_id')], ('fixed', 6)),
+    # Another player's stall: its sell rows bought {serial, count} and its buy rows sold into
+    # {item id, amount}, after the owner and the count of records.
+    37: ('SaleTradeBuy', [(2, 'u32', 'owner_id'), (6, 'u32', 'count')],
+         ('records', 10, [(0, 'u64', 'serial'), (8, 'u32', 'count')], 12)),
+    38: ('SaleTradeSell', [(2, 'u32', 'owner_id'), (6, 'u32', 'count')],
+         ('records', 10, [(0, 'u32', 'item_id'), (4, 'u32', 'amount')], 8)),
     # The exchange window: one chosen exchange by its key with its count.
     328: ('ExchangeConfirm', [(2, 'u32', 'key'), (6, 'u32', 'count')], ('fixed', 10)),
     # Making: the first queued order's recipe started, the run stopped.

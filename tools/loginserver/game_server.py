@@ -5,6 +5,7 @@ logs every request with the breaches of its layout ("bad") and of the road ("vio
 The login half (loginserver.py) owns the listeners, the frame layer, the accounts and the log and
 hands each accepted game connection to a GameSession.
 """
+import copy
 import hashlib
 import json
 import math
@@ -611,8 +612,10 @@ MAKE_MATERIALS = ((3001, 12), (4001, 2))
 MAKE_MATERIAL_SERIAL = 0x900000000
 # The own stall: opened (34) with the rows the bag holds, the town's walking player buying one
 # piece of the first sell row at once (51 and the bag's change, 27); closed (35); another
-# player's stall asked for (36, logged).
-STALL_REQUESTS = (34, 35, 36)
+# player's stall asked for (36: message 50 with what is left of it); a purchase from that stall
+# (37: the items into the bag, the money paid and the stall's rows lowered) and a sale into its
+# buy list (38: the items out of the bag, the money received, the wanted counts lowered).
+STALL_REQUESTS = (34, 35, 36, 37, 38)
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
 # The picture challenge's answers in turn, and its picture: each digit of a 3 x 5 pattern drawn
 # in 4-pixel squares, as an 8-bit grey PNG.
@@ -2563,9 +2566,12 @@ class GameSession:
             # The map's other player keeps a stall (message 50 with its records); anyone else's
             # stall is empty.
             p = (self.map() or {}).get('player') or {'server_id': 0, 'name': 'Wren'}
-            stall = dict(gm.DEMO_VIEWED_STALL, owner=p['name']) if f['owner_id'] == p['server_id'] else {'owner': ''}
+            stall = dict(self.viewed_stall(), owner=p['name']) if f['owner_id'] == p['server_id'] else {'owner': ''}
             self.log('stall', step='view', owner=f['owner_id'], sells=len(stall.get('sell', [])))
             self.send([(50, stall)])
+            return
+        if oid in (37, 38):
+            self.stall_trade(oid, f)
             return
         if oid == 35:
             if not getattr(self, 'stall_open', False):
@@ -2600,6 +2606,86 @@ class GameSession:
                     (27, {'changes': [change, self.money_change(self.money() + first['price'])]})]
             self.log('stall', step='sold', serial=first['id'], count=1, money=self.money())
         self.send(out)
+
+    def viewed_stall(self):
+        """The other player's stall as this session has left it (sales lower its rows)."""
+        if not hasattr(self, 'stall_of_other'):
+            self.stall_of_other = copy.deepcopy(gm.DEMO_VIEWED_STALL)
+        return self.stall_of_other
+
+    def stall_trade(self, oid, f):
+        """37 buys rows of the other player's stall: each serial on sale with that many, the money
+        enough, a free bag slot each; the items come into the bag and the money goes (27), the
+        stall's rows are lowered. 38 sells own items into its buy list: each wanted item id with
+        at most the wanted amount, held in the bag; the items leave the bag (the first stacks
+        first) and the money comes (27)."""
+        c = self.char
+        p = (self.map() or {}).get('player') or {'server_id': 0}
+        if f['owner_id'] != p.get('server_id'):
+            self.violation(oid, 'owner %d keeps no stall here' % f['owner_id'])
+            return
+        if not f['records'] or any(not 0 < r.get('count', r.get('amount', 0)) <= 0x7FFFFFFF for r in f['records']):
+            self.violation(oid, 'a stall request without a positive count in every record')
+            return
+        stall = self.viewed_stall()
+        if oid == 37:
+            rows = []
+            for r in f['records']:
+                row = next((e for e in stall['sell'] if e['serial'] == r['serial']), None)
+                if row is None or row['count'] < r['count']:
+                    self.violation(37, 'serial %d is not on sale with %d of it' % (r['serial'], r['count']))
+                    return
+                rows.append((row, r['count']))
+            total = sum(row['price'] * n for row, n in rows)
+            taken = {int(i['slot']) for i in c.bag}
+            free = [s for s in range(20, 170) if s not in taken]
+            if total > self.money() or len(free) < len(rows):
+                self.log('stall', step='refused', total=total, money=self.money())
+                return
+            changes = [self.money_change(self.money() - total)]
+            bought = []
+            for (row, n), slot in zip(rows, free):
+                self.shop_serial = getattr(self, 'shop_serial', SHOP_SERIAL)
+                item = {'item': row['item']['item_id'], 'slot': slot, 'count': n, 'serial': self.shop_serial}
+                self.shop_serial += 1
+                c.bag.append(item)
+                changes.append({'kind': 1, 'item': bag_record(item)})
+                row['count'] -= n
+                row['item']['count'] = row['count']
+                bought.append([row['serial'], n])
+            stall['sell'] = [e for e in stall['sell'] if e['count'] > 0]
+            self.log('stall', step='bought', rows=bought, total=total, money=self.money())
+            self.send([(27, {'changes': changes})])
+            return
+        changes, sold, total = [], [], 0
+        for r in f['records']:
+            row = next((e for e in stall['buy'] if e['item_id'] == r['item_id']), None)
+            held = sum(int(i.get('count', 1)) for i in c.bag if int(i['item']) == r['item_id'] and int(i['slot']) >= 20)
+            if row is None or row['count'] < r['amount'] or held < r['amount']:
+                self.violation(38, 'item %d is not wanted or held with %d of it' % (r['item_id'], r['amount']))
+                return
+        for r in f['records']:
+            row = next(e for e in stall['buy'] if e['item_id'] == r['item_id'])
+            left = r['amount']
+            for item in sorted((i for i in c.bag if int(i['item']) == r['item_id'] and int(i['slot']) >= 20),
+                               key=lambda i: int(i['slot'])):
+                n = min(left, int(item.get('count', 1)))
+                item['count'] = int(item.get('count', 1)) - n
+                left -= n
+                if item['count'] == 0:
+                    c.bag.remove(item)
+                    changes.append({'kind': 2, 'container': 1, 'slot': int(item['slot'])})
+                else:
+                    changes.append({'kind': 1, 'item': bag_record(item)})
+                if not left:
+                    break
+            row['count'] -= r['amount']
+            total += row['price'] * r['amount']
+            sold.append([r['item_id'], r['amount']])
+        stall['buy'] = [e for e in stall['buy'] if e['count'] > 0]
+        changes.append(self.money_change(self.money() + total))
+        self.log('stall', step='sold', rows=sold, total=total, money=self.money())
+        self.send([(27, {'changes': changes})])
 
     # ----- making at the demo town's smith
 

@@ -494,7 +494,10 @@ void ShowSaleMessage(uint32_t saleWindow) {
     popup->Offset(kPopupX, kMessagePopupY);
     GetLua().SetGlobalInt("WND_SALEWORDS", int(popup->handle));
     CWndBase* edit = maps::ChildOf(windows, popup, kind.edit);
-    if (auto* lines = dynamic_cast<CWndMultiEdit*>(edit)) lines->SetMaxLines(kind.lines);
+    if (auto* lines = dynamic_cast<CWndMultiEdit*>(edit)) {
+        lines->SetWordsPerLine(kMessageColumns);
+        lines->SetMaxLines(kind.lines);
+    }
     // The stored message cut to what the lines show, and kept so.
     ISocialRecords& social = CurrentStageProc->social();
     std::string message = social.StallMessage();

@@ -61,6 +61,10 @@ const char* kStallWindowDefinitions = R"(
 <window id="3727" class="6" style="1" range="0,60,100,12"/>
 <window id="3729" class="2" style="1" range="0,80,100,16" title=""/>
 <window id="13755" class="1" style="1" range="0,0,200,80"/>
+<window id="3091" class="1" style="1" range="0,0,200,80"><child>3093</child></window>
+<window id="3093" class="11" style="1" range="0,0,160,40"/>
+<window id="3785" class="1" style="1" range="0,0,200,80"><child>3786</child></window>
+<window id="3786" class="11" style="1" range="0,0,160,60"/>
 <window id="3751" class="1" style="1" range="0,0,200,80"/>
 )";
 
@@ -411,6 +415,90 @@ TEST_F(StallWindows, TheTradeFlagIsKeptAndTheConfirmationsOpenOnlyWhenTheyMayBeU
     StallRecords::list.open = true;
     ASSERT_TRUE(h.Run("game.salestart(" + window + ") game.saleclose(" + window + ")"));
     EXPECT_EQ(confirmations(), (std::vector<int>{13755, 3751}));
+}
+
+TEST_F(StallWindows, RemoveTakesTheSelectedRowOnlyWhileTheStallIsClosed) {
+    h.PutItem(h.stage().ownItems, 20, kSerial + 20, kSword, 1);
+    h.PutItem(h.stage().ownItems, 21, kSerial + 21, kSword, 1);
+    StallRecords::list.AddSell(uint32_t(kSerial + 20), uint32_t((kSerial + 20) >> 32), 1, 10);
+    StallRecords::list.AddSell(uint32_t(kSerial + 21), uint32_t((kSerial + 21) >> 32), 1, 20);
+    StallRecords::list.AddBuy(kHerb, 0, 3, 5);
+    const std::string window = std::to_string(sale->handle);
+    ASSERT_TRUE(h.Run("game.initsalewnd(" + window + ")"));
+    // Open: nothing is removed.
+    StallRecords::list.open = true;
+    ASSERT_TRUE(h.Run("game.deletesalelist(" + window + ") game.deletesalelistex(" + window + ")"));
+    EXPECT_EQ(Rows(3082), (std::vector<std::string>{"2001:1:10", "2001:1:20"}));
+    EXPECT_EQ(StallRecords::list.buy.size(), 1u);
+    StallRecords::list.open = false;
+    List(3082)->SetSel(1, true, false);
+    ASSERT_TRUE(h.Run("game.deletesalelist(" + window + ")"));
+    EXPECT_EQ(Rows(3082), std::vector<std::string>{"2001:1:10"});
+    ASSERT_EQ(StallRecords::list.sell.size(), 1u);
+    EXPECT_EQ(StallRecords::list.sell[0].idLow, uint32_t(kSerial + 20));
+    EXPECT_TRUE(WindowLogicHarness::Enabled(h.Child(sale, 3100)));
+    // The last sell row: its Remove goes off, Open stays while a buy row is left; the last buy
+    // row then turns Open off too.
+    ASSERT_TRUE(h.Run("game.deletesalelist(" + window + ")"));
+    EXPECT_TRUE(Rows(3082).empty());
+    EXPECT_FALSE(WindowLogicHarness::Enabled(h.Child(sale, 3100)));
+    EXPECT_TRUE(WindowLogicHarness::Enabled(h.Child(sale, 3087)));
+    ASSERT_TRUE(h.Run("game.deletesalelistex(" + window + ")"));
+    EXPECT_TRUE(Rows(3089).empty());
+    EXPECT_TRUE(StallRecords::list.buy.empty());
+    EXPECT_FALSE(WindowLogicHarness::Enabled(h.Child(sale, 3775)));
+    EXPECT_FALSE(WindowLogicHarness::Enabled(h.Child(sale, 3087)));
+    // An empty list: nothing happens.
+    ASSERT_TRUE(h.Run("game.deletesalelist(" + window + ")"));
+}
+
+TEST_F(StallWindows, TheMessageWindowFollowsTheLicenceAndKeepsTheMessageWithinItsLines) {
+    struct Case {
+        int licence;  // item id in slot 241; 0: none
+        const char* stored;
+        int window, edit;
+        const char* shown;  // and kept
+    };
+    const std::string longText(40, 'a');
+    const Case cases[] = {
+        {0, "Fine wares", 3091, 3093, "Fine wares"},
+        {0, longText.c_str(), 3091, 3093, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},  // 2 lines of 16
+        {2728, longText.c_str(), 3091, 3093, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {513, longText.c_str(), 3785, 3786, longText.c_str()},  // 3 lines hold 40
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.licence) + " " + c.stored);
+        h.stage().ownItems.DeleteSlot(241);
+        if (c.licence) h.PutItem(h.stage().ownItems, 241, 0x300000000, c.licence, 1);
+        StallRecords::list.message = c.stored;
+        ASSERT_TRUE(h.Run("game.showsalemessage(" + std::to_string(sale->handle) + ")"));
+        CWndBase* popup = h.ui().Wnd().GetWnd(WndHandle(GetLua().GetGlobalInt("WND_SALEWORDS")));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->definitionId, c.window);
+        EXPECT_EQ(popup->parentHandle, sale->handle);
+        EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(popup, c.edit)), c.shown);
+        EXPECT_EQ(StallRecords::list.message, c.shown);
+        h.ui().Wnd().DestroyWnd(popup->handle);
+    }
+    // What is typed becomes the message: 96 bytes at most, whole characters.
+    h.stage().ownItems.DeleteSlot(241);
+    h.PutItem(h.stage().ownItems, 241, 0x300000000, 513, 1);
+    ASSERT_TRUE(h.Run("game.showsalemessage(" + std::to_string(sale->handle) + ")"));
+    CWndBase* popup = h.ui().Wnd().GetWnd(WndHandle(GetLua().GetGlobalInt("WND_SALEWORDS")));
+    ASSERT_NE(popup, nullptr);
+    const std::string typed[] = {"Ore and herbs", std::string(120, 'b'), "%s%n%d"};
+    const std::string kept[] = {"Ore and herbs", std::string(96, 'b'), "%s%n%d"};
+    for (size_t k = 0; k < std::size(typed); ++k) {
+        dynamic_cast<CWndStatic*>(h.Child(popup, 3786))->SetText(typed[k].c_str());
+        ASSERT_TRUE(h.Run("game.salemessage(" + std::to_string(popup->handle) + ")"));
+        EXPECT_EQ(StallRecords::list.message, kept[k].substr(0, 96));
+    }
+}
+
+TEST_F(StallWindows, SavingHandsTheServerAndTheNameCutTo32Bytes) {
+    ASSERT_TRUE(h.Run("game.salelistsave()"));
+    ASSERT_EQ(StallRecords::saves.size(), 1u);
+    EXPECT_EQ(StallRecords::saves[0].substr(StallRecords::saves[0].find(':') + 1), "Aster");
 }
 
 }  // namespace stall_windows_test
