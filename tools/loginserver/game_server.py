@@ -616,6 +616,10 @@ MAKE_MATERIAL_SERIAL = 0x900000000
 # (37: the items into the bag, the money paid and the stall's rows lowered) and a sale into its
 # buy list (38: the items out of the bag, the money received, the wanted counts lowered).
 STALL_REQUESTS = (34, 35, 36, 37, 38)
+# The `stall` command: the own stall licence (level 1, never runs out) and the town player's sign.
+STALL_LICENCE_ITEM, STALL_LICENCE_SLOT, STALL_LICENCE_SERIAL = 511, 241, 0xB00000001
+STALL_SIGN_TEXT = 'Herbs and salves'
+STALL_TITLE_STATE = 10
 SAFE_VERIFY_REQUESTS = (70, 71, 72, 73)
 # The picture challenge's answers in turn, and its picture: each digit of a 3 x 5 pattern drawn
 # in 4-pixel squares, as an 8-bit grey PNG.
@@ -1655,7 +1659,8 @@ class GameSession:
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
-                                                 'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp'):
+                                                 'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp',
+                                                 'stall'):
             return False
         if words[0].lower() == 'skillset':
             # The class skill-set window (event code 12 of message 29) opens for the own character.
@@ -1717,6 +1722,11 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.open_shop()
+            return True
+        if words[0].lower() == 'stall':
+            if len(words) > 1:
+                return False
+            self.show_stalls()
             return True
         if words[0].lower() == 'repair':
             if len(words) > 1:
@@ -2605,6 +2615,27 @@ class GameSession:
             out += [(51, {'key': first['id'], 'count': 1}),
                     (27, {'changes': [change, self.money_change(self.money() + first['price'])]})]
             self.log('stall', step='sold', serial=first['id'], count=1, money=self.money())
+        self.send(out)
+
+    def show_stalls(self):
+        """`stall`: the town's other player puts up his stall sign (message 1 in the title state, sign
+        kind 0, whose Look
+        asks for his stall); the own character gets the stall licence of level 1 that never runs
+        out into slot 241 (26) and, without money, the merchant's purse (27)."""
+        c = self.char
+        p = (self.map() or {}).get('player')
+        out = []
+        if self.money() == 0:
+            out.append((27, {'changes': [self.money_change(DEMO_SHOP_PURSE)]}))
+        if not any(int(i['slot']) == STALL_LICENCE_SLOT for i in c.bag):
+            licence = {'item': STALL_LICENCE_ITEM, 'slot': STALL_LICENCE_SLOT, 'count': 1, 'serial': STALL_LICENCE_SERIAL}
+            c.bag.append(licence)
+            out.append((26, {'items': [bag_record(licence)]}))
+        if p:
+            # He stands in his stall: his appearance again, in the title state with the sign.
+            kind, appear = self.msg_other_player(p, p['cells'][self.other_at])
+            out.append((kind, dict(appear, action_state=STALL_TITLE_STATE, title_kind=0, title=STALL_SIGN_TEXT)))
+        self.log('stall', step='signs', owner=p['server_id'] if p else 0, money=self.money())
         self.send(out)
 
     def viewed_stall(self):
