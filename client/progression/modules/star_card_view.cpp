@@ -54,3 +54,25 @@ std::string StarCardView::ExchangeSummary() const {
     module_->ExchangeConfirmText(text, sizeof text);
     return text;
 }
+
+// The module's texts fit in 1024 bytes (the buffer its slot text describes a card into).
+std::string StarCardView::PlaceText(int area, int index) const {
+    if (!module_) return {};
+    char text[1024] = {};
+    module_->DescribeSlot(area, index, text, sizeof text);
+    return text;
+}
+
+std::string StarCardView::CardText(int32_t card) const {
+    if (!module_) return {};
+    char text[1024] = {};
+    module_->DescribeCard(card, text, sizeof text);
+    return text;
+}
+
+std::string StarCardView::LevelUpText() const {
+    if (!module_) return {};
+    char text[2048] = {};
+    module_->DescribeLevelUp(text, sizeof text);
+    return text;
+}

@@ -26,6 +26,9 @@ public:
     void ShowExchange(WndHandle wnd, int group) override;
     int ChangeExchangePage(WndHandle wnd, int group, int page, int action) override;
     std::string ExchangeSummary() const override;
+    std::string PlaceText(int area, int index) const override;
+    std::string CardText(int32_t card) const override;
+    std::string LevelUpText() const override;
 
 private:
     CModuleStarcardHandler* module_ = nullptr;

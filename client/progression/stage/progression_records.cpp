@@ -216,6 +216,15 @@ int32_t ProgressionUiServices::CollectionScore(int index) {
     return records_.collections ? records_.collections->Score(index) : 0;
 }
 
+uint64_t ProgressionUiServices::CollectionPendingSerial() {
+    return records_.collections ? records_.collections->GetPendingItem().serial() : 0;
+}
+
+int32_t ProgressionUiServices::PetSuitValue(int code) {
+    auto* suit = records_.modules ? dynamic_cast<CPetEquipSuitHandler*>(records_.modules->Find(4)) : nullptr;
+    return suit ? suit->GetSuitValue(code) : 0;
+}
+
 void ProgressionRecords::UpdateModules() {
     if (modules) modules->UpdateAll();
 }

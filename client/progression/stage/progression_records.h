@@ -93,6 +93,9 @@ public:
     bool HasRewardNotice(int activityId) override;
     void OpenRewardConditions() override;
     int32_t CollectionScore(int index) override;
+    // The collection book's pending item serial and the pet-suit module's value of a code.
+    uint64_t CollectionPendingSerial() override;
+    int32_t PetSuitValue(int code) override;
 
 private:
     ProgressionRecords& records_;

@@ -157,6 +157,29 @@ bool SocialUiServices::FindFriend(uint32_t serial, UiFriend* out) {
     return true;
 }
 
+bool SocialUiServices::ChatRoomMemberName(uint32_t serverNumber, uint32_t memberId, std::string* out) {
+    ChatMemberInfo member;
+    if (!records_.roomDirectory.GetMember(serverNumber, memberId, &member)) return false;
+    if (out) *out = member.Name;
+    return true;
+}
+
+bool SocialUiServices::ConversationMemberName(uint32_t memberId, std::string* out) {
+    const char* name = records_.chatRooms.GetMemberName(memberId);
+    if (!name || !name[0]) return false;
+    if (out) *out = name;
+    return true;
+}
+
+bool SocialUiServices::PendingFurniture(int key, int32_t* itemId, uint32_t* count, uint32_t* expiry) {
+    const HouseFurnitureRecord* record = records_.houseFurniture.FindPending(key);
+    if (!record) return false;
+    if (itemId) *itemId = int32_t(record->itemId);
+    if (count) *count = record->count;
+    if (expiry) *expiry = record->expiry;
+    return true;
+}
+
 int SocialUiServices::FriendGroupSize(const char* group) {
     return group ? static_cast<int>(records_.friends.GetGroupSize(group)) : 0;
 }

@@ -42,6 +42,10 @@ public:
     // The product window's buy button and game.TopUp (the member-site token of the top-up page).
     void StartStorePurchase(int productId) override;
     void RequestTopUpPage() override;
+    // The tooltips' reads: chat-room and conversation member names, a pending furniture piece.
+    bool ChatRoomMemberName(uint32_t serverNumber, uint32_t memberId, std::string* out) override;
+    bool ConversationMemberName(uint32_t memberId, std::string* out) override;
+    bool PendingFurniture(int key, int32_t* itemId, uint32_t* count, uint32_t* expiry) override;
 
 private:
     SocialRecords& records_;

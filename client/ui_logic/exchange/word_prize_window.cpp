@@ -232,6 +232,15 @@ void GameWordBuyConfirm(LuaNum windowHandle) {
     GetLua().SetGlobalInt("WND_WORD_PRIZE", 0);
 }
 
+const WordPrizeRow* WordPrizeRowAt(const CWndBase* wnd, int row) {
+    const auto* list = dynamic_cast<const CWndList*>(wnd);
+    if (!list || !list->GetItem(row)) return nullptr;
+    if (list->definitionId == kWpList) return WpRowOf(*list, row);
+    // The confirmation holds one row, the word chosen when it opened.
+    if (list->definitionId == kWpConfirmList && row == 0) return &wpConfirmRow;
+    return nullptr;
+}
+
 std::string WordRequirementText(int wordId) {
     const WordDefine* record = datas::GetWordData(wordId);
     if (!record || !CurrentStageProc) return "";

@@ -44,6 +44,9 @@ void GameWordBuy(LuaNum window);
 // game.wordbuyconfirm(window): the chosen word of list 2496 sent (out-id 308: its word id and
 // amount), WND_WORD_PRIZE closed.
 void GameWordBuyConfirm(LuaNum window);
+// The word of a row of the word list 2485 or of the confirmation's list 2496 (null for another
+// list, a row that is not there or a row of a list refilled since).
+const WordPrizeRow* WordPrizeRowAt(const CWndBase* list, int row);
 // The requirement lines of a word (text 2320 and its letters, or the collected amount), wrapped
 // at 44 columns, added to a control's tooltip.
 std::string WordRequirementText(int wordId);

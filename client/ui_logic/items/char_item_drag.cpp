@@ -47,6 +47,10 @@ uint32_t BoundOwnerId(const CItem& item) {
            uint32_t(b[kOwnerByte + 3]) << 24;
 }
 int BindCount(const CItem& item) { return item.header.unused52[kBindCountByte]; }
+void BindToOwner(CItem& item, uint32_t ownerId) {
+    item.header.flags |= kSoulBoundBit;
+    for (size_t k = 0; k < 4; ++k) item.header.unused52[kOwnerByte + k] = uint8_t(ownerId >> (8 * k));
+}
 int FirstGrade(const CItem& item) { return item.header.gemCount; }
 int SecondGrade(const CItem& item) { return item.header.enhanceLevel; }
 int Level(const CItem& item) { return item.define ? item.define->level : 0; }

@@ -24,6 +24,8 @@ bool IsLocked(const CItem& item);
 // (byte 56).
 uint32_t BoundOwnerId(const CItem& item);
 int BindCount(const CItem& item);
+// Makes the item soul-bound to the character (a temporary item shown as the own one).
+void BindToOwner(CItem& item, uint32_t ownerId);
 // The socket grade (the socket count, at most 5) and the refine grade (below 15).
 int FirstGrade(const CItem& item);
 int SecondGrade(const CItem& item);

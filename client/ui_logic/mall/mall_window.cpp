@@ -142,8 +142,10 @@ void FillMallList(int control, const std::vector<MallListRow>& rows) {
 
 int SelectedMallId(int control) {
     auto* list = dynamic_cast<CWndList*>(MallChild(control));
-    if (!list) return 0;
-    const int row = list->GetSelIndex();
+    return list ? MallIdAt(control, list->GetSelIndex()) : 0;
+}
+
+int MallIdAt(int control, int row) {
     const auto it = ListIds().find(control);
     if (row < 0 || it == ListIds().end() || row >= int(it->second.size())) return 0;
     return it->second[size_t(row)];

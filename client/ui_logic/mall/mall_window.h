@@ -27,6 +27,8 @@ bool MallWndExists();
 void FillMallList(int control, const std::vector<MallListRow>& rows);
 // The mall id of the selected row of list `control` (0: none).
 int SelectedMallId(int control);
+// The mall id of a row of list `control` (0: none).
+int MallIdAt(int control, int row);
 // The carried items of the current mall page in 12502-12526 (indexes 20 + 25 page + k) and the
 // weight bar 12527.
 void UpdateMallItemUI();

@@ -38,6 +38,11 @@ public:
     virtual int ChangeExchangePage(WndHandle wnd, int group, int page, int action) = 0;
     // What the pending exchange gives back and makes.
     virtual std::string ExchangeSummary() const = 0;
+    // The tooltip texts: the card at an index of an area (1 temporary, 2 saved, 3 equipped; ""
+    // for an empty place), a card by its id, and the level-up card now and at its next level.
+    virtual std::string PlaceText(int area, int index) const { return {}; }
+    virtual std::string CardText(int32_t card) const { return {}; }
+    virtual std::string LevelUpText() const { return {}; }
 };
 
 class UiStarCardServices {

@@ -22,6 +22,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
+#include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/chat/chat_output.h"
@@ -721,6 +722,11 @@ void RaiseListTooltip(CWndBase* wnd, int x, int y) {
     const int row = list->ItemFromPoint(x, y);
     const int cell = row < 0 ? 0 : std::max(list->ColumnFromPoint(x, y), 0);
     list->FireEvent(kWndEvTooltip, static_cast<uint32_t>(row), static_cast<uint32_t>(cell));
+}
+
+void SetListRange(CWndBase* wnd, int first, int last) {
+    auto* list = wnd && (wnd->IsKind(kWndKindList) || wnd->IsKind(kWndKindTree)) ? dynamic_cast<CWndList*>(wnd) : nullptr;
+    if (CWndScroll* bar = list ? list->ScrollBar() : nullptr) bar->SetRange(first, last);
 }
 
 void AddSpecialTooltip(CWndBase* window) {

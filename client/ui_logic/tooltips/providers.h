@@ -22,5 +22,8 @@ void BindMagicTooltipProvider(CWndHandler& handler, int defId);
 // Fires the tooltip event of a list or tree with the row and cell under the screen point (row -1
 // and cell 0 when none); nothing for another kind of window.
 void RaiseListTooltip(CWndBase* list, int x, int y);
+// Gives a list's or tree's scroll bar the range first..last; nothing for another window or a
+// list without a scroll bar.
+void SetListRange(CWndBase* list, int first, int last);
 // The dice window's two item controls get their captions: text 2688 on 28010, 2689 on 28011.
 void AddSpecialTooltip(CWndBase* window);

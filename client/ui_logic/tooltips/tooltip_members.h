@@ -1,5 +1,6 @@
 // The stage's tooltip and value-text members bound to window events by control id
 // (binding/binding_table.cpp). Each is a WindowMember; the built ones live in providers.cpp,
+// record_tips.cpp (those that read the feature records),
 // roulette_tips.cpp and the item tooltip files; those whose windows or records have not landed
 // trace their name the first time they run and do nothing else (tooltip_members.cpp).
 #pragma once

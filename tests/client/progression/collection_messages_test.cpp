@@ -14,6 +14,7 @@
 #include "client/progression/collection/collection_records.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui_logic/items/item_window_rules.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
@@ -267,6 +268,8 @@ TEST_F(CollectionMessages, TheBooksRows) {
     EXPECT_FALSE(f.True("game.sendcollect()")) << "no item with that serial";
     EXPECT_TRUE(f.Requests().empty());
     book().SetPendingItem(0, 0, 7, -1, 5, 0x9, 0x1);
+    ASSERT_NE(GetUiService<UiProgressionServices>(), nullptr);
+    EXPECT_EQ(GetUiService<UiProgressionServices>()->CollectionPendingSerial(), 0x100000009ull) << "the tooltip's item";
     EXPECT_TRUE(f.True("game.sendcollect() ~= nil"));
     ASSERT_EQ(f.Requests().size(), 1u);
     std::string decoded;

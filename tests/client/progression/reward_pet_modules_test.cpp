@@ -172,6 +172,11 @@ TEST(PetSuitModule, EachStyleEntryIsKeptSetInLuaAndSentTheLastOneWins) {
     EXPECT_EQ(f.suit().GetSuitValue(17), 900);
     EXPECT_EQ(f.suit().GetSuitValue(18), 0);
     EXPECT_EQ(f.suit().GetSuitValue(-1), 0);
+    // The pet window's stat tooltips read the same values by attribute code.
+    UiProgressionServices* services = GetUiService<UiProgressionServices>();
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->PetSuitValue(17), 900);
+    EXPECT_EQ(services->PetSuitValue(18), 0);
 }
 
 TEST(PetInlayModule, SlotsListsAndValueMapsByKey) {

@@ -455,6 +455,11 @@ TEST(StarCardWindows, TheWindowRowsReachTheModule) {
     EXPECT_EQ(cards->CardAt(4, 2), 0);
     EXPECT_EQ(cards->CardAt(5, 1), 0);
     EXPECT_EQ(cards->CardIcon(10101), 50216);
+    // The tooltips' texts: a place's card, a card by id, the level-up card (none at level 10).
+    EXPECT_EQ(cards->CardText(10101), "R1 Ace Lv1\nAttributes:+10 Str\n+2 Hit\nTurn 4");
+    EXPECT_EQ(cards->PlaceText(3, 1), cards->CardText(10101));
+    EXPECT_EQ(cards->PlaceText(1, 1), "");
+    EXPECT_EQ(cards->LevelUpText(), "");
     EXPECT_EQ(cards->PickCount(2), 3);
     EXPECT_EQ(cards->PickCount(1), 0);
     EXPECT_EQ(cards->PickCount(0), 0);

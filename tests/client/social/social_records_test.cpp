@@ -82,6 +82,42 @@ TEST(SocialRecords, TheSetAnswersTheToolkitWhileTheProcLives) {
     RegisterSocialRecords(nullptr);
 }
 
+// What the tooltips read: a chat-room member by server and id, a conversation member by id and a
+// pending furniture piece by its key; anything else answers false and writes nothing.
+TEST(SocialRecords, TheTooltipReadsAnswerFromTheRoomsAndTheFurnitureStore) {
+    RegisterSocialStageRecords();
+    {
+        stage_test::StageHarness h;
+        auto* records = dynamic_cast<SocialRecords*>(&h.stage().social());
+        UiSocialServices* services = GetUiService<UiSocialServices>();
+        ASSERT_TRUE(records && services);
+        records->roomDirectory.AddMember(2, 77, 1, "Mia", 3);
+        records->chatRooms.AddRoom(5);
+        ASSERT_TRUE(records->chatRooms.AddMember(5, 78, 1, "Noa", -1));
+        HouseFurnitureRecord piece{};
+        piece.itemId = 6003, piece.count = 2, piece.expiry = 900;
+        ASSERT_TRUE(records->houseFurniture.AddPending(piece));
+        std::string name = "kept";
+        EXPECT_TRUE(services->ChatRoomMemberName(2, 77, &name));
+        EXPECT_EQ(name, "Mia");
+        name = "kept";
+        EXPECT_FALSE(services->ChatRoomMemberName(1, 77, &name)) << "another server";
+        EXPECT_EQ(name, "kept");
+        EXPECT_TRUE(services->ConversationMemberName(78, &name));
+        EXPECT_EQ(name, "Noa");
+        EXPECT_FALSE(services->ConversationMemberName(79, &name));
+        int32_t itemId = 0;
+        uint32_t count = 0, expiry = 0;
+        EXPECT_TRUE(services->PendingFurniture(-1, &itemId, &count, &expiry));
+        EXPECT_EQ(itemId, 6003);
+        EXPECT_EQ(count, 2u);
+        EXPECT_EQ(expiry, 900u);
+        EXPECT_FALSE(services->PendingFurniture(-2, &itemId, &count, &expiry));
+        EXPECT_FALSE(services->PendingFurniture(1, &itemId, &count, &expiry));
+    }
+    RegisterSocialRecords(nullptr);
+}
+
 namespace {
 
 using stage_test::FeatureFixture;

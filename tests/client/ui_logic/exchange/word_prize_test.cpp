@@ -10,7 +10,10 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_scroll.h"
+#include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/exchange/word_prize_window.h"
+#include "client/ui_logic/tooltips/item_tooltip.h"
+#include "client/ui_logic/tooltips/tooltip_members.h"
 #include "tests/client/ui_logic/support/system_lines.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
@@ -29,18 +32,19 @@ const char* kWindowDefinitions = R"(
 </window>
 <color id="21001" normal="255,80,80,255"/>
 <color id="21005" normal="220,220,200,255"/>
-<window id="2485" class="9" style="0x5000001" range="8,8,300,120" cols="1" rows="3"/>
+<window id="2485" class="9" style="0x5000001" range="8,8,300,120" cols="1" rows="3" tooltip="30999"/>
 <window id="2487" class="3" style="1" range="0,140,60,16"/>
 <window id="2488" class="6" style="1" range="70,140,100,12"/>
 <window id="2489" class="2" style="1" range="0,160,100,16" title=""/>
 <window id="2490" class="7" style="1" range="0,180,300,8"/>
 <window id="2492" class="2" style="1" range="0,200,100,16" title=""/>
 <window id="2493" class="2" style="1" range="120,200,100,16" title=""/>
-<window id="2494" class="5" style="0x100001" range="0,220,16,16" title=""/>
+<window id="2494" class="5" style="0x100001" range="0,220,16,16" title="" tooltip="30999"/>
 <window id="2495" class="1" style="1" range="20,20,300,200">
   <child>2496</child><child>2498</child><child>2499</child>
 </window>
-<window id="2496" class="9" style="0x5000001" range="0,0,280,100" cols="1" rows="3"/>
+<window id="2496" class="9" style="0x5000001" range="0,0,280,100" cols="1" rows="3" tooltip="30999"/>
+<window id="30999" class="10" style="0" range="0,0,10,10" fcolor="1" lines="1" words="0"/>
 <window id="2498" class="2" style="1" range="0,120,100,16" title=""/>
 <window id="2499" class="2" style="1" range="120,120,100,16" title=""/>
 )";
@@ -166,6 +170,54 @@ TEST_F(WordPrize, TheRequirementOfAWordCountsARepeatedLetterOncePerPieceHeld) {
     h.PutItem(h.stage().ownItems, 22, 0x100000022, kLetterB, 1);
     EXPECT_EQ(WordRequirementText(3), head + "/c#ffffff" + WindowLogicHarness::FixtureText(2330, {"2"}) + "/c*");
     EXPECT_EQ(WordRequirementText(4), head + "/c#ffffff" + WindowLogicHarness::FixtureText(2327, {"2"}) + "/c*");
+}
+
+// The prize lists' tooltips: the prize item with its advancement, then the word's requirement
+// lines; the confirmation's one row shows the word chosen when it opened, and a row without a
+// word clears both tooltips.
+TEST_F(WordPrize, ThePrizeListsTooltipsShowThePrizeAndTheWordsRequirement) {
+    TooltipSettings() = {};
+    TooltipSettings().compare = false;
+    h.PutItem(h.stage().ownItems, 20, 0x100000020, kLetterA, 3);
+    ASSERT_TRUE(h.Run("game.updatewordprizewnd()"));
+    ASSERT_EQ(List()->GetItemCount(), 4) << "words 1 to 4";
+    const auto tip = [&](CWndBase* list, uint32_t row, int index = 0) {
+        if (!list->tooltipHandles[0]) list->OpenTooltip();
+        TipListRewardItem(h.stage(), list, row, 0);
+        std::vector<std::string> out;
+        if (auto* t = dynamic_cast<CWndTooltip*>(h.ui().Wnd().GetWnd(list->tooltipHandles[index])))
+            for (const MultiStaticLine& line : t->lines) out.push_back(line.text);
+        return out;
+    };
+    // The expected lines: the item built straight on another control's tooltip, then the word's.
+    const auto expected = [&](int prize, int word) {
+        CWndBase* probe = h.Child(window, 2494);
+        probe->OpenTooltip();
+        SetItemTooltipById(probe, nullptr, prize, true, false, false);
+        TipWordRequirement(probe, word);
+        std::vector<std::string> out;
+        if (auto* t = dynamic_cast<CWndTooltip*>(h.ui().Wnd().GetWnd(probe->tooltipHandles[0])))
+            for (const MultiStaticLine& line : t->lines) out.push_back(line.text);
+        EXPECT_GE(out.size(), 3u) << "the item's lines, a blank and the requirement";
+        return out;
+    };
+    EXPECT_EQ(tip(List(), 1), expected(kHeavyPrize, 2));
+    EXPECT_EQ(tip(List(), 0), expected(kPrize, 1));
+    for (uint32_t row : {4u, 0xFFFFFFFFu}) {
+        List()->SetTooltip2Text("before");
+        EXPECT_EQ(tip(List(), row), std::vector<std::string>{}) << row;
+        EXPECT_EQ(tip(List(), row, 1), std::vector<std::string>{}) << row;
+    }
+    // The confirmation's row is the chosen word (word 2, one A of three).
+    ASSERT_TRUE(h.Run("game.wordbuyex(" + Handle() + ", 1)"));
+    ASSERT_TRUE(h.Run("game.setwordbuyvalue(" + Handle() + ", true)"));
+    ASSERT_TRUE(h.Run("game.wordbuy(" + Handle() + ")"));
+    CWndBase* confirm = h.ui().Wnd().FindChild(window->handle, 2495);
+    ASSERT_NE(confirm, nullptr);
+    CWndBase* chosen = h.Child(confirm, 2496);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(tip(chosen, 0), expected(kHeavyPrize, 2));
+    EXPECT_EQ(tip(chosen, 1), std::vector<std::string>{});
 }
 
 }  // namespace word_prize_test

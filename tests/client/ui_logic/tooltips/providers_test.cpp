@@ -4,12 +4,16 @@
 // bindings the slot icons ask for. The string table shows each text's id and arguments.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/app/gameWnd.h"
+#include "client/data/tables/shop_tables.h"
 #include "client/data/tables/skill_tables.h"
+#include "client/stage/mall/mall_rows.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/game_controls/shop_rows.h"
@@ -18,9 +22,18 @@
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/tooltips/magic_tooltip.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_scroll.h"
+#include "client/ui/wnd/wnd_static.h"
+#include "client/ui_logic/binding/binding_table.h"
+#include "client/ui_logic/items/char_item_rows.h"
+#include "client/ui_logic/starcard/star_card_rows.h"
+#include "client/ui_logic/text/text_formatters.h"
 #include "client/ui_logic/tooltips/providers.h"
+#include "client/ui_logic/tooltips/tooltip_members.h"
 #include "client/world/items/item.h"
 #include "client/world/items/item_kinds.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace tooltip_providers_test {
@@ -36,9 +49,12 @@ constexpr int kPanelControls[] = {12542, 12543, 330, 27671, 12129, 25247, 159,  
                                   3907,  3908,  3909, 3910,  3911,  3912,  3913,  16026, 2016,  2017,  2018,
                                   2019,  2020,  2021, 2022,  2023,  16110, 16111, 16112, 16113, 16114, 16115,
                                   16116, 16117, 16118, 18001, 18040, 19016, 12713, 27678, 27679, 12153, 3244,
-                                  2824,  390,   3755,  3763,  3770,  15004, 15007, 15008, 27303, 884, 923, 924, 925, 920, 922, kBoundSlot, kBoundMagicSlot, kProbe};
+                                  2824,  390,   3755,  3763,  3770,  15004, 15007, 15008, 27303, 884, 923, 924, 925, 920, 922, kBoundSlot, kBoundMagicSlot, kProbe,
+                                  853,   27322, 50101, 50110, 50021, 50251, 50270, 50401, 50201, 50072, 28240};
 // The list controls of the panel (one row list each).
-constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345, 13561, 2964};
+constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345, 13561, 2964, 1242, 2917, 621, 27057};
+// The pet window (its stat controls and their labels) and the mall window (its goods list).
+constexpr int kPetWnd = 30003, kMallWnd = 30004;
 
 std::string Button(int id, int x) {
     return "<window id=\"" + std::to_string(id) + "\" class=\"1\" style=\"1\" range=\"" + std::to_string(x) +
@@ -47,7 +63,8 @@ std::string Button(int id, int x) {
 // The sale lists are made as sale-row lists (class 0x109), the others as plain lists.
 std::string List(int id, int x) {
     const bool sale = id == 13411 || id == 13431 || id == 13561, assist = id == 12345;
-    return "<window id=\"" + std::to_string(id) + "\" class=\"" + (sale ? "0x109" : assist ? "0x1009" : "9") +
+    const char* kind = sale ? "0x109" : assist ? "0x1009" : id == 621 ? "0x709" : id == 12404 ? "0xA09" : "9";
+    return "<window id=\"" + std::to_string(id) + "\" class=\"" + kind +
            "\" style=\"0x4000000\" range=\"" + std::to_string(x) +
            ",10,40,60\" cols=\"1\" rows=\"4\" tooltip=\"30999\" OnTooltip=\"Pass\"/>";
 }
@@ -69,6 +86,66 @@ public:
     }
 };
 
+// Mall records of the Mall table for a test's life.
+class MallRecords {
+public:
+    MallRecords() { kMallTable.store->Allocate(static_cast<size_t>(kMallTable.max)); }
+    ~MallRecords() { kMallTable.store->Release(); }
+    MallDefine& Add(int id) {
+        auto* record = static_cast<MallDefine*>(kMallTable.store->NewRecord());
+        kMallTable.store->Place(id, record);
+        return *record;
+    }
+};
+
+// The feature records as the record providers read them, answering from the test's values.
+struct FakeCards : UiStarCards {
+    uint32_t StarPower() const override { return 0; }
+    int32_t CardAt(int, int) const override { return 0; }
+    int CardIcon(int32_t) const override { return 0; }
+    int32_t PickCount(int) const override { return 0; }
+    bool BingoPending() const override { return false; }
+    int CoinState() const override { return 0; }
+    void ShowTempSlot(WndHandle) override {}
+    void ShowMainCard(WndHandle) override {}
+    void AutoTakeCards() override {}
+    void ShowExchange(WndHandle, int) override {}
+    int ChangeExchangePage(WndHandle, int, int page, int) override { return page; }
+    std::string ExchangeSummary() const override { return {}; }
+    // Area 2 index 10 is empty; every other place names itself.
+    std::string PlaceText(int area, int index) const override {
+        return area == 2 && index == 10 ? "" : "place " + std::to_string(area) + "/" + std::to_string(index);
+    }
+    std::string CardText(int32_t card) const override { return "card " + std::to_string(card); }
+    std::string LevelUpText() const override { return "level-up"; }
+};
+struct FakeStarCardServices : UiStarCardServices {
+    FakeCards cards;
+    UiStarCards* StarCards() override { return &cards; }
+};
+struct FakeProgression : UiProgressionServices {
+    uint64_t pendingSerial = 0;
+    uint64_t CollectionPendingSerial() override { return pendingSerial; }
+    int32_t PetSuitValue(int code) override { return code == 2 ? 4 : 0; }
+};
+struct FakeSocial : UiSocialServices {
+    bool ChatRoomMemberName(uint32_t server, uint32_t member, std::string* out) override {
+        if (server != 2 || member != 77) return false;
+        *out = "Mia%s";
+        return true;
+    }
+    bool ConversationMemberName(uint32_t member, std::string* out) override {
+        if (member != 78) return false;
+        *out = "Noa";
+        return true;
+    }
+    bool PendingFurniture(int key, int32_t* itemId, uint32_t* count, uint32_t* expiry) override {
+        if (key != -1) return false;
+        *itemId = 6003, *count = 2, *expiry = 0;
+        return true;
+    }
+};
+
 class TooltipProviders : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,13 +160,20 @@ protected:
                Parent(kCharInfo, {358, 340});
         xml += Button(2823, 0) + List(2814, 1) + Parent(kMakeWnd, {2823, 2814});
         xml += Button(12154, 0) + Parent(kSkillsWnd, {12154});
+        xml += Button(904, 0) + Button(919, 1) + "<window id=\"888\" class=\"2\" style=\"1\" range=\"0,0,20,8\"/>" +
+               "<window id=\"903\" class=\"2\" style=\"1\" range=\"0,0,20,8\"/>" + Parent(kPetWnd, {904, 919, 888, 903});
+        xml += List(12404, 0) + Parent(kMallWnd, {12404});
         ASSERT_TRUE(f_.LoadWindows(xml));
         ASSERT_TRUE(f_.Run("function Pass() return 1 end ASSIST_LIST_RES_ID = 12345"));
         f_.side().AttachWndHandler();
         f_.side().BindWindowEvents();
         CWndHandler* table = &f_.side().wndHandler();
-        for (int id : {kPanel, kCharInfo, kMakeWnd, kSkillsWnd}) {
-            const char* global = id == kCharInfo ? "WND_CHAR_INFO" : id == kSkillsWnd ? "WND_SKILLS" : nullptr;
+        for (int id : {kPanel, kCharInfo, kMakeWnd, kSkillsWnd, kPetWnd, kMallWnd}) {
+            const char* global = id == kCharInfo    ? "WND_CHAR_INFO"
+                                 : id == kSkillsWnd ? "WND_SKILLS"
+                                 : id == kPetWnd    ? "WND_PET_INFO"
+                                 : id == kMallWnd   ? "WND_MALL"
+                                                    : nullptr;
             windows_[id] = f_.Open(id, global, table);
             ASSERT_NE(windows_[id], nullptr) << id;
         }
@@ -594,6 +678,143 @@ TEST_F(TooltipProviders, PetWindowBarsSkillsAndDeadPets) {
         Before(2964);
         EXPECT_EQ(Tip(2964, row), std::vector<std::string>{}) << row;
     }
+}
+
+TEST_F(TooltipProviders, RecordProvidersReadTheFeatureRecordsWhenShown) {
+    FakeStarCardServices starCards;
+    FakeProgression progression;
+    FakeSocial social;
+    UiServiceRegistration<UiStarCardServices> starCardsRegistration(&starCards);
+    UiServiceRegistration<UiProgressionServices> progressionRegistration(&progression);
+    UiServiceRegistration<UiSocialServices> socialRegistration(&social);
+    f_.UseText(1699);
+    f_.UseText(757, {"%s", "%s"});
+    f_.UseText(1762, {"%d", "%s", "%s"});
+    f_.UseText(1944, {"%d"});
+    Item(6003, "Chair").type = 58;
+    CGameWnd game;
+    for (const auto& [name, id] : {std::pair<const char*, int>{"North", 1}, {"East", 2}}) {
+        ServerInfo info;
+        std::snprintf(info.name, sizeof info.name, "%s", name);
+        info.id = id;
+        game.serverList_.push_back(info);
+    }
+    OwnMirror& mirror = f_.stage().Attributes().ownMirror;
+    PetMirror& pet = f_.stage().Objects().OwnPetMirror();
+    for (int id : {888, 903})
+        dynamic_cast<CWndStatic*>(f_.Child(windows_[kPetWnd], id))->SetText(id == 888 ? "Str" : "Res");
+    // The rows of the member, conversation, guild and furniture lists.
+    CWndList* members = ListOf(1242);
+    ASSERT_TRUE(members->AppendItem(0, "", 0) && members->AppendItem(0, "", 0));
+    members->GetItem(0)->word = 2, members->GetItem(0)->appValue = 77;
+    members->GetItem(1)->word = 1, members->GetItem(1)->appValue = 99;  // not in the directory
+    AddRow(2917, 78);
+    AddRow(2917, 79);
+    CWndList* guild = ListOf(621);
+    ASSERT_TRUE(guild->AppendItem(kListItemText, "3 days", 0));
+    auto* member = new GuildMemberRow{};
+    member->memberId = 42;
+    std::snprintf(member->name, sizeof member->name, "%s", "Abcdefghijklmnopqrst");
+    ASSERT_TRUE(guild->SetItemData(0, member));
+    AddRow(27057, 0xFFFFFFFFu);  // pending piece -1
+    AddRow(27057, 74);           // own slot 74
+    AddRow(27057, 0xFFFFFFFEu);  // pending piece -2: none
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 74, 0x74, 6003), nullptr);
+    CItem pending;
+    pending.SetDef(datas::GetItemData(6003));
+    pending.header.itemId = 6003, pending.header.count = 2;
+    char_item::BindToOwner(pending, f_.stage().Character().Own().id);
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 75, 0x77, 6002), nullptr);
+    // The mall's goods list: the row's item with its advancement and the good's extra lines.
+    MallRecords malls;
+    MallDefine& good = malls.Add(31);
+    good.flag = 0x80, good.time_limit = 3;
+    MallListRow mallRow;
+    mallRow.mallId = 31, mallRow.itemId = 6001;
+    f_.side().FillMallList(12404, {mallRow});
+    std::vector<std::string> mallLines = ItemLines(6001, true);
+    mallLines.insert(mallLines.end(), {" ", "T1944[3]"});
+
+    const struct {
+        const char* name;
+        std::function<void()> setup;
+        int control;
+        uint32_t p1;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"rank points", [&] { mirror.attribute49 = -1; }, 853, 0, {"T16994294967295"}},
+        {"house score", [&] {
+             f_.stage().House().OnHouseInfo(stage_test::EncodeServerMessage(329, R"({"score": 120, "score_high": 300})"));
+         }, 27322, 0, {"120/300"}},
+        {"saved card 1", [] {}, 50101, 0, {"place 2/1"}},
+        {"saved card 10 is empty", [] {}, 50110, 0, {"before"}},
+        {"equipped card 1", [] {}, 50021, 0, {"place 3/1"}},
+        {"temporary card 20", [] {}, 50270, 0, {"place 1/20"}},
+        {"exchange card by value", [&] { Control(50401)->appdata = 10203; }, 50401, 0, {"card 10203"}},
+        {"exchange icon without a card", [&] { Control(50401)->appdata = 0; }, 50401, 0, {"before"}},
+        {"bingo cell's text by value", [&] { Control(50201)->appdata = 898; }, 50201, 0, {"T898"}},
+        {"level-up summary", [] {}, 50072, 0, {"level-up"}},
+        {"pet stat at its base", [&] { pet.stats[0] = {30, 30}; }, 904, 0, {"Str 30"}},
+        {"pet stat with a bonus level", [&] { pet.petByte = 2; }, 904, 0, {FormatPetStatLine("Str", 0, 30, 30, 2, 4)}},
+        {"pet resistance above its base", [&] { pet.petByte = 0, pet.resistances[9] = {50, 45}; }, 919, 0,
+         {FormatPetStatLine("Res", 15, 50, 45, 0, 0)}},
+        {"collection item by serial", [&] { progression.pendingSerial = 0x77; }, 28240, 0, ItemLines(f_.stage().ownItems.GetAt(75))},
+        {"collection item gone", [&] { progression.pendingSerial = 0x78; }, 28240, 0, {}},
+        {"chat-room member", [] {}, 1242, 0, {"T757[East|Mia%s]"}},
+        {"chat-room member unknown", [] {}, 1242, 1, {}},
+        {"chat-room negative row", [] {}, 1242, 0xFFFFFFFFu, {}},
+        {"conversation member", [] {}, 2917, 0, {"Noa"}},
+        {"conversation member unknown", [] {}, 2917, 1, {}},
+        {"guild member", [] {}, 621, 0, {"T1762[42|Abcdefghijklmnop|3 days]"}},
+        {"guild row without a record", [] {}, 621, 5, {}},
+        {"pending furniture", [] {}, 27057, 0, ItemLines(&pending)},
+        {"furniture in a slot", [] {}, 27057, 1, ItemLines(f_.stage().ownItems.GetAt(74))},
+        {"pending furniture gone", [] {}, 27057, 2, {}},
+        {"mall goods with extra lines", [] {}, 12404, 0, mallLines},
+        {"mall row without data", [] {}, 12404, 1, {}},
+    };
+    for (const auto& c : cases) {
+        c.setup();
+        Before(c.control);
+        EXPECT_EQ(Tip(c.control, c.p1), c.expected) << c.name;
+    }
+    // The list providers marked to clear the second tooltip do.
+    Before(12404, 1);
+    Tip(12404, 0xFFFFFFFFu);
+    EXPECT_EQ(Lines(Control(12404), 1), std::vector<std::string>{});
+}
+
+TEST_F(TooltipProviders, OnlyTheProvidersWhoseDataHasNoOwnerAreNotBuilt) {
+    // Every tooltip member of the binding table runs once on a probe control; the members still
+    // waiting for their data trace their names.
+    ForgetNotBuiltMemberTraces();
+    const uint32_t from = GetTraceRing().Counter();
+    CWndBase* probe = Control(kProbe);
+    std::set<std::string> members;
+    for (const WindowBindingRow& row : WindowBindingRows())
+        if (row.kind == 5) {
+            members.insert(row.name);
+            row.member(f_.stage(), probe, 0xFFFFFFFFu, 0);
+        }
+    std::set<std::string> notBuilt;
+    for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
+        if (e.name == "NotBuiltMember") notBuilt.insert(reinterpret_cast<const char*>(e.data));
+    EXPECT_EQ(notBuilt, (std::set<std::string>{"TipEmoteListRow", "TipFriendListRow", "TipQuestListRow", "TipQuickEmote"}));
+    EXPECT_GT(members.size(), 60u) << "every tooltip row was run";
+}
+
+TEST_F(TooltipProviders, AListRangeGoesToItsScrollBar) {
+    ASSERT_TRUE(f_.LoadWindows(R"(<window id="30020" class="9" style="0x4000000" range="0,0,40,60" cols="1" rows="2">
+<child>30021</child></window><window id="30021" class="6" style="1" range="30,0,8,60"/>)"));
+    CWndBase* list = f_.Open(30020);
+    ASSERT_NE(list, nullptr);
+    auto* bar = dynamic_cast<CWndScroll*>(f_.Child(list, 30021));
+    ASSERT_NE(bar, nullptr);
+    SetListRange(list, 3, 9);
+    EXPECT_EQ(bar->GetMax(), 9);
+    SetListRange(Control(kProbe), 1, 2);  // no list: nothing
+    SetListRange(nullptr, 1, 2);
+    EXPECT_EQ(bar->GetMax(), 9);
 }
 
 }  // namespace tooltip_providers_test
