@@ -21,6 +21,8 @@
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/maps/map_marks.h"
+#include "client/world/objects/class_codes.h"
+#include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
 #include "engine/util/format_checked.h"
 #include "gfx/font/text_draw.h"
@@ -513,6 +515,44 @@ LuaTop QuestJumpMapGo() {
     const QuestRowRecord* record = list ? SelectedRecord(*list) : nullptr;
     if (record && record->header == 0 && record->questId != 0) SendFixedRequest(kQuestJumpLayout, {record->questId});
     return {};
+}
+
+// ---- the quest marks of the NPCs in view ----
+
+namespace {
+
+constexpr uint8_t kDeadPose = 7;
+
+// The quest-giving NPCs in view, by handle (a mark's refresh may add or delete the mark's own
+// object, so the objects are first listed and then looked up again one by one).
+std::vector<ObjectHandle> QuestGiverHandles(CSpriteManager& sprites, const char* name) {
+    std::vector<ObjectHandle> handles;
+    for (CRoomCell* c = sprites.updateList.head; c; c = c->updateLinks.next) {
+        auto* o = static_cast<CSprite*>(c);
+        const auto* ch = dynamic_cast<const CCharObject*>(o);
+        if (!ch || o->handle == sprites.mainPlayer || !o->IsKindOf(class_code::kNpc)) continue;
+        if ((ch->stateWord1 & CCharObject::kState1Bit0) == 0 || ch->specialPose == kDeadPose) continue;
+        if (name && std::strcmp(ch->name, name) != 0) continue;
+        handles.push_back(o->handle);
+    }
+    return handles;
+}
+
+}  // namespace
+
+void QueueQuestNpcMarks() {
+    CStageProc* proc = CurrentStageProc;
+    if (!proc || !proc->spriteManager_) return;
+    for (ObjectHandle handle : QuestGiverHandles(*proc->spriteManager_, nullptr))
+        if (const auto* ch = dynamic_cast<const CCharObject*>(proc->spriteManager_->GetObject(handle)))
+            CStageProc::AddQuestMarkRequest("", ch->name);
+}
+
+void UpdateQuestMarksByName(const char*, const char* name) {
+    CStageProc* proc = CurrentStageProc;
+    if (!proc || !proc->spriteManager_ || !name) return;
+    for (ObjectHandle handle : QuestGiverHandles(*proc->spriteManager_, name))
+        if (auto* ch = dynamic_cast<CCharObject*>(proc->spriteManager_->GetObject(handle))) ch->UpdateQuestMark();
 }
 
 }  // namespace quest_window

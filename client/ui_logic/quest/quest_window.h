@@ -50,6 +50,10 @@ void UpdateQuestInfoPanel(int listId);
 void AddQuestListEntry(int listId, int questId);
 void ClearQuestPage();
 void UpdateQuestTrack();
+// The quest marks of the quest-giving NPCs in view: every one is queued by name for a refresh
+// (the stage refreshes one queued name every few ticks), and one name's NPCs are refreshed.
+void QueueQuestNpcMarks();
+void UpdateQuestMarksByName(const char* text, const char* name);
 
 // Rows of "game" whose results depend on the selected row (a boolean, the top or nothing).
 int EnableQuestTrackRow(lua_State* L);

@@ -99,6 +99,10 @@ public:
     bool SetQuestTracked(int questId, bool on) override { return quest_window::SetQuestTracked(questId, on); }
     void UpdateQuestContent() override { quest_window::UpdateQuestContent(); }
     void UpdateQuestTrack() override { quest_window::UpdateQuestTrack(); }
+    void QueueQuestNpcMarks() override { quest_window::QueueQuestNpcMarks(); }
+    void UpdateQuestMarksByName(const char* text, const char* name) override {
+        quest_window::UpdateQuestMarksByName(text, name);
+    }
     int ChatKindToFilterGroup(int chatKind) override { return ::ChatKindToFilterGroup(chatKind); }
     // The server's stored filter of a chat tab.
     bool SetChatFilter(int tab, int channelMask, int mode) override;

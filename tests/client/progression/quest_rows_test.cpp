@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -268,6 +269,47 @@ TEST_F(QuestRows, TheQuestGiversTestsFollowTheBook) {
     own->PlayerData()->attrCode49 = 7;
     EXPECT_TRUE(link->QuestMagicsLearned(14));
     EXPECT_TRUE(link->QuestLifeSkillReached(14));
+}
+
+// The quest givers in view are queued by name once each (a dead one, one without the quest-giver
+// flag and the own character are not), and a name's refresh reaches only its quest givers.
+TEST_F(QuestRows, QuestGiversInViewAreQueuedByNameAndRefreshedByName) {
+    QuestDefine& given = const_cast<QuestDefine&>(*datas::GetQuestData(1));
+    given.areaID = 3, given.beginID = 40;
+    CStage map;
+    map.CreateEmpty(640, 1024, 3);
+    struct Npc {
+        const char* name;
+        uint32_t flags;
+        uint8_t pose;
+        CCharObject* object;
+    } npcs[] = {
+        {"Elder", 1, 0, nullptr}, {"Elder", 0, 0, nullptr}, {"Smith", 1, 0, nullptr},
+        {"Guard", 1, 7, nullptr},  {"Smith", 1, 0, nullptr},
+    };
+    for (Npc& n : npcs) {
+        n.object = dynamic_cast<CCharObject*>(sprites.CreateBareObject(0x80000202, 0, 0, 0, 0, 0));
+        ASSERT_NE(n.object, nullptr);
+        std::snprintf(n.object->name, sizeof n.object->name, "%s", n.name);
+        n.object->tableId = 40;
+        n.object->stateWord1 = n.flags;
+        n.object->specialPose = n.pose;
+        n.object->questMarkState = -1;
+    }
+    own->stateWord1 = 1;
+    std::snprintf(own->name, sizeof own->name, "%s", "Elder");
+    CStageProc& proc = f.stage();
+    CStageProc::QueueQuestNpcMarks();
+    std::vector<std::string> queued;
+    for (int k = 0; k < proc.questMarkNameCount; ++k)
+        queued.push_back(std::string(proc.questMarkNames[size_t(k)].first) + "/" + proc.questMarkNames[size_t(k)].second);
+    EXPECT_EQ(queued, (std::vector<std::string>{"/Elder", "/Smith"}));
+    CStageProc::UpdateQuestMarksByName("", "Elder");
+    std::vector<int> states;
+    for (const Npc& n : npcs) states.push_back(n.object->questMarkState);
+    // Quest 1 (type 1) is open to the own character: its giver shows the mark of that type.
+    EXPECT_NE(states[0], -1) << "the quest giver named Elder is refreshed";
+    EXPECT_EQ(states, (std::vector<int>{states[0], -1, -1, -1, -1}));
 }
 
 TEST_F(QuestRows, TrackedQuestsComeBackTrackedAtTheNextEntry) {
