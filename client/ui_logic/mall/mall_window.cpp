@@ -124,6 +124,23 @@ void ForgetLists() { ListIds().clear(); }
 
 bool MallWndExists() { return MallWnd() != nullptr; }
 
+void OpenMallMessageWnd(int defId, int control) {
+    CWndBase* parent = MallChild(control);
+    CWndManagerEx* windows = Windows();
+    if (!parent || !windows || maps::ChildOf(windows, parent, defId)) return;
+    windows->CreateWnd(defId, parent->handle, 0, GetStageUi().StageWndNotify());
+}
+
+void RefreshMallWindow(int textId) {
+    struct Notice {
+        int textId, window;
+    };
+    constexpr Notice kNotices[] = {{926, 12572}, {927, 12569}, {1831, 12552}};
+    constexpr int kNoticeControl = 12442;
+    for (const Notice& n : kNotices)
+        if (n.textId == textId) OpenMallMessageWnd(n.window, kNoticeControl);
+}
+
 void FillMallList(int control, const std::vector<MallListRow>& rows) {
     auto* list = dynamic_cast<CWndMallList*>(MallChild(control));
     if (!list) return;
@@ -406,6 +423,8 @@ void MallDelMyFavoritesRow() {
 void StageWindowUi::UpdateMallItemUI() { mall_window::UpdateMallItemUI(); }
 void StageWindowUi::UpdateMallStorage() { mall_window::UpdateMallStorage(); }
 bool StageWindowUi::MallWndExists() { return mall_window::MallWndExists(); }
+void StageWindowUi::OpenMallMessageWnd(int defId, int control) { mall_window::OpenMallMessageWnd(defId, control); }
+void StageWindowUi::RefreshMallWindow(int code) { mall_window::RefreshMallWindow(code); }
 void StageWindowUi::FillMallList(int control, const std::vector<MallListRow>& rows) {
     mall_window::FillMallList(control, rows);
 }

@@ -58,6 +58,13 @@ int GetMallTabCount();
 // on main page 9.
 void ShowMallTabs(int mainPage, bool first);
 
+// A message window of the definition opened under control `control` of WND_MALL (once: an open
+// one of that definition stays), with the stage's window events.
+void OpenMallMessageWnd(int defId, int control);
+// The mall's notice for a server text: 926, 927 and 1831 open their message windows under
+// control 12442; other texts do nothing.
+void RefreshMallWindow(int textId);
+
 // The live numbers of the mall window: the point balance. Revoked with the proc.
 class MallNumbers {
 public:

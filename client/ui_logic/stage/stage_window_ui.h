@@ -339,6 +339,8 @@ public:
     void UpdateMallItemUI() override;
     void UpdateMallStorage() override;
     bool MallWndExists() override;
+    void OpenMallMessageWnd(int defId, int control) override;
+    void RefreshMallWindow(int code) override;
     void FillMallList(int control, const std::vector<MallListRow>& rows) override;
     int SelectedMallId(int control) override;
     void UpdateMallPointUI() override;

@@ -43,6 +43,10 @@ window 12400 size=640,300
   controls 12458 class=2 at=100,80 size=80,16
   controls 12562 class=3 at=0,100 size=200,16
   controls 12404 class=0xA09 style=0x1000001 at=0,120 size=480,100
+  controls 12442 class=1 at=300,0 size=200,100
+window 12572 size=100,40
+window 12569 size=100,40
+window 12552 size=100,40
 window 12565 size=300,60 at=0,300
   controls 12566 class=2 at=0,0 size=300,40
 window 12459 size=600,200 at=0,360
@@ -316,6 +320,33 @@ TEST_F(MallWindow, PendingCoinLinesAndTheEmptyList) {
     EXPECT_FALSE(WindowLogicHarness::Shown(Control(12458)));
     EXPECT_EQ(h.ui().Wnd().GetWnd(handle), nullptr);
     EXPECT_EQ(h.Number("WND_PENDING_COIN"), 0);
+}
+
+// The server's mall notices (message 13 with texts 926, 927 and 1831) open their message windows
+// under control 12442 once each; other texts open nothing.
+TEST_F(MallWindow, ServerNoticesOpenTheirMessageWindowsUnderTheNoticeControl) {
+    CWndBase* notices = Control(12442);
+    ASSERT_NE(notices, nullptr);
+    auto shown = [&] {
+        std::vector<int> ids;
+        for (int id : {12572, 12569, 12552})
+            if (CWndBase* w = h.Child(notices, id)) {
+                ids.push_back(id);
+                EXPECT_EQ(w->parentHandle, notices->handle) << id;
+            }
+        return ids;
+    };
+    Receive(13, R"({"code": 925, "kind": 7, "text": "other"})");
+    EXPECT_TRUE(shown().empty());
+    Receive(13, R"({"code": 927, "kind": 7, "text": "sold out"})");
+    EXPECT_EQ(shown(), (std::vector<int>{12569}));
+    Receive(13, R"({"code": 927, "kind": 7, "text": "sold out"})");
+    Receive(13, R"({"code": 926, "kind": 7, "text": "bought"})");
+    Receive(13, R"({"code": 1831, "kind": 7, "text": "closed"})");
+    EXPECT_EQ(shown(), (std::vector<int>{12572, 12569, 12552}));
+    size_t children = 0;
+    for (WndHandle c : notices->children) children += c != 0;
+    EXPECT_EQ(children, 3u) << "a notice already open is not opened twice";
 }
 
 }  // namespace mall_window_test
