@@ -15,6 +15,7 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/friends/friend_windows.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
 #include "engine/util/client_utils.h"
 
 namespace {
@@ -146,6 +147,15 @@ void ChangeOwnFriendStatus(LuaInt status, LuaNum window) {
 
 void UpdateFriendWindowHead(LuaNum window) {
     if (CWndManagerEx* windows = FrWindows()) friend_windows::UpdateFriendHead(*CurrentStageProc, *windows, window.value);
+}
+
+// The stage's refresh of the friend window's head (the own character's arrival): the window
+// named by WND_FRIEND.
+void StageWindowUi::UpdateFriendWndHead() {
+    CWndManagerEx* windows = FrWindows();
+    CLua& lua = GetLua();
+    if (!windows || !lua.IsGlobalOfType("WND_FRIEND", LUA_TNUMBER)) return;
+    friend_windows::UpdateFriendHead(*CurrentStageProc, *windows, lua.GetGlobalNumber("WND_FRIEND"));
 }
 
 std::string FriendOptionName(LuaNum list, LuaInt row) {

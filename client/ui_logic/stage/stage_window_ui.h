@@ -340,6 +340,7 @@ public:
     void UpdateMallStorage() override;
     bool MallWndExists() override;
     void OpenMallMessageWnd(int defId, int control) override;
+    void UpdateFriendWndHead() override;
     void RefreshMallWindow(int code) override;
     void FillMallList(int control, const std::vector<MallListRow>& rows) override;
     int SelectedMallId(int control) override;

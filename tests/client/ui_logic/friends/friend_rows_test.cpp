@@ -301,12 +301,15 @@ TEST_F(FriendRows, HeadShowsTheListsOwnState) {
         const char* text;
         int groupIcon;
     };
+    // Through the row, and through the stage (the own character's arrival with the window open).
+    for (const bool fromStage : {false, true})
     for (const Case& c : {Case{4, true, 2335, "T305", 2383}, Case{14, false, 2341, "T311", -1}}) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(std::to_string(c.status) + (fromStage ? " from the stage" : " from the row"));
         social->ownStatus = c.status;
         social->grouped = c.grouped;
         social->page[0] = social->page[1] = 3;
-        ASSERT_TRUE(h.Run("game.friendwnd(WND_FRIEND)"));
+        if (fromStage) CStageProc::UpdateFriendWndHead();
+        else ASSERT_TRUE(h.Run("game.friendwnd(WND_FRIEND)"));
         EXPECT_EQ(h.ControlIcon(h.Child(friendWnd, 2332)), c.icon);
         EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(friendWnd, 2333)), c.text);
         EXPECT_EQ(h.ControlIcon(h.Child(friendWnd, 2383)), c.groupIcon);
