@@ -433,6 +433,19 @@ void DragCharItem(LuaNum source, LuaNum sourceId, LuaNum, CharItemDragSlot dragS
     dragSlot->data = &record;
 }
 
+// Whether the drag in progress carries an item of the container kind from that slot (any slot
+// for a slot below 0). An own item's drag keeps its slot in its value's low half (the bag page
+// may have turned since); other item drags are known by their source control.
+bool StageWindowUi::IsDraggingFrom(int containerKind, int slot) {
+    CWndManagerEx* windows = DragWindows();
+    if (!windows || windows->drag.data != &dragRecord) return false;
+    const int sourceControl = int(dragRecord.sourceDefId);
+    if (GetSlotKindByCtrlId(sourceControl) != containerKind) return false;
+    if (slot < 0) return true;
+    const int dragged = dragRecord.type == kOwnItemDrag ? int(dragRecord.value & 0xFFFF) : SlotIndexOfControl(sourceControl);
+    return dragged == slot;
+}
+
 void SetSplitItemNum(LuaInt count) {
     CStageProc* proc = DragProc();
     CWndManagerEx* windows = DragWindows();

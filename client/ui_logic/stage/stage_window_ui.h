@@ -341,6 +341,7 @@ public:
     bool MallWndExists() override;
     void OpenMallMessageWnd(int defId, int control) override;
     void UpdateFriendWndHead() override;
+    bool IsDraggingFrom(int containerKind, int slot) override;
     void RefreshMallWindow(int code) override;
     void FillMallList(int control, const std::vector<MallListRow>& rows) override;
     int SelectedMallId(int control) override;

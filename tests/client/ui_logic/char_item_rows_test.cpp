@@ -17,6 +17,7 @@
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "tests/client/stage/support/stage_harness.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 #include "tests/support/test_support.h"
 
@@ -193,6 +194,46 @@ TEST_F(CharItemRows, DragAndSplitThroughTheWindowManagerSendTheMoveRequests) {
 
 // The refusals before any drag and the split modifier's cases: the line shown (or none) and
 // whether a drag or the split window starts.
+// An item changed under the drag ends it: another item stored in the dragged slot or the slot
+// emptied; the same item with another count, or a change in another slot, leaves the drag.
+TEST_F(CharItemRows, AChangeOfTheDraggedItemEndsTheDrag) {
+    auto item = [](uint64_t serial, int id, int slot, int count) {
+        return "{\"kind\": 1, \"item\": {\"serial\": " + std::to_string(serial) + ", \"item_id\": " + std::to_string(id) +
+               ", \"container\": 1, \"slot\": " + std::to_string(slot) + ", \"count\": " + std::to_string(count) + "}}";
+    };
+    auto receive = [&](const std::string& change) {
+        std::vector<uint8_t> bytes = stage_test::EncodeServerMessage(27, "{\"changes\": [" + change + "]}");
+        h.stage().OnReceive(1, bytes.data(), int(bytes.size()));
+    };
+    struct Case {
+        const char* what;
+        std::string change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same item, another count", item(11, 3001, 30, 9), true},
+        {"another slot changed", item(12, 3001, 31, 2), true},
+        {"another item in the slot", item(13, 3001, 30, 12), false},
+        {"another kind of item with the serial", item(11, 2001, 30, 1), false},
+        {"the slot emptied", "{\"kind\": 2, \"container\": 1, \"slot\": 30}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        own().DeleteSlot(31);
+        ASSERT_NE(h.PutItem(own(), 30, 11, 3001, 12), nullptr);
+        Click(Slot(carried, 3161));
+        ASSERT_EQ(windows().drag.data, &h.side().dragRecord);
+        EXPECT_TRUE(CStageProc::IsDraggingFrom(1, 30));
+        EXPECT_TRUE(CStageProc::IsDraggingFrom(1, -1));
+        EXPECT_FALSE(CStageProc::IsDraggingFrom(1, 31));
+        EXPECT_FALSE(CStageProc::IsDraggingFrom(2, -1));
+        receive(c.change);
+        EXPECT_EQ(windows().drag.data != nullptr, c.kept);
+        windows().CancelDrag();
+    }
+    EXPECT_FALSE(CStageProc::IsDraggingFrom(1, -1)) << "no drag";
+}
+
 TEST_F(CharItemRows, DragRefusalsAndSplitsByCase) {
     struct Case {
         const char* what;
