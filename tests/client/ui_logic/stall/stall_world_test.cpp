@@ -48,9 +48,9 @@ std::string DemoStallWindows() {
     return xml;
 }
 
-class StallWorld : public stage_test::WorldEntryTest {
+class StallTradeWorld : public stage_test::WorldEntryTest {
 protected:
-    StallWorld() : WorldEntryTest(kKinds, true) {}
+    StallTradeWorld() : WorldEntryTest(kKinds, true) {}
     void SetUp() override {
         WorldEntryTest::SetUp();
         if (IsSkipped()) return;
@@ -125,7 +125,7 @@ protected:
 
 using namespace stall_world_test;
 
-TEST_F(StallWorld, TheOwnStallOpensAndAHerbIsBoughtFromTheOtherPlayersStall) {
+TEST_F(StallTradeWorld, TheOwnStallOpensAndAHerbIsBoughtFromTheOtherPlayersStall) {
     stage_test::GameServerProcess server;
     ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
     CStageProc* proc = ConnectStage(server.game());
