@@ -245,10 +245,18 @@ WndHandle OpenCenteredChildWnd(CWndBase* source, uint8_t value) {
 // ---- the pet information window ----
 
 void InitPetInfoWnd() {
-    CStageProc* proc = CurrentStageProc;
-    if (!proc) return;
+    if (!CurrentStageProc) return;
     GetLua().CallFunction("CreatePetInfoWnd");
-    CWndBase* window = WindowOf("WND_PET_INFO");
+    FillPetInfoWnd();
+}
+
+void UpdatePetWnd() {
+    if (WindowOf("WND_PET_INFO")) FillPetInfoWnd();
+}
+
+void FillPetInfoWnd() {
+    CStageProc* proc = CurrentStageProc;
+    CWndBase* window = proc ? WindowOf("WND_PET_INFO") : nullptr;
     if (!window) return;
     const PetMirror& p = proc->Objects().OwnPetMirror();
     if (auto* name = dynamic_cast<CWndStatic*>(ControlOf(window, kName))) name->SetText(p.name);

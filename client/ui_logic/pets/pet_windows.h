@@ -58,6 +58,11 @@ void CancelChoice(CWndBase* button);
 // "CreatePetInfoWnd", then the name, the live level, bars and stats, the enabled state, the skill
 // icons, the stars, the stat colours and the picture.
 void InitPetInfoWnd();
+// The open pet information window filled again (the summoned pet's states or look changed); a
+// closed one is not opened.
+void UpdatePetWnd();
+// The pet information window's controls from the pet (the body of both above).
+void FillPetInfoWnd();
 // Control 926 enabled exactly while the pet's life and its maximum are both not 0.
 void UpdatePetInfoEnable();
 // Each stat control 904 + i: colour 21001 below its base, 21002 above, 103 equal; while the bonus

@@ -258,15 +258,25 @@ void StageWindowUi::SetObjectTitle(unsigned object, const char* text) {
             field->SetText(title);
 }
 
-void StageWindowUi::ShowHeadTextPopup(const char* text) {
+// Window 24250 made with its control 24251 showing the line.
+void StageWindowUi::OpenPartnerNameWnd(const char* line) {
     CWndManagerEx* manager = GetLuaWindowManager();
-    if (!manager || !GetMainPlayer() || !manager->Definitions().count(kHeadTextPopup)) return;
+    if (!manager || !manager->Definitions().count(kHeadTextPopup)) return;
     CWndBase* popup = manager->CreateWnd(kHeadTextPopup, 0, 0, &wndHandler_);
-    auto* field = dynamic_cast<CWndStatic*>(ChildOf(popup, kHeadTextPopupText));
-    if (!field) return;
+    if (auto* field = dynamic_cast<CWndStatic*>(ChildOf(popup, kHeadTextPopupText))) field->SetText(line ? line : "");
+}
+
+void StageWindowUi::ShowHeadTextPopup(const char* text) {
+    if (!GetMainPlayer()) return;
     char line[kHeadTextBytes] = {};
     FormatChecked(line, sizeof line, GetMsgString(kHeadTextFormat), text ? text : "");
-    field->SetText(line);
+    OpenPartnerNameWnd(line);
+}
+
+void StageWindowUi::ShowPetPreviewResult(const char* text) {
+    constexpr int kPetPreviewResultText = 15035;
+    if (auto* field = dynamic_cast<CWndStatic*>(ChildOf(WindowOfGlobal("WND_FUSE_PET_PREVIEW_RES"), kPetPreviewResultText)))
+        field->SetText(text ? text : "");
 }
 
 void StageWindowUi::AddChatRoomLine(const char* text) {

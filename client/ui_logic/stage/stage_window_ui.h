@@ -88,6 +88,8 @@ public:
     void SetBubbleText(WndHandle bubble, const char* text) override;
     void SetObjectTitle(unsigned object, const char* text) override;
     void ShowHeadTextPopup(const char* text) override;
+    void OpenPartnerNameWnd(const char* text) override;
+    void ShowPetPreviewResult(const char* text) override;
     // A pair for the NPC quest marks goes to the proc's queue (its rules: stage_proc.h).
     void AddQuestMarkRequest(const char* text, const char* name) override;
     // The quest window (quest/quest_window.h): the taken quests' tree rebuilt with the tracking
@@ -301,6 +303,7 @@ public:
 
     // ---- the pet windows (pets/pet_windows.h) ----
     void InitPetInfoWnd() override { pets::InitPetInfoWnd(); }
+    void UpdatePetWnd() override { pets::UpdatePetWnd(); }
     void UpdatePetInfoEnable() override { pets::UpdatePetInfoEnable(); }
     void UpdatePetPicture() override { pets::UpdatePetPicture(); }
     void UpdatePetResurrectList() override { pets::UpdatePetResurrectList(); }

@@ -12,6 +12,7 @@
 #include "client/ui/game_controls/chat_statics.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/lua/script_refs.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "tests/client/stage/support/stage_harness.h"
 #include "tests/client/ui/harness/ui_harness.h"
@@ -45,6 +46,10 @@ const char kWindowsXml[] = R"(<root>
   <window id="1" class="1" style="1" range="0,0,40,40"/>
   <window id="20" class="1" style="1" range="0,0,40,40"/>
   <window id="61" class="1" style="1" range="0,0,100,20"/>
+  <window id="24250" class="1" style="1" range="0,0,100,20"><child>24251</child></window>
+  <window id="24251" class="2" style="1" range="0,0,100,20"/>
+  <window id="15030" class="1" style="1" range="0,0,100,20"><child>15035</child></window>
+  <window id="15035" class="2" style="1" range="0,0,100,20"/>
   <color id="1" normal="255,255,255,255"/>
 </root>)";
 
@@ -219,6 +224,30 @@ TEST_F(StageWindowUiTest, MapWindowsCloseByTheirLuaNamesAndIds) {
     CStageProc::CallWndFunction("DoRouletteClose");
     CStageProc::CallWndFunction("CloseActBoardWnd");  // missing: only reported
     EXPECT_EQ(GetLua().GetGlobalInt("closed"), 1);
+}
+
+// The partner's name window (24250) opens with the line as given; without an own character the
+// head-text popup opens nothing; the pet-fusion preview's result line fills the open result window.
+TEST_F(StageWindowUiTest, PartnerNameAndPetPreviewLines) {
+    auto popups = [&] {
+        std::vector<std::string> lines;
+        for (WndHandle handle : ui_.Wnd().TopDownOrder())
+            if (CWndBase* w = ui_.Wnd().GetWnd(handle); w && w->definitionId == 24250)
+                if (auto* text = dynamic_cast<CWndStatic*>(ui_.Wnd().FindChild(w->handle, 24251)))
+                    lines.push_back(text->ShownText());
+        return lines;
+    };
+    CStageProc::OpenPartnerNameWnd("Partner 100% Wren");
+    EXPECT_EQ(popups(), (std::vector<std::string>{"Partner 100% Wren"})) << "the line is not formatted again";
+    CStageProc::ShowHeadTextPopup("look");
+    EXPECT_EQ(popups().size(), 1u) << "no own character: no popup";
+    CStageProc::ShowPetPreviewResult("no window: nothing");
+    CWndBase* result = Open(15030, "WND_FUSE_PET_PREVIEW_RES");
+    ASSERT_NE(result, nullptr);
+    CStageProc::ShowPetPreviewResult("Fluffy Drake");
+    auto* line = dynamic_cast<CWndStatic*>(ui_.Wnd().FindChild(result->handle, 15035));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->ShownText(), "Fluffy Drake");
 }
 
 TEST_F(StageWindowUiTest, TheTestStageOpensItsToolWindowsWithItsHandler) {

@@ -308,6 +308,15 @@ TEST_F(PetWindows, ThePetWindowShowsTheLivePetAgainstItsBase) {
     p.attribute55 = 0;
     UpdatePetInfoEnable();
     EXPECT_FALSE(WindowLogicHarness::Enabled(Child(window, 926)));
+    // A refresh of the open window takes the pet's new name and skills; with the window closed
+    // nothing is opened.
+    std::snprintf(p.name, sizeof p.name, "%s", "Pippin");
+    p.values = {0, 501, 0};
+    h.ForgetRecordedCalls();
+    CStageProc::UpdatePetWnd();
+    EXPECT_EQ(shown(881), "Pippin");
+    EXPECT_EQ(h.ControlIcon(Child(window, 921)), 7501);
+    EXPECT_TRUE(h.RecordedCalls().empty()) << "a refresh does not create the window";
     // The proc's end revokes the live values (its windows go with it).
     const uint32_t token = bar(885)->valueBinding;
     ASSERT_NE(GetScriptRefs().ResolveAny(token, ScriptRefKind::BoundNumber), nullptr);
