@@ -13,6 +13,7 @@
 #include "client/data/tables/shop_tables.h"
 #include "client/stage/shop/shop_area.h"
 #include "client/stage/shop/shop_rules.h"
+#include "client/stage/stage_music.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/stage/net/request_index.h"
@@ -40,6 +41,8 @@ namespace {
 
 constexpr int kNpcShopWnd = 13401;
 constexpr int kNpcShopDefaultX = 120, kNpcShopDefaultY = 100;
+// The voice the NPC last talked to says as his shop opens.
+constexpr int kNpcShopVoice = 2;
 // Goods whose definition carries this flag keep their price in every shop.
 constexpr uint32_t kNoDiscountFlag = 1u << 14;
 
@@ -77,6 +80,7 @@ void OpenNpcShopWindow(int shopId) {
     if (!windows) return;
     CLua& lua = GetLua();
     if (lua.IsGlobalOfType("WND_NPCSALE", LUA_TNUMBER) && maps::WindowOfGlobal(windows, "WND_NPCSALE")) return;
+    PlayNpcVoice(kNpcShopVoice);
     CWndBase* shop = windows->CreateWnd(kNpcShopWnd, 0, 0, GetStageUi().StageWndNotify());
     if (!shop) return;
     const WndHandle handle = shop->handle;

@@ -7,7 +7,8 @@
 
 #include "client/ui/lua/lua_bind.h"
 
-// The shop window (13401) of a shop record: nothing while WND_NPCSALE names a live window; made
+// The shop window (13401) of a shop record: nothing while WND_NPCSALE names a live window; the
+// voice of kind 2 of the NPC last talked to plays; made
 // with the stage's window notify, its handle in WND_NPCSALE, placed at (WND_NPCSALE_X,
 // WND_NPCSALE_Y) when both are 0 or more, else at (120, 100); its goods list 13411 holds one row
 // per good of the record (count 0, the item's price, the shop discount applied unless the item's
