@@ -22,6 +22,9 @@ void StageWindowUi::ShowStageScores(bool crystal, int crystal1, int crystal2, bo
 }
 
 void StageWindowUi::ShowFinalTowerBoard(int minutes, int seconds) { score_boards::ShowFinalTowerBoard(minutes, seconds); }
+void StageWindowUi::ShowRoundKillBoard(int first, int second, bool show) {
+    score_boards::ShowRoundKillBoard(first, second, show);
+}
 void StageWindowUi::DestroyFinalTowerBoard() { score_boards::DestroyFinalTowerBoard(); }
 
 void StageWindowUi::UpdateQuestionChances() {

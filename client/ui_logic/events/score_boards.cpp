@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
@@ -40,6 +41,7 @@ constexpr BoardMaker kBoardMakers[] = {
     {Board::Crystal, "CreateCrystalScoreBoardWnd", "WND_CRYSTAL_SCORE_BOARD"},
     {Board::Resource, "CreateResourceAndScoreBoardWnd", "WND_RESOURCE_SCORE_BOARD"},
     {Board::FinalTower, "CreateFinalTowerBoardWnd", "WND_FINAL_TOWER"},
+    {Board::RoundKill, "CreateRoundKillBoardWnd", "WND_ROUNDKILL_BOARD"},
 };
 
 constexpr DigitRow kDigitRows[] = {
@@ -52,6 +54,8 @@ constexpr DigitRow kDigitRows[] = {
     {Board::Resource, 8, {24430, 24429, 24428, 24427, 24426}, kSideIconBase},
     {Board::FinalTower, 1, {24763, 24762}, kDigitIcons},
     {Board::FinalTower, 2, {24765, 24764}, kDigitIcons},
+    {Board::RoundKill, 1, {12756, 12755, 12754}, 12754},
+    {Board::RoundKill, 2, {12760, 12759, 12758, 12757, 12761}, 12764},
 };
 
 // The quiz window's marks: two rows of three, each filled from its first control on.
@@ -152,6 +156,24 @@ void ShowStageScores(bool crystal, int crystal1, int crystal2, bool resource, st
     const int base = SideIconBase(OwnSide());
     if (base == 0) return;
     for (int k = 0; k < 5; ++k) ShowDigits(Board::Resource, 4 + k, kinds[size_t(k)], base);
+}
+
+void ShowRoundKillBoard(int first, int second, bool show) {
+    CWndBase* board = ShowBoard(Board::RoundKill, show);
+    if (!board) return;
+    for (const auto& [kind, value] : {std::pair{1, first}, std::pair{2, second}}) {
+        if (value == -1) continue;
+        const DigitRow& row = *FindDigitRow(Board::RoundKill, kind);
+        SetDigitIcons(board, RowControls(row), value, row.iconBase);
+        // A leading zero is hidden; the units always show.
+        uint64_t rest = uint64_t(std::max(value, 0));
+        bool units = true;
+        for (int control : RowControls(row)) {
+            if (CWndBase* digit = ChildOf(board, control)) digit->Show(units || rest != 0);
+            rest /= 10;
+            units = false;
+        }
+    }
 }
 
 void ShowFinalTowerBoard(int first, int second) {

@@ -10,7 +10,7 @@ class CWndBase;
 
 namespace score_boards {
 
-enum class Board { Crystal, Resource, FinalTower };
+enum class Board { Crystal, Resource, FinalTower, RoundKill };
 
 // The icon base of the resource board for the own character's side: 24420 for side 1, 24430
 // for side 2, 0 (nothing shown) for any other side.
@@ -38,6 +38,10 @@ void ShowTeamScore(int kind, int score, int iconBase);
 // Message 315: the crystal board with kinds 1 and 2 while its switch is on, else hidden; the
 // resource board with kinds 4 to 8 from the own side's icons while its switch is on, else hidden.
 void ShowStageScores(bool crystal, int crystal1, int crystal2, bool resource, std::span<const int, 5> kinds);
+// The round-kill board (the battle rules' kills: the first number in three digits from icon
+// 12754, the second in five from 12764; -1 leaves a number as it is; leading zeros hidden but
+// the units), then shown or hidden.
+void ShowRoundKillBoard(int first, int second, bool show);
 // The final tower's board created, showing the two lowest digits of each number (each only when
 // both of its controls exist); destroyed.
 void ShowFinalTowerBoard(int first, int second);

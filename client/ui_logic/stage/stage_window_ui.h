@@ -200,6 +200,7 @@ public:
     void ShowStageScores(bool crystal, int crystal1, int crystal2, bool resource, int kind4, int kind5, int kind6,
                          int kind7, int kind8) override;
     void ShowFinalTowerBoard(int minutes, int seconds) override;
+    void ShowRoundKillBoard(int first, int second, bool show) override;
     void DestroyFinalTowerBoard() override;
     void UpdateQuestionChances() override;
     void SetQuestionResult(int result) override;

@@ -32,6 +32,7 @@ std::string EventWindows() {
     icons(12900, 12909);
     icons(24410, 24439);
     icons(27759, 27770);
+    icons(12754, 12773);
     d += R"(window 24400 size=100,30
   controls 24405-24408 class=2 at=0,0 size=10,10 step=12,0
 window 24401 size=200,30 at=0,40
@@ -40,6 +41,8 @@ window 24401 size=200,30 at=0,40
   controls 24426-24430 class=2 at=100,0 size=10,10 step=12,0
 window 24760 size=100,30 at=0,80
   controls 24762-24765 class=2 at=0,0 size=10,10 step=12,0
+window 12750 size=200,30 at=0,200
+  controls 12754-12761 class=2 at=0,0 size=10,10 step=12,0
 window 24753 size=200,100 at=0,120
   controls 24778-24785 class=2 at=0,0 size=10,10 step=12,0
   controls 24789 class=2 at=0,20 size=10,10
@@ -62,6 +65,7 @@ end
 CreateCrystalScoreBoardWnd = Board("WND_CRYSTAL_SCORE_BOARD", 24400)
 CreateResourceAndScoreBoardWnd = Board("WND_RESOURCE_SCORE_BOARD", 24401)
 CreateFinalTowerBoardWnd = Board("WND_FINAL_TOWER", 24760)
+CreateRoundKillBoardWnd = Board("WND_ROUNDKILL_BOARD", 12750)
 )";
 
 class EventBoards : public testing::Test {
@@ -143,6 +147,36 @@ TEST_F(EventBoards, NumbersShowAsDigitIconsUnitsFirst) {
 
 // The switches of message 315 hide a board that is open; the boards get the window-event table as
 // a notify reference (never an address: the same small token each time).
+// The round-kill board: three digits of the first number from icon 12754, five of the second
+// from 12764, leading zeros hidden but the units; -1 leaves a number's digits as they were; the
+// board is shown or hidden after.
+TEST_F(EventBoards, RoundKillBoardHidesLeadingZeros) {
+    const std::initializer_list<int> firstRow = {12756, 12755, 12754}, secondRow = {12760, 12759, 12758, 12757, 12761};
+    auto digits = [&](std::initializer_list<int> controls) {
+        std::string out;
+        CWndBase* board = Board("WND_ROUNDKILL_BOARD");
+        for (int id : controls) {
+            CWndBase* digit = board ? h.Child(board, id) : nullptr;
+            if (!digit) return std::string("<none>");
+            out += WindowLogicHarness::Shown(digit) ? std::to_string(h.ControlIcon(digit) - (id <= 12756 ? 12754 : 12764)) : "_";
+        }
+        return out;  // units first
+    };
+    CStageProc::ShowRoundKillBoard(7, 40213, true);
+    EXPECT_EQ(digits(firstRow), "7__");
+    EXPECT_EQ(digits(secondRow), "31204");
+    EXPECT_TRUE(WindowLogicHarness::Shown(Board("WND_ROUNDKILL_BOARD")));
+    CStageProc::ShowRoundKillBoard(-1, 100, true);
+    EXPECT_EQ(digits(firstRow), "7__") << "-1 leaves the first number";
+    EXPECT_EQ(digits(secondRow), "001__");
+    CStageProc::ShowRoundKillBoard(0, -1, false);
+    EXPECT_EQ(digits(firstRow), "0__") << "zero shows its units";
+    EXPECT_EQ(digits(secondRow), "001__");
+    EXPECT_FALSE(WindowLogicHarness::Shown(Board("WND_ROUNDKILL_BOARD")));
+    CStageProc::ShowRoundKillBoard(123456, -1, true);
+    EXPECT_EQ(digits(firstRow), "654") << "digits past the row are not shown";
+}
+
 TEST_F(EventBoards, StageScoresHideBoardsAndPassTheNotifyReference) {
     own->pairC = 1;
     CStageProc::ShowStageScores(true, 1, 2, true, 1, 2, 3, 4, 5);
