@@ -225,6 +225,38 @@ int32_t ProgressionUiServices::PetSuitValue(int code) {
     return suit ? suit->GetSuitValue(code) : 0;
 }
 
+bool ProgressionUiServices::CollectionBook(UiCollectionBook* out) {
+    if (!records_.collections) return false;
+    const CCollectionData& book = *records_.collections;
+    const CCollectionData::PendingItem& pending = book.GetPendingItem();
+    out->requested = book.Requested();
+    out->slotMask = book.SlotMask();
+    out->pendingType = pending.type;
+    out->pendingPage = pending.page;
+    out->pendingKey = pending.key;
+    out->pendingSlot = pending.slot;
+    out->pendingValue = pending.value;
+    return true;
+}
+
+bool ProgressionUiServices::EquipPetInlay(bool refreshRows, UiEquipPetInlay* out) {
+    auto* inlay = records_.ModuleOf<CEquipPetNewDataHandler>(3);
+    if (!inlay) return false;
+    out->openSlots = inlay->GetOpenSlotCount();
+    for (int slot = 0; slot < UiEquipPetInlay::kSlots; ++slot) {
+        out->slotAttrib[size_t(slot)] = uint8_t(inlay->GetSlotAttrib(slot));
+        out->slotValue[size_t(slot)] = uint8_t(inlay->GetSlotValue(slot));
+    }
+    if (refreshRows)
+        for (size_t i = 0; i < out->baseRow.size(); ++i) out->baseRow[i] = inlay->GetBaseValue(int(i));
+    else
+        out->baseRow.fill(0);
+    const std::array<int32_t, 12>& achieve = inlay->GetAchieveValues();
+    std::copy(achieve.begin(), achieve.end(), out->achieveRow.begin());
+    for (const auto& [code, value] : inlay->GetAttributeTotals()) out->totals.emplace_back(int(code), value);
+    return true;
+}
+
 void ProgressionRecords::UpdateModules() {
     if (modules) modules->UpdateAll();
 }

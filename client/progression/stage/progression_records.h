@@ -96,6 +96,10 @@ public:
     // The collection book's pending item serial and the pet-suit module's value of a code.
     uint64_t CollectionPendingSerial() override;
     int32_t PetSuitValue(int code) override;
+    // The collection book's request flag, page mask and pending item.
+    bool CollectionBook(UiCollectionBook* out) override;
+    // The equipment-pet inlay module (kind 3).
+    bool EquipPetInlay(bool refreshRows, UiEquipPetInlay* out) override;
 
 private:
     ProgressionRecords& records_;

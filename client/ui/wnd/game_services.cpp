@@ -80,6 +80,16 @@ int32_t UiCollectionScore(int index) {
     UiProgressionServices* s = GetUiService<UiProgressionServices>();
     return s ? s->CollectionScore(index) : 0;
 }
+bool UiCollectionBookState(UiCollectionBook* out) {
+    *out = UiCollectionBook{};
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s && s->CollectionBook(out);
+}
+bool UiEquipPetInlayState(bool refreshRows, UiEquipPetInlay* out) {
+    *out = UiEquipPetInlay{};
+    UiProgressionServices* s = GetUiService<UiProgressionServices>();
+    return s && s->EquipPetInlay(refreshRows, out);
+}
 const char* UiOfferRemainingText(int offerId) {
     UiProgressionServices* s = GetUiService<UiProgressionServices>();
     const char* text = s ? s->OfferRemainingText(offerId) : nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/ui/wnd/wnd_handle.h"
@@ -91,6 +92,30 @@ public:
 struct UiBattlePass {
     int level = 0, freeClaimedLevel = 0, paidClaimedLevel = 0;
     bool paidUnlocked = false;
+};
+
+// The collection book as its page window reads it: whether the book came from the server, the
+// page mask (bit type x 4 + page: the page has a fifth slot) and the item about to be handed in
+// (type, page, key and slot -1 when there is none).
+struct UiCollectionBook {
+    bool requested = false;
+    uint32_t slotMask = 0;
+    int pendingType = -1, pendingPage = -1, pendingKey = -1, pendingSlot = -1;
+    int32_t pendingValue = 0;
+};
+
+// The equipment-pet inlay (module 3) as its windows read it: the open slot count (the level
+// index of the equipment-pet steps), each slot's attribute and value, the base value row (codes
+// 1, 3, 8, 10 to 14), the achievement value row as last refreshed (the same codes, then 70, 80, 90
+// and 100), the attribute totals in ascending code order, and the unlocked state of each slot
+// effect in ascending effect order.
+struct UiEquipPetInlay {
+    static constexpr int kSlots = 40;
+    int openSlots = 0;
+    std::array<uint8_t, kSlots> slotAttrib{}, slotValue{};
+    std::array<int32_t, 8> baseRow{};
+    std::array<int32_t, 12> achieveRow{};
+    std::vector<std::pair<int, int32_t>> totals;
 };
 
 // Progression and activities: modules, battle pass, reward conditions, offers, world boss,
@@ -187,3 +212,8 @@ const char* UiOfferRemainingText(int offerId);
 // the entry) and the score of a type 0..7 (any other index: the total; 0 without the book).
 bool UiCollectionCell(int type, int page, int key, std::array<int32_t, 5>* slots);
 int32_t UiCollectionScore(int index);
+// The collection book's state (false, and the defaults, without the book).
+bool UiCollectionBookState(UiCollectionBook* out);
+// The equipment-pet inlay; refreshRows first refreshes its value rows from their maps (false
+// without the module).
+bool UiEquipPetInlayState(bool refreshRows, UiEquipPetInlay* out);

@@ -13,12 +13,14 @@
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite.h"
+#include "engine/util/format_checked.h"
 
 namespace achievement_windows {
 namespace {
 
 constexpr int kGroupKind = 12, kQuestKind = 19;
 constexpr int kSubAchievements = 9;
+constexpr int kLastAchievementId = 6000;
 
 CWndBase* AchievementControl(const char* controlGlobal) {
     CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
@@ -72,12 +74,23 @@ void AddValueRow(CWndList& list, const char* text, int value) {
 
 }  // namespace
 
+int64_t AchievementPoints() {
+    const CPlayerData* own = OwnPlayerData();
+    if (!own) return 0;
+    int64_t points = 0;
+    for (int id = 1; id <= kLastAchievementId; ++id)
+        if (own->TestFlag(id))
+            if (const AchievementDefine* record = datas::GetAchievementData(id)) points += record->ach_points;
+    return points;
+}
+
 void UpdateAchievementWnd() {
     CLua& lua = GetLua();
     const int mainType = lua.GetGlobalInt("ACHIEVEMENT_SELECTED_MAIN_TYPE");
     const int subType = lua.GetGlobalInt("ACHIEVEMENT_SELECTED_SUB_TYPE");
     SetText("ACHIEVEMENT_MAIN_RES_ID", datas::GetAchievementMainType(mainType));
     SetText("ACHIEVEMENT_SUB_RES_ID", datas::GetAchievementTypeText(mainType, subType));
+    SetText("ACHIEVEMENT_POINTS_RES_ID", FormatCheckedString("%lld", static_cast<long long>(AchievementPoints())).c_str());
     if (auto* list = dynamic_cast<CWndAchList*>(AchievementControl("WND_ACH_LIST"))) list->Fill(mainType, subType);
     UpdateAchievementTip();
 }

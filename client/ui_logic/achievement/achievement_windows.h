@@ -11,8 +11,12 @@ namespace achievement_windows {
 
 // ACHIEVEMENT_MAIN_RES_ID shows the main type text of ACHIEVEMENT_SELECTED_MAIN_TYPE,
 // ACHIEVEMENT_SUB_RES_ID the sub-type text of (that, ACHIEVEMENT_SELECTED_SUB_TYPE); the list
-// WND_ACH_LIST fills itself for the two types; then UpdateAchievementTip.
+// ACHIEVEMENT_POINTS_RES_ID the achievement points; WND_ACH_LIST fills itself for the two types;
+// then UpdateAchievementTip.
 void UpdateAchievementWnd();
+// The own character's achievement points: the points of every achievement it has done (0 without
+// the own character).
+int64_t AchievementPoints();
 // ACHIEVEMENT_TIP_RES_ID emptied and the condition list ACHIEVEMENT_CONDLIST_RES_ID cleared; with
 // a selected achievement: the tip shows its description, its new mark is cleared for the own
 // character and in the row; an achievement of kind 12 lists its sub-achievements in order up to

@@ -2,6 +2,8 @@
 // (collection_windows.h).
 #include "client/ui_logic/achievement/collection_windows.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "client/data/strings/string_tables.h"
@@ -22,7 +24,10 @@ namespace {
 constexpr int kCollectionTypeCount = 9;  // types 0..7 and 8, the total
 constexpr int kTotalType = 8;
 constexpr int kLastAwardId = 2000;
-constexpr int kCrownCommand = 49, kBuySlotCommand = 52;
+constexpr int kCrownCommand = 49, kOpenBookCommand = 50, kBuySlotCommand = 52;
+// The bonus page (type 7) lists keys 1 to 5 and never marks a missing fifth slot.
+constexpr int kBonusPage = 7, kPageRows = 5;
+constexpr int kNoFifthSlotControl = 28275;
 
 CWndManagerEx* Windows() { return CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr; }
 
@@ -95,6 +100,52 @@ void FillCollectionTypeList(uint32_t listHandle) {
         if (!list->AppendItem(kListItemText, ListValue(name.c_str()), 0)) return;
         if (ListItem* row = list->GetItem(list->GetItemCount() - 1)) row->appValue = uint32_t(value);
     }
+}
+
+void UpdateCollectionWnd() {
+    CLua& lua = GetLua();
+    const int mainPage = lua.GetGlobalInt("CLTN_MainPage"), subPage = lua.GetGlobalInt("CLTN_SubPage");
+    auto* list = dynamic_cast<CWndCltnList1*>(ControlOfGlobals("WND_CLTN", "WNDID_CLTN_BKLIST"));
+    if (!list) return;
+    list->Clear();
+    list->SetPage(mainPage, subPage);
+    SetText(ControlOfGlobals("WND_CLTN", "WNDID_CLTN_P1_TYPE_SCORE"), FormatCheckedString("%d", UiCollectionScore(mainPage)));
+    SetText(ControlOfGlobals("WND_CLTN", "WNDID_CLTN_P1_TOTAL"), FormatCheckedString("%d", UiCollectionScore(kTotalType)));
+    UiCollectionBook book;
+    UiCollectionBookState(&book);
+    CWndManagerEx* windows = Windows();
+    const uint32_t window = lua.GetGlobalNumber("WND_CLTN");
+    if (CWndBase* fifthSlotMark = windows ? windows->FindChild(WndHandle(window), kNoFifthSlotControl) : nullptr) {
+        const int bit = subPage + 4 * mainPage;
+        const bool hasFifth = bit >= 0 && bit < 32 && (book.slotMask >> bit & 1u);
+        fifthSlotMark->Show(mainPage != kBonusPage && !hasFifth);
+    }
+    const int firstKey = mainPage == kBonusPage ? 1 : 0;
+    for (int key = firstKey; key < firstKey + kPageRows; ++key) {
+        auto row = std::make_unique<CltnScoreRow>();
+        row->bracket = key;
+        row->layoutKind = uint16_t(mainPage);
+        std::array<int32_t, 5> slots{};
+        if (UiCollectionCell(mainPage, subPage, key, &slots)) std::copy(slots.begin(), slots.end(), row->first);
+        if (book.pendingType == mainPage && book.pendingPage == subPage && book.pendingKey == key &&
+            book.pendingSlot >= 0 && book.pendingSlot < 5) {
+            const int32_t shown = row->first[book.pendingSlot];
+            row->second[book.pendingSlot] =
+                mainPage == kBonusPage ? book.pendingValue : int32_t(int64_t{book.pendingValue} - shown);
+        }
+        if (!list->AppendItem(0, ListValue(), 0)) break;
+        if (list->SetItemData(list->GetItemCount() - 1, row.get())) row.release();
+    }
+    if (list->GetItemCount() > 0) list->SetSel(0, true, true);
+}
+
+void OpenCollectionBookRow() {
+    UiCollectionBook book;
+    if (CurrentStageProc && UiCollectionBookState(&book) && book.requested) SendNetCommand(kOpenBookCommand, 0);
+}
+
+void ChangeCollectionPageRow() {
+    if (CurrentStageProc) UpdateCollectionWnd();
 }
 
 void UpdateCollectionAwardRow(LuaInt type) { UpdateCollectionAwardList(type); }

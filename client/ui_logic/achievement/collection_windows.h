@@ -22,6 +22,19 @@ void UpdateCollectionAwardList(int type);
 // The list: rows with the names of types 0..8 (their value the type), then text 2991 (value -1).
 void FillCollectionTypeList(uint32_t list);
 
+// The collection book's page window: the list WNDID_CLTN_BKLIST is given the page (main page
+// CLTN_MainPage, sub page CLTN_SubPage) and refilled with five rows, keys 1 to 5 on main page 7
+// and 0 to 4 otherwise, each {key, the five slot values of that key, the change of each slot,
+// the main page}; the change is 0 except in the slot of the item about to be handed in, where it
+// is its value less the slot's (on main page 7 its value); row 0 selected.
+// WNDID_CLTN_P1_TYPE_SCORE shows the main page's type score, WNDID_CLTN_P1_TOTAL the total;
+// control 28275 is shown when the main page is not 7 and the page has no fifth slot.
+void UpdateCollectionWnd();
+
+// game.opencollectionbook: net command 50 (0) once the book has come from the server.
+void OpenCollectionBookRow();
+// game.changecltnpage: the page window refilled.
+void ChangeCollectionPageRow();
 // game.updatecltnawdwnd(type), game.cltnpoplist(list) (answers the top), game.buycltnslot(a, b)
 // (net command 52 with a and b).
 void UpdateCollectionAwardRow(LuaInt type);

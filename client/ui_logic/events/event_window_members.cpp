@@ -5,6 +5,7 @@
 
 #include "client/stage/stage_proc.h"
 #include "client/ui_logic/achievement/achievement_windows.h"
+#include "client/ui_logic/achievement/collection_windows.h"
 #include "client/ui_logic/events/score_boards.h"
 #include "client/ui_logic/events/travel_windows.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
@@ -14,6 +15,8 @@ void StageWindowUi::ShowScoreDigits(int side, int score) { score_boards::ShowSco
 void StageWindowUi::ShowTeamScore(int kind, int score, int firstIcon) {
     score_boards::ShowTeamScore(kind, score, firstIcon);
 }
+
+void StageWindowUi::UpdateEventMapSpeech() { score_boards::UpdateEventMapSpeech(); }
 
 void StageWindowUi::ShowStageScores(bool crystal, int crystal1, int crystal2, bool resource, int kind4, int kind5,
                                     int kind6, int kind7, int kind8) {
@@ -40,6 +43,10 @@ void StageWindowUi::LoadDailyEvent(std::span<const uint8_t> message) { travel_wi
 void StageWindowUi::UpdateDailyEvent(std::span<const uint8_t> message) { travel_windows::UpdateDailyEvent(message); }
 void StageWindowUi::RefreshDailyEvent() { travel_windows::RefreshDailyEvent(); }
 int32_t StageWindowUi::GetDailyEventValue() { return travel_windows::GetDailyEventValue(); }
+
+void StageWindowUi::UpdateCollectionWnd() {
+    if (CurrentStageProc) collection_windows::UpdateCollectionWnd();
+}
 
 void StageWindowUi::RefreshAchievementWnd() {
     if (CurrentStageProc) achievement_windows::UpdateAchievementWnd();

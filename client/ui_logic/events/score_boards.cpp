@@ -14,6 +14,9 @@
 namespace score_boards {
 namespace {
 
+// The speech mode of the event map (the camp channel).
+constexpr int kEventMapSpeechMode = 6;
+
 // Where a board comes from: the Lua function that creates it (given the stage's window-event
 // table as a notify reference) and the Lua global that then holds its window.
 struct BoardMaker {
@@ -127,6 +130,28 @@ CWndBase* ShowBoard(Board board, bool show) {
     CWndBase* window = BoardWindow(board);
     if (window) window->Show(show);
     return window;
+}
+
+void UpdateEventMapSpeech() {
+    if (!CurrentStageProc) return;
+    CStageProc& proc = *CurrentStageProc;
+    const uint32_t eventMap = proc.Events().battleValue;
+    int wanted = 0;
+    if (eventMap != 0 && proc.currentMapId == eventMap) {
+        const auto* own = proc.OwnCharacter() ? proc.OwnCharacter()->AsCharObject() : nullptr;
+        if (!own) return;
+        ShowBoard(Board::Crystal, true);
+        ShowBoard(Board::Resource, true);
+        if (own->pairC == 0) return;
+        wanted = kEventMapSpeechMode;
+    } else {
+        for (Board board : {Board::Crystal, Board::Resource})
+            if (CWndBase* window = BoardWindow(board)) window->Show(false);
+    }
+    CLua& lua = GetLua();
+    if (lua.GetGlobalInt("SYSTEM_CUR_SPEECH") == wanted) return;
+    lua.SetGlobalInt("SYSTEM_CUR_SPEECH", wanted);
+    lua.CallFunction("SetCurSpeechIcon");
 }
 
 void ShowDigits(Board board, int kind, int64_t value, int iconBase) {

@@ -47,6 +47,14 @@ void ShowRoundKillBoard(int first, int second, bool show);
 void ShowFinalTowerBoard(int first, int second);
 void DestroyFinalTowerBoard();
 
+// The event map's boards and speech mode: on the map whose id the stage keeps as the event's
+// battle value (event value 9), with the own character, the crystal board and the resource board
+// are shown and, when the own character has a side, the wanted speech mode is 6; on any other
+// map both boards are hidden (when open) and the wanted mode is 0. A wanted mode that differs
+// from SYSTEM_CUR_SPEECH is set and SetCurSpeechIcon called. Nothing without the own character
+// on the event map.
+void UpdateEventMapSpeech();
+
 // WND_QUESTION's chance marks: with the stage's two counters clamped to 0..3, the first 3 - u of
 // controls 24780, 24779, 24778 get icon 27770 and the first 3 - w of 24783, 24782, 24781 icon
 // 27768; the others keep theirs.

@@ -19,6 +19,7 @@
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/exchange/pick_lists.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
 #include "client/world/maps/map_marks.h"
@@ -226,3 +227,29 @@ void GameOnVtDrawConfirm(LuaNum) {
 void StageWindowUi::OpenVoteDrawDlg() { OpenVoteDrawWindow(); }
 
 void StageWindowUi::UpdateVoteDrawList(std::span<const uint8_t> message) { FillVoteDrawList(message); }
+
+namespace {
+
+struct VtTooltipServices : UiVoteDrawServices {
+    void ShowItemTooltip(WndHandle list, int itemId, int x, int y) override { RefreshVoteDrawTip(list, itemId, x, y); }
+};
+
+VtTooltipServices vtTooltipServices;
+std::unique_ptr<UiServiceRegistration<UiVoteDrawServices>> vtTooltipRegistration;
+
+}  // namespace
+
+void RefreshVoteDrawTip(WndHandle listHandle, int itemId, int x, int y) {
+    CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
+    auto* list = windows ? dynamic_cast<CWndVtDrawList*>(windows->GetWnd(listHandle)) : nullptr;
+    if (!list || !list->hoveringItem || itemId <= 0) return;
+    list->tooltipText = "";
+    SetItemTooltipById(list, TooltipSidePanel(list), itemId, true, false, false);
+    list->ArrangeTooltips(x, y);
+}
+
+void AttachVoteDrawServices() {
+    vtTooltipRegistration = std::make_unique<UiServiceRegistration<UiVoteDrawServices>>(&vtTooltipServices);
+}
+
+void DetachVoteDrawServices() { vtTooltipRegistration.reset(); }

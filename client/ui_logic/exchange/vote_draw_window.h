@@ -6,6 +6,7 @@
 #include <span>
 
 #include "client/ui/lua/lua_bind.h"
+#include "client/ui/wnd/wnd_handle.h"
 
 // The window whose definition id is the Lua global WND_VT_DLG, made once (nothing while
 // WND_VT_DRAW names a live window) with the stage's window notify; its handle in WND_VT_DRAW,
@@ -30,3 +31,13 @@ void GameOnVtDrawListItem(LuaNum window);
 // game.OnVtDrawConfirm(window): the ticked rows of the list sent (out-id 369), with the own
 // character.
 void GameOnVtDrawConfirm(LuaNum window);
+
+// The vote-draw list's item tooltip: while the list shows a prize picture's tooltip, its text is
+// made anew as the item tooltip of that item id (with the record's fixed advancement) and the
+// tooltip windows are placed beside (x, y). Nothing for a handle that names no list or for item id
+// 0 or below.
+void RefreshVoteDrawTip(WndHandle list, int itemId, int x, int y);
+// The list asks the window side for the tooltip while the game's window libraries are
+// registered.
+void AttachVoteDrawServices();
+void DetachVoteDrawServices();

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "client/data/strings/msg_format.h"
+#include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/pet_inlay.h"
 #include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
@@ -22,6 +24,11 @@
 #include "client/world/items/item.h"
 #include "client/world/items/items.h"
 #include "client/world/maps/map_marks.h"
+#include "engine/util/format_checked.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 namespace {
 
@@ -237,4 +244,156 @@ LuaTop GameEquipPetUseOpenConfirm(LuaNum windowHandle) {
 void GameDropEquipPetItem(LuaNum window) {
     CWndManagerEx* windows = EpWindows();
     if (const CWndBase* target = windows ? windows->GetWnd(window.value) : nullptr) CurrentStageProc->WarnPetEquipDrop(target);
+}
+
+// ---- the inlay slots ----
+
+namespace {
+
+constexpr int kEpSlotNameFirst = 18702, kEpSlotAmountFirst = 18722, kEpSlotValueFirst = 18712, kEpSlotName2First = 18736;
+constexpr int kEpSlotValueColour = 2330;
+constexpr int kEpSlotRows = 8;
+constexpr int kEpAchieveFirst = 18751, kEpAchievePercentFrom = 8;
+constexpr int kEpAchieveList = 19004;
+constexpr int kEpAttribCheckText = 17280, kEpAttribCheckTextId = 3423;
+constexpr int kEpValueCheckName = 17284, kEpValueCheckValue = 17285, kEpValueCheckNote = 17286, kEpCheckNoteText = 3430;
+constexpr int kEpAllCheckNames = 17292, kEpAllCheckValues = 17293, kEpAllCheckNotes = 17294;
+constexpr int kInlayKinds[kEpSlotRows] = {1, 3, 8, 10, 11, 12, 13, 14};
+
+CWndBase* EpControl(const char* windowGlobal, int id) {
+    CWndManagerEx* windows = EpWindows();
+    return maps::ChildOf(windows, maps::WindowOfGlobal(windows, windowGlobal), id);
+}
+
+// The attribute and value of inlay slot `slot - 1` (0 and 0 without the module or outside).
+std::pair<int, int> InlaySlot(int slot) {
+    UiEquipPetInlay inlay;
+    const int index = slot - 1;
+    if (!UiEquipPetInlayState(false, &inlay) || index < 0 || index >= UiEquipPetInlay::kSlots) return {0, 0};
+    return {inlay.slotAttrib[size_t(index)], inlay.slotValue[size_t(index)]};
+}
+
+std::string CheckNoteText() {
+    const char* note = GetMsgString(kEpCheckNoteText);
+    return note ? note : "";
+}
+
+}  // namespace
+
+std::string InlayAttribName(int kind) {
+    const char* name = datas::GetAttribNameId(kind);
+    return name ? name : "";
+}
+
+void ShowEquipPetSlots(int scale, std::span<const std::pair<int, int32_t>> entries, std::span<const int32_t, 8> values) {
+    for (int n = 0; n < kEpSlotRows && n < int(entries.size()); ++n) {
+        const auto [kind, amount] = entries[size_t(n)];
+        const std::string name = InlayAttribName(kind);
+        EpSetText(EpControl("WND_EQUIP_PET_NEW", kEpSlotNameFirst + n), name);
+        EpSetText(EpControl("WND_EQUIP_PET_NEW", kEpSlotName2First + n), name);
+        EpSetText(EpControl("WND_EQUIP_PET_NEW", kEpSlotAmountFirst + n),
+                  FormatCheckedString("%lld", static_cast<long long>(int64_t{amount} * scale / 40)));
+    }
+    for (int n = 0; n < kEpSlotRows; ++n) {
+        CWndBase* control = EpControl("WND_EQUIP_PET_NEW", kEpSlotValueFirst + n);
+        EpSetText(control, FormatCheckedString("%d", values[size_t(n)]));
+        if (control) control->SetFgColor(kEpSlotValueColour);
+    }
+}
+
+void ShowEquipPetAchieve(std::span<const int32_t, 12> values) {
+    for (int n = 0; n < int(values.size()); ++n)
+        EpSetText(EpControl("WND_EQUIP_PET_NEW", kEpAchieveFirst + n),
+                  FormatCheckedString(n >= kEpAchievePercentFrom ? "%d%%" : "%d", values[size_t(n)]));
+}
+
+void UpdateEquipPetAchieveList() {
+    auto* list = dynamic_cast<CWndEPNewAchieveList*>(EpControl("WND_EQUIP_PET_NEW", kEpAchieveList));
+    if (!list) return;
+    list->Clear();
+    int number = 1;
+    for (const auto& [id, effect] : PetSlotEffectTable()) {
+        if (!list->AppendItem(0, "", 0)) break;
+        auto row = std::make_unique<EPAchieveRow>(EPAchieveRow{number++, effect.unlocked});
+        if (list->SetItemData(list->GetItemCount() - 1, row.get())) row.release();
+    }
+}
+
+void CreateEquipPetAttribCheck() {
+    GetLua().CallFunction("CreateEquipPetAttribCheck");
+    const char* text = GetMsgString(kEpAttribCheckTextId);
+    EpSetText(EpControl("WND_EQUIP_PET_NEW_ATTRIB_CHECK", kEpAttribCheckText), text ? text : "");
+}
+
+void CreateEquipPetValueCheck(int slot) {
+    const auto [kind, value] = InlaySlot(slot);
+    GetLua().CallFunction("CreateEquipPetValueCheck");
+    EpSetText(EpControl("WND_EQUIP_PET_NEW_VALUE_CHECK", kEpValueCheckName), InlayAttribName(kind));
+    EpSetText(EpControl("WND_EQUIP_PET_NEW_VALUE_CHECK", kEpValueCheckValue),
+              FormatCheckedString("/c#00FF00%d%s/c*", value, "%"));
+    EpSetText(EpControl("WND_EQUIP_PET_NEW_VALUE_CHECK", kEpValueCheckNote),
+              FormatCheckedString("/c#00FF00%s/c*", CheckNoteText().c_str()));
+}
+
+void CreateEquipPetAllCheck(int slot) {
+    const auto [slotKind, value] = InlaySlot(slot);
+    GetLua().CallFunction("CreateEquipPetAllCheck");
+    std::string names, values, notes;
+    const std::string note = CheckNoteText();
+    for (int kind : kInlayKinds) {
+        const std::string name = InlayAttribName(kind);
+        const bool own = kind == slotKind;
+        names += (own ? FormatCheckedString("/c#00FF00%s/c*", name.c_str()) : name) + "\n";
+        values += (own ? FormatCheckedString("/c#00FF00%d%s/c*", value, "%") : std::string("0")) + "\n";
+        notes += (own ? FormatCheckedString("/c#00FF00%s/c*", note.c_str()) : note) + "\n";
+    }
+    EpSetText(EpControl("WND_EQUIP_PET_NEW_ALL_CHECK", kEpAllCheckNames), names);
+    EpSetText(EpControl("WND_EQUIP_PET_NEW_ALL_CHECK", kEpAllCheckValues), values);
+    EpSetText(EpControl("WND_EQUIP_PET_NEW_ALL_CHECK", kEpAllCheckNotes), notes);
+}
+
+LuaPushed GameGetEquipPetSlot(lua_State* L) {
+    UiEquipPetInlay inlay;
+    if (!CurrentStageProc || !UiEquipPetInlayState(true, &inlay)) return {0};
+    const int step = inlay.openSlots;
+    if (step >= 0 && step < kPetEquipSteps) {
+        const PetEquipStepTable& steps = PetEquipSteps();
+        SetEquipPetRequiredAmount(steps.reward[step]);
+        SetEquipPetRequiredLevel(steps.level[step]);
+    }
+    lua_pushnumber(L, step);
+    ShowEquipPetSlots(inlay.openSlots, inlay.totals, inlay.baseRow);
+    return {1};
+}
+
+namespace {
+
+LuaPushed PushSlotByte(lua_State* L, int slot, bool value) {
+    UiEquipPetInlay inlay;
+    if (!UiEquipPetInlayState(false, &inlay)) {
+        LuaPushTop(L);
+        return {1};
+    }
+    const bool inside = slot >= 0 && slot < UiEquipPetInlay::kSlots;
+    lua_pushnumber(L, inside ? (value ? inlay.slotValue : inlay.slotAttrib)[size_t(slot)] : 0);
+    return {1};
+}
+
+}  // namespace
+
+LuaPushed GameGetEquipPetSlotAttrib(lua_State* L, LuaInt slot) { return PushSlotByte(L, slot, false); }
+LuaPushed GameGetEquipPetSlotValue(lua_State* L, LuaInt slot) { return PushSlotByte(L, slot, true); }
+
+LuaTop GameShowAchieveEquipPetNew() {
+    UiEquipPetInlay inlay;
+    if (CurrentStageProc && UiEquipPetInlayState(false, &inlay)) {
+        UpdateEquipPetAchieveList();
+        ShowEquipPetAchieve(inlay.achieveRow);
+    }
+    return {};
+}
+
+LuaTop GameShowEquipPetNewPetName() {
+    if (CurrentStageProc) GetStageWindowUi().UpdateEquipPetNewNames();
+    return {};
 }

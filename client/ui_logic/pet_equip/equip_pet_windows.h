@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "client/ui/game_controls/shop_rows.h"
 #include "client/ui/lua/lua_bind.h"
@@ -49,3 +51,38 @@ void GameDropEquipPetItem(LuaNum window);
 // zero bytes, the row's bag slot, its item id and its amount (three zeros for an amount of 0 or
 // less). n counts the entries. A list whose body overruns the length word is not sent.
 bool SendEquipPetUse(std::span<const SaleRow* const> rows);
+
+// ---- the inlay slots (module 3) ----
+
+// The name of an inlay attribute kind (the attribute labels; "" for another kind).
+std::string InlayAttribName(int kind);
+// WND_EQUIP_PET_NEW's slot texts: for up to 8 entries {kind, amount}, controls 18702 + n and
+// 18736 + n the kind's name and 18722 + n amount x scale / 40 (in 64 bits); controls 18712 + n the
+// eight values in colour 2330.
+void ShowEquipPetSlots(int scale, std::span<const std::pair<int, int32_t>> entries, std::span<const int32_t, 8> values);
+// WND_EQUIP_PET_NEW's controls 18751 to 18762: the twelve values, the 9th to 12th with "%".
+void ShowEquipPetAchieve(std::span<const int32_t, 12> values);
+// List 19004 of WND_EQUIP_PET_NEW: one row per slot effect of the pet-inlay settings, numbered
+// from 1, holding {number, unlocked}.
+void UpdateEquipPetAchieveList();
+// The check windows the server's slot-setting answer opens (slot 1 to 40 names inlay slot
+// slot - 1): the attribute check (17280: text 3423), the value check (17284 the slot's attribute
+// name, 17285 its value with "%", 17286 text 3430, green) and the full check (columns 17292 to
+// 17294, a line per attribute kind 1, 3, 8, 10 to 14, the slot's kind green). Without module 3 the
+// windows open with the slot's attribute and value taken as 0.
+void CreateEquipPetAttribCheck();
+void CreateEquipPetValueCheck(int slot);
+void CreateEquipPetAllCheck(int slot);
+
+// game.getEquipPetSlot: with module 3 its open slot count (the step index) is answered, that
+// step's reward number becomes the required amount and its level the required level (a count
+// past the 40 steps keeps them), and the slot texts are refilled; without it nothing is pushed.
+LuaPushed GameGetEquipPetSlot(lua_State* L);
+// game.getEquipPetSlotAttrib(slot), game.getEquipPetSlotValue(slot): the slot's attribute or
+// value (0 outside 0..39); without module 3 the top.
+LuaPushed GameGetEquipPetSlotAttrib(lua_State* L, LuaInt slot);
+LuaPushed GameGetEquipPetSlotValue(lua_State* L, LuaInt slot);
+// game.showAchieveEquipPetNew: with module 3 the effect list and the achievement values.
+LuaTop GameShowAchieveEquipPetNew();
+// game.showEquipPetNewPetName: the names of the equipment pets' items.
+LuaTop GameShowEquipPetNewPetName();

@@ -11,6 +11,7 @@
 #include "client/ui/wnd/wnd_multi_static.h"
 #include "client/ui_logic/account/captcha_window.h"
 #include "client/ui_logic/exchange/exchange_window.h"
+#include "client/ui_logic/exchange/vote_draw_window.h"
 #include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/bank/bank_rows.h"
 #include "client/ui_logic/binding/binding_table.h"
@@ -21,6 +22,7 @@
 #include "client/ui_logic/lua/game_library.h"
 #include "client/ui_logic/mall/mall_window.h"
 #include "client/ui_logic/party/party_rows.h"
+#include "client/ui_logic/pet_equip/equip_pet_windows.h"
 #include "client/ui_logic/shop/shop_rows.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
@@ -83,11 +85,13 @@ const char* OwnName() {
 void StageWindowUi::RegisterGameLibraries() {
     ::RegisterGameLibraries();
     AttachExchangeServices();
+    AttachVoteDrawServices();
 }
 
 void StageWindowUi::ReleaseStageWindows() {
     titles.clear();
     DetachExchangeServices();
+    DetachVoteDrawServices();
     GetScriptRefs().RevokeObject(&dragRecord);
     if (CWndManagerEx* manager = GetLuaWindowManager())
         if (manager->drag.data == &dragRecord) manager->drag.data = nullptr;
@@ -412,9 +416,9 @@ void StageWindowUi::HideMakeWnd() {
     GetLua().CallFunction("HideMakeWnd");
     own->FadeHeadText();
 }
-void StageWindowUi::CreateEquipPetAllCheck(int, int) { GetLua().CallFunction("CreateEquipPetAllCheck"); }
-void StageWindowUi::CreateEquipPetAttribCheck() { GetLua().CallFunction("CreateEquipPetAttribCheck"); }
-void StageWindowUi::CreateEquipPetValueCheck(int) { GetLua().CallFunction("CreateEquipPetValueCheck"); }
+void StageWindowUi::CreateEquipPetAllCheck(int slot, int) { ::CreateEquipPetAllCheck(slot); }
+void StageWindowUi::CreateEquipPetAttribCheck() { ::CreateEquipPetAttribCheck(); }
+void StageWindowUi::CreateEquipPetValueCheck(int slot) { ::CreateEquipPetValueCheck(slot); }
 
 bool StageWindowUi::CreateWndWithHandler(int defId) {
     CWndManagerEx* manager = GetLuaWindowManager();

@@ -197,6 +197,8 @@ public:
     // events/event_window_members.cpp).
     void ShowScoreDigits(int side, int score) override;
     void ShowTeamScore(int kind, int score, int firstIcon) override;
+    void UpdateEventMapSpeech() override;
+    void UpdateCollectionWnd() override;
     void ShowStageScores(bool crystal, int crystal1, int crystal2, bool resource, int kind4, int kind5, int kind6,
                          int kind7, int kind8) override;
     void ShowFinalTowerBoard(int minutes, int seconds) override;

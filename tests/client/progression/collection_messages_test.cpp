@@ -13,6 +13,7 @@
 #include "client/data/tables/shop_tables.h"
 #include "client/progression/collection/collection_records.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/ui_logic/items/item_window_rules.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_static.h"
@@ -125,6 +126,18 @@ TEST_F(CollectionMessages, TheWholeBookScoresPerTypeAndAShortOneIsDropped) {
         EXPECT_EQ(GetCltnCell(row, column, id), std::nullopt) << row << "/" << column << "/" << id;
     const int32_t scores[][2] = {{0, 52}, {3, 100}, {6, 0}, {7, 50}, {8, 202}, {-1, 202}, {100, 202}};
     for (const auto& [index, score] : scores) EXPECT_EQ(GetCltnCategoryIndex(index), score) << index;
+    // Its request flag, page mask and the item about to be handed in.
+    UiCollectionBook state;
+    ASSERT_TRUE(UiCollectionBookState(&state));
+    EXPECT_TRUE(state.requested);
+    EXPECT_EQ(state.slotMask, 1u);
+    f.progression().CollectionSetPending(3, 2, 9, 4, 77, 0x100000020);
+    ASSERT_TRUE(UiCollectionBookState(&state));
+    EXPECT_EQ((std::vector<int>{state.pendingType, state.pendingPage, state.pendingKey, state.pendingSlot, state.pendingValue}),
+              (std::vector<int>{3, 2, 9, 4, 77}));
+    f.progression().CollectionClearPending();
+    ASSERT_TRUE(UiCollectionBookState(&state));
+    EXPECT_EQ(state.pendingSlot, -1);
 
     // An empty book empties it.
     f.Receive(EncodeServerMessage(342, "{\"slot_mask\": 0}"));
@@ -132,6 +145,7 @@ TEST_F(CollectionMessages, TheWholeBookScoresPerTypeAndAShortOneIsDropped) {
     EXPECT_EQ(GetCltnCell(0, 0, 1), std::nullopt);
     f.EndProc();
     EXPECT_EQ(GetCltnCategoryIndex(8), 0) << "no book without the proc";
+    EXPECT_FALSE(UiCollectionBookState(&state));
 }
 
 TEST_F(CollectionMessages, EventsAddOneCodeOfAKnownTypeAndReplaceTheSlotMask) {

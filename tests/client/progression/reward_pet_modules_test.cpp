@@ -256,6 +256,33 @@ TEST(PetInlayModule, SlotsListsAndValueMapsByKey) {
     EXPECT_TRUE(f.RecordedCalls().empty());
 }
 
+// The window rows read the module through the progression records: the open slot count, a slot's
+// attribute and value, and the totals in the slot texts (amount x open slots / 40); nothing
+// without the module.
+TEST(PetInlayModule, TheWindowRowsReadTheModule) {
+    {
+        FeatureFixture f;
+        EXPECT_EQ(f.Number("select('#', game.getEquipPetSlot())"), 0) << "no module";
+        UiEquipPetInlay inlay;
+        EXPECT_FALSE(UiEquipPetInlayState(true, &inlay));
+    }
+    ModulesFixture f;
+    f.Receive(stage_test::EncodeServerMessage(
+        377, R"({"header": {"open_slots": 4}, "entries": [{"key": 2, "slot": 5, "attrib": 8, "value": 25},)"
+             R"( {"key": 5, "values": [{"code": 3, "value": 40}]}, {"key": 7, "values": [{"code": 10, "value": 100},)"
+             R"( {"code": 1, "value": 20}]}, {"key": 6, "values": [{"code": 90, "value": 9}]}]})"));
+    EXPECT_EQ(f.Number("game.getEquipPetSlot()"), 4);
+    EXPECT_EQ(f.Number("game.getEquipPetSlotAttrib(5)"), 8);
+    EXPECT_EQ(f.Number("game.getEquipPetSlotValue(5)"), 25);
+    EXPECT_EQ(f.Number("game.getEquipPetSlotValue(6)"), 0);
+    UiEquipPetInlay inlay;
+    ASSERT_TRUE(UiEquipPetInlayState(true, &inlay));
+    EXPECT_EQ(inlay.openSlots, 4);
+    EXPECT_EQ(inlay.baseRow[1], 40);  // code 3
+    EXPECT_EQ(inlay.achieveRow[10], 9);  // code 90, refreshed with the base row
+    EXPECT_EQ(inlay.totals, (std::vector<std::pair<int, int32_t>>{{1, 20}, {10, 100}}));
+}
+
 TEST(PetInlayModule, KeyThreeMarksOnlyTheEffectsTheSettingsHold) {
     FeatureFixture f;
     f.WriteFile("setting/pet_inlay.xml",

@@ -27,6 +27,7 @@ constexpr const char* kAchievementWindow = R"(window 30600 size=500,400
   controls 30604 class=2 at=0,180 size=480,16
   controls 30605 class=0x9009 style=0x4000001 at=0,200 size=480,100 cols=1 rows=5
   controls 30606-30607 class=9 style=0x4000001 at=0,310 size=100,60 step=110,0 cols=1 rows=3
+  controls 30608 class=2 at=230,310 size=60,16
 )";
 
 // The types are built from the records, and built again (to nothing) once they are gone.
@@ -54,7 +55,7 @@ protected:
         quests.Add(700).name = "Lost lamb";
         BuildAchievementTypes();
         ASSERT_TRUE(h.Run("ACHIEVEMENT_MAIN_RES_ID = 30601; ACHIEVEMENT_SUB_RES_ID = 30602; WND_ACH_LIST = 30603; "
-                          "ACHIEVEMENT_TIP_RES_ID = 30604; ACHIEVEMENT_CONDLIST_RES_ID = 30605"));
+                          "ACHIEVEMENT_TIP_RES_ID = 30604; ACHIEVEMENT_CONDLIST_RES_ID = 30605; ACHIEVEMENT_POINTS_RES_ID = 30608"));
         page = h.Open(30600, "WND_ACHIMNT");
         ASSERT_NE(page, nullptr);
     }
@@ -80,7 +81,12 @@ TEST_F(AchievementPage, PageListsItsAchievementsAndTheGroupsConditions) {
     ASSERT_NE(data, nullptr);
     data->SetAchievementNewMark(2, 1);
     data->SetFlag(5, true);
+    // The points: those of every achievement done (5 and 8), whatever page is shown.
+    for (auto [id, points] : {std::pair{5, 15}, std::pair{8, 30}, std::pair{1, 1000}})  // 1 is not done
+        const_cast<AchievementDefine*>(datas::GetAchievementData(id))->ach_points = points;
+    data->SetFlag(8, true);
     ASSERT_TRUE(h.Run("ACHIEVEMENT_SELECTED_MAIN_TYPE = 0; ACHIEVEMENT_SELECTED_SUB_TYPE = 0; game.updateachwnd()"));
+    EXPECT_EQ(Text(30608), "45");
     EXPECT_EQ(Text(30601), "Battle");
     EXPECT_EQ(Text(30602), "Hunts");
     CWndList* list = List(30603);

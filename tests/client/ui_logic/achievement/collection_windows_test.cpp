@@ -3,6 +3,7 @@
 // local server's decoder).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,14 +29,30 @@ constexpr const char* kCollectionWindows = R"(window 28200 size=400,300
   controls 28240 class=2 at=0,40 size=60,16
   controls 28241 class=0xB009 style=0x4000001 at=0,60 size=380,200 cols=1 rows=5
   controls 28242 class=9 style=0x4000001 at=0,270 size=100,16 cols=1 rows=5
+  controls 28250 class=0xA009 style=0x4000001 at=110,270 size=280,20 cols=1 rows=5
+  controls 28251-28252 class=2 at=110,250 size=40,16 step=50,0
+  controls 28275 class=2 at=220,250 size=40,16
 window 30500 size=300,200 at=0,310
   controls 30501 class=0x6009 style=0x4000001 at=0,0 size=280,180 cols=1 rows=5
 )";
 
-// The collection book's scores as the progression records answer them.
+// The collection book's scores, entries and state as the progression records answer them.
 struct FakeScores : UiProgressionServices {
     std::map<int, int32_t> scores;  // index 8: the total
+    std::map<std::vector<int>, std::array<int32_t, 5>> cells;  // {type, page, key}
+    bool hasBook = false;
+    UiCollectionBook book;
     int32_t CollectionScore(int index) override { return scores.count(index) ? scores[index] : 0; }
+    bool CollectionCell(int type, int page, int key, int32_t* slots) override {
+        const auto it = cells.find({type, page, key});
+        if (it == cells.end()) return false;
+        std::copy(it->second.begin(), it->second.end(), slots);
+        return true;
+    }
+    bool CollectionBook(UiCollectionBook* out) override {
+        if (hasBook) *out = book;
+        return hasBook;
+    }
 };
 
 class CollectionWindows : public testing::Test {
@@ -115,6 +132,79 @@ TEST_F(CollectionWindows, TypeListNamesEveryTypeThenAll) {
     EXPECT_EQ(values, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, -1}));
 }
 
+// The page window (game.changecltnpage): five rows of keys 0 to 4 (1 to 5 on main page 7), each
+// {key, slot values, changes, main page}; the pending item's slot shows what it would add (its
+// own value on page 7); the fifth-slot mark 28275 only on a page without the fifth slot and never
+// on page 7.
+TEST_F(CollectionWindows, PageWindowListsFiveKeysWithThePendingItemsChange) {
+    ASSERT_TRUE(h.Run("WNDID_CLTN_BKLIST = 28250; WNDID_CLTN_P1_TYPE_SCORE = 28251; WNDID_CLTN_P1_TOTAL = 28252"));
+    scores.scores = {{2, 70}, {7, 9}, {8, 300}};
+    scores.cells[{2, 1, 0}] = {10, 20, 0, 0, 0};
+    scores.cells[{2, 1, 3}] = {5, 6, 7, 8, 0};
+    scores.cells[{2, 1, 5}] = {99, 0, 0, 0, 0};  // the sixth key: not on the page
+    scores.cells[{7, 1, 1}] = {4, 0, 0, 0, 0};
+    scores.cells[{7, 1, 5}] = {1, 1, 0, 0, 0};
+    scores.cells[{7, 1, 0}] = {50, 0, 0, 0, 0};  // key 0: not on page 7
+    scores.hasBook = true;
+    auto* list = dynamic_cast<CWndCltnList1*>(h.Child(cltn, 28250));
+    ASSERT_NE(list, nullptr);
+    auto rows = [&] {
+        std::vector<std::vector<int>> out;
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const auto* r = static_cast<const CltnScoreRow*>(list->GetItemData(row));
+            std::vector<int> v{r->bracket};
+            v.insert(v.end(), std::begin(r->first), std::end(r->first));
+            v.insert(v.end(), std::begin(r->second), std::end(r->second));
+            v.push_back(r->layoutKind);
+            out.push_back(v);
+        }
+        return out;
+    };
+    struct Pending {
+        int type, page, key, slot;
+        int32_t value;
+    };
+    struct Case {
+        int mainPage;
+        uint32_t mask;
+        Pending pending;
+        std::vector<std::vector<int>> rows;
+        bool markShown;
+    };
+    // pending: type, page, key, slot, value
+    const std::vector<Case> cases = {
+        {2, 0, {2, 1, 3, 2, 12},
+         {{0, 10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+          {3, 5, 6, 7, 8, 0, 0, 0, 5, 0, 0, 2}, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+         true},
+        // The page has its fifth slot (bit 1 + 4 x 2): no mark; the pending item of another page
+        // changes nothing here.
+        {2, 1u << 9, {2, 2, 3, 2, 12},
+         {{0, 10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+          {3, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 2}, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+         false},
+        // Page 7: keys 1 to 5, the change is the pending value itself, never the mark.
+        {7, 0, {7, 1, 5, 1, 3},
+         {{1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+          {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, {5, 1, 1, 0, 0, 0, 0, 3, 0, 0, 0, 7}},
+         false},
+    };
+    for (const Case& c : cases) {
+        scores.book.slotMask = c.mask;
+        scores.book.pendingType = c.pending.type, scores.book.pendingPage = c.pending.page;
+        scores.book.pendingKey = c.pending.key, scores.book.pendingSlot = c.pending.slot;
+        scores.book.pendingValue = c.pending.value;
+        ASSERT_TRUE(h.Run("CLTN_MainPage = " + std::to_string(c.mainPage) + "; CLTN_SubPage = 1; game.changecltnpage()"));
+        EXPECT_EQ(rows(), c.rows) << c.mainPage;
+        EXPECT_EQ(list->pageType, c.mainPage);
+        EXPECT_EQ(list->subPage, 1);
+        EXPECT_EQ(list->GetSelIndex(), 0);
+        EXPECT_EQ(WindowLogicHarness::Shown(h.Child(cltn, 28275)), c.markShown) << c.mainPage << " mask " << c.mask;
+        EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(cltn, 28251)), std::to_string(scores.scores[c.mainPage]));
+        EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(cltn, 28252)), "300");
+    }
+}
+
 class CrownRequests : public CollectionWindows {
 protected:
     void SetUp() override {
@@ -162,6 +252,15 @@ TEST_F(CrownRequests, EquipCrownAndBuySlotSendNetCommands) {
     }
     ASSERT_TRUE(h.Run("game.buycltnslot(3, 70000)"));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0b00" "2f00" "34" "03000000" "70110100"}));
+    // game.opencollectionbook: net command 50 once the book has come.
+    ASSERT_TRUE(h.Run("game.opencollectionbook()"));
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+    scores.hasBook = true;
+    ASSERT_TRUE(h.Run("game.opencollectionbook()"));
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
+    scores.book.requested = true;
+    ASSERT_TRUE(h.Run("game.opencollectionbook()"));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"0700" "1600" "32" "00000000"}));
 }
 
 }  // namespace collection_windows_test

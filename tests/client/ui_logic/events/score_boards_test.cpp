@@ -195,6 +195,35 @@ TEST_F(EventBoards, StageScoresHideBoardsAndPassTheNotifyReference) {
                        "return #board_refs == 6 end)()"));
 }
 
+// Event value 9 keeps the event's map: on that map the crystal and resource boards show and the
+// speech mode becomes 6 (only with a side); on another map the open boards hide and the mode goes
+// back to 0; SetCurSpeechIcon runs only when the mode changes.
+TEST_F(EventBoards, EventMapShowsTheBoardsAndSwitchesTheSpeechMode) {
+    ASSERT_TRUE(h.Run("SYSTEM_CUR_SPEECH = 0; icon_calls = 0; function SetCurSpeechIcon() icon_calls = icon_calls + 1 end"));
+    struct Case {
+        uint32_t map, eventMap;
+        int side;
+        bool boards;
+        int speech, iconCalls;
+    };
+    const std::vector<Case> cases = {
+        {12, 12, 0, true, 0, 0},   // no side: the boards only
+        {12, 12, 2, true, 6, 1},   // with a side: the camp channel
+        {12, 12, 1, true, 6, 1},   // already 6: no second icon call
+        {13, 12, 1, false, 0, 2},  // another map: hidden, back to 0
+        {13, 0, 1, false, 0, 2},   // no event map
+    };
+    for (const Case& c : cases) {
+        h.stage().currentMapId = c.map;
+        own->pairC = uint16_t(c.side);
+        h.stage().Events().OnEventObjectValue(own, 9, c.eventMap);
+        EXPECT_EQ(WindowLogicHarness::Shown(Board("WND_CRYSTAL_SCORE_BOARD")), c.boards) << c.map << "/" << c.eventMap;
+        EXPECT_EQ(WindowLogicHarness::Shown(Board("WND_RESOURCE_SCORE_BOARD")), c.boards) << c.map << "/" << c.eventMap;
+        EXPECT_EQ(h.Number("SYSTEM_CUR_SPEECH"), c.speech) << c.map << "/" << c.side;
+        EXPECT_EQ(h.Number("icon_calls"), c.iconCalls) << c.map << "/" << c.side;
+    }
+}
+
 // The final tower's board is destroyed and can be made again; a board without its digit controls
 // (here the second number's) shows what it can.
 TEST_F(EventBoards, FinalTowerBoardIsDestroyedAndMadeAgain) {

@@ -16,6 +16,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_scroll.h"
+#include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/exchange/exchange_window.h"
 #include "client/ui_logic/exchange/pick_lists.h"
 #include "client/ui_logic/exchange/totem_invest_window.h"
@@ -41,7 +42,8 @@ const char* kWindowDefinitions = R"(
 </window>
 <color id="21001" normal="255,80,80,255"/>
 <color id="21005" normal="220,220,200,255"/>
-<window id="39001" class="0x300009" style="0x5000001" range="30,20,360,120" cols="1" rows="3"/>
+<window id="39001" class="0x300009" style="0x5000001" range="30,20,360,120" cols="1" rows="3" tooltip="39099"/>
+<window id="39099" class="10" style="0" range="0,0,10,10" fcolor="21005" lines="1" words="0"/>
 <window id="39002" class="5" style="0x100001" range="4,20,16,16" title=""/>
 <window id="39003" class="5" style="0x100001" range="4,60,16,16" title=""/>
 <window id="39004" class="5" style="0x100001" range="4,100,16,16" title=""/>
@@ -190,6 +192,39 @@ TEST_F(PickLists, TheVoteDrawListHoldsOneUntickedRowPerRecordAndATickBelowTheLas
     Tick(39003);
     EXPECT_EQ(bar->value, 1000u);  // 1,020 shown at the bar's end, in the warning colour
     EXPECT_EQ(bar->fgColors, h.ui().Wnd().GetColorSet(CWndVtDrawList::kOverColour));
+}
+
+// A prize picture under the pointer shows that item's tooltip, made anew each time and placed
+// beside the pointer; off the pictures the list's own text is emptied.
+TEST_F(PickLists, ThePrizePictureUnderThePointerShowsItsItemsTooltip) {
+    ItemDefine& herb = const_cast<ItemDefine&>(*datas::GetItemData(kHerb));
+    herb.name = "Sage";
+    ItemDefine& sword = const_cast<ItemDefine&>(*datas::GetItemData(kSword));
+    sword.name = "Blade";
+    ReceiveDraw({{{{kHerb, 2}, {kSword, 1}}, 1}});
+    CWndVtDrawList* list = DrawList();
+    ASSERT_NE(list, nullptr);
+    list->OpenTooltip();
+    auto* row = static_cast<VtDrawRow*>(list->GetItemData(0));
+    row->x = list->left + 4, row->y = list->top + 2;  // the first row as drawn
+    list->SetCurrent(0);
+    auto lines = [&] {
+        auto* tip = dynamic_cast<CWndTooltip*>(h.ui().Wnd().GetWnd(list->tooltipHandles[0]));
+        std::string out;
+        if (!tip) return out;
+        for (const MultiStaticLine& line : tip->lines) out += std::string(line.text) + "|";
+        return out;
+    };
+    list->HitTest(row->x + 5, row->y + 5, 0, 0);
+    EXPECT_EQ(list->hoveringItem, 1);
+    EXPECT_NE(lines().find("Sage"), std::string::npos) << lines();
+    list->HitTest(row->x + 36 + 10, row->y + 5, 0, 0);
+    EXPECT_NE(lines().find("Blade"), std::string::npos) << lines();
+    EXPECT_EQ(lines().find("Sage"), std::string::npos) << lines();
+    // Off the pictures: no item, the text emptied.
+    list->HitTest(row->x + 150, row->y + 5, 0, 0);
+    EXPECT_EQ(list->hoveringItem, 0);
+    EXPECT_STREQ(list->tooltipText, "");
 }
 
 // Every refusal of a draw, and what passes: the ticked rows' pairs against free slots and the
