@@ -398,8 +398,6 @@ void StageWindowUi::HideGatherWnd() {
     own->FadeHeadText();
 }
 
-void StageWindowUi::CloseSaleTradeWnd() { DestroyWndByName("WND_SALE_TRADE"); }
-
 void StageWindowUi::OpenNpcSaleWnd(int shopId) { OpenNpcShopWindow(shopId); }
 
 void StageWindowUi::RefreshNpcSaleWnd(int) {

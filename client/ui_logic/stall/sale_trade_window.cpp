@@ -164,6 +164,12 @@ void UpdateSaleTradeWnd(bool editChanged) {
 
 }  // namespace stall_window
 
+// A map change ends the dealing at another player's stall.
+void StageWindowUi::CloseSaleTradeWnd() {
+    DestroyWndByName("WND_SALE_TRADE");
+    if (CurrentStageProc) CurrentStageProc->Stall().stallTrade = false;
+}
+
 void GameSetSaleNum() {
     // A row of the stall-trade window was clicked: its amount toggles between none and one.
     GetStageWindowUi().saleTradeToggle = 1;

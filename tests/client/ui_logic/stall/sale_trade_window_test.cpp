@@ -331,4 +331,12 @@ TEST_F(SaleTradeWindow, BuyingAndSellingGoThroughTheirConfirmationsAndTheServerD
     EXPECT_TRUE(capture.frames().empty());
 }
 
+TEST_F(SaleTradeWindow, AMapChangeClosesTheWindowAndEndsTheDealing) {
+    ASSERT_TRUE(h.Run("game.salesettrade(true)"));
+    const WndHandle handle = trade->handle;
+    h.side().CloseSaleTradeWnd();
+    EXPECT_EQ(h.ui().Wnd().GetWnd(handle), nullptr);
+    EXPECT_FALSE(h.True("game.saleistrade()"));
+}
+
 }  // namespace sale_trade_window_test
