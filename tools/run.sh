@@ -92,7 +92,10 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # shows the picture challenge: type the digits of its picture and OK (the server tells whether the
 # answer was right). The chat command "game" makes Wren offer a stone game ("game 4" the flipping
 # stones): Play in his offer over the own character opens the game's window at the right, where a
-# click on the board places a stone and he answers with his; Resign and Leave end the game. Out of a guild Alt+F opens the founding window and, beside it on the left, the
+# click on the board places a stone and he answers with his; Resign and Leave end the game. The bag's
+# Stall button (Alt+B) opens the own stall: bag items dragged onto its lists get a price, Open
+# opens the stall; the chat command "stall" gives a stall licence and puts up Wren's stall sign,
+# whose Look shows his stall to buy from (a row click, Buy, Confirm). Out of a guild Alt+F opens the founding window and, beside it on the left, the
 # guild-application window, which asks the server for its lists: the server's three guilds fill
 # its rows (Info shows a guild's line under them, Apply applies and Withdraw takes it back, the
 # tabs show every guild, a camp's or the own applications).
