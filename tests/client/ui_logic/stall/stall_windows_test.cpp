@@ -495,6 +495,22 @@ TEST_F(StallWindows, TheMessageWindowFollowsTheLicenceAndKeepsTheMessageWithinIt
     }
 }
 
+TEST_F(StallWindows, TheExtraSlotRowUsesTheItemOfItsWindowsUserValue) {
+    stage_test::RequestCapture capture;
+    h.PutItem(h.stage().ownItems, 25, kSerial + 25, kSword, 1);
+    CWndBase* slotWindow = h.Open(3711);
+    ASSERT_NE(slotWindow, nullptr);
+    slotWindow->appdata = 25;
+    ASSERT_TRUE(h.Run("game.useextrasaleslot(" + std::to_string(slotWindow->handle) + ")"));
+    slotWindow->appdata = 26;  // an empty slot: nothing is used
+    ASSERT_TRUE(h.Run("game.useextrasaleslot(" + std::to_string(slotWindow->handle) + ")"));
+    const std::vector<std::vector<uint8_t>> frames = capture.frames();
+    ASSERT_EQ(frames.size(), 1u);
+    std::string decoded;
+    EXPECT_TRUE(window_logic_test::DecodeWithLocalServer(frames, &decoded));
+    EXPECT_NE(decoded.find(std::to_string(kSerial + 25)), std::string::npos) << decoded;
+}
+
 TEST_F(StallWindows, SavingHandsTheServerAndTheNameCutTo32Bytes) {
     ASSERT_TRUE(h.Run("game.salelistsave()"));
     ASSERT_EQ(StallRecords::saves.size(), 1u);
