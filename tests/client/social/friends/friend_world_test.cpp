@@ -1,0 +1,191 @@
+// The friend window end to end with the local game server (tools/loginserver) in the demo town,
+// through the demo's friend window and script: the server's friend list ("friends": two friends
+// in the group "Road", one without a group) fills the window's tree; in the grouped view the
+// friend without a group is moved into a group made there (the New group question) through the
+// Move question (out-id 32, which the server decodes), and the tree shows him under it. The server's log holds no bad request and
+// no violation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <variant>
+
+#include "client/social/stage/social_records.h"
+#include "client/social/words/word_filter.h"
+#include "client/stage/net/request_writer.h"
+#include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
+#include "client/ui/game_controls/make_lists.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_edit.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+#include "tests/client/stage/support/game_server_process.h"
+#include "tests/client/stage/support/world_entry_fixture.h"
+#include "tests/support/test_support.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+namespace friend_world_test {
+
+namespace ts = testing_support;
+
+const char* kKinds =
+    "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n";
+
+// The demo's friend window without its script element (the test runs the script itself).
+std::string DemoFriendWindows() {
+    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_friend.xml");
+    const size_t script = xml.find("<script ");
+    if (script != std::string::npos) xml.erase(script, xml.find("/>", script) + 2 - script);
+    return xml;
+}
+
+class FriendWorld : public stage_test::WorldEntryTest {
+protected:
+    FriendWorld() : WorldEntryTest(kKinds, true) {}
+    void SetUp() override {
+        WorldEntryTest::SetUp();
+        if (IsSkipped()) return;
+        RegisterSocialLinks();
+        RegisterSocialStageRecords();
+        RegisterUiLogicLinks();
+        ASSERT_TRUE(InitWindowLua(&wnd));
+        static const std::string windows = DemoFriendWindows();
+        wnd.SetXmlFileLoader([](const char*, std::string& out) {
+            out = windows;
+            return true;
+        });
+        ASSERT_TRUE(wnd.LoadWindowResource("setting\\window_friend.xml", false));
+    }
+    void TearDown() override {
+        WorldEntryTest::TearDown();
+        RegisterSocialRecords(nullptr);
+        RegisterStageUi(nullptr);
+        SetUiWindowLogic(nullptr);
+        GetStageWindowUi().wndHandler().Clear();
+        DestroyWindowLua();
+    }
+    bool Say(const char* text) {
+        RequestWriter chat(1, int64_t(2 + std::strlen(text) + 1));
+        chat.bytes(2, text, std::strlen(text) + 1);
+        return ::SendRequest(chat);
+    }
+    bool Run(const std::string& lua) {
+        if (luaL_dostring(GetLua().state(), lua.c_str()) == 0) return true;
+        ADD_FAILURE() << lua_tostring(GetLua().state(), -1);
+        lua_pop(GetLua().state(), 1);
+        return false;
+    }
+    CWndBase* Global(const char* name) {
+        const int handle = GetLua().IsGlobalOfType(name, LUA_TNUMBER) ? int(GetLua().GetGlobalNumber(name)) : 0;
+        return handle ? wnd.GetWnd(WndHandle(handle)) : nullptr;
+    }
+    CWndBase* ChildOf(CWndBase* parent, int defId) { return parent ? wnd.FindChild(parent->handle, defId) : nullptr; }
+    static CFriendList* Friends(CStageProc* proc) {
+        auto* social = dynamic_cast<SocialRecords*>(&proc->social());
+        return social ? &social->friends : nullptr;
+    }
+    // The tree's rows in order: a friend by name, a group heading as "[name]", a row under a
+    // heading indented.
+    std::string TreeRows(CStageProc* proc) {
+        auto* tree = dynamic_cast<CWndItemTree*>(ChildOf(Global("WND_FRIEND"), 2330));
+        CFriendList* friends = Friends(proc);
+        if (!tree || !friends) return "<none>";
+        std::string out;
+        for (int row = 0; row < tree->GetItemCount(); ++row) {
+            const auto* data = static_cast<const FriendTreeRow*>(tree->GetItem(row)->data);
+            std::string text = "?";
+            if (const auto* m = data ? std::get_if<FriendMemberRow>(data) : nullptr)
+                text = friends->FindFriend(m->serial) ? friends->FindFriend(m->serial)->Name : "gone";
+            else if (const auto* g = data ? std::get_if<FriendGroupRow>(data) : nullptr)
+                text = "[" + g->name + "]";
+            out += (out.empty() ? "" : " ") + (tree->IsChildItem(row) ? "  " + text : text);
+        }
+        return out;
+    }
+    // A question of the friend window: its button's script function opens it, the name goes
+    // into its edit and its OK button's function answers it, which closes it.
+    void Answer(const char* open, int question, int edit, const char* text, int okButton, const char* ok) {
+        ASSERT_TRUE(Run(open));
+        CWndBase* window = ChildOf(Global("WND_FRIEND"), question);
+        ASSERT_NE(window, nullptr) << open;
+        auto* field = dynamic_cast<CWndEdit*>(ChildOf(window, edit));
+        ASSERT_NE(field, nullptr);
+        field->SetText(text);
+        CWndBase* button = ChildOf(window, okButton);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(Run(std::string(ok) + "(" + std::to_string(button->handle) + ")"));
+        EXPECT_EQ(ChildOf(Global("WND_FRIEND"), question), nullptr) << "the question closes";
+    }
+    // Selects the tree's row that shows the friend's name; false when none does.
+    bool SelectFriend(CStageProc* proc, const char* name) {
+        auto* tree = dynamic_cast<CWndItemTree*>(ChildOf(Global("WND_FRIEND"), 2330));
+        CFriendList* friends = Friends(proc);
+        if (!tree || !friends) return false;
+        for (int row = 0; row < tree->GetItemCount(); ++row) {
+            const auto* data = static_cast<const FriendTreeRow*>(tree->GetItem(row)->data);
+            const auto* m = data ? std::get_if<FriendMemberRow>(data) : nullptr;
+            if (m && friends->FindFriend(m->serial) && std::strcmp(friends->FindFriend(m->serial)->Name, name) == 0) {
+                for (int k = 0; k < tree->GetItemCount(); ++k) tree->SetSel(k, false, false);
+                tree->SetSel(row, true, false);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace friend_world_test
+
+using namespace friend_world_test;
+
+TEST_F(FriendWorld, AFriendMovedIntoAGroupShowsUnderIt) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->IsEntered() && proc->OwnCharacter(); }));
+    ASSERT_NE(Friends(proc), nullptr) << "the social records of the game";
+    ASSERT_TRUE(Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/friend.lua")));
+    ASSERT_TRUE(Run("CreateFriendWnd(0)"));
+    ASSERT_NE(Global("WND_FRIEND"), nullptr);
+
+    ASSERT_TRUE(Say("friends"));
+    ASSERT_TRUE(TickUntil([&] { return Friends(proc)->size() == 3 && TreeRows(proc).find("Ivo") != std::string::npos; }))
+        << server.Lines("friends");
+    ASSERT_TRUE(Run("FriendGroupsClicked(0)"));
+    const std::string grouped = TreeRows(proc);
+    EXPECT_NE(grouped.find("[Road]"), std::string::npos) << grouped;
+    EXPECT_EQ(grouped.find("[Sea]"), std::string::npos) << grouped;
+
+    // A new group "Sea" through the New group question (only on this client until a member
+    // joins it), then Ivo, without a group, into it through the Move question.
+    Answer("FriendNewGroupClicked(0)", 2360, 2353, "Sea", 2364, "FriendNewGroupOk");
+    EXPECT_NE(TreeRows(proc).find("[Sea]"), std::string::npos) << TreeRows(proc);
+    ASSERT_TRUE(SelectFriend(proc, "Ivo")) << grouped;
+    Answer("FriendMoveClicked(0)", 2366, 2368, "Sea", 2367, "FriendMoveOk");
+
+    const std::string moved = TreeRows(proc);
+    EXPECT_NE(moved.find("[Sea]   Ivo"), std::string::npos) << moved;
+    EXPECT_STREQ(Friends(proc)->FindFriend(1004)->GroupName, "Sea");
+    // The server decodes the request: Ivo's key and the group's name.
+    ASSERT_TRUE(TickUntil([&] {
+        const std::string requests = server.Lines("request");
+        return requests.find("\"id\": 32") != std::string::npos;
+    })) << server.Lines("request");
+    std::string move;
+    const std::string requests = server.Lines("request");
+    for (size_t at = 0, end; at < requests.size(); at = end + 1) {
+        end = requests.find('\n', at);
+        if (end == std::string::npos) end = requests.size();
+        const std::string line = requests.substr(at, end - at);
+        if (line.find("\"id\": 32") != std::string::npos) move = line;
+    }
+    EXPECT_NE(move.find("\"friend_key\": 1004"), std::string::npos) << move;
+    EXPECT_NE(move.find("\"group\": \"Sea\""), std::string::npos) << move;
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
+}
