@@ -4,9 +4,10 @@
 // own values the input also picks: magic, set, drop and monster links, modes, ranges), then builds
 // tooltips of random slots and ids with every combination of the compare and keep flags, with and
 // without a side panel, and magic tooltips of random ids and cooldowns. Between them the stage's
-// tooltip providers run on a button or a list (plain, sale-row or auto-assist rows) that takes
-// the id of a random control of the binding table's tooltip rows, with a random value, row and
-// cell, random quick-command slots, fuse state and the Lua globals the providers read.
+// tooltip providers run on a button or a list (plain, sale-row, auto-assist, guild member or mall
+// rows) that takes the id of a random control of the binding table's tooltip rows, with a random
+// value, row and cell, random quick-command slots, fuse state and the Lua globals the providers
+// read.
 // fuzz-link: client_ui_logic
 #include <array>
 #include <cstddef>
@@ -24,6 +25,7 @@
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
+#include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/game_controls/shop_rows.h"
 #include "client/ui/wnd/wnd_list.h"
@@ -41,11 +43,13 @@ namespace {
 
 const char kTooltipFuzzXml[] = R"(<root>
   <window id="9302" class="10" style="0" range="0,0,10,10" fcolor="1" lines="1" words="0"/>
-  <window id="9300" class="1" style="1" range="0,0,300,200"><child>9301</child><child>9303</child><child>9304</child><child>9305</child></window>
+  <window id="9300" class="1" style="1" range="0,0,300,200"><child>9301</child><child>9303</child><child>9304</child><child>9305</child><child>9306</child><child>9307</child></window>
   <window id="9301" class="1" style="1" range="0,0,20,20" tooltip="9302"/>
   <window id="9303" class="9" style="0x4000000" range="20,0,60,80" cols="1" rows="4" tooltip="9302"/>
   <window id="9304" class="0x109" style="0x4000000" range="80,0,60,80" cols="1" rows="4" tooltip="9302"/>
   <window id="9305" class="0x1009" style="0x4000000" range="140,0,60,80" cols="1" rows="4" tooltip="9302"/>
+  <window id="9306" class="0x709" style="0x4000000" range="200,0,60,80" cols="1" rows="4" tooltip="9302"/>
+  <window id="9307" class="0xA09" style="0x4000000" range="260,0,60,80" cols="1" rows="4" tooltip="9302"/>
 </root>)";
 
 bool TooltipFuzzLoader(const char* name, std::string& out) {
@@ -154,6 +158,19 @@ void FillFuzzLists(CWndManagerEx* wnd, CWndBase* window, FuzzBytes& in) {
             auto row = std::make_unique<AssistRow>(AssistRow{int(in.U8() % 6), int(in.U8() % (kTooltipFuzzItems + 2)), 0, 0, 0});
             if (assist->AppendItem(0, "", 0) && assist->SetItemData(assist->GetItemCount() - 1, row.get())) row.release();
         }
+    // Guild member rows whose names fill their field with no terminator, and mall rows.
+    if (CWndList* members = list(9306))
+        for (int n = in.U8() % 4; n > 0; --n) {
+            auto row = std::make_unique<GuildMemberRow>();
+            row->memberId = in.U16();
+            for (char& c : row->name) c = char(in.U8() | 1);
+            if (members->AppendItem(0, "", 0) && members->SetItemData(members->GetItemCount() - 1, row.get())) row.release();
+        }
+    if (CWndList* goods = list(9307))
+        for (int n = in.U8() % 4; n > 0; --n) {
+            auto row = std::make_unique<MallRow>(MallRow{int(in.U8() % (kTooltipFuzzItems + 2)), in.U8(), 1, 1, 0, 0, 0});
+            if (goods->AppendItem(0, "", 0) && goods->SetItemData(goods->GetItemCount() - 1, row.get())) row.release();
+        }
 }
 
 // One tooltip provider of the binding table on one of the window's controls, which takes the id
@@ -162,8 +179,8 @@ void RunFuzzProvider(CStageProc& proc, CWndManagerEx* wnd, CWndBase* window, Fuz
     const auto rows = WindowBindingRows();
     const WindowBindingRow& row = rows[in.U8() % rows.size()];
     if (row.kind != kWndEvTooltip) return;
-    static constexpr int kTargets[] = {9301, 9303, 9304, 9305};
-    CWndBase* target = wnd->FindChild(window->handle, kTargets[in.U8() % 4]);
+    static constexpr int kTargets[] = {9301, 9303, 9304, 9305, 9306, 9307};
+    CWndBase* target = wnd->FindChild(window->handle, kTargets[in.U8() % 6]);
     if (!target) return;
     target->definitionId = int32_t(row.idGlobal ? 12345 : row.first + in.U16() % (row.last - row.first + 1));
     target->appdata = uint32_t(in.U16()) << 16 | in.U16();
