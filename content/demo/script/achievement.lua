@@ -44,3 +44,65 @@ function CrownPageRowClicked(handle, id, row, token)
   game.clickcrown(row)
   return 1
 end
+
+-- The achievement page (the character window's achievement button, feature 28116): made over the
+-- crown page, it lists the achievements of the chosen main and sub type with the points of
+-- those done; a row shows its text and, for a group, its steps. Crowns leaves the page.
+ACHIEVEMENT_MAIN_RES_ID, ACHIEVEMENT_SUB_RES_ID, ACHIEVEMENT_POINTS_RES_ID = 61702, 61703, 61705
+WND_ACH_LIST, ACHIEVEMENT_TIP_RES_ID, ACHIEVEMENT_CONDLIST_RES_ID = 61720, 61721, 61722
+ACHIEVEMENT_SELECTED_MAIN_TYPE, ACHIEVEMENT_SELECTED_SUB_TYPE = 0, 0
+WND_ACH_PAGE = 0
+
+local function AchievementPageOpen()
+  return WND_ACH_PAGE and WND_ACH_PAGE ~= 0 and window.isexist(WND_ACH_PAGE)
+end
+
+local function FillSubTypes()
+  local list = window.find(WND_ACH_PAGE, 61711)
+  window.clearlist(list)
+  game.updatesubtypepoplist(list, ACHIEVEMENT_SELECTED_MAIN_TYPE)
+end
+
+function OnOpenAchiWnd()
+  if AchievementPageOpen() then
+    AchievementPageClose()
+    return
+  end
+  if not CrownPageOpen() then OnCommandCrownPage() end
+  if not CrownPageOpen() then return end
+  WND_ACH_PAGE = window.create(61700, WND_ACHIMNT, 0, 0) or 0
+  if WND_ACH_PAGE == 0 then return end
+  ACHIEVEMENT_SELECTED_MAIN_TYPE, ACHIEVEMENT_SELECTED_SUB_TYPE = 0, 0
+  game.updatemaintypepoplist(window.find(WND_ACH_PAGE, 61710))
+  FillSubTypes()
+  game.updateachwnd()
+end
+
+-- The server's achievement event opens the page too.
+function CreateAchimententWnd()
+  if not AchievementPageOpen() then OnOpenAchiWnd() end
+end
+
+function AchievementPageClose()
+  if AchievementPageOpen() then window.destroy(WND_ACH_PAGE) end
+  WND_ACH_PAGE = 0
+  return 1
+end
+
+function AchievementMainType(handle, id, row, token)
+  ACHIEVEMENT_SELECTED_MAIN_TYPE, ACHIEVEMENT_SELECTED_SUB_TYPE = window.getitemappdata(handle, row), 0
+  FillSubTypes()
+  game.updateachwnd()
+  return 1
+end
+
+function AchievementSubType(handle, id, row, token)
+  ACHIEVEMENT_SELECTED_SUB_TYPE = window.getitemappdata(handle, row)
+  game.updateachwnd()
+  return 1
+end
+
+function AchievementRowClicked(handle, id, row, token)
+  game.updateachtip()
+  return 1
+end

@@ -10,9 +10,12 @@
 #include "client/stage/exchange/exchange_area.h"
 #include "client/ui/game_controls/exchange_list.h"
 #include "client/ui/game_controls/exchange_rows.h"
+#include "client/ui/wnd/wnd_scroll.h"
+#include "client/world/chars/player_object.h"
 #include "client/ui_logic/exchange/exchange_window.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
+#include "tests/support/test_support.h"
 
 namespace exchange_window_test {
 
@@ -78,4 +81,62 @@ TEST(ExchangeWindowFromTheServer, TheOpenedGroupIsListedAndTheServersCountsReach
 
     h.stage().Exchange().OnExchangeOpen(stage_test::EncodeServerMessage(337, R"({"exchange_id": 1})"));
     EXPECT_EQ(exchanges(), "1 4");
+}
+
+// The demo's exchange window and script: the exchange message opens the window with
+// the group's exchanges; a chosen row and its times, Check opens the confirmation with the prizes,
+// Confirm sends the exchange (decoded by the local server) and closes both windows.
+TEST(DemoExchangeWindow, TheMerchantsExchangeIsChosenCheckedAndSent) {
+    namespace ts = testing_support;
+    WindowLogicHarness h;
+    ExchangeRecords records;
+    h.AddItemRecord(3001, 1).weight = 1;
+    h.AddItemRecord(3002, 1).weight = 2;
+    records.Add(1, 1, 3001);
+    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_exchange.xml");
+    const size_t open = xml.find("<root>"), close = xml.rfind("</root>");
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    ASSERT_TRUE(h.LoadWindows(xml.substr(open + 6, close - open - 6)));
+    CPlayerObject* own = h.EnterOwnCharacter(1001, "Aster");
+    ASSERT_NE(own, nullptr);
+    own->attrCode6 = 10, own->attrCode7 = 1000;  // the carried weight and its limit
+    h.PutItem(h.stage().ownItems, 20, 0x100000020, 3001, 7);
+    ASSERT_TRUE(h.Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/exchange.lua")));
+
+    h.stage().Exchange().OnExchangeOpen(stage_test::EncodeServerMessage(337, R"({"exchange_id": 1})"));
+    CWndBase* window = h.ui().Wnd().GetWnd(WndHandle(uint32_t(h.Number("WND_EXCHANGE"))));
+    ASSERT_NE(window, nullptr);
+    auto* list = dynamic_cast<CWndExchangeList*>(h.Child(window, 27702));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 1);
+
+    // The pointer on the first row, a press chooses it; the bar asks for 2 times (7 herbs make 7).
+    const int x = list->left + 20, y = list->top + 5;
+    list->HitTest(x, y, 0, 0);
+    list->HitTest(x, y, 0, 0x80000001u);
+    ASSERT_EQ(list->selectedExchange, 1);
+    auto* bar = dynamic_cast<CWndScroll*>(h.Child(window, 27705));
+    ASSERT_NE(bar, nullptr);
+    bar->SetPos(2, true);
+    list->HitTest(x, y, 0, 0);
+    EXPECT_EQ(list->GetChosen().at(1), 2);
+    EXPECT_EQ(WindowLogicHarness::ControlText(h.Child(window, 27729)), "2");
+
+    stage_test::RequestCapture capture;
+    ASSERT_TRUE(h.Run("ExchangeCheck(0, 0, 0, 0)"));
+    CWndBase* check = h.ui().Wnd().GetWnd(WndHandle(uint32_t(h.Number("WND_EXCHECK"))));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(dynamic_cast<CWndList*>(h.Child(check, 27710))->GetItemCount(), 1);
+    const WndHandle windowHandle = window->handle;
+    ASSERT_TRUE(h.Run("ExchangeConfirm(0, 0, 0, 0)"));
+    std::string decoded;
+    const auto frames = capture.frames();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(window_logic_test::DecodeWithLocalServer(frames, &decoded));
+    EXPECT_NE(decoded.find("ExchangeConfirm"), std::string::npos) << decoded;
+    EXPECT_EQ(window_logic_test::FrameField(frames[0], 2, 2), 328u);
+    EXPECT_EQ(window_logic_test::FrameField(frames[0], 4, 4), 1u);
+    EXPECT_EQ(window_logic_test::FrameField(frames[0], 8, 4), 2u);
+    EXPECT_EQ(h.ui().Wnd().GetWnd(windowHandle), nullptr);
+    EXPECT_EQ(h.Number("WND_EXCHANGE"), 0);
 }
