@@ -1026,6 +1026,12 @@ private:
         IProgressionRecords& Progression() override { return proc_.progression(); }
         const CStage* CurrentStage() override { return proc_.stage.get(); }
         uint32_t CurrentMapId() override { return proc_.currentMapId; }
+        // Picking while furnishing: the placed pieces of the house editor are picked first.
+        bool FurnitureEditorActive() override { return proc_.social().IsFurnitureEditing(); }
+        bool IsPlacedFurniture(const CSprite* object) override {
+            HouseFurnitureRecord record{};
+            return object && proc_.social().FindFurnitureRecord(object->handle, &record);
+        }
         StagePlaces& Places() override { return proc_.places; }
         CSprite* GetOrCreatePlayerObject(uint32_t serverId, bool own) override {
             return proc_.GetOrCreatePlayerObject(serverId, own);

@@ -139,6 +139,15 @@ void SocialRecords::StepHouseEditor() {
     houseFurniture.TickPetRadio([](uint32_t bits) { SendCommand318(bits); });
 }
 
+bool SocialRecords::GetMovingFurniture(int* itemId, int* rotation, bool* mirrored) {
+    const HouseFurnitureRecord* r = houseFurniture.Find(houseFurniture.selectedKey);
+    if (!r) return false;
+    if (itemId) *itemId = int(r->itemId);
+    if (rotation) *rotation = r->look;
+    if (mirrored) *mirrored = r->mirrored != 0;
+    return true;
+}
+
 bool SocialRecords::GetHouseVoteNote(int index, HouseVoteNote* out) {
     const HouseVoteNote* note = houseFurniture.GetNote(index);
     if (note && out) *out = *note;

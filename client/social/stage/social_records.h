@@ -193,6 +193,12 @@ public:
     bool IsHouseGroupHidden(int group) override { return houseFurniture.IsGroupHidden(uint8_t(group)); }
     uint32_t FindFurnitureKeyAt(int x, int y, int decorate) override { return houseFurniture.FindKeyAt(x, y, decorate); }
     void StepHouseEditor() override;
+    // The placed piece being moved: the store's selected key (a key no longer placed is none).
+    bool GetMovingFurniture(int* itemId, int* rotation, bool* mirrored) override;
+    void SetMovingFurniture(uint32_t key) override { houseFurniture.selectedKey = key; }
+    uint32_t MovingFurnitureKey() override {
+        return houseFurniture.Contains(houseFurniture.selectedKey) ? houseFurniture.selectedKey : 0;
+    }
     bool MaskBannedWords(char* text) override;
     uint32_t FindChatRoomWnd(uint32_t room) override { return chatRooms.FindWnd(room); }
     // The chat-room messages' window updates (chat_room_side.h).

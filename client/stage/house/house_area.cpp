@@ -24,6 +24,7 @@
 #include "client/world/objects/net_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
+#include "engine/timing/engine_math.h"
 
 namespace {
 
@@ -166,12 +167,27 @@ bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement, bool byCli
     return true;
 }
 
-// The click of cursor mode 29: the pending bag item placed at a map point. A point off the map
-// is refused before anything is looked up; a piece being moved belongs to the house editor.
+// The click of cursor mode 29: while furnishing, the placed piece being moved is put down at a
+// map point (snapped and facing by the wall side as any placement; it keeps its record
+// otherwise); else the pending bag item is placed there. A point off the map is refused before
+// anything is looked up. The moved piece's blocked cells, freed when it was picked up, are
+// marked again wherever it ends up.
 int CStageProc::PlaceFurniture(int x, int y) {
-    int itemId = 0, rotation = 0;
-    bool mirrored = false;
-    if (social().GetMovingFurniture(&itemId, &rotation, &mirrored)) return -1;
+    if (const uint32_t movingKey = social().MovingFurnitureKey(); movingKey != 0 && social().IsFurnitureEditing()) {
+        social().SetMovingFurniture(0);
+        HouseFurnitureRecord moving{};
+        if (!social().FindFurnitureRecord(movingKey, &moving) || moving.Serial() == 0) return -1;
+        int result = 0;
+        if (stage && x >= 0 && y >= 0 && x < stage->MapWidth() && y < stage->MapHeight() &&
+            social().CanPlaceFurniture(moving.itemId, x, y)) {
+            moving.x = uint16_t(x);
+            moving.y = uint16_t(y);
+            result = house_.PlaceFurniture(moving, true) ? 1 : 0;
+        }
+        RemarkFurnitureBlocks();
+        DebugPrint("stage furniture moved %d\n", result);
+        return result;
+    }
     const CItem* item = ownItems.GetAt(pendingItemSlot);
     if (!item) return -1;
     if (!stage || x < 0 || y < 0 || x >= stage->MapWidth() || y >= stage->MapHeight()) return 0;

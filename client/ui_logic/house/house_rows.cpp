@@ -121,6 +121,7 @@ void GameUseFurniture(LuaNum list, LuaInt row) {
     } else if (kind == kBaseFurnitureKind) {
         proc.House().UseFloorFurniture(slot);
     } else {
+        proc.social().SetMovingFurniture(0);
         proc.SetTargetingItemSlot(slot);
         proc.cursorMode = kFurnitureCursorMode;
     }
@@ -222,7 +223,7 @@ void GameMoveFurniture() {
     CStageProc& proc = *CurrentStageProc;
     PickedFurniture p;
     if (!Picked(proc, &p) || p.key == 0) return;
-    Edit().movingKey = p.key;
+    proc.social().SetMovingFurniture(p.key);
     proc.cursorMode = kMovingFurnitureCursor;
     if (p.object->IsKindOf(class_code::kStatic)) p.object->MarkObjectBlocks(0);
 }

@@ -842,6 +842,8 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         bool mirrored = false;
         s->StepHouseEditor();
         s->GetMovingFurniture(&itemId, &rotation, &mirrored);
+        s->SetMovingFurniture(65540);
+        s->MovingFurnitureKey();
         s->TestFurnitureWallSide(40, -2);
         const HouseFurnitureRecord piece{};
         HouseFurnitureRecord found{};
@@ -1066,6 +1068,7 @@ TEST(StageSeams, EveryRecordOperationRecordsOneCallWithItsArguments) {
         {"GetFurnitureObjectKeys", {}},   {"FindFurnitureKeyBySerial", {"77"}},
         {"RemoveFurnitureRecord", {"65537"}}, {"IsFurnitureEditing", {}},
         {"StepHouseEditor", {}},          {"GetMovingFurniture", {"ptr", "ptr", "ptr"}},
+        {"SetMovingFurniture", {"65540"}}, {"MovingFurnitureKey", {}},
         {"TestFurnitureWallSide", {"40", "-2"}},
         {"InsertFurnitureRecord", {"65537", "value"}}, {"UpdateFurnitureRecord", {"65538", "value"}},
         {"FindFurnitureRecord", {"65539", "ptr"}}, {"ResetPendingFurniture", {}},

@@ -29,20 +29,24 @@ namespace house_furniture_rows_test {
 
 // Furniture records: 3 a floor piece (kind 4, type 1); 30 a rotatable area piece (kind 6, type
 // 603, its alternative look the object 6605); 31 an area piece of type 605 that does not turn;
-// 32 a floor piece of type 604; 33 a wall piece of type 602; 20 and 21 the base pieces.
+// 32 a floor piece of type 604; 33 a wall piece of type 602; 34 a wall piece that snaps to the
+// wall slots; 20 and 21 the base pieces.
 const char* kFurniture = R"(<flag __name__="turns" __value__="1"/><flag __name__="inverted" __value__="2"/>)"
                          R"(<furniture id="3" decorate="4" type="1" score="2"/>)"
                          R"(<furniture id="30" decorate="6" type="603" score="5" turns="1" param1="6605"/>)"
                          R"(<furniture id="31" decorate="6" type="605" score="1"/>)"
                          R"(<furniture id="32" decorate="5" type="604"/>)"
                          R"(<furniture id="33" decorate="3" type="602"/>)"
+                         R"(<furniture id="34" decorate="2" type="2"/>)"
                          R"(<furniture id="20" decorate="9" type="9"/><furniture id="21" decorate="10" type="10"/>)";
-// Items of type 58 (5801 floor, 5830 turning area piece, 5831 area piece, 5832, 5833), a plain item.
+// Items of type 58 (5801 floor, 5830 turning area piece, 5831 area piece, 5832, 5833, 5834), a
+// plain item.
 const char* kItems = R"(<item id="5801" type="58" param1="3" outlook="6603" recycle="1"/>)"
                      R"(<item id="5830" type="58" param1="30" outlook="6604" recycle="2"/>)"
                      R"(<item id="5831" type="58" param1="31" outlook="6604" recycle="6"/>)"
                      R"(<item id="5832" type="58" param1="32" outlook="6603"/>)"
                      R"(<item id="5833" type="58" param1="33" outlook="6603"/>)"
+                     R"(<item id="5834" type="58" param1="34" outlook="6603"/>)"
                      R"(<item id="4001" type="3"/>)";
 // Footprints: object 6604 blocks the cell right of its own, 6605 the cell above.
 const char* kFootprints = R"PY(
@@ -340,4 +344,46 @@ TEST_F(HouseFurnitureRows, FurnitureMenuOpensOnlyOnTheHouseMap) {
     GetStageWindowUi().OpenFarmControl(plot->handle, 40, 50);
     EXPECT_EQ(f_.RecordedCalls(), std::vector<std::string>{"CreateFarmControl()"});
     EXPECT_EQ(GetStageWindowUi().house.farmValue, 8123u);
+}
+
+// Moving a picked piece while furnishing: game.movefurniture makes it the piece being moved (the
+// cursor shows it); a click on the other wall of the room puts it down at that wall's slot,
+// mirrored by the wall side, and it keeps its serial and key; a click the house grid refuses
+// (a wall piece on the floor) leaves it where it stood. Either click ends the move.
+TEST_F(HouseFurnitureRows, AMovedWallPieceSnapsToTheClickedWallAndFacesItsSide) {
+    // The room at the map's (0, 0): its left wall slot (180, 281) unmirrored, its right wall
+    // slot (544, 279) mirrored.
+    f_.social().SetHouseGrid(0, 0, 0);
+    f_.social().SetFurnitureEditing(true);
+    f_.Receive(stage_test::EncodeServerMessage(
+        319, R"({"records": [{"item_id": 5834, "serial_low": 74001, "x": 150, "y": 300}]})"));
+    const uint32_t key = f_.social().houseFurniture.FindKeyBySerial(74001);
+    ASSERT_NE(key, 0u);
+    CSprite* o = sprites_.GetObject(key);
+    ASSERT_NE(o, nullptr);
+    auto standing = [&] {
+        const HouseFurnitureRecord* r = f_.social().houseFurniture.Find(key);
+        return r ? std::vector<int>{r->x, r->y, r->mirrored, o->x >> 16, o->y >> 16, (o->spriteFlags & kSpriteMirrored) != 0}
+                 : std::vector<int>{};
+    };
+    ASSERT_EQ(standing(), (std::vector<int>{180, 281, 0, 180, 281, 0})) << "placed at the left wall's slot";
+
+    GetStageWindowUi().house.selectedFurniture = key;
+    ASSERT_TRUE(f_.Run("game.movefurniture()"));
+    EXPECT_EQ(proc().cursorMode, 29);
+    int itemId = 0, rotation = -1;
+    bool mirrored = true;
+    ASSERT_TRUE(f_.social().GetMovingFurniture(&itemId, &rotation, &mirrored));
+    EXPECT_EQ(std::vector<int>({itemId, rotation, mirrored}), std::vector<int>({5834, 0, 0}));
+    EXPECT_EQ(proc().PlaceFurniture(540, 250), 1);
+    EXPECT_EQ(standing(), (std::vector<int>{544, 279, 1, 544, 279, 1})) << "the right wall's slot, mirrored";
+    EXPECT_EQ(f_.social().houseFurniture.FindKeyBySerial(74001), key);
+    EXPECT_EQ(f_.social().houseFurniture.GetObjectKeys(), std::vector<uint32_t>{key}) << "moved, not copied";
+    EXPECT_EQ(f_.social().MovingFurnitureKey(), 0u);
+
+    ASSERT_TRUE(f_.Run("game.movefurniture()"));
+    EXPECT_EQ(proc().PlaceFurniture(300, 0), 0) << "a wall piece on the floor";
+    EXPECT_EQ(standing(), (std::vector<int>{544, 279, 1, 544, 279, 1}));
+    EXPECT_EQ(f_.social().MovingFurnitureKey(), 0u);
+    EXPECT_FALSE(f_.social().GetMovingFurniture(&itemId, &rotation, &mirrored));
 }
