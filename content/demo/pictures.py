@@ -343,6 +343,16 @@ def table():
     return [c], (-24, -30)
 
 
+def painting():
+    """A framed painting for a house wall, 40 x 32, centred on the object's position: a red field
+    at the left and a blue one at the right (a mirrored painting shows them the other way)."""
+    c = Canvas(40, 32)
+    c.fill(0, 0, 39, 31, (120, 84, 40))                           # frame
+    c.fill(3, 3, 19, 28, (220, 50, 40))                           # left field
+    c.fill(20, 3, 36, 28, (40, 80, 230))                          # right field
+    return [c], (-20, -16)
+
+
 def plot():
     """A tilled farm plot with young shoots, 64 x 32, centred on the object's position."""
     c = Canvas(64, 32)
@@ -1481,6 +1491,7 @@ def all_pictures():
         5102: ("PUP", *pup()),
         6401: ("ORE", *ore()),
         6402: ("TABLE", *table()),
+        6407: ("PAINT", *painting()),
         6403: ("PLOT", *plot()),
         **scenery_pictures(),
         **effect_pictures(),

@@ -649,8 +649,9 @@ def digits_png(text, scale=4, margin=4):
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 0, 0, 0, 0)) +
             chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
 # The own house (chat command "house"): the house map (stage 500 with the default room, layout 0)
-# entered with yard level 1; the furniture placed in it (an oak table and a flower pot, map
-# pixels); its values; 35 vote notes (two pages of 30). Requests 315 to 322 of the house are
+# entered with yard level 1; the furniture placed in it (map pixels, rows counted upward: an oak
+# table at the second room's middle, a flower pot, and a painting at the first room's left wall
+# slot, the room grid's origin being (176, 135)); its values; 35 vote notes (two pages of 30). Requests 315 to 322 of the house are
 # answered or logged while the character is there.
 HOUSE_MAP, HOUSE_LAYOUT, HOUSE_YARD_LEVEL = 500, 0, 1
 HOUSE_REQUESTS = (315, 317, 319, 320, 321, 322)
@@ -671,9 +672,11 @@ def without_proofs(fields):
     out['proof'] = proof_given(out.pop('digest'))
     return out
 DEMO_HOUSE_FURNITURE = [
-    {'item_id': 9801, 'serial_low': 80001, 'serial_high': 0, 'mirrored': 0, 'x': 800, 'y': 420, 'look': 0,
+    {'item_id': 9801, 'serial_low': 80001, 'serial_high': 0, 'mirrored': 0, 'x': 923, 'y': 331, 'look': 0,
      'count': 1, 'expiry': 0},
     {'item_id': 9802, 'serial_low': 80002, 'serial_high': 0, 'mirrored': 0, 'x': 960, 'y': 500, 'look': 0,
+     'count': 1, 'expiry': 0},
+    {'item_id': 9803, 'serial_low': 80003, 'serial_high': 0, 'mirrored': 0, 'x': 356, 'y': 416, 'look': 0,
      'count': 1, 'expiry': 0},
 ]
 DEMO_HOUSE_INFO = {'grade': 2, 'score': 350, 'score_high': 500, 'score_low': 200, 'bonus': 15, 'level': 1,
@@ -1065,7 +1068,8 @@ class GameSession:
         if oid == 315:
             self.house_furniture = [dict(r) for r in f['records']]
             self.log('house saved', name=f['house_name'],
-                     records=[[r['item_id'], r['serial_low'], r['x'], r['y']] for r in f['records']])
+                     records=[[r['item_id'], r['serial_low'], r['x'], r['y'], r['mirrored'], r['look']]
+                              for r in f['records']])
             self.send([(318, {'mode': 0, 'title': '', 'records': []}), (319, {'records': self.house_furniture})])
         elif oid == 319:
             self.house_notes.append({'sender_id': self.char.server_id, 'sender_name': self.char.name,
@@ -1736,15 +1740,20 @@ class GameSession:
             self.send([(79, {'kind': 0, 'voice': 1})])
             return True
         if words[0].lower() == 'house':
-            # "house": the own house's map; "house votes": its first page of vote notes.
-            if len(words) > 2 or (len(words) == 2 and words[1].lower() != 'votes'):
+            # "house": the own house's map; "house votes": its first page of vote notes; "house
+            # furnish": the furniture editing, as the client's furnishing request (310) opens it.
+            if len(words) > 2 or (len(words) == 2 and words[1].lower() not in ('votes', 'furnish')):
                 return False
             if len(words) == 1:
                 self.warp(HOUSE_MAP, False)
-            elif self.at_home():
+            elif not self.at_home():
+                return False
+            elif words[1].lower() == 'votes':
                 self.send([self.vote_page(1)])
             else:
-                return False
+                self.log('house furnish', records=[[r['item_id'], r['serial_low'], r['x'], r['y'], r['mirrored'],
+                                                    r['look']] for r in self.house_furniture])
+                self.send([(318, {'mode': 1, 'title': self.char.name, 'records': self.house_furniture})])
             return True
         if words[0].lower() == 'make':
             if len(words) > 1:

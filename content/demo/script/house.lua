@@ -1,6 +1,14 @@
 -- The demo's house information: the character window's house button (feature 27017) opens
 -- WND_HOUSEINFO and fills it from the house values the server sent; Close closes it.
+-- Furnishing: the server's furniture editing opens WND_FURNITUREINFO (Save, Clear, Done); a
+-- right click on a placed piece opens its menu (Move, Turn, Take down).
 WND_HOUSEINFO = 0
+WND_FURNITUREINFO = 0
+WND_FURNITURE_MENU = 0
+
+local function open(handle)
+  return handle and handle ~= 0 and window.isexist(handle)
+end
 
 function OnClickCreateHouseInfoWnd()
   if WND_HOUSEINFO ~= 0 and window.isexist(WND_HOUSEINFO) then
@@ -17,3 +25,33 @@ function OnCloseHouseInfoWnd(h, id, p1, p2)
   WND_HOUSEINFO = 0
   return 1
 end
+
+function CreateFurnitureWindow()
+  if not open(WND_FURNITUREINFO) then WND_FURNITUREINFO = window.create(60000, 0, 0, 0) or 0 end
+end
+
+local function closeFurniture()
+  if open(WND_FURNITURE_MENU) then window.destroy(WND_FURNITURE_MENU) end
+  WND_FURNITURE_MENU = 0
+  if open(WND_FURNITUREINFO) then window.destroy(WND_FURNITUREINFO) end
+  WND_FURNITUREINFO = 0
+end
+
+function OnFurnitureSave(h, id, p1, p2) game.savefurniture() closeFurniture() return 1 end
+function OnFurnitureClear(h, id, p1, p2) game.clearfurniture() return 1 end
+function OnFurnitureDone(h, id, p1, p2) game.leavefurnish() closeFurniture() return 1 end
+
+function OnFurnitureMenu(wall)
+  if not open(WND_FURNITUREINFO) then return end
+  if not open(WND_FURNITURE_MENU) then WND_FURNITURE_MENU = window.create(60020, 0, 0, 0) or 0 end
+end
+
+local function closeMenu()
+  if open(WND_FURNITURE_MENU) then window.destroy(WND_FURNITURE_MENU) end
+  WND_FURNITURE_MENU = 0
+end
+
+function OnFurnitureMove(h, id, p1, p2) closeMenu() game.movefurniture() return 1 end
+function OnFurnitureTurn(h, id, p1, p2) game.rotatefurniture() return 1 end
+function OnFurnitureTakeDown(h, id, p1, p2) closeMenu() game.recoverfurniture() return 1 end
+function OnFurnitureMenuClose(h, id, p1, p2) closeMenu() return 1 end

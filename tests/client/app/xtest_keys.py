@@ -8,7 +8,8 @@ focus, then acts out each key (X keysym names: "Print", "Return", "a"): "+name" 
 keeps it down, "-name" releases it, a bare name does both; "@X,Y" moves the pointer to X, Y of
 the window and clicks the left button (held for a tenth of a second, longer than a tick); "+@X,Y" moves
 the pointer there and keeps the left button down, "-@" lets it go (a test that must be sure that a
-loaded program has seen the button down waits for that in between); "~X,Y" only moves
+loaded program has seen the button down waits for that in between); "+#X,Y" and "-#" do the same
+with the right button; "~X,Y" only moves
 the pointer there (a program that highlights what the pointer is over sees it before a click);
 "?PATH|TEXT" waits (up to a minute) until the file PATH holds TEXT past the length it had when
 this script started, then goes on at once (a held button let go as soon as the program has
@@ -177,8 +178,16 @@ def act(x11, xtst, display, argv):
                 xtst.XTestFakeButtonEvent(display, 1, 0, 0)
                 x11.XSync(display, 0)
             continue
-        if key == "-@":
-            xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+        if key.startswith("+#"):
+            x, y = (int(v) for v in key[2:].split(","))
+            x11.XWarpPointer(display, 0, window, 0, 0, 0, 0, x, y)
+            x11.XSync(display, 0)
+            time.sleep(0.1)
+            xtst.XTestFakeButtonEvent(display, 3, 1, 0)
+            x11.XSync(display, 0)
+            continue
+        if key == "-@" or key == "-#":
+            xtst.XTestFakeButtonEvent(display, 1 if key == "-@" else 3, 0, 0)
             x11.XSync(display, 0)
             continue
         name = key[1:] if key[:1] in "+-" and len(key) > 1 else key

@@ -162,6 +162,14 @@ protected:
         Press({"-@"});
     }
 
+    // The same with the right (menu) button.
+    void RightClick(int x, int y) const {
+        const std::string at = std::to_string(x) + "," + std::to_string(y);
+        Press({"~" + at});
+        Press({"+#" + at});
+        Press({"-#"});
+    }
+
     // Shoots until the shares of the groups pass `done` (running `between` before each picture);
     // the last picture ("" when none came).
     std::string ShootUntil(const std::vector<std::pair<Rect, Colour>>& groups,
