@@ -84,9 +84,11 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # questions in the quiz window (a click on an answer answers it; the score sheet and the ranking
 # follow the third). The chat command "house" takes the own
 # character to its house map: the yard of level 1 stands at the entrance (hedges, fence posts and
-# the house), an oak table and a flower pot on the wooden floor; "/jack1" there starts furnishing
-# (the server sends the furniture for editing) and "house votes" sends the first page of the house's
-# vote notes. The demo account has the second password 2468: the bank that opens ten seconds after
+# the house), an oak table and a flower pot on the wooden floor and a painting on the left wall's
+# slot; "house furnish" there starts furnishing (the server sends the furniture for editing, the
+# furniture window opens): a right click on a piece opens its menu, whose Move lets the next click
+# put it down (a wall piece snaps to the clicked wall's slot, mirrored on a right wall), and Save
+# sends the furniture; "house votes" sends the first page of the house's vote notes. The demo account has the second password 2468: the bank that opens ten seconds after
 # entering and Wren's trade request first ask for it on the keypad window (its buttons type the
 # digits, OK sends them; three wrong ones lock it for 30 seconds), and the chat command "captcha"
 # shows the picture challenge: type the digits of its picture and OK (the server tells whether the
