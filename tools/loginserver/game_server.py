@@ -1664,7 +1664,7 @@ class GameSession:
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
                                                  'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp',
-                                                 'stall'):
+                                                 'stall', 'crystal'):
             return False
         if words[0].lower() == 'skillset':
             # The class skill-set window (event code 12 of message 29) opens for the own character.
@@ -1832,6 +1832,17 @@ class GameSession:
             if len(words) > 1:
                 return False
             self.open_exchange()
+        elif words[0].lower() == 'crystal':
+            # A map event's crystal scores (event code 38 of message 29): the own character on
+            # side 1, the two sides' scores, and the current map kept as the event's map (its
+            # boards show and the speech mode turns to the camp's).
+            if len(words) > 1:
+                return False
+            c = self.char
+            self.log('crystal', map=c.map_id)
+            self.send([(29, {'server_id': c.server_id, 'records': [
+                {'code': 38, 'a': 1, 'b': 1}, {'code': 38, 'a': 2, 'b': 12}, {'code': 38, 'a': 3, 'b': 7},
+                {'code': 38, 'a': 9, 'b': c.map_id}]})])
         elif words[0].lower() == 'pdcomp':
             if len(words) > 1:
                 return False

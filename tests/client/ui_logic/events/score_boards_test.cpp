@@ -331,4 +331,35 @@ TEST_F(QuizWindow, RowsSendTheQuizRequests) {
     EXPECT_EQ(h.Text("table.concat(order, ',')"), "destroy");
 }
 
+// The demo's crystal board with its window file and script: the event values of a map event (the
+// local server's crystal command) make it, fill both sides' digits and turn the speech mode.
+TEST(DemoCrystalBoard, TheEventValuesShowTheBoardWithBothSidesDigits) {
+    namespace ts = testing_support;
+    WindowLogicHarness h;
+    CPlayerObject* own = h.EnterOwnCharacter(1001, "Aster");
+    ASSERT_NE(own, nullptr);
+    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_eventboard.xml");
+    const size_t open = xml.find("<root>"), close = xml.rfind("</root>");
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    // The plain digits come with the quiz's window file.
+    std::string digits;
+    for (int d = 0; d < 10; ++d) digits += "<icon id=\"" + std::to_string(12900 + d) + "\" dir=\"wnd\" normal=\"a\"/>";
+    ASSERT_TRUE(h.LoadWindows(digits + xml.substr(open + 6, close - open - 6)));
+    ASSERT_TRUE(h.Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/eventboard.lua")));
+    ASSERT_TRUE(h.Run("SYSTEM_CUR_SPEECH = 0 function SetCurSpeechIcon() end"));
+    h.stage().currentMapId = 0x10005;
+    EventsArea& events = h.stage().Events();
+    events.OnEventObjectValue(own, 1, 1);
+    events.OnEventObjectValue(own, 2, 12);
+    events.OnEventObjectValue(own, 3, 7);
+    events.OnEventObjectValue(own, 9, 0x10005);
+    CWndBase* board = h.ui().Wnd().GetWnd(WndHandle(uint32_t(h.Number("WND_CRYSTAL_SCORE_BOARD"))));
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(WindowLogicHarness::Shown(board));
+    std::vector<int> icons;
+    for (int control : {24406, 24405, 24408, 24407}) icons.push_back(h.ControlIcon(h.Child(board, control)));
+    EXPECT_EQ(icons, (std::vector<int>{24412, 24411, 12907, 12900}));
+    EXPECT_EQ(h.Number("SYSTEM_CUR_SPEECH"), 6);
+}
+
 }  // namespace score_boards_test
