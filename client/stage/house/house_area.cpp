@@ -324,8 +324,7 @@ void HouseArea::OnHouseAppear(StageMessage message) {
             info_.ownHouseCellY = (o->y >> 16) / cell;
             CStageProc::UpdateHouseInfo(info_);
         }
-        if (CWndManagerEx* windows = proc_.wndManager_)
-            if (CWndBase* panel = windows->CreateWnd(kHousePanelWnd, 0, 0, nullptr)) panel->appdata = o->handle;
+        GetStageUi().ShowHouseWaitList(o->handle);
     });
 }
 

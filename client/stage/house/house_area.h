@@ -30,7 +30,7 @@ public:
     // Items of this type are furniture; the house kinds without idle animations.
     static constexpr int kFurnitureItemType = 58;
     static constexpr uint32_t kStillHouseKinds[] = {7805, 7806, 7807};
-    static constexpr int kHousePanelWnd = 12965, kFurnitureTitleControl = 27084;
+    static constexpr int kFurnitureTitleControl = 27084;
 
     explicit HouseArea(CStageProc& proc) : proc_(proc) {}
 

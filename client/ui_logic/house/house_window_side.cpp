@@ -11,4 +11,5 @@ void StageWindowUi::OpenFurnitureRecycleWnd() { GetLua().CallFunction("CreateFur
 void StageWindowUi::UpdateHouseBillboardList() { house_windows::UpdateHouseBillboardList(); }
 void StageWindowUi::OpenFurnitureMenu(unsigned object) { house_windows::OpenFurnitureMenu(object); }
 void StageWindowUi::OpenHouseObjMenu(unsigned object) { house_windows::OpenHouseObjMenu(object); }
+void StageWindowUi::ShowHouseWaitList(unsigned house) { house_windows::ShowHouseWaitList(house); }
 void StageWindowUi::OpenFarmControl(unsigned object, int x, int y) { house_windows::OpenFarmControl(object, x, y); }

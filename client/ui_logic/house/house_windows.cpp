@@ -18,6 +18,7 @@
 #include "client/ui/wnd/wnd_progress.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/items/char_item_rows.h"
+#include "client/ui_logic/plates/plate_rules.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/items/item.h"
 #include "client/world/map/stage.h"
@@ -54,6 +55,9 @@ constexpr int kNotFurnitureText = 2446, kLockedText = 4310, kTimeLimitedText = 2
               kStallListText = 376, kFuseText = 2699, kRecycleTotalText = 2548;
 // The ranking's billboard.
 constexpr int kBillboardPanel = 27603, kBillboardList = 27622;
+// The panel over a house in view: its names and its waiting count, in the object's slot 4.
+constexpr int kHousePanel = 12965, kHouseNamesControl = 12966, kHouseWaitCountControl = 12967, kHousePanelSlot = 4,
+              kNoFrameHouseHead = -100;
 
 CStageProc* Proc() { return CurrentStageProc; }
 CWndManagerEx* Windows() { return CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr; }
@@ -351,6 +355,27 @@ void OpenHouseObjMenu(uint32_t object) {
     if (!o || !o->IsKindOf(class_code::kHouse)) return;
     GetLua().SetGlobalInt("WND_CLICK_HOUSEOBJ_ID", int32_t(object));
     GetLua().CallFunction("OnHouseObjMenu");
+}
+
+void ShowHouseWaitList(uint32_t house) {
+    CStageProc* proc = Proc();
+    CWndManagerEx* windows = Windows();
+    auto* h = dynamic_cast<CHouseObject*>(SpriteOf(house));
+    if (!proc || !windows || !proc->OwnCharacter() || !h || !h->IsKindOf(class_code::kHouse) ||
+        !windows->Definitions().count(kHousePanel))
+        return;
+    CWndBase* panel = windows->CreateWnd(kHousePanel, 0, 0, GetStageWindowUi().StageWndNotify());
+    if (!panel) return;
+    panel->appdata = house;
+    if (CWndBase* count = ChildOf(panel, kHouseWaitCountControl)) {
+        count->SetIcon(0, nullptr);
+        SetStaticText(count, std::to_string(h->secondFlags).c_str());
+    }
+    const std::string names = std::string(h->name) + "\n" + h->GetCaption2();
+    SetStaticText(ChildOf(panel, kHouseNamesControl), names.c_str());
+    const int head = plates::HeadHeight(h, kNoFrameHouseHead);
+    proc->AttachWndToObject(kHousePanelSlot, house, panel->handle, 10 - panel->Width() / 2,
+                            int32_t(int64_t{head} + panel->top - panel->bottom - 9), plates::kForever, 0, true);
 }
 
 void OpenFarmControl(uint32_t object, int x, int y) {

@@ -59,6 +59,11 @@ void UpdateHouseBillboardList();
 void OpenFurnitureMenu(uint32_t object);
 void OpenHouseObjMenu(uint32_t object);
 void OpenFarmControl(uint32_t object, int x, int y);
+// The panel of a house come into view (window 12965, made for each call): its waiting count
+// (the house's second value) in 12967 and its two captions (its name, then its owner) in 12966;
+// attached above the house in slot 4, centred 10 pixels right of it. Nothing without the own
+// character, a house object or the window's definition.
+void ShowHouseWaitList(uint32_t house);
 
 // ---- the furniture recycle window (WND_FURNITURE_RECYCLE) ----
 inline constexpr int kRecycleFirstSlot = 27303, kRecycleSlots = 5, kRecycleTotalControl = 27639;

@@ -450,6 +450,7 @@ public:
     void UpdateHouseBillboardList() override;
     void OpenFurnitureMenu(unsigned object) override;
     void OpenHouseObjMenu(unsigned object) override;
+    void ShowHouseWaitList(unsigned house) override;
     void OpenFarmControl(unsigned object, int x, int y) override;
     // The house's pet and egg slots the house data unlocks (0 until the house data sets them).
     int housePetSlots = 0;

@@ -511,6 +511,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::OpenFurnitureMenu(7);
     CStageProc::OpenHouseObjMenu(8);
     CStageProc::OpenFarmControl(9, 10, 11);
+    CStageProc::ShowHouseWaitList(12);
     CStageProc::SetEquipViewSlot(4);
     CStageProc::IsDraggingFrom(2, 120);
     CStageProc::ClearFuseSlots();
@@ -714,6 +715,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"OpenFurnitureMenu", {"7"}},
         {"OpenHouseObjMenu", {"8"}},
         {"OpenFarmControl", {"9", "10", "11"}},
+        {"ShowHouseWaitList", {"12"}},
         {"SetEquipViewSlot", {"4"}},
         {"IsDraggingFrom", {"2", "120"}},
         {"ClearFuseSlots", {}},

@@ -43,6 +43,8 @@ window 12900 size=400,300
 window 12901 size=100,20 at=0,310
   controls 12902 class=3 at=0,0 size=100,20
 window 12910 size=100,20 at=0,340
+window 12965 size=120,40
+  controls 12966-12967 class=2 at=0,0 size=100,16 step=0,18
 )";
 
 class HouseWindows : public ::testing::Test {
@@ -307,4 +309,28 @@ TEST_F(HouseWindows, FarmRequestsCarryTheFarmValueOfTheOwnCharacterOnly) {
     h.sprites().mainPlayer = 0;
     ASSERT_TRUE(h.Run("game.farmwater() game.farmharvest()"));
     EXPECT_TRUE(capture.frames().empty());
+}
+
+// A house come into view gets its panel: the waiting count and the house's two captions, the
+// panel attached above the house (slot 4); anything that is not a house gets none.
+TEST_F(HouseWindows, AHouseInViewShowsItsPanelWithItsWaitingCountAndNames) {
+    auto* house = dynamic_cast<CHouseObject*>(h.sprites().CreateBareObject(class_code::kHouse, 0, 0, 0, 0, 0));
+    CSprite* other = h.sprites().CreateBareObject(class_code::kStatic, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(house && other);
+    std::strcpy(house->name, "Rose cottage");
+    house->SetOwnerName("Birch");
+    house->SetSecondFlags(3);
+    GetStageWindowUi().ShowHouseWaitList(other->handle);
+    EXPECT_EQ(h.stage().GetObjectAttachedWnd(4, other->handle), 0u);
+    GetStageWindowUi().ShowHouseWaitList(house->handle);
+    const WndHandle panel = h.stage().GetObjectAttachedWnd(4, house->handle);
+    ASSERT_NE(panel, 0u);
+    CWndBase* window = h.stage().wndManager_->GetWnd(panel);
+    ASSERT_NE(window, nullptr);
+    auto text = [&](int id) {
+        auto* s = dynamic_cast<CWndStatic*>(h.Child(window, id));
+        return s ? s->ShownText() : std::string("<none>");
+    };
+    EXPECT_EQ(text(12967), "3");
+    EXPECT_EQ(text(12966), "Rose cottage\nBirch");
 }
