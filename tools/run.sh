@@ -65,7 +65,8 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # click on the Elder): his talk window opens in the lower middle with his text, two options and
 # two reward buttons; an option or Close ends it. The chat window sits
 # in the bottom left corner: a click on its edit line, a typed line and Enter send it, and it
-# comes back into the chat and over the own character's head for a few seconds; every twenty
+# comes back into the chat and over the own character's head for a few seconds (the "Party" tab
+# left of the edit shows the party, whispered and system lines only, "All" everything); every twenty
 # seconds the town's other player says a line there too (the chat command "chatter" makes him
 # say the next one at once), and every thirty seconds one of the town's NPCs in turn says a line
 # in a bubble above his head (the chat command "npcline"). The chat commands "banner TEXT",
