@@ -161,21 +161,24 @@ TEST_F(FriendWindowXvfb, TheServersFriendListFillsTheFriendWindow) {
     const std::string before = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, groups, &empty); });
     ASSERT_FALSE(before.empty()) << Err();
     ASSERT_EQ(empty.size(), groups.size());
-    EXPECT_GT(empty[0], 0.98) << "the empty tree shows its ground";
-    EXPECT_LT(empty[1], 0.001) << "no rows before the friend list";
+    // Before the friend list the tree shows only its two headers with their counts of 0 (the
+    // head of the friend window is made when the own character arrives).
+    EXPECT_GT(empty[0], 0.95) << "the tree shows its ground";
+    EXPECT_LT(empty[1], 0.012) << "no more than the two headers before the friend list";
 
     std::ofstream(commands, std::ios::app) << "friends\n";
     std::string shot;
     const bool shown = ts::WaitUntil(
         [&] {
             shot = Shoot([&](const std::string& path) { return app_test::ReadTintShares(path, groups, &shares); });
-            return !shot.empty() && shares.size() == groups.size() && shares[1] > 0.01 && shares[0] < empty[0] - 0.01 &&
-                   shares[2] > empty[2] + 0.006;
+            return !shot.empty() && shares.size() == groups.size() && shares[1] > empty[1] + 0.01 &&
+                   shares[0] < empty[0] - 0.01 && shares[2] > empty[2] + 0.006;
         },
         std::chrono::seconds(90));
     EXPECT_TRUE(shown) << "shares " << (shares.size() == 3 ? std::to_string(shares[0]) + " " + std::to_string(shares[1]) +
                                                                  " " + std::to_string(shares[2]) + " (empty " +
-                                                                 std::to_string(empty[2]) + ")"
+                                                                 std::to_string(empty[0]) + " " + std::to_string(empty[1]) +
+                                                                 " " + std::to_string(empty[2]) + ")"
                                                            : std::string("-"))
                        << server_.Log();
     if (!before.empty()) Keep(before, "stage-friend-window-empty.png");
