@@ -445,17 +445,25 @@ void StallArea::SaleTradeFirstStep(bool buying) {
     }
 }
 
-bool StallArea::SendSaleTradeBuyConfirm(WndHandle confirmWindow) {
+bool StallArea::ReadTradeConfirm(WndHandle confirmWindow, int listControl, ConfirmedTrade* out) {
     if (!context_.OwnCharacter()) return false;
     CWndManagerEx* windows = context_.Windows();
     CWndBase* confirm = windows ? windows->GetWnd(confirmWindow) : nullptr;
     if (!confirm) return false;
-    const auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kTradeBuyConfirmList));
-    std::vector<TradeRow> rows = StallTradeListRows(list);
+    out->rows = StallTradeListRows(dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, listControl)));
     CWndBase* trade = SaleTradeWindow();
-    const uint32_t owner = trade ? trade->appdata : 0;
+    out->tradeOpen = trade != nullptr;
+    out->owner = trade ? trade->appdata : 0;
+    return true;
+}
+
+bool StallArea::SendSaleTradeBuyConfirm(WndHandle confirmWindow) {
+    ConfirmedTrade confirmed;
+    if (!ReadTradeConfirm(confirmWindow, kTradeBuyConfirmList, &confirmed)) return false;
+    std::vector<TradeRow>& rows = confirmed.rows;
+    const uint32_t owner = confirmed.owner;
     bool sent = false;
-    if (!rows.empty() && trade) {
+    if (!rows.empty() && confirmed.tradeOpen) {
         const uint64_t total = ComputeTradeTotals(rows, [](uint32_t) { return int32_t{0}; }).money;
         if (const int refusal = CheckPurchaseConfirm(total, uint32_t(std::max<int32_t>(context_.OwnItems().GetMoney(), 0)))) {
             StallLine(refusal);
@@ -478,16 +486,12 @@ bool StallArea::SendSaleTradeBuyConfirm(WndHandle confirmWindow) {
 }
 
 bool StallArea::SendSaleTradeSellConfirm(WndHandle confirmWindow) {
-    if (!context_.OwnCharacter()) return false;
-    CWndManagerEx* windows = context_.Windows();
-    CWndBase* confirm = windows ? windows->GetWnd(confirmWindow) : nullptr;
-    if (!confirm) return false;
-    const auto* list = dynamic_cast<CWndSaleRowList*>(maps::ChildOf(windows, confirm, kTradeSellConfirmList));
-    std::vector<TradeRow> rows = StallTradeListRows(list);
-    CWndBase* trade = SaleTradeWindow();
-    const uint32_t owner = trade ? trade->appdata : 0;
+    ConfirmedTrade confirmed;
+    if (!ReadTradeConfirm(confirmWindow, kTradeSellConfirmList, &confirmed)) return false;
+    const std::vector<TradeRow>& rows = confirmed.rows;
+    const uint32_t owner = confirmed.owner;
     bool sent = false;
-    if (!rows.empty() && trade) {
+    if (!rows.empty() && confirmed.tradeOpen) {
         const uint64_t total = ComputeTradeTotals(rows, [](uint32_t) { return int32_t{0}; }).money;
         const uint32_t money = uint32_t(std::max<int32_t>(context_.OwnItems().GetMoney(), 0));
         // The money and the total together within the limit (766); the total alone beyond it

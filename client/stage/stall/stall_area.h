@@ -5,8 +5,10 @@
 // stall list), reached through the feature rows.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "client/stage/net/msg_reader.h"
+#include "client/stage/shop/shop_rules.h"
 #include "client/ui/wnd/wnd_bound_value.h"
 #include "client/ui/wnd/wnd_handle.h"
 
@@ -140,6 +142,15 @@ private:
     void SaleTradeFirstStep(bool buying);
     // WND_SALE_TRADE (null while it names no window).
     CWndBase* SaleTradeWindow();
+    // What a confirmation window of the stall-trade window confirms: the rows of its list, and
+    // the stall's owner while the stall-trade window is open. False without the own character or
+    // the confirmation window.
+    struct ConfirmedTrade {
+        std::vector<TradeRow> rows;
+        bool tradeOpen = false;
+        uint32_t owner = 0;
+    };
+    bool ReadTradeConfirm(WndHandle confirmWindow, int listControl, ConfirmedTrade* out);
     void EndSaleTrade();
 
     Context& context_;
