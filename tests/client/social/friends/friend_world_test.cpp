@@ -12,7 +12,6 @@
 
 #include "client/social/stage/social_records.h"
 #include "client/social/words/word_filter.h"
-#include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/game_controls/make_lists.h"
@@ -21,69 +20,32 @@
 #include "client/ui/wnd/wnd_edit.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "tests/client/stage/support/game_server_process.h"
-#include "tests/client/stage/support/world_entry_fixture.h"
+#include "tests/client/stage/support/demo_window_world.h"
 #include "tests/support/test_support.h"
 
-extern "C" {
-#include <lauxlib.h>
-}
-
 namespace friend_world_test {
-
-namespace ts = testing_support;
 
 const char* kKinds =
     "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n";
 
-// The demo's friend window without its script element (the test runs the script itself).
-std::string DemoFriendWindows() {
-    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_friend.xml");
-    const size_t script = xml.find("<script ");
-    if (script != std::string::npos) xml.erase(script, xml.find("/>", script) + 2 - script);
-    return xml;
-}
-
-class FriendWorld : public stage_test::WorldEntryTest {
+class FriendWorld : public stage_test::DemoWindowWorldTest {
 protected:
-    FriendWorld() : WorldEntryTest(kKinds, true) {}
+    FriendWorld() : DemoWindowWorldTest(kKinds, true) {}
     void SetUp() override {
-        WorldEntryTest::SetUp();
+        DemoWindowWorldTest::SetUp();
         if (IsSkipped()) return;
         RegisterSocialLinks();
         RegisterSocialStageRecords();
         RegisterUiLogicLinks();
-        ASSERT_TRUE(InitWindowLua(&wnd));
-        static const std::string windows = DemoFriendWindows();
-        wnd.SetXmlFileLoader([](const char*, std::string& out) {
-            out = windows;
-            return true;
-        });
-        ASSERT_TRUE(wnd.LoadWindowResource("setting\\window_friend.xml", false));
+        LoadDemoWindows("window_friend.xml");
     }
     void TearDown() override {
-        WorldEntryTest::TearDown();
+        DemoWindowWorldTest::TearDown();
         RegisterSocialRecords(nullptr);
         RegisterStageUi(nullptr);
         SetUiWindowLogic(nullptr);
         GetStageWindowUi().wndHandler().Clear();
-        DestroyWindowLua();
     }
-    bool Say(const char* text) {
-        RequestWriter chat(1, int64_t(2 + std::strlen(text) + 1));
-        chat.bytes(2, text, std::strlen(text) + 1);
-        return ::SendRequest(chat);
-    }
-    bool Run(const std::string& lua) {
-        if (luaL_dostring(GetLua().state(), lua.c_str()) == 0) return true;
-        ADD_FAILURE() << lua_tostring(GetLua().state(), -1);
-        lua_pop(GetLua().state(), 1);
-        return false;
-    }
-    CWndBase* Global(const char* name) {
-        const int handle = GetLua().IsGlobalOfType(name, LUA_TNUMBER) ? int(GetLua().GetGlobalNumber(name)) : 0;
-        return handle ? wnd.GetWnd(WndHandle(handle)) : nullptr;
-    }
-    CWndBase* ChildOf(CWndBase* parent, int defId) { return parent ? wnd.FindChild(parent->handle, defId) : nullptr; }
     static CFriendList* Friends(CStageProc* proc) {
         auto* social = dynamic_cast<SocialRecords*>(&proc->social());
         return social ? &social->friends : nullptr;
@@ -149,7 +111,7 @@ TEST_F(FriendWorld, AFriendMovedIntoAGroupShowsUnderIt) {
     ASSERT_NE(proc, nullptr);
     ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->IsEntered() && proc->OwnCharacter(); }));
     ASSERT_NE(Friends(proc), nullptr) << "the social records of the game";
-    ASSERT_TRUE(Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/friend.lua")));
+    ASSERT_TRUE(RunDemoScript("friend.lua"));
     ASSERT_TRUE(Run("CreateFriendWnd(0)"));
     ASSERT_NE(Global("WND_FRIEND"), nullptr);
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/game_controls/shop_lists.h"
@@ -19,66 +18,30 @@
 #include "client/world/items/item.h"
 #include "tests/client/stage/support/game_server_process.h"
 #include "tests/client/stage/support/stage_harness.h"
-#include "tests/client/stage/support/world_entry_fixture.h"
+#include "tests/client/stage/support/demo_window_world.h"
 #include "tests/support/test_support.h"
 
-extern "C" {
-#include <lauxlib.h>
-}
-
 namespace shop_world_test {
-
-namespace ts = testing_support;
 
 const char* kKinds =
     "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n";
 
-// The demo's shop windows without their script element (the test runs the script itself).
-std::string DemoShopWindows() {
-    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_shop.xml");
-    const size_t script = xml.find("<script ");
-    if (script != std::string::npos) xml.erase(script, xml.find("/>", script) + 2 - script);
-    return xml;
-}
-
-class NpcShopWorld : public stage_test::WorldEntryTest {
+class NpcShopWorld : public stage_test::DemoWindowWorldTest {
 protected:
-    NpcShopWorld() : WorldEntryTest(kKinds, true) {}
+    NpcShopWorld() : DemoWindowWorldTest(kKinds, true) {}
     void SetUp() override {
-        WorldEntryTest::SetUp();
+        DemoWindowWorldTest::SetUp();
         if (IsSkipped()) return;
         RegisterUiLogicLinks();
-        ASSERT_TRUE(InitWindowLua(&wnd));
-        static const std::string windows = DemoShopWindows();
-        wnd.SetXmlFileLoader([](const char*, std::string& out) {
-            out = windows;
-            return true;
-        });
-        ASSERT_TRUE(wnd.LoadWindowResource("setting\\window_shop.xml", false));
+        LoadDemoWindows("window_shop.xml");
     }
     void TearDown() override {
-        WorldEntryTest::TearDown();
+        DemoWindowWorldTest::TearDown();
         RegisterStageUi(nullptr);
         SetUiWindowLogic(nullptr);
         GetStageWindowUi().wndHandler().Clear();
-        DestroyWindowLua();
     }
-    bool Say(const char* text) {
-        RequestWriter chat(1, int64_t(2 + std::strlen(text) + 1));
-        chat.bytes(2, text, std::strlen(text) + 1);
-        return ::SendRequest(chat);
-    }
-    bool Run(const std::string& lua) {
-        if (luaL_dostring(GetLua().state(), lua.c_str()) == 0) return true;
-        ADD_FAILURE() << lua_tostring(GetLua().state(), -1);
-        lua_pop(GetLua().state(), 1);
-        return false;
-    }
-    CWndBase* Shop() {
-        const int handle = GetLua().IsGlobalOfType("WND_NPCSALE", LUA_TNUMBER) ? int(GetLua().GetGlobalNumber("WND_NPCSALE")) : 0;
-        return handle ? wnd.GetWnd(WndHandle(handle)) : nullptr;
-    }
-    CWndBase* ChildOf(CWndBase* parent, int defId) { return parent ? wnd.FindChild(parent->handle, defId) : nullptr; }
+    CWndBase* Shop() { return Global("WND_NPCSALE"); }
     std::string Handle(CWndBase* w) { return std::to_string(w ? w->handle : 0); }
     int CountOf(CStageProc* proc, int itemId) {
         int n = 0;
@@ -98,7 +61,7 @@ TEST_F(NpcShopWorld, TwoGoodsBoughtComeIntoTheBagAndTheSellListOffersThem) {
     CStageProc* proc = ConnectStage(server.game());
     ASSERT_NE(proc, nullptr);
     ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && proc->IsEntered() && proc->OwnCharacter(); }));
-    ASSERT_TRUE(Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/shop.lua")));
+    ASSERT_TRUE(RunDemoScript("shop.lua"));
     const int herbs = CountOf(proc, 3001), swords = CountOf(proc, 2001);
 
     ASSERT_TRUE(Say("shop"));

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "client/stage/net/request_writer.h"
 #include "client/stage/stage_proc.h"
 #include "client/stage/stall/stall_area.h"
 #include "client/ui/game_controls/shop_lists.h"
@@ -24,13 +23,9 @@
 #include "client/world/objects/sprite_manager.h"
 #include "tests/client/stage/support/game_server_process.h"
 #include "tests/client/stage/support/stage_harness.h"
-#include "tests/client/stage/support/world_entry_fixture.h"
+#include "tests/client/stage/support/demo_window_world.h"
 #include "tests/client/ui_logic/stall/stall_records.h"
 #include "tests/support/test_support.h"
-
-extern "C" {
-#include <lauxlib.h>
-}
 
 namespace stall_world_test {
 
@@ -40,56 +35,25 @@ using stall_test::StallRecords;
 const char* kKinds =
     "[OBJECT]\nSequence = 1000\nProcess = 0x1102\n[OBJECT]\nSequence = 999\nProcess = 0x80000102\n";
 
-// The demo's stall windows without their script element (the test runs the script itself).
-std::string DemoStallWindows() {
-    std::string xml = ts::ReadFile(ts::SourceDir() + "/content/demo/setting/window_stall.xml");
-    const size_t script = xml.find("<script ");
-    if (script != std::string::npos) xml.erase(script, xml.find("/>", script) + 2 - script);
-    return xml;
-}
-
-class StallTradeWorld : public stage_test::WorldEntryTest {
+class StallTradeWorld : public stage_test::DemoWindowWorldTest {
 protected:
-    StallTradeWorld() : WorldEntryTest(kKinds, true) {}
+    StallTradeWorld() : DemoWindowWorldTest(kKinds, true) {}
     void SetUp() override {
-        WorldEntryTest::SetUp();
+        DemoWindowWorldTest::SetUp();
         if (IsSkipped()) return;
         StallRecords::Register();
         RegisterUiLogicLinks();
-        ASSERT_TRUE(InitWindowLua(&wnd));
-        static const std::string windows = DemoStallWindows();
-        wnd.SetXmlFileLoader([](const char*, std::string& out) {
-            out = windows;
-            return true;
-        });
-        ASSERT_TRUE(wnd.LoadWindowResource("setting\\window_stall.xml", false));
+        LoadDemoWindows("window_stall.xml");
     }
     // The demo's stall script, once the world is entered.
-    bool RunStallScript() { return Run(ts::ReadFile(ts::SourceDir() + "/content/demo/script/stall.lua")); }
+    bool RunStallScript() { return RunDemoScript("stall.lua"); }
     void TearDown() override {
-        WorldEntryTest::TearDown();
+        DemoWindowWorldTest::TearDown();
         StallRecords::Unregister();
         RegisterStageUi(nullptr);
         SetUiWindowLogic(nullptr);
         GetStageWindowUi().wndHandler().Clear();
-        DestroyWindowLua();
     }
-    bool Say(const char* text) {
-        RequestWriter chat(1, int64_t(2 + std::strlen(text) + 1));
-        chat.bytes(2, text, std::strlen(text) + 1);
-        return ::SendRequest(chat);
-    }
-    bool Run(const std::string& lua) {
-        if (luaL_dostring(GetLua().state(), lua.c_str()) == 0) return true;
-        ADD_FAILURE() << lua_tostring(GetLua().state(), -1);
-        lua_pop(GetLua().state(), 1);
-        return false;
-    }
-    CWndBase* Global(const char* name) {
-        const int handle = GetLua().IsGlobalOfType(name, LUA_TNUMBER) ? int(GetLua().GetGlobalNumber(name)) : 0;
-        return handle ? wnd.GetWnd(WndHandle(handle)) : nullptr;
-    }
-    CWndBase* ChildOf(CWndBase* parent, int defId) { return parent ? wnd.FindChild(parent->handle, defId) : nullptr; }
     // The rows of a list of the stall-trade window: "item:count@price" each.
     std::string TradeRows(int listId) {
         auto* list = dynamic_cast<CWndSaleRowList*>(ChildOf(Global("WND_SALE_TRADE"), listId));
