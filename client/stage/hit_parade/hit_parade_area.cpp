@@ -106,5 +106,5 @@ void HitParadeArea::ShowHitParadeData() {
     const int row = page.fixedRow ? kFixedRankingRow : HitParadeGlobal(page.globalsPage, "ALIGN");
     const int column = HitParadeGlobal(page.globalsPage, "PAGE");
     if (HitParadeLists::Index(type, row, column) < 0) return;
-    GetStageUi().FillHitParadeList(window, page.subWindow, lists_.Rows(type, row, column));
+    GetStageUi().FillHitParadeList(window, page.subWindow, lists_.Rows(type, row, column), type);
 }

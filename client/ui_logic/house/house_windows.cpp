@@ -316,13 +316,13 @@ void UpdateHouseBillboardList() {
     list->Clear();
     if (type < 0 || type >= HitParadeLists::kHouseLists) return;
     for (const HouseRankingEntry& e : proc->hitParadeHouses[type]) {
-        if (!list->AppendItem(kListItemText, e.name, 0)) break;
+        if (!list->AddItem(kListItemText, e.name, 0)) break;
         const int row = list->GetItemCount() - 1;
         char value[16];
         std::snprintf(value, sizeof value, "%d", int32_t(e.first));
-        list->SetSubItem(row, 1, kListItemText, value, 0);
+        list->SetSubItem(row, 0, kListItemText, value, 0);
         std::snprintf(value, sizeof value, "%d", int32_t(e.second));
-        list->SetSubItem(row, 2, kListItemText, value, 0);
+        list->SetSubItem(row, 1, kListItemText, value, 0);
         if (ListItem* item = list->GetItem(row)) item->appValue = e.key;
     }
     if (list->GetItemCount() > 0) list->SetSel(0, true, false);

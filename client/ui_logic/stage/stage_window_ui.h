@@ -448,6 +448,11 @@ public:
     void UpdateFurnitureList() override;
     void OpenFurnitureRecycleWnd() override;
     void UpdateHouseBillboardList() override;
+    void CreateHitParadeWin() override;
+    void SetupHitParadeHouseLists() override;
+    void UpdateHitParadeHouseList() override;
+    void UpdateHouseScoreList() override;
+    void FillHitParadeList(unsigned window, int subWindow, const std::vector<RankedEntry>& rows, int type) override;
     void OpenFurnitureMenu(unsigned object) override;
     void OpenHouseObjMenu(unsigned object) override;
     void ShowHouseWaitList(unsigned house) override;

@@ -462,7 +462,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateHitParadeHouseList();
     CStageProc::UpdateHouseScoreList();
     CStageProc::UpdateHouseBillboardList();
-    CStageProc::FillHitParadeList(7, 12800, {});
+    CStageProc::FillHitParadeList(7, 12800, {}, 11);
     CStageProc::ShowGuildInviteBubble("Wren invites you");
     CStageProc::OpenPartnerNameWnd("partner Wren");
     CStageProc::OnEventFuse(20, -1);
@@ -666,7 +666,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateHitParadeHouseList", {}},
         {"UpdateHouseScoreList", {}},
         {"UpdateHouseBillboardList", {}},
-        {"FillHitParadeList", {"7", "12800", "value"}},
+        {"FillHitParadeList", {"7", "12800", "value", "11"}},
         {"ShowGuildInviteBubble", {"Wren invites you"}},
         {"OpenPartnerNameWnd", {"partner Wren"}},
         {"OnEventFuse", {"20", "-1"}},
