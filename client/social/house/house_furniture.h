@@ -181,6 +181,8 @@ struct HouseLayout {
 };
 // Sizes 1 to 6 are themselves; any other is 0.
 int HouseSizeIndex(int size);
+// The number of pieces a house of the size holds (sizes 0 to 6; 0 for any other).
+int HouseFurnitureLimitOfSize(int size);
 HouseLayout GetHouseLayout(int size);
 std::span<const HouseWallSnap> GetWallSnapTable(int size);
 // The OBJECT whose "wait" frame is the floor mask of decorate 5.

@@ -3,6 +3,7 @@
 // placement test of each placement kind.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/world_tables.h"
@@ -82,6 +83,11 @@ ShapeHandle* HouseWaitFrame(uint32_t objectId) {
 }  // namespace
 
 int HouseSizeIndex(int size) { return size >= 1 && size <= 6 ? size : 0; }
+
+int HouseFurnitureLimitOfSize(int size) {
+    static constexpr int kLimits[] = {35, 60, 100, 120, 140, 160, 180};
+    return size >= 0 && size < int(std::size(kLimits)) ? kLimits[size] : 0;
+}
 
 HouseLayout GetHouseLayout(int size) {
     const HouseSizeRow& row = kHouseSizes[HouseSizeIndex(size)];

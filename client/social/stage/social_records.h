@@ -191,6 +191,7 @@ public:
     bool CanPlaceFurniture(uint32_t itemId, int x, int y) override;
     void SetHouseGrid(int size, int originX, int originY) override;
     bool IsHouseGroupHidden(int group) override { return houseFurniture.IsGroupHidden(uint8_t(group)); }
+    int HouseFurnitureLimit() override { return HouseFurnitureLimitOfSize(houseFurniture.houseSize); }
     uint32_t FindFurnitureKeyAt(int x, int y, int decorate) override { return houseFurniture.FindKeyAt(x, y, decorate); }
     void StepHouseEditor() override;
     // The placed piece being moved: the store's selected key (a key no longer placed is none).

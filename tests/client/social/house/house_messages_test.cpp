@@ -12,6 +12,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/world_tables.h"
 #include "client/social/stage/social_records.h"
+#include "client/ui/wnd/game_services.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "engine/charset/charset.h"
@@ -332,4 +333,30 @@ TEST_F(HouseMessages, AClickPlacesThePendingBagItemOnlyOnTheMap) {
     ASSERT_TRUE(proc().ownItems.SetItemId(453, 5807));
     proc().SetTargetingItemSlot(453);
     EXPECT_EQ(proc().PlaceFurniture(400, 300), 0);
+}
+
+// The house of each size holds its number of pieces besides the default room and base piece; one
+// more is refused with text 2445 and stays out of the house.
+TEST_F(HouseMessages, AHouseHoldsThePiecesItsSizeAllows) {
+    ASSERT_TRUE(f_.LoadStrings({{2445, "The house is full"}}));
+    const struct {
+        int size;
+        size_t limit;
+    } cases[] = {{0, 35}, {1, 60}, {6, 180}};
+    for (const auto& c : cases) {
+        f_.social().SetHouseGrid(c.size, 0, 0);
+        std::string records;
+        for (size_t k = 0; k <= c.limit; ++k)
+            records += (k ? ", " : "") + Record(5801, 90000 + uint32_t(k), 400 + int(k % 20) * 10, 300 + int(k / 20) * 10);
+        ClearSystemMessages();
+        Receive(319, "{\"records\": [" + records + "]}");
+        size_t pieces = 0, defaults = 0;
+        for (const Placed& p : PlacedPieces()) (p.itemId == 5801 ? pieces : defaults) += 1;
+        EXPECT_EQ(pieces, c.limit) << c.size;
+        EXPECT_EQ(defaults, 2u) << c.size;
+        std::vector<std::string> shown;
+        for (const SystemMessage& m : GetSystemMessages()) shown.push_back(m.text);
+        EXPECT_EQ(shown, std::vector<std::string>{"The house is full"}) << c.size;
+    }
+    ClearSystemMessages();
 }
