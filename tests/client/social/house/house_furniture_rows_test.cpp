@@ -316,6 +316,10 @@ TEST_F(HouseFurnitureRows, FurnitureInformationScoreCountAndTypes) {
     EXPECT_EQ(text(27086), std::to_string(10 + 5 + 1 + 4 + 2));
     EXPECT_EQ(text(27088), "3/35");
     EXPECT_EQ(text(27090), "3/14");
+    // A larger house holds more.
+    f_.social().SetHouseGrid(2, 0, 0);
+    house_windows::UpdateFurnitureInfoWnd(0);
+    EXPECT_EQ(text(27088), "3/100");
 }
 
 // The menu click: a placed piece opens its menu only on the house map (stage 500), telling
