@@ -685,6 +685,10 @@ DEMO_HOUSE_NOTES = [{'sender_id': 30001 + k % 3, 'sender_name': ('Wren', 'Moss',
                      'time': 1700000000 + 3600 * k, 'text': 'Note %d: what a lovely garden.' % (k + 1)}
                     for k in range(35)]
 VOTE_NOTES_PER_PAGE = 30
+# The pieces the house storage (bag slots 452 on) holds once furnishing starts: a flower pot, an
+# oak table and a painting (a floor piece, a table and a wall piece), each with its own serial.
+HOUSE_STORAGE_FIRST = 452
+HOUSE_STORAGE_PIECES = [(9802, 0xD00000001), (9801, 0xD00000002), (9803, 0xD00000003)]
 # The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
 # names, and two rewards of which the player picks one.
 TALK_NPC = 'Elder'
@@ -1052,15 +1056,31 @@ class GameSession:
         notes = self.house_notes[(page - 1) * VOTE_NOTES_PER_PAGE:page * VOTE_NOTES_PER_PAGE]
         return (327, {'page': page, 'total': len(self.house_notes), 'records': notes})
 
+    def house_storage(self):
+        """Message 26 with the house storage's pieces that the bag does not hold yet (none when
+        it holds them all)."""
+        c = self.char
+        taken = {int(i['slot']) for i in c.bag}
+        items = []
+        for k, (item_id, serial) in enumerate(HOUSE_STORAGE_PIECES):
+            if HOUSE_STORAGE_FIRST + k in taken or any(int(i.get('serial', 0)) == serial for i in c.bag):
+                continue
+            piece = {'item': item_id, 'slot': HOUSE_STORAGE_FIRST + k, 'count': 1, 'serial': serial}
+            c.bag.append(piece)
+            items.append(bag_record(piece))
+        return [(26, {'items': items})] if items else []
+
     def house_request(self, oid, f):
-        """The house's requests while at home: furnishing (310) opens the furniture editing with
-        the kept furniture (318); saving (315) keeps the records sent and answers with the
-        furniture (319); a vote note (319) joins the notes; a page (320) is answered with its
-        notes (327) or refused past the last page; the recycle and the visits are logged."""
+        """The house's requests while at home: furnishing (310) fills the house storage (26) and
+        opens the furniture editing with the kept furniture (318); saving (315) keeps the records
+        sent and answers with the furniture (319); a vote note (319) joins the notes; a page (320)
+        is answered with its notes (327) or refused past the last page; the recycle and the
+        visits are logged."""
         if oid == 310:
             self.log('house', request=oid)
             if self.at_home():
-                self.send([(318, {'mode': 1, 'title': self.char.name, 'records': self.house_furniture})])
+                self.send(self.house_storage() +
+                          [(318, {'mode': 1, 'title': self.char.name, 'records': self.house_furniture})])
             return
         if not self.at_home():
             self.violation(oid, 'house request away from the house map')
@@ -1317,7 +1337,10 @@ class GameSession:
         elif oid == 69:
             self.captcha_answer(f)
         elif oid == 312:
+            # Leaving the house: back to the town.
             self.log('house', request=oid)
+            if self.at_home():
+                self.warp(1, False)
         elif oid in (314, 332, 333, 334, 335):
             self.house_entry_or_farm(oid, f)
         elif oid == 310 or oid in HOUSE_REQUESTS:
@@ -1753,7 +1776,8 @@ class GameSession:
             else:
                 self.log('house furnish', records=[[r['item_id'], r['serial_low'], r['x'], r['y'], r['mirrored'],
                                                     r['look']] for r in self.house_furniture])
-                self.send([(318, {'mode': 1, 'title': self.char.name, 'records': self.house_furniture})])
+                self.send(self.house_storage() +
+                          [(318, {'mode': 1, 'title': self.char.name, 'records': self.house_furniture})])
             return True
         if words[0].lower() == 'make':
             if len(words) > 1:

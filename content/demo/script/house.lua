@@ -1,8 +1,10 @@
 -- The demo's house information: the character window's house button (feature 27017) opens
 -- WND_HOUSEINFO and fills it from the house values the server sent; Close closes it.
 -- Furnishing: the server's furniture editing opens WND_FURNITUREINFO (Save, Clear, Done); a
--- right click on a placed piece opens its menu (Move, Turn, Take down).
+-- right click on a placed piece opens its menu (Move, Turn, Take down). Bag opens the furniture
+-- list WND_FURNITURELIST: choosing a piece takes it, a click on the map puts it down.
 WND_HOUSEINFO = 0
+WND_FURNITURELIST = 0
 WND_FURNITUREINFO = 0
 WND_FURNITURE_MENU = 0
 
@@ -33,6 +35,8 @@ end
 local function closeFurniture()
   if open(WND_FURNITURE_MENU) then window.destroy(WND_FURNITURE_MENU) end
   WND_FURNITURE_MENU = 0
+  if open(WND_FURNITURELIST) then window.destroy(WND_FURNITURELIST) end
+  WND_FURNITURELIST = 0
   if open(WND_FURNITUREINFO) then window.destroy(WND_FURNITUREINFO) end
   WND_FURNITUREINFO = 0
 end
@@ -55,3 +59,22 @@ function OnFurnitureMove(h, id, p1, p2) closeMenu() game.movefurniture() return 
 function OnFurnitureTurn(h, id, p1, p2) game.rotatefurniture() return 1 end
 function OnFurnitureTakeDown(h, id, p1, p2) closeMenu() game.recoverfurniture() return 1 end
 function OnFurnitureMenuClose(h, id, p1, p2) closeMenu() return 1 end
+
+function OnFurnitureListAll(h, id, p1, p2)
+  if open(WND_FURNITURELIST) then game.updatefurniturelist(window.find(WND_FURNITURELIST, 62011)) end
+  return 1
+end
+
+function OnFurnitureListOpen(h, id, p1, p2)
+  if not open(WND_FURNITUREINFO) then return 1 end
+  if not open(WND_FURNITURELIST) then WND_FURNITURELIST = window.create(62010, 0, 0, 0) or 0 end
+  return OnFurnitureListAll(h, id, p1, p2)
+end
+
+function OnFurnitureListUse(h, id, row, token) game.usefurniture(h, row) return 1 end
+
+function OnFurnitureListClose(h, id, p1, p2)
+  if open(WND_FURNITURELIST) then window.destroy(WND_FURNITURELIST) end
+  WND_FURNITURELIST = 0
+  return 1
+end

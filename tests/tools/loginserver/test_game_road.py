@@ -399,8 +399,13 @@ class Options(unittest.TestCase):
         self.assertEqual(house[329]['level'], 1)
         self.assertEqual([(r['item_id'], r['x'], r['y']) for r in house[319]['records']], [(9801, 923, 331), (9802, 960, 500), (9803, 356, 416)])
         g.send(gc.req(310, struct.pack('<I', 7001)))
-        editing = gm.decode_server(g.until(318, skip=quiet)[-1])
+        opened = g.until(318, skip=quiet)
+        editing = gm.decode_server(opened[-1])
         self.assertEqual((editing['mode'], editing['title'], len(editing['records'])), (1, 'Aster', 3))
+        # The house storage gets its three pieces with furnishing (once).
+        storage = [gm.decode_server(m) for m in opened if mid(m) == 26]
+        self.assertEqual([[(i['slot'], i['item_id']) for i in m['items']] for m in storage],
+                         [[(452, 9802), (453, 9801), (454, 9803)]])
         record = struct.pack('<IIIBHHBHI', 9801, 80001, 0, 1, 700, 380, 0, 1, 0)
         g.send(gc.req(315, struct.pack('<I', 1) + b'Rose'.ljust(33, b'\0') + record))
         back = g.until(319, skip=quiet)

@@ -1,0 +1,165 @@
+// The own house end to end with the local game server (tools/loginserver), through the demo's
+// house windows and script: "house" takes the character to the house map, whose yard of level 1
+// stands and whose three pieces are placed; furnishing ("house furnish") fills the house
+// storage and opens the furniture window; Bag lists the storage's pieces, choosing the oak table
+// takes it and a click on a room without a table puts it down; Turn turns it over; Save sends the furniture
+// (out-id 315), whose record the server decodes with the new piece where it was put and turned;
+// leaving the house (312) takes the character back to the town. The server's log holds no bad
+// request and no violation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "client/social/house/house_furniture.h"
+#include "client/social/stage/social_records.h"
+#include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
+#include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/game_services.h"
+#include "client/ui/wnd/wnd_list.h"
+#include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/world/map/stage.h"
+#include "client/world/objects/sprite_manager.h"
+#include "gfx/things/things_manager.h"
+#include "tests/client/stage/support/demo_window_world.h"
+#include "tests/client/stage/support/game_server_process.h"
+#include "tests/support/test_support.h"
+
+namespace house_world_test {
+
+constexpr int kHouseMap = 500, kTown = 1;
+constexpr uint32_t kOakTable = 9801, kStoredTableSerial = 2;  // the storage's table: serial 0xD00000002
+constexpr int kStorageFirstSlot = 452;
+
+class HouseWorld : public stage_test::DemoWindowWorldTest {
+protected:
+    // The object kinds are the demo's own (its yard, furniture and characters).
+    HouseWorld() : DemoWindowWorldTest(nullptr, true) {}
+    void SetUp() override {
+        DemoWindowWorldTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(LoadThingsFile("setting\\objects.def"), 0);
+        RegisterSocialLinks();
+        RegisterSocialStageRecords();
+        RegisterUiLogicLinks();
+        LoadDemoWindows("window_house.xml");
+    }
+    void TearDown() override {
+        DemoWindowWorldTest::TearDown();
+        RegisterSocialRecords(nullptr);
+        RegisterStageUi(nullptr);
+        SetUiWindowLogic(nullptr);
+        GetStageWindowUi().wndHandler().Clear();
+    }
+    static CHouseFurniture* Store(CStageProc* proc) {
+        auto* social = dynamic_cast<SocialRecords*>(&proc->social());
+        return social ? &social->houseFurniture : nullptr;
+    }
+    // The placed pieces whose objects stand, as "item:serial".
+    std::vector<std::string> Placed(CStageProc* proc) {
+        std::vector<std::string> out;
+        CHouseFurniture* store = Store(proc);
+        for (uint32_t key : store ? store->GetObjectKeys() : std::vector<uint32_t>{})
+            if (const HouseFurnitureRecord* r = store->Find(key); r && sprites.GetObject(key))
+                out.push_back(std::to_string(r->itemId) + ":" + std::to_string(r->serialLow));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The yard's objects among the proc's placed objects: "object id x count".
+    std::string Yard(CStageProc* proc) {
+        int decorations = 0, posts = 0, houses = 0;
+        for (uint32_t handle : proc->placedObjects)
+            if (CSprite* o = sprites.GetObject(handle)) {
+                decorations += o->objectId == 62009;
+                posts += o->objectId == 62240;
+                houses += o->objectId == 62002;
+            }
+        return std::to_string(decorations) + " decorations, " + std::to_string(posts) + " posts, " +
+               std::to_string(houses) + " house";
+    }
+    static bool AtMap(CStageProc* proc, int map) {
+        return proc->waitingStep == -1 && proc->IsEntered() && proc->OwnCharacter() && proc->stage &&
+               proc->stage->StageId() == map;
+    }
+};
+
+}  // namespace house_world_test
+
+using namespace house_world_test;
+
+TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
+    ASSERT_TRUE(RunDemoScript("house.lua"));
+
+    // The house map: its yard of level 1 and the three pieces the server keeps.
+    ASSERT_TRUE(Say("house"));
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kHouseMap) && Placed(proc).size() == 3; })) << server.Lines("house");
+    EXPECT_EQ(Placed(proc), (std::vector<std::string>{"9801:80001", "9802:80002", "9803:80003"}));
+    EXPECT_EQ(Yard(proc), "2 decorations, 3 posts, 1 house");
+
+    // Furnishing: the storage's three pieces and the furniture window.
+    ASSERT_TRUE(Say("house furnish"));
+    ASSERT_TRUE(TickUntil([&] {
+        return Store(proc)->editing && proc->ownItems.GetAt(kStorageFirstSlot + 2) && Global("WND_FURNITUREINFO");
+    })) << server.Lines("house furnish");
+
+    // Bag lists the stored pieces (none of them placed); choosing the table takes it.
+    ASSERT_TRUE(Run("OnFurnitureListOpen(0, 0, 0, 0)"));
+    auto* list = dynamic_cast<CWndList*>(ChildOf(Global("WND_FURNITURELIST"), 27057));
+    ASSERT_NE(list, nullptr);
+    std::vector<uint32_t> slots;
+    for (int row = 0; row < list->GetItemCount(); ++row) slots.push_back(list->GetItem(row)->appValue);
+    ASSERT_EQ(slots, (std::vector<uint32_t>{452, 453, 454}));
+    ASSERT_EQ(proc->ownItems.GetAt(453)->header.itemId, int(kOakTable));
+    ASSERT_TRUE(Run("OnFurnitureListUse(" + std::to_string(list->handle) + ", 27057, 1, 0)"));
+    EXPECT_EQ(proc->cursorMode, 29);
+    EXPECT_EQ(proc->GetTargetingItemSlot(), 453);
+
+    // The click: the middle of the first room without a table.
+    CHouseFurniture* store = Store(proc);
+    int x = 0, y = 0;
+    bool found = false;
+    for (const HousePoint& c : GetHouseLayout(store->houseSize).roomCentres) {
+        x = store->originX + c.x;
+        y = store->originY + c.y;
+        if ((found = store->CanPlace(kOakTable, x, y) && store->FindKeyAt(x, y, 4) == 0)) break;
+    }
+    ASSERT_TRUE(found);
+    ASSERT_EQ(proc->PlaceFurniture(x, y), 1);
+    const uint32_t key = store->FindKeyBySerial(0xD00000002ull);
+    ASSERT_NE(key, 0u);
+    ASSERT_NE(sprites.GetObject(key), nullptr);
+    const HouseFurnitureRecord placed = *store->Find(key);
+    EXPECT_EQ(Placed(proc).size(), 4u);
+
+    // Its menu's Turn turns it over.
+    GetStageWindowUi().OpenFurnitureMenu(key);
+    ASSERT_NE(Global("WND_FURNITURE_MENU"), nullptr);
+    ASSERT_TRUE(Run("OnFurnitureTurn(0, 0, 0, 0)"));
+    const HouseFurnitureRecord turned = *store->Find(key);
+    EXPECT_NE(turned.mirrored, placed.mirrored);
+
+    // Save: the server decodes the four pieces, the table where it was put and turned.
+    ASSERT_TRUE(Run("OnFurnitureSave(0, 0, 0, 0)"));
+    ASSERT_TRUE(TickUntil([&] { return server.Lines("house saved") != ""; }));
+    const std::string saved = server.Lines("house saved");
+    const std::string table = "[" + std::to_string(kOakTable) + ", " + std::to_string(kStoredTableSerial) + ", " +
+                            std::to_string(turned.x) + ", " + std::to_string(turned.y) + ", " +
+                            std::to_string(turned.mirrored) + ", " + std::to_string(turned.look) + "]";
+    EXPECT_NE(saved.find(table), std::string::npos) << table << " in " << saved;
+    for (const char* kept : {"[9801, 80001, ", "[9802, 80002, ", "[9803, 80003, "})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in " << saved;
+    ASSERT_TRUE(TickUntil([&] { return !Store(proc)->editing; }));
+
+    // Leaving the house: back to the town.
+    ASSERT_TRUE(Run("game.leavehouse()"));
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); })) << server.Lines("house");
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
+}
