@@ -1,6 +1,8 @@
 // JPEG decoding: a 1280 x 720 picture in output kind 0 beside libjpeg-turbo decoding it to RGB,
 // and map tiles in random order over a 4096 x 4096 map through the tile index beside
-// libjpeg-turbo decoding the same tiles as standalone 16 x 16 JPEGs, in the same run.
+// libjpeg-turbo decoding the same tiles as standalone 16 x 16 JPEGs, in the same run; the picture
+// is also decoded both ways in turn, and the summary gives libjpeg-turbo's time over ours with
+// its goal (>= 1.0).
 // bench-link: gfx
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -10,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_paired.h"
+#include "bench/gfx_blit_summary.h"
 #include "gfx/image/jpeg_picture.h"
 
 namespace {
@@ -100,6 +104,26 @@ void BM_PictureLibjpegRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureLibjpegRgb)->Unit(benchmark::kMillisecond);
 
+// Kind 0 and libjpeg-turbo's RGB timed in turn (ratio: ours / libjpeg-turbo's).
+void BM_PictureKind0InTurn(benchmark::State& state) {
+    const std::vector<uint8_t>& jpg = Frame();
+    std::vector<uint8_t> ours(1280 * 720 * 2), theirs(1280 * 720 * 3);
+    Paired(
+        state,
+        [&] {
+            int w, h;
+            JpegReadInfo(jpg.data(), jpg.size(), &w, &h);
+            JpegDecodePixels(ours.data(), 1280, 0);
+            benchmark::DoNotOptimize(ours.data());
+        },
+        [&] {
+            DecodeWithLibjpeg(jpg, theirs);
+            benchmark::DoNotOptimize(theirs.data());
+        },
+        "kind0", "libjpeg");
+}
+BENCHMARK(BM_PictureKind0InTurn)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The map, its index, and 512 random tiles also compressed as standalone 16 x 16 pictures.
 struct Map {
     std::vector<uint8_t> jpg, index;
@@ -162,4 +186,24 @@ void BM_MapTilesLibjpegStandalone(benchmark::State& state) {
 }
 BENCHMARK(BM_MapTilesLibjpegStandalone);
 
+void PrintSummary(const summary::Results& r, FILE* out) {
+    auto ns = [&](const char* name) {
+        auto it = r.find(name);
+        return it == r.end() ? 0.0 : it->second.realNsPerIteration;
+    };
+    auto turn = r.find("BM_PictureKind0InTurn/manual_time");
+    const double alone = ns("BM_PictureKind0") > 0 ? ns("BM_PictureLibjpegRgb") / ns("BM_PictureKind0") : 0;
+    const double inTurn = turn != r.end() && turn->second.counters.count("ratio") && turn->second.counters.at("ratio") > 0
+                              ? 1.0 / turn->second.counters.at("ratio")
+                              : 0;
+    std::fprintf(out, "\nGoals (libjpeg-turbo's RGB time / kind 0's time)\n");
+    auto goal = [&](const char* what, double v) {
+        if (v > 0) std::fprintf(out, "  %-40s %6.2f  (goal >= 1.0: %s)\n", what, v, v >= 1.0 ? "met" : "not met");
+    };
+    goal("1280 x 720 picture, timed alone", alone);
+    goal("1280 x 720 picture, timed in turn", inTurn);
+}
+
 }  // namespace
+
+int main(int argc, char** argv) { return summary::Main(argc, argv, PrintSummary); }

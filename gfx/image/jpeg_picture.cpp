@@ -1,7 +1,7 @@
 // Whole JPEG pictures from memory into the output kinds, and RGB565 pictures written as JPEG.
 #include "gfx/image/jpeg_picture.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -107,9 +107,41 @@ void ConvertRgbxTo565(const uint8_t* in, uint8_t* out, int width) {
     ConvertRgbx<0>(in + 4 * x, out + 2 * x, width - x);
 }
 
+// The same sixteen pixels at a time where the processor has AVX2.
+__attribute__((target("avx2"), always_inline)) inline __m256i PackRgbxLanes565(__m256i p) {
+    const __m256i maskR = _mm256_set1_epi32(0xF8), maskG = _mm256_set1_epi32(0x7E0), maskB = _mm256_set1_epi32(0x1F);
+    __m256i v = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(p, maskR), 8),
+                                _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 5), maskG),
+                                                _mm256_and_si256(_mm256_srli_epi32(p, 19), maskB)));
+    return _mm256_sub_epi32(v, _mm256_set1_epi32(0x8000));
+}
+
+__attribute__((target("avx2"))) void ConvertRgbxTo565Avx2(const uint8_t* in, uint8_t* out, int width) {
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    // The picture is larger than the caches and read later by others: its rows are written
+    // around the cache, from the first 32-byte boundary of the row on.
+    uintptr_t misaligned = reinterpret_cast<uintptr_t>(out) & 31;
+    if (misaligned & 1) return ConvertRgbxTo565(in, out, width);
+    int x = std::min(width, static_cast<int>(((32 - misaligned) & 31) / 2));
+    ConvertRgbxTo565(in, out, x);
+    for (; x + 16 <= width; x += 16) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * x + 32));
+        // The pack works within each 128-bit half: put the four quarters back in pixel order.
+        __m256i packed =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(PackRgbxLanes565(a), PackRgbxLanes565(b)), 0xD8);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 2 * x), _mm256_xor_si256(packed, flip));
+    }
+    ConvertRgbxTo565(in + 4 * x, out + 2 * x, width - x);
+}
+
 void ConvertRgbxRow(const uint8_t* in, uint8_t* out, int width, int kind) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
     switch (kind) {
-        case 0: ConvertRgbxTo565(in, out, width); break;
+        case 0:
+            if (avx2) ConvertRgbxTo565Avx2(in, out, width);
+            else ConvertRgbxTo565(in, out, width);
+            break;
         case 1: ConvertRgbx<1>(in, out, width); break;
         case 2: ConvertRgbx<2>(in, out, width); break;
         default: ConvertRgbx<3>(in, out, width); break;
@@ -138,7 +170,7 @@ void ConvertRow(const jpeg_decompress_struct& c, const uint8_t* in, uint8_t* out
     }
 }
 
-constexpr int kRowsPerRead = 16;
+constexpr int kRowsPerRead = 2;
 
 // Decodes every row; plain C objects only in this frame (see ReadHeaderGuarded).
 int DecodeGuarded(PictureDecoder& p, uint8_t* dest, size_t stride, int kind, uint8_t* rowBuffer, size_t rowBytes,
@@ -167,6 +199,7 @@ int DecodeGuarded(PictureDecoder& p, uint8_t* dest, size_t stride, int kind, uin
             else ConvertRow(c, rows[i], out, width, kind);
         }
     }
+    _mm_sfence();
     jpeg_finish_decompress(&c);
     jpeg_destroy_decompress(&c);
     p.open = false;
