@@ -1,6 +1,8 @@
 // The game window's frame: the paced logic ticks (Update), the drawn frame with the bars around
 // the game area (Render), the debug overlay and the screenshot.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -65,6 +67,24 @@ void CGameWnd::Update() {
     StampShapeClock();
 }
 
+namespace {
+
+// When the program was loaded (its static initialisation, before main runs).
+const std::chrono::steady_clock::time_point g_programLoaded = std::chrono::steady_clock::now();
+
+// With VEYRUN_DEBUG set, the first frame a proc drew is a line on stderr with the milliseconds
+// since the program was loaded (what a player waits before the first picture).
+void TraceFirstProcFrame(const CProcManager* procs) {
+    static bool traced = std::getenv("VEYRUN_DEBUG") == nullptr;
+    if (traced || !procs || !procs->proc()) return;
+    traced = true;
+    const auto waited = std::chrono::steady_clock::now() - g_programLoaded;
+    std::fprintf(stderr, "first frame of proc %d after %lld ms\n", procs->kind(),
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+}
+
+}  // namespace
+
 void CGameWnd::Render() {
     if (!FrameShouldDraw()) return;
     if (active() && !minimised() && IsForegroundProcess()) {
@@ -99,6 +119,7 @@ void CGameWnd::Render() {
     DrawDebugOverlay();
     ShellDrawSoftCursor();
     EndFrame();
+    TraceFirstProcFrame(procManager_.get());
     profiler.End(kWholeRender, 0);
     FrameDrawn();
     FrameStampTime();
