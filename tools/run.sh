@@ -88,8 +88,11 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # the house), an oak table and a flower pot on the wooden floor and a painting on the left wall's
 # slot; "house furnish" there starts furnishing (the server sends the furniture for editing, the
 # furniture window opens): a right click on a piece opens its menu, whose Move lets the next click
-# put it down (a wall piece snaps to the clicked wall's slot, mirrored on a right wall), and Save
-# sends the furniture; "house votes" sends the first page of the house's vote notes. The demo account has the second password 2468: the bank that opens ten seconds after
+# put it down (a wall piece snaps to the clicked wall's slot, mirrored on a right wall), Bag lists
+# the house storage's pieces (a flower pot, an oak table and a painting, given when furnishing
+# starts; choosing one lets the next click put it down), and Save sends the furniture; "house
+# votes" sends the first page of the house's vote notes; "hitparade" opens the house ranking
+# (ranked houses, grades and scores, the billboard). The demo account has the second password 2468: the bank that opens ten seconds after
 # entering and Wren's trade request first ask for it on the keypad window (its buttons type the
 # digits, OK sends them; three wrong ones lock it for 30 seconds), and the chat command "captcha"
 # shows the picture challenge: type the digits of its picture and OK (the server tells whether the

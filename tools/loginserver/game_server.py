@@ -689,6 +689,18 @@ VOTE_NOTES_PER_PAGE = 30
 # oak table and a painting (a floor piece, a table and a wall piece), each with its own serial.
 HOUSE_STORAGE_FIRST = 452
 HOUSE_STORAGE_PIECES = [(9802, 0xD00000001), (9801, 0xD00000002), (9803, 0xD00000003)]
+# The house ranking window (chat command "hitparade": event 43 of message 29): the window asks
+# for the billboards (command 27 of out-id 47), answered with both house rankings (332), and for
+# a ranking page (command 41 with the ranking type and page), answered with that page (331): the
+# houses of type 33 on page 0, every other page empty.
+HIT_PARADE_HOUSE_EVENT, HOUSE_BILLBOARD_COMMAND, HOUSE_RANKING_COMMAND = 43, 27, 41
+HOUSE_RANKING_TYPE = 33
+DEMO_HOUSE_RANKING = [{'key': 7001 + k, 'value': v, 'name': n, 'a': 0, 'b': 0}
+                      for k, (n, v) in enumerate([('Rose Cottage', 84000), ('Mill House', 52000),
+                                                  ('', 9100), ('Aster', 350)])]
+DEMO_HOUSE_BILLBOARDS = [[{'key': 7001, 'name': 'Rose Cottage', 'first': 42, 'second': 7},
+                          {'key': 7002, 'name': 'Mill House', 'first': 30, 'second': 3}],
+                         [{'key': 7004, 'name': 'Aster', 'first': 5, 'second': 1}]]
 # The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
 # names, and two rewards of which the player picks one.
 TALK_NPC = 'Elder'
@@ -1070,6 +1082,19 @@ class GameSession:
             items.append(bag_record(piece))
         return [(26, {'items': items})] if items else []
 
+    def house_ranking(self, command, first, second):
+        """The house ranking window's questions: the billboards (332 for both) or a ranking page
+        (331 of the type and page asked; a type above 62 or a page outside 0 to 4 is refused)."""
+        self.log('house ranking', command=command, first=first, second=second)
+        if command == HOUSE_BILLBOARD_COMMAND:
+            self.send([(332, {'index': k, 'records': b}) for k, b in enumerate(DEMO_HOUSE_BILLBOARDS)])
+            return
+        if first > 62 or second > 4:
+            self.violation(47, 'ranking page %d of type %d' % (second, first))
+            return
+        records = DEMO_HOUSE_RANKING if (first, second) == (HOUSE_RANKING_TYPE, 0) else []
+        self.send([(331, {'type': first, 'column': second, 'records': records})])
+
     def house_request(self, oid, f):
         """The house's requests while at home: furnishing (310) fills the house storage (26) and
         opens the furniture editing with the kept furniture (318); saving (315) keeps the records
@@ -1261,6 +1286,8 @@ class GameSession:
             self.buy_offer(f['first'], f['second'])
         elif oid == 328:
             self.exchange_confirm(f['key'], f['count'])
+        elif oid == 47 and f['command'] in (HOUSE_BILLBOARD_COMMAND, HOUSE_RANKING_COMMAND):
+            self.house_ranking(f['command'], f['first'], f['second'])
         elif oid == 47 and f['command'] == 11:
             self.move_item(oid, f['first'] >> 16, f['first'] & 0xFFFF, f['second'])
         elif oid == 47 and f['command'] in GUILD_APPLY_COMMANDS:
@@ -1687,8 +1714,15 @@ class GameSession:
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
                                                  'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp',
-                                                 'stall', 'crystal'):
+                                                 'stall', 'crystal', 'hitparade'):
             return False
+        if words[0].lower() == 'hitparade':
+            if len(words) > 1:
+                return False
+            self.log('house ranking window')
+            self.send([(29, {'server_id': self.char.server_id,
+                             'records': [{'code': HIT_PARADE_HOUSE_EVENT, 'a': 0, 'b': 0}]})])
+            return True
         if words[0].lower() == 'skillset':
             # The class skill-set window (event code 12 of message 29) opens for the own character.
             if len(words) > 1:

@@ -3,7 +3,14 @@
 -- Furnishing: the server's furniture editing opens WND_FURNITUREINFO (Save, Clear, Done); a
 -- right click on a placed piece opens its menu (Move, Turn, Take down). Bag opens the furniture
 -- list WND_FURNITURELIST: choosing a piece takes it, a click on the map puts it down.
+-- The house ranking WND_HITPARADE_HOUSE: its tabs show the ranked houses of type 33, the houses
+-- with their grades and the billboard.
 WND_HOUSEINFO = 0
+WND_HITPARADE_HOUSE = 0
+WND_HITPARADE_HOUSE_TYPE = 33
+WND_HITPARADE_HOUSE_PAGE = 0
+WND_HITPARADE_HOUSE_SCORE_PAGE = 0
+WND_BILLBOARD_HOUSE_TYPE = 0
 WND_FURNITURELIST = 0
 WND_FURNITUREINFO = 0
 WND_FURNITURE_MENU = 0
@@ -76,5 +83,29 @@ function OnFurnitureListUse(h, id, row, token) game.usefurniture(h, row) return 
 function OnFurnitureListClose(h, id, p1, p2)
   if open(WND_FURNITURELIST) then window.destroy(WND_FURNITURELIST) end
   WND_FURNITURELIST = 0
+  return 1
+end
+
+local HOUSE_RANKING_PANELS = {27602, 27629, 27603}
+
+local function showRankingPanel(panel)
+  for _, p in ipairs(HOUSE_RANKING_PANELS) do
+    local h = window.find(WND_HITPARADE_HOUSE, p)
+    if h ~= 0 then window.show(h, p == panel) end
+  end
+end
+
+function CreateHitParadeHouse()
+  if not open(WND_HITPARADE_HOUSE) then WND_HITPARADE_HOUSE = window.create(62100, 0, 0, 0) or 0 end
+  if open(WND_HITPARADE_HOUSE) then showRankingPanel(27602) end
+end
+
+function OnHitParadeHouseHouses(h, id, p1, p2) showRankingPanel(27602) game.showhitparadehousedata() return 1 end
+function OnHitParadeHouseScores(h, id, p1, p2) showRankingPanel(27629) game.showhitparadehousescore() return 1 end
+function OnHitParadeHouseBillboard(h, id, p1, p2) showRankingPanel(27603) game.showbillboardhousedata() return 1 end
+
+function OnHitParadeHouseClose(h, id, p1, p2)
+  if open(WND_HITPARADE_HOUSE) then window.destroy(WND_HITPARADE_HOUSE) end
+  WND_HITPARADE_HOUSE = 0
   return 1
 end

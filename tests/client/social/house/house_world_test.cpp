@@ -4,8 +4,9 @@
 // storage and opens the furniture window; Bag lists the storage's pieces, choosing the oak table
 // takes it and a click on a room without a table puts it down; Turn turns it over; Save sends the furniture
 // (out-id 315), whose record the server decodes with the new piece where it was put and turned;
-// leaving the house (312) takes the character back to the town. The server's log holds no bad
-// request and no violation.
+// leaving the house (312) takes the character back to the town. The house ranking window
+// ("hitparade") lists the ranked houses, their grades and scores and the billboard the server
+// answers the window's questions with. The server's log holds no bad request and no violation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +16,12 @@
 #include "client/social/house/house_furniture.h"
 #include "client/social/stage/social_records.h"
 #include "client/stage/stage_proc.h"
+#include "client/data/strings/string_tables.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_list.h"
+#include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -78,6 +81,26 @@ protected:
             }
         return std::to_string(decorations) + " decorations, " + std::to_string(posts) + " posts, " +
                std::to_string(houses) + " house";
+    }
+    // Each row of a list of the ranking window as "row text|cell 0|cell 1".
+    std::vector<std::string> Rows(int listId) {
+        auto* list = dynamic_cast<CWndList*>(ChildOf(Global("WND_HITPARADE_HOUSE"), listId));
+        std::vector<std::string> out;
+        for (int row = 0; list && row < list->GetItemCount(); ++row) {
+            std::string line;
+            const ListItem* cell = list->GetItem(row);
+            for (int n = 0; n < 3; ++n, cell = cell ? cell->next : nullptr) {
+                char text[ListItem::kTextSize] = {};
+                if (cell) list->CellText(cell, text, sizeof text);
+                line += (n ? "|" : "") + std::string(text);
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::string Shown(int id) {
+        auto* s = dynamic_cast<CWndStatic*>(ChildOf(Global("WND_HITPARADE_HOUSE"), id));
+        return s ? s->ShownText() : "<none>";
     }
     static bool AtMap(CStageProc* proc, int map) {
         return proc->waitingStep == -1 && proc->IsEntered() && proc->OwnCharacter() && proc->stage &&
@@ -160,6 +183,43 @@ TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
     // Leaving the house: back to the town.
     ASSERT_TRUE(Run("game.leavehouse()"));
     ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); })) << server.Lines("house");
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
+}
+
+TEST_F(HouseWorld, TheHouseRankingListsHousesGradesAndTheBillboard) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
+    ASSERT_TRUE(RunDemoScript("house.lua"));
+
+    // The window opens with the ranked houses of type 33 on page 0 (a house without a name shows
+    // the unnamed text), its title and page.
+    ASSERT_TRUE(Say("hitparade"));
+    ASSERT_TRUE(TickUntil([&] { return Rows(27615).size() == 4; })) << server.Lines("house ranking");
+    const std::string unnamed = GetMsgString(2018);
+    EXPECT_EQ(Rows(27615), (std::vector<std::string>{"1|Rose Cottage|84000", "2|Mill House|52000",
+                                                     "3|" + unnamed + "|9100", "4|Aster|350"}));
+    EXPECT_EQ(Shown(27611), "Finest houses");
+    EXPECT_EQ(Shown(27614), "1/5");
+
+    // Scores: each house's grade with its score.
+    ASSERT_TRUE(Run("OnHitParadeHouseScores(0, 0, 0, 0)"));
+    EXPECT_EQ(Rows(27638), (std::vector<std::string>{"1|Rose Cottage|15/84000", "2|Mill House|11/52000",
+                                                     "3|" + unnamed + "| 7/9100", "4|Aster|  1/350"}));
+    // The billboard: the first house ranking with its two values.
+    ASSERT_TRUE(Run("OnHitParadeHouseBillboard(0, 0, 0, 0)"));
+    EXPECT_EQ(Rows(27622), (std::vector<std::string>{"Rose Cottage|42|7", "Mill House|30|3"}));
+
+    const std::string asked = server.Lines("house ranking");
+    EXPECT_NE(asked.find(R"("command": 27)"), std::string::npos) << asked;
+    EXPECT_NE(asked.find(R"("command": 41, "conn": 1, "event": "house ranking", "first": 33, "second": 0)"),
+              std::string::npos)
+        << asked;
+    ASSERT_TRUE(Run("OnHitParadeHouseClose(0, 0, 0, 0)"));
+    EXPECT_EQ(Global("WND_HITPARADE_HOUSE"), nullptr);
     EXPECT_EQ(server.Lines("bad"), "");
     EXPECT_EQ(server.Violations(), "");
 }
