@@ -530,6 +530,15 @@ def repair_cost(durability, maximum, price, carried):
     return max(cost, 1) if carried else cost
 
 
+def shop_price(item_id, rank):
+    """An NPC shop good's price for a character of a rank value: the item table's "cost" times
+    0.8 (rank 13 and up), 0.85 (10 to 12), 0.9 (7 to 9) or 0.95 (3 to 6) in single precision,
+    rounded up."""
+    price = item_value(item_id, 'cost')
+    factor = 0.8 if rank >= 13 else 0.85 if rank >= 10 else 0.9 if rank >= 7 else 0.95 if rank >= 3 else None
+    return price if factor is None else int(math.ceil(f32(f32(price) * f32(factor))))
+
+
 def pixel(cell_xy, size):
     return [cell_xy[0] * size + size // 2, cell_xy[1] * size + size // 2]
 
@@ -544,6 +553,8 @@ class Character:
         self.name = slot_record.get('name', '')
         self.server_id = int(entry.get('server_id', 100000 + self.char_id % 100000))
         self.level = int(entry.get('level', slot_record.get('level', 1)))
+        # The rank value (attribute 51) that lowers NPC shop prices.
+        self.rank = int(entry.get('rank', 0))
         # The look bytes in the messages' order (body, hair, height, hair colour, colour) are the
         # slot's gender, hair style, body form, hair colour and face, as character selection shows
         # them; a world entry may give its own.
@@ -590,11 +601,11 @@ DEMO_APPLY_GUILDS = [
     {'guild_id': 502, 'name': 'Tide Runners', 'level': 5, 'members': 44, 'camp': 2, 'open': 1},
     {'guild_id': 503, 'name': 'Ember Hall', 'level': 11, 'members': 9, 'camp': 1, 'open': 0},
 ]
-# The demo town's NPC shop (the client's shop record 1): its goods with the prices of the
-# client's item table ("cost"), the purse the merchant hands a character without money when the
+# The demo town's NPC shop (the client's shop record 1): its goods, sold at the prices of the
+# client's item table ("cost") lowered by the character's rank (`shop_price`), the purse the merchant hands a character without money when the
 # shop first opens, and the serials of bought goods (above those of the world file's bags).
 DEMO_SHOP_ID = 1
-DEMO_SHOP_PRICES = {3001: 5, 2001: 50}
+DEMO_SHOP_GOODS = (3001, 2001)
 DEMO_SHOP_PURSE = 5000
 MONEY_ITEM = 1
 MONEY_SERIAL = 0x700000000
@@ -896,7 +907,7 @@ class GameSession:
                     'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
                     'facing': 4, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
                     'hair_colour': c.look[3], 'colour': c.look[4], 'relation': 1, 'action_state': 8,
-                    'level': c.level, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
+                    'level': c.level, 'attr51': c.rank, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
                     'stats': self.stats(), 'resist': {}, 'attr7': WEIGHT_LIMIT, 'attr6': self.carried_weight(),
                     'character_id': c.char_id,
                     'skills': skills, 'return_stage': c.map_id & 0xFFFF, 'recorded_stage': c.map_id & 0xFFFF,
@@ -2554,11 +2565,11 @@ class GameSession:
         if not f['records'] or any(not 0 < r['count'] <= 0x7FFFFFFF for r in f['records']):
             return  # logged as a bad request already
         if oid == 39:
-            unknown = [r['item_id'] for r in f['records'] if r['item_id'] not in DEMO_SHOP_PRICES]
+            unknown = [r['item_id'] for r in f['records'] if r['item_id'] not in DEMO_SHOP_GOODS]
             if unknown:
                 self.violation(39, 'item %d is not sold here' % unknown[0])
                 return
-            total = sum(DEMO_SHOP_PRICES[r['item_id']] * r['count'] for r in f['records'])
+            total = sum(shop_price(r['item_id'], c.rank) * r['count'] for r in f['records'])
             if total > self.money():
                 self.log('shop', step='refused', total=total, money=self.money())
                 return

@@ -13,6 +13,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_progress.h"
+#include "engine/timing/engine_math.h"
 #include "engine/util/format_checked.h"
 #include "engine/util/saturate.h"
 #include "gfx/shape/shape_cache.h"
@@ -82,7 +83,7 @@ int CWndSaleList::PriceColour(int32_t price) {
     return 0xC618;
 }
 
-void CWndSaleList::DrawItem(int l, int t, int r, int b, int, ListItem* item, bool) {
+void CWndSaleList::DrawItem(int l, int t, int r, int b, int rowIndex, ListItem* item, bool) {
     if (!item) return;
     const int state = list_row::DisplayState(item);
     const int w = ClampToInt32(int64_t{r} - l + 1), h = ClampToInt32(int64_t{b} - t + 1);
@@ -107,6 +108,7 @@ void CWndSaleList::DrawItem(int l, int t, int r, int b, int, ListItem* item, boo
             }
         }
         if (def) DrawItemPicture(*this, *def, l, t, IsQualityFrameList(definitionId));
+        ReportDrawnRow(rowIndex, row->itemId, price, quantity);
         const int colour = list_row::StateColour(*this, state);
         int quantityLabelWidth = 0;
         {
@@ -128,6 +130,16 @@ void CWndSaleList::DrawItem(int l, int t, int r, int b, int, ListItem* item, boo
         }
     }
     list_row::Fill(*this, true, l, t, w, h, state);
+}
+
+void CWndSaleList::ReportDrawnRow(int rowIndex, int32_t itemId, const std::string& price, const std::string& quantity) {
+    if (rowIndex < 0 || rowIndex >= GetItemCount()) return;
+    std::string line = std::to_string(itemId) + " price " + (price.empty() ? "-" : price) + " quantity " +
+                       (quantity.empty() ? "-" : quantity);
+    if (drawnRows_.size() < size_t(GetItemCount())) drawnRows_.resize(size_t(GetItemCount()));
+    if (drawnRows_[size_t(rowIndex)] == line) return;
+    DebugPrint("stage sale list %d row %d item %s\n", int(definitionId), rowIndex, line.c_str());
+    drawnRows_[size_t(rowIndex)] = std::move(line);
 }
 
 bool CWndSaleRowList::StepQuantity(int code) {
@@ -450,6 +462,8 @@ void CWndList::UpdateTotals() {
     // Both totals in 64 bits as decimal text.
     if (auto* text = dynamic_cast<CWndStatic*>(field(table->price))) text->SetText(std::to_string(price).c_str());
     if (auto* text = dynamic_cast<CWndStatic*>(field(table->weight))) text->SetText(std::to_string(weight).c_str());
+    DebugPrint("stage sale totals %d price %s weight %s\n", int(definitionId), std::to_string(price).c_str(),
+               std::to_string(weight).c_str());
     if (auto* money = dynamic_cast<CWndStatic*>(field(table->money))) {
         // The money shown, bound live or set as text.
         const int64_t have = TextNumber(money->ShownText().c_str());

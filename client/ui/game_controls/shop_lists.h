@@ -64,8 +64,14 @@ public:
     void EnablePriceColors() { priceColours = 1; }
     // The price colour of the price colours.
     static int PriceColour(int32_t price);
+    // The debug line of a row whose drawn price or quantity text changed.
+    void ReportDrawnRow(int rowIndex, int32_t itemId, const std::string& price, const std::string& quantity);
 
     uint8_t priceColours = 0;
+
+private:
+    // The price and quantity texts each row last drew (a debug line reports a change).
+    std::vector<std::string> drawnRows_;
 };
 
 class CWndSaleCList : public CWndSaleRowList {

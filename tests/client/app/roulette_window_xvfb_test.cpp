@@ -5,18 +5,34 @@
 // prize log lists it (the date of its row, light grey, where the empty list shows nothing); the
 // pointer resting on the prize label and on the log's row shows their tooltips. The merchant's
 // shop (the server's "shop" command: his purse, then message 52) opens over it with the first
-// good chosen; Buy opens the confirmation and Confirm sends the purchase, which the server takes
-// from the purse. The smith's window then lists the worn sword and Repair all mends it; the shop
-// opened again buys the own herbs back (a click on their row chooses them all, Sell, Confirm).
+// good chosen: its rows show the goods' prices lowered by the own character's rank and its totals
+// the chosen herb (the program's debug lines of what the rows drew, against prices computed here
+// in single precision from the item table and the world file's rank); Buy opens the confirmation
+// and Confirm sends the purchase, which the server takes from the purse. The smith's window then
+// lists the worn sword and Repair all mends it; the shop opened again buys the own herbs back (a
+// click on their row chooses them all, Sell, Confirm).
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/client/app/xvfb_program_fixture.h"
 
 namespace ts = testing_support;
+
+namespace {
+
+// The demo shop's goods with their prices for the demo character ("item price" lines).
+std::string DemoShopPrices() {
+    std::string out;
+    const std::string script = ts::SourceDir() + "/tests/client/app/demo_shop_prices.py";
+    if (ts::RunPythonScript({"python3", script, ts::SourceDir()}, &out) != 0) return "";
+    return out;
+}
+
+}  // namespace
 
 class RouletteWindowXvfb : public app_test::XvfbProgram {};
 
@@ -106,6 +122,24 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
         std::chrono::seconds(90));
     if (!shot.empty()) Keep(shot, "stage-shop-open-screenshot.png");
     ASSERT_TRUE(shopOpen) << (shares.size() == 2 ? std::to_string(shares[0]) : "-") << server_.Log();
+    // The goods list (13411) drew each good with its lowered price, the first chosen once; its
+    // totals are the herb's price and weight.
+    const std::string prices = DemoShopPrices();
+    std::vector<std::pair<int, int>> goodsPrices;
+    {
+        std::istringstream in(prices);
+        for (int item = 0, price = 0; in >> item >> price;) goodsPrices.emplace_back(item, price);
+    }
+    ASSERT_EQ(goodsPrices.size(), 2u) << prices;
+    EXPECT_EQ(goodsPrices[1], std::make_pair(2001, 43)) << "the sword's 50 lowered by 15 percent, rounded up";
+    for (size_t i = 0; i < goodsPrices.size(); ++i) {
+        const std::string row = "stage sale list 13411 row " + std::to_string(i) + " item " +
+                                std::to_string(goodsPrices[i].first) + " price " + std::to_string(goodsPrices[i].second) +
+                                " quantity " + (i == 0 ? "1" : "0") + "\n";
+        EXPECT_TRUE(WaitForLine(row)) << row << Err();
+    }
+    const std::string totals = "stage sale totals 13411 price " + std::to_string(goodsPrices[0].second) + " weight 1\n";
+    EXPECT_TRUE(WaitForLine(totals)) << totals << Err();
     const std::string buy = std::to_string(shopAt.x + buyAt.x + buyAt.w / 2) + "," + std::to_string(shopAt.y + buyAt.y + buyAt.h / 2);
     const std::string confirm = std::to_string(confirmX + confirmButtonAt.x + confirmButtonAt.w / 2) + "," +
                                 std::to_string(confirmY + confirmButtonAt.y + confirmButtonAt.h / 2);
@@ -134,7 +168,8 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
     EXPECT_EQ(goods["goods"][0][0].asInt(), 3001) << bought();
     EXPECT_EQ(goods["goods"][0][1].asInt(), 1) << bought();
     EXPECT_EQ(goods["goods"].size(), 1u) << bought();
-    EXPECT_EQ(goods["money"].asInt(), 4995) << "the herb's price taken from the purse";
+    EXPECT_EQ(goods["total"].asInt(), goodsPrices[0].second) << bought();
+    EXPECT_EQ(goods["money"].asInt(), 5000 - goodsPrices[0].second) << "the herb's price taken from the purse";
     for (const Json::Value& e : server_.Events())
         EXPECT_FALSE(e["event"].asString() == "violation" || e["event"].asString() == "bad") << e.toStyledString();
     // The shop closes with the purchase.
@@ -181,7 +216,8 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
         std::chrono::seconds(90));
     ASSERT_TRUE(repaired) << server_.Log();
     EXPECT_EQ(serverStep("repair", "repaired")["cost"].asInt(), 2);
-    EXPECT_EQ(serverStep("repair", "repaired")["money"].asInt(), 4993);
+    const int afterRepair = 5000 - goodsPrices[0].second - 2;
+    EXPECT_EQ(serverStep("repair", "repaired")["money"].asInt(), afterRepair);
 
     // The shop again: a click on the own herbs (the sell list's second row, after the sword)
     // chooses them all, Sell opens the sale's confirmation and Confirm sells them for 2 each.
@@ -233,7 +269,7 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
     EXPECT_EQ(sale["items"][0][0].asUInt64(), 4294967298u) << sale.toStyledString();
     const int herbsSold = sale["items"][0][1].asInt();
     EXPECT_GE(herbsSold, 1) << sale.toStyledString();
-    EXPECT_EQ(sale["money"].asInt(), 4993 + 2 * herbsSold) << "2 for each herb";
+    EXPECT_EQ(sale["money"].asInt(), afterRepair + 2 * herbsSold) << "2 for each herb";
     for (const Json::Value& e : server_.Events())
         EXPECT_FALSE(e["event"].asString() == "violation" || e["event"].asString() == "bad") << e.toStyledString();
     EXPECT_EQ(StopClient(), 0) << Err();
