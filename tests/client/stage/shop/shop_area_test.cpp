@@ -10,6 +10,7 @@
 
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/item_rules.h"
+#include "client/stage/notices/safe_verify_password.h"
 #include "client/stage/shop/shop_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/exchange_list.h"
@@ -41,13 +42,20 @@ const char* kShopTexts = R"(<root>
   <string id="421" text="T421"/><string id="377" text="T377"/>
 </root>)";
 
-// The shop window with its count field and scroll bar, the making and repair windows.
+// The shop window with its count field and scroll bar, its goods and sell lists and their
+// confirmations, the making and repair windows.
 const char* kShopWindows = R"(<root>
   <window id="13400" class="1" style="0x1" range="0,0,300,200"><child>13418</child><child>13419</child></window>
   <window id="13418" class="2" style="0x1" range="4,4,60,16" title="7"/>
   <window id="13419" class="6" style="0x1" range="4,24,120,12"/>
-  <window id="13401" class="1" style="0x1" range="0,0,420,236"><child>13411</child></window>
+  <window id="13401" class="1" style="0x1" range="0,0,420,236"><child>13411</child><child>13431</child></window>
   <window id="13411" class="0x109" style="0x5000001" range="8,26,404,140" cols="1" rows="3"/>
+  <window id="13431" class="0x109" style="0x5000001" range="8,170,404,60" cols="1" rows="1"/>
+  <window id="13461" class="1" style="0x1" range="40,20,340,190">
+    <child>13462</child><child>13464</child><child>13465</child></window>
+  <window id="13462" class="0x909" style="0x5000001" range="8,26,324,100" cols="1" rows="3"/>
+  <window id="13464" class="2" style="0x1" range="8,134,150,16" title=""/>
+  <window id="13465" class="2" style="0x1" range="170,134,150,16" title=""/>
   <window id="13451" class="1" style="0x1" range="40,20,340,190">
     <child>13452</child><child>13454</child><child>13455</child></window>
   <window id="13452" class="0x909" style="0x5000001" range="8,26,324,100" cols="1" rows="3"/>
@@ -413,6 +421,44 @@ TEST(ShopConfirmations, PurchaseFirstStepChecksThenConfirmationSendsTheChosenGoo
     ASSERT_NE(chosen, nullptr);
     ASSERT_EQ(chosen->GetItemCount(), 1);
     EXPECT_EQ(chosen->RowAt(0)->count, stack);
+}
+
+
+// A purchase or a sale asked for while the second password is set but not yet given waits: no
+// confirmation opens. The server's answer that accepts the password (99, result 0) resumes it
+// for the remembered shop window, and the confirmation opens then; a refused password opens none.
+TEST(ShopConfirmations, APurchaseOrSaleWaitingForTheSecondPasswordGoesOnOnceItIsAccepted) {
+    ShopBagWeights bag;
+    bag.maximumLoad = 1000;
+    UiServiceRegistration<UiBagServices> registration{&bag};
+    struct Case {
+        bool sale;
+        int result;
+        bool opens;
+    };
+    const Case cases[] = {{false, 0, true}, {true, 0, true}, {false, 1, false}, {true, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sale ? "sale" : "purchase") + " answered " + std::to_string(c.result));
+        ShopWorld w;
+        GetSafeVerifyRun() = {};
+        w.h.stage().Character().Own().secondPasswordSet = 1;
+        w.SetMoney(1000);
+        CWndBase* shop = ShopWithGoods(w, {{kHerb, 2, 1, 5}});
+        ASSERT_NE(shop, nullptr);
+        auto* sells = dynamic_cast<CWndSaleRowList*>(w.h.wnd.FindChild(shop->handle, 13431));
+        ASSERT_NE(sells, nullptr);
+        ASSERT_TRUE(sells->AppendItem(kListItemText, "", 0));
+        sells->SetItemData(0, new SaleRow{kSword, 1, 1, 20, 0x500000001});
+        const int confirmId = c.sale ? 13461 : 13451;
+        if (c.sale)
+            w.shop().NpcSaleSell(shop->handle);
+        else
+            w.shop().NpcSaleBuy(shop->handle);
+        EXPECT_EQ(w.h.wnd.FindChild(shop->handle, confirmId), nullptr) << "nothing opens before the password";
+        w.Send(99, R"({"result": )" + std::to_string(c.result) + R"(, "lockout": 0})");
+        EXPECT_EQ(w.h.wnd.FindChild(shop->handle, confirmId) != nullptr, c.opens);
+        GetSafeVerifyRun() = {};
+    }
 }
 
 }  // namespace shop_area_test

@@ -136,9 +136,15 @@ TEST_F(SaleTrade, AStallAskedForFillsTheWindowAndItsItemsFromSlot21) {
     EXPECT_FALSE(Shown(13562)) << "two rows need no scroll bar";
     EXPECT_TRUE(stall().viewingStall);
 
-    // The open window is refreshed without a new line; six sells and no buys: the sell list
-    // scrolls and the buy button is off.
+    // The open window is refreshed without a new line; five sells still need no scroll bar, six
+    // sells and no buys make the sell list scroll and turn the buy button off.
     w.Clear();
+    std::string five = R"({"owner": "Wren", "sell": [)";
+    for (int k = 0; k < 5; ++k) five += (k ? ", " : "") + SellRecord(0x700000010 + k, 3001, 1 + k, 5);
+    w.Send(50, five + "]}");
+    EXPECT_EQ(w.Calls(), "");
+    EXPECT_EQ(Items(), "21:3001x1 22:3001x2 23:3001x3 24:3001x4 25:3001x5");
+    EXPECT_FALSE(Shown(13562)) << "five rows need no scroll bar";
     std::string six = R"({"owner": "Wren", "sell": [)";
     for (int k = 0; k < 6; ++k) six += (k ? ", " : "") + SellRecord(0x700000010 + k, 3001, 1 + k, 5);
     w.Send(50, six + "]}");

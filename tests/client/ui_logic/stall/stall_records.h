@@ -20,6 +20,10 @@ public:
     bool StallAddBuy(uint32_t low, uint32_t high, int32_t count, int32_t price) override {
         return list.AddBuy(low, high, count, price);
     }
+    void StallClearRows() override { list.Clear(); }
+    int32_t StallLowerCount(bool sell, uint64_t id, uint32_t count) override {
+        return CStallList::LowerCount(sell ? list.sell : list.buy, id, count);
+    }
     std::vector<uint32_t> StallRowWords(bool sell) override { return CStallList::RowWords(sell ? list.sell : list.buy); }
     bool StallListsItem(uint64_t serial, int32_t) override {
         return list.HasSellItem(uint32_t(serial), uint32_t(serial >> 32));

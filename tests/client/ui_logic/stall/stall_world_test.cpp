@@ -1,8 +1,8 @@
 // The stalls end to end with the local game server (tools/loginserver) in the demo town, through
 // the demo's stall windows and script: the own stall opens with a sell and a buy row (out-id 34,
-// which the server decodes and confirms with message 48), the town's other player puts up his
-// stall sign ("stall"), its Look asks for his stall (36), which the stall-trade window shows
-// (message 50); one of his herbs is bought through the confirmation (37), the server puts it into
+// which the server decodes and confirms with message 48) and the town's walker buys the sword at
+// once (message 51 takes its row out); the town's other player puts up his stall sign ("stall"),
+// its Look asks for his stall (36), which the stall-trade window shows (message 50); one of his herbs is bought through the confirmation (37), the server puts it into
 // the bag and takes the money (27), and the stall asked for again shows one herb fewer. The
 // server's log holds no bad request and no violation.
 #include <gtest/gtest.h>
@@ -120,6 +120,14 @@ TEST_F(StallTradeWorld, TheOwnStallOpensAndAHerbIsBoughtFromTheOtherPlayersStall
     const std::string opened = server.Lines("stall");
     EXPECT_NE(opened.find(R"("buys": 1)"), std::string::npos) << opened;
     EXPECT_NE(opened.find(R"("sells": 1)"), std::string::npos) << opened;
+    // The town's walker buys the sword at once: message 51 takes its row out of the stall list and
+    // the setup window, and the money grows by its price.
+    ASSERT_TRUE(TickUntil([&] { return StallRecords::list.sell.empty() && proc->ownItems.GetMoney() == 5400; }))
+        << server.Lines("stall");
+    auto* setupSells = dynamic_cast<CWndSaleRowList*>(ChildOf(Global("WND_SALE"), 3082));
+    ASSERT_NE(setupSells, nullptr);
+    EXPECT_EQ(setupSells->GetItemCount(), 0);
+    EXPECT_EQ(StallRecords::list.buy.size(), 1u);
     ASSERT_TRUE(Run("StallClose(0, 0, 0, 0)"));
     ASSERT_TRUE(Run("game.salecloseok()"));
     ASSERT_TRUE(TickUntil([&] { return !StallRecords::list.open; })) << server.Lines("stall");
