@@ -892,9 +892,12 @@ class Options(unittest.TestCase):
     def test_shop_sells_and_buys_against_the_money(self):
         # Before the shop opens a shop request is a violation. The chat command opens shop 1 (52)
         # after the merchant's purse (27: 5,000 in slot 0). Buying three herbs and a sword takes
-        # 65 and puts both into the first free bag slots; selling two of the own five herbs gives
-        # 4 (the herb's "recycle" in the client's item table); a purchase above the money is refused and changes nothing; goods the shop does not
-        # sell and items the bag does not hold are violations; a record with count 0 is a bad request.
+        # 58 (the prices of the client's item table lowered by the character's rank 10: the herb's
+        # 5 x 0.85 rounded up stays 5, the sword's 50 becomes 43) and puts both into the first free
+        # bag slots; selling two of the own five herbs gives 4 (the herb's "recycle" in the
+        # client's item table); a purchase above the money is refused and changes nothing; goods
+        # the shop does not sell and items the bag does not hold are violations; a record with
+        # count 0 is a bad request.
         skip = (1, 4, 5, 7, 13, 22, 23, 36, 294, 296)
         s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
         g.send(gc.req(39, struct.pack('<III', 1, 3001, 1)))
@@ -908,12 +911,12 @@ class Options(unittest.TestCase):
         g.send(gc.req(39, struct.pack('<IIIII', 2, 3001, 3, 2001, 1)))
         bought = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
         self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count']) for c in bought],
-                         [(1, 0, 4935), (3001, 22, 3), (2001, 23, 1)])
+                         [(1, 0, 4942), (3001, 22, 3), (2001, 23, 1)])
         g.send(gc.req(40, struct.pack('<IQI', 1, 4294967298, 2)))
         sold = gm.decode_server(g.until(27, skip=skip)[-1])['changes']
         self.assertEqual([(c['item']['item_id'], c['item']['slot'], c['item']['count']) for c in sold],
-                         [(3001, 21, 3), (1, 0, 4939)])
-        g.send(gc.req(39, struct.pack('<III', 1, 2001, 100)))
+                         [(3001, 21, 3), (1, 0, 4946)])
+        g.send(gc.req(39, struct.pack('<III', 1, 2001, 200)))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'shop' and e.get('step') == 'refused'))
         g.send(gc.req(39, struct.pack('<III', 1, 4001, 1)))
         g.send(gc.req(40, struct.pack('<IQI', 1, 4294967298, 9)))
@@ -923,7 +926,7 @@ class Options(unittest.TestCase):
         self.assertEqual(violations, ['shop request without an open shop', 'item 4001 is not sold here',
                                       'serial 4294967298 is not in the bag with 9 of it'])
         steps = [(e['step'], e.get('money')) for e in s.events() if e.get('event') == 'shop']
-        self.assertEqual(steps, [('open', 5000), ('bought', 4935), ('sold', 4939), ('refused', 4939)])
+        self.assertEqual(steps, [('open', 5000), ('bought', 4942), ('sold', 4946), ('refused', 4946)])
 
     def test_repair_mends_the_worn_sword_against_the_money(self):
         # The demo bag's sword (slot 20) has 1 of its 100 points: the chat command "repair" opens
