@@ -89,8 +89,10 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # slot; "house furnish" there starts furnishing (the server sends the furniture for editing, the
 # furniture window opens): a right click on a piece opens its menu, whose Move lets the next click
 # put it down (a wall piece snaps to the clicked wall's slot, mirrored on a right wall), Bag lists
-# the house storage's pieces (a flower pot, an oak table and a painting, given when furnishing
-# starts; choosing one lets the next click put it down), and Save sends the furniture; "house
+# the house storage's pieces (two flower pots, two oak tables and a painting, given when furnishing
+# starts with the furniture recycler; choosing one lets the next click put it down), and Save
+# sends the furniture; the recycler (used from the bag) opens the recycle window, into which five
+# used pieces go to be recycled together; "house
 # votes" sends the first page of the house's vote notes; "hitparade" opens the house ranking
 # (ranked houses, grades and scores, the billboard). The demo account has the second password 2468: the bank that opens ten seconds after
 # entering and Wren's trade request first ask for it on the keypad window (its buttons type the

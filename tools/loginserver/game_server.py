@@ -697,9 +697,13 @@ DEMO_HOUSE_NOTES = [{'sender_id': 30001 + k % 3, 'sender_name': ('Wren', 'Moss',
                     for k in range(35)]
 VOTE_NOTES_PER_PAGE = 30
 # The pieces the house storage (bag slots 452 on) holds once furnishing starts: a flower pot, an
-# oak table and a painting (a floor piece, a table and a wall piece), each with its own serial.
+# oak table and a painting (a floor piece, a table and a wall piece), then another pot and table,
+# each with its own serial; and the furniture recycler (item 11184) in the first free carried slot.
 HOUSE_STORAGE_FIRST = 452
-HOUSE_STORAGE_PIECES = [(9802, 0xD00000001), (9801, 0xD00000002), (9803, 0xD00000003)]
+HOUSE_STORAGE_PIECES = [(9802, 0xD00000001), (9801, 0xD00000002), (9803, 0xD00000003), (9802, 0xD00000004),
+                        (9801, 0xD00000005)]
+FURNITURE_ITEMS = (9801, 9802, 9803)
+FURNITURE_RECYCLER, FURNITURE_RECYCLER_SERIAL = 11184, 0xD00000010
 # The house ranking window (chat command "hitparade": event 43 of message 29): the window asks
 # for the billboards (command 27 of out-id 47), answered with both house rankings (332), and for
 # a ranking page (command 41 with the ranking type and page), answered with that page (331): the
@@ -1091,7 +1095,26 @@ class GameSession:
             piece = {'item': item_id, 'slot': HOUSE_STORAGE_FIRST + k, 'count': 1, 'serial': serial}
             c.bag.append(piece)
             items.append(bag_record(piece))
+        taken = {int(i['slot']) for i in c.bag}
+        free = next((s for s in range(SORT_FIRST, SORT_LAST + 1) if s not in taken), None)
+        if free is not None and not any(int(i['item']) == FURNITURE_RECYCLER for i in c.bag):
+            recycler = {'item': FURNITURE_RECYCLER, 'slot': free, 'count': 1, 'serial': FURNITURE_RECYCLER_SERIAL}
+            c.bag.append(recycler)
+            items.append(bag_record(recycler))
         return [(26, {'items': items})] if items else []
+
+    def recycle_furniture(self, slots):
+        """The furniture recycle (317): five different bag slots each holding a piece of
+        furniture; the pieces go (27) and the recycle is logged with their item ids."""
+        c = self.char
+        held = [next((i for i in c.bag if int(i['slot']) == s), None) for s in slots]
+        if len(set(slots)) != len(slots) or any(i is None or int(i['item']) not in FURNITURE_ITEMS for i in held):
+            self.violation(317, 'recycle of slots %s' % list(slots))
+            return
+        for i in held:
+            c.bag.remove(i)
+        self.log('house recycle', items=[int(i['item']) for i in held], slots=list(slots))
+        self.send([(27, {'changes': [{'kind': 2, 'container': 1, 'slot': s} for s in slots]})])
 
     def house_ranking(self, command, first, second):
         """The house ranking window's questions: the billboards (332 for both) or a ranking page
@@ -1131,6 +1154,8 @@ class GameSession:
             self.house_notes.append({'sender_id': self.char.server_id, 'sender_name': self.char.name,
                                      'time': int(time.time()), 'text': f['text']})
             self.log('house vote', text=f['text'])
+        elif oid == 317:
+            self.recycle_furniture(f['slots'])
         elif oid == 320:
             pages = len(self.house_notes) // VOTE_NOTES_PER_PAGE + 1
             if not 1 <= f['page'] <= pages:

@@ -4,8 +4,10 @@
 -- right click on a placed piece opens its menu (Move, Turn, Take down). Bag opens the furniture
 -- list WND_FURNITURELIST: choosing a piece takes it, a click on the map puts it down.
 -- The house ranking WND_HITPARADE_HOUSE: its tabs show the ranked houses of type 33, the houses
--- with their grades and the billboard.
+-- with their grades and the billboard. The recycler item opens WND_FURNITURE_RECYCLE: five
+-- pieces used (or dropped) into its slots are recycled together.
 WND_HOUSEINFO = 0
+WND_FURNITURE_RECYCLE = 0
 WND_HITPARADE_HOUSE = 0
 WND_HITPARADE_HOUSE_TYPE = 33
 WND_HITPARADE_HOUSE_PAGE = 0
@@ -107,5 +109,20 @@ function OnHitParadeHouseBillboard(h, id, p1, p2) showRankingPanel(27603) game.s
 function OnHitParadeHouseClose(h, id, p1, p2)
   if open(WND_HITPARADE_HOUSE) then window.destroy(WND_HITPARADE_HOUSE) end
   WND_HITPARADE_HOUSE = 0
+  return 1
+end
+
+function CreateFurnitureRecycleWnd()
+  if not open(WND_FURNITURE_RECYCLE) then WND_FURNITURE_RECYCLE = window.create(62200, 0, 0, 0) or 0 end
+  if open(WND_FURNITURE_RECYCLE) then game.clearfurniturerecycle(WND_FURNITURE_RECYCLE) end
+end
+
+function OnFurnitureRecycleDrop(h, id, p1, p2) game.dropfurniturerecycle(h, p1) return 1 end
+function OnFurnitureRecycle(h, id, p1, p2) game.furniturerecycle(WND_FURNITURE_RECYCLE) return 1 end
+function OnFurnitureRecycleClear(h, id, p1, p2) game.clearfurniturerecycle(WND_FURNITURE_RECYCLE) return 1 end
+
+function OnFurnitureRecycleClose(h, id, p1, p2)
+  if open(WND_FURNITURE_RECYCLE) then window.destroy(WND_FURNITURE_RECYCLE) end
+  WND_FURNITURE_RECYCLE = 0
   return 1
 end

@@ -402,10 +402,14 @@ class Options(unittest.TestCase):
         opened = g.until(318, skip=quiet)
         editing = gm.decode_server(opened[-1])
         self.assertEqual((editing['mode'], editing['title'], len(editing['records'])), (1, 'Aster', 3))
-        # The house storage gets its three pieces with furnishing (once).
+        # The house storage gets its five pieces with furnishing (once), the recycler a carried slot.
         storage = [gm.decode_server(m) for m in opened if mid(m) == 26]
-        self.assertEqual([[(i['slot'], i['item_id']) for i in m['items']] for m in storage],
-                         [[(452, 9802), (453, 9801), (454, 9803)]])
+        self.assertEqual(len(storage), 1)
+        pieces = [(i['slot'], i['item_id']) for i in storage[0]['items']]
+        self.assertEqual(pieces[:5], [(452, 9802), (453, 9801), (454, 9803), (455, 9802), (456, 9801)])
+        self.assertEqual(len(pieces), 6)
+        self.assertEqual(pieces[5][1], 11184)
+        self.assertTrue(20 <= pieces[5][0] <= 59)
         record = struct.pack('<IIIBHHBHI', 9801, 80001, 0, 1, 700, 380, 0, 1, 0)
         g.send(gc.req(315, struct.pack('<I', 1) + b'Rose'.ljust(33, b'\0') + record))
         back = g.until(319, skip=quiet)

@@ -6,7 +6,9 @@
 // (out-id 315), whose record the server decodes with the new piece where it was put and turned;
 // leaving the house (312) takes the character back to the town. The house ranking window
 // ("hitparade") lists the ranked houses, their grades and scores and the billboard the server
-// answers the window's questions with. The server's log holds no bad request and no violation.
+// answers the window's questions with. The recycler item opens the recycle window; four pieces
+// used into it are refused for recycling, five are recycled (out-id 317): the server takes them
+// from the bag. The server's log holds no bad request and no violation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/world/items/item.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/things/things_manager.h"
@@ -129,7 +132,7 @@ TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
     // Furnishing: the storage's three pieces and the furniture window.
     ASSERT_TRUE(Say("house furnish"));
     ASSERT_TRUE(TickUntil([&] {
-        return Store(proc)->editing && proc->ownItems.GetAt(kStorageFirstSlot + 2) && Global("WND_FURNITUREINFO");
+        return Store(proc)->editing && proc->ownItems.GetAt(kStorageFirstSlot + 4) && Global("WND_FURNITUREINFO");
     })) << server.Lines("house furnish");
 
     // Bag lists the stored pieces (none of them placed); choosing the table takes it.
@@ -138,7 +141,7 @@ TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
     ASSERT_NE(list, nullptr);
     std::vector<uint32_t> slots;
     for (int row = 0; row < list->GetItemCount(); ++row) slots.push_back(list->GetItem(row)->appValue);
-    ASSERT_EQ(slots, (std::vector<uint32_t>{452, 453, 454}));
+    ASSERT_EQ(slots, (std::vector<uint32_t>{452, 453, 454, 455, 456}));
     ASSERT_EQ(proc->ownItems.GetAt(453)->header.itemId, int(kOakTable));
     ASSERT_TRUE(Run("OnFurnitureListUse(" + std::to_string(list->handle) + ", 27057, 1, 0)"));
     EXPECT_EQ(proc->cursorMode, 29);
@@ -222,4 +225,56 @@ TEST_F(HouseWorld, TheHouseRankingListsHousesGradesAndTheBillboard) {
     EXPECT_EQ(Global("WND_HITPARADE_HOUSE"), nullptr);
     EXPECT_EQ(server.Lines("bad"), "");
     EXPECT_EQ(server.Violations(), "");
+}
+
+TEST_F(HouseWorld, TheRecyclerTakesFivePiecesTogether) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
+    ASSERT_TRUE(RunDemoScript("house.lua"));
+    ASSERT_TRUE(Say("house"));
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kHouseMap); }));
+    ASSERT_TRUE(Say("house furnish"));
+    ASSERT_TRUE(TickUntil([&] { return proc->ownItems.GetAt(kStorageFirstSlot + 4) != nullptr; }));
+    int recycler = 0;
+    for (int slot = 20; slot < 60 && !recycler; ++slot)
+        if (const CItem* item = proc->ownItems.GetAt(slot); item && item->header.itemId == 11184) recycler = slot;
+    ASSERT_NE(recycler, 0);
+
+    // The recycler opens its window; each piece used goes into the next free slot.
+    ASSERT_TRUE(Run("game.usecharitem(" + std::to_string(recycler) + ")"));
+    CWndBase* window = Global("WND_FURNITURE_RECYCLE");
+    ASSERT_NE(window, nullptr);
+    auto filled = [&] {
+        std::vector<uint32_t> out;
+        for (int k = 0; k < 5; ++k)
+            if (CWndBase* c = ChildOf(Global("WND_FURNITURE_RECYCLE"), 27303 + k)) out.push_back(c->appdata);
+        return out;
+    };
+    for (int k = 0; k < 4; ++k) ASSERT_TRUE(Run("game.usecharitem(" + std::to_string(kStorageFirstSlot + k) + ")"));
+    EXPECT_EQ(filled(), (std::vector<uint32_t>{452, 453, 454, 455, 0}));
+    ClearSystemMessages();
+    ASSERT_TRUE(Run("OnFurnitureRecycle(0, 0, 0, 0)"));
+    std::vector<std::string> lines;
+    for (const SystemMessage& m : GetSystemMessages()) lines.push_back(m.text);
+    EXPECT_EQ(lines, std::vector<std::string>{GetMsgString(2546)});
+    ASSERT_NE(Global("WND_FURNITURE_RECYCLE"), nullptr);
+
+    // The fifth: recycled together, the window closes and the server takes the five pieces.
+    ASSERT_TRUE(Run("game.usecharitem(" + std::to_string(kStorageFirstSlot + 4) + ")"));
+    EXPECT_EQ(filled(), (std::vector<uint32_t>{452, 453, 454, 455, 456}));
+    ASSERT_TRUE(Run("OnFurnitureRecycle(0, 0, 0, 0)"));
+    EXPECT_EQ(Global("WND_FURNITURE_RECYCLE"), nullptr);
+    ASSERT_TRUE(TickUntil([&] {
+        for (int k = 0; k < 5; ++k)
+            if (proc->ownItems.GetAt(kStorageFirstSlot + k)) return false;
+        return true;
+    })) << server.Lines("house recycle");
+    const std::string recycled = server.Lines("house recycle");
+    EXPECT_NE(recycled.find(R"("items": [9802, 9801, 9803, 9802, 9801])"), std::string::npos) << recycled;
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
+    ClearSystemMessages();
 }
