@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/data/tables/item_tables.h"
+#include "client/social/words/word_filter.h"
 #include "client/stage/stall/stall_area.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -107,8 +108,8 @@ protected:
 
 // Message 48: the rows are replaced by the sell entries whose serial is in the own bag and the buy
 // entries of known items; with rows the stall is open and the sign of the licence level shows the
-// typed message or text 335 with the own name; with no rows no sign shows. Counts whose entries
-// the message does not hold change nothing.
+// typed message (its banned words masked) or text 335 with the own name; with no rows no sign
+// shows. Counts whose entries the message does not hold change nothing.
 TEST_F(StallWorld, ContentKeepsOwnItemsAndKnownGoodsAndShowsTheSign) {
     struct Case {
         const char* what;
@@ -126,8 +127,17 @@ TEST_F(StallWorld, ContentKeepsOwnItemsAndKnownGoodsAndShowsTheSign) {
          "", 0, {{kOreSerial, 2, 100}}, {{kHerb, 5, 7}}, 3648, "Stall of Aster"},
         {"licence level 2 and a typed message", R"({"buy": [{"id": 3001, "count": 1, "price": 9}]})", "cheap herbs",
          kLicence2, {}, {{kHerb, 1, 9}}, 3779, "cheap herbs"},
+        {"a banned word in the typed message", R"({"buy": [{"id": 3001, "count": 1, "price": 9}]})", "snork herbs",
+         kLicence2, {}, {{kHerb, 1, 9}}, 3779, "????? herbs"},
         {"both counts 0", R"({})", "", 0, {}, {}, 0, nullptr},
     };
+    // The word filter bans "snork".
+    testing_support::TempDir filterDir;
+    testing_support::WriteFile(filterDir / "filter.xml", "<root><filter text=\"snork\"/></root>");
+    ASSERT_TRUE(LoadWordFilterFile((filterDir / "filter.xml").c_str(), false));
+    struct FilterRelease {
+        ~FilterRelease() { FreeWordFilter(); }
+    } release;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         stalls().AddSell(7, 7, 1, 1);

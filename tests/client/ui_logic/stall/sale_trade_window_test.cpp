@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/stage/notices/safe_verify_password.h"
 #include "client/stage/stall/stall_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/game_controls/shop_lists.h"
@@ -18,6 +19,7 @@
 #include "client/ui_logic/stall/stall_windows.h"
 #include "client/world/chars/player_object.h"
 #include "client/world/items/item.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace sale_trade_window_test {
@@ -329,6 +331,37 @@ TEST_F(SaleTradeWindow, BuyingAndSellingGoThroughTheirConfirmationsAndTheServerD
     ASSERT_TRUE(h.Run("game.saletradesellconfirm(" + std::to_string(confirm->handle) + ")"));
     EXPECT_EQ(Lines(), "T766|");
     EXPECT_TRUE(capture.frames().empty());
+}
+
+// Buying from or selling into a stall while the second password is set but not yet given waits:
+// no confirmation opens. The server's answer that accepts the password (99, result 0) goes on to
+// the confirmation; a refused password opens none.
+TEST_F(SaleTradeWindow, BuyingOrSellingWaitsForTheSecondPasswordAndGoesOnOnceItIsAccepted) {
+    h.PutItem(h.stage().ownItems, 20, 0x200000020, kHerb, 3);
+    struct Case {
+        bool buying;
+        int result;
+        bool opens;
+    };
+    const Case cases[] = {{true, 0, true}, {false, 0, true}, {true, 1, false}, {false, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.buying ? "buying" : "selling") + " answered " + std::to_string(c.result));
+        GetSafeVerifyRun() = {};
+        h.stage().Character().Own().secondPasswordSet = 1;
+        const int listId = c.buying ? 13561 : 13571, confirmId = c.buying ? 13591 : 13601;
+        Buying(c.buying);
+        Fill(listId, {{kHerb, 0, 3, 12, c.buying ? 0x700000001 : uint64_t(kHerb)}});
+        const_cast<SaleRow*>(List(trade, listId)->RowAt(0))->quantity = 1;
+        ASSERT_TRUE(h.Run(c.buying ? "game.saletradebuy()" : "game.saletradesell()"));
+        EXPECT_EQ(Confirmation(confirmId), nullptr) << "nothing opens before the password";
+        const std::vector<uint8_t> answer =
+            stage_test::EncodeServerMessage(99, R"({"result": )" + std::to_string(c.result) + R"(, "lockout": 0})");
+        h.stage().OnReceive(1, answer.data(), int(answer.size()));
+        CWndBase* confirm = Confirmation(confirmId);
+        EXPECT_EQ(confirm != nullptr, c.opens);
+        if (confirm) h.ui().Wnd().DestroyWnd(confirm->handle);
+    }
+    GetSafeVerifyRun() = {};
 }
 
 TEST_F(SaleTradeWindow, AMapChangeClosesTheWindowAndEndsTheDealing) {
