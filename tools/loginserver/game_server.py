@@ -512,6 +512,12 @@ def pet_extra(pet):
     return bytes(extra).hex()
 
 
+def item_ids():
+    """The ids of the client's item table."""
+    item_value(0, 'weight')
+    return _item_records
+
+
 def item_weight(item_id):
     return item_value(item_id, 'weight')
 
@@ -2684,7 +2690,9 @@ class GameSession:
     def stall_request(self, oid, f):
         """34 opens the own stall with the sell rows whose serials the bag holds with enough of
         them, and the buy rows (48); the walking player then buys one piece of the first sell row
-        (51, and 27 with the bag's item and the money). 35 closes an open stall (49)."""
+        (51, and 27 with the bag's item and the money) and, when the money covers its price, sells
+        one piece of the first buy row (74, and 27 with the new item in a free bag slot and the
+        money). 35 closes an open stall (49)."""
         c = self.char
         if oid == 36:
             # The map's other player keeps a stall (message 50 with its records); anyone else's
@@ -2729,6 +2737,19 @@ class GameSession:
             out += [(51, {'key': first['id'], 'count': 1}),
                     (27, {'changes': [change, self.money_change(self.money() + first['price'])]})]
             self.log('stall', step='sold', serial=first['id'], count=1, money=self.money())
+        taken = {int(i['slot']) for i in c.bag}
+        free = [slot for slot in range(20, 170) if slot not in taken]
+        wanted = f['buy'][0] if f['buy'] else None
+        if wanted and wanted['count'] >= 1 and 0 <= wanted['price'] <= self.money() and free and \
+                wanted['id'] in item_ids():
+            self.shop_serial = getattr(self, 'shop_serial', SHOP_SERIAL)
+            item = {'item': wanted['id'], 'slot': free[0], 'count': 1, 'serial': self.shop_serial}
+            self.shop_serial += 1
+            c.bag.append(item)
+            out += [(74, {'key': wanted['id'], 'count': 1}),
+                    (27, {'changes': [{'kind': 1, 'item': bag_record(item)},
+                                      self.money_change(self.money() - wanted['price'])]})]
+            self.log('stall', step='bought', item=wanted['id'], count=1, money=self.money())
         self.send(out)
 
     def show_stalls(self):

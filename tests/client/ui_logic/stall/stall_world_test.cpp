@@ -1,7 +1,7 @@
 // The stalls end to end with the local game server (tools/loginserver) in the demo town, through
 // the demo's stall windows and script: the own stall opens with a sell and a buy row (out-id 34,
-// which the server decodes and confirms with message 48) and the town's walker buys the sword at
-// once (message 51 takes its row out); the town's other player puts up his stall sign ("stall"),
+// which the server decodes and confirms with message 48) and the town's walker buys the sword
+// and sells a herb at once (messages 51 and 74 lower the rows); the town's other player puts up his stall sign ("stall"),
 // its Look asks for his stall (36), which the stall-trade window shows (message 50); one of his herbs is bought through the confirmation (37), the server puts it into
 // the bag and takes the money (27), and the stall asked for again shows one herb fewer. The
 // server's log holds no bad request and no violation.
@@ -103,6 +103,7 @@ TEST_F(StallTradeWorld, TheOwnStallOpensAndAHerbIsBoughtFromTheOtherPlayersStall
         << server.Lines("stall");
     EXPECT_EQ(proc->GetStallLicenceLevel(), 1);
 
+    const int herbsAtStart = CountOf(proc, 3001);
     // The own stall: the sword for 400 and herbs wanted at 3, through the setup window's rows.
     ASSERT_TRUE(Run("OpenStallWnd()"));
     ASSERT_NE(Global("WND_SALE"), nullptr);
@@ -120,14 +121,21 @@ TEST_F(StallTradeWorld, TheOwnStallOpensAndAHerbIsBoughtFromTheOtherPlayersStall
     const std::string opened = server.Lines("stall");
     EXPECT_NE(opened.find(R"("buys": 1)"), std::string::npos) << opened;
     EXPECT_NE(opened.find(R"("sells": 1)"), std::string::npos) << opened;
-    // The town's walker buys the sword at once: message 51 takes its row out of the stall list and
-    // the setup window, and the money grows by its price.
-    ASSERT_TRUE(TickUntil([&] { return StallRecords::list.sell.empty() && proc->ownItems.GetMoney() == 5400; }))
-        << server.Lines("stall");
+    // The town's walker buys the sword at once and sells one of the wanted herbs: message 51 takes
+    // the sword's row out of the stall list and the setup window, message 74 lowers the herbs'
+    // row to one; the money grows by 400 and falls by 3, and the herb comes into the bag.
+    ASSERT_TRUE(TickUntil([&] {
+        return StallRecords::list.sell.empty() && StallRecords::list.buy.size() == 1 &&
+               StallRecords::list.buy[0].count == 1 && proc->ownItems.GetMoney() == 5397;
+    })) << server.Lines("stall");
     auto* setupSells = dynamic_cast<CWndSaleRowList*>(ChildOf(Global("WND_SALE"), 3082));
+    auto* setupBuys = dynamic_cast<CWndSaleRowList*>(ChildOf(Global("WND_SALE"), 3089));
     ASSERT_NE(setupSells, nullptr);
+    ASSERT_NE(setupBuys, nullptr);
     EXPECT_EQ(setupSells->GetItemCount(), 0);
-    EXPECT_EQ(StallRecords::list.buy.size(), 1u);
+    ASSERT_EQ(setupBuys->GetItemCount(), 1);
+    EXPECT_EQ(setupBuys->RowAt(0)->count, 1);
+    EXPECT_EQ(CountOf(proc, 3001), herbsAtStart + 1);
     ASSERT_TRUE(Run("StallClose(0, 0, 0, 0)"));
     ASSERT_TRUE(Run("game.salecloseok()"));
     ASSERT_TRUE(TickUntil([&] { return !StallRecords::list.open; })) << server.Lines("stall");
