@@ -2,7 +2,7 @@
 // written the same way in both languages: an integer loop (10^7 additions and comparisons), a
 // call-heavy recursive Fibonacci, and a string loop (building texts from numbers, joining and
 // comparing them). Each case also runs both interpreters in turn within every iteration, and the
-// summary prints Lua time / Kibra time of the same run with its goal (>= 1.0).
+// summary prints Lua time / Kibra time of the same run with its goal (>= 2.0).
 // bench-link: engine PkgConfig::LUA51
 #include <benchmark/benchmark.h>
 
@@ -298,7 +298,7 @@ void PrintSummary(const summary::Results& r, FILE* out) {
     for (const Case& c : kCases) {
         const double v = summary::Counter(r, std::string("BM_InTurn/") + c.name, "lua_over_kibra");
         const std::string what = std::string(c.name) + ": Lua 5.1 time / Kibra time, timed in turn";
-        if (v > 0) std::fprintf(out, "  %-48s %6.2f  (goal >= 1.0: %s)\n", what.c_str(), v, v >= 1.0 ? "met" : "not met");
+        if (v > 0) std::fprintf(out, "  %-48s %6.2f  (goal >= 2.0: %s)\n", what.c_str(), v, v >= 2.0 ? "met" : "not met");
     }
 }
 

@@ -333,16 +333,17 @@ void PrintSummary(const summary::Results& r, FILE* out) {
     std::fprintf(out, "Goals\n");
     goal("copy / memcpy of the same runs", ratio(rate("BM_Op/Copy"), memcpyRate), 0.5);
     goal("copy / SDL RLE colour-key blit", ratio(rate("BM_Op/Copy"), sdlKey), 1.2);
-    goal("copy / SDL RLE colour-key blit, timed in turn", summary::Counter(r, "BM_CopyBesideSdlPaired", "copy_over_sdl"), 1.2);
+    goal("copy / SDL RLE colour-key blit, timed in turn", summary::Counter(r, "BM_CopyBesideSdlPaired", "copy_over_sdl"), 1.5);
     goal("alpha, fixed pairs / pixman OVER a8", ratio(rate("BM_Op/AlphaFixedPairs"), pixman), 1.0);
     goal("alpha, per-command pairs / pixman OVER a8", ratio(rate("BM_Op/AlphaCommandPairs"), pixman), 1.0);
+    goal("alpha, fixed pairs / SDL RLE alpha", ratio(rate("BM_Op/AlphaFixedPairs"), sdlAlpha), 2.0);
+    goal("alpha, per-command pairs / SDL RLE alpha", ratio(rate("BM_Op/AlphaCommandPairs"), sdlAlpha), 1.0);
     auto beside = [&](const char* what, double v) {
         if (v > 0) std::fprintf(out, "  %-48s %6.2f  (beside the goals)\n", what, v);
     };
     beside("copy through the draw list / SDL RLE colour key", ratio(rate("BM_CopyThroughDrawList"), sdlKey));
     beside("copy through the draw list / memcpy of the runs", ratio(rate("BM_CopyThroughDrawList"), memcpyRate));
     beside("alpha, fixed pairs / pixman OVER 8888", ratio(rate("BM_Op/AlphaFixedPairs"), pixman8888));
-    beside("alpha, fixed pairs / SDL RLE alpha", ratio(rate("BM_Op/AlphaFixedPairs"), sdlAlpha));
 }
 
 }  // namespace
