@@ -36,8 +36,6 @@ constexpr int kWalkTargetObject = 6;
 constexpr int kMarkerFadeTicks = 32;
 constexpr int kSecondPasswordHintWnd = 24150;
 constexpr int kTalkTextControl = 245;
-constexpr int kQuizJoinControl = 24751;
-constexpr int kQuizJoinText = 3205;
 constexpr int kHitParadeClosedCommand = 28;
 constexpr int kMallDataCommand = 21;
 constexpr int64_t kMallRefreshSeconds = 180;
@@ -56,19 +54,6 @@ int FrameAreaHeight() { return g_render.screenHeight; }
 int64_t ClampSeconds(int64_t value) { return std::clamp<int64_t>(value, 0, INT32_MAX); }
 
 }  // namespace
-
-// The elapsed whole seconds of a countdown's clock: 0 on the first call (which only stores the
-// clock) and while the clock has not advanced, 1 when it went backwards.
-int64_t CountdownElapsed(CStageProc::CountdownClock& clock, int64_t now) {
-    if (!clock.started) {
-        clock = {true, now};
-        return 0;
-    }
-    const int64_t last = clock.last;
-    clock.last = now;
-    if (now < last) return 1;
-    return now - last;
-}
 
 namespace {
 
@@ -314,23 +299,7 @@ void CStageProc::CountDownTimedEntries() {
     }
 }
 
-void CStageProc::CountDownQuiz() {
-    const int64_t elapsed = CountdownElapsed(quizClock, ClockWallSeconds());
-    if (elapsed <= 0) return;
-    if (quiz.countdown > 0) {
-        quiz.countdown = int(ClampSeconds(int64_t{quiz.countdown} - elapsed));
-        SetQuestionNumber(quiz.countdown);
-    } else if (quiz.countdown == 0) {
-        EndQuizQuestion();
-        quiz.countdown = -1;
-    }
-    if (quiz.joinCountdown >= 1) {
-        quiz.joinCountdown = ClampSeconds(quiz.joinCountdown - elapsed);
-        CWndBase* join = WndOfGlobal(wndManager_, "WND_QUESTION_JOIN");
-        auto* line = join ? dynamic_cast<CWndStatic*>(wndManager_->FindChild(join->handle, kQuizJoinControl)) : nullptr;
-        if (line) line->SetText(FormatCheckedString(GetMsgString(kQuizJoinText), int(quiz.joinCountdown / 60)).c_str());
-    }
-}
+void CStageProc::CountDownQuiz() { quiz_.CountDown(ClockWallSeconds()); }
 
 void CStageProc::CountDownFinalTower() {
     if (finalTower.paused) {

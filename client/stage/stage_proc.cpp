@@ -210,7 +210,7 @@ void CStageProc::SetRobotInt(const char* globalName, int value) {
 void CStageProc::ResetFarmAndQuiz() {
     farmPlots.fill(FarmPlot{});
     finalTower = FinalTowerState{};
-    quiz = QuizState{};
+    quiz_.ClearState();
 }
 
 // ---- ticks and frames ----

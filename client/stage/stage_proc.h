@@ -22,6 +22,7 @@
 #include "client/stage/chat_conversation/conversation_area.h"
 #include "client/stage/chat_input.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
+#include "client/stage/countdown_clock.h"
 #include "client/stage/daily_event/daily_event_area.h"
 #include "client/stage/combat/combat_area.h"
 #include "client/stage/events/events_area.h"
@@ -802,15 +803,10 @@ public:
         std::array<uint8_t, 36> flags{};
     };
     std::array<FarmPlot, kFarmPlots> farmPlots{};
-    QuizState quiz;
     // The final tower's remaining seconds and pause.
     FinalTowerState finalTower;
-    // A countdown's wall clock at its previous call (none before the first).
-    struct CountdownClock {
-        bool started = false;
-        int64_t last = 0;
-    };
-    CountdownClock farmClock, quizClock, towerClock;
+    // The countdowns' wall clocks at their previous calls (none before the first).
+    CountdownClock farmClock, towerClock;
     // The in-game frame's state: the click-consumed byte, the walk-target marker, the room at
     // the start of the update, the hovered window and the hover cursor of this tick.
     bool clickConsumed = false;
@@ -1150,7 +1146,6 @@ private:
         // The exchange area.
         PDComp& PDCompRecord() override { return proc_.pdComp; }
         // The quiz area.
-        QuizState& Quiz() override { return proc_.quiz; }
         bool HasOwnCharacter() override { return proc_.OwnCharacter() != nullptr; }
         // The daily-event area.
         std::map<uint32_t, std::vector<uint8_t>>& OwnerRecords() override { return proc_.ownerRecords; }

@@ -92,11 +92,28 @@ CWndBase* QuizArea::QuizControl(const char* global, int control) {
     return control ? windows->FindChild(WndHandle(handle), control) : windows->GetWnd(WndHandle(handle));
 }
 
+void QuizArea::CountDown(int64_t nowSeconds) {
+    const int64_t elapsed = CountdownElapsed(clock_, nowSeconds);
+    if (elapsed <= 0) return;
+    QuizState& quiz = state_;
+    if (quiz.countdown > 0) {
+        quiz.countdown = int(std::clamp<int64_t>(int64_t{quiz.countdown} - elapsed, 0, INT32_MAX));
+        SetQuestionNumber(quiz.countdown);
+    } else if (quiz.countdown == 0) {
+        EndQuizQuestion();
+        quiz.countdown = -1;
+    }
+    if (quiz.joinCountdown >= 1) {
+        quiz.joinCountdown = std::clamp<int64_t>(quiz.joinCountdown - elapsed, 0, INT32_MAX);
+        SetQuizText(QuizControl("WND_QUESTION_JOIN", kJoinText), MsgStringF(kTextJoin, int(quiz.joinCountdown / 60)));
+    }
+}
+
 void QuizArea::OnNoop353(StageMessage) {}
 
 void QuizArea::OnQuizJoin(StageMessage message) {
     DecodeThenApply<QuizJoinRecord>(message, DecodeMessageFields<QuizJoinRecord>, [this](const QuizJoinRecord& m) {
-        QuizState& quiz = context_.Quiz();
+        QuizState& quiz = state_;
         quiz.joinCountdown = 0;
         quiz.countdown = -1;
         CLua& lua = GetLua();
@@ -129,7 +146,7 @@ void QuizArea::OnQuizStart(StageMessage message) {
             lua.CallFunction("DestroyQuestionWnd");
             return;
         }
-        QuizState& quiz = context_.Quiz();
+        QuizState& quiz = state_;
         const auto& key = m.open.key;
         quiz.key.assign(reinterpret_cast<const char*>(key.data()),
                         size_t(std::find(key.begin(), key.end(), uint8_t(0)) - key.begin()));
@@ -156,7 +173,7 @@ void QuizArea::OnQuizStart(StageMessage message) {
 void QuizArea::OnQuizQuestion(StageMessage message) {
     DecodeThenApply<QuizQuestionRecord>(message, DecodeMessageFields<QuizQuestionRecord>, [this](
                                                                                               const QuizQuestionRecord& m) {
-        QuizState& quiz = context_.Quiz();
+        QuizState& quiz = state_;
         if (!QuizControl("WND_QUESTION", 0)) {
             quiz.answerText.clear();
             quiz.countdown = -1;
@@ -219,7 +236,7 @@ void QuizArea::ShowAnswers(QuizState& quiz) {
 
 void QuizArea::OnQuizAnswerRight(StageMessage message) {
     DecodeThenApply<QuizCounterRecord>(message, DecodeMessageFields<QuizCounterRecord>, [this](const QuizCounterRecord& m) {
-        QuizState& quiz = context_.Quiz();
+        QuizState& quiz = state_;
         quiz.answerMark = uint16_t((quiz.answerMark & 0xFF00) | 1);
         quiz.firstCounter = m.value;
         if (!QuizControl("WND_QUESTION", 0)) return;
@@ -231,7 +248,7 @@ void QuizArea::OnQuizAnswerRight(StageMessage message) {
 
 void QuizArea::OnQuizAnswerWrong(StageMessage message) {
     DecodeThenApply<QuizCounterRecord>(message, DecodeMessageFields<QuizCounterRecord>, [this](const QuizCounterRecord& m) {
-        QuizState& quiz = context_.Quiz();
+        QuizState& quiz = state_;
         quiz.answerMark = 0x0100;
         quiz.secondCounter = m.value;
         if (QuizControl("WND_QUESTION", 0)) GetStageUi().UpdateQuestionChances();
@@ -302,20 +319,20 @@ void QuizArea::SetQuestionNumber(int number) {
 }
 
 void QuizArea::EndQuizQuestion() {
-    context_.Quiz().countdown = -1;
+    state_.countdown = -1;
     for (int i = 0; i < 3; ++i)
         if (CWndBase* button = QuizControl("WND_QUESTION", kFirstAnswerButton + i)) button->Enable(false);
 }
 
 void QuizArea::SendQuizAnswer(uint32_t answer) {
-    const QuizState& quiz = context_.Quiz();
+    const QuizState& quiz = state_;
     const auto text = RequestTextField<33>(quiz.answerText.c_str());
     SendFixedRequest(kQuizAnswerLayout, {quiz.questionId, answer, uint8_t(quiz.firstCounter), uint8_t(quiz.secondCounter),
                                          uint32_t(std::max(quiz.countdown, 0)), std::span<const uint8_t>(text)});
 }
 
 void QuizArea::FormatQuizAnswerText(int value) {
-    QuizState& quiz = context_.Quiz();
+    QuizState& quiz = state_;
     const std::string text = quiz.key.empty() ? std::string() : EncryptText(std::to_string(value), quiz.key);
     quiz.answerText = text.size() <= kAnswerTextLimit ? text : std::string();
 }
@@ -327,12 +344,12 @@ void QuizArea::AnswerQuizRandomly(int value) {
 }
 
 int QuizArea::QuizButtonValue(int value) const {
-    const int shift = std::clamp(context_.Quiz().shift, 0, 15);
+    const int shift = std::clamp(state_.shift, 0, 15);
     return int(uint32_t(value + shift) << shift);
 }
 
 void QuizArea::ResetQuizState() {
-    QuizState& quiz = context_.Quiz();
+    QuizState& quiz = state_;
     quiz.questionId = 0xFFFFFFFFu;
     quiz.answerMark = 0;
     quiz.firstCounter = quiz.secondCounter = 0;

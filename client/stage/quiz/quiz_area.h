@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/stage/countdown_clock.h"
 #include "client/stage/net/msg_reader.h"
 
 class CWndBase;
@@ -58,7 +59,6 @@ public:
     public:
         virtual ~Context() = default;
         virtual CWndManagerEx* Windows() = 0;
-        virtual QuizState& Quiz() = 0;
     };
 
     explicit QuizArea(Context& context) : context_(context) {}
@@ -90,6 +90,13 @@ public:
     void AnswerQuizRandomly(int value);
     int QuizButtonValue(int value) const;
     void ResetQuizState();
+    // The quiz's state (the quiz window's rows read and change it), and its emptying when the
+    // world is left.
+    QuizState& State() { return state_; }
+    void ClearState() { state_ = QuizState{}; }
+    // Once an in-game update: the question's countdown (its end step once at 0) and the join
+    // window's countdown, by the whole seconds of the wall clock since the previous call.
+    void CountDown(int64_t nowSeconds);
 
     // The ranking entries held (by entry key: score and name).
     struct RankEntry {
@@ -103,6 +110,8 @@ private:
     void ShowAnswers(QuizState& quiz);
 
     Context& context_;
+    QuizState state_;
+    CountdownClock clock_;
     std::map<uint32_t, RankEntry> ranking_;
     // Entries counted toward the total since the last ranking was shown.
     uint32_t rankCount_ = 0;

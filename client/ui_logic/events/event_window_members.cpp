@@ -32,7 +32,7 @@ void StageWindowUi::DestroyFinalTowerBoard() { score_boards::DestroyFinalTowerBo
 
 void StageWindowUi::UpdateQuestionChances() {
     if (!CurrentStageProc) return;
-    const QuizState& quiz = CurrentStageProc->quiz;
+    const QuizState& quiz = CurrentStageProc->Quiz().State();
     // The server's counters are signed: a negative one counts as 0 used chances.
     score_boards::UpdateQuestionChances(int32_t(quiz.firstCounter), int32_t(quiz.secondCounter));
 }

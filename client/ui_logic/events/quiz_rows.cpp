@@ -15,15 +15,15 @@ uint8_t GuildOptionInUse(const char* global) { return uint8_t(GetLua().GetGlobal
 void QuizJoin() {
     if (!CurrentStageProc) return;
     SendFixedRequest(kQuizJoinLayout, {GuildOptionInUse("GUILD_USE_BEATIFYITEM"), GuildOptionInUse("GUILD_USE_EXPBELL")});
-    CurrentStageProc->quiz.shift = 0;
+    CurrentStageProc->Quiz().State().shift = 0;
 }
 
 void QuizUseHeart() {
-    if (CurrentStageProc && CurrentStageProc->quiz.firstCounter > 0) SendFixedRequest(kQuizHeartLayout, {});
+    if (CurrentStageProc && CurrentStageProc->Quiz().State().firstCounter > 0) SendFixedRequest(kQuizHeartLayout, {});
 }
 
 void QuizUseStar() {
-    if (CurrentStageProc && CurrentStageProc->quiz.secondCounter > 0) SendFixedRequest(kQuizStarLayout, {});
+    if (CurrentStageProc && CurrentStageProc->Quiz().State().secondCounter > 0) SendFixedRequest(kQuizStarLayout, {});
 }
 
 void QuizGotoMap() {

@@ -408,8 +408,8 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     p.farmPlots[3].ripenSeconds = 100;
     p.farmPlots[3].secondSeconds = 0;
     p.farmPlots[4].ripenSeconds = 100;  // nothing planted
-    p.quiz.countdown = 50;
-    p.quiz.joinCountdown = 300;
+    p.Quiz().State().countdown = 50;
+    p.Quiz().State().joinCountdown = 300;
     p.finalTower.remaining = 600;
     auto all = [&] {
         p.CountDownTimedEntries();
@@ -419,7 +419,7 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     Seconds(5);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 100u) << "the first call only stores the clock";
-    EXPECT_EQ(p.quiz.countdown, 50);
+    EXPECT_EQ(p.Quiz().State().countdown, 50);
     EXPECT_EQ(p.finalTower.remaining, 600);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 100u) << "the clock has not advanced";
@@ -428,13 +428,13 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 93u);
     EXPECT_EQ(p.farmPlots[3].secondSeconds, 0u) << "a zero countdown stays";
     EXPECT_EQ(p.farmPlots[4].ripenSeconds, 100u);
-    EXPECT_EQ(p.quiz.countdown, 43);
-    EXPECT_EQ(p.quiz.joinCountdown, 293);
+    EXPECT_EQ(p.Quiz().State().countdown, 43);
+    EXPECT_EQ(p.Quiz().State().joinCountdown, 293);
     EXPECT_EQ(p.finalTower.remaining, 593);
     Seconds(-3600);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 92u) << "a clock going backwards costs one second";
-    EXPECT_EQ(p.quiz.countdown, 42);
+    EXPECT_EQ(p.Quiz().State().countdown, 42);
     EXPECT_EQ(p.finalTower.remaining, 592);
     // The tower after a pause only stores the clock.
     p.finalTower.paused = true;
@@ -448,12 +448,12 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     Seconds(2);
     all();
     EXPECT_EQ(p.finalTower.remaining, 590);
-    EXPECT_EQ(p.quiz.countdown, 0) << "42 seconds have passed since";
+    EXPECT_EQ(p.Quiz().State().countdown, 0) << "42 seconds have passed since";
     // Large steps clamp at 0.
     Seconds(1000000);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 0u);
-    EXPECT_EQ(p.quiz.countdown, -1) << "reached 0 with the tower's seconds, then the end step ran once";
+    EXPECT_EQ(p.Quiz().State().countdown, -1) << "reached 0 with the tower's seconds, then the end step ran once";
     EXPECT_EQ(p.finalTower.remaining, 0);
 }
 

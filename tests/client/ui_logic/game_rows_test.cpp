@@ -314,7 +314,7 @@ TEST(GameRowQuiz, TheChosenAnswerStaysShownDisabledAndGoesOut) {
         ASSERT_NE(buttons[i], nullptr);
         buttons[i]->appdata = uint32_t(i + 1);
     }
-    QuizState& state = h.stage().quiz;
+    QuizState& state = h.stage().Quiz().State();
     state.key = "QZ7f2Lk9Pw3xR8mB";
     state.questionId = 905;
     state.countdown = 7;

@@ -173,7 +173,7 @@ public:
                       ", \"text\": \"" + text + "\"}");
     }
     CWndBase* Control(int id) { return quizWnd ? h.wnd.FindChild(quizWnd->handle, id) : nullptr; }
-    QuizState& quiz() { return h.stage().quiz; }
+    QuizState& quiz() { return h.stage().Quiz().State(); }
 
     ManualClock clock;
     ts::TempDir dir_;

@@ -292,8 +292,8 @@ TEST_F(QuizWindow, ChanceMarksFollowTheClampedCounters) {
     };
     for (const Case& c : cases) {
         for (int id : {24780, 24779, 24778, 24783, 24782, 24781}) h.Child(quiz, id)->SetIcon(kOld, nullptr);
-        h.stage().quiz.firstCounter = c.first;
-        h.stage().quiz.secondCounter = c.second;
+        h.stage().Quiz().State().firstCounter = c.first;
+        h.stage().Quiz().State().secondCounter = c.second;
         CStageProc::UpdateQuestionChances();
         std::vector<int> marks;
         for (int id : {24780, 24779, 24778, 24783, 24782, 24781}) marks.push_back(Icon(id));
@@ -304,23 +304,23 @@ TEST_F(QuizWindow, ChanceMarksFollowTheClampedCounters) {
 // The quiz rows' requests: joining with the two guild options, the heart and the star only while
 // their counters are above 0, the quiz map and then the script's "DestroyGotoQtMapWnd".
 TEST_F(QuizWindow, RowsSendTheQuizRequests) {
-    h.stage().quiz.shift = 2;
+    h.stage().Quiz().State().shift = 2;
     ASSERT_TRUE(h.Run("GUILD_USE_BEATIFYITEM = 1; GUILD_USE_EXPBELL = 1; game.QTJoin()"));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0400" "5201" "01" "01"}));
-    EXPECT_EQ(h.stage().quiz.shift, 0);
+    EXPECT_EQ(h.stage().Quiz().State().shift, 0);
     ASSERT_TRUE(h.Run("GUILD_USE_BEATIFYITEM = 0; GUILD_USE_EXPBELL = nil; game.QTJoin()"));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0400" "5201" "00" "00"}));
     ASSERT_TRUE(h.Run("GUILD_USE_BEATIFYITEM = 2; GUILD_USE_EXPBELL = 1; game.QTJoin()"));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0400" "5201" "00" "01"}));
 
-    h.stage().quiz.firstCounter = 0;
-    h.stage().quiz.secondCounter = 0;
+    h.stage().Quiz().State().firstCounter = 0;
+    h.stage().Quiz().State().secondCounter = 0;
     ASSERT_TRUE(h.Run("game.UseHeart(); game.UseStar()"));
     EXPECT_EQ(Sent(), std::vector<std::string>{});
-    h.stage().quiz.firstCounter = 1;
+    h.stage().Quiz().State().firstCounter = 1;
     ASSERT_TRUE(h.Run("game.UseHeart(); game.UseStar()"));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0200" "5401"}));
-    h.stage().quiz.secondCounter = 3;
+    h.stage().Quiz().State().secondCounter = 3;
     ASSERT_TRUE(h.Run("game.UseStar()"));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0200" "5501"}));
 
