@@ -203,10 +203,12 @@ void UpdateHouseInfo(const HouseInfo& info) {
     if (auto* list = dynamic_cast<CWndList*>(FindChildOrTrace(*windows, h, kGradeList, kHouseInfoCaller))) {
         list->Clear();
         for (const HouseGrade& g : kHouseGrades) {
-            if (!list->AppendItem(kListItemText, MsgStringF(g.texts[0]).c_str(), 0)) break;
+            if (!list->AddItem(kListItemText, MsgStringF(g.texts[0]).c_str(), 0)) break;
             const int row = list->GetItemCount() - 1;
+            // The further texts go into the cells after the row's own (numbered from 0).
             for (int t = 1; t < 3; ++t)
-                if (g.texts[size_t(t)]) list->SetSubItem(row, t, kListItemText, MsgStringF(g.texts[size_t(t)]).c_str(), 0);
+                if (g.texts[size_t(t)])
+                    list->SetSubItem(row, t - 1, kListItemText, MsgStringF(g.texts[size_t(t)]).c_str(), 0);
             if (ListItem* item = list->GetItem(row)) item->appValue = g.threshold;
         }
         for (int row = 0; row < grade; ++row) list->SetSel(row, true, false);

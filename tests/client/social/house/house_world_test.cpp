@@ -129,6 +129,33 @@ TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
     EXPECT_EQ(Placed(proc), (std::vector<std::string>{"9801:80001", "9802:80002", "9803:80003"}));
     EXPECT_EQ(Yard(proc), "2 decorations, 3 posts, 1 house");
 
+    // The house information window (the character window's house button) shows the values the
+    // server sent: the owner, the score and the grade's rows.
+    ASSERT_TRUE(Run("OnClickCreateHouseInfoWnd()"));
+    CWndBase* info = Global("WND_HOUSEINFO");
+    ASSERT_NE(info, nullptr);
+    auto shown = [&](int id) {
+        auto* c = dynamic_cast<CWndStatic*>(ChildOf(info, id));
+        return c ? c->ShownText() : std::string("<none>");
+    };
+    EXPECT_EQ(shown(27015), "Aster");
+    EXPECT_EQ(shown(27009), "350");
+    auto* grades = dynamic_cast<CWndList*>(ChildOf(info, 27028));
+    ASSERT_NE(grades, nullptr);
+    ASSERT_EQ(grades->GetItemCount(), 15);
+    EXPECT_TRUE(grades->GetItem(0)->checked && grades->GetItem(1)->checked);
+    // A grade's further texts in the row's cells.
+    std::string cells;
+    for (const ListItem* cell = grades->GetItem(1); cell; cell = cell->next) {
+        char text[ListItem::kTextSize] = {};
+        grades->CellText(cell, text, sizeof text);
+        cells += (cells.empty() ? "" : "|") + std::string(text);
+    }
+    EXPECT_EQ(cells, std::string(GetMsgString(2483)) + "|" + GetMsgString(2484) + "|" + GetMsgString(2485));
+    EXPECT_FALSE(grades->GetItem(2)->checked);
+    ASSERT_TRUE(Run("OnClickCreateHouseInfoWnd()"));
+    EXPECT_EQ(Global("WND_HOUSEINFO"), nullptr);
+
     // Furnishing: the storage's three pieces and the furniture window.
     ASSERT_TRUE(Say("house furnish"));
     ASSERT_TRUE(TickUntil([&] {
