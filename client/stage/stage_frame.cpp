@@ -51,12 +51,6 @@ constexpr const char* kInputBlockingWnds[] = {"WND_NPCSALE", "WND_SKILLS_CHANGE"
 int FrameAreaWidth() { return g_render.screenWidth; }
 int FrameAreaHeight() { return g_render.screenHeight; }
 
-int64_t ClampSeconds(int64_t value) { return std::clamp<int64_t>(value, 0, INT32_MAX); }
-
-}  // namespace
-
-namespace {
-
 CWndBase* WndOfGlobal(CWndManager* manager, const char* name) {
     if (!manager) return nullptr;
     CLua& lua = GetLua();
@@ -301,17 +295,7 @@ void CStageProc::CountDownTimedEntries() {
 
 void CStageProc::CountDownQuiz() { quiz_.CountDown(ClockWallSeconds()); }
 
-void CStageProc::CountDownFinalTower() {
-    if (finalTower.paused) {
-        // The first call after the pause only stores the clock.
-        towerClock.started = false;
-        return;
-    }
-    const int64_t elapsed = CountdownElapsed(towerClock, ClockWallSeconds());
-    if (elapsed <= 0 || finalTower.remaining <= 0) return;
-    finalTower.remaining = ClampSeconds(finalTower.remaining - elapsed);
-    ShowFinalTowerBoard(int(finalTower.remaining / 60), int(finalTower.remaining % 60));
-}
+void CStageProc::CountDownFinalTower() { dailyEvent_.CountDownFinalTower(ClockWallSeconds()); }
 
 bool CStageProc::QueueQuestMarkNames(const char* first, const char* second) {
     if (!second || !*second || questMarkNameCount >= kMaxQuestMarkNames) return false;

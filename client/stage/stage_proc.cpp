@@ -209,7 +209,7 @@ void CStageProc::SetRobotInt(const char* globalName, int value) {
 
 void CStageProc::ResetFarmAndQuiz() {
     farmPlots.fill(FarmPlot{});
-    finalTower = FinalTowerState{};
+    dailyEvent_.ClearFinalTower();
     quiz_.ClearState();
 }
 

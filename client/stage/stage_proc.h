@@ -803,10 +803,8 @@ public:
         std::array<uint8_t, 36> flags{};
     };
     std::array<FarmPlot, kFarmPlots> farmPlots{};
-    // The final tower's remaining seconds and pause.
-    FinalTowerState finalTower;
     // The countdowns' wall clocks at their previous calls (none before the first).
-    CountdownClock farmClock, towerClock;
+    CountdownClock farmClock;
     // The in-game frame's state: the click-consumed byte, the walk-target marker, the room at
     // the start of the update, the hovered window and the hover cursor of this tick.
     bool clickConsumed = false;
@@ -1154,7 +1152,6 @@ private:
         }
         int32_t& CurrentOwnerValue() override { return proc_.battleSide; }
         uint32_t CurrentRegionKey() override;
-        FinalTowerState& FinalTower() override { return proc_.finalTower; }
         // The guild area.
         const std::vector<uint32_t>& PlayersInView() override { return proc_.objects_.Companions(); }
         void ClearGuildNameOfPlayers(const char* guildName) override { proc_.ClearGuildNameOfPlayers(guildName); }

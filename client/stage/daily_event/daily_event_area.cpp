@@ -272,9 +272,20 @@ void DailyEventArea::OnDailyEventStatsOpen(StageMessage) {
     if (GlobalSet("DAILYEVENT_STAT_WND")) GetLua().CallFunction("CreateDailyStatWnd");
 }
 
+void DailyEventArea::CountDownFinalTower(int64_t nowSeconds) {
+    if (finalTower_.paused) {
+        towerClock_.started = false;
+        return;
+    }
+    const int64_t elapsed = CountdownElapsed(towerClock_, nowSeconds);
+    if (elapsed <= 0 || finalTower_.remaining <= 0) return;
+    finalTower_.remaining = std::clamp<int64_t>(finalTower_.remaining - elapsed, 0, INT32_MAX);
+    GetStageUi().ShowFinalTowerBoard(int(finalTower_.remaining / 60), int(finalTower_.remaining % 60));
+}
+
 void DailyEventArea::OnFinalTowerTimer(StageMessage message) {
     DecodeThenApply<FinalTowerRecord>(message, DecodeMessageFields<FinalTowerRecord>, [this](const FinalTowerRecord& m) {
-        FinalTowerState& tower = context_.FinalTower();
+        FinalTowerState& tower = finalTower_;
         const int32_t seconds = std::max(m.seconds, 0);
         tower.remaining = seconds;
         tower.secondPhase = false;
@@ -285,14 +296,14 @@ void DailyEventArea::OnFinalTowerTimer(StageMessage message) {
 
 void DailyEventArea::OnFinalTowerTimer2(StageMessage message) {
     DecodeThenApply<FinalTowerRecord>(message, DecodeMessageFields<FinalTowerRecord>, [this](const FinalTowerRecord& m) {
-        context_.FinalTower().secondPhase = true;
+        finalTower_.secondPhase = true;
         const int32_t seconds = std::max(m.seconds, 0);
         GetStageUi().ShowFinalTowerBoard(seconds / 60, seconds % 60);
     });
 }
 
 void DailyEventArea::OnFinalTowerClose(StageMessage) {
-    FinalTowerState& tower = context_.FinalTower();
+    FinalTowerState& tower = finalTower_;
     tower.firstPhase = tower.secondPhase = false;
     GetStageUi().DestroyFinalTowerBoard();
 }

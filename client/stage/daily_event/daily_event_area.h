@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "client/stage/countdown_clock.h"
 #include "client/stage/net/msg_reader.h"
 #include "client/world/links/world_links.h"
 
@@ -63,7 +64,6 @@ public:
         // The region key of the current server-list entry.
         virtual uint32_t CurrentRegionKey() = 0;
         virtual void PlayAreaMusic() = 0;
-        virtual FinalTowerState& FinalTower() = 0;
     };
     explicit DailyEventArea(Context& context) : context_(context) {}
 
@@ -86,11 +86,21 @@ public:
     // The server id of the last tower base shown (0: none).
     uint32_t TowerBaseShown() const { return towerBase_; }
 
+    // The final tower's countdown and phases, emptied when the world is left.
+    FinalTowerState& FinalTower() { return finalTower_; }
+    void ClearFinalTower() { finalTower_ = FinalTowerState{}; }
+    // Once an in-game update: the final tower's remaining seconds, by the whole seconds of the
+    // wall clock since the previous call (the first call after a pause only stores the clock),
+    // shown on its board.
+    void CountDownFinalTower(int64_t nowSeconds);
+
 private:
     void ShowStats(StageMessage message, bool reopen);
 
     Context& context_;
     uint32_t towerBase_ = 0;
+    FinalTowerState finalTower_;
+    CountdownClock towerClock_;
 };
 
 // The lines of the daily statistics window by kind, each a text id and the offset of the 32-bit

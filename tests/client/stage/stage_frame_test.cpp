@@ -410,7 +410,7 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     p.farmPlots[4].ripenSeconds = 100;  // nothing planted
     p.Quiz().State().countdown = 50;
     p.Quiz().State().joinCountdown = 300;
-    p.finalTower.remaining = 600;
+    p.DailyEvent().FinalTower().remaining = 600;
     auto all = [&] {
         p.CountDownTimedEntries();
         p.CountDownQuiz();
@@ -420,7 +420,7 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 100u) << "the first call only stores the clock";
     EXPECT_EQ(p.Quiz().State().countdown, 50);
-    EXPECT_EQ(p.finalTower.remaining, 600);
+    EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 600);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 100u) << "the clock has not advanced";
     Seconds(7);
@@ -430,31 +430,31 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     EXPECT_EQ(p.farmPlots[4].ripenSeconds, 100u);
     EXPECT_EQ(p.Quiz().State().countdown, 43);
     EXPECT_EQ(p.Quiz().State().joinCountdown, 293);
-    EXPECT_EQ(p.finalTower.remaining, 593);
+    EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 593);
     Seconds(-3600);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 92u) << "a clock going backwards costs one second";
     EXPECT_EQ(p.Quiz().State().countdown, 42);
-    EXPECT_EQ(p.finalTower.remaining, 592);
+    EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 592);
     // The tower after a pause only stores the clock.
-    p.finalTower.paused = true;
+    p.DailyEvent().FinalTower().paused = true;
     Seconds(20);
     all();
-    EXPECT_EQ(p.finalTower.remaining, 592);
-    p.finalTower.paused = false;
+    EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 592);
+    p.DailyEvent().FinalTower().paused = false;
     Seconds(20);
     all();
-    EXPECT_EQ(p.finalTower.remaining, 592) << "first call after the pause";
+    EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 592) << "first call after the pause";
     Seconds(2);
     all();
-    EXPECT_EQ(p.finalTower.remaining, 590);
+    EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 590);
     EXPECT_EQ(p.Quiz().State().countdown, 0) << "42 seconds have passed since";
     // Large steps clamp at 0.
     Seconds(1000000);
     all();
     EXPECT_EQ(p.farmPlots[3].ripenSeconds, 0u);
     EXPECT_EQ(p.Quiz().State().countdown, -1) << "reached 0 with the tower's seconds, then the end step ran once";
-    EXPECT_EQ(p.finalTower.remaining, 0);
+    EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 0);
 }
 
 TEST_F(InGameFrame, TimedMallEntriesAskEveryFourteenSecondsAtMost) {

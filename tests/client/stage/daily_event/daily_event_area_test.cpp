@@ -167,7 +167,7 @@ TEST(DailyEventTotem, WindowForTheOwnSideWithItsPlateTexts) {
 // and the end set and clear the phase flags.
 TEST(DailyEventFinalTower, BoardMinutesSecondsAndPhases) {
     DailyWorld w;
-    FinalTowerState& tower = w.h.stage().finalTower;
+    FinalTowerState& tower = w.h.stage().DailyEvent().FinalTower();
     w.Send(362, R"({"seconds": 125})");
     EXPECT_EQ(tower.remaining, 125);
     EXPECT_TRUE(tower.firstPhase);
