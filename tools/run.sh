@@ -93,7 +93,8 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # starts with the furniture recycler; choosing one lets the next click put it down), and Save
 # sends the furniture; the recycler (used from the bag) opens the recycle window, into which five
 # used pieces go to be recycled together; "house
-# votes" sends the first page of the house's vote notes; "hitparade" opens the house ranking
+# votes" sends the first page of the house's vote notes; "farm" there puts up two farm plots (a
+# click on one opens its control: Water, Fertilise, Harvest); "hitparade" opens the house ranking
 # (ranked houses, grades and scores, the billboard). The demo account has the second password 2468: the bank that opens ten seconds after
 # entering and Wren's trade request first ask for it on the keypad window (its buttons type the
 # digits, OK sends them; three wrong ones lock it for 30 seconds), and the chat command "captcha"

@@ -722,6 +722,9 @@ DEMO_HOUSE_RANKING = [{'key': 7001 + k, 'value': v, 'name': n, 'a': 0, 'b': 0}
 DEMO_HOUSE_BILLBOARDS = [[{'key': 7001, 'name': 'Rose Cottage', 'first': 42, 'second': 7},
                           {'key': 7002, 'name': 'Mill House', 'first': 30, 'second': 3}],
                          [{'key': 7004, 'name': 'Aster', 'first': 5, 'second': 1}]]
+# The two farm plots of the house map (chat command "farm" there): server ids, map pixels.
+FARM_PLOT_OBJECT = 6403
+DEMO_FARM_PLOTS = [(46001, 300, 150), (46002, 360, 150)]
 # The NPC of the demo town who talks: two options, the texts of slots 1 and 2 that his talk text
 # names, and two rewards of which the player picks one.
 TALK_NPC = 'Elder'
@@ -1756,8 +1759,16 @@ class GameSession:
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
                                                  'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp',
-                                                 'stall', 'crystal', 'hitparade'):
+                                                 'stall', 'crystal', 'hitparade', 'farm'):
             return False
+        if words[0].lower() == 'farm':
+            # The house map's two farm plots (349), whose control sends the farm requests.
+            if len(words) > 1 or not self.at_home():
+                return False
+            self.log('farm plots', plots=[p[0] for p in DEMO_FARM_PLOTS])
+            self.send([(349, {'server_id': sid, 'x': x, 'y': y, 'object': FARM_PLOT_OBJECT, 'layer': 1, 'state': 0,
+                              'kept': 0, 'crops_id': 0}) for sid, x, y in DEMO_FARM_PLOTS])
+            return True
         if words[0].lower() == 'hitparade':
             if len(words) > 1:
                 return False

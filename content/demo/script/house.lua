@@ -5,9 +5,11 @@
 -- list WND_FURNITURELIST: choosing a piece takes it, a click on the map puts it down.
 -- The house ranking WND_HITPARADE_HOUSE: its tabs show the ranked houses of type 33, the houses
 -- with their grades and the billboard. The recycler item opens WND_FURNITURE_RECYCLE: five
--- pieces used (or dropped) into its slots are recycled together.
+-- pieces used (or dropped) into its slots are recycled together. A click on a farm plot opens the
+-- farm control WND_FARM (Water, Fertilise, Harvest).
 WND_HOUSEINFO = 0
 WND_FURNITURE_RECYCLE = 0
+WND_FARM = 0
 WND_HITPARADE_HOUSE = 0
 WND_HITPARADE_HOUSE_TYPE = 33
 WND_HITPARADE_HOUSE_PAGE = 0
@@ -124,5 +126,19 @@ function OnFurnitureRecycleClear(h, id, p1, p2) game.clearfurniturerecycle(WND_F
 function OnFurnitureRecycleClose(h, id, p1, p2)
   if open(WND_FURNITURE_RECYCLE) then window.destroy(WND_FURNITURE_RECYCLE) end
   WND_FURNITURE_RECYCLE = 0
+  return 1
+end
+
+function CreateFarmControl()
+  if not open(WND_FARM) then WND_FARM = window.create(62300, 0, 0, 0) or 0 end
+end
+
+function OnFarmWater(h, id, p1, p2) game.farmwater() return 1 end
+function OnFarmFertilize(h, id, p1, p2) game.farmfertilize() return 1 end
+function OnFarmHarvest(h, id, p1, p2) game.farmharvest() return 1 end
+
+function OnFarmClose(h, id, p1, p2)
+  if open(WND_FARM) then window.destroy(WND_FARM) end
+  WND_FARM = 0
   return 1
 end

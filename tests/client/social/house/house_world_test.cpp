@@ -8,7 +8,8 @@
 // ("hitparade") lists the ranked houses, their grades and scores and the billboard the server
 // answers the window's questions with. The recycler item opens the recycle window; four pieces
 // used into it are refused for recycling, five are recycled (out-id 317): the server takes them
-// from the bag. The server's log holds no bad request and no violation.
+// from the bag. The farm plots ("farm") open the farm control, whose buttons send the plot's
+// requests (333 to 335). The server's log holds no bad request and no violation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,4 +305,35 @@ TEST_F(HouseWorld, TheRecyclerTakesFivePiecesTogether) {
     EXPECT_EQ(server.Lines("bad"), "");
     EXPECT_EQ(server.Violations(), "");
     ClearSystemMessages();
+}
+
+TEST_F(HouseWorld, AFarmPlotsControlSendsItsRequests) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
+    ASSERT_TRUE(RunDemoScript("house.lua"));
+    ASSERT_TRUE(Say("house"));
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kHouseMap); }));
+    ASSERT_TRUE(Say("farm"));
+    ASSERT_TRUE(TickUntil([&] { return sprites.FindHandleByServerId(46002) != 0; })) << server.Lines("farm plots");
+    const ObjectHandle plot = sprites.FindHandleByServerId(46002);
+    ASSERT_NE(sprites.FindHandleByServerId(46001), 0u);
+
+    // Each button: the control opens on the plot's click and its request carries the plot.
+    const struct {
+        const char* button;
+        int request;
+    } cases[] = {{"OnFarmWater", 333}, {"OnFarmFertilize", 334}, {"OnFarmHarvest", 335}};
+    for (const auto& c : cases) {
+        GetStageWindowUi().OpenFarmControl(plot, 40, 50);
+        ASSERT_NE(Global("WND_FARM"), nullptr) << c.button;
+        ASSERT_TRUE(Run(std::string(c.button) + "(0, 0, 0, 0)"));
+        const std::string line = R"("farm_value": 46002, "request": )" + std::to_string(c.request);
+        ASSERT_TRUE(TickUntil([&] { return server.Lines("farm").find(line) != std::string::npos; }))
+            << line << " in " << server.Lines("farm");
+    }
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
 }
