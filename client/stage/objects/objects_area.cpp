@@ -512,6 +512,8 @@ void ObjectsArea::OnObjectTurn(StageMessage message) {
     });
 }
 
+void ObjectsArea::UpdatePetInfoIcons() { GetStageUi().UpdatePetInfoIcons(); }
+
 void ObjectsArea::OnObjectRename(StageMessage message) {
     DecodeThenApply<ObjectRenameRecord>(message, DecodeObjectRename, [this](const ObjectRenameRecord& m) {
         if (!context_.Sprites()) return;

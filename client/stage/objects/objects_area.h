@@ -93,7 +93,8 @@ public:
     // stopped when it ends; for the own character its item and quick-command windows, for the
     // own summoned pet its window, for player characters their name plate (ShowCharInfo).
     void RefreshCharacter(CSprite* character);
-    void UpdatePetInfoIcons() {}
+    // The pet information window's star icons from the summoned pet's star value (window side).
+    void UpdatePetInfoIcons();
 
     // Name plates and crown plates: the plate map holds at most 100 other characters.
     static constexpr size_t kMaxPlates = 100;

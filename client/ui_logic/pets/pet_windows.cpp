@@ -336,6 +336,13 @@ void ShowPetStars(CWndBase* window, uint32_t stars) {
         if (CWndBase* star = ControlOf(window, kFirstStar + k)) star->Show(uint32_t(k) < stars % 10);
 }
 
+void UpdatePetInfoIcons() {
+    CStageProc* proc = CurrentStageProc;
+    CWndBase* window = proc ? WindowOf("WND_PET_INFO") : nullptr;
+    if (!window) return;
+    ShowPetStars(window, proc->Objects().OwnPet().id ? proc->Objects().OwnPetMirror().digitValue : 0);
+}
+
 // ---- the suit ----
 
 void FillPetSuitList(CWndList* list) {

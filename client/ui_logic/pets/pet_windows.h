@@ -74,6 +74,9 @@ void UpdatePetPicture();
 // The star controls: 16002 shows icon 319 + stars / 10 (hidden for 0), the first stars % 10 of
 // 16003 to 16011 are shown.
 void ShowPetStars(CWndBase* window, uint32_t stars);
+// The pet information window's stars from the summoned pet's star value: every star control
+// hidden first, none shown without a summoned pet.
+void UpdatePetInfoIcons();
 
 // ---- the suit ----
 // Four rows with texts 3454 to 3457 and row values 0 to 3.

@@ -308,6 +308,7 @@ public:
     void InitPetInfoWnd() override { pets::InitPetInfoWnd(); }
     void UpdatePetWnd() override { pets::UpdatePetWnd(); }
     void UpdatePetInfoEnable() override { pets::UpdatePetInfoEnable(); }
+    void UpdatePetInfoIcons() override { pets::UpdatePetInfoIcons(); }
     void UpdatePetPicture() override { pets::UpdatePetPicture(); }
     void UpdatePetResurrectList() override { pets::UpdatePetResurrectList(); }
     void SendPetEquipSuit() override { pets::SendPetEquipSuit(); }

@@ -480,6 +480,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::QueueQuestNpcMarks();
     CStageProc::UnlockFeaturesByLevel(57);
     CStageProc::UpdatePetInfoEnable();
+    CStageProc::UpdatePetInfoIcons();
     CStageProc::InitPetInfoWnd();
     CStageProc::InitCharInfoWnd();
     CStageProc::UpdateLifeSkillTitle();
@@ -684,6 +685,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"QueueQuestNpcMarks", {}},
         {"UnlockFeaturesByLevel", {"57"}},
         {"UpdatePetInfoEnable", {}},
+        {"UpdatePetInfoIcons", {}},
         {"InitPetInfoWnd", {}},
         {"InitCharInfoWnd", {}},
         {"UpdateLifeSkillTitle", {}},

@@ -54,6 +54,8 @@ window 943 size=100,60
 window 3450 size=100,100
   controls 3451 class=9 at=0,0 size=100,100
 icon id=321 dir=wnd normal=a
+icon id=322 dir=wnd normal=a
+icon id=323 dir=wnd normal=a
 icon id=5120 dir=wnd normal=a
 icon id=7501 dir=wnd normal=a
 icon id=11597 dir=wnd normal=a
@@ -233,6 +235,38 @@ TEST_F(PetWindows, TheSuitChoiceIsSentAsOutId350) {
     // The pet came into view: the suit module's choice (none here: 0).
     SendPetEquipSuit();
     EXPECT_EQ(Sent(), (std::vector<std::string>{"0300" "5e01" "00"}));
+}
+
+// The stage's refresh of the pet window's stars (after the pet came into view or the own items
+// changed) reaches the window side: the tens' icon and the units' stars of the summoned pet's star
+// value, every star hidden first; without a summoned pet none shows.
+TEST_F(PetWindows, TheStarIconsFollowTheSummonedPetsValue) {
+    ASSERT_TRUE(h.SummonPet(30, 0x300000030, kPetItem, kPetServerId, "Pip"));
+    CWndBase* window = h.Open(880, "WND_PET_INFO");
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* what;
+        uint32_t value;
+        bool summoned;
+        int icon;    // the tens' icon, 0: hidden
+        int stars;   // the units' stars shown
+    } cases[] = {
+        {"45: icon 323 and five stars", 45, true, 323, 5},
+        {"9: no tens' icon, nine stars", 9, true, 0, 9},
+        {"30: icon 322 and no star", 30, true, 322, 0},
+        {"0: nothing", 0, true, 0, 0},
+        {"no summoned pet: nothing", 45, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 0; k < 9; ++k) Child(window, 16003 + k)->Show(true);  // the last case's stars
+        h.stage().Objects().OwnPet().id = c.summoned ? kPetServerId : 0;
+        h.stage().Objects().OwnPetMirror().digitValue = c.value;
+        h.stage().Objects().UpdatePetInfoIcons();
+        EXPECT_EQ(WindowLogicHarness::Shown(Child(window, 16002)), c.icon != 0);
+        if (c.icon) EXPECT_EQ(h.ControlIcon(Child(window, 16002)), c.icon);
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(WindowLogicHarness::Shown(Child(window, 16003 + k)), k < c.stars) << k;
+    }
 }
 
 TEST_F(PetWindows, ThePetWindowShowsTheLivePetAgainstItsBase) {
