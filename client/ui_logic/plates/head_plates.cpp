@@ -594,10 +594,14 @@ void HeadPlates::ShowInviteBubble(int definition, int textControl, const char* t
     CSprite* own = proc ? proc->OwnCharacter() : nullptr;
     if (!own) return;
     CWndBase* bubble = MakePlate(definition, true);
-    if (!bubble) return;
+    if (!bubble) {
+        DebugPrint("stage bubble %d missing\n", definition);
+        return;
+    }
     SetPlateText(*proc->wndManager_, bubble, textControl, text);
-    AttachPlate(kInviteSlot, own->handle, bubble, CentredOffsetX(bubble->Width()),
-                PlateOffsetY(HeadHeight(own, 0), bubble->top, bubble->bottom, kNearMargin), lifetime);
+    const WndHandle attached = AttachPlate(kInviteSlot, own->handle, bubble, CentredOffsetX(bubble->Width()),
+                                           PlateOffsetY(HeadHeight(own, 0), bubble->top, bubble->bottom, kNearMargin), lifetime);
+    DebugPrint("stage bubble %d %s\n", definition, attached ? "attached" : "not attached");
 }
 
 void HeadPlates::ShowPartyInviteBubble(const char* name, int kind, int32_t lifetime) {

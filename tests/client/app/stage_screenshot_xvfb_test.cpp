@@ -207,6 +207,58 @@ TEST_F(StillTownXvfb, PlayersComingIntoViewAreDrawnAndGoneOnceTheyLeave) {
     EXPECT_EQ(StopClient(), 0) << Err();
 }
 
+// The town's other player invites the own character to his party (the test server's "party
+// invite": message 35): the invitation's bubble stands over the own character's head, and a
+// shot differs from the town only there; once the party is formed (the server's "party": message
+// 36) the party window at the left edge shows its panels as well.
+TEST_F(StillTownXvfb, ThePartyInvitationsBubbleAndThePartyWindowAreDrawn) {
+    if (!EnterStill()) return;
+    ASSERT_NO_FATAL_FAILURE(ShootTown());
+    Command("party invite");
+    ASSERT_TRUE(WaitForLine("stage bubble 304 attached\n")) << Err() << server_.Log();
+    // The bubble (220 x 26) over the own character's head; it lives 1,800 ticks, long enough for
+    // several shots.
+    const Unlike bubble = ShootUntil([](const Unlike& u) { return u.count > 300 && u.x1 - u.x0 <= 240 && u.y1 - u.y0 <= 40; });
+    if (!lastShot_.empty()) Keep(lastShot_, "stage-party-invitation-screenshot.png");
+    std::printf("pixels unlike the town with the invitation: %d (box %d,%d to %d,%d)\n", bubble.count, bubble.x0,
+                bubble.y0, bubble.x1, bubble.y1);
+    EXPECT_GT(bubble.count, 300) << "a bubble with its line" << Err();
+    EXPECT_LE(bubble.x1 - bubble.x0, 240) << bubble.x0 << "," << bubble.y0 << " " << bubble.x1 << "," << bubble.y1;
+    EXPECT_LE(bubble.y1 - bubble.y0, 40) << bubble.x0 << "," << bubble.y0 << " " << bubble.x1 << "," << bubble.y1;
+
+    Command("party");
+    const app_test::Rect party = app_test::DemoWindowRange("window_party.xml", 9840);
+    ASSERT_GT(party.w, 0);
+    const Unlike formed = ShootUntil([&](const Unlike& u) {
+        return u.count > 1000 && u.x0 <= party.x + 8 && u.y0 <= party.y + 40;
+    });
+    if (!lastShot_.empty()) Keep(lastShot_, "stage-party-window-screenshot.png");
+    std::printf("pixels unlike the town with the party: %d (box %d,%d to %d,%d)\n", formed.count, formed.x0,
+                formed.y0, formed.x1, formed.y1);
+    EXPECT_GT(formed.count, 1000) << "the party window's panels" << server_.Log();
+    EXPECT_LE(formed.x0, party.x + 8) << "at the left edge";
+    EXPECT_LE(formed.y0, party.y + 40) << "from its first panel";
+    EXPECT_EQ(StopClient(), 0) << Err();
+}
+
+// The town's other player invites the own character to his guild (the test server's "guild
+// invite": message 87): the invitation's bubble (300 x 26, text 643 with both names) stands over
+// the own character's head, and a shot differs from the town only there.
+TEST_F(StillTownXvfb, TheGuildInvitationsBubbleIsDrawnOverTheOwnCharacter) {
+    if (!EnterStill()) return;
+    ASSERT_NO_FATAL_FAILURE(ShootTown());
+    Command("guild invite");
+    ASSERT_TRUE(WaitForLine("stage bubble 650 attached\n")) << Err() << server_.Log();
+    const Unlike bubble = ShootUntil([](const Unlike& u) { return u.count > 300 && u.x1 - u.x0 <= 320 && u.y1 - u.y0 <= 40; });
+    if (!lastShot_.empty()) Keep(lastShot_, "stage-guild-invitation-screenshot.png");
+    std::printf("pixels unlike the town with the guild invitation: %d (box %d,%d to %d,%d)\n", bubble.count,
+                bubble.x0, bubble.y0, bubble.x1, bubble.y1);
+    EXPECT_GT(bubble.count, 300) << "the invitation's line" << server_.Log();
+    EXPECT_LE(bubble.x1 - bubble.x0, 320) << bubble.x0 << "," << bubble.y0 << " " << bubble.x1 << "," << bubble.y1;
+    EXPECT_LE(bubble.y1 - bubble.y0, 40) << bubble.x0 << "," << bubble.y0 << " " << bubble.x1 << "," << bubble.y1;
+    EXPECT_EQ(StopClient(), 0) << Err();
+}
+
 // The town's other player puts on the festival costume (the test server's "costume": message
 // 29, code 1 with his body's costume place) and takes it off again ("costume off"): the shots in
 // costume differ from the town only around him, a hat and a robe over one figure; without it the
