@@ -7,12 +7,14 @@
 // per record and as a share of the XML bytes.
 // The demo game folder's whole data load through its archives (strings, every table, the object
 // footprints: part of the start-up time players feel) beside reading the same archive entries
-// with the pak layer alone (PakOpen, PakRead, PakClose); run from the build tree, or name the
-// folder in VEYRUN_DEMO_DIR.
+// with the pak layer alone (PakOpen, PakRead, PakClose) and beside pugixml parsing every XML
+// document among those entries from memory; run from the build tree, or name the folder in
+// VEYRUN_DEMO_DIR. The summary gives the load over the parse with its goal (<= 1.5).
 // bench-link: client_data
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <malloc.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_thread_clock.h"
+#include "bench/gfx_blit_summary.h"
 #include "client/data/loader/game_folder.h"
 #include "client/data/loader/master_loader.h"
 #include "client/data/loader/table_description.h"
@@ -366,8 +369,27 @@ struct MountedDemo {
         }
         return bytes;
     }
+    // The XML documents among the entries, read once into memory.
+    void ReadDocuments() {
+        std::string data;
+        for (const std::string& e : entries) {
+            if (e.size() < 4 || strcasecmp(e.c_str() + e.size() - 4, ".xml") != 0) continue;
+            int h = PakOpen(e.c_str(), 0);
+            if (h == -1) continue;
+            if (PakReadWhole(h, data)) documents.push_back(data);
+            PakClose(h);
+        }
+    }
+    size_t ParseDocuments() const {
+        size_t nodes = 0;
+        for (const std::string& d : documents) {
+            pugi::xml_document doc;
+            if (doc.load_buffer(d.data(), d.size())) nodes += doc.first_child() ? 1 : 0;
+        }
+        return nodes;
+    }
     std::string folder, old;
-    std::vector<std::string> entries;
+    std::vector<std::string> entries, documents;
     bool ok = false;
 };
 
@@ -377,29 +399,47 @@ void BM_DemoLoadBesidePakRead(benchmark::State& state) {
         state.SkipWithError("no demo game folder (build the demo target; run from the build tree or set VEYRUN_DEMO_DIR)");
         return;
     }
-    double loadTime = 0, readTime = 0;
+    demo.ReadDocuments();
+    double loadTime = 0, readTime = 0, parseTime = 0;
     size_t bytes = 0;
-    bool flip = false;
+    int turn = 0;
     for (auto _ : state) {
-        for (int side = 0; side < 2; ++side) {
+        // The three sides in a rotating order.
+        for (int k = 0; k < 3; ++k) {
+            const int side = (k + turn) % 3;
             auto t0 = std::chrono::steady_clock::now();
-            if ((side == 0) != flip) {
+            if (side == 0) {
                 if (!demo.Load()) state.SkipWithError("the demo did not load");
-                loadTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            } else {
+            } else if (side == 1) {
                 bytes = demo.ReadEntries();
-                readTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            } else {
+                benchmark::DoNotOptimize(demo.ParseDocuments());
             }
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            (side == 0 ? loadTime : side == 1 ? readTime : parseTime) += t;
         }
-        flip = !flip;
+        turn = (turn + 1) % 3;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["load_ms"] = loadTime * 1000.0 / n;
     state.counters["pakread_ms"] = readTime * 1000.0 / n;
+    state.counters["pugixml_ms"] = parseTime * 1000.0 / n;
     state.counters["ratio"] = readTime > 0 ? loadTime / readTime : 0.0;
+    state.counters["load_over_parse"] = parseTime > 0 ? loadTime / parseTime : 0.0;
+    state.counters["documents"] = static_cast<double>(demo.documents.size());
     state.counters["entries"] = static_cast<double>(demo.entries.size());
     state.counters["kb"] = static_cast<double>(bytes) / 1024.0;
 }
 BENCHMARK(BM_DemoLoadBesidePakRead)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+void PrintSummary(const summary::Results& r, FILE* out) {
+    const double v = summary::Counter(r, "BM_DemoLoadBesidePakRead/iterations:20", "load_over_parse");
+    std::fprintf(out, "\nGoals\n");
+    if (v > 0)
+        std::fprintf(out, "  %-48s %6.2f  (goal <= 1.5: %s)\n", "demo load / pugixml parse of its XML documents", v,
+                     v <= 1.5 ? "met" : "not met");
+}
+
 }  // namespace
+
+int main(int argc, char** argv) { return summary::Main(argc, argv, PrintSummary); }
