@@ -160,6 +160,8 @@ public:
     uint8_t CloseTopWindow(bool topOnly) override;
     // The stall's sale-trade window: WND_SALE_TRADE destroyed and its global emptied.
     void CloseSaleTradeWnd() override;
+    // The pending look at another player's stall forgotten when the map's windows close.
+    void ClearPendingSale() override;
     // OnTooltip of a slot icon or item-tooltip list (definition id) bound to the item or magic
     // provider (tooltips/providers.cpp), unless the binding table gives the control its own.
     void BindItemTooltip(int defId) override;

@@ -170,6 +170,10 @@ void StageWindowUi::CloseSaleTradeWnd() {
     if (CurrentStageProc) CurrentStageProc->Stall().stallTrade = false;
 }
 
+void StageWindowUi::ClearPendingSale() {
+    if (CurrentStageProc) CurrentStageProc->Stall().ClearPendingSale();
+}
+
 void GameSetSaleNum() {
     // A row of the stall-trade window was clicked: its amount toggles between none and one.
     GetStageWindowUi().saleTradeToggle = 1;

@@ -372,4 +372,14 @@ TEST_F(SaleTradeWindow, AMapChangeClosesTheWindowAndEndsTheDealing) {
     EXPECT_FALSE(h.True("game.saleistrade()"));
 }
 
+TEST_F(SaleTradeWindow, ClosingTheMapsWindowsForgetsTheStallAskedFor) {
+    h.stage().Stall().pendingOwner = 30002;  // asked to look at that stall, no answer yet
+    h.stage().Stall().viewPending = true;
+    const WndHandle handle = trade->handle;
+    h.stage().CloseMapWindows();
+    EXPECT_FALSE(h.stage().Stall().viewPending);
+    EXPECT_EQ(h.stage().Stall().pendingOwner, 0u);
+    EXPECT_EQ(h.ui().Wnd().GetWnd(handle), nullptr);
+}
+
 }  // namespace sale_trade_window_test
