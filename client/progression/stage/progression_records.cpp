@@ -71,6 +71,14 @@ bool ProgressionUiServices::QuestStepText(int questId, int step, std::string* ou
     return true;
 }
 
+bool ProgressionUiServices::NpcLocation(const char* name, int* x, int* y) {
+    if (!name || !*name || !x || !y) return false;
+    const StageCell* cell = records_.proc().places.FindNpc(name);
+    if (!cell) return false;
+    *x = cell->x, *y = cell->y;
+    return true;
+}
+
 bool ProgressionRecords::StartMiniGame(int kind, uint32_t ownId, std::span<const uint8_t> players) {
     if (!miniGame) {
         // The manager the stage area places the window with (the proc's own once it runs).

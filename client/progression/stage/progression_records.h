@@ -85,6 +85,9 @@ public:
     bool OfferedQuests(int book, std::vector<int>* out) override;
     bool QuestRepeatCountText(std::string* out) override;
     bool QuestStepText(int questId, int step, std::string* out) override;
+    // The stage's table of known NPC positions (name to cell), filled at the map's entry and as
+    // NPCs appear.
+    bool NpcLocation(const char* name, int* x, int* y) override;
     // The reward conditions: a condition's progress, a claim, the activity list's selection,
     // the activities with a reward waiting, and the window (game.OpenRC).
     bool RewardProgress(int activityId, int conditionId, uint64_t* value, uint8_t* claimed) override;

@@ -34,15 +34,16 @@ namespace quest_rows_test {
 constexpr int64_t kNow = 1700000000;
 constexpr uint32_t kOwnId = 1001;
 
-// WND_QUEST with the taken list 16811, the three page lists, the summary line and the repeat
-// count 16820.
+// WND_QUEST with the taken list 16811, the three page lists, the summary line, the repeat
+// count 16820 and the detail panel's name, step and target lines.
 std::string QuestWindows() {
     std::string x = R"(<window id="16800" class="1" style="1" range="10,10,400,300">)";
-    for (int id : {16811, 16813, 16815, 16817, 16819, 16820}) x += "<child>" + std::to_string(id) + "</child>";
+    for (int id : {16811, 16813, 16815, 16817, 16819, 16820, 16826, 16828, 16829})
+        x += "<child>" + std::to_string(id) + "</child>";
     x += "</window>";
     for (int id : {16811, 16813, 16815, 16817})
         x += R"(<window id=")" + std::to_string(id) + R"(" class="526" style="0x4000001" range="0,0,150,200" cols="1" rows="10"/>)";
-    for (int id : {16819, 16820})
+    for (int id : {16819, 16820, 16826, 16828, 16829})
         x += R"(<window id=")" + std::to_string(id) + R"(" class="2" style="1" range="160,0,200,16"/>)";
     return x;
 }
@@ -310,6 +311,51 @@ TEST_F(QuestRows, QuestGiversInViewAreQueuedByNameAndRefreshedByName) {
     // Quest 1 (type 1) is open to the own character: its giver shows the mark of that type.
     EXPECT_NE(states[0], -1) << "the quest giver named Elder is refreshed";
     EXPECT_EQ(states, (std::vector<int>{states[0], -1, -1, -1, -1}));
+}
+
+// The detail panel's target line places the step's NPC by the stage's table of known NPC
+// positions (filled at the map's entry and as NPCs appear): a name in it shows its cell, one not
+// (yet) in it shows the name alone, on the offered page and on the taken page.
+TEST_F(QuestRows, TheDetailsTargetLineTakesItsPlaceFromTheStagesNpcPositions) {
+    const_cast<QuestDefine&>(*datas::GetQuestData(4)).begin_texts[0] = "Elder";
+    const_cast<QuestDefine&>(*datas::GetQuestData(17)).begin_texts[0] = "Stranger";
+    const_cast<QuestDefine&>(*datas::GetQuestData(21)).begin_texts[0] = "Elder(Old)";
+    f.stage().places.SetNpcCell("Elder", {12, 345});
+    f.stage().places.SetNpcCell("Elder(Old)", {0, 65535});
+    ASSERT_NE(f.Open(16800, "WND_QUEST"), nullptr);
+    auto text = [&](int id) {
+        auto* control = dynamic_cast<CWndStatic*>(Control(id));
+        return std::string(control ? control->GetText() : "no control");
+    };
+
+    // The offered page: its first quest (4) is selected and detailed.
+    ASSERT_TRUE(f.Run("WND_CURRENT_QUEST_PAGE_ID = 16813"));
+    f.Receive(stage_test::EncodeServerMessage(33, R"({"records": [{"quest_id": 17, "step": 0}]})"));
+    f.Receive(stage_test::EncodeServerMessage(413, R"({"repeat_count": 0, "records": []})"));
+    ASSERT_EQ(ListIds(16813).substr(0, 2), "4,");
+    EXPECT_EQ(text(16826), "Quest 4");
+    EXPECT_EQ(text(16829), "Elder(12,345)");
+    // Another row of the page, whose target's own name holds brackets.
+    auto* offered = dynamic_cast<CWndQuestTree*>(Control(16813));
+    ASSERT_NE(offered, nullptr);
+    int row21 = -1;
+    for (int row = 0; row < offered->GetItemCount(); ++row)
+        if (quest_window::IsQuestRowOf(offered->GetItem(row), 21)) row21 = row;
+    ASSERT_GE(row21, 0);
+    offered->SetSel(row21, true, true);
+    quest_window::UpdateQuestInfoPanel(16813);
+    EXPECT_EQ(text(16829), "Elder(Old)(0,65535)");
+
+    // The taken page: the step's NPC has not been seen, then appears.
+    ASSERT_TRUE(f.Run("WND_CURRENT_QUEST_PAGE_ID = 16811"));
+    quest_window::UpdateQuestContent();
+    ASSERT_EQ(ListIds(16811), "17");
+    EXPECT_EQ(text(16826), "Quest 17");
+    EXPECT_EQ(text(16828), "Go.");
+    EXPECT_EQ(text(16829), "Stranger");
+    f.stage().places.SetNpcCell("Stranger", {7, 8});
+    quest_window::UpdateQuestContent();
+    EXPECT_EQ(text(16829), "Stranger(7,8)");
 }
 
 TEST_F(QuestRows, TrackedQuestsComeBackTrackedAtTheNextEntry) {
