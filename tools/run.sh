@@ -75,7 +75,8 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # notice hangs a quarter down the screen, the world boss's words rest above the speaker's line
 # and fly off toward the mini map; each is also written into the chat. The chat command "quest" takes the
 # Elder's letter quest, does its step and finishes it, one turn a line ("quest drop" gives it
-# up). Alt+Q opens the quest window: its tabs list the taken quests, the quests that may be
+# up; "quest all" hands out both demo quests, and the quest-track window at the right edge of the
+# screen follows them with their titles and steps). Alt+Q opens the quest window: its tabs list the taken quests, the quests that may be
 # taken, the repeatable ones (the daily patrol, done a minute before entering, dimmed while it
 # cools down, and the count of repeatable quests done below them) and the completed ones; a
 # finished letter quest cools down there too. The chat command "mall" sends the item
