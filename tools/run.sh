@@ -82,7 +82,10 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # finished letter quest cools down there too. The chat command "mall" sends the item
 # mall's goods, the mall bag and the points, as opening the mall does ("mall token" the store's
 # page); Alt+I opens the mall window, which asks for them itself. The chat command "bank" opens the
-# bank with two herbs and money (Deposit and Withdraw move money, items drag between bag and bank). The chat command "quiz" runs a quiz of three
+# bank with two herbs and money (Deposit and Withdraw move money, items drag between bag and bank).
+# The chat command "skillchange" opens the skill-change window (its cost line names the log;
+# "skillchange free" costs nothing), "skillset" the class skill-set window: click a preset, Choose
+# and OK send its skills; the tabs, Add and Remove fill the nine slots. The chat command "quiz" runs a quiz of three
 # questions in the quiz window (a click on an answer answers it; the score sheet and the ranking
 # follow the third). The chat command "house" takes the own
 # character to its house map: the yard of level 1 stands at the entrance (hedges, fence posts and

@@ -1758,6 +1758,7 @@ class GameSession:
                                                  'quest', 'npcline', 'mall', 'quiz', 'shop', 'repair', 'make', 'game',
                                                  'dice', 'npckill', 'house', 'guild', 'fuse', 'buff',
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
+                                                 'skillchange',
                                                  'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp',
                                                  'stall', 'crystal', 'hitparade', 'farm'):
             return False
@@ -1782,6 +1783,15 @@ class GameSession:
                 return False
             self.log('skill set window')
             self.send([(29, {'server_id': self.char.server_id, 'records': [{'code': 12, 'a': 0, 'b': 0}]})])
+            return True
+        if words[0].lower() == 'skillchange':
+            # The skill-change window (event code 10 of message 29) opens for the own character, the
+            # change costing the demo's herb (`skillchange free`: nothing).
+            if len(words) > 2 or len(words) == 2 and words[1].lower() != 'free':
+                return False
+            cost = 0 if len(words) == 2 else SKILL_CHANGE_COST_ITEM
+            self.log('skill change window', cost=cost)
+            self.send([(29, {'server_id': self.char.server_id, 'records': [{'code': 10, 'a': cost, 'b': 0}]})])
             return True
         if words[0].lower() in ('banner', 'speaker', 'centre', 'boss'):
             return self.announce(words[0].lower(), text.lstrip('/').split(None, 1)[1:])
@@ -3701,6 +3711,8 @@ CROWD_MAX = 100
 # What the map's NPCs say in turn (`npcline`, --npc-every) and the head texts they carry with it.
 NPC_LINES = ['Stay a while, traveller.', 'Fresh herbs from the meadow!', 'The gate closes at dusk.']
 NPC_TITLES = ['Keeper of the Town', 'Herb Trader', 'Watch of the Gate']
+# The item a skill change costs (`skillchange`): the demo's herb.
+SKILL_CHANGE_COST_ITEM = 4001
 # The demo's quest scenario: quest 1 of the demo's Quest table, which has one step.
 DEMO_QUEST = 1
 # The demo's quests (content/demo/setting/quest), which `quest all` hands out together.

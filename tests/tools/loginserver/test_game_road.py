@@ -330,6 +330,28 @@ class Options(unittest.TestCase):
         self.assertEqual([e.get('event') for e in s.events()].count('skill set window'), 1)
         self.assertFalse([e for e in s.events() if e.get('event') in ('violation', 'bad')])
 
+    def test_skillchange_command_opens_the_skill_change_window_with_its_cost(self):
+        # "skillchange": event code 10 (the skill-change window) to the own character with the
+        # cost item as its value a; "skillchange free" without a cost item.
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+
+        def change_event():
+            while True:
+                m = g.next_message()
+                if mid(m) != 29:
+                    continue
+                d = gm.decode_server(m)
+                if [r['code'] for r in d['records']] == [10]:
+                    return d['server_id'], d['records'][0]['a'], d['records'][0]['b']
+
+        g.send(gc.chat('skillchange'))
+        self.assertEqual(change_event(), (20001, gs.SKILL_CHANGE_COST_ITEM, 0))
+        g.send(gc.chat('skillchange dear'))  # no such word: no command
+        g.send(gc.chat('skillchange free'))
+        self.assertEqual(change_event(), (20001, 0, 0))
+        self.assertEqual([e.get('cost') for e in s.events() if e.get('event') == 'skill change window'],
+                         [gs.SKILL_CHANGE_COST_ITEM, 0])
+
     def test_modules_switch_and_command(self):
         # The demo's module messages in order (decoded by the server's own decoder), once after
         # the switch's delay and again for the chat command.
