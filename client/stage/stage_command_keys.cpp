@@ -119,8 +119,9 @@ const QuickSlotRow kQuickSlotRows[] = {
 // Binding 4 shows or hides all character information once a press; binding 2 steps the target
 // (with binding 1 held) or repeats the attack on it.
 constexpr int kBindingShowInfo = 4, kBindingTarget = 2;
-// While debugging, binding 6 held shows the object-id plates over a character with state bit 31.
-constexpr int kBindingObjectIds = 6;
+// While debugging, binding 6 held shows the object-id plates over a character with state bit 31;
+// held at any time it is the pet-detail mode.
+constexpr int kBindingObjectIds = 6, kBindingPetDetail = 6;
 constexpr uint32_t kObjectIdsStateBit = 0x80000000u;
 // Net command 1 sends an emote; the quick command kinds 2 and 4 use a bag item, 3 a net command.
 constexpr int kEmoteCommand = 1;
@@ -251,6 +252,19 @@ void CStageProc::RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed) {
         lua.SetGlobalBool("ShowCharInfo", show);
         objects_.ShowAllInfo(show);
     }
+    RunCommandKeyBindings(keys, clicksAllowed);
+    // Every tick, whatever the keys above did: binding 6 held is the pet-detail mode.
+    SetPetDetailMode(keys.Down(kBindingPetDetail) ? 1 : 0);
+}
+
+void CStageProc::SetPetDetailMode(int mode) {
+    const uint8_t byte = uint8_t(mode);
+    if (byte == petDetailMode) return;
+    petDetailMode = byte;
+    RefreshListUnderMouse();
+}
+
+void CStageProc::RunCommandKeyBindings(CommandKeyInput& keys, bool clicksAllowed) {
     const bool m = keys.Down(kBindingLeftAlt) || keys.Down(kBindingRightAlt);
     const bool s = keys.Down(kBindingLeftCtrl) || keys.Down(kBindingRightCtrl);
     for (const QuickSlotRow& row : kQuickSlotRows) {

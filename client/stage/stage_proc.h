@@ -245,6 +245,10 @@ public:
     // whether the large map's window (the Lua global "WND_STAGEMAP") is shown.
     void UpdateCommandKeys(bool clicksAllowed);
     void RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed);
+    // A changed mode is stored and the list under the mouse re-evaluates its row's tooltip.
+    void SetPetDetailMode(int mode);
+    // The quick-slot bindings, the target binding and the command-key table (the first that acts).
+    void RunCommandKeyBindings(CommandKeyInput& keys, bool clicksAllowed);
     void OnCancelKey(bool fromWindow);
     // One column of a command-key row: its action (an index of the table's actions) and, for a
     // feature, the feature id.
@@ -326,6 +330,8 @@ public:
     ObjectHandle steppedTarget = 0;
     // Whether the debug binding's object-id plates are shown (they go when it is released).
     bool objectIdPlatesShown = false;
+    // The pet-detail mode: 1 while binding 6 is held (the command keys set it each tick).
+    uint8_t petDetailMode = 0;
     // Game-pad play, once per in-game tick: the first pad binding pressed acts (the table in
     // stage_command_keys.cpp), then the stick walks the own character and binding 3 acts on the
     // current target (input/pad_play.cpp). The Run forms read a given input.

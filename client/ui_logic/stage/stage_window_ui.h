@@ -250,6 +250,7 @@ public:
         plates_.ShowGuildInviteBubble(text, HeadPlates::kGuildInviteLifetime);
     }
     void ShowObjectIdPlates(bool show) override { plates_.ShowObjectIdPlates(show); }
+    void RefreshListUnderMouse() override;
     HeadPlates& plates() { return plates_; }
 
     // ---- the command bar's feature buttons (features/ui_feature_table.h) ----

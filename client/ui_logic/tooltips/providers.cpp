@@ -20,6 +20,7 @@
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/game_controls/shop_rows.h"
 #include "client/ui/lua/lua_obj.h"
+#include "client/ui/wnd/ui_input.h"
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_scroll.h"
@@ -722,6 +723,17 @@ void RaiseListTooltip(CWndBase* wnd, int x, int y) {
     const int row = list->ItemFromPoint(x, y);
     const int cell = row < 0 ? 0 : std::max(list->ColumnFromPoint(x, y), 0);
     list->FireEvent(kWndEvTooltip, static_cast<uint32_t>(row), static_cast<uint32_t>(cell));
+}
+
+// The pet-detail mode changed: the list the mouse rests on (the window manager's hover window)
+// asks its tooltip again for the row under the mouse.
+void StageWindowUi::RefreshListUnderMouse() {
+    CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
+    CWndBase* hovered = windows ? windows->hoverWnd : nullptr;
+    if (!hovered) return;
+    int x = 0, y = 0;
+    Input().GetMousePos(&x, &y);
+    RaiseListTooltip(hovered, x, y);
 }
 
 void SetListRange(CWndBase* wnd, int first, int last) {

@@ -372,6 +372,34 @@ TEST_F(CommandKeys, TheDebugBindingShowsTheObjectIdPlatesWhileHeld) {
     sprites.DeleteAll();
 }
 
+// Binding 6 held is the pet-detail mode, set every tick whatever else the keys did: a change asks
+// the list under the mouse again, an unchanged mode does not.
+TEST_F(CommandKeys, ThePetDetailModeFollowsBindingSixEveryTick) {
+    constexpr int kPetDetailKey = 6, kTargetKey = 2;
+    stage_test::RecordingSeams seams;
+    struct Step {
+        const char* what;
+        std::set<int> down, pressed, quick;
+        int mode;
+        size_t refreshes;
+    } const steps[] = {
+        {"held", {kPetDetailKey}, {}, {}, 1, 1},
+        {"still held", {kPetDetailKey}, {}, {}, 1, 0},
+        {"still held while a quick slot acts", {kPetDetailKey}, {}, {0}, 1, 0},
+        {"released while a quick slot acts", {}, {}, {0}, 0, 1},
+        {"not held", {}, {}, {}, 0, 0},
+        {"held while the target key acts", {kPetDetailKey}, {kTargetKey}, {}, 1, 1},
+        {"released with Alt and the map key", {kLeftAlt}, {kMapKey}, {}, 0, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        stage_test::SeamCalls().clear();
+        Tick(s.down, s.pressed, false, s.quick);
+        EXPECT_EQ(h_.stage().petDetailMode, s.mode);
+        EXPECT_EQ(stage_test::SeamCallsOf("RefreshListUnderMouse").size(), s.refreshes);
+    }
+}
+
 TEST_F(CommandKeys, HoldingTheInfoKeyTogglesTheCharacterInformationOnce) {
     EXPECT_FALSE(GetLua().GetGlobalBool("ShowCharInfo"));
     Tick({kRightAlt}, {kRightAlt});

@@ -25,6 +25,7 @@
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_scroll.h"
 #include "client/ui/wnd/wnd_static.h"
+#include "client/ui/wnd/ui_input.h"
 #include "client/ui_logic/binding/binding_table.h"
 #include "client/ui_logic/items/char_item_rows.h"
 #include "client/ui_logic/starcard/star_card_rows.h"
@@ -815,6 +816,51 @@ TEST_F(TooltipProviders, AListRangeGoesToItsScrollBar) {
     SetListRange(Control(kProbe), 1, 2);  // no list: nothing
     SetListRange(nullptr, 1, 2);
     EXPECT_EQ(bar->GetMax(), 9);
+}
+
+// The pet-detail mode (binding 6 held) changed: the list the mouse rests on fires its tooltip event
+// again for the row under the mouse; the mode unchanged, or the mouse over no list, fires nothing.
+TEST_F(TooltipProviders, APetDetailModeChangeAsksTheListUnderTheMouseAgain) {
+    ASSERT_TRUE(f_.LoadWindows(
+        R"(<window id="30030" class="9" style="0x4000001" range="100,100,80,60" cols="1" rows="3" OnTooltip="RecordRow"/>)"
+        R"(<window id="30031" class="2" style="1" range="300,100,40,16"/>)"));
+    ASSERT_TRUE(f_.Run("ROWS = '' function RecordRow(h, id, p1, p2) ROWS = ROWS .. p1 .. ',' .. p2 .. ' ' return 1 end"));
+    auto* list = dynamic_cast<CWndList*>(f_.Open(30030));
+    CWndBase* label = f_.Open(30031);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(label, nullptr);
+    for (const char* row : {"one", "two", "three"}) ASSERT_TRUE(list->AddItem(kListItemText, row, 0));
+    struct Mouse : UiInput {
+        int x = 0, y = 0;
+        void GetMousePos(int* px, int* py) override { *px = x, *py = y; }
+    } mouse;
+    UiInput* previous = SetUiInput(&mouse);
+    CStageProc& proc = f_.stage();
+    proc.petDetailMode = 0;
+    auto rows = [&] { return f_.Text("ROWS"); };
+    struct Step {
+        const char* what;
+        CWndBase* hovered;
+        int x, y, mode;
+        const char* rows;
+    } const steps[] = {
+        {"held over the second row", list, 120, 130, 1, "1,0 "},
+        {"still held", list, 120, 130, 1, ""},
+        {"released over the first row", list, 120, 105, 0, "0,0 "},
+        {"held over a label", label, 310, 105, 1, ""},
+        {"released over nothing", nullptr, 120, 105, 0, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(f_.Run("ROWS = ''"));
+        f_.ui().Wnd().hoverWnd = s.hovered;
+        mouse.x = s.x, mouse.y = s.y;
+        proc.SetPetDetailMode(s.mode);
+        EXPECT_EQ(proc.petDetailMode, s.mode);
+        EXPECT_EQ(rows(), s.rows);
+    }
+    f_.ui().Wnd().hoverWnd = nullptr;
+    SetUiInput(previous);
 }
 
 }  // namespace tooltip_providers_test
