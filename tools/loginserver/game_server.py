@@ -710,6 +710,10 @@ HOUSE_STORAGE_PIECES = [(9802, 0xD00000001), (9801, 0xD00000002), (9803, 0xD0000
                         (9801, 0xD00000005)]
 FURNITURE_ITEMS = (9801, 9802, 9803)
 FURNITURE_RECYCLER, FURNITURE_RECYCLER_SERIAL = 11184, 0xD00000010
+# The hair salon (chat command "salon"): the height ticket (item 7033, the salon's height page) in the
+# first free carried slot; buying a height is command 37 of out-id 47 with the ticket's item id and
+# the height row (0 to 2).
+SALON_TICKET, SALON_TICKET_SERIAL, SALON_BUY_COMMAND, SALON_HEIGHT_ROWS = 7033, 0xD00000020, 37, 3
 # The house ranking window (chat command "hitparade": event 43 of message 29): the window asks
 # for the billboards (command 27 of out-id 47), answered with both house rankings (332), and for
 # a ranking page (command 41 with the ranking type and page), answered with that page (331): the
@@ -1331,6 +1335,12 @@ class GameSession:
             self.buy_offer(f['first'], f['second'])
         elif oid == 328:
             self.exchange_confirm(f['key'], f['count'])
+        elif oid == 47 and f['command'] == SALON_BUY_COMMAND:
+            if f['second'] >= SALON_HEIGHT_ROWS or f['first'] != SALON_TICKET or \
+                    not any(int(i['item']) == SALON_TICKET for i in self.char.bag):
+                self.violation(oid, 'salon buy of item %d row %d' % (f['first'], f['second']))
+            else:
+                self.log('salon buy', item=f['first'], row=f['second'])
         elif oid == 47 and f['command'] in (HOUSE_BILLBOARD_COMMAND, HOUSE_RANKING_COMMAND):
             self.house_ranking(f['command'], f['first'], f['second'])
         elif oid == 47 and f['command'] == 11:
@@ -1760,7 +1770,7 @@ class GameSession:
                                                  'banner', 'speaker', 'centre', 'boss', 'captcha', 'pet', 'bank', 'skillset',
                                                  'skillchange',
                                                  'votedraw', 'offers', 'worldboss', 'exchange', 'pdcomp',
-                                                 'stall', 'crystal', 'hitparade', 'farm'):
+                                                 'stall', 'crystal', 'hitparade', 'farm', 'salon'):
             return False
         if words[0].lower() == 'farm':
             # The house map's two farm plots (349), whose control sends the farm requests.
@@ -1769,6 +1779,19 @@ class GameSession:
             self.log('farm plots', plots=[p[0] for p in DEMO_FARM_PLOTS])
             self.send([(349, {'server_id': sid, 'x': x, 'y': y, 'object': FARM_PLOT_OBJECT, 'layer': 1, 'state': 0,
                               'kept': 0, 'crops_id': 0}) for sid, x, y in DEMO_FARM_PLOTS])
+            return True
+        if words[0].lower() == 'salon':
+            if len(words) > 1:
+                return False
+            c = self.char
+            taken = {int(i['slot']) for i in c.bag}
+            free = next((s for s in range(SORT_FIRST, SORT_LAST + 1) if s not in taken), None)
+            if free is None or any(int(i['item']) == SALON_TICKET for i in c.bag):
+                return True
+            ticket = {'item': SALON_TICKET, 'slot': free, 'count': 1, 'serial': SALON_TICKET_SERIAL}
+            c.bag.append(ticket)
+            self.log('salon ticket', slot=free)
+            self.send([(26, {'items': [bag_record(ticket)]})])
             return True
         if words[0].lower() == 'hitparade':
             if len(words) > 1:

@@ -142,3 +142,21 @@ function OnFarmClose(h, id, p1, p2)
   WND_FARM = 0
   return 1
 end
+
+-- The hair salon (a salon ticket used): the page of the kind, its controls filled by the game.
+function CreateSalonWnd(arg, kind)
+  if not open(WND_SALON) then WND_SALON = window.create(62400, 0, 0, 0) or 0 end
+  WND_SALON_TYPE = kind
+  if open(WND_SALON) then game.initsalonwnd(WND_SALON, kind) end
+end
+
+function OnSalonShorter(h, id, p1, p2) game.salontallfitting(-1) return 1 end
+function OnSalonTaller(h, id, p1, p2) game.salontallfitting(1) return 1 end
+function OnSalonOk(h, id, p1, p2) game.salonok(WND_SALON, WND_SALON_TYPE) OnSalonClose() return 1 end
+
+function OnSalonClose(h, id, p1, p2)
+  if open(WND_SALON) then window.destroy(WND_SALON) end
+  WND_SALON = 0
+  WND_SALON_TYPE = 0
+  return 1
+end

@@ -26,6 +26,7 @@
 #include "client/ui/wnd/wnd_list.h"
 #include "client/ui/wnd/wnd_static.h"
 #include "client/ui_logic/stage/stage_window_ui.h"
+#include "client/world/chars/char_object.h"
 #include "client/world/items/item.h"
 #include "client/world/map/stage.h"
 #include "client/world/objects/sprite_manager.h"
@@ -111,6 +112,56 @@ protected:
                proc->stage->StageId() == map;
     }
 };
+
+TEST_F(HouseWorld, TheSalonTicketOpensTheHeightPageAndBuysTheHeightChosen) {
+    stage_test::GameServerProcess server;
+    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
+    CStageProc* proc = ConnectStage(server.game());
+    ASSERT_NE(proc, nullptr);
+    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
+    ASSERT_TRUE(RunDemoScript("house.lua"));
+    ASSERT_TRUE(Say("salon"));
+    int ticket = 0;
+    ASSERT_TRUE(TickUntil([&] {
+        for (int slot = 20; slot < 60 && !ticket; ++slot)
+            if (const CItem* item = proc->ownItems.GetAt(slot); item && item->header.itemId == 7033) ticket = slot;
+        return ticket != 0;
+    })) << server.Lines("salon ticket");
+    const CCharObject* own = proc->OwnCharacter()->AsCharObject();
+    ASSERT_NE(own, nullptr);
+    ASSERT_LT(own->heightIndex, 3);
+    // The height byte 0, 1, 2 is shown as 2, 3, 1.
+    const int shown = (own->heightIndex + 1) % 3 + 1;
+
+    // The ticket opens the height page: the own height shown, OK keeping the ticket, disabled.
+    ASSERT_TRUE(Run("game.usecharitem(" + std::to_string(ticket) + ")"));
+    CWndBase* salon = Global("WND_SALON");
+    ASSERT_NE(salon, nullptr);
+    auto text = [&] {
+        auto* s = dynamic_cast<CWndStatic*>(ChildOf(Global("WND_SALON"), 12949));
+        return s ? s->ShownText() : std::string("<none>");
+    };
+    EXPECT_EQ(text(), "0" + std::to_string(shown) + "/03");
+    CWndBase* ok = ChildOf(salon, 12946);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->appdata, 7033u);
+    EXPECT_FALSE(ok->enabled);
+    EXPECT_EQ(proc->GetSalonWndObject(), 7033);
+
+    // One step towards the other end: the new height shown, OK enabled; OK buys it.
+    const int step = shown < 3 ? 1 : -1;
+    ASSERT_TRUE(Run(step > 0 ? "OnSalonTaller(0, 0, 0, 0)" : "OnSalonShorter(0, 0, 0, 0)"));
+    EXPECT_EQ(text(), "0" + std::to_string(shown + step) + "/03");
+    EXPECT_TRUE(ok->enabled);
+    ASSERT_TRUE(Run("OnSalonOk(0, 0, 0, 0)"));
+    EXPECT_EQ(Global("WND_SALON"), nullptr);
+    const int row = (shown + step + 1) % 3;
+    ASSERT_TRUE(TickUntil([&] { return !server.Lines("salon buy").empty(); }));
+    const std::string bought = server.Lines("salon buy");
+    EXPECT_NE(bought.find(R"("item": 7033, "row": )" + std::to_string(row)), std::string::npos) << bought;
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
+}
 
 }  // namespace house_world_test
 
