@@ -536,7 +536,7 @@ void CStageProc::NpcSaleBuy(WndHandle window) { shopMake_.NpcSaleBuy(window); }
 void CStageProc::NpcSaleSell(WndHandle window) { shopMake_.NpcSaleSell(window); }
 void CStageProc::SaleTradeBuy() { stall_.SaleTradeBuy(); }
 void CStageProc::SaleTradeSell() { stall_.SaleTradeSell(); }
-void CStageProc::OpenWordBuyConfirm() { static bool t = false; TraceNotBuiltAction("OpenWordBuyConfirm", t); }
+void CStageProc::OpenWordBuyConfirm() { GetStageUi().OpenWordBuyConfirm(safeVerifyWnd); }
 void CStageProc::ResumeGuildWarAction() { social().ResumeGvGPurchase(); }
 
 void CStageProc::WorldLink::SendRequest(uint16_t messageId, std::span<const uint8_t> body) {

@@ -649,7 +649,7 @@ public:
     ShapeHandle* GetSafeVerifyPicture(int index) { return notices_.GetSafeVerifyPicture(index); }
     void ClearCode355Flag() { notices_.ClearCode355Flag(); }
     // The actions that wait for the second password and belong to the shops, the stalls, the
-    // word prize and the guild wars: each traces its name once until its feature builds it.
+    // word prize (for the window remembered for the password) and the guild wars.
     void NpcSaleBuy(WndHandle window);
     void NpcSaleSell(WndHandle window);
     void SaleTradeBuy();

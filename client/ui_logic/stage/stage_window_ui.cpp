@@ -12,6 +12,7 @@
 #include "client/ui_logic/account/captcha_window.h"
 #include "client/ui_logic/exchange/exchange_window.h"
 #include "client/ui_logic/exchange/vote_draw_window.h"
+#include "client/ui_logic/exchange/word_prize_window.h"
 #include "client/ui_logic/achievement/crown_windows.h"
 #include "client/ui_logic/bank/bank_rows.h"
 #include "client/ui_logic/binding/binding_table.h"
@@ -399,6 +400,7 @@ void StageWindowUi::HideGatherWnd() {
 }
 
 void StageWindowUi::OpenNpcSaleWnd(int shopId) { OpenNpcShopWindow(shopId); }
+void StageWindowUi::OpenWordBuyConfirm(uint32_t window) { GameWordBuy(LuaNum{window}); }
 
 void StageWindowUi::RefreshNpcSaleWnd(int) {
     if (CWndBase* shop = WindowOfGlobal("WND_NPCSALE")) UpdateNpcShopTotals(shop->handle, false);

@@ -170,6 +170,7 @@ public:
     // the stall list, after the server's answers and after item changes; its licence line.
     void UpdateStallSetupWnd() override;
     void UpdateStallSaleRows(int listId, uint64_t id, uint32_t count) override;
+    void OpenWordBuyConfirm(uint32_t window) override;
     void RefreshSaleWnd() override;
     bool RefreshSaleLicence() override;
     // The pet-equipment check windows made by their window scripts; what they show comes with

@@ -408,6 +408,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::UpdateMakeTimes();
     CStageProc::ShowMakeDuration();
     CStageProc::UpdateStallSetupWnd();
+    CStageProc::OpenWordBuyConfirm(91u);
     CStageProc::UpdateStallSaleRows(3082, 0x500000001ull, 2);
     CStageProc::RefreshSaleLicence();
     CStageProc::OpenNpcSaleWnd(3);
@@ -613,6 +614,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"UpdateMakeTimes", {}},
         {"ShowMakeDuration", {}},
         {"UpdateStallSetupWnd", {}},
+        {"OpenWordBuyConfirm", {"91"}},
         {"UpdateStallSaleRows", {"3082", "21474836481", "2"}},
         {"RefreshSaleLicence", {}},
         {"OpenNpcSaleWnd", {"3"}},

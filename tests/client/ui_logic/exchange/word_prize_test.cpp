@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "client/data/tables/stage_tables.h"
+#include "client/stage/notices/safe_verify_password.h"
+#include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
 #include "client/ui/wnd/wnd_list.h"
@@ -15,6 +17,7 @@
 #include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/tooltips/tooltip_members.h"
 #include "tests/client/ui_logic/support/system_lines.h"
+#include "tests/client/stage/support/server_messages.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
 namespace word_prize_test {
@@ -150,6 +153,32 @@ TEST_F(WordPrize, AnExchangeOfNothingIsRefusedBeforeTheWeightThenTheConfirmation
     EXPECT_EQ(FrameField(frames[0], 8, 4), 1u);
     EXPECT_EQ(h.ui().Wnd().GetWnd(windowHandle), nullptr);
     EXPECT_EQ(h.Number("WND_WORD_PRIZE"), 0);
+}
+
+// An exchange asked for while the second password is set but not yet given waits: no
+// confirmation opens. The server's answer that accepts the password (99, result 0) goes on with
+// the remembered word-prize window to the confirmation; a refused password opens none.
+TEST_F(WordPrize, AnExchangeWaitingForTheSecondPasswordGoesOnOnceItIsAccepted) {
+    h.PutItem(h.stage().ownItems, 20, 0x100000020, kLetterA, 3);
+    h.PutItem(h.stage().ownItems, 21, 0x100000021, kLetterB, 1);
+    ASSERT_TRUE(h.Run("game.updatewordprizewnd()"));
+    ASSERT_TRUE(h.Run("game.wordbuyex(" + Handle() + ", 0)"));
+    ASSERT_TRUE(h.Run("game.setwordbuyvalue(" + Handle() + ", true)"));
+    for (int result : {1, 0}) {
+        SCOPED_TRACE(result);
+        GetSafeVerifyRun() = {};
+        h.stage().Character().Own().secondPasswordSet = 1;
+        ASSERT_TRUE(h.Run("game.wordbuy(" + Handle() + ")"));
+        EXPECT_EQ(h.ui().Wnd().FindChild(window->handle, 2495), nullptr) << "nothing opens before the password";
+        const std::vector<uint8_t> answer =
+            stage_test::EncodeServerMessage(99, R"({"result": )" + std::to_string(result) + R"(, "lockout": 0})");
+        h.stage().OnReceive(1, answer.data(), int(answer.size()));
+        CWndBase* confirm = h.ui().Wnd().FindChild(window->handle, 2495);
+        EXPECT_EQ(confirm != nullptr, result == 0);
+        const std::string lines = Lines();  // a refused password says so
+        if (result == 0) EXPECT_EQ(lines, "") << "no refusal of the exchange itself";
+    }
+    GetSafeVerifyRun() = {};
 }
 
 TEST_F(WordPrize, TheRequirementOfAWordCountsARepeatedLetterOncePerPieceHeld) {
