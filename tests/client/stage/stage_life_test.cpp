@@ -398,6 +398,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ShowPartyInviteBubble("Wren", 1, 1800);
     CStageProc::ShowMiniGameInviteBubble("Juna", 2, 300);
     CStageProc::ShowObjectIdPlates(false);
+    CStageProc::RefreshListUnderMouse();
     CStageProc::CloseTopWindow(true);
     CStageProc::UpdateSkillWnds();
     CStageProc::UpdateSkillList(1);
@@ -604,6 +605,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ShowPartyInviteBubble", {"Wren", "1", "1800"}},
         {"ShowMiniGameInviteBubble", {"Juna", "2", "300"}},
         {"ShowObjectIdPlates", {"false"}},
+        {"RefreshListUnderMouse", {}},
         {"CloseTopWindow", {"true"}},
         {"UpdateSkillWnds", {}},
         {"UpdateSkillList", {"1"}},
