@@ -923,7 +923,7 @@ class GameSession:
         return (2, {'second_password_set': 1 if self.server.second_password else 0,
                     'server_id': c.server_id, 'state_flags': 1, 'x': c.cell[0], 'y': c.cell[1], 'name': c.name,
                     'facing': 4, 'body': c.look[0], 'hair': c.look[1], 'height': c.look[2],
-                    'hair_colour': c.look[3], 'colour': c.look[4], 'relation': 1, 'action_state': 8,
+                    'hair_colour': c.look[3], 'colour': c.look[4], 'relation': 0, 'action_state': 8,
                     'level': c.level, 'attr51': c.rank, 'exp_low': 0, 'exp_high': 1000 * c.level, 'exp': 500 * c.level,
                     'stats': self.stats(), 'resist': {}, 'attr7': WEIGHT_LIMIT, 'attr6': self.carried_weight(),
                     'character_id': c.char_id,
@@ -960,7 +960,7 @@ class GameSession:
         look = p.get('look', [0, 0, 0, 0, 0])
         return (1, {'server_id': p['server_id'], 'state_flags': 1, 'x': cell[0], 'y': cell[1], 'name': p['name'],
                     'facing': 2, 'body': look[0], 'hair': look[1], 'height': look[2], 'hair_colour': look[3],
-                    'colour': look[4], 'relation': 1, 'action_state': 8, 'worn': p.get('worn', []), 'title': ''})
+                    'colour': look[4], 'relation': 0, 'action_state': 8, 'worn': p.get('worn', []), 'title': ''})
 
     def msgs_world(self):
         m = self.map() or {}

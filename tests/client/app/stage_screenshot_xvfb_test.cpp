@@ -259,6 +259,46 @@ TEST_F(StillTownXvfb, TheGuildInvitationsBubbleIsDrawnOverTheOwnCharacter) {
     EXPECT_EQ(StopClient(), 0) << Err();
 }
 
+// With the players' name plates on (ShowCharInfo 1, ShowCharWords 2: name, title and guild
+// rows), the test server's "guild" (message 85, the own character the chief of "Dawn") gives the
+// own character its guild label: its name plate stands over its head, left of the middle, and a
+// shot differs from the town only there, with light text in the plate's first row (the name) and
+// in its last (the guild's name), the empty title row between them.
+TEST_F(StillTownXvfb, TheOwnNamePlateShowsTheGuildLabelAfterTheGuildData) {
+    extraOptions_ += "ShowCharInfo = 1\r\nShowCharWords = 2\r\n";
+    if (!EnterStill()) return;
+    ASSERT_NO_FATAL_FAILURE(ShootTown());
+    Command("guild");
+    ASSERT_TRUE(ts::WaitUntil([&] { return server_.Log().find("\"event\": \"guild\"") != std::string::npos; }))
+        << server_.Log();
+    const Unlike plate = ShootUntil([](const Unlike& u) {
+        return u.count > 300 && u.x1 - u.x0 <= 200 && u.y1 - u.y0 >= 36 && u.y1 - u.y0 <= 64;
+    });
+    if (!lastShot_.empty()) Keep(lastShot_, "stage-own-plate-guild-screenshot.png");
+    std::printf("pixels unlike the town with the guild label: %d (box %d,%d to %d,%d)\n", plate.count, plate.x0,
+                plate.y0, plate.x1, plate.y1);
+    const std::string box = std::to_string(plate.x0) + "," + std::to_string(plate.y0) + " " +
+                            std::to_string(plate.x1) + "," + std::to_string(plate.y1);
+    ASSERT_GT(plate.count, 300) << "the own name plate" << Err() << server_.Log();
+    EXPECT_LE(plate.x1 - plate.x0, 200) << box;
+    EXPECT_GE(plate.y1 - plate.y0, 36) << "three rows " << box;
+    EXPECT_LE(plate.y1 - plate.y0, 64) << box;
+    EXPECT_LT(plate.x1, 1280 / 2) << "over the own character " << box;
+    EXPECT_LT(plate.y1, 720 / 2) << "over the own character " << box;
+    // The plate's light text: its first row, its middle (the empty title), its last row.
+    const app_test::Colour text = {224, 236, 248, 24};
+    const int mid = (plate.y0 + plate.y1) / 2;
+    const std::vector<std::pair<app_test::Rect, app_test::Colour>> rows = {
+        {{plate.x0, plate.y0, 64, 16}, text}, {{plate.x0, mid - 3, 64, 6}, text}, {{plate.x0, plate.y1 - 16, 64, 16}, text}};
+    std::vector<double> shares;
+    ASSERT_TRUE(app_test::ReadTintShares(lastShot_, rows, &shares)) << lastShot_;
+    ASSERT_EQ(shares.size(), 3u);
+    EXPECT_GT(shares[0], 0.03) << "the name row " << box;
+    EXPECT_LT(shares[1], 0.01) << "the empty title row " << box;
+    EXPECT_GT(shares[2], 0.03) << "the guild row " << box;
+    EXPECT_EQ(StopClient(), 0) << Err();
+}
+
 // The town's other player puts on the festival costume (the test server's "costume": message
 // 29, code 1 with his body's costume place) and takes it off again ("costume off"): the shots in
 // costume differ from the town only around him, a hat and a robe over one figure; without it the
