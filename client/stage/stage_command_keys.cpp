@@ -122,6 +122,8 @@ constexpr int kBindingShowInfo = 4, kBindingTarget = 2;
 // While debugging, binding 6 held shows the object-id plates over a character with state bit 31;
 // held at any time it is the pet-detail mode.
 constexpr int kBindingObjectIds = 6, kBindingPetDetail = 6;
+// Binding 5 pressed turns the worn-item comparison of the shown tooltip on or off.
+constexpr int kBindingTipCompare = 5;
 constexpr uint32_t kObjectIdsStateBit = 0x80000000u;
 // Net command 1 sends an emote; the quick command kinds 2 and 4 use a bag item, 3 a net command.
 constexpr int kEmoteCommand = 1;
@@ -253,6 +255,7 @@ void CStageProc::RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed) {
         objects_.ShowAllInfo(show);
     }
     RunCommandKeyBindings(keys, clicksAllowed);
+    if (keys.Pressed(kBindingTipCompare)) UpdateTipCompareToggle();
     // Every tick, whatever the keys above did: binding 6 held is the pet-detail mode.
     SetPetDetailMode(keys.Down(kBindingPetDetail) ? 1 : 0);
 }
@@ -263,6 +266,8 @@ void CStageProc::SetPetDetailMode(int mode) {
     petDetailMode = byte;
     RefreshListUnderMouse();
 }
+
+void CStageProc::UpdateTipCompareToggle() { GetStageUi().ToggleTooltipCompare(); }
 
 void CStageProc::RunCommandKeyBindings(CommandKeyInput& keys, bool clicksAllowed) {
     const bool m = keys.Down(kBindingLeftAlt) || keys.Down(kBindingRightAlt);

@@ -247,6 +247,8 @@ public:
     void RunCommandKeys(CommandKeyInput& keys, bool clicksAllowed);
     // A changed mode is stored and the list under the mouse re-evaluates its row's tooltip.
     void SetPetDetailMode(int mode);
+    // Binding 5 pressed: the comparison with the worn item in the shown tooltip on or off.
+    void UpdateTipCompareToggle();
     // The quick-slot bindings, the target binding and the command-key table (the first that acts).
     void RunCommandKeyBindings(CommandKeyInput& keys, bool clicksAllowed);
     void OnCancelKey(bool fromWindow);

@@ -252,6 +252,7 @@ public:
     }
     void ShowObjectIdPlates(bool show) override { plates_.ShowObjectIdPlates(show); }
     void RefreshListUnderMouse() override;
+    void ToggleTooltipCompare() override;
     HeadPlates& plates() { return plates_; }
 
     // ---- the command bar's feature buttons (features/ui_feature_table.h) ----

@@ -736,6 +736,29 @@ void StageWindowUi::RefreshListUnderMouse() {
     RaiseListTooltip(hovered, x, y);
 }
 
+// The comparison key: the control the mouse rests on (the window manager's hover window) with its
+// tooltip shown and the mouse inside it gets the game's comparison setting turned over and its
+// tooltip built again for the mouse position, then placed at the mouse.
+void StageWindowUi::ToggleTooltipCompare() {
+    CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
+    CWndBase* owner = windows ? windows->hoverWnd : nullptr;
+    if (!owner || !owner->tooltipFlag) return;
+    CWndBase* tip = windows->GetWnd(owner->tooltipHandles[0]);
+    if (!tip || !tip->visible) return;
+    int x = 0, y = 0;
+    Input().GetMousePos(&x, &y);
+    if (!owner->IsPointInside(x, y)) return;
+    ItemTooltipSettings& settings = TooltipSettings();
+    settings.compare = !settings.compare;
+    const WndHandle self = owner->handle;
+    if (owner->IsKind(kWndKindList) || owner->IsKind(kWndKindTree)) RaiseListTooltip(owner, x, y);
+    else owner->FireEvent(kWndEvTooltip, 0, 0);
+    // The handler may have destroyed the control.
+    if (windows->GetWnd(self) != owner) return;
+    owner->ArrangeTooltips(x, y);
+    owner->ShowTooltips(true);
+}
+
 void SetListRange(CWndBase* wnd, int first, int last) {
     auto* list = wnd && (wnd->IsKind(kWndKindList) || wnd->IsKind(kWndKindTree)) ? dynamic_cast<CWndList*>(wnd) : nullptr;
     if (CWndScroll* bar = list ? list->ScrollBar() : nullptr) bar->SetRange(first, last);

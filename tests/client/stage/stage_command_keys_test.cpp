@@ -400,6 +400,32 @@ TEST_F(CommandKeys, ThePetDetailModeFollowsBindingSixEveryTick) {
     }
 }
 
+// Binding 5 pressed turns the tooltip comparison over once a press, whatever else the keys did;
+// held without a new press, or another key, does nothing.
+TEST_F(CommandKeys, TheCompareKeyTogglesTheTooltipComparisonOncePerPress) {
+    constexpr int kCompareKey = 5, kTargetKey = 2;
+    stage_test::RecordingSeams seams;
+    struct Step {
+        const char* what;
+        std::set<int> down, pressed, quick;
+        size_t toggles;
+    } const steps[] = {
+        {"pressed", {kCompareKey}, {kCompareKey}, {}, 1},
+        {"still held", {kCompareKey}, {}, {}, 0},
+        {"pressed again while a quick slot acts", {kCompareKey}, {kCompareKey}, {0}, 1},
+        {"pressed with the target key", {kCompareKey}, {kCompareKey, kTargetKey}, {}, 1},
+        {"pressed with Alt and the map key", {kCompareKey, kLeftAlt}, {kCompareKey, kMapKey}, {}, 1},
+        {"the pet-detail key instead", {6}, {6}, {}, 0},
+        {"nothing", {}, {}, {}, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        stage_test::SeamCalls().clear();
+        Tick(s.down, s.pressed, false, s.quick);
+        EXPECT_EQ(stage_test::SeamCallsOf("ToggleTooltipCompare").size(), s.toggles);
+    }
+}
+
 TEST_F(CommandKeys, HoldingTheInfoKeyTogglesTheCharacterInformationOnce) {
     EXPECT_FALSE(GetLua().GetGlobalBool("ShowCharInfo"));
     Tick({kRightAlt}, {kRightAlt});

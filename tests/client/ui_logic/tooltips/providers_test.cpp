@@ -863,4 +863,52 @@ TEST_F(TooltipProviders, APetDetailModeChangeAsksTheListUnderTheMouseAgain) {
     SetUiInput(previous);
 }
 
+// The comparison key over a control whose tooltip is shown, with the mouse inside the control:
+// the comparison setting turns over and the control's tooltip is asked again and stays shown. A
+// hidden tooltip, the mouse outside the control or no control under the mouse change nothing.
+TEST_F(TooltipProviders, TheCompareKeyTurnsTheSettingOverAndAsksTheShownTooltipAgain) {
+    ASSERT_TRUE(f_.LoadWindows(
+        R"(<window id="30040" class="2" style="1" range="100,100,40,16" tooltip="30999" OnTooltip="CountTip"/>)"));
+    ASSERT_TRUE(f_.Run("TIPS = 0 function CountTip(h, id, p1, p2) TIPS = TIPS + 1 return 1 end"));
+    CWndBase* label = f_.Open(30040);
+    ASSERT_NE(label, nullptr);
+    label->OpenTooltip();
+    auto* tip = dynamic_cast<CWndTooltip*>(f_.ui().Wnd().GetWnd(label->tooltipHandles[0]));
+    ASSERT_NE(tip, nullptr);
+    label->SetTooltipText("worn item");
+    struct Mouse : UiInput {
+        int x = 0, y = 0;
+        void GetMousePos(int* px, int* py) override { *px = x, *py = y; }
+    } mouse;
+    UiInput* previous = SetUiInput(&mouse);
+    const bool before = TooltipSettings().compare;
+    struct Step {
+        const char* what;
+        bool hovered, shown;
+        int x, y;
+        bool compare;
+        const char* asked;
+    } const steps[] = {
+        {"shown, the mouse inside", true, true, 110, 105, !before, "1"},
+        {"again: turned back", true, true, 130, 110, before, "2"},
+        {"the mouse outside the control", true, true, 300, 300, before, "2"},
+        {"the tooltip hidden", true, false, 110, 105, before, "2"},
+        {"no control under the mouse", false, true, 110, 105, before, "2"},
+        {"shown once more", true, true, 110, 105, !before, "3"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        f_.ui().Wnd().hoverWnd = s.hovered ? label : nullptr;
+        tip->Show(s.shown);
+        mouse.x = s.x, mouse.y = s.y;
+        f_.side().ToggleTooltipCompare();
+        EXPECT_EQ(TooltipSettings().compare, s.compare);
+        EXPECT_EQ(f_.Text("TIPS"), s.asked);
+        EXPECT_EQ(bool(tip->visible), s.shown);
+    }
+    TooltipSettings().compare = before;
+    f_.ui().Wnd().hoverWnd = nullptr;
+    SetUiInput(previous);
+}
+
 }  // namespace tooltip_providers_test
