@@ -399,6 +399,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
     CStageProc::ShowMiniGameInviteBubble("Juna", 2, 300);
     CStageProc::ShowObjectIdPlates(false);
     CStageProc::RefreshListUnderMouse();
+    CStageProc::ToggleTooltipCompare();
     CStageProc::CloseTopWindow(true);
     CStageProc::UpdateSkillWnds();
     CStageProc::UpdateSkillList(1);
@@ -606,6 +607,7 @@ TEST(StageSeams, EveryUiForwarderRecordsOneCallWithItsArguments) {
         {"ShowMiniGameInviteBubble", {"Juna", "2", "300"}},
         {"ShowObjectIdPlates", {"false"}},
         {"RefreshListUnderMouse", {}},
+        {"ToggleTooltipCompare", {}},
         {"CloseTopWindow", {"true"}},
         {"UpdateSkillWnds", {}},
         {"UpdateSkillList", {"1"}},
