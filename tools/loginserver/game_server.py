@@ -611,7 +611,7 @@ DEMO_APPLY_GUILDS = [
 # client's item table ("cost") lowered by the character's rank (`shop_price`), the purse the merchant hands a character without money when the
 # shop first opens, and the serials of bought goods (above those of the world file's bags).
 DEMO_SHOP_ID = 1
-DEMO_SHOP_GOODS = (3001, 2001)
+DEMO_SHOP_GOODS = (3001, 2001, 3002, 2002, 3003, 1801)
 DEMO_SHOP_PURSE = 5000
 MONEY_ITEM = 1
 MONEY_SERIAL = 0x700000000

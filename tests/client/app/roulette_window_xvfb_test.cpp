@@ -13,6 +13,7 @@
 // click on their row chooses them all, Sell, Confirm).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -130,9 +131,10 @@ TEST_F(RouletteWindowXvfb, TheMerchantsWheelSpinsAndItsLogListsThePrizeThenHisSh
         std::istringstream in(prices);
         for (int item = 0, price = 0; in >> item >> price;) goodsPrices.emplace_back(item, price);
     }
-    ASSERT_EQ(goodsPrices.size(), 2u) << prices;
+    ASSERT_EQ(goodsPrices.size(), 6u) << "six goods, one of them a learn scroll: " << prices;
     EXPECT_EQ(goodsPrices[1], std::make_pair(2001, 43)) << "the sword's 50 lowered by 15 percent, rounded up";
-    for (size_t i = 0; i < goodsPrices.size(); ++i) {
+    // The list shows its first three rows (rows="3") without scrolling; those are drawn.
+    for (size_t i = 0; i < std::min<size_t>(goodsPrices.size(), 3); ++i) {
         const std::string row = "stage sale list 13411 row " + std::to_string(i) + " item " +
                                 std::to_string(goodsPrices[i].first) + " price " + std::to_string(goodsPrices[i].second) +
                                 " quantity " + (i == 0 ? "1" : "0") + "\n";

@@ -68,7 +68,7 @@ TEST_F(NpcShopWorld, TwoGoodsBoughtComeIntoTheBagAndTheSellListOffersThem) {
     ASSERT_TRUE(TickUntil([&] { return Shop() != nullptr; })) << server.Lines("shop");
     auto* goods = dynamic_cast<CWndSaleRowList*>(ChildOf(Shop(), 13411));
     ASSERT_NE(goods, nullptr);
-    ASSERT_EQ(goods->GetItemCount(), 2);
+    ASSERT_EQ(goods->GetItemCount(), 6) << "the demo shop's six goods";
     EXPECT_EQ(goods->RowAt(0)->quantity, 1) << "the first good is chosen as the shop opens";
     goods->SetSel(1, true, false);
     ASSERT_TRUE(Run("NpcShopRowClicked(" + Handle(goods) + ", 0, 0, 0)"));
