@@ -111,15 +111,20 @@ protected:
         return proc->waitingStep == -1 && proc->IsEntered() && proc->OwnCharacter() && proc->stage &&
                proc->stage->StageId() == map;
     }
+    // Starts the local game server (its walking player and rejoins out of the way), enters the
+    // town through it and runs the demo's house script; null when a step fails.
+    CStageProc* EnterTheTown(stage_test::GameServerProcess& server) {
+        if (!server.Start({"--walk-interval", "600", "--rejoin-interval", "600"})) return nullptr;
+        CStageProc* proc = ConnectStage(server.game());
+        if (!proc || !TickUntil([&] { return AtMap(proc, kTown); }) || !RunDemoScript("house.lua")) return nullptr;
+        return proc;
+    }
 };
 
 TEST_F(HouseWorld, TheSalonTicketOpensTheHeightPageAndBuysTheHeightChosen) {
     stage_test::GameServerProcess server;
-    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
-    CStageProc* proc = ConnectStage(server.game());
+    CStageProc* proc = EnterTheTown(server);
     ASSERT_NE(proc, nullptr);
-    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
-    ASSERT_TRUE(RunDemoScript("house.lua"));
     ASSERT_TRUE(Say("salon"));
     int ticket = 0;
     ASSERT_TRUE(TickUntil([&] {
@@ -169,11 +174,8 @@ using namespace house_world_test;
 
 TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
     stage_test::GameServerProcess server;
-    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
-    CStageProc* proc = ConnectStage(server.game());
+    CStageProc* proc = EnterTheTown(server);
     ASSERT_NE(proc, nullptr);
-    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
-    ASSERT_TRUE(RunDemoScript("house.lua"));
 
     // The house map: its yard of level 1 and the three pieces the server keeps.
     ASSERT_TRUE(Say("house"));
@@ -271,11 +273,8 @@ TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
 
 TEST_F(HouseWorld, TheHouseRankingListsHousesGradesAndTheBillboard) {
     stage_test::GameServerProcess server;
-    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
-    CStageProc* proc = ConnectStage(server.game());
+    CStageProc* proc = EnterTheTown(server);
     ASSERT_NE(proc, nullptr);
-    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
-    ASSERT_TRUE(RunDemoScript("house.lua"));
 
     // The window opens with the ranked houses of type 33 on page 0 (a house without a name shows
     // the unnamed text), its title and page.
@@ -308,11 +307,8 @@ TEST_F(HouseWorld, TheHouseRankingListsHousesGradesAndTheBillboard) {
 
 TEST_F(HouseWorld, TheRecyclerTakesFivePiecesTogether) {
     stage_test::GameServerProcess server;
-    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
-    CStageProc* proc = ConnectStage(server.game());
+    CStageProc* proc = EnterTheTown(server);
     ASSERT_NE(proc, nullptr);
-    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
-    ASSERT_TRUE(RunDemoScript("house.lua"));
     ASSERT_TRUE(Say("house"));
     ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kHouseMap); }));
     ASSERT_TRUE(Say("house furnish"));
@@ -360,11 +356,8 @@ TEST_F(HouseWorld, TheRecyclerTakesFivePiecesTogether) {
 
 TEST_F(HouseWorld, AFarmPlotsControlSendsItsRequests) {
     stage_test::GameServerProcess server;
-    ASSERT_TRUE(server.Start({"--walk-interval", "600", "--rejoin-interval", "600"}));
-    CStageProc* proc = ConnectStage(server.game());
+    CStageProc* proc = EnterTheTown(server);
     ASSERT_NE(proc, nullptr);
-    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kTown); }));
-    ASSERT_TRUE(RunDemoScript("house.lua"));
     ASSERT_TRUE(Say("house"));
     ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kHouseMap); }));
     ASSERT_TRUE(Say("farm"));
