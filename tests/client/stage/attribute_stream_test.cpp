@@ -845,15 +845,17 @@ TEST_F(ItemMessages, ItemListRefreshesTheItemWindowsAndTheDeferredRefresh) {
 }
 
 // Message 27 tidies the auto-play item lists and the item-lock marks after every walk, and with
-// at least one change refreshes the item windows and ends with the time-limited offers' item
-// check and the roulette's start button (whose paid spin counts the bag's tokens).
+// at least one change refreshes the item windows (the pet window's stars among them) and ends
+// with the time-limited offers' item check and the roulette's start button (whose paid spin
+// counts the bag's tokens).
 TEST_F(ItemMessages, ItemChangesTidyTheAutoPlayListsAndCheckTheOffers) {
     w->h.Receive(stage_test::EncodeServerMessage(26, "{\"items\": [" + Item(46, 2001, 1, 31) + "]}"));
     w->ClearCalls();
     w->h.Receive(stage_test::EncodeServerMessage(27, "{\"changes\": [{\"kind\": 2, \"container\": 1, \"slot\": 31}]}"));
     EXPECT_EQ(w->Calls(), "IsDraggingFrom(1 31) RobotDropMissingItems() ItemLockRefreshSelection() UpdateItemUI() "
                           "UpdateQuickCommandWnd() "
-                          "UpdateQuestContent() UpdateQuestTrack() UpdateGuildContribList() RefreshSaleWnd() "
+                          "UpdateQuestContent() UpdateQuestTrack() UpdateGuildContribList() UpdatePetInfoIcons() "
+                          "RefreshSaleWnd() "
                           "UpdateBankWnd() GameMenu() UpdateMallItemUI() UpdatePetResurrectList() "
                           "UpdateWordPrizeList() UpdateExchangeWnd(0) TimeLimitOffersCheckItems() "
                           "RouletteRefreshStartButton()");
