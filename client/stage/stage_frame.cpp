@@ -283,15 +283,7 @@ void CStageProc::RemarkFurnitureBlocks() {
     }
 }
 
-void CStageProc::CountDownTimedEntries() {
-    const int64_t elapsed = CountdownElapsed(farmClock, ClockWallSeconds());
-    if (elapsed <= 0) return;
-    for (FarmPlot& plot : farmPlots) {
-        if (plot.item == 0) continue;
-        for (uint32_t* countdown : {&plot.ripenSeconds, &plot.secondSeconds})
-            if (*countdown) *countdown = uint32_t(std::max<int64_t>(0, int64_t{*countdown} - elapsed));
-    }
-}
+void CStageProc::CountDownTimedEntries() { smallWindows_.CountDownFarmPlots(ClockWallSeconds()); }
 
 void CStageProc::CountDownQuiz() { quiz_.CountDown(ClockWallSeconds()); }
 

@@ -208,7 +208,7 @@ void CStageProc::SetRobotInt(const char* globalName, int value) {
 }
 
 void CStageProc::ResetFarmAndQuiz() {
-    farmPlots.fill(FarmPlot{});
+    smallWindows_.ClearFarmPlots();
     dailyEvent_.ClearFinalTower();
     quiz_.ClearState();
 }

@@ -22,7 +22,6 @@
 #include "client/stage/chat_conversation/conversation_area.h"
 #include "client/stage/chat_input.h"
 #include "client/stage/chat_lines/chat_lines_area.h"
-#include "client/stage/countdown_clock.h"
 #include "client/stage/daily_event/daily_event_area.h"
 #include "client/stage/combat/combat_area.h"
 #include "client/stage/events/events_area.h"
@@ -118,7 +117,6 @@ public:
     static constexpr int kTimerSlots = 64;
     // The social timer's period in logic ticks (5 seconds at 60 ticks a second).
     static constexpr int kSocialTimerTicks = 300;
-    static constexpr int kFarmPlots = 70;
     // The first sixteen entries of the item-kind text ids (the window binding reads them).
     static constexpr std::array<int, 16> kItemKindTextIds = {12940, 12943, 12949, 12946, 12911, 12915, 12914, 12918,
                                                              12920, 12923, 12922, 12926, 12930, 12933, 12932, 12936};
@@ -801,18 +799,6 @@ public:
     // whisper partner.
     std::string areaMusicName;
     std::string lastWhisperPartner;
-    // The farm plots and the quiz state (their messages fill them). A plot is a 64-byte entry of
-    // the farm messages, kept decoded: the planted item (0: none), the ripening and second
-    // countdowns in seconds, care values and flag bytes.
-    struct FarmPlot {
-        uint32_t item = 0;
-        uint32_t ripenSeconds = 0, secondSeconds = 0;
-        std::array<uint32_t, 4> care{};
-        std::array<uint8_t, 36> flags{};
-    };
-    std::array<FarmPlot, kFarmPlots> farmPlots{};
-    // The countdowns' wall clocks at their previous calls (none before the first).
-    CountdownClock farmClock;
     // The in-game frame's state: the click-consumed byte, the walk-target marker, the room at
     // the start of the update, the hovered window and the hover cursor of this tick.
     bool clickConsumed = false;

@@ -1,5 +1,8 @@
-// The small-windows area's handler of message 314 and the flag points it keeps for the maps.
+// The small-windows area's handler of message 314 and the flag points it keeps for the maps;
+// the farm plots' countdowns.
 #include "client/stage/small_windows/small_windows_area.h"
+
+#include <algorithm>
 
 #include "client/stage/net/map_mark_messages.h"
 #include "client/stage/net/message_table.h"
@@ -24,4 +27,14 @@ void SmallWindowsArea::ForgetFlagPoints() {
     stageValue_ = 0;
     markerA_ = {-1, -1};
     markerB_ = {-1, -1};
+}
+
+void SmallWindowsArea::CountDownFarmPlots(int64_t nowSeconds) {
+    const int64_t elapsed = CountdownElapsed(farmClock_, nowSeconds);
+    if (elapsed <= 0) return;
+    for (FarmPlot& plot : farmPlots_) {
+        if (plot.item == 0) continue;
+        for (uint32_t* countdown : {&plot.ripenSeconds, &plot.secondSeconds})
+            if (*countdown) *countdown = uint32_t(std::max<int64_t>(0, int64_t{*countdown} - elapsed));
+    }
 }

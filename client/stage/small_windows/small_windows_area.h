@@ -1,12 +1,13 @@
 // The small-windows area of the game world: an object's cell corrected (3), the battle board
 // (315), the flag-point stage and its two points that message
 // 314 gives and the mini map and the large map mark; the server's clock offset (93), the member
-// record table (351), the farm statistics window (352), the word-prize window (316) and the
-// vote-draw list (437).
+// record table (351), the farm statistics window (352) and the farm plots with their countdowns,
+// the word-prize window (316) and the vote-draw list (437).
 #pragma once
 #include <array>
 #include <cstdint>
 
+#include "client/stage/countdown_clock.h"
 #include "client/stage/net/msg_reader.h"
 
 class CSprite;
@@ -62,9 +63,28 @@ public:
     // Entering a map forgets the flag points.
     void ForgetFlagPoints();
 
+    // The farm plots (the farm messages fill them). A plot is a 64-byte entry of the farm
+    // messages, kept decoded: the planted item (0: none), the ripening and second countdowns in
+    // seconds, care values and flag bytes.
+    static constexpr int kFarmPlots = 70;
+    struct FarmPlot {
+        uint32_t item = 0;
+        uint32_t ripenSeconds = 0, secondSeconds = 0;
+        std::array<uint32_t, 4> care{};
+        std::array<uint8_t, 36> flags{};
+    };
+    std::array<FarmPlot, kFarmPlots>& FarmPlots() { return farmPlots_; }
+    // Entering and leaving the world empty every plot.
+    void ClearFarmPlots() { farmPlots_.fill(FarmPlot{}); }
+    // Once an in-game update: each non-zero countdown of a planted plot less the whole seconds of
+    // the wall clock since the previous call (the first call only stores the clock).
+    void CountDownFarmPlots(int64_t nowSeconds);
+
 private:
     Context& context_;
     std::array<MemberRecord, kMemberRecords> memberRecords_{};
     int stageValue_ = 0;
     std::array<int, 2> markerA_{-1, -1}, markerB_{-1, -1};
+    std::array<FarmPlot, kFarmPlots> farmPlots_{};
+    CountdownClock farmClock_;
 };

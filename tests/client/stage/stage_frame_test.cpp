@@ -404,10 +404,10 @@ TEST_F(InGameFrame, QuestMarkQueueTakesAHundredDistinctPairsWithAName) {
 
 TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     CStageProc& p = proc();
-    p.farmPlots[3].item = 77;
-    p.farmPlots[3].ripenSeconds = 100;
-    p.farmPlots[3].secondSeconds = 0;
-    p.farmPlots[4].ripenSeconds = 100;  // nothing planted
+    p.SmallWindows().FarmPlots()[3].item = 77;
+    p.SmallWindows().FarmPlots()[3].ripenSeconds = 100;
+    p.SmallWindows().FarmPlots()[3].secondSeconds = 0;
+    p.SmallWindows().FarmPlots()[4].ripenSeconds = 100;  // nothing planted
     p.Quiz().State().countdown = 50;
     p.Quiz().State().joinCountdown = 300;
     p.DailyEvent().FinalTower().remaining = 600;
@@ -418,22 +418,22 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     };
     Seconds(5);
     all();
-    EXPECT_EQ(p.farmPlots[3].ripenSeconds, 100u) << "the first call only stores the clock";
+    EXPECT_EQ(p.SmallWindows().FarmPlots()[3].ripenSeconds, 100u) << "the first call only stores the clock";
     EXPECT_EQ(p.Quiz().State().countdown, 50);
     EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 600);
     all();
-    EXPECT_EQ(p.farmPlots[3].ripenSeconds, 100u) << "the clock has not advanced";
+    EXPECT_EQ(p.SmallWindows().FarmPlots()[3].ripenSeconds, 100u) << "the clock has not advanced";
     Seconds(7);
     all();
-    EXPECT_EQ(p.farmPlots[3].ripenSeconds, 93u);
-    EXPECT_EQ(p.farmPlots[3].secondSeconds, 0u) << "a zero countdown stays";
-    EXPECT_EQ(p.farmPlots[4].ripenSeconds, 100u);
+    EXPECT_EQ(p.SmallWindows().FarmPlots()[3].ripenSeconds, 93u);
+    EXPECT_EQ(p.SmallWindows().FarmPlots()[3].secondSeconds, 0u) << "a zero countdown stays";
+    EXPECT_EQ(p.SmallWindows().FarmPlots()[4].ripenSeconds, 100u);
     EXPECT_EQ(p.Quiz().State().countdown, 43);
     EXPECT_EQ(p.Quiz().State().joinCountdown, 293);
     EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 593);
     Seconds(-3600);
     all();
-    EXPECT_EQ(p.farmPlots[3].ripenSeconds, 92u) << "a clock going backwards costs one second";
+    EXPECT_EQ(p.SmallWindows().FarmPlots()[3].ripenSeconds, 92u) << "a clock going backwards costs one second";
     EXPECT_EQ(p.Quiz().State().countdown, 42);
     EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 592);
     // The tower after a pause only stores the clock.
@@ -452,7 +452,7 @@ TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
     // Large steps clamp at 0.
     Seconds(1000000);
     all();
-    EXPECT_EQ(p.farmPlots[3].ripenSeconds, 0u);
+    EXPECT_EQ(p.SmallWindows().FarmPlots()[3].ripenSeconds, 0u);
     EXPECT_EQ(p.Quiz().State().countdown, -1) << "reached 0 with the tower's seconds, then the end step ran once";
     EXPECT_EQ(p.DailyEvent().FinalTower().remaining, 0);
 }
