@@ -41,7 +41,6 @@ constexpr int kMallDataCommand = 21;
 constexpr int64_t kMallRefreshSeconds = 180;
 constexpr int64_t kRobotSaveSeconds = 10;
 constexpr int64_t kTimedMallRequestSeconds = 14;
-constexpr uint32_t kQuestMarkPeriod = 10;
 constexpr int kTalkAction = 1;
 // The cancel button of a pending cursor action (the right button by default).
 constexpr int kCancelMouseButton = 1;
@@ -192,14 +191,7 @@ const P::InGameStep kInGameSteps[] = {
          SendNetCommand(kMallDataCommand, 0);
      }},
     {33, "quest resets", [](P& p) { p.progression().StepQuestResetPeriods(); }},
-    {34, "quest marks",
-     [](P& p) {
-         if (++p.updateCount % kQuestMarkPeriod != 0 || p.questMarkNameCount <= 0) return;
-         const P::QuestMarkNames first = p.questMarkNames[0];
-         --p.questMarkNameCount;
-         if (p.questMarkNameCount > 0) p.questMarkNames[0] = p.questMarkNames[size_t(p.questMarkNameCount)];
-         P::UpdateQuestMarksByName(first.first, first.second);
-     }},
+    {34, "quest marks", [](P& p) { p.ChatLines().ServeQuestMarkNames(); }},
     // The Steam callbacks: this platform has no Steam layer to run.
     {35, "steam callbacks", [](P&) {}},
 };
@@ -288,21 +280,6 @@ void CStageProc::CountDownTimedEntries() { smallWindows_.CountDownFarmPlots(Cloc
 void CStageProc::CountDownQuiz() { quiz_.CountDown(ClockWallSeconds()); }
 
 void CStageProc::CountDownFinalTower() { dailyEvent_.CountDownFinalTower(ClockWallSeconds()); }
-
-bool CStageProc::QueueQuestMarkNames(const char* first, const char* second) {
-    if (!second || !*second || questMarkNameCount >= kMaxQuestMarkNames) return false;
-    QuestMarkNames pair;
-    // Whole characters of the client's character set within 40 bytes: a cut never leaves half
-    // of a double-byte character behind.
-    StrCopyN(pair.first, first ? first : "", int(sizeof pair.first - 1));
-    StrCopyN(pair.second, second, int(sizeof pair.second - 1));
-    for (int k = 0; k < questMarkNameCount; ++k) {
-        const QuestMarkNames& queued = questMarkNames[size_t(k)];
-        if (std::strcmp(queued.first, pair.first) == 0 && std::strcmp(queued.second, pair.second) == 0) return false;
-    }
-    questMarkNames[size_t(questMarkNameCount++)] = pair;
-    return true;
-}
 
 void CStageProc::ChooseCursor(int hover) {
     const CursorChoice choice = CursorForMode(cursorMode, hover, character_.Own().actionState);

@@ -460,10 +460,8 @@ public:
     void AnswerQuizRandomly(int value) { quiz_.AnswerQuizRandomly(value); }
     int QuizButtonValue(int value) const { return quiz_.QuizButtonValue(value); }
     void ResetQuizState() { quiz_.ResetQuizState(); }
-    // Queues a pair for the NPC quest marks (a text and the NPC's name, each cut to 40 bytes),
-    // served one pair every 10 updates; false (nothing queued) for an empty name, a pair already
-    // queued or a full queue.
-    bool QueueQuestMarkNames(const char* first, const char* second);
+    // The NPC quest marks' queue (the chat-lines area), which the window side fills.
+    bool QueueQuestMarkNames(const char* first, const char* second) { return chatLines_.QueueQuestMarkNames(first, second); }
 
     // Stage objects.
     CSprite* GetOrCreatePlayerObject(uint32_t serverId, bool own);
@@ -819,14 +817,6 @@ public:
     bool autoSortRequested = false, autoSortRunning = false;
     // Wall-clock seconds of the last mall refresh, robot-data check and timed-entries request.
     int64_t mallRefreshTime = 0, robotSaveTime = 0, timedMallRequestTime = 0;
-    // In-game updates so far (the quest-mark names are served every 10).
-    uint32_t updateCount = 0;
-    static constexpr int kMaxQuestMarkNames = 100;
-    struct QuestMarkNames {
-        char first[41] = {}, second[41] = {};
-    };
-    std::array<QuestMarkNames, kMaxQuestMarkNames> questMarkNames{};
-    int questMarkNameCount = 0;
     // The item containers held by the proc: the own character's items, the bank, and the items
     // of a stall being looked at. Scripts' ItemData objects naming their items answer 0 once a
     // container goes.

@@ -13,12 +13,15 @@
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_features.h"
 #include "client/stage/stage_proc.h"
+#include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/world/chars/char_data.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/sprite_manager.h"
 #include "gfx/shape/shape_frame.h"
 #include "client/world/objects/class_codes.h"
+#include "engine/util/format_checked.h"
+#include "engine/util/client_utils.h"
 
 namespace {
 
@@ -271,4 +274,27 @@ void ChatLinesArea::GiveUpQuest(CPlayerData& data, const QuestTrackChange& chang
     }
     context_.Progression().ReturnQuestToAvailable(change.questId);
     data.DestroyQuest(change.questId);
+}
+
+bool ChatLinesArea::QueueQuestMarkNames(const char* first, const char* second) {
+    if (!second || !*second || questMarkNameCount_ >= kMaxQuestMarkNames) return false;
+    QuestMarkNames pair;
+    // Whole characters of the client's character set within 40 bytes: a cut never leaves half
+    // of a double-byte character behind.
+    StrCopyN(pair.first, first ? first : "", int(sizeof pair.first - 1));
+    StrCopyN(pair.second, second, int(sizeof pair.second - 1));
+    for (int k = 0; k < questMarkNameCount_; ++k) {
+        const QuestMarkNames& queued = questMarkNames_[size_t(k)];
+        if (std::strcmp(queued.first, pair.first) == 0 && std::strcmp(queued.second, pair.second) == 0) return false;
+    }
+    questMarkNames_[size_t(questMarkNameCount_++)] = pair;
+    return true;
+}
+
+void ChatLinesArea::ServeQuestMarkNames() {
+    if (++updateCount_ % kQuestMarkPeriod != 0 || questMarkNameCount_ <= 0) return;
+    const QuestMarkNames first = questMarkNames_[0];
+    --questMarkNameCount_;
+    if (questMarkNameCount_ > 0) questMarkNames_[0] = questMarkNames_[size_t(questMarkNameCount_)];
+    GetStageUi().UpdateQuestMarksByName(first.first, first.second);
 }

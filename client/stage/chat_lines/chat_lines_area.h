@@ -3,11 +3,13 @@
 // objects (24 and 67), the translation answers (408) handed to the translation records, the
 // treasure-map panels of the quest window that message 298 keeps, one record a panel kind (0, 1,
 // 3 and 4) until the next one replaces it, the finished quests of message 412 and the own
-// character's taken quests that message 34 changes.
+// character's taken quests that message 34 changes; the queue of NPC quest marks that those
+// changes ask for, served one pair at a time by the in-game update.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -86,6 +88,22 @@ public:
     // map (no map id, no pieces). Nothing for a kind without a panel.
     void FillTreasureMapWnd(int panelKind);
 
+    // The NPC quest marks' queue: a pair of a text and the NPC's name, each cut to 40 bytes of
+    // whole characters; false (nothing queued) for an empty name, a pair already queued or a
+    // full queue. The window side queues through the proc's forwarder.
+    static constexpr int kMaxQuestMarkNames = 100;
+    static constexpr uint32_t kQuestMarkPeriod = 10;
+    struct QuestMarkNames {
+        char first[41] = {}, second[41] = {};
+    };
+    bool QueueQuestMarkNames(const char* first, const char* second);
+    std::span<const QuestMarkNames> QueuedQuestMarkNames() const {
+        return {questMarkNames_.data(), size_t(questMarkNameCount_)};
+    }
+    // Once an in-game update: every tenth update the first pair queued goes to the window side's
+    // quest marks and the last pair queued takes its place.
+    void ServeQuestMarkNames();
+
 private:
     CSprite* ObjectInView(uint32_t serverId);
     // The bubble of a speaker that is not a player: a carrier object of the speaker's look that
@@ -97,4 +115,8 @@ private:
 
     Context& context_;
     std::array<std::optional<QuestCounterRecord>, 4> treasureMaps_{};
+    std::array<QuestMarkNames, kMaxQuestMarkNames> questMarkNames_{};
+    int questMarkNameCount_ = 0;
+    // In-game updates so far (the pairs are served every tenth).
+    uint32_t updateCount_ = 0;
 };

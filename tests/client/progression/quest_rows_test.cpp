@@ -302,8 +302,8 @@ TEST_F(QuestRows, QuestGiversInViewAreQueuedByNameAndRefreshedByName) {
     CStageProc& proc = f.stage();
     CStageProc::QueueQuestNpcMarks();
     std::vector<std::string> queued;
-    for (int k = 0; k < proc.questMarkNameCount; ++k)
-        queued.push_back(std::string(proc.questMarkNames[size_t(k)].first) + "/" + proc.questMarkNames[size_t(k)].second);
+    for (const ChatLinesArea::QuestMarkNames& pair : proc.ChatLines().QueuedQuestMarkNames())
+        queued.push_back(std::string(pair.first) + "/" + pair.second);
     EXPECT_EQ(queued, (std::vector<std::string>{"/Elder", "/Smith"}));
     CStageProc::UpdateQuestMarksByName("", "Elder");
     std::vector<int> states;

@@ -391,15 +391,16 @@ TEST_F(InGameFrame, QuestMarkQueueTakesAHundredDistinctPairsWithAName) {
     const std::string forty(40, 'n');
     EXPECT_TRUE(p.QueueQuestMarkNames("", (forty + "a").c_str()));
     EXPECT_FALSE(p.QueueQuestMarkNames("", (forty + "b").c_str()));
-    EXPECT_EQ(std::string(p.questMarkNames[2].second), forty);
+    EXPECT_EQ(std::string(p.ChatLines().QueuedQuestMarkNames()[2].second), forty);
     // A Big5 character over byte 40 is left out whole, never halved.
     const std::string across = std::string(39, 'm') + "\xA4\x40";
     EXPECT_TRUE(p.QueueQuestMarkNames(across.c_str(), across.c_str()));
-    EXPECT_EQ(std::string(p.questMarkNames[3].first), std::string(39, 'm'));
-    EXPECT_EQ(std::string(p.questMarkNames[3].second), std::string(39, 'm'));
-    for (int i = p.questMarkNameCount; i < 100; ++i) EXPECT_TRUE(p.QueueQuestMarkNames("t", ("npc" + std::to_string(i)).c_str()));
+    EXPECT_EQ(std::string(p.ChatLines().QueuedQuestMarkNames()[3].first), std::string(39, 'm'));
+    EXPECT_EQ(std::string(p.ChatLines().QueuedQuestMarkNames()[3].second), std::string(39, 'm'));
+    for (int i = int(p.ChatLines().QueuedQuestMarkNames().size()); i < 100; ++i)
+        EXPECT_TRUE(p.QueueQuestMarkNames("t", ("npc" + std::to_string(i)).c_str()));
     EXPECT_FALSE(p.QueueQuestMarkNames("t", "npc100")) << "the hundred-and-first pair";
-    EXPECT_EQ(p.questMarkNameCount, 100);
+    EXPECT_EQ(int(p.ChatLines().QueuedQuestMarkNames().size()), 100);
 }
 
 TEST_F(InGameFrame, CountdownsShareTheElapsedSecondsRule) {
