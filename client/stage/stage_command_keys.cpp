@@ -374,11 +374,12 @@ bool CStageProc::IsStageMapOpen() const {
 
 void CStageProc::UseQuickCommand(int index, int page, bool fromQuickKey) {
     if (page < 0) page = GetLua().GetGlobalInt("QUICK_COMMAND_PAGE");
-    if (page < 0 || page >= kQuickCommandPages || index < 0 || index >= kQuickCommandsPerPage) return;
-    const QuickCommandEntry& entry = quickCommands[size_t(page)][size_t(index)];
+    if (page < 0 || page >= CharacterArea::kQuickCommandPages || index < 0 || index >= CharacterArea::kQuickCommandsPerPage)
+        return;
+    const CharacterArea::QuickCommandEntry& entry = character_.QuickCommands()[size_t(page)][size_t(index)];
     switch (entry.kind) {
         case kQuickItemById:
-        case kQuickItemBySerial: {
+        case CharacterArea::kQuickItemBySerial: {
             // The own character's items are the proc's own container; its bag is slots 20 to 169.
             const CItem* item =
                 !OwnCharacter() ? nullptr

@@ -22,14 +22,6 @@ void CStageProc::AreaLinks::RunAttributeCode(int code, CSprite* object, uint32_t
     if (!entry.empty()) entry.handler(proc_, object, value);
 }
 
-bool CStageProc::AreaLinks::QuickCommandAt(int page, int index, int* kind, uint32_t* value) {
-    if (page < 0 || page >= kQuickCommandPages || index < 0 || index >= kQuickCommandsPerPage) return false;
-    const QuickCommandEntry& e = proc_.quickCommands[size_t(page)][size_t(index)];
-    if (kind) *kind = e.kind;
-    if (value) *value = e.first;
-    return true;
-}
-
 const char* CStageProc::AreaLinks::SecondName() {
     CSpriteManager* sprites = proc_.spriteManager_;
     const uint32_t petId = proc_.objects_.OwnPet().id;

@@ -33,12 +33,12 @@ bool CStageProc::ReplaceSkillInQuickCommands(int magicId) {
     const MagicDefine* learned = datas::GetMagicData(magicId);
     if (!learned || learned->group == 0) return false;
     bool changed = false;
-    for (int page = 0; page < kQuickCommandPages; ++page) {
-        for (int index = 0; index < kQuickCommandsPerPage; ++index) {
-            const QuickCommandEntry& e = quickCommands[size_t(page)][size_t(index)];
+    for (int page = 0; page < CharacterArea::kQuickCommandPages; ++page) {
+        for (int index = 0; index < CharacterArea::kQuickCommandsPerPage; ++index) {
+            const CharacterArea::QuickCommandEntry& e = character_.QuickCommands()[size_t(page)][size_t(index)];
             if (e.kind != kMagicCommand || e.first == uint32_t(magicId)) continue;
             if (MagicGroup(e.first) != learned->group) continue;
-            SetQuickCommand(page, index, kMagicCommand, uint32_t(magicId), true);
+            character_.SetQuickCommand(page, index, kMagicCommand, uint32_t(magicId), true);
             changed = true;
         }
     }

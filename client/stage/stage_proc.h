@@ -520,9 +520,10 @@ public:
     // Chooses the area music (or plays the given name) and plays it unless it already plays.
     void PlayAreaMusic(int fadeA = 0, int fadeB = 0, const char* name = nullptr);
     void StopAreaMusic();
-    // The quick-command pages: an entry's kind and first value (or kind 4 with an item's serial);
-    // with notify the entry is sent (out-id 68). False for a page or index out of range.
-    bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify);
+    // The quick-command pages (the character area), which the window side sets and sends.
+    bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify) {
+        return character_.SetQuickCommand(page, index, kind, value, notify);
+    }
     // A newly learned magic replaces the older magic of its skill group among the quick
     // commands of kind 1 (the window is refreshed when one changed); a magic without a group
     // changes nothing. True when an entry changed.
@@ -553,8 +554,10 @@ public:
     // The window to return to after the second-password check.
     void SetSafeVerifyWnd(WndHandle window) { safeVerifyWnd = window; }
     WndHandle safeVerifyWnd = 0;
-    bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify);
-    bool SendQuickKey(int page, int index);
+    bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify) {
+        return character_.SetQuickCommandItem(page, index, serialLow, serialHigh, notify);
+    }
+    bool SendQuickKey(int page, int index) { return character_.SendQuickKey(page, index); }
     // Fills a slot control: kind 1 a magic (true), 2 an item by id with its count in the bag
     // (true), 4 an item of the bag by serial (false), any other kind clears it (false); false
     // without an own character. Unusable or missing ones are greyed, the item waiting for a
@@ -764,14 +767,6 @@ public:
     StagePlaces places;
     StageDisplayName displayName;
     bool mapOverlays = true;
-    // Kind 0 empty, 1 magic, 2 item by id, 3 generic command, 4 item by serial.
-    struct QuickCommandEntry {
-        uint8_t kind = 0;
-        uint32_t first = 0, second = 0;
-    };
-    static constexpr int kQuickCommandPages = 4, kQuickCommandsPerPage = 12;
-    static constexpr uint8_t kQuickItemBySerial = 4;
-    std::array<std::array<QuickCommandEntry, kQuickCommandsPerPage>, kQuickCommandPages> quickCommands{};
     int32_t battleSide = 0;
     // Held by message 12 so that the item window is not refilled during a map change.
     bool itemWindowHold = false;
@@ -1048,9 +1043,11 @@ private:
         void RunEventCode(int code, CSprite* object, uint32_t a, uint32_t b) override;
         void RunAttributeCode(int code, CSprite* object, uint32_t value) override;
         bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify) override {
-            return proc_.SetQuickCommand(page, index, kind, value, notify);
+            return proc_.character_.SetQuickCommand(page, index, kind, value, notify);
         }
-        bool QuickCommandAt(int page, int index, int* kind, uint32_t* value) override;
+        bool QuickCommandAt(int page, int index, int* kind, uint32_t* value) override {
+            return proc_.character_.QuickCommandAt(page, index, kind, value);
+        }
         void RefreshCharacter(CSprite* character) override { proc_.objects_.RefreshCharacter(character); }
         void RefreshCrown(CSprite* character, bool show, int value) override {
             proc_.objects_.RefreshCrown(character, show, value);
@@ -1087,9 +1084,6 @@ private:
         void ReloadStallList() override;
         EventsArea& EventLists() override { return proc_.events_; }
         void ClearSummonedPetSlot() override;
-        bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify) override {
-            return proc_.SetQuickCommandItem(page, index, serialLow, serialHigh, notify);
-        }
         int LanguageIndex() override;
         void RequestRefresh(uint32_t bits) override { proc_.deferredRefresh.requests |= bits; }
         uint32_t NoticeValue() override { return proc_.noticeValue; }

@@ -196,7 +196,7 @@ void FillFuzzProviderState(CStageProc& proc, FuzzBytes& in) {
         lua_pushnumber(L, int(in.U8()) - 2);
         lua_setglobal(L, global);
     }
-    for (auto& page : proc.quickCommands)
+    for (auto& page : proc.Character().QuickCommands())
         for (auto& slot : page) slot = {uint8_t(in.U8() % 6), uint32_t(in.U8() % (kTooltipFuzzItems + 2)), in.U8()};
     CItemFuse& fuse = GetStageWindowUi().itemFuse;
     fuse.Reset();

@@ -87,10 +87,10 @@ const DragRecord* DropRecord(uint32_t token) {
 
 bool QuickCommandOf(uint32_t value, int* action, int32_t* id) {
     const uint32_t page = value >> 16, index = value & 0xFFFF;
-    if (!CurrentStageProc || page >= uint32_t(CStageProc::kQuickCommandPages) ||
-        index >= uint32_t(CStageProc::kQuickCommandsPerPage))
+    if (!CurrentStageProc || page >= uint32_t(CharacterArea::kQuickCommandPages) ||
+        index >= uint32_t(CharacterArea::kQuickCommandsPerPage))
         return false;
-    const CStageProc::QuickCommandEntry& e = CurrentStageProc->quickCommands[page][index];
+    const CharacterArea::QuickCommandEntry& e = CurrentStageProc->Character().QuickCommands()[page][index];
     *action = e.kind;
     *id = int32_t(e.first);
     return true;

@@ -39,7 +39,6 @@
 namespace {
 
 constexpr int kDeadActionState = 7;
-constexpr uint8_t kQuickItemBySerial = 4;
 constexpr int kPetResurrectProgress = 2967, kPetResurrectCost = 2966;
 // The number mode of the pet cost: an unsigned number read through its binding.
 constexpr uint32_t kPetCostNumberMode = kWndTextUnsigned | kWndTextByRef;
@@ -323,8 +322,8 @@ void CharacterArea::OnQuickCommandData(StageMessage message) {
         for (int page = 0; page < kQuickTablePages; ++page)
             for (int index = 0; index < kQuickTableEntries; ++index) {
                 const QuickCommandRecord& e = m.entries[page * kQuickTableEntries + index];
-                if (e.kind == kQuickItemBySerial) context_.SetQuickCommandItem(page, index, e.value, e.second, false);
-                else context_.SetQuickCommand(page, index, e.kind, e.value, false);
+                if (e.kind == kQuickItemBySerial) SetQuickCommandItem(page, index, e.value, e.second, false);
+                else SetQuickCommand(page, index, e.kind, e.value, false);
             }
         quickCommandsChanged = true;
         GetStageUi().UpdateQuickCommandWnd();

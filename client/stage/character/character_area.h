@@ -66,10 +66,6 @@ public:
         virtual CItem* GetActivePetItem() = 0;
         virtual void ClearSummonedPetSlot() = 0;
         virtual void UpdateCrownIcon(bool show) = 0;
-        // The quick-command pages: an entry by kind and value, or an item by its serial.
-        virtual bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify) = 0;
-        virtual bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh,
-                                         bool notify) = 0;
         virtual void RequestRefresh(uint32_t bits) = 0;
         // The own containers by kind (1 the items, 2 and 3 the bank; null for another kind).
         virtual CItems* GetContainer(int kind) = 0;
@@ -165,6 +161,24 @@ public:
     uint32_t petCost = 0;
     // Set by the quick-command table; the quick-command window takes it.
     bool quickCommandsChanged = false;
+    // The quick-command pages (4 pages of 12 entries), which message 91 fills and the quick bars,
+    // the pad and the auto-play read: kind 0 empty, 1 magic, 2 item by id, 3 generic command,
+    // 4 item by serial (the serial's low and high words).
+    struct QuickCommandEntry {
+        uint8_t kind = 0;
+        uint32_t first = 0, second = 0;
+    };
+    static constexpr int kQuickCommandPages = 4, kQuickCommandsPerPage = 12;
+    static constexpr uint8_t kQuickItemBySerial = 4;
+    using QuickCommandPages = std::array<std::array<QuickCommandEntry, kQuickCommandsPerPage>, kQuickCommandPages>;
+    QuickCommandPages& QuickCommands() { return quickCommands_; }
+    // An entry's kind and first value, or an item by its serial; with notify the page's slots are
+    // filled anew and the entry is sent (out-id 68). False for a page or index out of range.
+    bool SetQuickCommand(int page, int index, int kind, uint32_t value, bool notify);
+    bool SetQuickCommandItem(int page, int index, uint32_t serialLow, uint32_t serialHigh, bool notify);
+    bool SendQuickKey(int page, int index);
+    // The kind and first value at (page, index); false out of range.
+    bool QuickCommandAt(int page, int index, int* kind, uint32_t* value) const;
     // Kept over a map change: the achievement done list (one byte an entry) and the crown seen
     // set, restored by the next message 2.
     std::vector<uint8_t> savedDoneTable;
@@ -205,4 +219,5 @@ private:
     // The record the pet cost's script reference names (issued on the first message 102).
     WndBoundNumber petCostBinding_ = WndBoundNumber::Of(&petCost);
     uint32_t petCostToken_ = 0;
+    QuickCommandPages quickCommands_{};
 };

@@ -19,9 +19,9 @@
 namespace quick_bars {
 namespace {
 
-using Entry = CStageProc::QuickCommandEntry;
+using Entry = CharacterArea::QuickCommandEntry;
 constexpr uint8_t kEntryEmpty = 0, kEntryMagic = 1, kEntryItemById = 2, kEntryEmote = 3,
-                  kEntryItemBySerial = CStageProc::kQuickItemBySerial;
+                  kEntryItemBySerial = CharacterArea::kQuickItemBySerial;
 constexpr int32_t kEmoteIconScale = 81920;
 // Icon attributes of the pet that is out: translucent and scaled.
 constexpr uint32_t kActivePetAttrib = kIconAttribTranslucent | kIconAttribScale;
@@ -29,7 +29,7 @@ constexpr uint32_t kQuickKeyItemFlag = 0x40000000u;
 constexpr int kNoQuickKeyItemType = 82, kPetItemType = 23;
 
 bool InTable(int page, int slot) {
-    return page >= 0 && page < CStageProc::kQuickCommandPages && slot >= 0 && slot < CStageProc::kQuickCommandsPerPage;
+    return page >= 0 && page < CharacterArea::kQuickCommandPages && slot >= 0 && slot < CharacterArea::kQuickCommandsPerPage;
 }
 bool InEmoteSlots(int slot) { return slot >= 0 && slot < kQuickEmoteSlots; }
 uint64_t SerialOf(const Entry& e) { return uint64_t{e.second} << 32 | e.first; }
@@ -81,7 +81,7 @@ void SetQuickCommandSlot(CStageProc& proc, WndHandle control, int page, int slot
     CWndManagerEx* windows = Windows(proc);
     CWndBase* wnd = windows ? windows->GetWnd(control) : nullptr;
     if (!wnd || !InTable(page, slot)) return;
-    const Entry e = proc.quickCommands[size_t(page)][size_t(slot)];
+    const Entry e = proc.Character().QuickCommands()[size_t(page)][size_t(slot)];
     switch (e.kind) {
         case kEntryMagic:
         case kEntryItemById:
@@ -115,8 +115,8 @@ void SetQuickCommandSlot(CStageProc& proc, WndHandle control, int page, int slot
 
 void ResetQuickCommandSlots(CStageProc& proc, WndHandle window, int page) {
     CWndManagerEx* windows = Windows(proc);
-    if (!windows || !windows->GetWnd(window) || page < 0 || page >= CStageProc::kQuickCommandPages) return;
-    for (int slot = 0; slot < CStageProc::kQuickCommandsPerPage; ++slot) {
+    if (!windows || !windows->GetWnd(window) || page < 0 || page >= CharacterArea::kQuickCommandPages) return;
+    for (int slot = 0; slot < CharacterArea::kQuickCommandsPerPage; ++slot) {
         CWndBase* control = windows->FindChild(window, kFirstSlotControl + slot);
         if (!control) continue;
         control->dropType = -1;
@@ -132,7 +132,7 @@ void UpdateQuickCommandWnd(CStageProc& proc) {
     if (!bar) return;
     const WndHandle barHandle = bar->handle;
     const int page = CurrentPage();
-    for (int slot = 0; slot < CStageProc::kQuickCommandsPerPage; ++slot)
+    for (int slot = 0; slot < CharacterArea::kQuickCommandsPerPage; ++slot)
         if (CWndBase* control = windows->FindChild(barHandle, kFirstSlotControl + slot))
             SetQuickCommandSlot(proc, control->handle, page, slot);
 }
@@ -219,7 +219,7 @@ void DragQuickKey(LuaNum window, LuaNum control, LuaInt slot, QuickDragSlot drag
     if (!proc || !dragSlot || GetQuickKeyLock()) return;
     const int page = quick_bars::CurrentPage();
     if (!quick_bars::InTable(page, slot)) return;
-    const quick_bars::Entry& e = proc->quickCommands[size_t(page)][size_t(slot.value)];
+    const quick_bars::Entry& e = proc->Character().QuickCommands()[size_t(page)][size_t(slot.value)];
     if (e.kind == quick_bars::kEntryEmpty) return;
     const int icon = quick_bars::EntryIcon(*proc, e);
     if (icon == 0) return;
@@ -249,7 +249,7 @@ void DropQuickKey(LuaInt page, LuaInt slot, QuickDragRecord record) {
         case quick_bars::kQuickKeyDrag: {
             const int fromPage = int(record->value >> 16), fromSlot = int(record->value & 0xFFFF);
             if (!quick_bars::InTable(fromPage, fromSlot)) return;
-            std::swap(proc->quickCommands[size_t(fromPage)][size_t(fromSlot)], proc->quickCommands[size_t(page)][size_t(slot)]);
+            std::swap(proc->Character().QuickCommands()[size_t(fromPage)][size_t(fromSlot)], proc->Character().QuickCommands()[size_t(page)][size_t(slot)]);
             proc->SendQuickKey(fromPage, fromSlot);
             proc->SendQuickKey(page, slot);
             CWndManagerEx* windows = quick_bars::Windows(*proc);

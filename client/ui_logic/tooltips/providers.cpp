@@ -396,8 +396,8 @@ void TipQuickCommand(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
     if (!wnd || !proc.OwnCharacter()) return;
     const int page = GetLua().GetGlobalInt("QUICK_COMMAND_PAGE");
     const int slot = wnd->definitionId - 211;
-    if (page < 0 || page >= CStageProc::kQuickCommandPages || slot < 0 || slot >= CStageProc::kQuickCommandsPerPage) return;
-    const auto& entry = proc.quickCommands[static_cast<size_t>(page)][static_cast<size_t>(slot)];
+    if (page < 0 || page >= CharacterArea::kQuickCommandPages || slot < 0 || slot >= CharacterArea::kQuickCommandsPerPage) return;
+    const auto& entry = proc.Character().QuickCommands()[static_cast<size_t>(page)][static_cast<size_t>(slot)];
     switch (entry.kind) {
     case 1:
         SetMagicTooltip(wnd, static_cast<int>(entry.first & 0xFFFF), false, -1);
@@ -405,7 +405,7 @@ void TipQuickCommand(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
     case 2:
         ShowItemById(wnd, static_cast<int32_t>(entry.first), false);
         return;
-    case CStageProc::kQuickItemBySerial: {
+    case CharacterArea::kQuickItemBySerial: {
         const uint64_t serial = uint64_t{entry.second} << 32 | entry.first;
         const CItem* item = proc.ownItems.FindBySerial(ItemSlot::kCarryFirst, ItemSlot::kBagLast, serial);
         if (!item) item = proc.ownItems.FindBySerial(ItemSlot::kMoreBagFirst, ItemSlot::kMoreBagLast, serial);

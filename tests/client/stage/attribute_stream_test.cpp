@@ -697,7 +697,7 @@ TEST_F(AttributeStream, QuickCommandTableAndEmoteList) {
     w->h.Receive(stage_test::EncodeServerMessage(
         91, "{\"commands\": [{\"kind\": 1, \"value\": 11}, {\"kind\": 2, \"value\": 12}, {}, {}, {}, {}, {}, {}, {}, {}, "
             "{}, {}, {\"kind\": 4, \"value\": 7, \"second\": 8}]}"));
-    const auto& q = w->proc().quickCommands;
+    const auto& q = w->proc().Character().QuickCommands();
     EXPECT_EQ(int(q[0][0].kind), 1);
     EXPECT_EQ(q[0][0].first, 11u);
     EXPECT_EQ(int(q[0][1].kind), 2);

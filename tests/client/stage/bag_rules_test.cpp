@@ -547,7 +547,7 @@ TEST_F(ItemUse, ArmedItemIsUsedByTheNextClickAndAGoneQuickItemDoesNothing) {
     EXPECT_EQ(Outcome(), "46:1f31750000" "5500000000000000 ") << "slot 31 on object 30001; the cursor is cleared";
 
     Fresh();
-    proc().quickCommands[0][0] = {2, 7401, 0};
+    proc().Character().QuickCommands()[0][0] = {2, 7401, 0};
     proc().UseQuickCommand(0, 0, true);
     EXPECT_EQ(Outcome(), "") << "no item of that id in the bag";
     Put(7401, 32, 0, 0x66);
@@ -592,7 +592,7 @@ TEST_F(ItemUse, MagicWithoutATargetArmsItsCursor) {
         EXPECT_EQ(Outcome(), c.mode ? "mode " + std::to_string(c.mode) + " slot -1 " : "") << c.id;
     }
     Fresh();
-    proc().quickCommands[1][3] = {1, 0x1000D, 0};
+    proc().Character().QuickCommands()[1][3] = {1, 0x1000D, 0};
     proc().UseQuickCommand(3, 1, true);
     EXPECT_EQ(proc().cursorMode, 20) << "the entry's low 16 bits name the magic";
 }

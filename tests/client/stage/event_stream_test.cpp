@@ -192,7 +192,7 @@ public:
         std::vector<std::string> quick;
         for (int p = 0; p < 4; ++p)
             for (int i = 0; i < 12; ++i)
-                if (const auto& q = proc().quickCommands[size_t(p)][size_t(i)]; q.kind)
+                if (const auto& q = proc().Character().QuickCommands()[size_t(p)][size_t(i)]; q.kind)
                     quick.push_back(std::to_string(p) + "." + std::to_string(i) + "=" + std::to_string(q.kind) + ":" +
                                     std::to_string(q.first));
         s["quick"] = Join(quick);
@@ -514,7 +514,7 @@ TEST_F(EventStream, LearnedMagicReplacesTheOlderMagicOfItsGroup) {
     };
     for (const Case& c : cases) {
         stage_test::SeamAnswers()["RobotInt"] = c.placed;
-        w->proc().quickCommands = {};
+        w->proc().Character().QuickCommands() = {};
         ASSERT_TRUE(w->proc().SetQuickCommand(2, 4, 1, 210, false));
         ASSERT_TRUE(w->proc().SetQuickCommand(3, 0, 1, 220, false));
         ASSERT_TRUE(w->proc().SetQuickCommand(3, 1, 2, 210, false));

@@ -101,7 +101,7 @@ TEST_F(ProgressWorld, AQuickSlotItemIsUsedAndTheServersAnswerCountsItDown) {
         return herb && herb->header.itemId == 3001 ? herb->header.count : 0;
     };
     ASSERT_TRUE(TickUntil([&] { return proc->waitingStep == -1 && herbs() == 5; })) << "the demo bag holds five herbs";
-    ASSERT_EQ(proc->quickCommands[0][0].kind, 2) << "the first quick slot holds the herb by its item id";
+    ASSERT_EQ(proc->Character().QuickCommands()[0][0].kind, 2) << "the first quick slot holds the herb by its item id";
 
     proc->UseQuickCommand(0, 0, true);
     ASSERT_TRUE(TickUntil([&] { return herbs() == 4; })) << herbs();

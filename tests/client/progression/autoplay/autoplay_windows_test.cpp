@@ -147,7 +147,7 @@ protected:
         return GetScriptRefs().Issue(records_.back().get(), ScriptRefKind::DragRecord, ScriptRefLife::Transient);
     }
     void QuickCommand(int page, int index, int kind, uint32_t value) {
-        f_.stage().quickCommands[size_t(page)][size_t(index)] = {uint8_t(kind), value, 0};
+        f_.stage().Character().QuickCommands()[size_t(page)][size_t(index)] = {uint8_t(kind), value, 0};
     }
     void Bag(int slot, int id) { ASSERT_TRUE(f_.stage().ownItems.SetItemId(slot, id)) << slot; }
 

@@ -275,8 +275,8 @@ TEST(QuickCommands, StoredEntriesAndTheirRequest) {
     stage_test::RequestCapture capture;
     EXPECT_TRUE(proc.SetQuickCommand(1, 11, 1, 305, false));
     EXPECT_TRUE(capture.frames().empty());
-    EXPECT_EQ(proc.quickCommands[1][11].kind, 1);
-    EXPECT_EQ(proc.quickCommands[1][11].first, 305u);
+    EXPECT_EQ(proc.Character().QuickCommands()[1][11].kind, 1);
+    EXPECT_EQ(proc.Character().QuickCommands()[1][11].first, 305u);
     EXPECT_TRUE(proc.SetQuickCommand(0, 2, 3, 0x01020304, true));
     EXPECT_TRUE(proc.SetQuickCommandItem(3, 0, 0xDEADBEEF, 7, true));
     for (auto [page, index] : {std::pair{4, 0}, {-1, 0}, {0, 12}, {0, -1}}) {

@@ -53,8 +53,8 @@ window 9410 size=100,30 at=0,40
   controls 3003-3006 class=0x105 at=0,0 size=20,20 step=22,0
 )";
 
-using Table = std::array<std::array<CStageProc::QuickCommandEntry, CStageProc::kQuickCommandsPerPage>,
-                         CStageProc::kQuickCommandPages>;
+using Table = std::array<std::array<CharacterArea::QuickCommandEntry, CharacterArea::kQuickCommandsPerPage>,
+                         CharacterArea::kQuickCommandPages>;
 bool SameTable(const Table& a, const Table& b) {
     for (size_t p = 0; p < a.size(); ++p)
         for (size_t s = 0; s < a[p].size(); ++s)
@@ -111,8 +111,8 @@ protected:
         h.ui().Wnd().drag.data = nullptr;
         return GetScriptRefs().Issue(&h.ui().Wnd().drag, ScriptRefKind::DragState, ScriptRefLife::Transient);
     }
-    CStageProc::QuickCommandEntry& Entry(int page, int slot) {
-        return h.stage().quickCommands[size_t(page)][size_t(slot)];
+    CharacterArea::QuickCommandEntry& Entry(int page, int slot) {
+        return h.stage().Character().QuickCommands()[size_t(page)][size_t(slot)];
     }
     // A quick-key request's page, index, kind and two values.
     static std::array<uint64_t, 5> QuickKey(const std::vector<uint8_t>& frame) {
@@ -349,11 +349,11 @@ TEST_F(QuickBars, OutOfRangeAttemptsChangeNothingAndSendNothing) {
         "game.dropemot(3004, 424242)",
         "game.dropquickkey(0, 1, 424242)",
     };
-    const Table before = h.stage().quickCommands;
+    const Table before = h.stage().Character().QuickCommands();
     for (const std::string& attempt : attempts) {
         SCOPED_TRACE(attempt);
         ASSERT_TRUE(h.Run(attempt));
-        EXPECT_TRUE(SameTable(h.stage().quickCommands, before));
+        EXPECT_TRUE(SameTable(h.stage().Character().QuickCommands(), before));
         EXPECT_EQ(emotes->quick, (std::array<int, 4>{3, -1, -1, 5}));
         EXPECT_TRUE(Sent().empty());
     }

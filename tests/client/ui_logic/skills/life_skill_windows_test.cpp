@@ -309,8 +309,8 @@ TEST_F(LifeSkillWindows, CastAndDragFromTheList) {
     const uint32_t record =
         GetScriptRefs().Issue(&h.side().dragRecord, ScriptRefKind::DragRecord, ScriptRefLife::Transient);
     ASSERT_TRUE(h.Run("game.dropquickkey(0, 4, " + std::to_string(record) + ")"));
-    EXPECT_EQ(h.stage().quickCommands[0][4].kind, 1);
-    EXPECT_EQ(h.stage().quickCommands[0][4].first, 11u);
+    EXPECT_EQ(h.stage().Character().QuickCommands()[0][4].kind, 1);
+    EXPECT_EQ(h.stage().Character().QuickCommands()[0][4].first, 11u);
     const auto frames = capture.frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_TRUE(DecodeWithLocalServer(frames));

@@ -359,10 +359,10 @@ TEST_F(TooltipProviders, ItemsAndMagicsNamedByValuesAndGlobals) {
 
 TEST_F(TooltipProviders, QuickCommandSlotsOfTheCurrentPage) {
     f_.AddMagicRecord(502, 0);
-    auto& page = f_.stage().quickCommands[1];
+    auto& page = f_.stage().Character().QuickCommands()[1];
     page[0] = {2, 6001, 0};                           // 211: item by id
     page[1] = {0, 0, 0};                              // 212: empty
-    page[2] = {CStageProc::kQuickItemBySerial, 0x55, 0};  // 213: the bag item with serial 0x55
+    page[2] = {CharacterArea::kQuickItemBySerial, 0x55, 0};  // 213: the bag item with serial 0x55
     ASSERT_TRUE(f_.Run("QUICK_COMMAND_PAGE = 1"));
     EXPECT_EQ(Tip(211), ItemLines(6001));
     Before(212);
