@@ -416,10 +416,10 @@ void CStageProc::RunPadCommand(CommandKeyInput& keys) {
             if (wndManager_ && chat && wndManager_->GetWnd(chat)) wndManager_->focusHandle = chat;
             break;
         }
-        case PadAction::CycleEnemy: CycleEnemyTarget(row->value); break;
-        case PadAction::CycleParty: CyclePartyTarget(row->value); break;
-        case PadAction::CycleObject: CycleObjectTarget(row->value); break;
-        case PadAction::CycleFriend: CycleFriendTarget(row->value); break;
+        case PadAction::CycleEnemy: padTargets_.CycleEnemy(row->value); break;
+        case PadAction::CycleParty: padTargets_.CycleParty(row->value); break;
+        case PadAction::CycleObject: padTargets_.CycleObject(row->value); break;
+        case PadAction::CycleFriend: padTargets_.CycleFriend(row->value); break;
         case PadAction::Key: RunCommandKeyAction(row->value, 0); break;
         case PadAction::QuickItem: {
             if (UseItemBySerial(uint32_t(lastQuickItemSerial), uint32_t(lastQuickItemSerial >> 32))) break;

@@ -32,6 +32,7 @@
 #include "client/stage/house/house_area.h"
 #include "client/stage/minigame/minigame_area.h"
 #include "client/stage/party/party_area.h"
+#include "client/stage/input/pad_targets.h"
 #include "client/stage/picking/stage_picking.h"
 #include "client/stage/net/message_table.h"
 #include "client/stage/net/object_messages.h"
@@ -339,17 +340,8 @@ public:
     void RunPadCommand(CommandKeyInput& keys);
     void UpdatePadMovement();
     void RunPadMovement(CommandKeyInput& keys);
-    // Makes the next (direction 1) or previous (-1) object on screen, by x position, that passes
-    // the filter the current target, wrapping around, and remembers it in `remembered`; the
-    // candidates are every object with a server id unless a set is given.
-    void CycleTarget(int direction, ObjectHandle& remembered, bool (*filter)(CSprite*, CSprite*),
-                     std::span<const ObjectHandle> candidates = {});
-    void CycleEnemyTarget(int direction);
-    void CycleObjectTarget(int direction);
-    void CyclePartyTarget(int direction);
-    void CycleFriendTarget(int direction);
-    // The remembered target of each cycling kind: enemies, NPCs and objects, party, friends.
-    std::array<ObjectHandle, 4> padTargets{};
+    // The pad's target cycles (input/pad_targets), which the pad bindings step.
+    PadTargetCycles& PadTargets() { return padTargets_; }
     // The pad's quick-slot cursor (0 to 11) and the marks of WND_QUICK_COMMAND that show it.
     int quickSlotCursor = 0;
     void DrawQuickSlotMarks();
@@ -971,7 +963,8 @@ private:
                       public SmallWindowsArea::Context,
                       public DailyEventArea::Context,
                       public GuildArea::Context,
-                      public HitParadeArea::Context {
+                      public HitParadeArea::Context,
+                      public PadTargetCycles::Context {
     public:
         explicit AreaLinks(CStageProc& proc) : proc_(proc) {}
         CSpriteManager* Sprites() override { return proc_.spriteManager_; }
@@ -1171,6 +1164,7 @@ private:
     FeaturesArea features_{areaLinks_};
     MapArea map_{areaLinks_};
     StagePicking picking_{areaLinks_};
+    PadTargetCycles padTargets_{areaLinks_};
     SmallWindowsArea smallWindows_{areaLinks_};
     ObjectsArea objects_{areaLinks_};
     CharacterArea character_{areaLinks_};

@@ -1,5 +1,5 @@
-// Game-pad play on the map: the stick walks the own character, binding 3 acts on the current
-// target, and the target cycles step through the objects on screen from left to right.
+// Game-pad play on the map: the stick walks the own character and binding 3 acts on the current
+// target (the target cycles are input/pad_targets).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,11 +23,6 @@ constexpr int kPadApproachMagic = 3, kPadApproachTalk = 2;
 constexpr int kPadActAttack = 1, kPadActMouseWalk = 2, kPadActApproach = 4;
 constexpr int kPadPendingAttackMagic = 3;
 constexpr uint32_t kPadOtherPlayerClass = 0x80000102;
-// The visible band inside the game area that the target cycles look at (pixels from its edges).
-constexpr int kCycleMarginLeft = 32, kCycleMarginRight = 33, kCycleMarginBottom = 2, kCycleMarginTop = 97;
-constexpr size_t kCycleCandidatesMax = 256;
-// The remembered target of each cycling kind (CStageProc::padTargets).
-enum PadCycleKind : size_t { kCycleEnemy, kCycleObject, kCycleParty, kCycleFriend };
 
 int64_t PadCellOf(int64_t pixel, int64_t cell) { return pixel >= 0 ? pixel / cell : -((-pixel + cell - 1) / cell); }
 }  // namespace
@@ -84,89 +79,4 @@ void CStageProc::RunPadMovement(CommandKeyInput& keys) {
     }
     if (ch->rideId != 0 && player) player->SetActionAt(kPadActMouseWalk, targetX, targetY, 0);
     else WalkTo(own, ownX, ownY, targetX, targetY, true);
-}
-
-void CStageProc::CycleTarget(int direction, ObjectHandle& remembered, bool (*filter)(CSprite*, CSprite*),
-                             std::span<const ObjectHandle> candidates) {
-    CSprite* own = OwnCharacter();
-    if (!own || !spriteManager_ || !stage || !filter) return;
-    const MapView view = stage->View();
-    const int64_t left = int64_t(view.viewX) + kCycleMarginLeft;
-    const int64_t right = int64_t(g_render.screenWidth) + view.viewX - kCycleMarginRight;
-    const int64_t bottom = int64_t(view.mapHeight) - view.viewY - g_render.screenHeight - kCycleMarginBottom;
-    const int64_t top = int64_t(view.mapHeight) - view.viewY - kCycleMarginTop;
-    auto visible = [&](const CSprite* o) {
-        const int64_t x = o->x >> 16, y = o->y >> 16;
-        return x >= left && x <= right && y >= bottom && y <= top;
-    };
-    // The current target that passes becomes the remembered one; a remembered one gone or off
-    // screen is forgotten and the own character is the reference.
-    if (CSprite* current = spriteManager_->GetObject(currentTarget); current && filter(own, current))
-        remembered = currentTarget;
-    const CSprite* reference = spriteManager_->GetObject(remembered);
-    if (!reference || !visible(reference)) {
-        remembered = 0;
-        reference = own;
-    }
-    const int64_t referenceX = reference->x >> 16;
-    struct Candidate {
-        ObjectHandle handle;
-        int64_t order;
-    };
-    std::vector<Candidate> found;
-    auto consider = [&](ObjectHandle handle) {
-        if (found.size() >= kCycleCandidatesMax) return;
-        CSprite* o = spriteManager_->GetObject(handle);
-        if (!o || !filter(own, o) || !visible(o)) return;
-        for (const Candidate& c : found)
-            if (c.handle == handle) return;
-        found.push_back({handle, (o->x >> 16) - referenceX});
-    };
-    if (candidates.empty()) {
-        for (const auto& [serverId, handle] : spriteManager_->ServerIds()) {
-            (void)serverId;
-            consider(handle);
-        }
-    } else {
-        for (ObjectHandle handle : candidates) consider(handle);
-    }
-    if (found.empty()) return;
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
-    const int n = int(found.size());
-    int at = -1;
-    for (int i = 0; i < n && remembered; ++i)
-        if (found[size_t(i)].handle == remembered) at = i;
-    int next = 0;
-    if (at >= 0) {
-        next = direction >= 0 ? at + 1 : at - 1;
-    } else {
-        // From the own character's place: the first one right of it, or the last one left of it.
-        const int firstRight = int(std::count_if(found.begin(), found.end(), [](const Candidate& c) { return c.order < 0; }));
-        next = direction >= 0 ? firstRight : firstRight - 1;
-    }
-    next = (next % n + n) % n;
-    remembered = found[size_t(next)].handle;
-    currentTarget = remembered;
-    UpdateNpcInfoWnd(remembered);
-}
-
-void CStageProc::CycleEnemyTarget(int direction) { CycleTarget(direction, padTargets[kCycleEnemy], PickLivingEnemy); }
-
-void CStageProc::CycleObjectTarget(int direction) {
-    CycleTarget(direction, padTargets[kCycleObject], PickNonEnemyNpcOrObject);
-}
-
-void CStageProc::CyclePartyTarget(int direction) {
-    CSprite* own = OwnCharacter();
-    if (!own || !spriteManager_) return;
-    std::vector<ObjectHandle> set = {own->handle};
-    if (currentTarget) set.push_back(currentTarget);
-    for (const StagePartyMember& member : party_.PartyMembers())
-        if (member.present)
-            if (ObjectHandle h = spriteManager_->FindHandleByServerId(member.serverId)) set.push_back(h);
-    CycleTarget(direction, padTargets[kCycleParty], PickAny, set);
-}
-
-void CStageProc::CycleFriendTarget(int direction) {
-    CycleTarget(direction, padTargets[kCycleFriend], PickFriendlyPlayer);
 }

@@ -205,21 +205,21 @@ TEST_F(TargetCycle, TheEnemyCycleWrapsFromTheRightmostToTheLeftmost) {
     };
     const Step steps[] = {{1, e900}, {1, e100}, {1, e300}, {1, e900}, {-1, e300}, {-1, e100}, {-1, e900}};
     for (const Step& s : steps) {
-        proc.CycleEnemyTarget(s.direction);
+        proc.PadTargets().CycleEnemy(s.direction);
         EXPECT_EQ(proc.currentTarget, s.target->handle) << "to x " << (s.target->x >> 16);
     }
     // Backwards with nothing remembered: the first enemy left of the own character.
-    proc.padTargets = {};
+    proc.PadTargets().Forget();
     proc.currentTarget = 0;
-    proc.CycleEnemyTarget(-1);
+    proc.PadTargets().CycleEnemy(-1);
     EXPECT_EQ(proc.currentTarget, e300->handle);
     // The target the player chose by a click: the cycle goes on from it.
     proc.currentTarget = e100->handle;
-    proc.CycleEnemyTarget(1);
+    proc.PadTargets().CycleEnemy(1);
     EXPECT_EQ(proc.currentTarget, e300->handle);
     // The remembered enemy walked off screen: forgotten, the own character is the reference again.
     e300->x = 1260 << 16;
-    proc.CycleEnemyTarget(1);
+    proc.PadTargets().CycleEnemy(1);
     EXPECT_EQ(proc.currentTarget, e900->handle);
 }
 
@@ -231,15 +231,15 @@ TEST_F(TargetCycle, EachCycleChoosesByItsFilter) {
     CCharObject* player = Make(class_code::kOtherPlayer, 750, 1, 9103);
     Make(class_code::kOtherPlayer, 800, 2, 9104);  // an enemy player
     CStageProc& proc = h_.stage();
-    proc.CycleObjectTarget(1);
+    proc.PadTargets().CycleObject(1);
     EXPECT_EQ(proc.currentTarget, npc->handle);
-    proc.CycleObjectTarget(1);
+    proc.PadTargets().CycleObject(1);
     EXPECT_EQ(proc.currentTarget, npc->handle) << "the only one";
-    proc.CycleFriendTarget(1);
+    proc.PadTargets().CycleFriend(1);
     EXPECT_EQ(proc.currentTarget, player->handle);
     proc.currentTarget = enemy->handle;
-    proc.CyclePartyTarget(1);
+    proc.PadTargets().CycleParty(1);
     EXPECT_EQ(proc.currentTarget, own_->handle) << "from the enemy at 650 back to the own character at 600";
-    proc.CyclePartyTarget(1);
+    proc.PadTargets().CycleParty(1);
     EXPECT_EQ(proc.currentTarget, own_->handle) << "the set is the own character and the current target";
 }
