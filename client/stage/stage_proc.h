@@ -269,22 +269,13 @@ public:
     // cursor for the next click (the magic waits in pendingMagicId).
     void CastMagic(int magicId, bool fromQuickKey);
     bool castFromQuickKey = false;
-    // The salon (character/salon_collection.cpp): the page of an item id (1 to 9, 0 for none) and
-    // the salon window of pages 6 to 9; the collection book's grades and sub kinds; the summoned
-    // pet's server id (0: none) and a treasure map's deletion (out-id 298).
-    static int GetSalonPage(int itemId);
-    void OpenSalonWnd(int itemId);
-    // The item id the salon window previews (the kind of the Lua global WND_SALON_TYPE; 0 while
-    // the window is closed).
-    int GetSalonWndObject();
-    // game.initsalonwnd: the page of a salon kind (1 to 4) in the salon window, from the own
-    // character's looks (its item keeper disabled; page 1 the height as "%02d/03", pages 2 to 4
-    // their choice lists with the own hair style, hair colour or colour chosen).
-    void InitSalonWndPage(unsigned window, int kind);
-    // game.cltndrop: a bag item (a drag of kind 1 from bag slots 20 to 169) dropped on a slot of
-    // the collection book becomes the book's pending item when the book takes it, else a line
-    // says why not.
-    void DropItemOnCollection(const DragRecord& record, unsigned targetWindow);
+    // The salon window's previewed item and page, and a bag item dropped on the collection book
+    // (the character area), which the window side asks.
+    int GetSalonWndObject() { return character_.GetSalonWndObject(); }
+    void InitSalonWndPage(unsigned window, int kind) { character_.InitSalonWndPage(window, kind); }
+    void DropItemOnCollection(const DragRecord& record, unsigned targetWindow) {
+        character_.DropItemOnCollection(record, targetWindow);
+    }
     // game.useitemonpartner: while an item waits for a target (cursor mode 23), the confirmation
     // window 24200 of using it on party member 0 to 4 (its record keeps the item's slot and the
     // member's character id).
@@ -318,9 +309,7 @@ public:
     void HideQuizTimer();
     // Set when a portable bank item opened the bank (the bank window's handlers read it).
     bool portableBank = false;
-    static int GradeByLevel(int level);
-    static int GradeByDollFlags(uint32_t flags);
-    static int CollectionSubKind(int kind, int sub);
+    // The summoned pet's server id (0: none) and a treasure map's deletion (out-id 298).
     uint32_t GetActivePetServerId();
     void SendDeleteTreasureMap(uint32_t id);
     // The quick emotes of the number keys 1 to 4 with Alt (0: none set).
@@ -1196,7 +1185,4 @@ int GameAreaWidth();
 int GameAreaHeight();
 // Registers kind 1 with the proc manager and the stage's entries of the shell's table.
 void RegisterStageLinks();
-// The collection book's category of an item kind (0 to 7, -1 for none).
-int GetCollectionCategory(int kind);
-// An item with an expiry text whose time (seconds of the wall clock) has come.
-bool IsItemExpired(const CItem* item);
+

@@ -25,6 +25,8 @@ struct SelfStatBlock;
 struct SelfResistance;
 struct SelfSkillEntry;
 class CPlayerData;
+class ISocialRecords;
+struct DragRecord;
 struct StorageOpenRecord;
 
 class CharacterArea {
@@ -84,6 +86,8 @@ public:
         virtual void UpdatePetInfoIcons() = 0;
         // The stall setup read again for the own character (the server number and its name).
         virtual void ReloadStallList() = 0;
+        // The social records (the salon's preview).
+        virtual ISocialRecords& Social() = 0;
     };
 
     // The own character's combat values as the full messages bring them (the stat block's
@@ -179,6 +183,24 @@ public:
     bool SendQuickKey(int page, int index);
     // The kind and first value at (page, index); false out of range.
     bool QuickCommandAt(int page, int index, int* kind, uint32_t* value) const;
+
+    // The salon (salon_collection.cpp): the page of an item id (1 to 9, 0 for none) and the salon
+    // window of pages 6 to 9; the item id the salon window previews (the kind of the Lua global
+    // WND_SALON_TYPE; 0 while the window is closed); game.initsalonwnd: the page of a salon kind
+    // (1 to 4) in the salon window, from the own character's looks (its item keeper disabled;
+    // page 1 the height as "%02d/03", pages 2 to 4 their choice lists with the own hair style,
+    // hair colour or colour chosen).
+    static int GetSalonPage(int itemId);
+    void OpenSalonWnd(int itemId);
+    int GetSalonWndObject();
+    void InitSalonWndPage(unsigned window, int kind);
+    // The collection book's grades and sub kinds; game.cltndrop: a bag item (a drag of kind 1
+    // from bag slots 20 to 169) dropped on a slot of the collection book becomes the book's
+    // pending item when the book takes it, else a line says why not.
+    static int GradeByLevel(int level);
+    static int GradeByDollFlags(uint32_t flags);
+    static int CollectionSubKind(int kind, int sub);
+    void DropItemOnCollection(const DragRecord& record, unsigned targetWindow);
     // Kept over a map change: the achievement done list (one byte an entry) and the crown seen
     // set, restored by the next message 2.
     std::vector<uint8_t> savedDoneTable;
@@ -221,3 +243,8 @@ private:
     uint32_t petCostToken_ = 0;
     QuickCommandPages quickCommands_{};
 };
+
+// The collection book's category of an item kind (0 to 7, -1 for none).
+int GetCollectionCategory(int kind);
+// An item with an expiry text whose time (seconds of the wall clock) has come.
+bool IsItemExpired(const CItem* item);

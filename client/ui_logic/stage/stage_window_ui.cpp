@@ -120,7 +120,7 @@ void StageWindowUi::ReleaseStageWindows() {
 }
 
 bool StageWindowUi::ChangeCollectionPage(int kind, int value) {
-    const int category = GetCollectionCategory(kind), sub = CStageProc::CollectionSubKind(kind, value);
+    const int category = GetCollectionCategory(kind), sub = CharacterArea::CollectionSubKind(kind, value);
     if (category < 0 || sub < 0) return false;
     CLua& lua = GetLua();
     lua.SetGlobalInt("CLTN_MainPage", category);

@@ -178,7 +178,7 @@ protected:
 };
 
 TEST_F(SalonRows, ASalonItemKeepsItsIdAndBindsThePreviewOnce) {
-    f_.stage().OpenSalonWnd(8896);  // salon page 7: kind 2, the hair styles
+    f_.stage().Character().OpenSalonWnd(8896);  // salon page 7: kind 2, the hair styles
     EXPECT_EQ(f_.RecordedCalls(), std::vector<std::string>{"CreateSalonWnd(12911, 2)"});
     EXPECT_EQ(Control(12918)->appdata, 8896u);
     CSalonFitting* preview = f_.social().salon.get();
@@ -188,13 +188,13 @@ TEST_F(SalonRows, ASalonItemKeepsItsIdAndBindsThePreviewOnce) {
     EXPECT_EQ(shown->content, preview);
 
     // A second item of another page keeps the one preview and binds it to its own control.
-    f_.stage().OpenSalonWnd(7036);  // page 9: kind 4
+    f_.stage().Character().OpenSalonWnd(7036);  // page 9: kind 4
     EXPECT_EQ(f_.social().salon.get(), preview);
     EXPECT_EQ(Control(12936)->appdata, 7036u);
     EXPECT_EQ(dynamic_cast<CWndCustom*>(Control(12933))->content, preview);
     // Items of pages 1 to 5 open nothing and keep nothing.
     f_.ForgetRecordedCalls();
-    f_.stage().OpenSalonWnd(7028);
+    f_.stage().Character().OpenSalonWnd(7028);
     EXPECT_TRUE(f_.RecordedCalls().empty());
     EXPECT_EQ(Control(12946)->appdata, 0u);
 }
@@ -205,7 +205,7 @@ TEST_F(SalonRows, TheConfirmationSendsOnlyARowBelowThePagesChoices) {
     ASSERT_TRUE(f_.Run("game.salonok(WND_SALON, 2)"));
     EXPECT_TRUE(f_.Requests().empty());
 
-    f_.stage().OpenSalonWnd(8896);
+    f_.stage().Character().OpenSalonWnd(8896);
     for (int kind : {3, 4}) Control(kSalonPages[size_t(kind - 1)].keeperControl)->appdata = 9000u + uint32_t(kind);
     struct Case {
         int page, row;

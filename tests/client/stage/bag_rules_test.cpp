@@ -623,15 +623,15 @@ TEST_F(ItemUse, SalonItemsAndCollectionGrades) {
         EXPECT_EQ(calls(), expected) << id;
         EXPECT_EQ(Outcome(), "") << id << ": a salon item is not sent";
     }
-    EXPECT_EQ(CStageProc::GetSalonPage(7027), 0);
-    EXPECT_EQ(CStageProc::GetSalonPage(8899), 0);
+    EXPECT_EQ(CharacterArea::GetSalonPage(7027), 0);
+    EXPECT_EQ(CharacterArea::GetSalonPage(8899), 0);
 
     const std::pair<int, int> grades[] = {{-5, -1}, {0, -1}, {1, 0}, {99, 0}, {100, 1}, {119, 1},
                                           {120, 2}, {160, 4}, {179, 4}, {1000, 4}};
-    for (const auto& [level, grade] : grades) EXPECT_EQ(CStageProc::GradeByLevel(level), grade) << level;
+    for (const auto& [level, grade] : grades) EXPECT_EQ(CharacterArea::GradeByLevel(level), grade) << level;
     const std::pair<uint32_t, int> dolls[] = {{0x400, 0}, {0x601, 0}, {0x2000, 1}, {0x2, 1}, {0x10, 2},
                                               {0x20, 3}, {0x40, -1}, {0x411, 0}};
-    for (const auto& [flags, grade] : dolls) EXPECT_EQ(CStageProc::GradeByDollFlags(flags), grade) << flags;
+    for (const auto& [flags, grade] : dolls) EXPECT_EQ(CharacterArea::GradeByDollFlags(flags), grade) << flags;
     std::string categories;
     for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 18, 24, 25, 46, 63}) categories += std::to_string(GetCollectionCategory(kind)) + " ";
     EXPECT_EQ(categories, "-1 1 2 3 4 6 -1 6 0 0 -1 5 5 7 0 ");
@@ -640,7 +640,7 @@ TEST_F(ItemUse, SalonItemsAndCollectionGrades) {
     };
     for (const Sub c : {Sub{24, 3, 0}, Sub{24, 2, 1}, Sub{24, 4, 1}, Sub{24, 0, -1}, Sub{3, 0, 0}, Sub{3, 3, 1},
                         Sub{3, 2, 2}, Sub{3, 4, 2}, Sub{3, 1, -1}, Sub{46, 3, 1}, Sub{1, 0, -1}})
-        EXPECT_EQ(CStageProc::CollectionSubKind(c.kind, c.sub), c.expected) << c.kind << "/" << c.sub;
+        EXPECT_EQ(CharacterArea::CollectionSubKind(c.kind, c.sub), c.expected) << c.kind << "/" << c.sub;
 }
 
 namespace bag_rules_test {
