@@ -87,7 +87,8 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # "skillchange free" costs nothing), "skillset" the class skill-set window: click a preset, Choose
 # and OK send its skills; the tabs, Add and Remove fill the nine slots. The chat command "quiz" runs a quiz of three
 # questions in the quiz window (a click on an answer answers it; the score sheet and the ranking
-# follow the third). The chat command "house" takes the own
+# follow the third). The chat command "house show" brings the own house into view in the town
+# (right of the crossing, with its name, owner and waiting count on the panel above it); "house" takes the own
 # character to its house map: the yard of level 1 stands at the entrance (hedges, fence posts and
 # the house), an oak table and a flower pot on the wooden floor and a painting on the left wall's
 # slot; "house furnish" there starts furnishing (the server sends the furniture for editing, the

@@ -688,6 +688,12 @@ def without_proofs(fields):
     out = dict(fields)
     out['proof'] = proof_given(out.pop('digest'))
     return out
+# The own house standing in the town (chat command "house show" there): a house of the house
+# class (object 62960) right of the town's crossing, its name as the first caption, the owner (the
+# own character) as the second, two visitors waiting and the first idle animation.
+TOWN_HOUSE_MAP = 1
+TOWN_HOUSE = {'server_id': 40402, 'state_flags': 0, 'x': 900, 'y': 470, 'facing': 0, 'object': 62960, 'layer': 1,
+              'value1': 0, 'caption': 'Sunny Cottage', 'value2': 2, 'idle': 1}
 DEMO_HOUSE_FURNITURE = [
     {'item_id': 9801, 'serial_low': 80001, 'serial_high': 0, 'mirrored': 0, 'x': 923, 'y': 331, 'look': 0,
      'count': 1, 'expiry': 0},
@@ -1884,11 +1890,17 @@ class GameSession:
             return True
         if words[0].lower() == 'house':
             # "house": the own house's map; "house votes": its first page of vote notes; "house
-            # furnish": the furniture editing, as the client's furnishing request (310) opens it.
-            if len(words) > 2 or (len(words) == 2 and words[1].lower() not in ('votes', 'furnish')):
+            # furnish": the furniture editing, as the client's furnishing request (310) opens it;
+            # "house show": the own house comes into view in the town (message 320).
+            if len(words) > 2 or (len(words) == 2 and words[1].lower() not in ('votes', 'furnish', 'show')):
                 return False
             if len(words) == 1:
                 self.warp(HOUSE_MAP, False)
+            elif words[1].lower() == 'show':
+                if self.char is None or self.char.map_id & 0xFFFF != TOWN_HOUSE_MAP:
+                    return False
+                self.log('house show', owner=self.char.name)
+                self.send([(320, dict(TOWN_HOUSE, owner=self.char.name))])
             elif not self.at_home():
                 return False
             elif words[1].lower() == 'votes':

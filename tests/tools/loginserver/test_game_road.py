@@ -452,6 +452,27 @@ class Options(unittest.TestCase):
         g.send(gc.req(319, b'Lovely roses'.ljust(257, b'\0')))
         self.assertTrue(s.wait_event(lambda e: e.get('event') == 'house vote' and e['text'] == 'Lovely roses'))
 
+    def test_own_house_shown_in_the_town(self):
+        # "house show" in the town brings the own house into view (320): a house of the house class
+        # with its name, the own character as its owner, two waiting and the first idle animation;
+        # on the house map it is not a command (no house is shown there).
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.until(26)
+        quiet = (1, 4, 5, 7, 8, 13, 14, 22, 294, 296)
+        g.send(gc.chat('house show'))
+        house = gm.decode_server(g.until(320, skip=quiet)[-1])
+        self.assertEqual((house['server_id'], house['object'], house['x'], house['y']), (40402, 62960, 900, 470))
+        self.assertEqual((house['caption'], house['owner'], house['value2'], house['idle']), ('Sunny Cottage', 'Aster', 2, 1))
+        g.send(gc.chat('house'))
+        g.until(12, skip=quiet)
+        g.send(gc.stage_loaded())
+        g.until(319, skip=quiet)
+        g.send(gc.chat('house show'))
+        g.send(gc.chat('house votes'))
+        self.assertNotIn(320, [mid(m) for m in g.until(327, skip=quiet)])
+        self.assertEqual([e['owner'] for e in s.events() if e.get('event') == 'house show'], ['Aster'])
+        self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
+
     def test_npc_lines_switch_and_command(self):
         # The map's NPCs speak in turn, whether the switch's timer or the chat command asks: each
         # line under the NPC name prefix with the NPC's id, followed by its head text (67, kind 1).
