@@ -140,6 +140,7 @@ struct BlitterState {
     const uint16_t* palette = nullptr;
     int32_t frameFormat = 0;
     AlphaPair alphaPairs[32] = {};
+    int32_t pairsLevel = -1;  // the level alphaPairs hold a plain copy's pairs for, -1 = other pairs
     // 0: the table path only; 1: SSE2 vector forms where an effect has one; 2: AVX2 forms too
     // where the processor has it.
     int32_t vectorRows = 2;

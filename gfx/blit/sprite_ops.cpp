@@ -26,6 +26,12 @@ struct Choice {
 int Levels() { return g_colour.levelCount; }
 int ClampLevel(int k) { return std::clamp(k, 0, Levels()); }
 
+// The alpha pairs are a plain copy's at one level, over fraction tables that scale each channel
+// by k / 32.
+bool LevelPairsPlain() {
+    return g_colour.plainFractions && g_blit.pairsLevel >= 0 && g_blit.pairsLevel <= kLevelCount;
+}
+
 // The row routine of one effect, source format, sampling and depth test: the vector form where
 // the effect has one and its tables allow it, else the table path.
 template <class Fx, class Src, class Sm, class Dp>
@@ -41,6 +47,10 @@ RowRoutine RowFor() {
                 if (g_blit.vectorRows >= 2 && HaveAvx2()) return &AlphaFixedRowAvx2;
             return &RowLoopVector<Fx, Src, Sm, Dp>;
         }
+    }
+    if constexpr (std::is_same_v<Fx, FxAlphaPairs> && std::is_same_v<Src, Src16> && std::is_same_v<Sm, Direct> &&
+                  std::is_same_v<Dp, NoDepth>) {
+        if (g_blit.vectorRows >= 2 && HaveAvx2() && LevelPairsPlain()) return &AlphaLevelRowAvx2;
     }
 #endif
     return &RowLoop<Fx, Src, Sm, Dp>;
@@ -58,9 +68,11 @@ void SetPair(int a, int ks, int kd) { g_blit.alphaPairs[a] = {FractionTable(ks),
 // alphaPairs for plain copy and remap with alpha and level L.
 void PairsForLevel(int level) {
     for (int a = 0; a < 32; ++a) SetPair(a, a * level / 31, (31 - a) * level / 31);
+    g_blit.pairsLevel = level;
 }
 // alphaPairs for fixed opacity with alpha: parameter low 16 bits s, high 16 bits d.
 void PairsForOpacity(uint32_t param) {
+    g_blit.pairsLevel = -1;
     const int s = ClampLevel(static_cast<int>(param & 0xFFFF)), d = ClampLevel(static_cast<int>(param >> 16));
     for (int a = 0; a < 32; ++a) {
         const int k = a * s / 31;
@@ -69,6 +81,7 @@ void PairsForOpacity(uint32_t param) {
 }
 // alphaPairs for the 50 % shadow with alpha: at most half colour.
 void PairsForShadow() {
+    g_blit.pairsLevel = -1;
     const int n = Levels();
     for (int a = 0; a < 32; ++a) {
         const int k = (a * n >> 1) / 31;
@@ -169,9 +182,8 @@ constexpr int64_t kCoordLimit = int64_t{1} << 28;
 bool CoordOk(int64_t v) { return v > -kCoordLimit && v < kCoordLimit; }
 
 // The unscaled driver, with or without the depth test.
-// The plain copy of 16-bit frames: each visible part of a run is a block copy, done without a
-// call per run.
-void CopyRuns(const ShapeFrame* f, int frameColumn0, int ay) {
+// The walk of a 16-bit frame's visible runs drawn at target column frameColumn0, row ay.
+CopyRunsArgs RunsArgs(const ShapeFrame* f, int frameColumn0, int ay) {
     CopyRunsArgs a;
     a.data = f->data;
     a.pixels = FramePixelBase(*f);
@@ -183,6 +195,13 @@ void CopyRuns(const ShapeFrame* f, int frameColumn0, int ay) {
     a.firstRow = g_blit.firstRow, a.endRow = g_blit.endRow;
     a.targetRow0 = ay;
     a.targetColumn0 = frameColumn0;
+    return a;
+}
+
+// The plain copy of 16-bit frames: each visible part of a run is a block copy, done without a
+// call per run.
+void CopyRuns(const ShapeFrame* f, int frameColumn0, int ay) {
+    const CopyRunsArgs a = RunsArgs(f, frameColumn0, ay);
     const bool records = f->runLayout == kRunRecords;
     if (g_blit.vectorRows >= 2 && HaveAvx2()) CopyRunsAvx2(a, records);
     else if (records) CopyRunsOf<8, true>(a);
@@ -239,6 +258,13 @@ void WalkRuns(int x, int y, const ShapeFrame* f, int depth, uint32_t p1, uint32_
 #if defined(VEYRUN_VECTOR_ROWS)
     if (!kDepth && routine == &RowLoopVector<FxCopy<false>, Src16, Direct, NoDepth>) {
         CopyRuns(f, static_cast<int>(ax), static_cast<int>(ay));
+        return;
+    }
+    // Plain sprites with alpha: the AVX2 blend walks the runs itself.
+    if (!kDepth && (routine == &AlphaFixedRowAvx2 || routine == &AlphaLevelRowAvx2)) {
+        AlphaRunsAvx2(RunsArgs(f, static_cast<int>(ax), static_cast<int>(ay)), f->runLayout == kRunRecords,
+                      static_cast<ptrdiff_t>(static_cast<int64_t>(f->alphaBase) - f->pixelBase),
+                      routine == &AlphaLevelRowAvx2);
         return;
     }
     // Text: glyph cells are many short runs; the kernel is made once and the row loop inlined.

@@ -611,7 +611,12 @@ void RowLoopVector(SpanArgs& s) {
 // The AVX2 forms (vector_avx2.cpp); call them only when HaveAvx2().
 void LightScaleAvx2(uint16_t* row, __m128i values, bool is555);
 void AlphaFixedRowAvx2(SpanArgs& s);
+// The plain copy with alpha at the level g_blit.pairsLevel (its alpha pairs made for that level).
+void AlphaLevelRowAvx2(SpanArgs& s);
 void CopyRunsAvx2(const CopyRunsArgs& a, bool records);
+// Every visible run of a 16-bit frame blended with its alpha plane `alphaDistance` bytes after
+// its pixels: through the fixed alpha pairs, or the level pairs of AlphaLevelRowAvx2.
+void AlphaRunsAvx2(const CopyRunsArgs& a, bool records, ptrdiff_t alphaDistance, bool levelPairs);
 
 #endif  // VEYRUN_VECTOR_ROWS
 
