@@ -406,38 +406,53 @@ TEST_P(DrawnBothWays, LightMap) {
     }
 }
 
-// The plain copy's run walker: run lengths 1..72 (every size class of both vector widths) in both
-// run layouts, cut by the clip window at every column offset from either side.
-TEST_P(DrawnBothWays, PlainCopyRunLengthsAtEveryClip) {
+// The run walkers of the plain copy and of plain sprites with alpha (fixed pairs and a copy's
+// pairs at a level): run lengths 1..72 (every size class of both vector widths) in both run
+// layouts, cut by the clip window at every column offset from either side. The alpha plane has
+// opaque stretches longer than a vector group beside every other byte value.
+TEST_P(DrawnBothWays, RunWalkersAtEveryRunLengthAndClip) {
     constexpr int kWidth = 100, kRows = 72;
-    for (const bool records : {true, false}) {
-        FrameSpec spec = blit_test::PatternSpec(kWidth, kRows, 5);
-        spec.records = records;
-        spec.xOffset = records ? 3 : -2;
-        // Row y: a run of y + 1 pixels at a column that moves with y, then one of (y * 5) % 9 + 1.
-        for (int y = 0; y < kRows; ++y) {
-            const int length = y + 1, start = (y * 7) % (kWidth - length - 12);
-            const int second = start + length + 1 + y % 3, secondLength = (y * 5) % 9 + 1;
-            for (int x = 0; x < kWidth; ++x) {
-                const bool in = (x >= start && x < start + length) || (x >= second && x < second + secondLength);
-                spec.opaque[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] = in ? 1 : 0;
+    struct Walk {
+        const char* name;
+        bool alpha;
+        int level;
+    };
+    const Walk walks[] = {{"copy", false, -1}, {"alpha", true, -1}, {"alphaLevel28", true, 28}, {"alphaLevel9", true, 9},
+                          {"alphaLevelFull", true, kLevelCount}};
+    for (const Walk& walk : walks) {
+        for (const bool records : {true, false}) {
+            FrameSpec spec = blit_test::PatternSpec(kWidth, kRows, 5, false, walk.alpha);
+            spec.records = records;
+            spec.xOffset = records ? 3 : -2;
+            // Row y: a run of y + 1 pixels at a column that moves with y, then one of (y * 5) % 9 + 1.
+            for (int y = 0; y < kRows; ++y) {
+                const int length = y + 1, start = (y * 7) % (kWidth - length - 12);
+                const int second = start + length + 1 + y % 3, secondLength = (y * 5) % 9 + 1;
+                for (int x = 0; x < kWidth; ++x) {
+                    const size_t i = static_cast<size_t>(y) * kWidth + static_cast<size_t>(x);
+                    const bool in = (x >= start && x < start + length) || (x >= second && x < second + secondLength);
+                    spec.opaque[i] = in ? 1 : 0;
+                    const uint32_t h = Mix(static_cast<uint32_t>(i));
+                    spec.alphaValues[i] = static_cast<uint8_t>((x + y) % 40 < 20 ? 31 : h % 4 == 0 ? 31 : h >> 24);
+                }
             }
-        }
-        auto frame = BuildShapeFrame(spec);
-        ASSERT_TRUE(frame);
-        ASSERT_TRUE(ValidateShapeFrame(frame->frame, false));
-        const int x = 40, y = 30;
-        for (int cut = 0; cut <= kWidth / 2 + 8; ++cut) {
-            DrawCommand cmd = Command(0, x - spec.xOffset, y, &frame->frame);
-            cmd.clipLeft = x + cut, cmd.clipRight = x + kWidth - (cut * 3) % 41;
-            cmd.clipTop = y + cut % 5, cmd.clipBottom = y + kRows - cut % 3;
-            const auto want = Drawn(cmd, 0, static_cast<uint32_t>(cut));
-            for (int width = 1; width <= 2; ++width) {
-                const auto got = Drawn(cmd, width, static_cast<uint32_t>(cut));
-                const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
-                ASSERT_EQ(at, static_cast<ptrdiff_t>(want.size()))
-                    << (records ? "records" : "inline runs") << " cut " << cut << " vector width " << width << " at ("
-                    << at % kW << ", " << at / kW << ")";
+            auto frame = BuildShapeFrame(spec);
+            ASSERT_TRUE(frame);
+            ASSERT_TRUE(ValidateShapeFrame(frame->frame, walk.alpha));
+            const int x = 40, y = 30;
+            for (int cut = 0; cut <= kWidth / 2 + 8; ++cut) {
+                DrawCommand cmd = Command(walk.alpha ? kOpAlphaFlag : 0, x - spec.xOffset, y, &frame->frame);
+                cmd.level = static_cast<int8_t>(walk.level);
+                cmd.clipLeft = x + cut, cmd.clipRight = x + kWidth - (cut * 3) % 41;
+                cmd.clipTop = y + cut % 5, cmd.clipBottom = y + kRows - cut % 3;
+                const auto want = Drawn(cmd, 0, static_cast<uint32_t>(cut));
+                for (int width = 1; width <= 2; ++width) {
+                    const auto got = Drawn(cmd, width, static_cast<uint32_t>(cut));
+                    const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+                    ASSERT_EQ(at, static_cast<ptrdiff_t>(want.size()))
+                        << walk.name << " " << (records ? "records" : "inline runs") << " cut " << cut << " vector width "
+                        << width << " at (" << at % kW << ", " << at / kW << ")";
+                }
             }
         }
     }
