@@ -162,6 +162,8 @@ bool SocialUiServices::FindFriend(uint32_t serial, UiFriend* out) {
         out->secondName = f->InfoText;
         out->status = f->Status;
         out->groupName = f->GroupName;
+        out->profileDetails = f->ProfileDetails;
+        out->profileValues = f->ProfileValues;
     }
     return true;
 }

@@ -149,11 +149,16 @@ public:
 };
 
 // A friend as the social lists read it.
+inline constexpr int kUiFriendOffline = 10;
 struct UiFriend {
     const char* name = "";
     const char* secondName = "";
-    int status = 10;  // 10: offline
+    int status = kUiFriendOffline;
     const char* groupName = "";  // "": no group
+    // The friend's two profile blocks as the friend messages copied them (the friend tooltip
+    // reads them).
+    std::array<uint8_t, 11> profileDetails{};
+    std::array<uint8_t, 41> profileValues{};
 };
 
 // Social, housing and commerce: friends, translation, store, guild-versus-guild.

@@ -413,8 +413,11 @@ void TipQuickCommand(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
         else ClearTips(wnd, false);
         return;
     }
+    case 3:
+        wnd->SetTooltipText(EmoteNameText(static_cast<int32_t>(entry.first)).c_str());
+        return;
     default:
-        // Emote names come with the emote table; an empty or unknown slot clears.
+        // An empty or unknown slot clears.
         ClearTips(wnd, false);
         return;
     }
@@ -620,14 +623,15 @@ void TipItemObject(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
     else ClearTips(wnd, false);
 }
 
-// The auto-assist list's row {kind, id}: 1 a magic, 2 and 4 an item id; the emote names of kind
-// 3 come with the emote table, so it clears like any other kind.
+// The auto-assist list's row {kind, id}: 1 a magic, 2 and 4 an item id, 3 an emote's name; other
+// kinds clear.
 void TipAssistListRow(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t) {
     if (!wnd || !proc.OwnCharacter()) return;
     auto* list = dynamic_cast<CWndAssistList*>(wnd);
     const auto* row = list && static_cast<int32_t>(p1) >= 0 ? static_cast<const AssistRow*>(list->GetItemData(static_cast<int>(p1))) : nullptr;
     if (row && row->kind == 1 && datas::GetMagicData(row->id)) SetMagicTooltip(wnd, row->id, false, -1);
     else if (row && (row->kind == 2 || row->kind == 4) && datas::GetItemData(row->id)) ShowItemById(wnd, row->id, false);
+    else if (row && row->kind == 3) wnd->SetTooltipText(EmoteNameText(row->id).c_str());
     else ClearTips(wnd, false);
 }
 

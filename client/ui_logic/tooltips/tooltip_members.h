@@ -1,10 +1,16 @@
 // The stage's tooltip and value-text members bound to window events by control id
 // (binding/binding_table.cpp). Each is a WindowMember; the built ones live in providers.cpp,
-// record_tips.cpp (those that read the feature records),
-// roulette_tips.cpp and the item tooltip files; those whose windows or records have not landed
-// trace their name the first time they run and do nothing else (tooltip_members.cpp).
+// record_tips.cpp (those that read the feature records), tooltip_members.cpp (emote names, the
+// friend tree's profiles and the achievement conditions' quests), roulette_tips.cpp and the item
+// tooltip files.
 #pragma once
+#include <string>
+
 #include "client/ui_logic/binding/wnd_handler.h"
+
+// The name of an emote by its index (0 to 65; "" for another index or a missing text): the quick
+// emotes, the emote list, the quick commands and the assist rows of kind 3 show it.
+std::string EmoteNameText(int emote);
 
 // OnTooltip: text by the second-password flag.
 void TipSecondPassword(CStageProc& proc, CWndBase* wnd, uint32_t p1, uint32_t p2);

@@ -114,6 +114,19 @@ TEST(SocialRecords, TheTooltipReadsAnswerFromTheRoomsAndTheFurnitureStore) {
         EXPECT_EQ(expiry, 900u);
         EXPECT_FALSE(services->PendingFurniture(-2, &itemId, &count, &expiry));
         EXPECT_FALSE(services->PendingFurniture(1, &itemId, &count, &expiry));
+        // A friend answers with both profile blocks as the friend messages stored them.
+        FriendProfileValues values{};
+        FriendProfileDetails details{};
+        for (size_t i = 0; i < values.size(); ++i) values[i] = uint8_t(i + 1);
+        for (size_t i = 0; i < details.size(); ++i) details[i] = uint8_t(0xA0 + i);
+        records->friends.AddFriend(9, "likes cats", "Ivy", "", 0, 2, values, details);
+        UiFriend found;
+        ASSERT_TRUE(services->FindFriend(9, &found));
+        EXPECT_STREQ(found.secondName, "likes cats");
+        EXPECT_EQ(found.status, 2);
+        EXPECT_EQ(found.profileValues, values);
+        EXPECT_EQ(found.profileDetails, details);
+        EXPECT_FALSE(services->FindFriend(10, &found));
     }
     RegisterSocialRecords(nullptr);
 }

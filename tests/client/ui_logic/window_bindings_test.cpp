@@ -152,15 +152,15 @@ TEST(WindowBindings, EventsOfRealWindowsReachTheirMembersAfterTheLuaHandler) {
     CWndBase* probe = h.Open(8301, nullptr, &table);
     ASSERT_TRUE(target && preset && probe);
 
-    // 853 and 3003: OnTooltip runs each id's member; 3003's traces its name (its provider is
-    // not built yet), 853's is built and traces nothing; OnCommandEx is bound to neither.
+    // 853 and 3003: OnTooltip runs each id's member; both are built and trace nothing (an
+    // unbuilt member would trace its name once); OnCommandEx is bound to neither.
     ForgetNotBuiltMemberTraces();
     uint32_t from = GetTraceRing().Counter();
     h.Fire(target, 5, 0, 0);
     h.Fire(target, 9, 0, 0);
     h.Fire(preset, 5, 0, 0);
     h.Fire(target, 5, 0, 0);  // traced once only
-    EXPECT_EQ(NotBuiltTracesSince(from), (std::vector<std::string>{"TipQuickEmote"}));
+    EXPECT_EQ(NotBuiltTracesSince(from), std::vector<std::string>{});
 
     // A handler answering 0 ends the event before the member; every kind 1 to 19 reaches one,
     // kinds 0, 20 and above (and negative ones) none.

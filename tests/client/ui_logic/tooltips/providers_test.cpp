@@ -4,17 +4,23 @@
 // bindings the slot icons ask for. The string table shows each text's id and arguments.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "client/app/gameWnd.h"
+#include "client/data/tables/achievement_tables.h"
+#include "client/data/tables/quest_tables.h"
 #include "client/data/tables/shop_tables.h"
 #include "client/data/tables/skill_tables.h"
 #include "client/stage/mall/mall_rows.h"
+#include "client/ui/game_controls/make_lists.h"
 #include "client/ui/game_controls/pet_skill_lists.h"
+#include "client/ui/game_controls/ranking_lists.h"
 #include "client/ui/game_controls/shop_lists.h"
 #include "client/ui/game_controls/shop_rows.h"
 #include "client/ui/lua/lua_obj.h"
@@ -34,6 +40,8 @@
 #include "client/ui_logic/tooltips/tooltip_members.h"
 #include "client/world/items/item.h"
 #include "client/world/items/item_kinds.h"
+#include "client/stage/stage_features.h"
+#include "tests/client/data/table_fixture.h"
 #include "tests/client/stage/support/server_messages.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
 
@@ -53,7 +61,7 @@ constexpr int kPanelControls[] = {12542, 12543, 330, 27671, 12129, 25247, 159,  
                                   2824,  390,   3755,  3763,  3770,  15004, 15007, 15008, 27303, 884, 923, 924, 925, 920, 922, kBoundSlot, kBoundMagicSlot, kProbe,
                                   853,   27322, 50101, 50110, 50021, 50251, 50270, 50401, 50201, 50072, 28240};
 // The list controls of the panel (one row list each).
-constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345, 13561, 2964, 1242, 2917, 621, 27057};
+constexpr int kPanelLists[] = {12233, 478, 13411, 13431, 12345, 13561, 2964, 1242, 2917, 621, 27057, 2330, 28169};
 // The pet window (its stat controls and their labels) and the mall window (its goods list).
 constexpr int kPetWnd = 30003, kMallWnd = 30004;
 
@@ -64,7 +72,8 @@ std::string Button(int id, int x) {
 // The sale lists are made as sale-row lists (class 0x109), the others as plain lists.
 std::string List(int id, int x) {
     const bool sale = id == 13411 || id == 13431 || id == 13561, assist = id == 12345;
-    const char* kind = sale ? "0x109" : assist ? "0x1009" : id == 621 ? "0x709" : id == 12404 ? "0xA09" : "9";
+    const char* kind = sale ? "0x109" : assist ? "0x1009" : id == 621 ? "0x709" : id == 12404 ? "0xA09"
+                     : id == 2330 ? "0x10E" : id == 28169 ? "0x9009" : "9";
     return "<window id=\"" + std::to_string(id) + "\" class=\"" + kind +
            "\" style=\"0x4000000\" range=\"" + std::to_string(x) +
            ",10,40,60\" cols=\"1\" rows=\"4\" tooltip=\"30999\" OnTooltip=\"Pass\"/>";
@@ -130,6 +139,19 @@ struct FakeProgression : UiProgressionServices {
     int32_t PetSuitValue(int code) override { return code == 2 ? 4 : 0; }
 };
 struct FakeSocial : UiSocialServices {
+    // Friend 5 is online with both profile blocks filled, friend 6 offline; no other friend.
+    bool FindFriend(uint32_t serial, UiFriend* out) override {
+        if (serial != 5 && serial != 6) return false;
+        out->name = serial == 5 ? "Ivy" : "Oak";
+        out->secondName = "likes cats";
+        out->status = serial == 5 ? 2 : kUiFriendOffline;
+        // Profile: sex byte 2, title byte 2, class byte 0, rank byte 3, value 4000000000.
+        out->profileValues = {2, 0, 0, 0, 0, 2, 0, 3, 0x00, 0x28, 0x6B, 0xEE};
+        // Birthday: March 21 (month index 2, day index 20), blood type 2; the rest of the block
+        // is not read.
+        out->profileDetails = {2, 20, 2, 0, 9, 9, 9, 9, 9, 9, 9};
+        return true;
+    }
     bool ChatRoomMemberName(uint32_t server, uint32_t member, std::string* out) override {
         if (server != 2 || member != 77) return false;
         *out = "Mia%s";
@@ -364,6 +386,14 @@ TEST_F(TooltipProviders, QuickCommandSlotsOfTheCurrentPage) {
     page[1] = {0, 0, 0};                              // 212: empty
     page[2] = {CharacterArea::kQuickItemBySerial, 0x55, 0};  // 213: the bag item with serial 0x55
     ASSERT_TRUE(f_.Run("QUICK_COMMAND_PAGE = 1"));
+    // Kind 3: the emote's name; an emote index outside the table shows none.
+    f_.UseText(105502);
+    page[1] = {3, 2, 0};
+    EXPECT_EQ(Tip(212), std::vector<std::string>{"T105502"});
+    page[1] = {3, 66, 0};
+    Before(212);
+    EXPECT_EQ(Tip(212), std::vector<std::string>{});
+    page[1] = {0, 0, 0};
     EXPECT_EQ(Tip(211), ItemLines(6001));
     Before(212);
     EXPECT_EQ(Tip(212), std::vector<std::string>{}) << "kind 0 clears";
@@ -500,7 +530,9 @@ TEST_F(TooltipProviders, AssistRowsByKind) {
     const struct {
         int kind, id;
         bool shown;
-    } rows[] = {{1, 505, true}, {2, 6001, true}, {4, 6002, true}, {3, 1, false}, {2, 777, false}, {9, 6001, false}};
+    } rows[] = {{1, 505, true},   {2, 6001, true},   {4, 6002, true}, {3, 1, true},
+                {3, 66, false},   {2, 777, false},   {9, 6001, false}};
+    f_.UseText(105501);
     for (size_t i = 0; i < std::size(rows); ++i) {
         ASSERT_TRUE(list->AppendItem(0, "", 0));
         ASSERT_TRUE(list->SetItemData(static_cast<int>(i), new AssistRow{rows[i].kind, rows[i].id, 0, 0, 0}));
@@ -510,6 +542,7 @@ TEST_F(TooltipProviders, AssistRowsByKind) {
         const std::vector<std::string> lines = Tip(12345, static_cast<uint32_t>(i));
         if (!rows[i].shown) EXPECT_EQ(lines, std::vector<std::string>{}) << i;
         else if (rows[i].kind == 1) EXPECT_FALSE(lines.empty() || lines[0] == "before") << i;
+        else if (rows[i].kind == 3) EXPECT_EQ(lines, std::vector<std::string>{"T105501"}) << "the emote's name";
         else EXPECT_EQ(lines, ItemLines(rows[i].id)) << i;
     }
     Before(12345);
@@ -785,9 +818,70 @@ TEST_F(TooltipProviders, RecordProvidersReadTheFeatureRecordsWhenShown) {
     EXPECT_EQ(Lines(Control(12404), 1), std::vector<std::string>{});
 }
 
-TEST_F(TooltipProviders, OnlyTheProvidersWhoseDataHasNoOwnerAreNotBuilt) {
-    // Every tooltip member of the binding table runs once on a probe control; the members still
-    // waiting for their data trace their names.
+TEST_F(TooltipProviders, FriendRowsShowOnlineProfilesAndConditionRowsTheirQuestOrDescription) {
+    FakeSocial social;
+    UiServiceRegistration<UiSocialServices> socialRegistration(&social);
+    f_.UseText(3948, {"%s", "%u", "%s", "%s", "%s", "%s", "%d", "%d", "%s", "%s"});
+    f_.UseTexts({738, 1032, 1702, 404, 402, 2875, 2876, 2877});
+    // The friend tree: friend 5 (online), friend 6 (offline), friend 7 (gone from the list), a
+    // group heading.
+    auto* tree = dynamic_cast<CWndItemTree*>(Control(2330));
+    ASSERT_NE(tree, nullptr);
+    const FriendTreeRow treeRows[] = {FriendMemberRow{5}, FriendMemberRow{6}, FriendMemberRow{7},
+                                      FriendGroupRow{"Guild", FriendGroupKind::Group}};
+    for (const FriendTreeRow& row : treeRows) {
+        ASSERT_TRUE(tree->AppendItem(kListItemText, "", 0));
+        ASSERT_TRUE(tree->SetItemData(tree->GetItemCount() - 1, new FriendTreeRow(row)));
+    }
+    // The condition list: a quest condition, one whose quest has no record, a counting condition
+    // with its rule values in its description, and a row whose achievement has no record.
+    TableFixture<AchievementDefine> achievements{kAchievementTable};
+    TableFixture<QuestDefine> quests{kQuestTable};
+    QuestDefine& quest = quests.Add(700);
+    quest.name = "Lost lamb";
+    quest.foreword = "Find the lamb.";
+    quest.begin = "Shepherd";
+    quest.afterword = "50 gold";
+    AchievementDefine& questCondition = achievements.Add(11);
+    questCondition.rule_type = 19, questCondition.rule_param[0] = 700;
+    AchievementDefine& lostQuest = achievements.Add(12);
+    lostQuest.rule_type = 19, lostQuest.rule_param[0] = 701;
+    AchievementDefine& counting = achievements.Add(13);
+    counting.rule_type = 3, counting.rule_param[0] = 25, counting.rule_param[8] = -4;
+    counting.description = "Hunt %1 wolves (%9, %0, 100%)";
+    auto* conditions = dynamic_cast<CWndAchCondList*>(Control(28169));
+    ASSERT_NE(conditions, nullptr);
+    for (int id : {11, 12, 13, 14}) {
+        ASSERT_TRUE(conditions->AppendItem(kListItemText, "", 0));
+        ASSERT_TRUE(conditions->SetItemData(conditions->GetItemCount() - 1, new AchCondRow{0, id}));
+    }
+    const struct {
+        const char* name;
+        int control;
+        uint32_t p1;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"online friend", 2330, 0, {"T3948[T738|4000000000|T1032||T1702|likes cats|3|21|T404|T402]"}},
+        {"offline friend", 2330, 1, {}},
+        {"friend gone from the list", 2330, 2, {}},
+        {"group heading", 2330, 3, {}},
+        {"row past the end", 2330, 4, {}},
+        {"negative row", 2330, 0xFFFFFFFFu, {}},
+        {"quest condition", 28169, 0, {"T2875Find the lamb.", "T2876Shepherd", "T287750 gold"}},
+        {"quest condition without its quest", 28169, 1, {}},
+        {"counting condition", 28169, 2, {"Hunt 25 wolves (-4, %0, 100%)"}},
+        {"condition without its achievement", 28169, 3, {}},
+        {"negative condition row", 28169, 0xFFFFFFFFu, {}},
+    };
+    for (const auto& c : cases) {
+        Before(c.control);
+        EXPECT_EQ(Tip(c.control, c.p1), c.expected) << c.name;
+    }
+}
+
+TEST_F(TooltipProviders, NoProviderOfTheBindingTableIsLeftUnbuilt) {
+    // Every tooltip member of the binding table runs once on a probe control; a member left
+    // unbuilt would trace its name.
     ForgetNotBuiltMemberTraces();
     const uint32_t from = GetTraceRing().Counter();
     CWndBase* probe = Control(kProbe);
@@ -800,8 +894,72 @@ TEST_F(TooltipProviders, OnlyTheProvidersWhoseDataHasNoOwnerAreNotBuilt) {
     std::set<std::string> notBuilt;
     for (const stage_test::TraceEvent& e : stage_test::TracesSince(from))
         if (e.name == "NotBuiltMember") notBuilt.insert(reinterpret_cast<const char*>(e.data));
-    EXPECT_EQ(notBuilt, (std::set<std::string>{"TipEmoteListRow", "TipFriendListRow", "TipQuestListRow", "TipQuickEmote"}));
+    EXPECT_EQ(notBuilt, std::set<std::string>{});
     EXPECT_GT(members.size(), 60u) << "every tooltip row was run";
+}
+
+// The quick emotes as the progression set keeps them: four slots, -1 empty.
+class QuickEmoteRecords : public stage_test::RecordingProgressionRecords {
+public:
+    int GetQuickEmote(int slot) override { return slot >= 0 && slot <= 3 ? quick[size_t(slot)] : -1; }
+    std::array<int, 4> quick{-1, -1, -1, -1};
+};
+
+TEST(EmoteTooltips, QuickEmotesAndTheEmoteListNameTheirEmote) {
+    RegisterProgressionRecords([](CStageProc&) -> std::unique_ptr<IProgressionRecords> {
+        return std::make_unique<QuickEmoteRecords>();
+    });
+    WindowLogicHarness h;
+    h.MakeProc();
+    RegisterProgressionRecords(nullptr);
+    auto* emotes = dynamic_cast<QuickEmoteRecords*>(&h.stage().progression());
+    ASSERT_NE(emotes, nullptr);
+    std::string xml = "<window id=\"30999\" class=\"10\" style=\"0\" range=\"0,0,10,10\" fcolor=\"1\" lines=\"1\" words=\"0\"/>";
+    for (int id : {3003, 3004, 3005, 3006}) xml += Button(id, id - 3003);
+    xml += List(3017, 5) + Parent(kPanel, {3003, 3004, 3005, 3006, 3017});
+    ASSERT_TRUE(h.LoadWindows(xml));
+    ASSERT_TRUE(h.Run("function Pass() return 1 end"));
+    h.side().AttachWndHandler();
+    h.side().BindWindowEvents();
+    CWndBase* panel = h.Open(kPanel, nullptr, &h.side().wndHandler());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(h.EnterOwnCharacter(), nullptr);
+    for (int64_t id : {105500, 105507, 105565}) h.UseText(id);
+    emotes->quick = {7, -1, 65, 0};
+    auto* list = dynamic_cast<CWndList*>(h.Child(panel, 3017));
+    ASSERT_NE(list, nullptr);
+    for (uint32_t emote : {0u, 65u, 66u, 0xFFFFFFFFu}) {
+        ASSERT_TRUE(list->AppendItem(0, "row", 0));
+        list->GetItem(list->GetItemCount() - 1)->appValue = emote;
+    }
+    const struct {
+        int control;
+        uint32_t p1;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {3003, 0, {"T105507"}},  // quick emote 0 holds emote 7
+        {3004, 0, {}},           // an empty slot: an empty tooltip
+        {3005, 0, {"T105565"}},  // the last emote of the table
+        {3006, 0, {"T105500"}},  // emote 0 is an emote, not an empty slot
+        {3017, 0, {"T105500"}},
+        {3017, 1, {"T105565"}},
+        {3017, 2, {}},           // past the emote table
+        {3017, 3, {}},           // a negative emote
+        {3017, 4, {}},           // no such row
+        {3017, 0xFFFFFFFFu, {}},
+    };
+    for (const auto& c : cases) {
+        CWndBase* control = h.Child(panel, c.control);
+        ASSERT_NE(control, nullptr);
+        if (!control->tooltipHandles[0]) control->OpenTooltip();
+        control->SetTooltipText("before");
+        h.Fire(control, 5, c.p1, 0);
+        auto* tip = dynamic_cast<CWndTooltip*>(h.ui().Wnd().GetWnd(control->tooltipHandles[0]));
+        ASSERT_NE(tip, nullptr);
+        std::vector<std::string> lines;
+        for (const MultiStaticLine& line : tip->lines) lines.push_back(line.text);
+        EXPECT_EQ(lines, c.expected) << c.control << " row " << c.p1;
+    }
 }
 
 TEST_F(TooltipProviders, AListRangeGoesToItsScrollBar) {
