@@ -1,0 +1,385 @@
+// Whole item and magic tooltips of fixture records compared line by line with expected line files
+// (tests/data/client/ui_logic/tooltips/<case>.txt): the tooltip, its second tooltip (the worn
+// item's comparison) and its side panel. The string table shows each text's id and arguments
+// ("T601[T520|+|8|5|+|3]"), so every line names the texts and values it was made of.
+//
+// An expected file holds '#' note lines, then the sections "[tooltip]", "[second]" and "[panel]",
+// each followed by its lines as the tooltip window holds them: a separator is "---", a tab is
+// written "\t", a line break inside a line "\n" and a backslash "\\". The files are written and
+// reviewed by hand. On a mismatch the test writes the lines it got beside the expected file
+// (<case>-actual.txt) for the review; with VEYRUN_WRITE_TOOLTIP_GOLDENS=1 in the environment it
+// writes the expected file itself instead (its note lines kept), to be reviewed before it is
+// committed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/data/tables/drop_tables.h"
+#include "client/data/tables/item_tables.h"
+#include "client/data/tables/magic_tables.h"
+#include "client/data/tables/npc_tables.h"
+#include "client/data/tables/shop_tables.h"
+#include "client/ui/wnd/wnd_tooltip.h"
+#include "client/ui_logic/tooltips/item_tooltip.h"
+#include "client/ui_logic/tooltips/magic_tooltip.h"
+#include "client/ui_logic/tooltips/tooltip_sections.h"
+#include "client/world/items/item.h"
+#include "tests/client/data/table_fixture.h"
+#include "tests/client/ui_logic/support/window_logic_harness.h"
+#include "tests/support/test_support.h"
+
+namespace golden_tooltip_test {
+
+using window_logic_test::WindowLogicHarness;
+
+std::string GoldenPath(const std::string& name) {
+    return testing_support::SourceDir() + "/tests/data/client/ui_logic/tooltips/" + name;
+}
+
+std::string Escape(const std::string& line) {
+    std::string out;
+    for (char c : line) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+// The note lines at the top of a file (empty when there is none).
+std::string NotesOf(const std::string& text) {
+    std::string notes;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line) && !line.empty() && line[0] == '#';) notes += line + "\n";
+    return notes;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class GoldenTooltips : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(f_.LoadWindows(
+            "<window id=\"9322\" class=\"10\" style=\"0\" range=\"0,0,10,10\" fcolor=\"1\" lines=\"1\" words=\"0\"/>"
+            "<window id=\"9320\" class=\"1\" style=\"1\" range=\"0,0,400,300\"><child>9321</child></window>"
+            "<window id=\"9321\" class=\"1\" style=\"1\" range=\"10,10,40,40\" tooltip=\"9322\"/>"));
+        CWndBase* window = f_.Open(9320);
+        ASSERT_NE(window, nullptr);
+        control_ = f_.Child(window, 9321);
+        ASSERT_NE(control_, nullptr);
+        control_->OpenTooltip();
+        panel_ = TooltipSidePanel(control_);
+        ASSERT_NE(panel_, nullptr);
+        own_ = f_.EnterOwnCharacter();
+        ASSERT_NE(own_, nullptr);
+        own_->level = 20;
+        f_.SetWallTime(1000000);
+        // Every text the fixtures' tooltips use, each showing its id and arguments.
+        f_.UseTexts({241, 516, 520, 521, 522, 524, 529, 536, 540, 541, 542, 543, 544, 545, 546, 547, 561, 563, 564,
+                     565, 571, 572, 576, 592, 594, 709, 731, 780, 1081, 1082, 1083, 1084, 1085, 1086, 1087, 1778,
+                     1948, 2073, 2074, 2075, 2463, 2476, 2477, 2478, 3667, 4301});
+        for (int id : {601, 723, 976}) {
+            f_.UseText(id, {"%s", "%s", "%d", "%d", "%s", "%d"});
+            f_.UseText(id + 1, {"%s", "%s", "%d"});
+            f_.UseText(id + 2, {"%s", "%s", "%d"});
+        }
+        f_.UseText(587, {"%s", "%s", "%d", "%d", "%d", "%d", "%s", "%d"});
+        f_.UseText(518, {"%s", "%s", "%d", "%d"});
+        for (int id : {593, 1944, 4069, 4302, 2592, 2462, 629, 630, 631, 632, 819}) f_.UseText(id, {"%d"});
+        for (int id : {1602, 1601, 2461, 569, 633, 634, 635, 775}) f_.UseText(id, {"%s"});
+        f_.UseText(1830, {"%s", "%s"});
+        f_.UseText(1600, {"%s", "%d", "%d"});
+        f_.UseText(2537, {"%d", "%d", "%d"});
+        f_.UseText(3765, {"%d"});
+        for (int id : {568, 570}) f_.UseText(id, {"%s", "%d", "%s"});
+        f_.UseText(820, {"%d", "%d"});
+        TooltipSettings() = {};
+    }
+
+    ItemDefine& Item(int id, uint32_t type, const char* name) {
+        ItemDefine& r = f_.AddItemRecord(id, type);
+        r.name = name;
+        return r;
+    }
+    MagicDefine& Magic(int id, const char* name) {
+        MagicDefine& m = magics_.Add(id);
+        m.name = name;
+        m.description = "";
+        return m;
+    }
+    // The fixture's sword: a weapon-flagged type 9 of quality 3 with attack 8 to 12, attack speed
+    // 120, magic attack 5 and level 10.
+    ItemDefine& Sword(int id, const char* name) {
+        ItemDefine& r = Item(id, 9, name);
+        r.flag = 0x4;
+        r.quality_color = 3;
+        r.attack = 8;
+        r.attack_range = 12;
+        r.attack_speed = 120;
+        r.magic_attack = 5;
+        r.level = 10;
+        return r;
+    }
+
+    std::vector<std::string> Lines(int index) {
+        auto* tip = dynamic_cast<CWndTooltip*>(f_.ui().Wnd().GetWnd(control_->tooltipHandles[index]));
+        if (!tip) return {"no tooltip"};
+        std::vector<std::string> out;
+        for (const MultiStaticLine& line : tip->lines) out.push_back(line.separator ? "---" : line.text);
+        return out;
+    }
+    // The control's tooltip, second tooltip and side panel as an expected file holds them.
+    std::string Shown() {
+        std::string out;
+        const struct {
+            const char* section;
+            int index;
+        } sections[] = {{"[tooltip]", 0}, {"[second]", 1}, {"[panel]", 2}};
+        for (const auto& s : sections) {
+            out += std::string(s.section) + "\n";
+            for (const std::string& line : Lines(s.index)) out += Escape(line) + "\n";
+        }
+        return out;
+    }
+    // Compares what the control shows with the expected file of the case.
+    void ExpectGolden(const std::string& name) {
+        const std::string path = GoldenPath(name + ".txt");
+        const std::string expected = ReadAll(path);
+        const std::string notes = NotesOf(expected);
+        const std::string shown = Shown();
+        if (const char* write = std::getenv("VEYRUN_WRITE_TOOLTIP_GOLDENS"); write && std::string(write) == "1") {
+            WriteAll(path, notes + shown);
+            return;
+        }
+        ASSERT_FALSE(expected.empty()) << "no expected file " << path;
+        const std::string actualPath = GoldenPath(name + "-actual.txt");
+        if (expected.substr(notes.size()) == shown) {
+            std::remove(actualPath.c_str());
+            return;
+        }
+        WriteAll(actualPath, notes + shown);
+        ADD_FAILURE() << name << ": the tooltip differs from " << path << "; the lines shown are in " << actualPath
+                      << ":\n" << shown;
+    }
+    void Build(const CItem* item) { BuildItemTooltip(control_, panel_, item, false, false, false); }
+    void BuildById(int id) { SetItemTooltipById(control_, panel_, id, false, false, false); }
+
+    WindowLogicHarness f_;
+    TableFixture<MagicDefine> magics_{kMagicTable};
+    CWndBase* control_ = nullptr;
+    CWndBase* panel_ = nullptr;
+    CPlayerObject* own_ = nullptr;
+};
+
+// ---- items ----
+
+TEST_F(GoldenTooltips, WeaponWithARangeABonusAndAnUnmetLevel) {
+    Sword(6001, "Sword");
+    own_->level = 5;
+    CItem* item = f_.PutItem(f_.stage().ownItems, 70, 11, 6001);
+    ASSERT_NE(item, nullptr);
+    item->header.attrWords[0] = 8u << 26 | 3;   // attack bonus 3
+    item->header.attrWords[1] = 11u << 26 | 2;  // magic attack bonus 2
+    Build(item);
+    ExpectGolden("weapon_range_bonus");
+}
+
+TEST_F(GoldenTooltips, BagWeaponBesideTheWornOne) {
+    Sword(6001, "Sword");
+    Sword(6002, "Old sword").magic_attack = 0;
+    CItem* bag = f_.PutItem(f_.stage().ownItems, 70, 11, 6001);
+    ASSERT_NE(bag, nullptr);
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 3, 12, 6002), nullptr);
+    Build(bag);
+    ExpectGolden("weapon_compared");
+}
+
+TEST_F(GoldenTooltips, RingWithBothRingSlotsFilled) {
+    const struct {
+        int id;
+        const char* name;
+        int defend;
+    } rings[] = {{6101, "Ruby ring", 4}, {6102, "Opal ring", 2}, {6103, "Jade ring", 3}};
+    for (const auto& ring : rings) {
+        ItemDefine& r = Item(ring.id, 6, ring.name);
+        r.flag = 0x80;
+        r.defend = ring.defend;
+    }
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 8, 21, 6102), nullptr);
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 9, 22, 6103), nullptr);
+    CItem* bag = f_.PutItem(f_.stage().ownItems, 70, 23, 6101);
+    ASSERT_NE(bag, nullptr);
+    Build(bag);
+    ExpectGolden("ring_both_slots");
+}
+
+TEST_F(GoldenTooltips, SetItemWithThreeOfFiveMembersWorn) {
+    TableFixture<ItemsetDefine> sets{kItemsetTable};
+    ItemsetDefine& set = sets.Add(5);
+    set.name = "Set5";
+    set.head = 7001, set.body = 7002, set.mainhand = 7003, set.hands = 7005, set.feet = 7006;
+    set.two = 7100, set.four = 7101;
+    const struct {
+        int id;
+        const char* name;
+    } members[] = {{7001, "Helm"}, {7002, "Mail"}, {7003, "Blade"}, {7005, "Gloves"}, {7006, "Boots"}};
+    for (const auto& m : members) Item(m.id, 2, m.name).set_id = 5;
+    f_.AddItemRecord(7100, 0).defend = 5;
+    f_.AddItemRecord(7101, 0).hit = 3;
+    for (int slot : {1, 2, 5}) ASSERT_TRUE(f_.PutItem(f_.stage().ownItems, slot, 100 + slot, slot == 5 ? 7005 : 7000 + slot));
+    CItem* blade = f_.PutItem(f_.stage().ownItems, 20, 200, 7003);
+    ASSERT_NE(blade, nullptr);
+    Build(blade);
+    ExpectGolden("set_item_three_of_five");
+}
+
+TEST_F(GoldenTooltips, PetItem) {
+    ItemDefine& r = Item(6010, 23, "Pup");
+    r.flag = 0x40000000;
+    r.description = "A loyal friend.";
+    CItem* pet = f_.SummonPet(71, 21, 6010, 1, "Rex");
+    ASSERT_NE(pet, nullptr);
+    Build(pet);
+    ExpectGolden("pet_item");
+}
+
+TEST_F(GoldenTooltips, BoxWhoseDescriptionListsAThreeEntryDrop) {
+    TableFixture<DropDefine> drops{kDropTable};
+    DropDefine& drop = drops.Add(9);
+    drop.num = 1;
+    drop.factor = 100;
+    const struct {
+        int item, count, prob;
+        const char* name;
+    } entries[] = {{7201, 2, 50, "Herb"}, {7202, 1, 30, "Golden apple"}, {7203, 5, 20, "Pebble"}};
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        drop.item[i] = entries[i].item, drop.count[i] = entries[i].count, drop.prob[i] = entries[i].prob;
+        Item(entries[i].item, 30, entries[i].name);
+    }
+    drop.item_count = 3;
+    ItemDefine& box = Item(7200, 33, "Box");
+    box.param1 = 9;
+    box.description = "Holds one of: %s";
+    BuildById(7200);
+    ExpectGolden("drop_box_three_entries");
+}
+
+TEST_F(GoldenTooltips, RideWithATimedMagic) {
+    MagicDefine& gallop = Magic(3820, "Gallop");
+    gallop.move_speed = 30;
+    gallop.magic_status = 0x200;  // the time shows as a duration
+    ItemDefine& ride = Item(6030, 24, "Horse");
+    ride.magic = 3820;
+    CItem* item = f_.PutItem(f_.stage().ownItems, 70, 31, 6030);
+    ASSERT_NE(item, nullptr);
+    item->header.timeLimit = 1000000 + 3725;
+    Build(item);
+    ExpectGolden("ride_timed_magic");
+}
+
+TEST_F(GoldenTooltips, FurnitureWithAnExtraScore) {
+    ItemDefine& chair = Item(6003, 58, "Chair");
+    chair.param1 = 1;
+    chair.param2 = 40;
+    CItem* item = f_.PutItem(f_.stage().ownItems, 70, 33, 6003);
+    ASSERT_NE(item, nullptr);
+    item->value85 = 5;
+    Build(item);
+    ExpectGolden("furniture");
+}
+
+TEST_F(GoldenTooltips, MonsterEgg) {
+    TableFixture<NpcDefine> npcs{kNpcTable};
+    npcs.Add(301).name = "Wolf";
+    ItemDefine& egg = Item(6040, 59, "Egg");
+    egg.param1 = 301;
+    egg.param2 = 12;
+    BuildById(6040);
+    ExpectGolden("monster_egg");
+}
+
+TEST_F(GoldenTooltips, MallGoodWithEveryExtraFlag) {
+    Item(4496, 30, "Lucky coin");
+    Item(6050, 30, "Tonic").description = "Restores vigour.";
+    MallDefine good{};
+    good.flag = 0x20 | 0x80 | 0x400 | 0x40;
+    good.time_limit = 3;
+    good.amountlimit = 5;
+    good.extraValue = 2;
+    std::snprintf(good.dateText, sizeof good.dateText, "2403051230");
+    BuildById(6050);
+    TipItemExtraLines(good, control_);
+    ExpectGolden("mall_good_every_flag");
+}
+
+TEST_F(GoldenTooltips, UsageItemWithItsMagicAndAMagicBookAlreadyKnown) {
+    MagicDefine& heal = Magic(3810, "Heal");
+    heal.HP = 50;
+    heal.description = "Heals %2 life.";
+    ItemDefine& salve = Item(5048, 30, "Salve");
+    salve.flag = 0x40000000;
+    salve.magic = 3810;
+    BuildById(5048);
+    ExpectGolden("usage_item_magic");
+    Magic(900, "Lore").HP = 5;
+    ItemDefine& book = Item(6060, 18, "Tome");
+    book.magic = 900;
+    own_->SetMagicLearned(900, true);
+    BuildById(6060);
+    ExpectGolden("magic_book_known");
+}
+
+// ---- magics ----
+
+TEST_F(GoldenTooltips, Magics) {
+    MagicDefine& strike = Magic(3795, "Strike");
+    strike.attack = 7;
+    strike.magic_time = 90;
+    MagicDefine& still = Magic(3796, "Stillness");
+    still.attack = 7;
+    still.magic_time = 90;
+    MagicDefine& curse = Magic(3800, "Curse");
+    curse.description = "%0|%1|%2|%3|%%|%";
+    curse.time = 60;
+    curse.magic_time = 5;
+    curse.HP = -12;
+    curse.MP = 4;
+    MagicDefine& surge = Magic(3830, "Surge");
+    surge.flag = 0x1000000;
+    surge.HP = 2, surge.MP = 5, surge.mp_def = 1;
+    surge.move_speed = -98;
+    surge.description = "Surges.";
+    const struct {
+        int id;
+        bool shortForm;
+        int cooldown;
+        const char* golden;
+    } cases[] = {
+        {3795, true, -1, "magic_own_cooldown"},
+        {3796, true, 5, "magic_without_effects"},
+        {3800, false, -1, "magic_description_markers"},
+        {3830, false, -1, "magic_rates"},
+    };
+    for (const auto& c : cases) {
+        SetMagicTooltip(control_, c.id, c.shortForm, c.cooldown);
+        ExpectGolden(c.golden);
+    }
+}
+
+}  // namespace golden_tooltip_test
