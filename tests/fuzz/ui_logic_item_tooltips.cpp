@@ -21,6 +21,7 @@
 #include "client/data/tables/drop_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
+#include "client/data/tables/skill_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -59,9 +60,9 @@ bool TooltipFuzzLoader(const char* name, std::string& out) {
 }
 
 // The records' types: weapons, armour, rings, rides, pets, usage items, drop boxes, jewels,
-// deeds, furniture, eggs, pet equipment and recall items.
-constexpr std::array<uint32_t, 20> kTooltipFuzzTypes = {9, 10, 13, 2, 17, 24, 23, 30, 33, 35, 29, 57, 58, 59, 75, 76, 71, 68, 46, 80};
-constexpr int kTooltipFuzzItems = 20, kTooltipFuzzMagics = 8;
+// deeds, furniture, eggs, pet equipment, recall items and production recipes.
+constexpr std::array<uint32_t, 21> kTooltipFuzzTypes = {9, 10, 13, 2, 17, 24, 23, 30, 33, 35, 29, 57, 58, 59, 75, 76, 71, 68, 46, 80, 19};
+constexpr int kTooltipFuzzItems = 21, kTooltipFuzzMagics = 8, kTooltipFuzzMakes = 2;
 
 // The records' own values, picked by the input.
 void FillFuzzRecord(ItemDefine& r, FuzzBytes& in) {
@@ -87,6 +88,13 @@ void FillFuzzRecord(ItemDefine& r, FuzzBytes& in) {
     r.param2 = int(in.U8() % 4) - 1;
     r.bind_count = in.U8() % 3;
     r.description = kDescriptions[in.U8() % 5];
+}
+
+// A production record: its product an item id or (drop flag) a drop id, its materials.
+void FillFuzzMake(MakeDefine& m, FuzzBytes& in) {
+    m.item = int(in.U8() % (kTooltipFuzzItems + 3)) - 1;
+    m.flag = in.U8() % 3;
+    for (int i = 0; i < 5; ++i) m.mat[i] = int(in.U8() % (kTooltipFuzzItems + 3)) - 1, m.num[i] = int8_t(in.U8());
 }
 
 void FillFuzzMagic(MagicDefine& m, FuzzBytes& in) {
@@ -252,6 +260,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             set->head = 1, set->body = 4, set->mainhand = 2 + i, set->offhand = 99, set->two = 5, set->three = 3, set->seven = 6;
             kItemsetTable.store->Place(i, set);
         }
+        kMakeTable.store->Allocate(static_cast<size_t>(kMakeTable.max));
+        for (int i = 1; i <= kTooltipFuzzMakes; ++i) kMakeTable.store->Place(i, kMakeTable.store->NewRecord());
         kDropTable.store->Allocate(static_cast<size_t>(kDropTable.max));
         for (int i = 1; i <= 2; ++i) {
             auto* drop = static_cast<DropDefine*>(kDropTable.store->NewRecord());
@@ -268,6 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 1; i <= kTooltipFuzzItems; ++i)
         FillFuzzRecord(*const_cast<ItemDefine*>(datas::GetItemData(i)), in);
     for (int i = 1; i <= kTooltipFuzzMagics; ++i) FillFuzzMagic(*const_cast<MagicDefine*>(datas::GetMagicData(i)), in);
+    for (int i = 1; i <= kTooltipFuzzMakes; ++i) FillFuzzMake(*const_cast<MakeDefine*>(datas::GetMakeData(i)), in);
     auto stage = std::make_unique<TooltipFuzzStage>(wnd, sprites);
     CStageProc& proc = *stage->proc;
     if (stage->own) stage->own->level = int8_t(in.U8());

@@ -9,6 +9,7 @@
 #include "client/data/strings/durations.h"
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/tables/drop_tables.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
@@ -18,6 +19,7 @@
 #include "client/ui/wnd/wnd_base.h"
 #include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_tooltip.h"
+#include "client/ui_logic/items/char_item_rows.h"
 #include "client/ui_logic/items/item_window_rules.h"
 #include "client/ui_logic/text/drop_list_text.h"
 #include "client/ui_logic/text/text_formatters.h"
@@ -34,7 +36,8 @@ constexpr int kTipWrapColumns = 44;
 constexpr int kTipMarkerText = 563;
 constexpr int kTipUnmetText = 1602;
 constexpr uint32_t kTipFlagFixedAdvancement = 0x20000, kTipFlagUsage = 0x40000000;
-constexpr uint32_t kTipStateShown = 0x1, kTipStateLocked = 0x4;
+constexpr uint32_t kTipStateShown = 0x1, kTipStateRental = 0x2, kTipStateLocked = 0x4;
+constexpr int64_t kMinutesPerDay = 1440;
 constexpr int kDiceFirstControl = 28010, kMagicBookType = 18;
 constexpr int kRideItemType = 24, kDeedType = 57, kRecipeType = 19;
 
@@ -296,8 +299,12 @@ void AddDurabilityLine(CWndBase* window, const CItem& item, const ItemDefine& r)
 
 // Expiry: the server-time deadline as a remaining duration; an expired item its record's text.
 void AddExpiryLine(CWndBase* window, const CItem& item, const ItemDefine& r) {
-    if (item.header.timeLimit > 0) {
-        AddTipLine(window, MsgStringF(633, FormatDuration(GetSecondsUntil(item.header.timeLimit))));
+    const int64_t v = item.header.timeLimit;
+    if (v > 0 && (item.header.flags & kTipStateRental) && char_item::BoundOwnerId(item) == 0) {
+        // A rental nobody owns yet: its time value is the rental period in minutes.
+        AddTipLine(window, v >= kMinutesPerDay ? MsgStringF(2613, v / kMinutesPerDay) : MsgStringF(2614, v / 60));
+    } else if (v > 0) {
+        AddTipLine(window, MsgStringF(633, FormatDuration(GetSecondsUntil(v))));
     } else if (IsItemExpired(&item)) {
         AddTipLine(window, MsgStringF(3745, TipText(r.delete_time)));
     }
@@ -431,6 +438,50 @@ void AddEggLines(CWndBase* window, const ItemDefine& r) {
     FormatChecked(line, sizeof line, "/c#FFFFFF%s/c*/c#00FFFF%d %s/c*", GetMsgString(2477), r.param2, GetMsgString(2478));
     window->AddTooltipLine(line);
     window->AddTooltipLine(" ");
+}
+
+// The item of a production record's drop that a recipe makes: entry 0, except for a drop of two
+// entries whose second chance is not twice the first (entry 1) and one of three entries whose
+// chances do not rise in equal steps (entry 2). The drop's number of entries is taken as its rule.
+int RecipeDropProduct(const DropDefine& drop) {
+    size_t b = 0;
+    if (drop.item_count == 2 && drop.prob[1] != 2 * drop.prob[0]) b = 1;
+    if (drop.item_count == 3 && int64_t{drop.prob[1]} - drop.prob[0] != int64_t{drop.prob[2]} - drop.prob[1]) b = 2;
+    return drop.item[b];
+}
+
+// A production recipe (its record's first value names the production record, this program's
+// reading of "the record names a production record"): the second tooltip shows text 4510 and the
+// product's tooltip; the main tooltip gets the material line (" ", then text 583 with the
+// materials as "name x count" joined by ", ").
+void AddRecipeSection(CWndBase* window, const ItemDefine& r) {
+    const MakeDefine* make = r.param1 > 0 ? datas::GetMakeData(r.param1) : nullptr;
+    if (!make) return;
+    CWndBase* second = TipWindowOf(window, 1);
+    CWndBase* secondSide = TipWindowOf(window, 3);
+    if (second) {
+        second->SetTooltipText("");
+        if (secondSide) secondSide->SetTooltipText("");
+        int product = make->item;
+        if (make->flag != 0) {
+            const DropDefine* drop = datas::GetDropData(make->item);
+            product = drop ? RecipeDropProduct(*drop) : 0;
+        }
+        if (product > 0 && datas::GetItemData(product)) {
+            second->AddTooltipLine(GetMsgString(4510));
+            SetItemTooltipById(second, secondSide, product, false, true, false);
+        }
+    }
+    std::string materials;
+    for (int i = 0; i < 5; ++i)
+        if (make->mat[i] > 0 && make->num[i] > 0) {
+            const ItemDefine* material = datas::GetItemData(make->mat[i]);
+            if (!materials.empty()) materials += ", ";
+            materials += FormatCheckedString("%s x %d", material ? TipItemName(*material).c_str() : "", make->num[i]);
+        }
+    if (materials.empty()) return;
+    window->AddTooltipLine(" ");
+    AddTipLine(window, MsgStringF(583, materials));
 }
 
 // The description, wrapped at 44 columns. A drop list's text names its items where it holds
@@ -588,6 +639,8 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
     // Known: a magic book whose magic (or a higher level of it) the own character has learned.
     if (type == kMagicBookType && r.magic > 0 && (own->IsMagicLearned(r.magic) || own->HasLearnedHigherLevel(r.magic)))
         AddTipLine(window, GetMsgString(731));
+    if (type == kRecipeType && r.param1 > 0 && CurrentStageProc && CurrentStageProc->Events().RecipeKnown(uint32_t(r.param1)))
+        AddTipLine(window, GetMsgString(731));
     const ItemBonusVector bonus = BuildItemBonusVector(*item, fixedAdvancement);
     if (window->definitionId == kDiceFirstControl || window->definitionId == kDiceFirstControl + 1)
         AddTipLine(window, GetMsgString(2688 + (window->definitionId - kDiceFirstControl)));
@@ -647,6 +700,7 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
             AddSetSection(window, target, r, *set);
         }
     if (type == 59) AddEggLines(window, r);
+    if (type == kRecipeType) AddRecipeSection(window, r);
     if (type == 80) AddTipLine(window, GetMsgString(3667));
     AddDescription(window, r);
 
@@ -747,9 +801,11 @@ bool HasComparableWorn(const CItem& item) {
 bool AddItemComparison(CWndBase* window, const CItem& item) {
     CWndBase* second = TipWindowOf(window, 1);
     CWndBase* secondSide = TipWindowOf(window, 3);
+    // A recipe's second tooltip holds its product (filled by the recipe section).
+    if (!item.define || item.ItemType() == kRecipeType) return false;
     if (second) second->SetTooltipText("");
     if (secondSide) secondSide->SetTooltipText("");
-    if (!item.define || item.ItemType() == kRecipeType || !IsCompared(item)) return false;
+    if (!IsCompared(item)) return false;
     const bool comparable = HasComparableWorn(item);
     TipSeparator(window, *item.define);
     if (!TooltipSettings().compare || !second || !comparable) return false;

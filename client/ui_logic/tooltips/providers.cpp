@@ -487,14 +487,17 @@ void TipMakeProduct(CStageProc& proc, CWndBase* wnd, uint32_t, uint32_t) {
     if (flags == 0) {
         ShowItemById(wnd, make->item, false);
     } else if (flags & 2u) {
-        // A rental of the product: a temporary item with the rental state bit and no owner.
+        // A rental of the product: a temporary item with the rental state bit and no owner, its
+        // time value the rental period of the control in minutes (30, 90 or 180 days).
         const ItemDefine* record = datas::GetItemData(valueItem);
         if (!record) return;
+        const int id = wnd->definitionId;
         CItem rental;
         rental.SetDef(record);
         rental.header.itemId = valueItem;
         rental.header.count = 1;
         rental.header.flags |= 2u;
+        rental.header.timeLimit = id == 2842 ? 259200 : id == 2841 ? 129600 : 43200;
         ShowItem(wnd, &rental);
     } else {
         ShowItemById(wnd, valueItem, false);

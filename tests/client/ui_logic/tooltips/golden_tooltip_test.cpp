@@ -12,6 +12,7 @@
 // committed.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,10 +25,12 @@
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/shop_tables.h"
+#include "client/data/tables/skill_tables.h"
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/tooltips/magic_tooltip.h"
 #include "client/ui_logic/tooltips/tooltip_sections.h"
+#include "client/stage/stage_proc.h"
 #include "client/world/items/item.h"
 #include "tests/client/data/table_fixture.h"
 #include "tests/client/ui_logic/support/window_logic_harness.h"
@@ -107,6 +110,10 @@ protected:
         f_.UseText(1600, {"%s", "%d", "%d"});
         f_.UseText(2537, {"%d", "%d", "%d"});
         f_.UseText(3765, {"%d"});
+        f_.UseText(583, {"%s"});
+        f_.UseText(4510);
+        f_.UseText(2613, {"%d"});
+        f_.UseText(2614, {"%d"});
         for (int id : {568, 570}) f_.UseText(id, {"%s", "%d", "%s"});
         f_.UseText(820, {"%d", "%d"});
         TooltipSettings() = {};
@@ -280,6 +287,54 @@ TEST_F(GoldenTooltips, BoxWhoseDescriptionListsAThreeEntryDrop) {
     ExpectGolden("drop_box_three_entries");
 }
 
+TEST_F(GoldenTooltips, KnownRecipeWhoseProductComesFromAThreeEntryDrop) {
+    TableFixture<DropDefine> drops{kDropTable};
+    TableFixture<MakeDefine> makes{kMakeTable};
+    DropDefine& drop = drops.Add(9);
+    drop.num = 1;
+    drop.factor = 100;
+    // Chances 10, 20 and 40 do not rise in equal steps: the recipe makes the third entry.
+    const struct {
+        int item, count, prob;
+        const char* name;
+    } entries[] = {{7201, 1, 10, "Bronze bar"}, {7202, 1, 20, "Iron bar"}, {7203, 1, 40, "Steel bar"}};
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        drop.item[i] = entries[i].item, drop.count[i] = entries[i].count, drop.prob[i] = entries[i].prob;
+        Item(entries[i].item, 30, entries[i].name);
+    }
+    drop.item_count = 3;
+    Item(7210, 30, "Ore");
+    Item(7211, 30, "Coal");
+    MakeDefine& make = makes.Add(12);
+    make.item = 9, make.flag = 1;
+    make.mat[0] = 7210, make.num[0] = 3;
+    make.mat[1] = 7211, make.num[1] = 1;
+    Item(7220, 19, "Smelting notes").param1 = 12;
+    f_.stage().Events().recipeBits.set(12);
+    BuildById(7220);
+    ExpectGolden("recipe_three_entry_drop");
+
+    // Which entry of the drop is the product, by the number of entries and their chances.
+    const struct {
+        int entries;
+        std::array<uint32_t, 3> chances;
+        const char* product;
+    } rules[] = {
+        {1, {10, 0, 0}, "Bronze bar"},   {2, {10, 20, 0}, "Bronze bar"}, {2, {10, 25, 0}, "Iron bar"},
+        {3, {10, 20, 30}, "Bronze bar"}, {3, {30, 20, 10}, "Bronze bar"}, {3, {10, 20, 40}, "Steel bar"},
+    };
+    for (const auto& rule : rules) {
+        drop.item_count = rule.entries;
+        for (size_t i = 0; i < 3; ++i) drop.prob[i] = rule.chances[i];
+        BuildById(7220);
+        const std::vector<std::string> second = Lines(1);
+        ASSERT_GE(second.size(), 2u) << rule.entries;
+        EXPECT_EQ(second[0], "T4510");
+        EXPECT_EQ(second[1], rule.product) << rule.entries << " entries, " << rule.chances[0] << "/" << rule.chances[1]
+                                           << "/" << rule.chances[2];
+    }
+}
+
 TEST_F(GoldenTooltips, RideWithATimedMagic) {
     MagicDefine& gallop = Magic(3820, "Gallop");
     gallop.move_speed = 30;
@@ -312,6 +367,25 @@ TEST_F(GoldenTooltips, MonsterEgg) {
     egg.param2 = 12;
     BuildById(6040);
     ExpectGolden("monster_egg");
+}
+
+TEST_F(GoldenTooltips, RentalsNobodyOwnsYetShowTheirPeriod) {
+    // As the make window builds them: the rental state bit, no owner, the period in minutes.
+    Sword(6001, "Sword");
+    const struct {
+        int64_t minutes;
+        const char* golden;
+    } cases[] = {{43200, "rental_thirty_days"}, {600, "rental_ten_hours"}};
+    for (const auto& c : cases) {
+        CItem rental;
+        rental.SetDef(datas::GetItemData(6001));
+        rental.header.itemId = 6001;
+        rental.header.count = 1;
+        rental.header.flags |= 2u;
+        rental.header.timeLimit = static_cast<int32_t>(c.minutes);
+        Build(&rental);
+        ExpectGolden(c.golden);
+    }
 }
 
 TEST_F(GoldenTooltips, MallGoodWithEveryExtraFlag) {

@@ -591,10 +591,12 @@ TEST_F(TooltipProviders, MakeRowsAndProductsWithTheirMaterialsAndSkills) {
     f_.Fire(button, 5, 0, 0);
     EXPECT_EQ(Lines(button), withSkills(ItemLines(6002))) << "other flags: the control's item";
     make.flag = 2;
+    f_.UseText(2613, {"%d"});
     f_.Fire(button, 5, 0, 0);
     const std::vector<std::string> rental = Lines(button);
     ASSERT_GE(rental.size(), 3u);
     EXPECT_EQ(rental[0], "Herb") << "a rental of the control's item";
+    EXPECT_EQ(rental[1], "T2613[30]") << "2823 rents for 43200 minutes";
 }
 
 TEST_F(TooltipProviders, FuseSlotsResultFurnitureAndStallGoodsReadTheirItemsWhenShown) {
