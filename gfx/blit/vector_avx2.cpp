@@ -88,6 +88,33 @@ VEYRUN_AVX2 void CopyRunsAvx2(const CopyRunsArgs& a, bool records) {
     else CopyRunsOf<16, false>(a);
 }
 
+// AVX-512 masked moves at 16-bit lanes (BW and VL): a run of up to 32 pixels is one masked load
+// and store, without the branches of the size classes.
+#define VEYRUN_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi2")))
+
+bool HaveMaskedMoves() {
+    static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    return have;
+}
+
+namespace {
+// Runs of up to 32 pixels in one masked move, longer ones as CopyRun's 32-byte blocks.
+VEYRUN_AVX512 inline void CopyRunMasked(uint16_t* dst, const uint8_t* src, int n) {
+    if (n <= 32) {
+        const __mmask32 m = _bzhi_u32(~0u, static_cast<unsigned>(n));
+        _mm512_mask_storeu_epi16(dst, m, _mm512_maskz_loadu_epi16(m, src));
+    } else {
+        CopyRun<16>(dst, src, n);
+    }
+}
+}  // namespace
+
+VEYRUN_AVX512 void CopyRunsMasked(const CopyRunsArgs& a, bool records) {
+    auto move = [](uint16_t* dst, const uint8_t* src, int n) VEYRUN_AVX512 { CopyRunMasked(dst, src, n); };
+    if (records) ForEachVisibleRun<true>(a, move);
+    else ForEachVisibleRun<false>(a, move);
+}
+
 namespace {
 
 // The alpha blends at sixteen lanes: the new pixels from the source s, the untouched target d and
@@ -179,34 +206,6 @@ VEYRUN_AVX2 inline void BlendRun(const K& k, uint16_t* dst, const uint8_t* src, 
     for (int i = 0; i < n; ++i) dst[i] = static_cast<uint16_t>(K::One(Load16(src + 2 * i), dst[i], alpha[2 * i]));
 }
 
-// The visible part of every run of a checked 16-bit frame, blended in place (the walk of
-// CopyRunsOf).
-template <bool kRecords, class K>
-VEYRUN_AVX2 inline void BlendRunsOf(const K& k, const CopyRunsArgs& a, ptrdiff_t alphaDistance) {
-    const uint8_t* const data = a.data;
-    const int firstColumn = a.firstColumn, endColumn = a.endColumn;
-    for (int r = a.firstRow; r < a.endRow; ++r) {
-        uint16_t* const dstRow = a.target + a.rowOffsets[a.targetRow0 + r] / 2;
-        uint32_t off = Load32(a.rowTable + 4u * static_cast<uint32_t>(r));
-        for (;;) {
-            const uint32_t h = Load32(data + off);
-            const int count = static_cast<int>(h & 0xFFFF);
-            if (count == 0) break;
-            const int c0 = static_cast<int16_t>(static_cast<uint16_t>(h >> 16)) - a.xOffset;
-            const uint8_t* src;
-            if constexpr (kRecords) {
-                src = a.pixels + Load32(data + off + 4);
-                off += 8;
-            } else {
-                src = data + off + 4;
-                off += 4 + 2u * static_cast<uint32_t>(count);
-            }
-            const int first = std::max(c0, firstColumn), end = std::min(c0 + count, endColumn);
-            if (first < end) BlendRun(k, dstRow + (a.targetColumn0 + first), src + 2 * (first - c0), alphaDistance, end - first);
-        }
-    }
-}
-
 template <class K>
 VEYRUN_AVX2 inline void BlendSpan(const K& k, SpanArgs& s) {
     BlendRun(k, s.dstRow + s.first, s.src + 2 * (s.first - s.frameColumn0 - s.c0), s.alphaDistance, s.end - s.first);
@@ -233,8 +232,9 @@ VEYRUN_AVX2 void AlphaLevelRowAvx2(SpanArgs& s) {
 
 VEYRUN_AVX2 void AlphaRunsAvx2(const CopyRunsArgs& a, bool records, ptrdiff_t alphaDistance, bool levelPairs) {
     auto walk = [&](const auto& k) VEYRUN_AVX2 {
-        if (records) BlendRunsOf<true>(k, a, alphaDistance);
-        else BlendRunsOf<false>(k, a, alphaDistance);
+        auto blend = [&](uint16_t* dst, const uint8_t* src, int n) VEYRUN_AVX2 { BlendRun(k, dst, src, alphaDistance, n); };
+        if (records) ForEachVisibleRun<true>(a, blend);
+        else ForEachVisibleRun<false>(a, blend);
     };
     if (levelPairs) WithKernel<LevelPairs256>(walk);
     else WithKernel<FixedPairs256>(walk);

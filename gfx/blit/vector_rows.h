@@ -488,10 +488,11 @@ struct CopyRunsArgs {
     int targetColumn0;           // target column of frame column 0
 };
 
-// The plain copy of a checked 16-bit frame: each visible part of a run copied in place. The clip
-// is a branch-free min/max, so rows the window does not cut take the same path as rows it does.
-template <int kWide, bool kRecords>
-VEYRUN_VECTOR_INLINE void CopyRunsOf(const CopyRunsArgs& a) {
+// Calls move(target pixel, source pixel, n) for the visible part (n >= 1 pixels) of every run of a
+// checked 16-bit frame. The clip is a branch-free min/max, so rows the window does not cut take
+// the same path as rows it does.
+template <bool kRecords, class Move>
+VEYRUN_VECTOR_INLINE void ForEachVisibleRun(const CopyRunsArgs& a, Move move) {
     const uint8_t* const data = a.data;
     const int firstColumn = a.firstColumn, endColumn = a.endColumn;
     for (int r = a.firstRow; r < a.endRow; ++r) {
@@ -512,9 +513,16 @@ VEYRUN_VECTOR_INLINE void CopyRunsOf(const CopyRunsArgs& a) {
                 off += 4 + 2u * static_cast<uint32_t>(count);
             }
             const int first = std::max(c0, firstColumn), end = std::min(c0 + count, endColumn);
-            if (first < end) CopyRun<kWide>(dstRow + (a.targetColumn0 + first), src + 2 * (first - c0), end - first);
+            if (first < end) move(dstRow + (a.targetColumn0 + first), src + 2 * (first - c0), end - first);
         }
     }
+}
+
+// The plain copy of a checked 16-bit frame: each visible part of a run copied in place.
+template <int kWide, bool kRecords>
+VEYRUN_VECTOR_INLINE void CopyRunsOf(const CopyRunsArgs& a) {
+    ForEachVisibleRun<kRecords>(a, [](uint16_t* dst, const uint8_t* src, int n)
+                                       __attribute__((always_inline)) { CopyRun<kWide>(dst, src, n); });
 }
 
 template <class Fx>
@@ -614,6 +622,9 @@ void AlphaFixedRowAvx2(SpanArgs& s);
 // The plain copy with alpha at the level g_blit.pairsLevel (its alpha pairs made for that level).
 void AlphaLevelRowAvx2(SpanArgs& s);
 void CopyRunsAvx2(const CopyRunsArgs& a, bool records);
+// The plain copy with masked moves; call it only when HaveMaskedMoves() (AVX-512 BW and VL).
+void CopyRunsMasked(const CopyRunsArgs& a, bool records);
+bool HaveMaskedMoves();
 // Every visible run of a 16-bit frame blended with its alpha plane `alphaDistance` bytes after
 // its pixels: through the fixed alpha pairs, or the level pairs of AlphaLevelRowAvx2.
 void AlphaRunsAvx2(const CopyRunsArgs& a, bool records, ptrdiff_t alphaDistance, bool levelPairs);
