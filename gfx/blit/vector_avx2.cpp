@@ -79,7 +79,8 @@ VEYRUN_AVX2 void LightScaleAvx2(uint16_t* row, __m128i values, bool is555) {
     const __m256i k = _mm256_min_epi16(
         _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(33)), _mm256_set1_epi16(132)), 8),
         _mm256_set1_epi16(kLevelCount));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), Scale(f, Load256(row), k));
+    const __m256i x = Load256(row);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), is555 ? Scale(f, x, k) : Scale565(x, k, _mm256_slli_epi16(k, 6)));
 }
 
 // The plain copy of 16-bit frames in 32-byte moves (the walker and its copies are inlined here).

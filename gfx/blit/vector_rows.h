@@ -121,7 +121,7 @@ struct VectorOf<FxAlphaFixed> {
     static bool Ready() { return g_colour.plainFractions; }
     const VectorFormat& f;
     explicit VectorOf(const SpanArgs&) : f(FormatOf(g_blit.is555 == 1)) {}
-    __m128i operator()(__m128i s, __m128i d, __m128i a) const { return f.FixedAlpha(s, d, a); }
+    VEYRUN_VECTOR_INLINE __m128i operator()(__m128i s, __m128i d, __m128i a) const { return f.FixedAlpha(s, d, a); }
 };
 
 template <>
@@ -131,7 +131,7 @@ struct VectorOf<FxSolidAlpha> {
     const VectorFormat& f;
     __m128i colour;
     explicit VectorOf(const SpanArgs& sp) : f(FormatOf(g_blit.is555 == 1)), colour(Splat16(sp.p1)) {}
-    __m128i operator()(__m128i, __m128i d, __m128i a) const {
+    VEYRUN_VECTOR_INLINE __m128i operator()(__m128i, __m128i d, __m128i a) const {
         return f.FixedAlpha(colour, d, a);
     }
 };
@@ -184,7 +184,7 @@ struct VectorOf<FxAdd<false>> {
         green = Splat16(is555 ? 0x3E0 : 0x7E0);
         red = Splat16(is555 ? 0x7C00 : 0xF800);
     }
-    __m128i operator()(__m128i s, __m128i d, __m128i) const {
+    VEYRUN_VECTOR_INLINE __m128i operator()(__m128i s, __m128i d, __m128i) const {
         const __m128i sum = _mm_add_epi16(s, d);
         const __m128i in = _mm_xor_si128(_mm_xor_si128(s, d), sum);  // carries into each bit
         // 565: the red carry leaves bit 15 (carry out of the word); 555: it enters bit 15.
@@ -242,7 +242,9 @@ struct VectorOpacity {
         : f(FormatOf(g_blit.is555 == 1, kRoundDown)),
           ks(Splat16(static_cast<uint32_t>(g_blit.scaleLevelA))),
           kd(Splat16(static_cast<uint32_t>(g_blit.scaleLevelB))) {}
-    __m128i operator()(__m128i s, __m128i d, __m128i) const { return _mm_add_epi16(f.Scale(s, ks), f.Scale(d, kd)); }
+    VEYRUN_VECTOR_INLINE __m128i operator()(__m128i s, __m128i d, __m128i) const {
+        return _mm_add_epi16(f.Scale(s, ks), f.Scale(d, kd));
+    }
 };
 // Pixel-scale tables (op 8) round down in both formats; fraction tables (ops 58, 59) as the format's.
 template <>
@@ -366,7 +368,7 @@ __m128i LoadAlpha(const SpanArgs& s, int x, int step) {
     }
 }
 
-inline __m128i LoadDepths(const SpanArgs& s, int x) {
+VEYRUN_VECTOR_INLINE __m128i LoadDepths(const SpanArgs& s, int x) {
     const int64_t zx = int64_t{x} - g_blit.originX;
     if (s.zRow && zx >= 0 && zx + 8 <= g_blit.zMapWidth) return Load8(s.zRow + zx);
     return Lanes([&](int j) { return ZAt(s, x + j); });
@@ -382,14 +384,14 @@ template <>
 struct VectorDepth<DepthMode2> {
     __m128i depth;
     explicit VectorDepth(const SpanArgs& s) : depth(Splat16(static_cast<uint16_t>(s.depth))) {}
-    __m128i Mask(const SpanArgs& s, int x) const { return _mm_cmpgt_epi16(LoadDepths(s, x), depth); }
+    VEYRUN_VECTOR_INLINE __m128i Mask(const SpanArgs& s, int x) const { return _mm_cmpgt_epi16(LoadDepths(s, x), depth); }
 };
 template <int Always>
 struct VectorDepth<DepthMode1<Always>> {
     __m128i depth, even, odd;  // even: lanes 0, 2, 4, 6 on
     explicit VectorDepth(const SpanArgs& s)
         : depth(Splat16(static_cast<uint16_t>(s.depth))), even(_mm_set1_epi32(0xFFFF)), odd(_mm_set1_epi32(-65536)) {}
-    __m128i Mask(const SpanArgs& s, int x) const {
+    VEYRUN_VECTOR_INLINE __m128i Mask(const SpanArgs& s, int x) const {
         const __m128i board = ((x + s.targetRow) & 1) == Always ? even : odd;
         return _mm_or_si128(board, _mm_cmpgt_epi16(LoadDepths(s, x), depth));
     }
