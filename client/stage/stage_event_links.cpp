@@ -5,6 +5,7 @@
 
 #include "client/app/settings/login_state.h"
 #include "client/data/strings/language.h"
+#include "client/stage/net/item_requests.h"
 #include "client/stage/stage_proc.h"
 #include "client/world/chars/char_object.h"
 #include "client/world/objects/net_object.h"
@@ -77,3 +78,5 @@ void CStageProc::AreaLinks::ReplaceLearnedSkill(int magicId) {
     proc_.ReplaceSkillInRobotSettings(magicId);
     proc_.ReplaceSupportSkill(magicId);
 }
+
+bool CStageProc::AreaLinks::SendUseItem(int slot) { return ::SendUseItem(proc_, slot, 0); }

@@ -276,10 +276,10 @@ public:
     void DropItemOnCollection(const DragRecord& record, unsigned targetWindow) {
         character_.DropItemOnCollection(record, targetWindow);
     }
-    // game.useitemonpartner: while an item waits for a target (cursor mode 23), the confirmation
-    // window 24200 of using it on party member 0 to 4 (its record keeps the item's slot and the
-    // member's character id).
-    void OpenPartnerItemConfirm(int memberIndex);
+    // The window side's answers of the item-use confirmations (the character area).
+    void OpenPartnerItemConfirm(int memberIndex) { character_.OpenPartnerItemConfirm(memberIndex); }
+    void OnNetCommandConfirm(CWndBase* button) { character_.OnNetCommandConfirm(button); }
+    void OnUseItemConfirm(CWndBase* button) { character_.OnUseItemConfirm(button); }
     // The other players in view of a guild (a non-empty name) lose its name and guild value.
     void ClearGuildNameOfPlayers(const char* guildName);
     // The making flag: set while a making run goes on; the script natives ask it.
@@ -288,20 +288,6 @@ public:
     int32_t makeSpeedPercent = 0;
     // The level that lowers the NPC shop's prices (ApplyPriceDiscount).
     bool IsAutoMakeRunning() const { return making; }
-    // The item-use confirmations: a buff item (use kind 0 on the own character, 4 on the
-    // summoned pet) asks in box 12960 when its magic would replace a state of the target (true:
-    // the box opened; the robot's setting 1038 lets one use through without it); the state id
-    // the item's magic chain (at most five magics) would replace, 0 for none; the boxes of the
-    // salon items (12174, texts 2122 and 2123) and the answers of their buttons; a stall licence
-    // used at once or asked for in window 2957 while the licence slot holds one.
-    bool ConfirmBuffOverride(int slot, CSprite* target, int itemId, int kind);
-    int FindOverriddenState(ObjectHandle target, int itemId);
-    void ShowBuffOverrideBox(int slot, int itemId, int stateId);
-    void ShowItemConfirmBox(int value);
-    void ShowSalonConfirmBox(int value);
-    void OnNetCommandConfirm(CWndBase* button);
-    void OnUseItemConfirm(CWndBase* button);
-    void OpenStallLicencePrompt(int slot);
     // A pet equipment window (18151 to 18189) dropped on warns with text 3425; the quiz window's
     // five answers disabled and its timer hidden.
     void WarnPetEquipDrop(const CWndBase* wnd);
@@ -1103,6 +1089,13 @@ private:
         void ResumeGuildWarAction() override { proc_.ResumeGuildWarAction(); }
         // The exchange area.
         PDComp& PDCompRecord() override { return proc_.pdComp; }
+        // The item-use confirmations (the character area).
+        int PendingItemSlot() override { return proc_.pendingItemSlot; }
+        void MousePosition(int* x, int* y) override {
+            *x = proc_.mouseX;
+            *y = proc_.mouseY;
+        }
+        bool SendUseItem(int slot) override;
         // The quiz area.
         bool HasOwnCharacter() override { return proc_.OwnCharacter() != nullptr; }
         // The daily-event area.

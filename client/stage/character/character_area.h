@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "client/stage/attributes/attribute_mirrors.h"
 #include "client/stage/net/msg_reader.h"
 #include "client/ui/wnd/wnd_bound_value.h"
+#include "client/world/links/world_links.h"
+#include "client/world/objects/sprite.h"
 
 class CItem;
 class CItems;
@@ -27,6 +30,7 @@ struct SelfSkillEntry;
 class CPlayerData;
 class ISocialRecords;
 struct DragRecord;
+class CWndBase;
 struct StorageOpenRecord;
 
 class CharacterArea {
@@ -88,6 +92,14 @@ public:
         virtual void ReloadStallList() = 0;
         // The social records (the salon's preview).
         virtual ISocialRecords& Social() = 0;
+        // The item-use confirmations: the party list, the pending cursor action's mode, the bag
+        // slot of the item waiting for a target, the mouse position, and an own item's use sent.
+        virtual std::span<const StagePartyMember> PartyMembers() = 0;
+        virtual int CursorMode() = 0;
+        virtual void SetCursorMode(int mode) = 0;
+        virtual int PendingItemSlot() = 0;
+        virtual void MousePosition(int* x, int* y) = 0;
+        virtual bool SendUseItem(int slot) = 0;
     };
 
     // The own character's combat values as the full messages bring them (the stat block's
@@ -201,6 +213,25 @@ public:
     static int GradeByDollFlags(uint32_t flags);
     static int CollectionSubKind(int kind, int sub);
     void DropItemOnCollection(const DragRecord& record, unsigned targetWindow);
+
+    // The item-use confirmations (item_confirmations.cpp): a buff item (use kind 0 on the own
+    // character, 4 on the summoned pet) asks in box 12960 when its magic would replace a state of
+    // the target (true: the box opened; the robot's setting 1038 lets one use through without
+    // it); the state id the item's magic chain (at most five magics) would replace, 0 for none;
+    // the boxes of the salon items (12174, texts 2122 and 2123) and the answers of their buttons;
+    // a stall licence used at once or asked for in window 2957 while the licence slot holds one;
+    // game.useitemonpartner: while an item waits for a target (cursor mode 23), the confirmation
+    // window 24200 of using it on party member 0 to 4 (its record keeps the item's slot and the
+    // member's character id).
+    bool ConfirmBuffOverride(int slot, CSprite* target, int itemId, int kind);
+    int FindOverriddenState(ObjectHandle target, int itemId);
+    void ShowBuffOverrideBox(int slot, int itemId, int stateId);
+    void ShowItemConfirmBox(int value);
+    void ShowSalonConfirmBox(int value);
+    void OnNetCommandConfirm(CWndBase* button);
+    void OnUseItemConfirm(CWndBase* button);
+    void OpenStallLicencePrompt(int slot);
+    void OpenPartnerItemConfirm(int memberIndex);
     // Kept over a map change: the achievement done list (one byte an entry) and the crown seen
     // set, restored by the next message 2.
     std::vector<uint8_t> savedDoneTable;

@@ -247,15 +247,15 @@ const Rule kRules[] = {
     // 13. Stall licences.
     [](const ItemUse& u) {
         if (!IsStallLicence(u.Id())) return false;
-        u.proc.OpenStallLicencePrompt(u.slot);
+        u.proc.Character().OpenStallLicencePrompt(u.slot);
         return true;
     },
     // 14. Salon items: pages 1 to 4 and page 5 ask first, pages 6 to 9 open the salon window.
     [](const ItemUse& u) {
         const int page = CharacterArea::GetSalonPage(u.Id());
         if (page == 0) return false;
-        if (page <= 4) u.proc.ShowItemConfirmBox(u.Id());
-        else if (page == 5) u.proc.ShowSalonConfirmBox(u.Id());
+        if (page <= 4) u.proc.Character().ShowItemConfirmBox(u.Id());
+        else if (page == 5) u.proc.Character().ShowSalonConfirmBox(u.Id());
         else u.proc.Character().OpenSalonWnd(u.Id());
         return true;
     },
@@ -301,7 +301,7 @@ const Rule kRules[] = {
     },
     // 18. A buff item that would replace a state asks first.
     [](const ItemUse& u) {
-        return u.proc.ConfirmBuffOverride(u.slot, &u.own, u.Id(), u.define ? u.define->target : -1);
+        return u.proc.Character().ConfirmBuffOverride(u.slot, &u.own, u.Id(), u.define ? u.define->target : -1);
     },
     // 19. By the use kind: sent at once, or a cursor armed.
     [](const ItemUse& u) {
@@ -397,168 +397,6 @@ void CStageProc::CastMagic(int magicId, bool fromQuickKey) {
 void CStageProc::SendDeleteTreasureMap(uint32_t id) { SendFixedRequest(kDeleteTreasureMapLayout, {id}); }
 
 uint32_t CStageProc::GetActivePetServerId() { return objects_.OwnPet().id; }
-
-// ---- the item-use confirmations ----
-
-namespace {
-constexpr int kBuffBoxWnd = 12960, kBuffBoxText = 12961, kBuffBoxButton = 12962, kBuffBoxFormat = 2143;
-constexpr int kConfirmBoxWnd = 12174, kConfirmBoxText = 12175, kConfirmBoxButton = 12176;
-constexpr int kItemConfirmText = 2122, kSalonConfirmText = 2123;
-constexpr int kSalonCommand = 35, kSalonCommandPage5 = 36;
-constexpr int kLicenceWnd = 2957, kLicenceText = 2958, kLicenceButton = 2959, kLicenceFormat = 882;
-constexpr int kLicenceSlot = 241, kLicenceOffsetX = -79, kLicenceOffsetY = -33;
-// The auto-play setting that lets a buff item replace a state without asking (set by the robot's
-// item use, cleared by the use it lets through).
-constexpr int kRobotSkipsBuffBox = 1038;
-// A magic chain is followed at most this far.
-constexpr int kOverrideChain = 5;
-
-// A window of the definition centred on the screen (null without the window manager or the
-// definition).
-CWndBase* CreateCentredWnd(CWndManagerEx* windows, int defId) {
-    CWndBase* wnd = windows ? windows->CreateWnd(defId, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
-    if (wnd) wnd->MoveTo((WndScreenSize(true) - wnd->Width()) / 2, (WndScreenSize(false) - wnd->Height()) / 2);
-    return wnd;
-}
-
-void SetChildText(CWndManagerEx* windows, CWndBase* wnd, int control, const std::string& text) {
-    if (auto* field = wnd && windows ? dynamic_cast<CWndStatic*>(windows->FindChild(wnd->handle, control)) : nullptr)
-        field->SetText(text.c_str());
-}
-
-void SetChildValue(CWndManagerEx* windows, CWndBase* wnd, int control, int value) {
-    if (CWndBase* child = wnd && windows ? windows->FindChild(wnd->handle, control) : nullptr) child->appdata = uint32_t(value);
-}
-
-// The box a confirmation button belongs to (its parent), destroyed; the button's kept value.
-int TakeBoxValue(CWndManagerEx* windows, CWndBase* button) {
-    if (!button || !windows) return -1;
-    const int value = int(button->appdata);
-    windows->DestroyWnd(button->parentHandle ? button->parentHandle : button->handle);
-    return value;
-}
-}  // namespace
-
-int CStageProc::FindOverriddenState(ObjectHandle target, int itemId) {
-    CSprite* sprite = spriteManager_ ? spriteManager_->GetObject(target) : nullptr;
-    const CCharObject* ch = sprite ? sprite->AsCharObject() : nullptr;
-    const ItemDefine* item = datas::GetItemData(itemId);
-    if (!ch || !item || item->magic <= 0) return 0;
-    const int itemMagic = item->magic;
-    int id = itemMagic;
-    for (int step = 0; step < kOverrideChain && id > 0; ++step) {
-        const MagicDefine* magic = datas::GetMagicData(id);
-        if (!magic) break;
-        if (magic->replace != 0) {
-            if (ch->stateMap.count(itemMagic)) return itemMagic;
-            for (const auto& [state, end] : ch->stateMap) {
-                const MagicDefine* held = datas::GetMagicData(state);
-                if (held && held->group == magic->group && (magic->group != 0 || magic->magic_level != 0) &&
-                    held->magic_level <= magic->magic_level)
-                    return state;
-            }
-        }
-        id = magic->add_magic;
-    }
-    return 0;
-}
-
-bool CStageProc::ConfirmBuffOverride(int slot, CSprite* target, int itemId, int kind) {
-    if (kind != 0 && kind != 4) return false;
-    if (RobotStore* store = GetRobotStore(); store && store->RobotBool(kRobotSkipsBuffBox)) {
-        store->RobotSetBool(kRobotSkipsBuffBox, false);
-        return false;
-    }
-    if (kind == 4) target = spriteManager_ ? spriteManager_->GetObject(spriteManager_->FindHandleByServerId(GetActivePetServerId())) : nullptr;
-    if (!target || (kind == 4 && GetActivePetServerId() == 0)) return false;
-    const int state = FindOverriddenState(target->handle, itemId);
-    if (state == 0) return false;
-    ShowBuffOverrideBox(slot, itemId, state);
-    return true;
-}
-
-void CStageProc::ShowBuffOverrideBox(int slot, int itemId, int stateId) {
-    const ItemDefine* item = datas::GetItemData(itemId);
-    const MagicDefine* magic = datas::GetMagicData(stateId);
-    CWndBase* box = CreateCentredWnd(wndManager_, kBuffBoxWnd);
-    if (!box) return;
-    SetChildText(wndManager_, box, kBuffBoxText,
-                 MsgStringF(kBuffBoxFormat, item && item->prefix ? item->prefix : "", item && item->name ? item->name : "",
-                            magic && magic->name ? magic->name : ""));
-    SetChildValue(wndManager_, box, kBuffBoxButton, slot);
-}
-
-void CStageProc::ShowItemConfirmBox(int value) {
-    CWndBase* box = CreateCentredWnd(wndManager_, kConfirmBoxWnd);
-    if (!box) return;
-    SetChildText(wndManager_, box, kConfirmBoxText, GetMsgString(kItemConfirmText));
-    SetChildValue(wndManager_, box, kConfirmBoxButton, value);
-}
-
-void CStageProc::ShowSalonConfirmBox(int value) {
-    if (CWndBase* box = CreateCentredWnd(wndManager_, kConfirmBoxWnd)) {
-        SetChildText(wndManager_, box, kConfirmBoxText, GetMsgString(kSalonConfirmText));
-        SetChildValue(wndManager_, box, kConfirmBoxButton, value);
-    }
-    CLua& lua = GetLua();
-    CWndManagerEx* windows = wndManager_;
-    for (const char* global : {"WND_SALON", "WND_MALL"})
-        if (const int handle = lua.GetGlobalNumber(global); handle && windows) windows->DestroyWnd(WndHandle(handle));
-    for (const char* global : {"WND_SALON", "WND_SALON_TYPE", "WND_MALL"}) lua.SetGlobalInt(global, 0);
-}
-
-void CStageProc::OnNetCommandConfirm(CWndBase* button) {
-    const int itemId = TakeBoxValue(wndManager_, button);
-    // The answer of a box whose item has left the bag sends nothing.
-    if (itemId <= 0 || !ownItems.FindById(ItemSlot::kCarryFirst, ItemSlot::kBagLast, itemId)) return;
-    const int page = CharacterArea::GetSalonPage(itemId);
-    if (page >= 1 && page <= 4) SendNetCommand(kSalonCommand, uint32_t(itemId));
-    else if (page == 5) SendNetCommand(kSalonCommandPage5, uint32_t(itemId));
-}
-
-void CStageProc::OnUseItemConfirm(CWndBase* button) {
-    const int slot = TakeBoxValue(wndManager_, button);
-    if (slot >= 0 && ownItems.GetAt(slot)) SendUseItem(*this, slot, 0);
-}
-
-void CStageProc::OpenStallLicencePrompt(int slot) {
-    const CItem* item = ownItems.GetAt(slot);
-    if (!item) return;
-    if (!ownItems.GetAt(kLicenceSlot)) {
-        SendUseItem(*this, slot, 0);
-        return;
-    }
-    CWndManagerEx* windows = wndManager_;
-    CWndBase* wnd = windows ? windows->CreateWnd(kLicenceWnd, 0, 0, GetStageUi().StageWndNotify()) : nullptr;
-    if (!wnd) return;
-    wnd->MoveTo(mouseX + kLicenceOffsetX, mouseY + kLicenceOffsetY);
-    SetChildText(wndManager_, wnd, kLicenceText, MsgStringF(kLicenceFormat, GetItemDisplayName(item)));
-    SetChildValue(wndManager_, wnd, kLicenceButton, slot);
-}
-
-namespace {
-// The confirmation of an item used on a party member: its window, text control and record mode,
-// the cursor mode of an item waiting for a character, and the texts by the item's use formula.
-constexpr int kPartnerConfirmWnd = 24200, kPartnerConfirmText = 24201, kPartnerConfirmMode = 13;
-constexpr int kPartnerCursorMode = 23;
-constexpr int kPartnerFormulaA = 2, kPartnerFormulaB = 7, kPartnerTextA = 929, kPartnerTextB = 930;
-}  // namespace
-
-void CStageProc::OpenPartnerItemConfirm(int memberIndex) {
-    if (memberIndex < 0 || memberIndex >= CGroupData::kSlots || cursorMode != kPartnerCursorMode) return;
-    const std::span<const StagePartyMember> members = party_.PartyMembers();
-    const StagePartyMember* member = size_t(memberIndex) < members.size() ? &members[size_t(memberIndex)] : nullptr;
-    const CItem* item = ownItems.GetAt(pendingItemSlot);
-    CWndManagerEx* windows = wndManager_;
-    if (!member || !member->present || !item || !windows) return;
-    CWndBase* wnd = windows->CreateWnd(kPartnerConfirmWnd, 0, 0, GetStageUi().StageWndNotify());
-    if (!wnd) return;
-    GetStageUi().AttachItemUseConfirm(wnd->handle, kPartnerConfirmMode, pendingItemSlot, member->characterId, false);
-    const int formula = item->define ? item->define->use_formula : 0;
-    const int text = formula == kPartnerFormulaA ? kPartnerTextA : formula == kPartnerFormulaB ? kPartnerTextB : 0;
-    SetChildText(windows, wnd, kPartnerConfirmText, text ? MsgStringF(text, member->name) : std::string());
-    cursorMode = 0;
-}
 
 // ---- the auto-play robot's item uses ----
 
