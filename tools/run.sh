@@ -101,7 +101,9 @@ if [ -x /usr/bin/python3 ]; then python=/usr/bin/python3; fi
 # votes" sends the first page of the house's vote notes; "farm" there puts up two farm plots (a
 # click on one opens its control: Water, Fertilise, Harvest); "hitparade" opens the house ranking
 # (ranked houses, grades and scores, the billboard); "salon" gives a salon height ticket (using it
-# opens the salon's height page: Shorter, Taller, OK buys). The demo account has the second password 2468: the bank that opens ten seconds after
+# opens the salon's height page: Shorter, Taller, OK buys); "salon 2", "salon 3" and "salon 4" give
+# the hair style, hair colour and colour tickets (their pages list the choices: a row chosen
+# dresses the preview, OK buys it). The demo account has the second password 2468: the bank that opens ten seconds after
 # entering and Wren's trade request first ask for it on the keypad window (its buttons type the
 # digits, OK sends them; three wrong ones lock it for 30 seconds), and the chat command "captcha"
 # shows the picture challenge: type the digits of its picture and OK (the server tells whether the

@@ -716,10 +716,12 @@ HOUSE_STORAGE_PIECES = [(9802, 0xD00000001), (9801, 0xD00000002), (9803, 0xD0000
                         (9801, 0xD00000005)]
 FURNITURE_ITEMS = (9801, 9802, 9803)
 FURNITURE_RECYCLER, FURNITURE_RECYCLER_SERIAL = 11184, 0xD00000010
-# The hair salon (chat command "salon"): the height ticket (item 7033, the salon's height page) in the
-# first free carried slot; buying a height is command 37 of out-id 47 with the ticket's item id and
-# the height row (0 to 2).
+# The hair salon (chat command "salon", or "salon N" for the page of kind N, 1 to 4): the ticket of
+# the page (items 7033 height, 7034 hair style, 7035 hair colour, 7036 colour) in the first free
+# carried slot; buying is command 37 of out-id 47 with the ticket's item id and the chosen row (below
+# the page's count of choices: 3, 12, 36, 26).
 SALON_TICKET, SALON_TICKET_SERIAL, SALON_BUY_COMMAND, SALON_HEIGHT_ROWS = 7033, 0xD00000020, 37, 3
+SALON_TICKET_ROWS = {7033: SALON_HEIGHT_ROWS, 7034: 12, 7035: 36, 7036: 26}
 # The house ranking window (chat command "hitparade": event 43 of message 29): the window asks
 # for the billboards (command 27 of out-id 47), answered with both house rankings (332), and for
 # a ranking page (command 41 with the ranking type and page), answered with that page (331): the
@@ -1342,8 +1344,8 @@ class GameSession:
         elif oid == 328:
             self.exchange_confirm(f['key'], f['count'])
         elif oid == 47 and f['command'] == SALON_BUY_COMMAND:
-            if f['second'] >= SALON_HEIGHT_ROWS or f['first'] != SALON_TICKET or \
-                    not any(int(i['item']) == SALON_TICKET for i in self.char.bag):
+            if f['first'] not in SALON_TICKET_ROWS or f['second'] >= SALON_TICKET_ROWS[f['first']] or \
+                    not any(int(i['item']) == f['first'] for i in self.char.bag):
                 self.violation(oid, 'salon buy of item %d row %d' % (f['first'], f['second']))
             else:
                 self.log('salon buy', item=f['first'], row=f['second'])
@@ -1787,16 +1789,18 @@ class GameSession:
                               'kept': 0, 'crops_id': 0}) for sid, x, y in DEMO_FARM_PLOTS])
             return True
         if words[0].lower() == 'salon':
-            if len(words) > 1:
+            if len(words) > 2 or (len(words) == 2 and words[1] not in ('1', '2', '3', '4')):
                 return False
+            kind = int(words[1]) if len(words) == 2 else 1
+            item = SALON_TICKET + kind - 1
             c = self.char
             taken = {int(i['slot']) for i in c.bag}
             free = next((s for s in range(SORT_FIRST, SORT_LAST + 1) if s not in taken), None)
-            if free is None or any(int(i['item']) == SALON_TICKET for i in c.bag):
+            if free is None or any(int(i['item']) == item for i in c.bag):
                 return True
-            ticket = {'item': SALON_TICKET, 'slot': free, 'count': 1, 'serial': SALON_TICKET_SERIAL}
+            ticket = {'item': item, 'slot': free, 'count': 1, 'serial': SALON_TICKET_SERIAL + kind - 1}
             c.bag.append(ticket)
-            self.log('salon ticket', slot=free)
+            self.log('salon ticket', slot=free, item=item)
             self.send([(26, {'items': [bag_record(ticket)]})])
             return True
         if words[0].lower() == 'hitparade':

@@ -143,12 +143,19 @@ function OnFarmClose(h, id, p1, p2)
   return 1
 end
 
--- The hair salon (a salon ticket used): the page of the kind, its controls filled by the game.
+-- The hair salon (a salon ticket used): the page of the kind (1 height, 2 hair style, 3 hair
+-- colour, 4 colour), its controls filled by the game; another kind's page replaces an open one.
+local SALON_PAGES = {62400, 64010, 64020, 64030}
 function CreateSalonWnd(arg, kind)
-  if not open(WND_SALON) then WND_SALON = window.create(62400, 0, 0, 0) or 0 end
+  local page = SALON_PAGES[kind]
+  if not page then return end
+  if open(WND_SALON) and WND_SALON_TYPE ~= kind then OnSalonClose() end
+  if not open(WND_SALON) then WND_SALON = window.create(page, 0, 0, 0) or 0 end
   WND_SALON_TYPE = kind
   if open(WND_SALON) then game.initsalonwnd(WND_SALON, kind) end
 end
+
+function OnSalonPick(h, id, p1, p2) game.salonfitting() return 1 end
 
 function OnSalonShorter(h, id, p1, p2) game.salontallfitting(-1) return 1 end
 function OnSalonTaller(h, id, p1, p2) game.salontallfitting(1) return 1 end

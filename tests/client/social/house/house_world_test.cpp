@@ -168,6 +168,77 @@ TEST_F(HouseWorld, TheSalonTicketOpensTheHeightPageAndBuysTheHeightChosen) {
     EXPECT_EQ(server.Violations(), "");
 }
 
+// The salon's other pages, one ticket each ("salon N"): the page's list holds its count of
+// choices with the own value selected, OK keeps the ticket and is disabled; choosing another row
+// dresses the preview and enables OK, which buys that row. A ticket of another page then replaces
+// the open page.
+TEST_F(HouseWorld, TheSalonsStyleAndColourPagesBuyTheRowChosen) {
+    stage_test::GameServerProcess server;
+    CStageProc* proc = EnterTheTown(server);
+    ASSERT_NE(proc, nullptr);
+    const CCharObject* own = proc->OwnCharacter()->AsCharObject();
+    ASSERT_NE(own, nullptr);
+    struct Page {
+        int kind, ticket, list, ok, choices, own;
+    };
+    const Page pages[] = {
+        {2, 7034, 12914, 12918, 12, own->hairStyle},
+        {3, 7035, 12922, 12926, 36, own->hairColor},
+        {4, 7036, 12932, 12936, 26, own->skinColor},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.kind);
+        ASSERT_TRUE(Say(("salon " + std::to_string(p.kind)).c_str()));
+        int ticket = 0;
+        ASSERT_TRUE(TickUntil([&] {
+            for (int slot = 20; slot < 60 && !ticket; ++slot)
+                if (const CItem* item = proc->ownItems.GetAt(slot); item && item->header.itemId == uint32_t(p.ticket)) ticket = slot;
+            return ticket != 0;
+        })) << server.Lines("salon ticket");
+        ASSERT_LT(p.own, p.choices);
+        ASSERT_TRUE(Run("game.usecharitem(" + std::to_string(ticket) + ")"));
+        CWndBase* salon = Global("WND_SALON");
+        ASSERT_NE(salon, nullptr);
+        EXPECT_EQ(Run("assert(WND_SALON_TYPE == " + std::to_string(p.kind) + ")"), true);
+        auto* list = dynamic_cast<CWndList*>(ChildOf(salon, p.list));
+        CWndBase* ok = ChildOf(salon, p.ok);
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(list->GetItemCount(), p.choices);
+        EXPECT_EQ(list->GetSelIndex(), p.own);
+        EXPECT_EQ(ok->appdata, uint32_t(p.ticket));
+        EXPECT_FALSE(ok->enabled);
+        EXPECT_EQ(proc->GetSalonWndObject(), p.ticket);
+
+        // The last row (another than the own): the preview dressed, OK enabled; OK buys it.
+        const int row = p.own == p.choices - 1 ? 0 : p.choices - 1;
+        list->SetSel(row, true, false);
+        ASSERT_TRUE(Run("OnSalonPick(0, 0, 0, 0)"));
+        EXPECT_TRUE(ok->enabled);
+        ASSERT_TRUE(Run("OnSalonOk(0, 0, 0, 0)"));
+        EXPECT_EQ(Global("WND_SALON"), nullptr);
+        const std::string wanted = R"("item": )" + std::to_string(p.ticket) + R"(, "row": )" + std::to_string(row);
+        ASSERT_TRUE(TickUntil([&] { return server.Lines("salon buy").find(wanted) != std::string::npos; }))
+            << server.Lines("salon buy");
+    }
+    // The hair style page open, then the colour ticket: its page replaces the open one.
+    int style = 0, colour = 0;
+    for (int slot = 20; slot < 60; ++slot)
+        if (const CItem* item = proc->ownItems.GetAt(slot)) {
+            if (item->header.itemId == 7034) style = slot;
+            if (item->header.itemId == 7036) colour = slot;
+        }
+    ASSERT_TRUE(style && colour);
+    ASSERT_TRUE(Run("game.usecharitem(" + std::to_string(style) + ")"));
+    ASSERT_NE(ChildOf(Global("WND_SALON"), 12914), nullptr);
+    ASSERT_TRUE(Run("game.usecharitem(" + std::to_string(colour) + ")"));
+    EXPECT_EQ(ChildOf(Global("WND_SALON"), 12914), nullptr);
+    EXPECT_NE(ChildOf(Global("WND_SALON"), 12932), nullptr);
+    EXPECT_EQ(proc->GetSalonWndObject(), 7036);
+    EXPECT_EQ(server.Lines("bad"), "");
+    EXPECT_EQ(server.Violations(), "");
+}
+
 }  // namespace house_world_test
 
 using namespace house_world_test;
