@@ -473,6 +473,25 @@ class Options(unittest.TestCase):
         self.assertEqual([e['owner'] for e in s.events() if e.get('event') == 'house show'], ['Aster'])
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
+    def test_salon_tickets_and_buys(self):
+        # "salon N" gives the ticket of page N (7032 + N) once; a buy needs a held ticket and a row
+        # below its page's choices (3, 12, 36, 26); "salon 5" is no command.
+        s, g = self.run_entry(['--rejoin-interval', '600'], 'key')
+        g.until(26)
+        quiet = (1, 4, 5, 7, 8, 13, 14, 22, 294, 296)
+        for n in (2, 4):
+            g.send(gc.chat('salon %d' % n))
+            got = gm.decode_server(g.until(26, skip=quiet)[-1])
+            self.assertEqual([i['item_id'] for i in got['items']], [7032 + n])
+        g.send(gc.chat('salon 5'))
+        for item, row in ((7034, 11), (7036, 25), (7034, 12), (7035, 0), (7033, 0)):
+            g.send(gc.req(47, struct.pack('<BII', 37, item, row)))
+        self.assertTrue(s.wait_event(lambda e: e.get('event') == 'violation' and 'item 7033' in e['reason']))
+        self.assertEqual([(e['item'], e['row']) for e in s.events() if e.get('event') == 'salon buy'], [(7034, 11), (7036, 25)])
+        self.assertEqual([e['reason'] for e in s.events() if e.get('event') == 'violation'],
+                         ['salon buy of item %d row %d' % c for c in ((7034, 12), (7035, 0), (7033, 0))])
+        self.assertEqual([e['item'] for e in s.events() if e.get('event') == 'salon ticket'], [7034, 7036])
+
     def test_npc_lines_switch_and_command(self):
         # The map's NPCs speak in turn, whether the switch's timer or the chat command asks: each
         # line under the NPC name prefix with the NPC's id, followed by its head text (67, kind 1).
