@@ -665,12 +665,12 @@ def digits_png(text, scale=4, margin=4):
     rows = b''.join(b'\0' + bytes(row) for row in grey)
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 0, 0, 0, 0)) +
             chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
-# The own house (chat command "house"): the house map (stage 500 with the default room, layout 0)
-# entered with yard level 1; the furniture placed in it (map pixels, rows counted upward: an oak
+# The own house (chat command "house"): the house map (stage 500 with the default room: layout 10,
+# the furniture record of the default room item 9954) entered with yard level 1; the furniture placed in it (map pixels, rows counted upward: an oak
 # table at the second room's middle, a flower pot, and a painting at the first room's left wall
 # slot, the room grid's origin being (176, 135)); its values; 35 vote notes (two pages of 30). Requests 315 to 322 of the house are
 # answered or logged while the character is there.
-HOUSE_MAP, HOUSE_LAYOUT, HOUSE_YARD_LEVEL = 500, 0, 1
+HOUSE_MAP, HOUSE_LAYOUT, HOUSE_YARD_LEVEL = 500, 10, 1
 HOUSE_REQUESTS = (315, 317, 319, 320, 321, 322)
 # The requests that carry a house password's proof: their bytes are never logged.
 PROOF_REQUESTS = (311, 314, 321)

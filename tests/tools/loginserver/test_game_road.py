@@ -403,7 +403,7 @@ class Options(unittest.TestCase):
         self.assertEqual([e for e in s.events() if e.get('event') == 'violation'], [])
 
     def test_own_house_furniture_saved_and_vote_pages(self):
-        # "house" takes the character to the house map (layout 0, yard level 1) where the house
+        # "house" takes the character to the house map (the default room's layout 10, yard level 1) where the house
         # flag, owner, values and furniture arrive; furnishing (310) opens the editing with the
         # furniture, a save (315) keeps the records sent and sends them back; the vote notes come a
         # page at a time and a page past the last is refused.
@@ -412,7 +412,7 @@ class Options(unittest.TestCase):
         quiet = (1, 4, 5, 7, 8, 13, 14, 22, 294, 296)
         g.send(gc.chat('house'))
         change = gm.decode_server(g.until(12, skip=quiet)[-1])
-        self.assertEqual((change['map_id'], change['entry_value'], change['entry_byte']), (500, 0, 1))
+        self.assertEqual((change['map_id'], change['entry_value'], change['entry_byte']), (500, 10, 1))
         g.send(gc.stage_loaded())
         got = g.until(319, skip=quiet)
         house = {mid(m): gm.decode_server(m) for m in got if mid(m) in (322, 329, 330, 319)}
