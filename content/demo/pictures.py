@@ -448,14 +448,18 @@ def flowers():
 
 
 def yard_post():
-    """A fence post of the house yard, 14 x 48, standing on the object's position; a mirrored
-    post shows its lit side on the other hand."""
-    c = Canvas(14, 48)
-    c.fill(3, 6, 10, 47, (150, 104, 62))                          # post
-    c.fill(3, 6, 5, 47, (186, 140, 90))                           # lit side
-    c.fill(1, 2, 12, 6, (120, 80, 46))                            # cap
-    c.fill(0, 44, 13, 47, (96, 66, 40))                           # foot
-    return [c], (-7, -47)
+    """A section of the house's wall at a wall slot, 72 x 56: two timber pillars and a lintel
+    framing a bare niche where a wall piece hangs (the niche, 40 wide and 32 high around the
+    object's position, is left clear: the wall draws in front of what hangs on it); a mirrored
+    section shows its lit side on the other hand."""
+    c = Canvas(72, 56)
+    c.fill(0, 0, 71, 20, (150, 104, 62))                          # lintel
+    c.fill(0, 17, 71, 20, (96, 66, 40))                           # its shadowed edge
+    for x0 in (4, 58):
+        c.fill(x0, 0, x0 + 9, 55, (150, 104, 62))                  # pillars
+        c.fill(x0, 0, x0 + 2, 55, (186, 140, 90))                  # lit side
+    c.fill(0, 0, 71, 3, (120, 80, 46))                            # cap
+    return [c], (-36, -44)
 
 
 def yard_hedge():

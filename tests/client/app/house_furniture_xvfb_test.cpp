@@ -34,9 +34,8 @@ constexpr int kRightSlotX = kOriginX + 934, kRightSlotY = kOriginY + 480;
 // A point of the second room's right wall, away from its slot.
 constexpr int kRightWallX = kOriginX + 390 + 540, kRightWallY = kOriginY + 201 + 250;
 // The painting (pictures.py, 40 x 32 centred on its position): a red field at the left and a
-// blue one at the right, each 17 wide and 26 high, 3 from the frame's edges; the yard's fence
-// post at the slot (14 wide) stands over the painting's middle, so only the outer parts of the
-// fields are looked at (and clicked).
+// blue one at the right, each 17 wide and 26 high, 3 from the frame's edges; the outer parts of
+// the fields are looked at (and clicked).
 const Colour kRed{220, 50, 40, 24}, kBlue{40, 80, 230, 24};
 Rect LeftField(int mapX, int mapY) { return {ScreenX(mapX) - 16, ScreenY(mapY) - 10, 8, 18}; }
 Rect RightField(int mapX, int mapY) { return {ScreenX(mapX) + 8, ScreenY(mapY) - 10, 8, 18}; }

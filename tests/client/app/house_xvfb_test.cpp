@@ -4,7 +4,7 @@
 //   on the panel's first line, its owner (the own character) on the second, and the two waiting
 //   visitors' count at the right.
 // - On the house map ("house"), a Print Screen differs from the empty map (the map maker's view
-//   of the same map and view point, worldview) where the yard's fence posts stand, and nowhere on
+//   of the same map and view point, worldview) where the yard's wall sections stand, and nowhere on
 //   the bare floor or grass.
 // - In the own house, the character window's house button opens the house information window
 //   with the owner and the score, while the painting hangs at the first room's left wall slot.
@@ -89,10 +89,11 @@ TEST_F(HouseXvfb, TheOwnHouseComesIntoViewWithItsNameOwnerAndWaitingCount) {
 // ---- the house map against the empty map ----
 
 // The house map on a 1280 x 720 screen with the character at its entry cell: the view's middle is
-// the map point (864, 398) (the view stands at x 224 and at the map's bottom). The yard's two far
-// fence posts stand at screen x 520 and 887, from y 98 to 146; the bare floor right of the
-// furniture and the grass right of the yard; the windows and the walking characters are left out.
-const Rect kPostLeft{512, 96, 18, 52}, kPostRight{879, 96, 18, 52};
+// the map point (864, 398) (the view stands at x 224 and at the map's bottom). The lintels of the
+// yard's two far wall sections span screen x 491 to 562 and 858 to 929, from y 102 to 122; the
+// bare floor right of the furniture and the grass right of the yard; the windows and the walking
+// characters are left out.
+const Rect kPostLeft{500, 104, 50, 16}, kPostRight{867, 104, 50, 16};
 const Rect kBareFloor{900, 160, 140, 80}, kBareGrass{1100, 200, 180, 300};
 
 // Differing pixels of `shot` against `empty` within `box`: the count, or -1 when the comparison
@@ -141,8 +142,8 @@ TEST_F(HouseXvfb, PrintScreenOnTheHouseMapShowsTheYardWhereTheEmptyMapHasNone) {
         std::chrono::seconds(90));
     if (!shot.empty()) Keep(shot, "house-map-yard.png");
     Keep(empty, "house-map-empty.png");
-    EXPECT_GT(left, 200) << "the yard's left fence post";
-    EXPECT_GT(right, 200) << "the yard's right fence post";
+    EXPECT_GT(left, 200) << "the lintel of the yard's left wall section";
+    EXPECT_GT(right, 200) << "the lintel of the yard's right wall section";
     EXPECT_EQ(floor, 0) << "the bare floor as the empty map draws it";
     EXPECT_EQ(grass, 0) << "the grass right of the yard as the empty map draws it";
 }
