@@ -20,6 +20,7 @@
 #include "client/social/stage/social_records.h"
 #include "client/stage/stage_proc.h"
 #include "client/data/strings/string_tables.h"
+#include "client/data/table/data_log.h"
 #include "client/stage/stage_ui.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/game_services.h"
@@ -239,6 +240,17 @@ TEST_F(HouseWorld, TheSalonsStyleAndColourPagesBuyTheRowChosen) {
     EXPECT_EQ(server.Violations(), "");
 }
 
+// The data lookups' reports while a step runs.
+std::vector<std::string> g_reports;
+void CollectReport(const char* text) { g_reports.emplace_back(text); }
+struct ReportsCollected {
+    ReportsCollected() {
+        g_reports.clear();
+        SetDataLogSink(CollectReport);
+    }
+    ~ReportsCollected() { SetDataLogSink(nullptr); }
+};
+
 }  // namespace house_world_test
 
 using namespace house_world_test;
@@ -248,9 +260,14 @@ TEST_F(HouseWorld, AStoredPieceIsPutDownTurnedSavedAndTheHouseLeft) {
     CStageProc* proc = EnterTheTown(server);
     ASSERT_NE(proc, nullptr);
 
-    // The house map: its yard of level 1 and the three pieces the server keeps.
-    ASSERT_TRUE(Say("house"));
-    ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kHouseMap) && Placed(proc).size() == 3; })) << server.Lines("house");
+    // The house map: its yard of level 1 and the three pieces the server keeps; the room the
+    // server names has its furniture record (no lookup of a missing one).
+    {
+        ReportsCollected reports;
+        ASSERT_TRUE(Say("house"));
+        ASSERT_TRUE(TickUntil([&] { return AtMap(proc, kHouseMap) && Placed(proc).size() == 3; })) << server.Lines("house");
+        for (const std::string& r : g_reports) EXPECT_EQ(r.find("Furniture"), std::string::npos) << r;
+    }
     EXPECT_EQ(Placed(proc), (std::vector<std::string>{"9801:80001", "9802:80002", "9803:80003"}));
     EXPECT_EQ(Yard(proc), "2 decorations, 3 posts, 1 house");
 
