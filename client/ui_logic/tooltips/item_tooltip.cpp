@@ -10,6 +10,7 @@
 #include "client/data/strings/msg_format.h"
 #include "client/data/strings/string_tables.h"
 #include "client/data/tables/drop_tables.h"
+#include "client/data/tables/item_rules.h"
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
@@ -40,6 +41,7 @@ constexpr uint32_t kTipStateShown = 0x1, kTipStateRental = 0x2, kTipStateLocked 
 constexpr int64_t kMinutesPerDay = 1440;
 constexpr int kDiceFirstControl = 28010, kMagicBookType = 18;
 constexpr int kRideItemType = 24, kDeedType = 57, kRecipeType = 19;
+constexpr int kJewelType = 29, kJewelType80 = 80;
 
 // One stat-line formatter's three texts: both values, base only, bonus only.
 struct TipStatTexts {
@@ -484,6 +486,35 @@ void AddRecipeSection(CWndBase* window, const ItemDefine& r) {
     AddTipLine(window, MsgStringF(583, materials));
 }
 
+// The jewel section of a jewel without a description: its kind's text, then from its jewel-effect
+// record (the record's first value) one line per group (weapon, armour, shield; no shield line
+// for type 80) naming the group's attribute kinds of the three tiers, and the effect's level.
+// The armour group is read from the first armour column. Kinds 18 to 21 count only in the weapon
+// group or for type 80; kinds without a label and groups left empty add nothing.
+void AddJewelSection(CWndBase* window, const ItemDefine& r) {
+    const int type = static_cast<int>(r.type);
+    TipSeparator(window, r);
+    AddTipLine(window, GetMsgString(type == kJewelType ? 4501 : 4502));
+    const JeweleffectDefine* effect = datas::GetJeweleffectData(r.param1);
+    if (!effect) return;
+    const int groups[3][3] = {{effect->weaponeff, effect->weaponeff2, effect->weaponeff3},
+                              {effect->equipmenteff[0], effect->equipmenteff2[0], effect->equipmenteff3[0]},
+                              {effect->shieldeff, effect->shieldeff2, effect->shieldeff3}};
+    const int shownGroups = type == kJewelType80 ? 2 : 3;
+    for (int g = 0; g < shownGroups; ++g) {
+        std::string kinds;
+        for (int kind : groups[g]) {
+            if (kind >= 18 && kind <= 21 && g != 0 && type != kJewelType80) continue;
+            const std::string label = TipText(datas::GetAttribNameId(kind));
+            if (label.empty()) continue;
+            if (!kinds.empty()) kinds += GetMsgString(2322);
+            kinds += label;
+        }
+        if (!kinds.empty()) AddTipLine(window, MsgStringF(4506 + g, GetMsgString(827 + g), kinds));
+    }
+    AddTipLine(window, MsgStringF(4503, effect->levellow));
+}
+
 // The description, wrapped at 44 columns. A drop list's text names its items where it holds
 // "%s" (through the checked formatter, the list its one argument), wrapped at the widest name
 // plus 11 (type 35) or 22 columns.
@@ -506,7 +537,10 @@ void AddDescription(CWndBase* window, const ItemDefine& r) {
             return;
         }
     }
-    if (description.empty()) return;
+    if (description.empty()) {
+        if (type == kJewelType || type == kJewelType80) AddJewelSection(window, r);
+        return;
+    }
     TipSeparator(window, r);
     AddTipLine(window, description);
 }

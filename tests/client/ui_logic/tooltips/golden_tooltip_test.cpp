@@ -12,6 +12,7 @@
 // committed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,9 @@ protected:
         f_.UseText(2614, {"%d"});
         for (int id : {568, 570}) f_.UseText(id, {"%s", "%d", "%s"});
         f_.UseText(820, {"%d", "%d"});
+        f_.UseTexts({4501, 4502, 827, 828, 829, 2322, 532, 533});
+        for (int id : {4506, 4507, 4508}) f_.UseText(id, {"%s", "%s"});
+        f_.UseText(4503, {"%d"});
         TooltipSettings() = {};
     }
 
@@ -332,6 +336,40 @@ TEST_F(GoldenTooltips, KnownRecipeWhoseProductComesFromAThreeEntryDrop) {
         EXPECT_EQ(second[0], "T4510");
         EXPECT_EQ(second[1], rule.product) << rule.entries << " entries, " << rule.chances[0] << "/" << rule.chances[1]
                                            << "/" << rule.chances[2];
+    }
+}
+
+TEST_F(GoldenTooltips, JewelsWithoutADescriptionShowTheirEffectRecord) {
+    TableFixture<JeweleffectDefine> effects{kJeweleffectTable};
+    JeweleffectDefine& effect = effects.Add(40);
+    // Weapon tiers: attack, hit (kind 18), none. Armour (first armour column): defence, kind 19,
+    // magic defence. Shield: kind 22 and a kind without a label.
+    effect.weaponeff = 8, effect.weaponeff2 = 18;
+    effect.equipmenteff[0] = 10, effect.equipmenteff2[0] = 19, effect.equipmenteff3[0] = 11;
+    effect.equipmenteff[3] = 12;  // another armour column, not shown
+    effect.shieldeff = 22, effect.shieldeff3 = 63;
+    effect.levellow = 5, effect.levelup = 9;
+    Item(7300, 29, "Ruby shard").param1 = 40;
+    BuildById(7300);
+    ExpectGolden("jewel_type29");
+    Item(7301, 80, "Ruby spirit").param1 = 40;
+    BuildById(7301);
+    ExpectGolden("jewel_type80");
+
+    // A description replaces the section; a record outside the table leaves the kind's text alone.
+    ItemDefine& described = Item(7302, 29, "Plain shard");
+    described.param1 = 40;
+    described.description = "Just a shard.";
+    BuildById(7302);
+    std::vector<std::string> lines = Lines(0);
+    EXPECT_EQ(lines.back(), "Just a shard.");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "T4501"), 0);
+    int id = 7303;
+    for (int missing : {0, 41, 1001, -3}) {
+        Item(id, 29, "Dull shard").param1 = missing;
+        BuildById(id++);
+        lines = Lines(0);
+        EXPECT_EQ(lines.back(), "T4501") << missing;
     }
 }
 
