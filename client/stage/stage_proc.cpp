@@ -376,8 +376,7 @@ void CStageProc::Exit() {
     // Steps 9 and 10.
     zBuffer.reset();
     ownerRecords.clear();
-    hitParadeHouses[0].clear();
-    hitParadeHouses[1].clear();
+    hitParade_.ClearHouses();
     // Step 11.
     if (connection > 0) {
         NetClose(connection);

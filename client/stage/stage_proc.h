@@ -801,8 +801,6 @@ public:
     // The item that holds the summoned pet (its container and slot from the pet's appear
     // message), or null.
     CItem* GetActivePetItem();
-    // What later features keep, emptied by Exit: the owner records of message 305 by key, the
-    // two hit-parade house lists and the ten keypad pictures of message 100.
     // The windows attached to map objects.
     CAttachedWnds attachedWnds;
     // The world map's target NPC by name (empty: none; the quest window's "find NPC" sets it).
@@ -814,9 +812,8 @@ public:
     ObjectHandle foundPlayer = 0;
     // The window hidden while the second password is asked (0: none).
     WndHandle passwordHiddenWnd = 0;
+    // The owner records of message 305 by key, emptied by Exit.
     std::map<uint32_t, std::vector<uint8_t>> ownerRecords;
-    // The two house rankings (the hit-parade area fills them).
-    std::vector<HouseRankingEntry> hitParadeHouses[2];
     // The store-purchase callback object of the Steam layer (callback id 152, 24 bytes of data):
     // held, never registered on this platform.
     struct SteamMicroTxnCallback {
@@ -1111,7 +1108,6 @@ private:
         void SetOwnGuildName(const std::string& name) override { proc_.ownGuildName = name; }
         void UpdateCrownInfo(CSprite* character, bool show) override { proc_.objects_.UpdateCrownInfo(character, show); }
         // The hit-parade area.
-        std::vector<HouseRankingEntry>* HouseRankings() override { return proc_.hitParadeHouses; }
         void KeepTotemPlate(uint32_t serverId, int32_t hp) override { proc_.attributes_.totem = {serverId, hp}; }
 
     private:

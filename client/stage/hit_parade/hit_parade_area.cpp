@@ -81,7 +81,7 @@ void HitParadeArea::OnHitParadeList(StageMessage message) {
 void HitParadeArea::OnHitParadeHouseList(StageMessage message) {
     DecodeThenApply<HitParadeHouseRecord>(message, DecodeHitParadeHouse, [this](const HitParadeHouseRecord& m) {
         if (m.index >= HitParadeLists::kHouseLists) return;
-        std::vector<HouseRankingEntry>& houses = context_.HouseRankings()[m.index];
+        std::vector<HouseRankingEntry>& houses = houses_[m.index];
         houses.clear();
         for (size_t at = 0; at + kHouseRankingEntrySize <= m.entries.size(); at += kHouseRankingEntrySize) {
             HouseRankingEntry e;

@@ -1,6 +1,7 @@
 // The hit-parade area of the game world: the rankings that messages 307, 331 and 332 fill and
 // the ranking window's list for the page the player picked.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,8 +18,6 @@ public:
         virtual ~Context() = default;
         virtual CSprite* OwnCharacter() = 0;
         virtual CWndManagerEx* Windows() = 0;
-        // The two house rankings (house indexes 0 and 1).
-        virtual std::vector<HouseRankingEntry>* HouseRankings() = 0;
     };
 
     explicit HitParadeArea(Context& context) : context_(context) {}
@@ -33,8 +32,16 @@ public:
 
     const HitParadeLists& Lists() const { return lists_; }
     HitParadeLists& Lists() { return lists_; }
+    // The two house rankings (house indexes 0 and 1) that message 332 fills and the billboard
+    // window lists; emptied when the world is left.
+    using HouseRankings = std::array<std::vector<HouseRankingEntry>, HitParadeLists::kHouseLists>;
+    const HouseRankings& Houses() const { return houses_; }
+    void ClearHouses() {
+        for (auto& list : houses_) list.clear();
+    }
 
 private:
     Context& context_;
     HitParadeLists lists_;
+    HouseRankings houses_;
 };

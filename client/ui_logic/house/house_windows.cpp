@@ -317,7 +317,7 @@ void UpdateHouseBillboardList() {
     const int type = int(GetLua().GetGlobalNumber("WND_BILLBOARD_HOUSE_TYPE"));
     list->Clear();
     if (type < 0 || type >= HitParadeLists::kHouseLists) return;
-    for (const HouseRankingEntry& e : proc->hitParadeHouses[type]) {
+    for (const HouseRankingEntry& e : proc->HitParade().Houses()[size_t(type)]) {
         if (!list->AddItem(kListItemText, e.name, 0)) break;
         const int row = list->GetItemCount() - 1;
         char value[16];

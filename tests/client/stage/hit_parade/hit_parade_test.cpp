@@ -240,14 +240,14 @@ TEST_F(HitParade, RankingPagesAndHouseRankingsKeepToTheirIndexes) {
     EXPECT_TRUE(SeamCalls().empty());
 
     Send(332, R"({"index": 1, "records": [{"key": 9, "name": "Stone house", "first": 12, "second": 1}]})");
-    ASSERT_EQ(h.stage().hitParadeHouses[1].size(), 1u);
-    EXPECT_STREQ(h.stage().hitParadeHouses[1][0].name, "Stone house");
-    EXPECT_EQ(h.stage().hitParadeHouses[1][0].first, 12u);
+    ASSERT_EQ(h.stage().HitParade().Houses()[1].size(), 1u);
+    EXPECT_STREQ(h.stage().HitParade().Houses()[1][0].name, "Stone house");
+    EXPECT_EQ(h.stage().HitParade().Houses()[1][0].first, 12u);
     EXPECT_EQ(SeamCallsOf("UpdateHouseBillboardList").size(), 1u);
     SeamCalls().clear();
     Send(332, R"({"index": 2, "records": [{"key": 10}]})");
-    EXPECT_TRUE(h.stage().hitParadeHouses[0].empty());
-    EXPECT_EQ(h.stage().hitParadeHouses[1].size(), 1u);
+    EXPECT_TRUE(h.stage().HitParade().Houses()[0].empty());
+    EXPECT_EQ(h.stage().HitParade().Houses()[1].size(), 1u);
     EXPECT_TRUE(SeamCalls().empty());
 }
 
