@@ -422,7 +422,31 @@ op_NOP67:
 op_NOP68:
     NEXT(1);
 
-op_RETV:
+op_RETV: {
+    // A frame without locals (the value on top, then the saved frame base, the return position
+    // and the arguments) drops in one step and continues at its caller without the general walk.
+    const int32_t n = pc->a;
+    const int64_t lowest = static_cast<int64_t>(fb) - 1 - n;  // the first cell the return drops
+    if (__builtin_expect(budget > 0 && static_cast<int64_t>(fb) + 2 == len && n >= 0 && lowest >= 0, 1)) {
+        const ScriptCell v = cells[fb + 1];
+        const ScriptCell savedBase = cells[fb];
+        const ScriptCell back = cells[fb - 1];
+        const uint32_t r = static_cast<uint32_t>(back.value);
+        if (__builtin_expect(r != 0, 1)) {
+            --budget;
+            FreeIfText(savedBase);
+            FreeIfText(back);
+            for (int64_t k = lowest; k < fb - 1; ++k) FreeIfText(cells[k]);
+            s->lastPoppedKind = cells[lowest].kind;
+            cells[lowest].value = v.value;
+            cells[lowest].kind = v.kind == kScriptKindString ? kScriptKindString : kScriptKindNumber;
+            len = static_cast<int32_t>(lowest) + 1;
+            fb = savedBase.value;
+            if (__builtin_expect((r & 3u) == 0 && r <= lastWord, 1)) JUMP_TO(r >> 2);
+            JUMP(r);
+        }
+    }
+}
 op_RET: {
     TRANSFER();
     const bool withValue = pc->handler == kOpRETV;

@@ -196,6 +196,72 @@ TEST_F(ScriptCodeTest, BudgetStopsInFrontOfTheBranchOfAFusedSequence) {
     EXPECT_EQ(calls[0].ints[0], 3);
 }
 
+// Returns: what the caller finds afterwards (the value, the stack depth, the kind of the last
+// cell the return dropped), texts in the frame freed (the fixture checks for leaks), and return
+// positions a callee overwrote.
+TEST_F(ScriptCodeTest, ReturnsDropTheFrameAndContinueAtTheCaller) {
+    const struct {
+        const char* name;
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"text_arguments_and_text_value",
+         "func main 0\n PUSHS \"a\"\n PUSHS \"b\"\n CALL two\n" S R " RET 0\n"
+         "func two 2\n PUSHL -3\n PUSHL -2\n SCAT\n RETV 2\n",
+         "stack=3/32/2 'ab'"},
+        {"no_arguments_last_dropped_is_the_return_position",
+         "func main 0\n PUSHS \"x\"\n POP\n CALL one\n" S R " RET 0\n"
+         "func one 0\n PUSHI 4\n RETV 0\n",
+         "stack=3/32/0 4"},
+        {"number_value_over_text_arguments",
+         "func main 0\n PUSHI 9\n PUSHS \"t\"\n CALL two\n" S R " RET 0\n"
+         "func two 2\n PUSHI 5\n RETV 2\n",
+         "stack=3/32/0 5"},
+        {"frame_with_locals",
+         "func main 0\n PUSHI 2\n CALL two\n" S R " RET 0\n"
+         "func two 1\n LOCALS 2\n PUSHS \"l\"\n POPL 1\n PUSHL -2\n PUSHI 3\n ADD\n RETV 1\n",
+         "stack=3/32/0 5"},
+        {"nested_calls_keep_each_frame_base",
+         "func main 0\n LOCALS 1\n PUSHI 6\n POPL 1\n PUSHI 1\n CALL outer\n PUSHL 1\n ADD\n" R S " RET 0\n"
+         "func outer 1\n PUSHL -2\n CALL inner\n PUSHL -2\n ADD\n RETV 1\n"
+         "func inner 1\n PUSHL -2\n PUSHI 10\n ADD\n RETV 1\n",
+         "18 stack=3/32/0"},
+        {"return_position_past_the_code",
+         "func main 0\n CALL bad\n" R " RET 0\n"
+         "func bad 0\n PUSHI 100000\n POPL -1\n PUSHI 1\n RETV 0\n",
+         "faults=1"},
+        {"return_position_zero_finishes",
+         "func main 0\n CALL done\n" R " RET 0\n"
+         "func done 0\n PUSHI 0\n POPL -1\n PUSHS \"v\"\n RETV 0\n",
+         ""},
+        {"more_arguments_than_the_stack_holds",
+         "func main 0\n PUSHS \"v\"\n RETV 5\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Joined(Run(c.source)), c.expected);
+    }
+}
+
+// A return with no budget left is not run: the step yields in front of it with the frame whole.
+TEST_F(ScriptCodeTest, BudgetStopsInFrontOfAReturn) {
+    Load("func main 0\n CALL f\n" R " RET 0\nfunc f 0\n PUSHI 7\n RETV 0\n");
+    ScriptHandle h = ScriptStart(nullptr, "main");
+    ScriptSetOpBudget(1);  // the CALL
+    Tick();
+    const CScript* s = ScriptGetInstance(h);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ip, 80u);  // the RETV
+    ASSERT_EQ(s->stackLength, 5);
+    EXPECT_EQ(s->cells[2].value, 52);  // the return position
+    EXPECT_EQ(s->cells[4].value, 7);
+    ScriptSetOpBudget(-1);
+    Tick();
+    EXPECT_FALSE(ScriptIsRunning(h));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].ints[0], 7);
+}
+
 // Code at a position that is not a multiple of four runs like aligned code.
 TEST_F(ScriptCodeTest, CodeAtOddPositions) {
     for (uint32_t pad : {0u, 1u, 2u, 3u}) {
