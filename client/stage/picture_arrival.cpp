@@ -148,7 +148,7 @@ void CStageProc::OnPictureLoaded(uint32_t ownerId, const uint16_t* pixels, int f
     (void)fromServer;
     if (!pixels || !wndManager_ || !OwnCharacter()) return;
     picture_arrival::Arrival arrival{*this, *wndManager_, ownerId,
-                                     std::span<const uint16_t, picture_arrival::kPixels>(pixels, picture_arrival::kPixels)};
+                                     std::span<const uint16_t, picture_arrival::kPixels>(pixels, picture_arrival::kPixels), {}};
     if (ownerId == Character().Own().id) {
         for (auto show : picture_arrival::kOwnDestinations) show(arrival);
         return;

@@ -523,14 +523,6 @@ void CStageProc::AreaLinks::StopAutoFightCheck() {
     proc_.autoFightCheckTimer = 0;
 }
 
-namespace {
-void TraceNotBuiltAction(const char* name, bool& traced) {
-    if (traced) return;
-    traced = true;
-    TraceRecord("NotBuiltMember", name, 0);
-}
-}  // namespace
-
 void CStageProc::NpcSaleBuy(WndHandle window) { shopMake_.NpcSaleBuy(window); }
 void CStageProc::NpcSaleSell(WndHandle window) { shopMake_.NpcSaleSell(window); }
 void CStageProc::SaleTradeBuy() { stall_.SaleTradeBuy(); }

@@ -135,7 +135,7 @@ bool HouseArea::PlaceFurniture(const HouseFurnitureRecord& placement, bool byCli
         record.mirrored = facing ? 1 : 0;
         record.x = uint16_t(x);
         record.y = uint16_t(y);
-        o->ModifyFlags(facing ? kSpriteMirrored : 0, facing ? 0 : kSpriteMirrored);
+        o->ModifyFlags(facing ? uint32_t(kSpriteMirrored) : 0u, facing ? 0u : uint32_t(kSpriteMirrored));
         o->SetPosition(x << 16, y << 16);
         social.UpdateFurnitureRecord(placedKey, record);
     } else {
