@@ -22,6 +22,7 @@
 #include "client/data/tables/item_tables.h"
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/skill_tables.h"
+#include "client/data/tables/world_tables.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/lua/lua_obj.h"
 #include "client/ui/wnd/wnd_manager.h"
@@ -62,7 +63,7 @@ bool TooltipFuzzLoader(const char* name, std::string& out) {
 // The records' types: weapons, armour, rings, rides, pets, usage items, drop boxes, jewels,
 // deeds, furniture, eggs, pet equipment, recall items and production recipes.
 constexpr std::array<uint32_t, 21> kTooltipFuzzTypes = {9, 10, 13, 2, 17, 24, 23, 30, 33, 35, 29, 57, 58, 59, 75, 76, 71, 68, 46, 80, 19};
-constexpr int kTooltipFuzzItems = 21, kTooltipFuzzMagics = 8, kTooltipFuzzMakes = 2;
+constexpr int kTooltipFuzzItems = 21, kTooltipFuzzMagics = 8, kTooltipFuzzMakes = 2, kTooltipFuzzDolls = 2;
 
 // The records' own values, picked by the input.
 void FillFuzzRecord(ItemDefine& r, FuzzBytes& in) {
@@ -88,6 +89,7 @@ void FillFuzzRecord(ItemDefine& r, FuzzBytes& in) {
     r.param2 = int(in.U8() % 4) - 1;
     r.bind_count = in.U8() % 3;
     r.description = kDescriptions[in.U8() % 5];
+    r.outlook = in.U8() % (kTooltipFuzzDolls + 2);  // a doll's record, 0 and one past the last missing
 }
 
 // A production record: its product an item id or (drop flag) a drop id, its materials.
@@ -126,7 +128,11 @@ void PutTooltipFuzzItem(CItems& items, FuzzBytes& in) {
     const int32_t id = 1 + in.U8() % kTooltipFuzzItems;
     std::memcpy(&r[8], &id, 4);
     for (int i = 12; i < 32; ++i) r[size_t(i)] = in.U8();  // the attribute words
-    const uint16_t slot = uint16_t(in.U8() % 2 ? in.U8() % 13 : in.U16() % uint16_t(items.Size() + 2));
+    // An equipment slot, one of the two doll slots, or any slot.
+    const uint8_t where = in.U8() % 3;
+    const uint16_t slot = uint16_t(where == 0   ? in.U8() % 13
+                                   : where == 1 ? 244 + in.U8() % 2
+                                                : in.U16() % uint16_t(items.Size() + 2));
     std::memcpy(&r[37], &slot, 2);
     const int32_t count = int32_t(in.U16()) - 2;
     std::memcpy(&r[39], &count, 4);
@@ -262,6 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         kMakeTable.store->Allocate(static_cast<size_t>(kMakeTable.max));
         for (int i = 1; i <= kTooltipFuzzMakes; ++i) kMakeTable.store->Place(i, kMakeTable.store->NewRecord());
+        kDollTable.store->Allocate(static_cast<size_t>(kDollTable.max));
+        for (int i = 1; i <= kTooltipFuzzDolls; ++i) kDollTable.store->Place(i, kDollTable.store->NewRecord());
         kDropTable.store->Allocate(static_cast<size_t>(kDropTable.max));
         for (int i = 1; i <= 2; ++i) {
             auto* drop = static_cast<DropDefine*>(kDropTable.store->NewRecord());
@@ -279,11 +287,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FillFuzzRecord(*const_cast<ItemDefine*>(datas::GetItemData(i)), in);
     for (int i = 1; i <= kTooltipFuzzMagics; ++i) FillFuzzMagic(*const_cast<MagicDefine*>(datas::GetMagicData(i)), in);
     for (int i = 1; i <= kTooltipFuzzMakes; ++i) FillFuzzMake(*const_cast<MakeDefine*>(datas::GetMakeData(i)), in);
+    for (int i = 1; i <= kTooltipFuzzDolls; ++i) const_cast<DollDefine*>(datas::GetDollData(i))->flag = in.U8();
     auto stage = std::make_unique<TooltipFuzzStage>(wnd, sprites);
     CStageProc& proc = *stage->proc;
     if (stage->own) stage->own->level = int8_t(in.U8());
     for (int n = in.U8() % 24; n > 0; --n) PutTooltipFuzzItem(in.U8() & 1 ? proc.ownItems : proc.bankItems, in);
-    TooltipSettings() = {bool(in.U8() & 1), bool(in.U8() & 1)};
+    {
+        const uint8_t settings = in.U8();
+        TooltipSettings() = {bool(settings & 1), bool(settings & 2), bool(settings & 4), bool(settings & 8)};
+    }
 
     CWndBase* window = wnd->CreateWnd(9300, 0, 0, nullptr, 0);
     CWndBase* control = window ? wnd->FindChild(window->handle, 9301) : nullptr;

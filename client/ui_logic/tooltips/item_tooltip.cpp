@@ -15,6 +15,7 @@
 #include "client/data/tables/magic_tables.h"
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/skill_tables.h"
+#include "client/data/tables/world_tables.h"
 #include "client/stage/small_windows/small_windows_area.h"
 #include "client/stage/stage_proc.h"
 #include "client/ui/wnd/wnd_base.h"
@@ -42,6 +43,14 @@ constexpr int64_t kMinutesPerDay = 1440;
 constexpr int kDiceFirstControl = 28010, kMagicBookType = 18;
 constexpr int kRideItemType = 24, kDeedType = 57, kRecipeType = 19;
 constexpr int kJewelType = 29, kJewelType80 = 80;
+constexpr int kDollType = 46;
+
+// The kinds the worn-item comparison and its closing hint are for: equipment, pets, types 75 to 77
+// and dolls (type 46; the comparison has its own step for them, so dolls count as equipment here).
+bool IsCompared(const CItem& item) {
+    const int type = item.ItemType();
+    return item.IsEquipable() || type == item_kind::kPet || type == kDollType || item.IsType75to77();
+}
 
 // One stat-line formatter's three texts: both values, base only, bonus only.
 struct TipStatTexts {
@@ -740,8 +749,7 @@ int BuildItemTooltip(CWndBase* window, CWndBase* sidePanel, const CItem* item, b
 
     if (!compare) {
         const bool shown = AddItemComparison(window, *item);
-        const bool hinted = item->IsEquipable() || type == item_kind::kPet || item->IsType75to77();
-        if (!keep && hinted) AddTipLine(window, GetMsgString(1084 + (TooltipSettings().compare ? 1 : 0) + (shown ? 0 : 2)));
+        if (!keep && IsCompared(*item)) AddTipLine(window, GetMsgString(1084 + (TooltipSettings().compare ? 1 : 0) + (shown ? 0 : 2)));
     }
     return 1;
 }
@@ -784,11 +792,22 @@ int WeaponSubKind(int type) {
     return 0;
 }
 
+// A pair of slots; without a sub-kind rule every worn item of the two slots belongs to the pair.
 struct TipPair {
     uint32_t x = 0, y = 0;
     int subKind = 0;
     int (*subKindOf)(const ItemDefine&) = nullptr;
 };
+
+constexpr uint32_t kDollSlotA = 244, kDollSlotB = 245;
+constexpr int kAnyDollSubKind = -1;
+
+// A doll whose doll record (the item's look) is of the two-slot kind: (flag & 0xC) == 4.
+bool IsTwoSlotDoll(const ItemDefine& r) {
+    if (r.type != kDollType) return false;
+    const DollDefine* doll = datas::GetDollData(static_cast<int>(r.outlook));
+    return doll && (doll->flag & 0xC) == 4;
+}
 
 int RingSubKindOf(const ItemDefine& r) { return ItemKindGroup(&r); }
 int WeaponSubKindOf(const ItemDefine& r) { return WeaponSubKind(static_cast<int>(r.type)); }
@@ -801,6 +820,7 @@ bool IsPairWeapon(const ItemDefine& r) {
 
 // The pair of slots an item is compared in, none for items of one slot.
 std::optional<TipPair> PairOf(const ItemDefine& r) {
+    if (IsTwoSlotDoll(r)) return TipPair{kDollSlotA, kDollSlotB, kAnyDollSubKind, nullptr};
     if (IsRing(r)) return TipPair{8, 9, ItemKindGroup(&r), &RingSubKindOf};
     if (IsPairWeapon(r)) return TipPair{3, 4, WeaponSubKind(static_cast<int>(r.type)), &WeaponSubKindOf};
     return std::nullopt;
@@ -809,11 +829,8 @@ std::optional<TipPair> PairOf(const ItemDefine& r) {
 // The worn item of a pair's slot when it has the pair's sub-kind.
 const CItem* PairMember(const TipPair& pair, uint32_t slot) {
     const CItem* worn = WornAt(slot);
-    return worn && worn->define && pair.subKindOf(*worn->define) == pair.subKind ? worn : nullptr;
-}
-
-bool IsCompared(const CItem& item) {
-    return item.IsEquipable() || item.ItemType() == item_kind::kPet || item.IsType75to77();
+    if (!worn || !worn->define) return nullptr;
+    return !pair.subKindOf || pair.subKindOf(*worn->define) == pair.subKind ? worn : nullptr;
 }
 
 }  // namespace
@@ -832,6 +849,38 @@ bool HasComparableWorn(const CItem& item) {
     return !worn && other && other != &item;
 }
 
+namespace {
+
+// Text 1081 and the full tooltip of a worn item (compare flag set) in the window's second
+// tooltip; nothing for no item or the item itself.
+bool ShowWornItem(CWndBase* window, const CItem& item, const CItem* worn) {
+    CWndBase* second = TipWindowOf(window, 1);
+    if (!second || !worn || worn == &item) return false;
+    second->AddTooltipLine(GetMsgString(1081));
+    BuildItemTooltip(second, TipWindowOf(window, 3), worn, false, true, false);
+    return true;
+}
+
+}  // namespace
+
+bool AddEquippedCompareTooltip(CWndBase* window, const CItem& item) {
+    if (!item.define) return false;
+    if (!IsTwoSlotDoll(*item.define)) return ShowWornItem(window, item, WornAt(GetEquipSlotForItem(item.define)));
+    const CItem* a = WornAt(kDollSlotB);
+    const CItem* b = WornAt(kDollSlotA);
+    if (a == &item || b == &item) return ShowWornItem(window, item, a == &item ? b : a);
+    ItemTooltipSettings& settings = TooltipSettings();
+    if (a && b && settings.keyPending && !settings.otherDollFirst) {
+        // The comparison key shows the other worn doll instead of switching the comparison off.
+        settings.otherDollFirst = true;
+        settings.keyPending = false;
+    }
+    const bool shown = ShowWornItem(window, item, settings.otherDollFirst ? (b ? b : a) : (a ? a : b));
+    if (shown && a && b)
+        if (CWndBase* second = TipWindowOf(window, 1)) second->AddTooltipLine(GetMsgString(settings.otherDollFirst ? 1083 : 1082));
+    return shown;
+}
+
 bool AddItemComparison(CWndBase* window, const CItem& item) {
     CWndBase* second = TipWindowOf(window, 1);
     CWndBase* secondSide = TipWindowOf(window, 3);
@@ -843,12 +892,8 @@ bool AddItemComparison(CWndBase* window, const CItem& item) {
     const bool comparable = HasComparableWorn(item);
     TipSeparator(window, *item.define);
     if (!TooltipSettings().compare || !second || !comparable) return false;
-    auto show = [&](const CItem* worn) {
-        if (!worn || worn == &item) return false;
-        second->AddTooltipLine(GetMsgString(1081));
-        BuildItemTooltip(second, secondSide, worn, false, true, false);
-        return true;
-    };
+    if (item.ItemType() == kDollType) return AddEquippedCompareTooltip(window, item);
+    auto show = [&](const CItem* worn) { return ShowWornItem(window, item, worn); };
     if (const auto pair = PairOf(*item.define)) {
         const CItem* x = PairMember(*pair, pair->x);
         const CItem* y = PairMember(*pair, pair->y);

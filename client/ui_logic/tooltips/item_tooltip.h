@@ -67,10 +67,29 @@ bool HasComparableWorn(const CItem& item);
 // when a worn item was shown.
 bool AddItemComparison(CWndBase* window, const CItem& item);
 
-// The game's two tooltip settings: item ids shown after names, and the worn-item comparison.
+// The worn-item comparison of a two-slot doll (doll record kind 4, worn in slots 244 and 245):
+// for the item itself worn in one of the slots, text 1081 and the other slot's doll; otherwise the
+// doll of the first filled slot (245, then 244; 244 first while the other-doll preference is set)
+// and, with both slots filled, text 1082 (preference clear) or 1083 (set) after it. Other items:
+// text 1081 and the worn item of their equipment slot when it is not the item itself. True when a
+// worn doll was shown.
+bool AddEquippedCompareTooltip(CWndBase* window, const CItem& item);
+
+// The game's tooltip settings: item ids shown after names, the worn-item comparison, and the
+// comparison's own preference that shows the doll of slot 244 before the one of 245.
+//
+// The project's decision on the other-doll preference: it is the comparison flag that switching
+// the comparison off resets. With both doll slots filled the comparison key steps through what a
+// player wants to see: the first press with the comparison on shows the other worn doll (the
+// preference set, text 1083 instead of 1082), the next press switches the comparison off (the
+// preference reset), the next one on again with the first doll. `keyPending` is set by the key
+// while it asks the shown tooltip again: a two-slot comparison with both slots filled and the
+// preference clear takes the press; a press nobody took turns the comparison setting over.
 struct ItemTooltipSettings {
     bool showIds = false;
     bool compare = true;
+    bool otherDollFirst = false;
+    bool keyPending = false;
 };
 ItemTooltipSettings& TooltipSettings();
 

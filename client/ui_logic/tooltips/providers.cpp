@@ -744,8 +744,10 @@ void StageWindowUi::RefreshListUnderMouse() {
 }
 
 // The comparison key: the control the mouse rests on (the window manager's hover window) with its
-// tooltip shown and the mouse inside it gets the game's comparison setting turned over and its
-// tooltip built again for the mouse position, then placed at the mouse.
+// tooltip shown and the mouse inside it has its tooltip built again for the mouse position with
+// the key waiting; a two-slot doll comparison may take the key (it then shows the other worn
+// doll). A key nobody took turns the game's comparison setting over (switching it off resets the
+// other-doll preference) and the tooltip is built once more. Then it is placed at the mouse.
 void StageWindowUi::ToggleTooltipCompare() {
     CWndManagerEx* windows = CurrentStageProc ? CurrentStageProc->wndManager_ : nullptr;
     CWndBase* owner = windows ? windows->hoverWnd : nullptr;
@@ -756,12 +758,23 @@ void StageWindowUi::ToggleTooltipCompare() {
     Input().GetMousePos(&x, &y);
     if (!owner->IsPointInside(x, y)) return;
     ItemTooltipSettings& settings = TooltipSettings();
-    settings.compare = !settings.compare;
     const WndHandle self = owner->handle;
-    if (owner->IsKind(kWndKindList) || owner->IsKind(kWndKindTree)) RaiseListTooltip(owner, x, y);
-    else owner->FireEvent(kWndEvTooltip, 0, 0);
-    // The handler may have destroyed the control.
-    if (windows->GetWnd(self) != owner) return;
+    // Asks the tooltip again; false when the handler destroyed the control.
+    auto rebuild = [&] {
+        if (owner->IsKind(kWndKindList) || owner->IsKind(kWndKindTree)) RaiseListTooltip(owner, x, y);
+        else owner->FireEvent(kWndEvTooltip, 0, 0);
+        return windows->GetWnd(self) == owner;
+    };
+    settings.keyPending = true;
+    const bool alive = rebuild();
+    const bool taken = !settings.keyPending;
+    settings.keyPending = false;
+    if (!alive) return;
+    if (!taken) {
+        settings.compare = !settings.compare;
+        if (!settings.compare) settings.otherDollFirst = false;
+        if (!rebuild()) return;
+    }
     owner->ArrangeTooltips(x, y);
     owner->ShowTooltips(true);
 }

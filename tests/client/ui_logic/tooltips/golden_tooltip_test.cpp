@@ -27,6 +27,9 @@
 #include "client/data/tables/npc_tables.h"
 #include "client/data/tables/shop_tables.h"
 #include "client/data/tables/skill_tables.h"
+#include "client/data/tables/world_tables.h"
+#include "client/ui/wnd/ui_input.h"
+#include "client/ui/wnd/wnd_manager.h"
 #include "client/ui/wnd/wnd_tooltip.h"
 #include "client/ui_logic/tooltips/item_tooltip.h"
 #include "client/ui_logic/tooltips/magic_tooltip.h"
@@ -238,6 +241,143 @@ TEST_F(GoldenTooltips, RingWithBothRingSlotsFilled) {
     ASSERT_NE(bag, nullptr);
     Build(bag);
     ExpectGolden("ring_both_slots");
+}
+
+// The fixture's costumes (type 46, worn-slot flag 0x4, defence as their stat): three of the
+// two-slot kind (doll record 31, kind bits 4), one of a one-slot kind (doll record 32, kind bits 8,
+// slot flag 0x8) and one whose doll record is missing.
+class DollComparison : public GoldenTooltips {
+protected:
+    void SetUp() override {
+        GoldenTooltips::SetUp();
+        dolls_.Add(31).flag = 0x4 | 0x1;
+        dolls_.Add(32).flag = 0x8;
+        const struct {
+            int id;
+            const char* name;
+            uint32_t outlook, flag;
+            int defend;
+        } costumes[] = {{6201, "Fox costume", 31, 0x4, 5},   {6202, "Cat costume", 31, 0x4, 2},
+                        {6203, "Owl costume", 31, 0x4, 3},   {6204, "Bat costume", 32, 0x8, 1},
+                        {6205, "Elk costume", 99, 0x4, 4}};
+        for (const auto& c : costumes) {
+            ItemDefine& r = Item(c.id, 46, c.name);
+            r.outlook = c.outlook;
+            r.flag = c.flag;
+            r.defend = c.defend;
+        }
+    }
+    // The comparison's own lines in the second tooltip: its headers and hints and the names of
+    // the dolls shown, joined by "|".
+    std::string Compared() {
+        std::string out;
+        for (const std::string& line : Lines(1))
+            if (line == "T1081" || line == "T1082" || line == "T1083" || line.find("costume") != std::string::npos)
+                out += (out.empty() ? "" : "|") + line;
+        return out;
+    }
+    TableFixture<DollDefine> dolls_{kDollTable};
+};
+
+TEST_F(DollComparison, BagDollOfTheTwoSlotKindBesideBothWornDolls) {
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 245, 41, 6202), nullptr);
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 244, 42, 6203), nullptr);
+    CItem* bag = f_.PutItem(f_.stage().ownItems, 70, 43, 6201);
+    ASSERT_NE(bag, nullptr);
+    Build(bag);
+    ExpectGolden("doll_two_slots");
+}
+
+// Which worn doll the comparison shows: slot 245 before 244 (244 first while the other-doll
+// preference is set), the hint only with both slots filled, the other slot's doll for a doll worn
+// in one of them, and the one equipment slot for dolls of another kind or without a doll record.
+TEST_F(DollComparison, WhichWornDollIsShownBySlotsAndPreference) {
+    const struct {
+        const char* what;
+        int itemId, itemSlot;  // the item whose tooltip is built and where it lies
+        int in245, in244;      // the worn costumes (0: empty)
+        bool otherFirst;
+        const char* compared;
+    } cases[] = {
+        {"both filled", 6201, 70, 6202, 6203, false, "T1081|Cat costume|T1082"},
+        {"both filled, preference set", 6201, 70, 6202, 6203, true, "T1081|Owl costume|T1083"},
+        {"only 244", 6201, 70, 0, 6203, false, "T1081|Owl costume"},
+        {"only 245, preference set", 6201, 70, 6202, 0, true, "T1081|Cat costume"},
+        {"nothing worn", 6201, 70, 0, 0, false, ""},
+        {"the item worn in 244", 6201, 244, 6202, 0, true, "T1081|Cat costume"},
+        {"the item worn in 245", 6201, 245, 0, 6203, false, "T1081|Owl costume"},
+        {"the item worn alone", 6201, 245, 0, 0, false, ""},
+        {"one-slot kind: its slot 245", 6204, 70, 6202, 6203, false, "T1081|Cat costume"},
+        {"one-slot kind, its slot empty", 6204, 70, 0, 6203, false, ""},
+        {"no doll record: its slot 244", 6205, 70, 6202, 6203, false, "T1081|Owl costume"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f_.stage().ownItems.DeleteAll();
+        uint64_t serial = 50;
+        if (c.in245) ASSERT_NE(f_.PutItem(f_.stage().ownItems, 245, ++serial, c.in245), nullptr);
+        if (c.in244) ASSERT_NE(f_.PutItem(f_.stage().ownItems, 244, ++serial, c.in244), nullptr);
+        CItem* item = f_.PutItem(f_.stage().ownItems, c.itemSlot, ++serial, c.itemId);
+        ASSERT_NE(item, nullptr);
+        TooltipSettings().otherDollFirst = c.otherFirst;
+        Build(item);
+        EXPECT_EQ(Compared(), c.compared);
+        // The closing hint says whether a worn doll was shown.
+        const std::vector<std::string> main = Lines(0);
+        ASSERT_FALSE(main.empty());
+        EXPECT_EQ(main.back(), std::string(c.compared).empty() ? "T1087" : "T1085");
+    }
+}
+
+// The comparison key over a bag doll's tooltip with both doll slots filled: the first press shows
+// the other worn doll, the next switches the comparison off (and forgets the preference), the next
+// switches it on with the first doll. With one doll slot filled the key only switches.
+TEST_F(DollComparison, TheCompareKeyShowsTheOtherWornDollBeforeSwitchingOff) {
+    ASSERT_TRUE(f_.LoadWindows(R"(<window id="30050" class="2" style="1" range="100,100,40,16" tooltip="9322" OnTooltip="DollTip"/>)"));
+    ASSERT_TRUE(f_.Run("function DollTip(h, id, p1, p2) game.setitemtooltip2(h, \"43\") return 1 end"));
+    CWndBase* label = f_.Open(30050);
+    ASSERT_NE(label, nullptr);
+    label->OpenTooltip();
+    control_ = label;  // Lines() reads this control's tooltips
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 245, 41, 6202), nullptr);
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 244, 42, 6203), nullptr);
+    ASSERT_NE(f_.PutItem(f_.stage().ownItems, 70, 43, 6201), nullptr);
+    struct Mouse : UiInput {
+        void GetMousePos(int* px, int* py) override { *px = 110, *py = 105; }
+    } mouse;
+    UiInput* previous = SetUiInput(&mouse);
+    f_.ui().Wnd().hoverWnd = label;
+    label->FireEvent(kWndEvTooltip, 0, 0);
+    label->ShowTooltips(true);
+    EXPECT_EQ(Compared(), "T1081|Cat costume|T1082");
+    const struct {
+        const char* what;
+        int clear244;  // 1: slot 244 emptied before the press
+        bool compare, otherFirst;
+        const char* compared;
+        const char* hint;
+    } presses[] = {
+        {"first press: the other doll", 0, true, true, "T1081|Owl costume|T1083", "T1085"},
+        {"second press: off", 0, false, false, "", "T1086"},
+        {"third press: on, the first doll", 0, true, false, "T1081|Cat costume|T1082", "T1085"},
+        {"one slot filled: off at once", 1, false, false, "", "T1086"},
+        {"and on again", 0, true, false, "T1081|Cat costume", "T1085"},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        if (p.clear244) f_.stage().ownItems.DeleteSlot(244);
+        f_.side().ToggleTooltipCompare();
+        EXPECT_EQ(TooltipSettings().compare, p.compare);
+        EXPECT_EQ(TooltipSettings().otherDollFirst, p.otherFirst);
+        EXPECT_FALSE(TooltipSettings().keyPending);
+        EXPECT_EQ(Compared(), p.compared);
+        const std::vector<std::string> main = Lines(0);
+        ASSERT_FALSE(main.empty());
+        EXPECT_EQ(main.back(), p.hint);
+    }
+    f_.ui().Wnd().hoverWnd = nullptr;
+    SetUiInput(previous);
+    TooltipSettings() = {};
 }
 
 TEST_F(GoldenTooltips, SetItemWithThreeOfFiveMembersWorn) {

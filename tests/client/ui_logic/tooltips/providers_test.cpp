@@ -1024,7 +1024,8 @@ TEST_F(TooltipProviders, APetDetailModeChangeAsksTheListUnderTheMouseAgain) {
 }
 
 // The comparison key over a control whose tooltip is shown, with the mouse inside the control:
-// the comparison setting turns over and the control's tooltip is asked again and stays shown. A
+// the tooltip is asked again (it may take the key), then, the key not taken, the comparison
+// setting turns over and the tooltip is asked once more and stays shown. A
 // hidden tooltip, the mouse outside the control or no control under the mouse change nothing.
 TEST_F(TooltipProviders, TheCompareKeyTurnsTheSettingOverAndAsksTheShownTooltipAgain) {
     ASSERT_TRUE(f_.LoadWindows(
@@ -1049,12 +1050,12 @@ TEST_F(TooltipProviders, TheCompareKeyTurnsTheSettingOverAndAsksTheShownTooltipA
         bool compare;
         const char* asked;
     } const steps[] = {
-        {"shown, the mouse inside", true, true, 110, 105, !before, "1"},
-        {"again: turned back", true, true, 130, 110, before, "2"},
-        {"the mouse outside the control", true, true, 300, 300, before, "2"},
-        {"the tooltip hidden", true, false, 110, 105, before, "2"},
-        {"no control under the mouse", false, true, 110, 105, before, "2"},
-        {"shown once more", true, true, 110, 105, !before, "3"},
+        {"shown, the mouse inside", true, true, 110, 105, !before, "2"},
+        {"again: turned back", true, true, 130, 110, before, "4"},
+        {"the mouse outside the control", true, true, 300, 300, before, "4"},
+        {"the tooltip hidden", true, false, 110, 105, before, "4"},
+        {"no control under the mouse", false, true, 110, 105, before, "4"},
+        {"shown once more", true, true, 110, 105, !before, "6"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
