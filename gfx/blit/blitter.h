@@ -142,8 +142,8 @@ struct BlitterState {
     AlphaPair alphaPairs[32] = {};
     int32_t pairsLevel = -1;  // the level alphaPairs hold a plain copy's pairs for, -1 = other pairs
     // 0: the table path only; 1: SSE2 vector forms where an effect has one; 2: AVX2 forms too
-    // where the processor has it.
-    int32_t vectorRows = 2;
+    // where the processor has it; 3: AVX-512 masked moves too where the processor has them.
+    int32_t vectorRows = 3;
     const uint16_t* remapTable = nullptr;   // ops 36, 37, 85, 86
     const ShapeFrame* maskFrame = nullptr;  // op 90
     RunCallback callback = nullptr;         // op 93

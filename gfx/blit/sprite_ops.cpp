@@ -203,7 +203,7 @@ CopyRunsArgs RunsArgs(const ShapeFrame* f, int frameColumn0, int ay) {
 void CopyRuns(const ShapeFrame* f, int frameColumn0, int ay) {
     const CopyRunsArgs a = RunsArgs(f, frameColumn0, ay);
     const bool records = f->runLayout == kRunRecords;
-    if (g_blit.vectorRows >= 2 && HaveMaskedMoves()) CopyRunsMasked(a, records);
+    if (g_blit.vectorRows >= 3 && HaveMaskedMoves()) CopyRunsMasked(a, records);
     else if (g_blit.vectorRows >= 2 && HaveAvx2()) CopyRunsAvx2(a, records);
     else if (records) CopyRunsOf<8, true>(a);
     else CopyRunsOf<8, false>(a);

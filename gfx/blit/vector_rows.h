@@ -625,6 +625,7 @@ void AlphaFixedRowAvx2(SpanArgs& s);
 void AlphaLevelRowAvx2(SpanArgs& s);
 void CopyRunsAvx2(const CopyRunsArgs& a, bool records);
 // The plain copy with masked moves; call it only when HaveMaskedMoves() (AVX-512 BW and VL).
+// Setting vectorRows to 2 keeps the AVX2 form on a processor that has them.
 void CopyRunsMasked(const CopyRunsArgs& a, bool records);
 bool HaveMaskedMoves();
 // Every visible run of a 16-bit frame blended with its alpha plane `alphaDistance` bytes after

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     draw(0);
     first = buffer;
-    for (int width = 1; width <= 2; ++width) {
+    for (int width = 1; width <= 3; ++width) {
         draw(width);
         if (buffer != first) __builtin_trap();
     }

@@ -41,7 +41,7 @@ class FormatTest : public BlitTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override { StartFormat(GetParam() & 1); }
     void TearDown() override {
-        g_blit.vectorRows = 2;
+        g_blit.vectorRows = 3;
         BlitTest::TearDown();
     }
 };
@@ -250,7 +250,7 @@ protected:
             cmd.scaleY = c.scale < 0 ? -c.scale : c.scale;
             if (c.scale < 0) cmd.x += 200;
             const auto want = Drawn(cmd, 0, static_cast<uint32_t>(r) + 77);
-            for (int width = 1; width <= 2; ++width) {
+            for (int width = 1; width <= 3; ++width) {
                 const auto got = Drawn(cmd, width, static_cast<uint32_t>(r) + 77);
                 for (size_t i = 0; i < want.size(); ++i)
                     ASSERT_EQ(got[i], want[i]) << c.name << " rotation " << r << " vector width " << width << " at ("
@@ -446,7 +446,7 @@ TEST_P(DrawnBothWays, RunWalkersAtEveryRunLengthAndClip) {
                 cmd.clipLeft = x + cut, cmd.clipRight = x + kWidth - (cut * 3) % 41;
                 cmd.clipTop = y + cut % 5, cmd.clipBottom = y + kRows - cut % 3;
                 const auto want = Drawn(cmd, 0, static_cast<uint32_t>(cut));
-                for (int width = 1; width <= 2; ++width) {
+                for (int width = 1; width <= 3; ++width) {
                     const auto got = Drawn(cmd, width, static_cast<uint32_t>(cut));
                     const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
                     ASSERT_EQ(at, static_cast<ptrdiff_t>(want.size()))
