@@ -193,6 +193,22 @@ protected:
     }
     void Build(const CItem* item) { BuildItemTooltip(control_, panel_, item, false, false, false); }
     void BuildById(int id) { SetItemTooltipById(control_, panel_, id, false, false, false); }
+    struct DropEntry {
+        int item, count, prob;
+        const char* name;
+    };
+    // Drop 9 with three entries (one pick in 100), and an item of type 30 for each entry.
+    DropDefine& ThreeEntryDrop(TableFixture<DropDefine>& drops, const DropEntry (&entries)[3]) {
+        DropDefine& drop = drops.Add(9);
+        drop.num = 1;
+        drop.factor = 100;
+        for (size_t i = 0; i < 3; ++i) {
+            drop.item[i] = entries[i].item, drop.count[i] = entries[i].count, drop.prob[i] = entries[i].prob;
+            Item(entries[i].item, 30, entries[i].name);
+        }
+        drop.item_count = 3;
+        return drop;
+    }
 
     WindowLogicHarness f_;
     TableFixture<MagicDefine> magics_{kMagicTable};
@@ -412,18 +428,7 @@ TEST_F(GoldenTooltips, PetItem) {
 
 TEST_F(GoldenTooltips, BoxWhoseDescriptionListsAThreeEntryDrop) {
     TableFixture<DropDefine> drops{kDropTable};
-    DropDefine& drop = drops.Add(9);
-    drop.num = 1;
-    drop.factor = 100;
-    const struct {
-        int item, count, prob;
-        const char* name;
-    } entries[] = {{7201, 2, 50, "Herb"}, {7202, 1, 30, "Golden apple"}, {7203, 5, 20, "Pebble"}};
-    for (size_t i = 0; i < std::size(entries); ++i) {
-        drop.item[i] = entries[i].item, drop.count[i] = entries[i].count, drop.prob[i] = entries[i].prob;
-        Item(entries[i].item, 30, entries[i].name);
-    }
-    drop.item_count = 3;
+    ThreeEntryDrop(drops, {{7201, 2, 50, "Herb"}, {7202, 1, 30, "Golden apple"}, {7203, 5, 20, "Pebble"}});
     ItemDefine& box = Item(7200, 33, "Box");
     box.param1 = 9;
     box.description = "Holds one of: %s";
@@ -434,19 +439,9 @@ TEST_F(GoldenTooltips, BoxWhoseDescriptionListsAThreeEntryDrop) {
 TEST_F(GoldenTooltips, KnownRecipeWhoseProductComesFromAThreeEntryDrop) {
     TableFixture<DropDefine> drops{kDropTable};
     TableFixture<MakeDefine> makes{kMakeTable};
-    DropDefine& drop = drops.Add(9);
-    drop.num = 1;
-    drop.factor = 100;
     // Chances 10, 20 and 40 do not rise in equal steps: the recipe makes the third entry.
-    const struct {
-        int item, count, prob;
-        const char* name;
-    } entries[] = {{7201, 1, 10, "Bronze bar"}, {7202, 1, 20, "Iron bar"}, {7203, 1, 40, "Steel bar"}};
-    for (size_t i = 0; i < std::size(entries); ++i) {
-        drop.item[i] = entries[i].item, drop.count[i] = entries[i].count, drop.prob[i] = entries[i].prob;
-        Item(entries[i].item, 30, entries[i].name);
-    }
-    drop.item_count = 3;
+    DropDefine& drop =
+        ThreeEntryDrop(drops, {{7201, 1, 10, "Bronze bar"}, {7202, 1, 20, "Iron bar"}, {7203, 1, 40, "Steel bar"}});
     Item(7210, 30, "Ore");
     Item(7211, 30, "Coal");
     MakeDefine& make = makes.Add(12);
